@@ -1,0 +1,125 @@
+# Shared build helpers: compile flags, one static library per folder, tests, fuzz targets and
+# benchmarks.
+
+set(KVR_WARNINGS -Wall -Wextra)
+if(KVR_WERROR)
+  list(APPEND KVR_WARNINGS -Werror)
+endif()
+
+set(KVR_SANITIZER_FLAGS "")
+if(KVR_SANITIZE)
+  set(KVR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                          -fno-omit-frame-pointer)
+elseif(KVR_TSAN)
+  set(KVR_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+if(KVR_SANITIZER_FLAGS)
+  add_compile_options(${KVR_SANITIZER_FLAGS})
+  add_link_options(${KVR_SANITIZER_FLAGS})
+endif()
+
+# Fuzz builds instrument every project library for coverage; the fuzzer's main comes only with
+# the fuzz executables.
+if(KVR_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Applies the project's warnings and include root to one of our own targets.
+function(kvr_target_defaults target)
+  target_compile_options(${target} PRIVATE ${KVR_WARNINGS})
+endfunction()
+
+# kvr_library(NAME <name> [SUBDIRS <dir>...] [DEPS <target>...] [PRIVATE_DEPS <target>...])
+# Makes one static library of the .cpp files in the calling folder (and the named subfolders).
+# A folder without sources yet becomes an interface library so that its dependents still link.
+function(kvr_library)
+  cmake_parse_arguments(ARG "" "NAME" "SUBDIRS;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(dir IN LISTS ARG_SUBDIRS)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  if(sources)
+    add_library(${ARG_NAME} STATIC ${sources})
+    target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    kvr_target_defaults(${ARG_NAME})
+  else()
+    add_library(${ARG_NAME} INTERFACE)
+    target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
+  endif()
+endfunction()
+
+# kvr_executable(NAME <name> SOURCES <file>... [DEPS <target>...])
+function(kvr_executable)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS})
+  kvr_target_defaults(${ARG_NAME})
+endfunction()
+
+# kvr_test(NAME <name> [LABELS <label>...] [DEPS <target>...] [SUBDIRS <dir>...])
+# One GoogleTest executable of the *Test.cpp files in the calling folder. Labels: unit,
+# integration, xvfb, threaded (also run under ThreadSanitizer).
+function(kvr_test)
+  cmake_parse_arguments(ARG "" "NAME" "LABELS;DEPS;SUBDIRS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(dir IN LISTS ARG_SUBDIRS)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  if(NOT sources)
+    return()
+  endif()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  add_executable(${ARG_NAME} ${sources})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  kvr_target_defaults(${ARG_NAME})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  if("threaded" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY KVR_THREADED_TEST_TARGETS ${ARG_NAME})
+  endif()
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${ARG_LABELS}"
+               ENVIRONMENT "KVR_SOURCE_DIR=${PROJECT_SOURCE_DIR};KVR_BINARY_DIR=${PROJECT_BINARY_DIR};QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# kvr_fuzz(NAME <name> SOURCES <file> DEPS <target>...)
+function(kvr_fuzz)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS})
+  target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+  kvr_target_defaults(${ARG_NAME})
+  set_property(GLOBAL APPEND PROPERTY KVR_FUZZ_TARGETS ${ARG_NAME})
+endfunction()
+
+# kvr_benchmark(NAME <name> SOURCES <file>... DEPS <target>...)
+function(kvr_benchmark)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  kvr_target_defaults(${ARG_NAME})
+  set_property(GLOBAL APPEND PROPERTY KVR_BENCH_TARGETS ${ARG_NAME})
+endfunction()
+
+# Adds every direct subfolder of the calling folder that has a CMakeLists.txt.
+function(kvr_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(dir IN LISTS children)
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

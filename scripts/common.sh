@@ -1,0 +1,36 @@
+# Shared by scripts/run and scripts/test: package set-up and the configure-and-build step.
+# Sourced, not run.
+
+KVR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+KVR_JOBS=${KVR_JOBS:-$(nproc)}
+
+# Installs the Debian packages of scripts/packages.txt that are missing.
+kvr_install_packages() {
+  local wanted missing=()
+  wanted=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$KVR_ROOT/scripts/packages.txt" | awk '{print $1}')
+  for pkg in $wanted; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing Debian packages: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# kvr_configure BUILD_DIR [cmake options...]
+kvr_configure() {
+  local dir=$1
+  shift
+  cmake -S "$KVR_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+# kvr_build BUILD_DIR [targets...]
+kvr_build() {
+  local dir=$1
+  shift
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$dir" -j "$KVR_JOBS" "${targets[@]}"
+}
