@@ -1,0 +1,155 @@
+#include "platform/os/CodePage.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace os {
+namespace {
+
+enum class Encoding { kCp932, kUtf8, kUtf16 };
+
+const char* IconvName(Encoding e) {
+  switch (e) {
+    case Encoding::kCp932:
+      return "CP932";
+    case Encoding::kUtf8:
+      return "UTF-8";
+    case Encoding::kUtf16:
+      return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+  }
+  return "UTF-8";
+}
+
+// Bytes of one code unit: what a lossy conversion skips over an unconvertible input.
+size_t UnitSize(Encoding e) {
+  return e == Encoding::kUtf16 ? 2 : 1;
+}
+
+std::string_view Replacement(Encoding e) {
+  switch (e) {
+    case Encoding::kCp932:
+      return "?";
+    case Encoding::kUtf8:
+      return "\xEF\xBF\xBD";
+    case Encoding::kUtf16:
+      return std::endian::native == std::endian::little ? std::string_view("\xFD\xFF", 2)
+                                                        : std::string_view("\xFF\xFD", 2);
+  }
+  return "?";
+}
+
+// One converter per direction and thread, opened on first use: iconv_open is far slower than a
+// short conversion, and an iconv_t must not be shared between threads.
+class Converter {
+ public:
+  Converter(Encoding from, Encoding to) : from_(from), to_(to) {
+    cd_ = iconv_open(IconvName(to), IconvName(from));
+  }
+  ~Converter() {
+    if (cd_ != Invalid()) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts the whole input; nullopt on an unconvertible or truncated input unless lossy.
+  std::optional<std::string> Run(std::string_view in, bool lossy) {
+    if (cd_ == Invalid()) return std::nullopt;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out;
+    out.reserve(in.size() * 2 + 4);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    std::array<char, 1024> chunk;
+    while (srcLeft > 0) {
+      char* dst = chunk.data();
+      size_t dstLeft = chunk.size();
+      size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      out.append(chunk.data(), chunk.size() - dstLeft);
+      if (rc != static_cast<size_t>(-1)) continue;
+      if (errno == E2BIG) continue;
+      if (!lossy) return std::nullopt;
+      // EILSEQ or EINVAL (truncated sequence at the end): replace one code unit and go on.
+      size_t skip = std::min(UnitSize(from_), srcLeft);
+      src += skip;
+      srcLeft -= skip;
+      out.append(Replacement(to_));
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    }
+    char* dst = chunk.data();
+    size_t dstLeft = chunk.size();
+    iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+    out.append(chunk.data(), chunk.size() - dstLeft);
+    return out;
+  }
+
+ private:
+  static iconv_t Invalid() { return reinterpret_cast<iconv_t>(-1); }
+
+  Encoding from_;
+  Encoding to_;
+  iconv_t cd_;
+};
+
+std::optional<std::string> Convert(Encoding from, Encoding to, std::string_view in, bool lossy) {
+  constexpr int kCount = 3;
+  thread_local std::array<std::unique_ptr<Converter>, kCount * kCount> converters;
+  auto& slot = converters[static_cast<int>(from) * kCount + static_cast<int>(to)];
+  if (!slot) slot = std::make_unique<Converter>(from, to);
+  return slot->Run(in, lossy);
+}
+
+std::string_view BytesOf(std::u16string_view s) {
+  return {reinterpret_cast<const char*>(s.data()), s.size() * sizeof(char16_t)};
+}
+
+std::u16string Utf16From(const std::string& bytes) {
+  std::u16string out(bytes.size() / sizeof(char16_t), u'\0');
+  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(char16_t));
+  return out;
+}
+
+std::optional<std::u16string> Utf16From(const std::optional<std::string>& bytes) {
+  if (!bytes) return std::nullopt;
+  return Utf16From(*bytes);
+}
+
+}  // namespace
+
+std::optional<std::string> Cp932ToUtf8(std::string_view sjis) {
+  return Convert(Encoding::kCp932, Encoding::kUtf8, sjis, false);
+}
+
+std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+  return Convert(Encoding::kUtf8, Encoding::kCp932, utf8, false);
+}
+
+std::optional<std::u16string> Cp932ToUtf16(std::string_view sjis) {
+  return Utf16From(Convert(Encoding::kCp932, Encoding::kUtf16, sjis, false));
+}
+
+std::optional<std::string> Utf16ToCp932(std::u16string_view utf16) {
+  return Convert(Encoding::kUtf16, Encoding::kCp932, BytesOf(utf16), false);
+}
+
+std::string Cp932ToUtf8Lossy(std::string_view sjis) {
+  return Convert(Encoding::kCp932, Encoding::kUtf8, sjis, true).value_or("");
+}
+
+std::string Utf8ToCp932Lossy(std::string_view utf8) {
+  return Convert(Encoding::kUtf8, Encoding::kCp932, utf8, true).value_or("");
+}
+
+std::u16string Cp932ToUtf16Lossy(std::string_view sjis) {
+  return Utf16From(Convert(Encoding::kCp932, Encoding::kUtf16, sjis, true).value_or(""));
+}
+
+std::string Utf16ToCp932Lossy(std::u16string_view utf16) {
+  return Convert(Encoding::kUtf16, Encoding::kCp932, BytesOf(utf16), true).value_or("");
+}
+
+}  // namespace os

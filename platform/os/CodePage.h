@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Conversions between the engine's Shift-JIS text (code page 932), UTF-8 and UTF-16.
+// The strict forms fail on bytes that do not convert; the lossy forms put a replacement
+// character in their place ('?' in CP932, U+FFFD in UTF-8 and UTF-16) so that log output and
+// displays always get something readable. Safe to call from any thread.
+namespace os {
+
+std::optional<std::string> Cp932ToUtf8(std::string_view sjis);
+std::optional<std::string> Utf8ToCp932(std::string_view utf8);
+std::optional<std::u16string> Cp932ToUtf16(std::string_view sjis);
+std::optional<std::string> Utf16ToCp932(std::u16string_view utf16);
+
+std::string Cp932ToUtf8Lossy(std::string_view sjis);
+std::string Utf8ToCp932Lossy(std::string_view utf8);
+std::u16string Cp932ToUtf16Lossy(std::string_view sjis);
+std::string Utf16ToCp932Lossy(std::u16string_view utf16);
+
+}  // namespace os

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Whole-file text reading and writing in the Windows text form: CR LF on disk, LF in memory.
+// Paths are Shift-JIS game paths with '\' or '/' separators.
+
+// Reads the file, each CR LF pair becoming LF; out holds exactly the converted text. False (out
+// cleared) when the file does not exist, is a folder or cannot be read.
+[[nodiscard]] bool ReadWholeFile(std::string_view path, std::string& out);
+// ReadWholeFile, then out = the text split at "\n" (empty parts kept).
+[[nodiscard]] bool ReadLineList(std::string_view path, std::list<std::string>& out);
+[[nodiscard]] bool ReadLineVector(std::string_view path, std::vector<std::string>& out);
+
+// Creates or replaces the file with text, each LF written as CR LF. The text goes to a
+// temporary file that is renamed into place, so a failed write leaves the old file whole.
+[[nodiscard]] bool WriteWholeFile(std::string_view path, std::string_view text);
+// The strings in order with "\n" between them and none after the last.
+[[nodiscard]] bool WriteLineList(std::string_view path, const std::list<std::string>& lines);
+[[nodiscard]] bool WriteLineVector(std::string_view path, const std::vector<std::string>& lines);
+
+// Makes path the current folder; true on success.
+[[nodiscard]] bool SetCurrentFolder(std::string_view path);
