@@ -81,12 +81,7 @@ bool ReadLineVector(std::string_view path, std::vector<std::string>& out) {
 }
 
 bool WriteWholeFile(std::string_view path, std::string_view text) {
-  std::string disk;
-  disk.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') disk.push_back('\r');
-    disk.push_back(c);
-  }
+  std::string disk = ToCrLf(text);
   std::string target = DiskPath(path);
   std::string temp = target + ".tmp";
   FilePtr file(std::fopen(temp.c_str(), "wb"));
@@ -107,6 +102,23 @@ bool WriteLineList(std::string_view path, const std::list<std::string>& lines) {
 
 bool WriteLineVector(std::string_view path, const std::vector<std::string>& lines) {
   return WriteLines(path, lines);
+}
+
+bool AppendToFile(std::string_view path, std::string_view bytes) {
+  FilePtr file(std::fopen(DiskPath(path).c_str(), "ab"));
+  if (!file) return false;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  return std::fclose(file.release()) == 0 && written;
+}
+
+std::string ToCrLf(std::string_view text) {
+  std::string disk;
+  disk.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') disk.push_back('\r');
+    disk.push_back(c);
+  }
+  return disk;
 }
 
 bool SetCurrentFolder(std::string_view path) {

@@ -22,5 +22,12 @@
 [[nodiscard]] bool WriteLineList(std::string_view path, const std::list<std::string>& lines);
 [[nodiscard]] bool WriteLineVector(std::string_view path, const std::vector<std::string>& lines);
 
+// Appends bytes to the file as they are, creating it when missing; false when it cannot be
+// opened or written.
+[[nodiscard]] bool AppendToFile(std::string_view path, std::string_view bytes);
+
+// The text with each LF written as CR LF, as text-mode files hold it on disk.
+std::string ToCrLf(std::string_view text);
+
 // Makes path the current folder; true on success.
 [[nodiscard]] bool SetCurrentFolder(std::string_view path);
