@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/os/FileRegistryStore.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kUser = RegistryRoot::CurrentUser;
+constexpr std::string_view kKey = "Software\\varnel\\ukvr3.0";
+
+RegistryValue Text(std::string_view text) {
+  return {RegistryType::String, std::vector<uint8_t>(text.begin(), text.end())};
+}
+
+class FileRegistryStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kvr-registry-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    file = folder / "config" / "registry";
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // Runs body in a child process and answers its exit status (the child exits 0 when body
+  // answers true).
+  static int InChild(const std::function<bool()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body() ? 0 : 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  fs::path folder;
+  fs::path file;
+};
+
+TEST_F(FileRegistryStoreTest, ValuesPersistAcrossProcesses) {
+  ASSERT_EQ(InChild([&] {
+              FileRegistryStore store(file);
+              return store.CreateKey(kUser, kKey) &&
+                     store.SetValue(kUser, kKey, "title", Text("written by the first"));
+            }),
+            0);
+  FileRegistryStore second(file);
+  EXPECT_EQ(second.GetValue(kUser, kKey, "TITLE"), Text("written by the first"));
+  // A store that is already open sees the next process's change too.
+  ASSERT_EQ(InChild([&] {
+              FileRegistryStore store(file);
+              return store.SetValue(kUser, kKey, "title", Text("changed"));
+            }),
+            0);
+  EXPECT_EQ(second.GetValue(kUser, kKey, "title"), Text("changed"));
+}
+
+TEST_F(FileRegistryStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int kValues = 40;
+  FileRegistryStore setup(file);
+  ASSERT_TRUE(setup.CreateKey(kUser, kKey));
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = ::fork();
+    if (children[c] == 0) {
+      FileRegistryStore store(file);
+      for (int i = 0; i < kValues; ++i) {
+        const std::string name = "p" + std::to_string(c) + "-" + std::to_string(i);
+        if (!store.SetValue(kUser, kKey, name, Text(name))) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int c = 0; c < 2; ++c) {
+    for (int i = 0; i < kValues; ++i) {
+      const std::string name = "p" + std::to_string(c) + "-" + std::to_string(i);
+      EXPECT_EQ(setup.GetValue(kUser, kKey, name), Text(name)) << name;
+    }
+  }
+}
+
+TEST_F(FileRegistryStoreTest, FailedWriteKeepsThePreviousStore) {
+  FileRegistryStore store(file);
+  ASSERT_TRUE(store.CreateKey(kUser, kKey));
+  ASSERT_TRUE(store.SetValue(kUser, kKey, "kept", Text("old")));
+  const auto sizeBefore = fs::file_size(file);
+  // The child may write only a few bytes more than the store holds: the big value fails
+  // part-way through the temporary file, as on a full disk.
+  EXPECT_EQ(InChild([&] {
+              std::signal(SIGXFSZ, SIG_IGN);
+              const rlimit limit{sizeBefore + 16, sizeBefore + 16};
+              ::setrlimit(RLIMIT_FSIZE, &limit);
+              FileRegistryStore child(file);
+              return child.SetValue(kUser, kKey, "big", Text(std::string(4096, 'x')));
+            }),
+            1);
+  FileRegistryStore reader(file);
+  EXPECT_EQ(reader.GetValue(kUser, kKey, "kept"), Text("old"));
+  EXPECT_FALSE(reader.GetValue(kUser, kKey, "big").has_value());
+  EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+}
+
+TEST_F(FileRegistryStoreTest, ProcessKilledMidWriteLeavesTheStoreReadable) {
+  FileRegistryStore store(file);
+  ASSERT_TRUE(store.CreateKey(kUser, kKey));
+  ASSERT_TRUE(store.SetValue(kUser, kKey, "kept", Text("old")));
+  // What a process killed while writing leaves: half a temporary file (and, had it held the
+  // lock, a lock that died with it).
+  std::ofstream(file.string() + ".tmp") << "kvr-registry 1\nkey :HKEY_CURRENT_USER :Sof";
+  EXPECT_EQ(InChild([&] {
+              FileRegistryStore child(file);
+              if (!child.SetValue(kUser, kKey, "child", Text("x"))) return false;
+              ::raise(SIGKILL);
+              return true;
+            }),
+            128 + SIGKILL);
+  FileRegistryStore reader(file);
+  EXPECT_EQ(reader.GetValue(kUser, kKey, "kept"), Text("old"));
+  ASSERT_TRUE(reader.SetValue(kUser, kKey, "after", Text("new")));
+  EXPECT_EQ(FileRegistryStore(file).GetValue(kUser, kKey, "after"), Text("new"));
+}
+
+TEST_F(FileRegistryStoreTest, MissingOrForeignFileReadsAsEmpty) {
+  FileRegistryStore store(file);
+  EXPECT_FALSE(store.KeyExists(kUser, kKey));
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "something else entirely";
+  EXPECT_FALSE(store.KeyExists(kUser, "something"));
+  EXPECT_TRUE(store.KeyExists(kUser, ""));
+}
+
+TEST_F(FileRegistryStoreTest, DefaultPathIsUnderTheXdgConfigFolder) {
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string previous = saved != nullptr ? saved : "";
+  ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  EXPECT_EQ(FileRegistryStore::DefaultPath(), folder / "kvr" / "registry");
+  ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  EXPECT_EQ(FileRegistryStore::DefaultPath().parent_path().parent_path().filename(), ".config");
+  if (saved != nullptr) {
+    ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+}  // namespace
+}  // namespace platform
