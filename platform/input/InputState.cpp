@@ -2,7 +2,7 @@
 
 #include "platform/input/VirtualKeys.h"
 
-namespace platform {
+namespace input {
 namespace {
 
 bool InRange(int key) {
@@ -67,4 +67,4 @@ InputState& InputState::System() {
   return state;
 }
 
-}  // namespace platform
+}  // namespace input

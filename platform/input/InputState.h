@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace platform {
+namespace input {
 
 // The window layer's handle value of one of the engine's windows; 0 names no window.
 using WindowId = uintptr_t;
@@ -44,4 +44,4 @@ class InputState {
   std::atomic<bool> swapped{false};
 };
 
-}  // namespace platform
+}  // namespace input

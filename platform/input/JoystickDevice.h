@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace platform {
+namespace input {
 
 // One reading of a joystick: axes from 0 to 0xFFFF with the centre at 0x8000 (left and up are
 // below it), and one bit per button (button 1 is bit 0).
@@ -48,4 +48,4 @@ class ScriptedJoystickDevice final : public JoystickDevice {
   int reads = 0;
 };
 
-}  // namespace platform
+}  // namespace input

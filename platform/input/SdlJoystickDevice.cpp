@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-namespace platform {
+namespace input {
 
 JoystickDevice& JoystickDevice::System() {
   static SdlJoystickDevice device;
@@ -70,4 +70,4 @@ std::optional<JoystickReading> SdlJoystickDevice::Read(int id) {
   return reading;
 }
 
-}  // namespace platform
+}  // namespace input

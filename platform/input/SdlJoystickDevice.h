@@ -7,7 +7,7 @@
 
 struct _SDL_Joystick;
 
-namespace platform {
+namespace input {
 
 // Joysticks through SDL2. Only SDL's joystick subsystem is started (never video, audio or
 // signal handlers), on the first read. Axis readings within the dead zone of the centre read as
@@ -38,4 +38,4 @@ class SdlJoystickDevice final : public JoystickDevice {
   std::vector<_SDL_Joystick*> joysticks;  // by id; null when not open
 };
 
-}  // namespace platform
+}  // namespace input

@@ -5,7 +5,7 @@
 // The virtual-key codes that scripts, key defaults and the key-assignment settings use to name
 // keys and mouse buttons (0 to 255). The window layer translates its key events into these codes
 // before it hands them to InputState. Letters and digits are their upper-case ASCII codes.
-namespace platform::vk {
+namespace input::vk {
 
 inline constexpr uint8_t kLeftButton = 0x01;
 inline constexpr uint8_t kRightButton = 0x02;
@@ -77,4 +77,4 @@ constexpr uint8_t Function(int number) {
   return static_cast<uint8_t>(kF1 + number - 1);
 }
 
-}  // namespace platform::vk
+}  // namespace input::vk

@@ -11,7 +11,7 @@
 
 #include "platform/os/UserFolders.h"
 
-namespace platform {
+namespace os {
 namespace {
 
 // A store larger than this is not the engine's: it is read as empty rather than loaded whole.
@@ -139,4 +139,4 @@ bool FileRegistryStore::Modify(const std::function<bool(RegistryTree&)>& writer)
   return true;
 }
 
-}  // namespace platform
+}  // namespace os

@@ -5,7 +5,7 @@
 
 #include "platform/os/RegistryStore.h"
 
-namespace platform {
+namespace os {
 
 // The registry kept in one file, shared safely by every engine process of the user:
 // - each change takes an exclusive lock on a lock file beside the store, re-reads the store,
@@ -48,4 +48,4 @@ class FileRegistryStore final : public RegistryStore {
   FileIdentity loaded;
 };
 
-}  // namespace platform
+}  // namespace os

@@ -1,6 +1,6 @@
 #include "platform/os/MemoryRegistryStore.h"
 
-namespace platform {
+namespace os {
 
 bool MemoryRegistryStore::Inspect(const std::function<bool(const RegistryTree&)>& reader) {
   std::lock_guard lock(mutex);
@@ -15,4 +15,4 @@ bool MemoryRegistryStore::Modify(const std::function<bool(RegistryTree&)>& write
   return true;
 }
 
-}  // namespace platform
+}  // namespace os

@@ -4,7 +4,7 @@
 
 #include "platform/os/RegistryStore.h"
 
-namespace platform {
+namespace os {
 
 // A registry kept in memory only, for tests and for runs that must leave no trace.
 class MemoryRegistryStore final : public RegistryStore {
@@ -17,4 +17,4 @@ class MemoryRegistryStore final : public RegistryStore {
   RegistryTree tree;
 };
 
-}  // namespace platform
+}  // namespace os

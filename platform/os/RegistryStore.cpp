@@ -2,7 +2,7 @@
 
 #include "platform/os/FileRegistryStore.h"
 
-namespace platform {
+namespace os {
 
 bool RegistryStore::KeyExists(RegistryRoot root, std::string_view subKey) {
   return Inspect([&](const RegistryTree& tree) { return tree.KeyExists(root, subKey); });
@@ -41,4 +41,4 @@ RegistryStore& RegistryStore::UserStore() {
   return store;
 }
 
-}  // namespace platform
+}  // namespace os

@@ -6,7 +6,7 @@
 
 #include "platform/os/RegistryTree.h"
 
-namespace platform {
+namespace os {
 
 // The registry service: keys and values kept per user. The operations are safe to call from
 // several threads; each one sees the latest state, including writes by other processes when the
@@ -35,4 +35,4 @@ class RegistryStore {
   virtual bool Modify(const std::function<bool(RegistryTree&)>& writer) = 0;
 };
 
-}  // namespace platform
+}  // namespace os

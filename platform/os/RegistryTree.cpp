@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-namespace platform {
+namespace os {
 namespace {
 
 constexpr std::string_view kHeader = "kvr-registry 1";
@@ -268,4 +268,4 @@ RegistryTree RegistryTree::Parse(std::string_view text) {
   return tree;
 }
 
-}  // namespace platform
+}  // namespace os

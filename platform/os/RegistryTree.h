@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace os {
 
 // The predefined roots that registry keys hang below. Every root is an independent tree of the
 // per-user store; none of them is shared between users or needs special rights.
@@ -77,4 +77,4 @@ class RegistryTree {
   std::map<KeyPath, Key> keys;
 };
 
-}  // namespace platform
+}  // namespace os

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace os {
 namespace {
 
 std::optional<std::filesystem::path> AbsoluteFromEnvironment(const char* name) {
@@ -62,4 +62,4 @@ std::filesystem::path UserFolders::Documents() {
   return Home() / "Documents";
 }
 
-}  // namespace platform
+}  // namespace os

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace platform {
+namespace os {
 
 // The folders of the user that runs the engine, as the XDG base and user directories name them.
 class UserFolders {
@@ -16,4 +16,4 @@ class UserFolders {
   static std::filesystem::path Documents();
 };
 
-}  // namespace platform
+}  // namespace os

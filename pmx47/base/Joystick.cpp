@@ -2,17 +2,15 @@
 
 #include "platform/input/JoystickDevice.h"
 
-namespace pmx47 {
 namespace {
 
 constexpr uint32_t kCentre = 0x8000;
 
 }  // namespace
 
-Joystick::Joystick()
-    : Joystick(platform::JoystickDevice::System(), platform::InputState::System()) {}
+Joystick::Joystick() : Joystick(input::JoystickDevice::System(), input::InputState::System()) {}
 
-Joystick::Joystick(platform::JoystickDevice& device, platform::InputState& state)
+Joystick::Joystick(input::JoystickDevice& device, input::InputState& state)
     : device(device), state(state) {
   for (size_t i = 0; i < buttonMasks.size(); ++i) {
     buttonMasks[i] = static_cast<int32_t>(1u << i);
@@ -24,7 +22,7 @@ bool Joystick::IsActive() const {
 }
 
 std::optional<bool> Joystick::ReadDown(int code) const {
-  const std::optional<platform::JoystickReading> reading = device.Read(joystickId);
+  const std::optional<input::JoystickReading> reading = device.Read(joystickId);
   if (!reading) return std::nullopt;
   switch (code) {
     case 32:
@@ -62,5 +60,3 @@ bool Joystick::IsDownIfActive(int code) const {
 bool Joystick::IsTriggeredIfActive(int code) {
   return IsActive() && IsTriggered(code);
 }
-
-}  // namespace pmx47

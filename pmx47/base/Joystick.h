@@ -7,11 +7,9 @@
 #include "platform/input/InputState.h"
 #include "pmx47/base/TriggerLatches.h"
 
-namespace platform {
+namespace input {
 class JoystickDevice;
 }
-
-namespace pmx47 {
 
 // Polls one joystick by input code: 0 to 31 the buttons 1 to 32, 33 right, 34 left, 35 up,
 // 36 down; 32 and every other code are never down. One trigger latch per code 0 to 36.
@@ -21,9 +19,9 @@ class Joystick {
   static constexpr int kCodeCount = 37;
 
   Joystick();
-  Joystick(platform::JoystickDevice& device, platform::InputState& state);
+  Joystick(input::JoystickDevice& device, input::InputState& state);
 
-  void SetWindow(platform::WindowId window) { this->window = window; }
+  void SetWindow(input::WindowId window) { this->window = window; }
   void SetJoystickId(int id) { joystickId = id; }
   void SetTriggerPolarity(bool polarity) { latches.SetPolarity(polarity); }
   void ResetTriggers() { latches.Reset(); }
@@ -40,12 +38,10 @@ class Joystick {
   // The state of a code in 0 to 36; nothing when the joystick cannot be read.
   std::optional<bool> ReadDown(int code) const;
 
-  platform::JoystickDevice& device;
-  platform::InputState& state;
-  platform::WindowId window = 0;
+  input::JoystickDevice& device;
+  input::InputState& state;
+  input::WindowId window = 0;
   int joystickId = 0;
   TriggerLatches<kCodeCount> latches;
   std::array<int32_t, 32> buttonMasks;
 };
-
-}  // namespace pmx47

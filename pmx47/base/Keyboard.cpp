@@ -2,11 +2,9 @@
 
 #include "platform/input/VirtualKeys.h"
 
-namespace pmx47 {
+Keyboard::Keyboard() : Keyboard(input::InputState::System()) {}
 
-Keyboard::Keyboard() : Keyboard(platform::InputState::System()) {}
-
-Keyboard::Keyboard(platform::InputState& state) : state(state) {}
+Keyboard::Keyboard(input::InputState& state) : state(state) {}
 
 bool Keyboard::IsActive() const {
   return window != 0 && state.ForegroundWindow() == window;
@@ -14,8 +12,8 @@ bool Keyboard::IsActive() const {
 
 int Keyboard::Unswapped(int key) const {
   if (!state.MouseButtonsSwapped()) return key;
-  if (key == platform::vk::kLeftButton) return platform::vk::kRightButton;
-  if (key == platform::vk::kRightButton) return platform::vk::kLeftButton;
+  if (key == input::vk::kLeftButton) return input::vk::kRightButton;
+  if (key == input::vk::kRightButton) return input::vk::kLeftButton;
   return key;
 }
 
@@ -36,14 +34,12 @@ bool Keyboard::IsTriggeredIfActive(int key) {
   return IsActive() && IsTriggered(key);
 }
 
-bool Keyboard::IsMouseInRect(int32_t left, int32_t top, int32_t right, int32_t bottom) const {
-  const platform::CursorPosition cursor = state.Cursor();
-  return left <= cursor.x && cursor.x < right && top <= cursor.y && cursor.y < bottom;
+bool Keyboard::IsMouseInRect(const Rect& rect) const {
+  const input::CursorPosition cursor = state.Cursor();
+  return rect.ContainsPoint(Point(cursor.x, cursor.y));
 }
 
 bool Keyboard::IsMouseInRectIfActive(int32_t left, int32_t top, int32_t right,
                                      int32_t bottom) const {
-  return IsActive() && IsMouseInRect(left, top, right, bottom);
+  return IsActive() && IsMouseInRect(Rect(left, top, right, bottom));
 }
-
-}  // namespace pmx47

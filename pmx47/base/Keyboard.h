@@ -3,18 +3,17 @@
 #include <cstdint>
 
 #include "platform/input/InputState.h"
+#include "pmx47/base/Rect.h"
 #include "pmx47/base/TriggerLatches.h"
-
-namespace pmx47 {
 
 // Polls keys and mouse buttons by virtual-key code (0 to 255) and keeps one trigger latch per
 // code. Called on the script thread; the state itself comes from the window layer.
 class Keyboard {
  public:
   Keyboard();
-  explicit Keyboard(platform::InputState& state);
+  explicit Keyboard(input::InputState& state);
 
-  void SetWindow(platform::WindowId window) { this->window = window; }
+  void SetWindow(input::WindowId window) { this->window = window; }
   void SetTriggerPolarity(bool polarity) { latches.SetPolarity(polarity); }
   void ResetTriggers() { latches.Reset(); }
 
@@ -28,16 +27,14 @@ class Keyboard {
 
   // Whether the cursor lies in the rectangle (left and top inclusive, right and bottom
   // exclusive), in the client coordinates of the game window in every display mode.
-  bool IsMouseInRect(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
+  bool IsMouseInRect(const Rect& rect) const;
   bool IsMouseInRectIfActive(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
 
  private:
   bool IsActive() const;
   int Unswapped(int key) const;
 
-  platform::InputState& state;
-  platform::WindowId window = 0;
+  input::InputState& state;
+  input::WindowId window = 0;
   TriggerLatches<256> latches;
 };
-
-}  // namespace pmx47

@@ -5,14 +5,12 @@
 
 #include "platform/os/RegistryStore.h"
 
-namespace pmx47 {
+using os::RegistryType;
+using os::RegistryValue;
 
-using platform::RegistryType;
-using platform::RegistryValue;
+RegistryKey::RegistryKey() : RegistryKey(os::RegistryStore::UserStore()) {}
 
-RegistryKey::RegistryKey() : RegistryKey(platform::RegistryStore::UserStore()) {}
-
-RegistryKey::RegistryKey(platform::RegistryStore& store) : store(store) {}
+RegistryKey::RegistryKey(os::RegistryStore& store) : store(store) {}
 
 RegistryKey::~RegistryKey() {
   Close();
@@ -128,5 +126,3 @@ void RegistryKey::Close() {
   binaryBuffer.shrink_to_fit();
   binarySize = 0;
 }
-
-}  // namespace pmx47

@@ -8,21 +8,19 @@
 
 #include "platform/os/RegistryTree.h"
 
-namespace platform {
+namespace os {
 class RegistryStore;
 }
 
-namespace pmx47 {
-
 // One open registry key below a predefined root, with buffers that keep the last value read.
-// Values live in the user's registry store (platform::RegistryStore::UserStore() unless another
+// Values live in the user's registry store (os::RegistryStore::UserStore() unless another
 // store is given); every call on a closed key fails without touching the store.
 class RegistryKey {
  public:
-  using Root = platform::RegistryRoot;
+  using Root = os::RegistryRoot;
 
   RegistryKey();
-  explicit RegistryKey(platform::RegistryStore& store);
+  explicit RegistryKey(os::RegistryStore& store);
   RegistryKey(const RegistryKey&) = delete;
   RegistryKey& operator=(const RegistryKey&) = delete;
   ~RegistryKey();
@@ -68,16 +66,14 @@ class RegistryKey {
     std::string subKey;
   };
 
-  std::optional<platform::RegistryValue> Read(std::string_view name);
-  [[nodiscard]] bool Write(std::string_view name, platform::RegistryType type, const void* data,
+  std::optional<os::RegistryValue> Read(std::string_view name);
+  [[nodiscard]] bool Write(std::string_view name, os::RegistryType type, const void* data,
                            size_t size);
 
-  platform::RegistryStore& store;
+  os::RegistryStore& store;
   std::optional<OpenKey> key;
   std::vector<uint8_t> binaryBuffer;
   std::string stringBuffer;
   uint32_t dwordBuffer = 0;
   uint32_t binarySize = 0;
 };
-
-}  // namespace pmx47

@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pmx47 {
-
 // One edge latch per input code, shared by the keyboard and joystick pollers. With the default
 // polarity (false) an input fires once when a poll sees it up after a poll saw it down, that is
 // on release; with polarity true it fires on the press instead. An input pressed and released
@@ -38,5 +36,3 @@ class TriggerLatches {
   std::array<uint8_t, Count> latches{};
   bool polarity = false;
 };
-
-}  // namespace pmx47

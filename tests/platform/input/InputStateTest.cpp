@@ -5,7 +5,7 @@
 #include "platform/input/InputState.h"
 #include "platform/input/VirtualKeys.h"
 
-namespace platform {
+namespace input {
 namespace {
 
 TEST(InputStateTest, KeysCursorAndFocus) {
@@ -40,4 +40,4 @@ TEST(InputStateTest, ReadersSeeWholeCursorPositions) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace input

@@ -2,7 +2,7 @@
 
 #include "platform/input/SdlJoystickDevice.h"
 
-namespace platform {
+namespace input {
 namespace {
 
 TEST(SdlJoystickDeviceTest, AxisPositionsSnapToTheCentreWithinTheDeadZone) {
@@ -31,4 +31,4 @@ TEST(SdlJoystickDeviceTest, IdsThatNameNoJoystickReadNothing) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace input

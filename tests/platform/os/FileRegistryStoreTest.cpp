@@ -12,7 +12,7 @@
 
 #include "platform/os/FileRegistryStore.h"
 
-namespace platform {
+namespace os {
 namespace {
 
 namespace fs = std::filesystem;
@@ -160,4 +160,4 @@ TEST_F(FileRegistryStoreTest, DefaultPathIsUnderTheXdgConfigFolder) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace os

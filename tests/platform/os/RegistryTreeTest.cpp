@@ -2,7 +2,7 @@
 
 #include "platform/os/RegistryTree.h"
 
-namespace platform {
+namespace os {
 namespace {
 
 RegistryValue Bytes(RegistryType type, std::string_view bytes) {
@@ -97,4 +97,4 @@ TEST(RegistryTreeTest, DamagedLinesAreSkipped) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace os

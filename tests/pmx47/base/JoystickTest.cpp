@@ -6,10 +6,9 @@
 #include "platform/input/JoystickDevice.h"
 #include "pmx47/base/Joystick.h"
 
-namespace pmx47 {
 namespace {
 
-using platform::JoystickReading;
+using input::JoystickReading;
 
 constexpr int kRight = 33, kLeft = 34, kUp = 35, kDown = 36;
 
@@ -31,8 +30,8 @@ TEST(JoystickTest, CodesReadButtonsAndStickDirections) {
          return all;
        }()},
   };
-  platform::ScriptedJoystickDevice device;
-  platform::InputState state;
+  input::ScriptedJoystickDevice device;
+  input::InputState state;
   Joystick joystick(device, state);
   for (const Case& c : cases) {
     device.Connect(c.reading);
@@ -45,8 +44,8 @@ TEST(JoystickTest, CodesReadButtonsAndStickDirections) {
 }
 
 TEST(JoystickTest, TriggerIsOneLatchPerCode) {
-  platform::ScriptedJoystickDevice device;
-  platform::InputState state;
+  input::ScriptedJoystickDevice device;
+  input::InputState state;
   Joystick joystick(device, state);
   struct Poll {
     JoystickReading reading;
@@ -66,8 +65,8 @@ TEST(JoystickTest, TriggerIsOneLatchPerCode) {
 }
 
 TEST(JoystickTest, DisconnectedJoystickIsUpAndNeverFires) {
-  platform::ScriptedJoystickDevice device;
-  platform::InputState state;
+  input::ScriptedJoystickDevice device;
+  input::InputState state;
   Joystick joystick(device, state);
   device.Connect({0x8000, 0x8000, 1});
   EXPECT_FALSE(joystick.IsTriggered(0));
@@ -82,8 +81,8 @@ TEST(JoystickTest, DisconnectedJoystickIsUpAndNeverFires) {
 }
 
 TEST(JoystickTest, CodesOutsideTheTableReadNothingAndTouchNothing) {
-  platform::ScriptedJoystickDevice device;
-  platform::InputState state;
+  input::ScriptedJoystickDevice device;
+  input::InputState state;
   Joystick joystick(device, state);
   device.Connect({0xFFFF, 0, 0xFFFFFFFF});
   for (const int code : {-1, 37, 38, 255, 1 << 30}) {
@@ -96,8 +95,8 @@ TEST(JoystickTest, CodesOutsideTheTableReadNothingAndTouchNothing) {
 }
 
 TEST(JoystickTest, IfActiveFormsAndJoystickId) {
-  platform::ScriptedJoystickDevice device;
-  platform::InputState state;
+  input::ScriptedJoystickDevice device;
+  input::InputState state;
   Joystick joystick(device, state);
   device.Connect({0x8000, 0x8000, 1});
   joystick.SetWindow(3);
@@ -110,4 +109,3 @@ TEST(JoystickTest, IfActiveFormsAndJoystickId) {
 }
 
 }  // namespace
-}  // namespace pmx47

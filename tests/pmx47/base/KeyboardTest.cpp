@@ -5,10 +5,9 @@
 #include "platform/input/VirtualKeys.h"
 #include "pmx47/base/Keyboard.h"
 
-namespace pmx47 {
 namespace {
 
-namespace vk = platform::vk;
+namespace vk = input::vk;
 
 // One poll: the key's state before the poll, and what IsTriggered must answer.
 struct Poll {
@@ -30,7 +29,7 @@ TEST(KeyboardTest, TriggerFollowsTheEdgeRule) {
       {"press polarity", true, {{true, false}, {false, false}, {true, true}, {true, false}}},
   };
   for (const TriggerCase& c : cases) {
-    platform::InputState state;
+    input::InputState state;
     Keyboard keyboard(state);
     keyboard.SetTriggerPolarity(c.polarity);
     for (size_t i = 0; i < c.polls.size(); ++i) {
@@ -41,7 +40,7 @@ TEST(KeyboardTest, TriggerFollowsTheEdgeRule) {
 }
 
 TEST(KeyboardTest, ResetForgetsAPressSeenBefore) {
-  platform::InputState state;
+  input::InputState state;
   Keyboard keyboard(state);
   state.SetKeyDown(vk::kReturn, true);
   EXPECT_FALSE(keyboard.IsTriggered(vk::kReturn));
@@ -56,7 +55,7 @@ TEST(KeyboardTest, ResetForgetsAPressSeenBefore) {
 }
 
 TEST(KeyboardTest, CodesOutsideTheTableAnswerFalseAndTouchNothing) {
-  platform::InputState state;
+  input::InputState state;
   Keyboard keyboard(state);
   state.SetKeyDown(255, true);
   EXPECT_FALSE(keyboard.IsTriggered(255));
@@ -69,7 +68,7 @@ TEST(KeyboardTest, CodesOutsideTheTableAnswerFalseAndTouchNothing) {
 }
 
 TEST(KeyboardTest, IfActiveFormsNeedTheOwnerInFront) {
-  platform::InputState state;
+  input::InputState state;
   Keyboard keyboard(state);
   state.SetKeyDown(vk::Letter('Z'), true);
   EXPECT_FALSE(keyboard.IsDownIfActive(vk::Letter('Z')));  // no owner window yet
@@ -85,7 +84,7 @@ TEST(KeyboardTest, IfActiveFormsNeedTheOwnerInFront) {
 }
 
 TEST(KeyboardTest, SwappedButtonsAndEitherSideModifiers) {
-  platform::InputState state;
+  input::InputState state;
   Keyboard keyboard(state);
   state.SetKeyDown(vk::kRightButton, true);
   EXPECT_FALSE(keyboard.IsDown(vk::kLeftButton));
@@ -99,22 +98,22 @@ TEST(KeyboardTest, SwappedButtonsAndEitherSideModifiers) {
 }
 
 TEST(KeyboardTest, MouseInRectExcludesRightAndBottomEdges) {
-  platform::InputState state;
+  input::InputState state;
   Keyboard keyboard(state);
   struct Case {
-    platform::CursorPosition cursor;
+    input::CursorPosition cursor;
     bool inside;
   };
   const Case cases[] = {{{10, 20}, true},  {{49, 59}, true}, {{50, 30}, false},
                         {{30, 60}, false}, {{9, 30}, false}, {{-5, -5}, false}};
   for (const Case& c : cases) {
     state.SetCursor(c.cursor);
-    EXPECT_EQ(keyboard.IsMouseInRect(10, 20, 50, 60), c.inside) << c.cursor.x << "," << c.cursor.y;
+    EXPECT_EQ(keyboard.IsMouseInRect(Rect(10, 20, 50, 60)), c.inside)
+        << c.cursor.x << "," << c.cursor.y;
   }
   state.SetCursor({-3, -4});
-  EXPECT_TRUE(keyboard.IsMouseInRect(-10, -10, 0, 0));
+  EXPECT_TRUE(keyboard.IsMouseInRect(Rect(-10, -10, 0, 0)));
   EXPECT_FALSE(keyboard.IsMouseInRectIfActive(-10, -10, 0, 0));
 }
 
 }  // namespace
-}  // namespace pmx47

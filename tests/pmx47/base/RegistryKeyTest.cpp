@@ -3,12 +3,11 @@
 #include "platform/os/MemoryRegistryStore.h"
 #include "pmx47/base/RegistryKey.h"
 
-namespace pmx47 {
 namespace {
 
-using platform::RegistryRoot;
-using platform::RegistryType;
-using platform::RegistryValue;
+using os::RegistryRoot;
+using os::RegistryType;
+using os::RegistryValue;
 
 constexpr std::string_view kKey = "Software\\varnel\\ukvr3.0";
 
@@ -22,7 +21,7 @@ class RegistryKeyTest : public testing::Test {
                                RegistryValue{type, {bytes.begin(), bytes.end()}}));
   }
 
-  platform::MemoryRegistryStore store;
+  os::MemoryRegistryStore store;
   RegistryKey key{store};
 };
 
@@ -124,4 +123,3 @@ TEST_F(RegistryKeyTest, DeletesValuesAndLeafKeys) {
 }
 
 }  // namespace
-}  // namespace pmx47
