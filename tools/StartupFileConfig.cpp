@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "tools/TextEncoding.h"
+#include "platform/os/CodePage.h"
 
 namespace kvr::tools {
 namespace {
@@ -45,7 +45,7 @@ class Reader {
     return true;
   }
   bool Text(const std::string& key, const std::string& utf8, std::string& out) {
-    auto converted = Utf8ToCp932(utf8);
+    auto converted = os::Utf8ToCp932(utf8);
     if (!converted) return Fail(key, "text has characters outside Shift-JIS");
     out = std::move(*converted);
     return true;

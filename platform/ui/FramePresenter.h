@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace kvr::ui {
+
+// One presented frame: 32-bit pixels 0xAARRGGBB, rows top to bottom.
+struct Frame {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
+  uint64_t number = 0;  // 1 for the first frame presented
+};
+
+struct ViewRect {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// Holds the newest presented frame for the view in the main window's client area. The script
+// thread presents; the window thread shows the newest frame, dropping any it never got to.
+class FramePresenter {
+ public:
+  // Any thread (the presenting one): copies the frame; `strideBytes` may exceed width * 4.
+  void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t strideBytes);
+  // A copy of the newest frame (empty before the first present).
+  Frame Newest() const;
+  uint64_t FrameCount() const { return count_.load(); }
+
+  // Called on the presenting thread after each frame is stored, with its number (the view
+  // schedules a repaint and reads the newest frame then).
+  void SetListener(std::function<void(uint64_t)> listener);
+
+  void SetBorderColor(uint32_t rgb) { borderColor_ = rgb; }
+  uint32_t BorderColor() const { return borderColor_; }
+  void SetFullScreen(bool fullScreen) { fullScreen_ = fullScreen; }
+  bool FullScreen() const { return fullScreen_; }
+
+  // Where a frame of the given size is shown in a view: windowed at its own size from the top
+  // left; in full screen scaled to fit with its aspect kept and centred (the rest is border).
+  static ViewRect FitRect(int32_t frameWidth, int32_t frameHeight, int32_t viewWidth,
+                          int32_t viewHeight, bool fullScreen);
+
+ private:
+  mutable std::mutex mutex_;
+  Frame newest_;
+  std::atomic<uint64_t> count_{0};
+  std::function<void(uint64_t)> listener_;
+  std::atomic<uint32_t> borderColor_{0};
+  std::atomic<bool> fullScreen_{false};
+};
+
+}  // namespace kvr::ui

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+
+// Types and message numbers of the window layer. The message numbers are this layer's own except
+// WM_USER (the base of the engine's window requests); box types and box results keep the values
+// that game scripts pass and compare.
+namespace kvr::ui {
+
+using Hwnd = uint32_t;   // 0: no window
+using Hmenu = uint32_t;  // 0: no menu
+using WindowProc = intptr_t (*)(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+struct Msg {
+  Hwnd window = 0;
+  uint32_t message = 0;
+  uintptr_t wParam = 0;
+  intptr_t lParam = 0;
+};
+
+enum : uint32_t {
+  WM_NULL = 0,
+  WM_CREATE,
+  WM_DESTROY,
+  WM_ACTIVATE,  // wParam: 0 deactivated, 1 activated
+  WM_CLOSE,
+  WM_QUIT,
+  WM_ERASEBKGND,
+  WM_ACTIVATEAPP,  // wParam: 0 the application lost the foreground, 1 gained it
+  WM_SETCURSOR,
+  WM_KEYDOWN,  // wParam: virtual-key code
+  WM_KEYUP,
+  WM_SYSKEYDOWN,  // Alt combinations and F10
+  WM_SYSKEYUP,
+  WM_CHAR,
+  WM_COMMAND,  // wParam: command id
+  WM_TIMER,    // wParam: timer id
+  WM_INITMENU,
+  WM_MENUSELECT,  // wParam: item id | flags << 16 (0xFFFF: menu closed); lParam: menu or 0
+  WM_MOUSEMOVE,   // lParam: x | y << 16 (client coordinates, 16-bit signed each)
+  WM_LBUTTONDOWN,
+  WM_LBUTTONUP,
+  WM_RBUTTONDOWN,
+  WM_RBUTTONUP,
+  WM_MBUTTONDOWN,
+  WM_MBUTTONUP,
+  WM_MOUSEWHEEL,  // wParam: signed wheel delta << 16
+  WM_SETICON,
+  WM_GETICON,
+  WM_SETFONT,
+  WM_GETFONT,
+  WM_PAINT,
+  MM_MCINOTIFY,
+  WM_USER = 0x0400,
+};
+
+// Box types (low bits: buttons; icon bits) and results, as scripts use them.
+enum : uint32_t {
+  MB_OK = 0x0,
+  MB_OKCANCEL = 0x1,
+  MB_ABORTRETRYIGNORE = 0x2,
+  MB_YESNOCANCEL = 0x3,
+  MB_YESNO = 0x4,
+  MB_RETRYCANCEL = 0x5,
+  MB_ICONERROR = 0x10,
+  MB_ICONQUESTION = 0x20,
+  MB_ICONWARNING = 0x30,
+  MB_ICONINFORMATION = 0x40,
+};
+enum : int32_t {
+  IDOK = 1,
+  IDCANCEL = 2,
+  IDABORT = 3,
+  IDRETRY = 4,
+  IDIGNORE = 5,
+  IDYES = 6,
+  IDNO = 7
+};
+
+// Window style bits the Parts read or set.
+enum : uint32_t {
+  WS_POPUP = 0x80000000u,
+  WS_CHILD = 0x40000000u,
+  WS_VISIBLE = 0x10000000u,
+  WS_CAPTION = 0x00C00000u,
+  WS_BORDER = 0x00800000u,
+  WS_VSCROLL = 0x00200000u,
+  WS_HSCROLL = 0x00100000u,
+  WS_SYSMENU = 0x00080000u,
+  WS_MINIMIZEBOX = 0x00020000u,
+};
+
+inline intptr_t MakeLParam(int32_t low, int32_t high) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(low) & 0xFFFFu) |
+                               (static_cast<uint32_t>(high) & 0xFFFFu) << 16);
+}
+// The signed 16-bit halves of a packed pair, as mouse coordinates must be read: a captured
+// mouse left of or above the client area gives negative values.
+inline int32_t SignedLow(intptr_t value) {
+  return static_cast<int16_t>(value & 0xFFFF);
+}
+inline int32_t SignedHigh(intptr_t value) {
+  return static_cast<int16_t>((value >> 16) & 0xFFFF);
+}
+inline uint32_t LowWord(uintptr_t value) {
+  return static_cast<uint32_t>(value & 0xFFFF);
+}
+inline uint32_t HighWord(uintptr_t value) {
+  return static_cast<uint32_t>((value >> 16) & 0xFFFF);
+}
+
+}  // namespace kvr::ui

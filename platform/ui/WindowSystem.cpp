@@ -1,0 +1,748 @@
+#include "platform/ui/WindowSystem.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kvr::ui {
+
+struct WindowSystem::Window {
+  std::string className;
+  std::string title;
+  WindowRect rect;
+  uint32_t style = 0;
+  uint32_t exStyle = 0;
+  Hwnd parent = 0;
+  WindowProc proc = nullptr;
+  Hmenu menu = 0;
+  uintptr_t icon = 0;
+  bool visible = false;
+  bool enabled = true;
+  bool minimized = false;
+  bool destroying = false;
+};
+
+struct WindowSystem::Menu {
+  bool popup = false;
+  std::vector<MenuItemInfo> items;
+};
+
+struct WindowSystem::PendingSend {
+  std::function<intptr_t()> work;
+  intptr_t result = 0;
+  bool done = false;
+};
+
+WindowSystem::WindowSystem(WindowHost& host) : host_(host) {
+  BindWindowThread();
+}
+
+WindowSystem::~WindowSystem() {
+  CancelSends();
+}
+
+void WindowSystem::BindWindowThread() {
+  std::lock_guard lock(mutex_);
+  windowThread_ = std::this_thread::get_id();
+}
+
+bool WindowSystem::IsWindowThread() const {
+  std::lock_guard lock(mutex_);
+  return windowThread_ == std::this_thread::get_id();
+}
+
+WindowSystem::Window* WindowSystem::Find(Hwnd window) {
+  const auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+const WindowSystem::Window* WindowSystem::Find(Hwnd window) const {
+  const auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+WindowSystem::Menu* WindowSystem::FindMenu(Hmenu menu) {
+  const auto it = menus_.find(menu);
+  return it == menus_.end() ? nullptr : it->second.get();
+}
+
+const WindowSystem::Menu* WindowSystem::FindMenu(Hmenu menu) const {
+  const auto it = menus_.find(menu);
+  return it == menus_.end() ? nullptr : it->second.get();
+}
+
+// Applies a change to a window under the lock and tells the host afterwards.
+template <typename F>
+bool WindowSystem::Change(Hwnd window, F&& change) {
+  {
+    std::lock_guard lock(mutex_);
+    Window* w = Find(window);
+    if (w == nullptr) return false;
+    change(*w);
+  }
+  host_.WindowChanged(window);
+  return true;
+}
+
+// ---- Windows -------------------------------------------------------------------------------
+
+Hwnd WindowSystem::CreateWindow(const WindowCreate& create) {
+  if (create.parent == 0 && create.className.empty()) return 0;
+  Hwnd handle = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (create.parent != 0 && Find(create.parent) == nullptr) return 0;
+    auto window = std::make_unique<Window>();
+    window->className = create.className;
+    window->title = create.title;
+    window->rect = {create.x, create.y, create.x + create.width, create.y + create.height};
+    window->style = create.style;
+    window->exStyle = create.exStyle;
+    window->parent = create.parent;
+    window->proc = create.proc;
+    window->visible = (create.style & WS_VISIBLE) != 0;
+    handle = nextWindow_++;
+    windows_[handle] = std::move(window);
+  }
+  host_.WindowCreated(handle);
+  if (SendMessage(handle, WM_CREATE, 0, 0) == -1) {
+    DestroyWindow(handle);
+    return 0;
+  }
+  return handle;
+}
+
+void WindowSystem::DestroyTree(Hwnd window) {
+  for (Hwnd child : Children(window)) DestroyTree(child);
+  {
+    std::lock_guard lock(mutex_);
+    Window* w = Find(window);
+    if (w == nullptr || w->destroying) return;
+    w->destroying = true;
+  }
+  SendMessage(window, WM_DESTROY, 0, 0);
+  {
+    std::lock_guard lock(mutex_);
+    windows_.erase(window);
+    std::erase_if(timers_, [window](const Timer& t) { return t.window == window; });
+    std::erase_if(posted_, [window](const Msg& m) { return m.window == window; });
+    for (Hwnd* held : {&foreground_, &focus_, &capture_, &cursorWindow_}) {
+      if (*held == window) *held = 0;
+    }
+  }
+  host_.WindowDestroyed(window);
+}
+
+bool WindowSystem::DestroyWindow(Hwnd window) {
+  if (!IsWindow(window)) return false;
+  if (!IsWindowThread()) {
+    return RunOnWindowThread([this, window] { return DestroyWindow(window) ? 1 : 0; }) != 0;
+  }
+  DestroyTree(window);
+  return true;
+}
+
+bool WindowSystem::IsWindow(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  return Find(window) != nullptr;
+}
+
+Hwnd WindowSystem::FindWindow(const std::string& className, const std::string& title) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [handle, window] : windows_) {
+    if (window->parent == 0 && window->className == className && window->title == title) {
+      return handle;
+    }
+  }
+  return 0;
+}
+
+std::vector<Hwnd> WindowSystem::Children(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Hwnd> children;
+  for (const auto& [handle, w] : windows_) {
+    if (w->parent == window && window != 0) children.push_back(handle);
+  }
+  return children;
+}
+
+WindowProc WindowSystem::SetWindowProc(Hwnd window, WindowProc proc) {
+  std::lock_guard lock(mutex_);
+  Window* w = Find(window);
+  if (w == nullptr) return nullptr;
+  return std::exchange(w->proc, proc);
+}
+
+WindowProc WindowSystem::GetWindowProc(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? nullptr : w->proc;
+}
+
+intptr_t WindowSystem::CallWindowProc(WindowProc proc, Hwnd window, uint32_t message,
+                                      uintptr_t wParam, intptr_t lParam) {
+  return proc == nullptr ? 0 : proc(window, message, wParam, lParam);
+}
+
+intptr_t WindowSystem::DefWindowProc(Hwnd window, uint32_t message, uintptr_t, intptr_t) {
+  if (message == WM_CLOSE) DestroyWindow(window);
+  return 0;
+}
+
+// ---- Messages ------------------------------------------------------------------------------
+
+bool WindowSystem::PostMessage(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  {
+    std::lock_guard lock(mutex_);
+    if (window != 0 && Find(window) == nullptr) return false;
+    posted_.push_back({window, message, wParam, lParam});
+  }
+  wake_.notify_all();
+  host_.Wake();
+  return true;
+}
+
+intptr_t WindowSystem::SendMessage(Hwnd window, uint32_t message, uintptr_t wParam,
+                                   intptr_t lParam) {
+  if (IsWindowThread()) return DispatchMessage({window, message, wParam, lParam});
+  return RunOnWindowThread([this, window, message, wParam, lParam] {
+    return DispatchMessage({window, message, wParam, lParam});
+  });
+}
+
+intptr_t WindowSystem::RunOnWindowThread(const std::function<intptr_t()>& work) {
+  if (IsWindowThread()) return work();
+  auto send = std::make_shared<PendingSend>();
+  send->work = work;
+  std::unique_lock lock(mutex_);
+  if (sendsCancelled_) return 0;
+  sends_.push_back(send);
+  lock.unlock();
+  wake_.notify_all();
+  host_.Wake();
+  lock.lock();
+  wake_.wait(lock, [&] { return send->done; });
+  return send->result;
+}
+
+void WindowSystem::CancelSends() {
+  {
+    std::lock_guard lock(mutex_);
+    sendsCancelled_ = true;
+    for (auto& send : sends_) send->done = true;
+    sends_.clear();
+  }
+  wake_.notify_all();
+}
+
+bool WindowSystem::SendsCancelled() const {
+  std::lock_guard lock(mutex_);
+  return sendsCancelled_;
+}
+
+void WindowSystem::PostQuitMessage(int code) {
+  {
+    std::lock_guard lock(mutex_);
+    posted_.push_back({0, WM_QUIT, static_cast<uintptr_t>(code), 0});
+  }
+  wake_.notify_all();
+  host_.Wake();
+}
+
+bool WindowSystem::ServeOneSend() {
+  std::shared_ptr<PendingSend> send;
+  {
+    std::lock_guard lock(mutex_);
+    if (sends_.empty()) return false;
+    send = sends_.front();
+    sends_.pop_front();
+  }
+  const intptr_t result = send->work();
+  {
+    std::lock_guard lock(mutex_);
+    send->result = result;
+    send->done = true;
+  }
+  wake_.notify_all();
+  return true;
+}
+
+bool WindowSystem::TakeDueTimer(Msg& msg) {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mutex_);
+  for (auto& timer : timers_) {
+    if (timer.due <= now) {
+      msg = {timer.window, WM_TIMER, timer.id, 0};
+      // Like the system's timers, a late timer fires once, not once per missed period.
+      timer.due = now + timer.period;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool WindowSystem::PeekMessage(Msg& msg) {
+  while (ServeOneSend()) {
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (!posted_.empty()) {
+      msg = posted_.front();
+      posted_.pop_front();
+      return true;
+    }
+  }
+  return TakeDueTimer(msg);
+}
+
+intptr_t WindowSystem::DispatchMessage(const Msg& msg) {
+  WindowProc proc = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    const Window* w = Find(msg.window);
+    if (w == nullptr) return 0;
+    proc = w->proc;
+  }
+  if (proc == nullptr) return DefWindowProc(msg.window, msg.message, msg.wParam, msg.lParam);
+  return proc(msg.window, msg.message, msg.wParam, msg.lParam);
+}
+
+void WindowSystem::SetMessageFilter(std::function<bool(const Msg&)> filter) {
+  std::lock_guard lock(mutex_);
+  filter_ = std::move(filter);
+}
+
+void WindowSystem::Pump() {
+  Msg msg;
+  while (PeekMessage(msg)) {
+    if (msg.message == WM_QUIT) {
+      {
+        std::lock_guard lock(mutex_);
+        quitPosted_ = true;
+        quitCode_ = static_cast<int>(msg.wParam);
+      }
+      host_.Quit(static_cast<int>(msg.wParam));
+      return;
+    }
+    std::function<bool(const Msg&)> filter;
+    {
+      std::lock_guard lock(mutex_);
+      filter = filter_;
+    }
+    if (filter && filter(msg)) continue;
+    DispatchMessage(msg);
+  }
+}
+
+bool WindowSystem::QuitPosted() const {
+  std::lock_guard lock(mutex_);
+  return quitPosted_;
+}
+
+std::optional<std::chrono::steady_clock::time_point> WindowSystem::NextTimerDue() const {
+  std::lock_guard lock(mutex_);
+  std::optional<std::chrono::steady_clock::time_point> next;
+  for (const auto& timer : timers_) {
+    if (!next || timer.due < *next) next = timer.due;
+  }
+  return next;
+}
+
+int WindowSystem::RunBlockingLoop() {
+  while (true) {
+    Pump();
+    std::unique_lock lock(mutex_);
+    if (quitPosted_) return quitCode_;
+    std::optional<std::chrono::steady_clock::time_point> next;
+    for (const auto& timer : timers_) {
+      if (!next || timer.due < *next) next = timer.due;
+    }
+    const auto ready = [this] { return !posted_.empty() || !sends_.empty(); };
+    if (next) {
+      wake_.wait_until(lock, *next, ready);
+    } else {
+      wake_.wait(lock, ready);
+    }
+  }
+}
+
+bool WindowSystem::SetTimer(Hwnd window, uint32_t id, uint32_t periodMs) {
+  {
+    std::lock_guard lock(mutex_);
+    if (Find(window) == nullptr) return false;
+    std::erase_if(timers_, [&](const Timer& t) { return t.window == window && t.id == id; });
+    const std::chrono::milliseconds period(std::max<uint32_t>(periodMs, 1));
+    timers_.push_back({window, id, period, std::chrono::steady_clock::now() + period});
+  }
+  wake_.notify_all();
+  host_.Wake();
+  return true;
+}
+
+bool WindowSystem::KillTimer(Hwnd window, uint32_t id) {
+  std::lock_guard lock(mutex_);
+  return std::erase_if(timers_, [&](const Timer& t) { return t.window == window && t.id == id; }) >
+         0;
+}
+
+// ---- Window state --------------------------------------------------------------------------
+
+bool WindowSystem::SetWindowText(Hwnd window, const std::string& text) {
+  return Change(window, [&](Window& w) { w.title = text; });
+}
+
+std::string WindowSystem::GetWindowText(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? std::string() : w->title;
+}
+
+std::string WindowSystem::GetClassName(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? std::string() : w->className;
+}
+
+WindowRect WindowSystem::GetWindowRect(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? WindowRect{} : w->rect;
+}
+
+WindowRect WindowSystem::GetClientRect(Hwnd window) const {
+  const WindowRect rect = GetWindowRect(window);
+  return {0, 0, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+bool WindowSystem::MoveWindow(Hwnd window, int32_t x, int32_t y) {
+  return Change(window, [&](Window& w) {
+    w.rect = {x, y, x + (w.rect.right - w.rect.left), y + (w.rect.bottom - w.rect.top)};
+  });
+}
+
+bool WindowSystem::SetClientSize(Hwnd window, int32_t width, int32_t height) {
+  if (width < 0 || height < 0) return false;
+  return Change(window, [&](Window& w) {
+    w.rect.right = w.rect.left + width;
+    w.rect.bottom = w.rect.top + height;
+  });
+}
+
+uint32_t WindowSystem::GetStyle(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->style;
+}
+
+bool WindowSystem::SetStyle(Hwnd window, uint32_t style) {
+  return Change(window, [&](Window& w) {
+    w.style = style;
+    w.visible = (style & WS_VISIBLE) != 0;
+  });
+}
+
+uint32_t WindowSystem::GetExStyle(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->exStyle;
+}
+
+bool WindowSystem::SetExStyle(Hwnd window, uint32_t style) {
+  return Change(window, [&](Window& w) { w.exStyle = style; });
+}
+
+bool WindowSystem::ShowWindow(Hwnd window, bool show) {
+  return Change(window, [&](Window& w) {
+    w.visible = show;
+    w.style = show ? (w.style | WS_VISIBLE) : (w.style & ~WS_VISIBLE);
+    if (show) w.minimized = false;
+  });
+}
+
+bool WindowSystem::IsVisible(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w != nullptr && w->visible;
+}
+
+bool WindowSystem::Minimize(Hwnd window) {
+  return Change(window, [&](Window& w) { w.minimized = true; });
+}
+
+bool WindowSystem::IsMinimized(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w != nullptr && w->minimized;
+}
+
+bool WindowSystem::EnableWindow(Hwnd window, bool enable) {
+  return Change(window, [&](Window& w) { w.enabled = enable; });
+}
+
+bool WindowSystem::IsEnabled(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w != nullptr && w->enabled;
+}
+
+uintptr_t WindowSystem::GetIcon(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->icon;
+}
+
+bool WindowSystem::SetIcon(Hwnd window, uintptr_t icon) {
+  return Change(window, [&](Window& w) { w.icon = icon; });
+}
+
+Hwnd WindowSystem::GetParent(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->parent;
+}
+
+Hwnd WindowSystem::GetForegroundWindow() const {
+  std::lock_guard lock(mutex_);
+  return foreground_;
+}
+
+Hwnd WindowSystem::GetFocus() const {
+  std::lock_guard lock(mutex_);
+  return focus_;
+}
+
+Hwnd WindowSystem::GetCapture() const {
+  std::lock_guard lock(mutex_);
+  return capture_;
+}
+
+bool WindowSystem::SetFocus(Hwnd window) {
+  std::lock_guard lock(mutex_);
+  if (Find(window) == nullptr) return false;
+  focus_ = window;
+  return true;
+}
+
+bool WindowSystem::SetForegroundWindow(Hwnd window) {
+  std::lock_guard lock(mutex_);
+  if (Find(window) == nullptr) return false;
+  foreground_ = window;
+  return true;
+}
+
+bool WindowSystem::SetCapture(Hwnd window) {
+  std::lock_guard lock(mutex_);
+  if (Find(window) == nullptr) return false;
+  capture_ = window;
+  return true;
+}
+
+bool WindowSystem::ReleaseCapture() {
+  std::lock_guard lock(mutex_);
+  capture_ = 0;
+  return true;
+}
+
+void WindowSystem::ReportActivation(Hwnd window, bool active) {
+  {
+    std::lock_guard lock(mutex_);
+    if (Find(window) == nullptr) return;
+    if (active) {
+      foreground_ = window;
+      if (focus_ == 0) focus_ = window;
+    } else if (foreground_ == window) {
+      foreground_ = 0;
+    }
+  }
+  PostMessage(window, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+  PostMessage(window, WM_ACTIVATE, active ? 1 : 0, 0);
+}
+
+void WindowSystem::ReportCursor(Hwnd window, int32_t x, int32_t y) {
+  std::lock_guard lock(mutex_);
+  cursorWindow_ = window;
+  cursorX_ = x;
+  cursorY_ = y;
+}
+
+bool WindowSystem::GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  if (w == nullptr) return false;
+  // The cursor is stored relative to the window it was last seen over; translate through the
+  // screen when asked for another window.
+  x = cursorX_;
+  y = cursorY_;
+  if (cursorWindow_ != window && cursorWindow_ != 0) {
+    const Window* from = Find(cursorWindow_);
+    if (from != nullptr) {
+      x += from->rect.left - w->rect.left;
+      y += from->rect.top - w->rect.top;
+    }
+  }
+  return true;
+}
+
+bool WindowSystem::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
+  if (!IsWindow(window)) return false;
+  ReportCursor(window, x, y);
+  if (!IsWindowThread()) {
+    return RunOnWindowThread([&] { return host_.SetCursorPos(window, x, y) ? 1 : 0; }) != 0;
+  }
+  return host_.SetCursorPos(window, x, y);
+}
+
+// ---- Menus ---------------------------------------------------------------------------------
+
+Hmenu WindowSystem::NewMenu(bool popup) {
+  std::lock_guard lock(mutex_);
+  const Hmenu handle = nextMenu_++;
+  menus_[handle] = std::make_unique<Menu>();
+  menus_[handle]->popup = popup;
+  return handle;
+}
+
+Hmenu WindowSystem::CreateMenu() {
+  return NewMenu(false);
+}
+Hmenu WindowSystem::CreatePopupMenu() {
+  return NewMenu(true);
+}
+
+bool WindowSystem::DestroyMenu(Hmenu menu) {
+  std::lock_guard lock(mutex_);
+  return menus_.erase(menu) > 0;
+}
+
+bool WindowSystem::AppendMenu(Hmenu menu, const std::string& text, uint32_t id) {
+  MenuItemInfo item;
+  item.text = text;
+  item.id = id;
+  return InsertMenuItem(menu, -1, item);
+}
+
+bool WindowSystem::InsertMenuItem(Hmenu menu, int32_t position, const MenuItemInfo& item) {
+  std::lock_guard lock(mutex_);
+  Menu* m = FindMenu(menu);
+  if (m == nullptr) return false;
+  if (position < 0 || static_cast<size_t>(position) >= m->items.size()) {
+    m->items.push_back(item);
+  } else {
+    m->items.insert(m->items.begin() + position, item);
+  }
+  return true;
+}
+
+bool WindowSystem::DeleteMenuItem(Hmenu menu, int32_t position) {
+  std::lock_guard lock(mutex_);
+  Menu* m = FindMenu(menu);
+  if (m == nullptr || position < 0 || static_cast<size_t>(position) >= m->items.size()) {
+    return false;
+  }
+  m->items.erase(m->items.begin() + position);
+  return true;
+}
+
+int32_t WindowSystem::GetMenuItemCount(Hmenu menu) const {
+  std::lock_guard lock(mutex_);
+  const Menu* m = FindMenu(menu);
+  return m == nullptr ? -1 : static_cast<int32_t>(m->items.size());
+}
+
+std::optional<MenuItemInfo> WindowSystem::GetMenuItem(Hmenu menu, int32_t position) const {
+  std::lock_guard lock(mutex_);
+  const Menu* m = FindMenu(menu);
+  if (m == nullptr || position < 0 || static_cast<size_t>(position) >= m->items.size()) {
+    return std::nullopt;
+  }
+  return m->items[static_cast<size_t>(position)];
+}
+
+bool WindowSystem::SetMenuItem(Hmenu menu, int32_t position, const MenuItemInfo& item) {
+  std::lock_guard lock(mutex_);
+  Menu* m = FindMenu(menu);
+  if (m == nullptr || position < 0 || static_cast<size_t>(position) >= m->items.size()) {
+    return false;
+  }
+  m->items[static_cast<size_t>(position)] = item;
+  return true;
+}
+
+int32_t WindowSystem::FindMenuItem(Hmenu menu, uint32_t id) const {
+  std::lock_guard lock(mutex_);
+  const Menu* m = FindMenu(menu);
+  if (m == nullptr) return -1;
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    if (!m->items[i].separator && m->items[i].id == id) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+bool WindowSystem::IsPopupMenu(Hmenu menu) const {
+  std::lock_guard lock(mutex_);
+  const Menu* m = FindMenu(menu);
+  return m != nullptr && m->popup;
+}
+
+bool WindowSystem::SetMenu(Hwnd window, Hmenu menu) {
+  {
+    std::lock_guard lock(mutex_);
+    if (menu != 0 && FindMenu(menu) == nullptr) return false;
+  }
+  return Change(window, [&](Window& w) { w.menu = menu; });
+}
+
+Hmenu WindowSystem::GetMenu(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->menu;
+}
+
+bool WindowSystem::DrawMenuBar(Hwnd window) {
+  if (!IsWindow(window)) return false;
+  host_.WindowChanged(window);
+  return true;
+}
+
+std::vector<MenuItemInfo> WindowSystem::MenuItems(Hmenu menu) const {
+  std::lock_guard lock(mutex_);
+  const Menu* m = FindMenu(menu);
+  return m == nullptr ? std::vector<MenuItemInfo>() : m->items;
+}
+
+bool WindowSystem::TrackPopupMenu(Hmenu menu, Hwnd owner) {
+  if (GetMenuItemCount(menu) < 0 || !IsWindow(owner)) return false;
+  if (!IsWindowThread()) {
+    return RunOnWindowThread([this, menu, owner] { return TrackPopupMenu(menu, owner) ? 1 : 0; }) !=
+           0;
+  }
+  const uint32_t chosen = host_.TrackPopupMenu(owner, menu);
+  if (chosen == 0) return false;
+  PostMessage(owner, WM_COMMAND, chosen, 0);
+  return true;
+}
+
+// ---- Boxes ---------------------------------------------------------------------------------
+
+void WindowSystem::SetBoxResponder(std::function<int32_t(const BoxRequest&)> responder) {
+  std::lock_guard lock(mutex_);
+  responder_ = std::move(responder);
+}
+
+int32_t WindowSystem::MessageBox(Hwnd owner, const std::string& text, const std::string& caption,
+                                 uint32_t type) {
+  const BoxRequest box{owner, text, caption, type};
+  std::function<int32_t(const BoxRequest&)> responder;
+  {
+    std::lock_guard lock(mutex_);
+    responder = responder_;
+  }
+  if (responder) return responder(box);
+  if (!IsWindowThread()) {
+    if (SendsCancelled()) return -1;
+    return static_cast<int32_t>(RunOnWindowThread(
+        [this, &box] { return static_cast<intptr_t>(host_.ShowMessageBox(box)); }));
+  }
+  return host_.ShowMessageBox(box);
+}
+
+}  // namespace kvr::ui

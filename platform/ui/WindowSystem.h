@@ -1,0 +1,220 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/UiTypes.h"
+#include "platform/ui/WindowHost.h"
+
+namespace kvr::ui {
+
+struct WindowCreate {
+  std::string className;
+  std::string title;  // Shift-JIS
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  uint32_t style = 0;
+  uint32_t exStyle = 0;
+  Hwnd parent = 0;
+  WindowProc proc = nullptr;
+};
+
+// One item of a menu.
+struct MenuItemInfo {
+  std::string text;  // Shift-JIS; empty for a separator
+  uint32_t id = 0;
+  bool separator = false;
+  bool checked = false;
+  bool grayed = false;
+  bool rightJustify = false;
+  uintptr_t data = 0;
+  Hmenu subMenu = 0;
+};
+
+struct WindowRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The windows, menus, message queue and timers of the process, served on one window thread.
+//
+// Threading: the window thread is the thread that calls BindWindowThread (the main thread).
+// Window procedures, boxes and pop-up menus run only there. Any thread may post; a send from
+// another thread is queued for the window thread and waits until it has been handled, or until
+// CancelSends (shutdown) releases it with result 0. State queries may come from any thread.
+class WindowSystem {
+ public:
+  explicit WindowSystem(WindowHost& host);
+  ~WindowSystem();
+  WindowSystem(const WindowSystem&) = delete;
+  WindowSystem& operator=(const WindowSystem&) = delete;
+
+  void BindWindowThread();
+  bool IsWindowThread() const;
+  WindowHost& Host() { return host_; }
+
+  // Windows. Create sends WM_CREATE before it returns; Destroy sends WM_DESTROY.
+  Hwnd CreateWindow(const WindowCreate& create);
+  bool DestroyWindow(Hwnd window);
+  bool IsWindow(Hwnd window) const;
+  Hwnd FindWindow(const std::string& className, const std::string& title) const;
+  std::vector<Hwnd> Children(Hwnd window) const;
+
+  // Subclassing: installs a procedure and answers the one it replaced.
+  WindowProc SetWindowProc(Hwnd window, WindowProc proc);
+  WindowProc GetWindowProc(Hwnd window) const;
+  static intptr_t CallWindowProc(WindowProc proc, Hwnd window, uint32_t message, uintptr_t wParam,
+                                 intptr_t lParam);
+  // Default handling: WM_CLOSE destroys the window; everything else answers 0.
+  intptr_t DefWindowProc(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+  // Messages.
+  bool PostMessage(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+  intptr_t SendMessage(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+  // Runs a function on the window thread and answers its result (0 when cancelled).
+  intptr_t RunOnWindowThread(const std::function<intptr_t()>& work);
+  void PostQuitMessage(int code);
+  // Releases every waiting send with 0; later sends from other threads answer 0 at once.
+  void CancelSends();
+  bool SendsCancelled() const;
+  // Window thread: serves waiting sends, then takes one posted (or timer) message. False when
+  // nothing is waiting.
+  bool PeekMessage(Msg& msg);
+  intptr_t DispatchMessage(const Msg& msg);
+  // Window thread: serves sends and dispatches posted and timer messages until none is waiting,
+  // passing each posted message to the filter first (modeless dialogs, accelerators); a message
+  // that the filter takes is not dispatched. WM_QUIT ends the host's loop.
+  void Pump();
+  void SetMessageFilter(std::function<bool(const Msg&)> filter);
+  // The loop of a display-less host: pumps and waits until WM_QUIT; answers the quit code.
+  int RunBlockingLoop();
+  bool QuitPosted() const;
+  // When the next timer is due, if any.
+  std::optional<std::chrono::steady_clock::time_point> NextTimerDue() const;
+
+  // Timers: WM_TIMER with the id every period; setting an id again replaces it.
+  bool SetTimer(Hwnd window, uint32_t id, uint32_t periodMs);
+  bool KillTimer(Hwnd window, uint32_t id);
+
+  // Window state.
+  bool SetWindowText(Hwnd window, const std::string& text);
+  std::string GetWindowText(Hwnd window) const;
+  std::string GetClassName(Hwnd window) const;
+  WindowRect GetWindowRect(Hwnd window) const;
+  WindowRect GetClientRect(Hwnd window) const;  // origin 0, 0
+  bool MoveWindow(Hwnd window, int32_t x, int32_t y);
+  // The client size; the menu bar takes no space from it.
+  bool SetClientSize(Hwnd window, int32_t width, int32_t height);
+  uint32_t GetStyle(Hwnd window) const;
+  bool SetStyle(Hwnd window, uint32_t style);
+  uint32_t GetExStyle(Hwnd window) const;
+  bool SetExStyle(Hwnd window, uint32_t style);
+  bool ShowWindow(Hwnd window, bool show);
+  bool IsVisible(Hwnd window) const;
+  bool Minimize(Hwnd window);
+  bool IsMinimized(Hwnd window) const;
+  bool EnableWindow(Hwnd window, bool enable);
+  bool IsEnabled(Hwnd window) const;
+  uintptr_t GetIcon(Hwnd window) const;
+  bool SetIcon(Hwnd window, uintptr_t icon);
+  Hwnd GetParent(Hwnd window) const;
+
+  // Focus, activation and capture as the display reports them.
+  Hwnd GetForegroundWindow() const;
+  Hwnd GetFocus() const;
+  Hwnd GetCapture() const;
+  bool SetFocus(Hwnd window);
+  bool SetForegroundWindow(Hwnd window);
+  bool SetCapture(Hwnd window);
+  bool ReleaseCapture();
+  // The display's side: the top-level window became active or inactive.
+  void ReportActivation(Hwnd window, bool active);
+  // Cursor position in the client coordinates of `window`, as last reported by the display.
+  void ReportCursor(Hwnd window, int32_t x, int32_t y);
+  bool GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const;
+  bool SetCursorPos(Hwnd window, int32_t x, int32_t y);
+
+  // Menus.
+  Hmenu CreateMenu();
+  Hmenu CreatePopupMenu();
+  bool DestroyMenu(Hmenu menu);
+  bool AppendMenu(Hmenu menu, const std::string& text, uint32_t id);
+  bool InsertMenuItem(Hmenu menu, int32_t position, const MenuItemInfo& item);
+  bool DeleteMenuItem(Hmenu menu, int32_t position);
+  int32_t GetMenuItemCount(Hmenu menu) const;  // -1 for no menu
+  std::optional<MenuItemInfo> GetMenuItem(Hmenu menu, int32_t position) const;
+  bool SetMenuItem(Hmenu menu, int32_t position, const MenuItemInfo& item);
+  // The position of the first item with the id, -1 when none.
+  int32_t FindMenuItem(Hmenu menu, uint32_t id) const;
+  bool IsPopupMenu(Hmenu menu) const;
+  bool SetMenu(Hwnd window, Hmenu menu);
+  Hmenu GetMenu(Hwnd window) const;
+  bool DrawMenuBar(Hwnd window);
+  // Window thread (marshalled otherwise): shows the pop-up; the chosen item arrives as
+  // WM_COMMAND posted to the owner. False when nothing was chosen.
+  bool TrackPopupMenu(Hmenu menu, Hwnd owner);
+  // A snapshot of a menu and its sub-menus for the display.
+  std::vector<MenuItemInfo> MenuItems(Hmenu menu) const;
+
+  // Boxes: shown by the host on the window thread (marshalled from other threads). When a
+  // responder is set it answers instead (headless runs and tests). -1 when there is no owner
+  // window and no responder, or the send was cancelled.
+  int32_t MessageBox(Hwnd owner, const std::string& text, const std::string& caption,
+                     uint32_t type);
+  void SetBoxResponder(std::function<int32_t(const BoxRequest&)> responder);
+
+ private:
+  struct Window;
+  struct Menu;
+  struct Timer {
+    Hwnd window = 0;
+    uint32_t id = 0;
+    std::chrono::milliseconds period{0};
+    std::chrono::steady_clock::time_point due;
+  };
+  struct PendingSend;
+
+  Window* Find(Hwnd window);
+  const Window* Find(Hwnd window) const;
+  Menu* FindMenu(Hmenu menu);
+  const Menu* FindMenu(Hmenu menu) const;
+  Hmenu NewMenu(bool popup);
+  template <typename F>
+  bool Change(Hwnd window, F&& change);
+  bool ServeOneSend();
+  bool TakeDueTimer(Msg& msg);
+  void DestroyTree(Hwnd window);
+
+  WindowHost& host_;
+  std::thread::id windowThread_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::map<Hwnd, std::unique_ptr<Window>> windows_;
+  std::map<Hmenu, std::unique_ptr<Menu>> menus_;
+  std::deque<Msg> posted_;
+  std::deque<std::shared_ptr<PendingSend>> sends_;
+  std::vector<Timer> timers_;
+  std::function<bool(const Msg&)> filter_;
+  std::function<int32_t(const BoxRequest&)> responder_;
+  Hwnd nextWindow_ = 1;
+  Hmenu nextMenu_ = 1;
+  Hwnd foreground_ = 0;
+  Hwnd focus_ = 0;
+  Hwnd capture_ = 0;
+  Hwnd cursorWindow_ = 0;
+  int32_t cursorX_ = 0;
+  int32_t cursorY_ = 0;
+  bool sendsCancelled_ = false;
+  bool quitPosted_ = false;
+  int quitCode_ = 0;
+};
+
+}  // namespace kvr::ui

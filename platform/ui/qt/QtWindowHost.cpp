@@ -1,0 +1,434 @@
+#include "platform/ui/qt/QtWindowHost.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "platform/os/CodePage.h"
+#include "platform/ui/FramePresenter.h"
+#include "platform/ui/WindowSystem.h"
+#include "platform/ui/qt/QtKeyMap.h"
+
+namespace kvr::ui {
+namespace {
+
+QString FromSjis(const std::string& text) {
+  return QString::fromStdString(os::Cp932ToUtf8Lossy(text));
+}
+
+// The client area of a top-level window: shows the presenter's newest frame and turns Qt's
+// input events into the window's messages.
+class ClientView : public QWidget {
+ public:
+  ClientView(WindowSystem& system, Hwnd window) : system_(system), window_(window) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+  void SetPresenter(FramePresenter* presenter) { presenter_ = presenter; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (presenter_ == nullptr) {
+      painter.fillRect(rect(), Qt::white);
+      return;
+    }
+    const uint32_t border = presenter_->BorderColor();
+    painter.fillRect(rect(), QColor((border >> 16) & 0xFF, (border >> 8) & 0xFF, border & 0xFF));
+    Frame frame = presenter_->Newest();
+    if (frame.width <= 0) return;
+    const QImage image(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width,
+                       frame.height, frame.width * 4, QImage::Format_RGB32);
+    const ViewRect fit = FramePresenter::FitRect(frame.width, frame.height, width(), height(),
+                                                 presenter_->FullScreen());
+    painter.drawImage(QRect(fit.x, fit.y, fit.width, fit.height), image);
+  }
+
+  void keyPressEvent(QKeyEvent* event) override { Key(event, true); }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    if (!event->isAutoRepeat()) Key(event, false);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QPoint at = event->position().toPoint();
+    system_.ReportCursor(window_, at.x(), at.y());
+    system_.PostMessage(window_, WM_MOUSEMOVE, 0, MakeLParam(at.x(), at.y()));
+  }
+  void mousePressEvent(QMouseEvent* event) override { Button(event, true); }
+  void mouseReleaseEvent(QMouseEvent* event) override { Button(event, false); }
+  void wheelEvent(QWheelEvent* event) override {
+    const int delta = event->angleDelta().y();
+    if (delta == 0) return;
+    const auto packed = static_cast<uintptr_t>(static_cast<uint16_t>(static_cast<int16_t>(delta)))
+                        << 16;
+    system_.PostMessage(window_, WM_MOUSEWHEEL, packed, 0);
+  }
+
+ private:
+  void Key(QKeyEvent* event, bool down) {
+    const uint32_t key = VirtualKeyFromQtKey(event->key());
+    if (key == 0) return;
+    // Alt combinations and F10 are system keys: they never reach the key queues.
+    const bool system = (event->modifiers() & Qt::AltModifier) != 0 || key == 0x79 || key == 0x12;
+    const uint32_t message =
+        system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    system_.PostMessage(window_, message, key, 0);
+  }
+  void Button(QMouseEvent* event, bool down) {
+    uint32_t message = 0;
+    switch (event->button()) {
+      case Qt::LeftButton:
+        message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        break;
+      case Qt::RightButton:
+        message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        break;
+      case Qt::MiddleButton:
+        message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        break;
+      default:
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    system_.ReportCursor(window_, at.x(), at.y());
+    system_.PostMessage(window_, message, 0, MakeLParam(at.x(), at.y()));
+  }
+
+  WindowSystem& system_;
+  Hwnd window_;
+  FramePresenter* presenter_ = nullptr;
+};
+
+// A top-level window: the menu bar above, the client view as the central widget.
+class TopWindow : public QMainWindow {
+ public:
+  TopWindow(WindowSystem& system, Hwnd window) : system_(system), window_(window) {
+    view_ = new ClientView(system, window);
+    setCentralWidget(view_);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+  }
+
+  ClientView* View() { return view_; }
+
+  void Sync() {
+    setWindowTitle(FromSjis(system_.GetWindowText(window_)));
+    const WindowRect client = system_.GetClientRect(window_);
+    if (!isFullScreen()) view_->setFixedSize(client.right, client.bottom);
+    const WindowRect rect = system_.GetWindowRect(window_);
+    if (pos() != QPoint(rect.left, rect.top)) move(rect.left, rect.top);
+    const Hmenu menu = system_.GetMenu(window_);
+    const auto items = menu == 0 ? std::vector<MenuItemInfo>() : system_.MenuItems(menu);
+    if (menu != shownMenu_ || !SameItems(items)) BuildMenuBar(menu, items);
+    const bool visible = system_.IsVisible(window_);
+    if (visible != isVisible()) setVisible(visible);
+    if (system_.IsMinimized(window_) && !isMinimized()) showMinimized();
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    // Closing is the game's decision: the window only reports the wish.
+    event->ignore();
+    system_.PostMessage(window_, WM_CLOSE, 0, 0);
+  }
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::ActivationChange) {
+      system_.ReportActivation(window_, isActiveWindow());
+    }
+    QMainWindow::changeEvent(event);
+  }
+
+ private:
+  bool SameItems(const std::vector<MenuItemInfo>& items) const {
+    if (items.size() != shownItems_.size()) return false;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const auto& a = items[i];
+      const auto& b = shownItems_[i];
+      if (a.text != b.text || a.id != b.id || a.checked != b.checked || a.grayed != b.grayed ||
+          a.subMenu != b.subMenu) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void FillMenu(QMenu* target, Hmenu source, int depth) {
+    for (const auto& item : system_.MenuItems(source)) {
+      if (item.separator) {
+        target->addSeparator();
+      } else if (item.subMenu != 0 && depth < 8) {
+        QMenu* sub = target->addMenu(FromSjis(item.text));
+        sub->setEnabled(!item.grayed);
+        FillMenu(sub, item.subMenu, depth + 1);
+      } else {
+        AddCommand(target->addAction(FromSjis(item.text)), item);
+      }
+    }
+  }
+
+  void AddCommand(QAction* action, const MenuItemInfo& item) {
+    action->setEnabled(!item.grayed);
+    action->setCheckable(item.checked);
+    action->setChecked(item.checked);
+    const uint32_t id = item.id;
+    connect(action, &QAction::triggered, this,
+            [this, id] { system_.PostMessage(window_, WM_COMMAND, id, 0); });
+    connect(action, &QAction::hovered, this,
+            [this, id] { system_.PostMessage(window_, WM_MENUSELECT, id, 1); });
+  }
+
+  void BuildMenuBar(Hmenu menu, const std::vector<MenuItemInfo>& items) {
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    shownMenu_ = menu;
+    shownItems_ = items;
+    for (const auto& item : items) {
+      if (item.subMenu != 0) {
+        QMenu* sub = bar->addMenu(FromSjis(item.text));
+        sub->setEnabled(!item.grayed);
+        FillMenu(sub, item.subMenu, 1);
+        connect(sub, &QMenu::aboutToShow, this, [this] {
+          system_.PostMessage(window_, WM_INITMENU, 0, 0);
+          system_.PostMessage(window_, WM_MENUSELECT, 0, 1);
+        });
+        connect(sub, &QMenu::aboutToHide, this, [this] {
+          system_.PostMessage(window_, WM_MENUSELECT, uintptr_t{0xFFFF} << 16, 0);
+        });
+      } else if (!item.separator) {
+        AddCommand(bar->addAction(FromSjis(item.text)), item);
+      }
+    }
+    bar->setVisible(menu != 0);
+  }
+
+  WindowSystem& system_;
+  Hwnd window_;
+  ClientView* view_ = nullptr;
+  Hmenu shownMenu_ = 0;
+  std::vector<MenuItemInfo> shownItems_;
+};
+
+int32_t BoxResult(QMessageBox::StandardButton button) {
+  switch (button) {
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    case QMessageBox::Cancel:
+      return IDCANCEL;
+    case QMessageBox::Retry:
+      return IDRETRY;
+    case QMessageBox::Abort:
+      return IDABORT;
+    case QMessageBox::Ignore:
+      return IDIGNORE;
+    default:
+      return IDOK;
+  }
+}
+
+QMessageBox::StandardButtons BoxButtons(uint32_t type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_ABORTRETRYIGNORE:
+      return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case MB_YESNOCANCEL:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MB_YESNO:
+      return QMessageBox::Yes | QMessageBox::No;
+    case MB_RETRYCANCEL:
+      return QMessageBox::Retry | QMessageBox::Cancel;
+    default:
+      return QMessageBox::Ok;
+  }
+}
+
+QMessageBox::Icon BoxIcon(uint32_t type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR:
+      return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case MB_ICONWARNING:
+      return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
+struct QtWindowHost::State {
+  std::unique_ptr<QApplication> app;
+  WindowSystem* system = nullptr;
+  std::atomic<bool> wakePending{false};
+  QTimer timer;
+  std::map<Hwnd, std::unique_ptr<TopWindow>> windows;
+  FramePresenter* presenter = nullptr;
+  Hwnd presenterWindow = 0;
+  std::string dumpFolder;
+
+  TopWindow* Top(Hwnd window) {
+    const auto it = windows.find(window);
+    return it == windows.end() ? nullptr : it->second.get();
+  }
+
+  void Pump() {
+    wakePending = false;
+    if (system == nullptr) return;
+    system->Pump();
+    const auto next = system->NextTimerDue();
+    if (!next) return;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *next - std::chrono::steady_clock::now());
+    timer.start(static_cast<int>(std::max<int64_t>(0, wait.count())));
+  }
+
+  void FramePresented(uint64_t number) {
+    if (!dumpFolder.empty() && presenter != nullptr) {
+      Frame frame = presenter->Newest();
+      const QImage image(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width,
+                         frame.height, frame.width * 4, QImage::Format_RGB32);
+      char name[32];
+      std::snprintf(name, sizeof(name), "/frame-%06llu.png",
+                    static_cast<unsigned long long>(number));
+      image.save(QString::fromStdString(dumpFolder + name), "PNG");
+    }
+    QMetaObject::invokeMethod(
+        app.get(),
+        [this] {
+          if (TopWindow* top = Top(presenterWindow)) top->View()->update();
+        },
+        Qt::QueuedConnection);
+  }
+};
+
+QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new State) {
+  if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  state_->app = std::make_unique<QApplication>(argc, argv);
+  state_->timer.setSingleShot(true);
+  QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
+}
+
+QtWindowHost::~QtWindowHost() {
+  if (state_->presenter != nullptr) state_->presenter->SetListener(nullptr);
+  state_->windows.clear();
+}
+
+void QtWindowHost::Attach(WindowSystem& system) {
+  state_->system = &system;
+}
+
+void QtWindowHost::SetPresenter(Hwnd window, FramePresenter& presenter) {
+  state_->presenter = &presenter;
+  state_->presenterWindow = window;
+  if (TopWindow* top = state_->Top(window)) top->View()->SetPresenter(&presenter);
+  presenter.SetListener([this](uint64_t number) { state_->FramePresented(number); });
+}
+
+void QtWindowHost::DumpFramesTo(const std::string& folder) {
+  QDir().mkpath(QString::fromStdString(folder));
+  state_->dumpFolder = folder;
+}
+
+bool QtWindowHost::SaveScreenshot(Hwnd window, const std::string& path) {
+  TopWindow* top = state_->Top(window);
+  if (top == nullptr) return false;
+  return top->View()->grab().save(QString::fromStdString(path), "PNG");
+}
+
+void QtWindowHost::Wake() {
+  if (state_->wakePending.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      state_->app.get(), [this] { state_->Pump(); }, Qt::QueuedConnection);
+}
+
+int QtWindowHost::RunLoop(WindowSystem& system) {
+  state_->system = &system;
+  state_->Pump();
+  if (system.QuitPosted()) return 0;
+  return QApplication::exec();
+}
+
+void QtWindowHost::Quit(int code) {
+  QApplication::exit(code);
+}
+
+void QtWindowHost::WindowCreated(Hwnd window) {
+  if (state_->system == nullptr || state_->system->GetParent(window) != 0) return;
+  auto top = std::make_unique<TopWindow>(*state_->system, window);
+  if (window == state_->presenterWindow && state_->presenter != nullptr) {
+    top->View()->SetPresenter(state_->presenter);
+  }
+  top->Sync();
+  state_->windows[window] = std::move(top);
+}
+
+void QtWindowHost::WindowDestroyed(Hwnd window) {
+  state_->windows.erase(window);
+}
+
+void QtWindowHost::WindowChanged(Hwnd window) {
+  // Changes made by other threads are applied on the window thread.
+  if (!state_->system->IsWindowThread()) {
+    QMetaObject::invokeMethod(
+        state_->app.get(), [this, window] { WindowChanged(window); }, Qt::QueuedConnection);
+    return;
+  }
+  if (TopWindow* top = state_->Top(window)) top->Sync();
+}
+
+int32_t QtWindowHost::ShowMessageBox(const BoxRequest& box) {
+  TopWindow* owner = state_->Top(box.owner);
+  QMessageBox dialog(BoxIcon(box.type), FromSjis(box.caption), FromSjis(box.text),
+                     BoxButtons(box.type), owner);
+  return BoxResult(static_cast<QMessageBox::StandardButton>(dialog.exec()));
+}
+
+uint32_t QtWindowHost::TrackPopupMenu(Hwnd owner, Hmenu menu) {
+  QMenu popup(state_->Top(owner));
+  std::map<QAction*, uint32_t> ids;
+  for (const auto& item : state_->system->MenuItems(menu)) {
+    if (item.separator) {
+      popup.addSeparator();
+      continue;
+    }
+    QAction* action = popup.addAction(FromSjis(item.text));
+    action->setEnabled(!item.grayed);
+    action->setCheckable(item.checked);
+    action->setChecked(item.checked);
+    ids[action] = item.id;
+  }
+  QAction* chosen = popup.exec(QCursor::pos());
+  const auto it = ids.find(chosen);
+  return it == ids.end() ? 0 : it->second;
+}
+
+bool QtWindowHost::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
+  TopWindow* top = state_->Top(window);
+  if (top == nullptr) return false;
+  QCursor::setPos(top->View()->mapToGlobal(QPoint(x, y)));
+  return true;
+}
+
+}  // namespace kvr::ui

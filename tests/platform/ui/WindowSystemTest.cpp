@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/NullWindowHost.h"
+#include "platform/ui/WindowSystem.h"
+
+namespace kvr::ui {
+namespace {
+
+// Window procedures are plain functions: they record into this log.
+std::vector<Msg>* gLog = nullptr;
+WindowSystem* gSystem = nullptr;
+
+intptr_t LoggingProc(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (gLog != nullptr) gLog->push_back({window, message, wParam, lParam});
+  if (message == WM_USER) return static_cast<intptr_t>(wParam) * 2;
+  if (message == WM_TIMER && gSystem != nullptr) gSystem->PostQuitMessage(static_cast<int>(wParam));
+  return gSystem->DefWindowProc(window, message, wParam, lParam);
+}
+
+intptr_t SubclassProc(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == WM_USER) return 1000 + static_cast<intptr_t>(wParam);
+  return LoggingProc(window, message, wParam, lParam);
+}
+
+class WindowSystemTest : public ::testing::Test {
+ protected:
+  WindowSystemTest() : system_(host_) {
+    gLog = &log_;
+    gSystem = &system_;
+  }
+  ~WindowSystemTest() override {
+    gLog = nullptr;
+    gSystem = nullptr;
+  }
+
+  Hwnd MakeWindow(Hwnd parent = 0) {
+    WindowCreate create;
+    create.className = "test";
+    create.title = "title";
+    create.width = 640;
+    create.height = 480;
+    create.parent = parent;
+    create.proc = &LoggingProc;
+    return system_.CreateWindow(create);
+  }
+
+  std::vector<uint32_t> Messages() const {
+    std::vector<uint32_t> out;
+    for (const auto& m : log_) out.push_back(m.message);
+    return out;
+  }
+
+  NullWindowHost host_;
+  WindowSystem system_;
+  std::vector<Msg> log_;
+};
+
+TEST_F(WindowSystemTest, CreateAndDestroySendTheirMessagesChildrenFirst) {
+  const Hwnd main = MakeWindow();
+  const Hwnd child = MakeWindow(main);
+  ASSERT_NE(main, 0u);
+  ASSERT_NE(child, 0u);
+  EXPECT_EQ(system_.FindWindow("test", "title"), main);  // children are not top-level
+  log_.clear();
+  system_.SendMessage(main, WM_CLOSE, 0, 0);  // the default handling destroys
+  ASSERT_EQ(log_.size(), 3u);
+  EXPECT_EQ(log_[1].window, child);
+  EXPECT_EQ(log_[1].message, WM_DESTROY);
+  EXPECT_EQ(log_[2].window, main);
+  EXPECT_FALSE(system_.IsWindow(main));
+  EXPECT_FALSE(system_.IsWindow(child));
+  EXPECT_FALSE(system_.PostMessage(main, WM_USER, 0, 0));
+}
+
+TEST_F(WindowSystemTest, SubclassingChainsToTheReplacedProcedure) {
+  const Hwnd window = MakeWindow();
+  const WindowProc original = system_.SetWindowProc(window, &SubclassProc);
+  EXPECT_EQ(original, &LoggingProc);
+  EXPECT_EQ(system_.SendMessage(window, WM_USER, 5, 0), 1005);
+  EXPECT_EQ(WindowSystem::CallWindowProc(original, window, WM_USER, 5, 0), 10);
+  EXPECT_EQ(system_.SetWindowProc(window, original), &SubclassProc);
+  EXPECT_EQ(system_.SendMessage(window, WM_USER, 5, 0), 10);
+}
+
+TEST_F(WindowSystemTest, PostedMessagesKeepTheirOrderAndTheQuitEndsTheLoop) {
+  const Hwnd window = MakeWindow();
+  log_.clear();
+  for (uintptr_t i = 0; i < 3; ++i) system_.PostMessage(window, WM_USER + 1, i, 0);
+  system_.PostQuitMessage(7);
+  EXPECT_EQ(system_.RunBlockingLoop(), 7);
+  ASSERT_EQ(log_.size(), 3u);
+  for (uintptr_t i = 0; i < 3; ++i) EXPECT_EQ(log_[i].wParam, i);
+}
+
+TEST_F(WindowSystemTest, SendFromAnotherThreadWaitsForTheWindowThread) {
+  const Hwnd window = MakeWindow();
+  std::atomic<intptr_t> result{-1};
+  std::thread sender([&] {
+    result = system_.SendMessage(window, WM_USER, 21, 0);
+    system_.PostQuitMessage(0);
+  });
+  EXPECT_EQ(system_.RunBlockingLoop(), 0);
+  sender.join();
+  EXPECT_EQ(result.load(), 42);
+}
+
+TEST_F(WindowSystemTest, CancelReleasesWaitingAndLaterSends) {
+  const Hwnd window = MakeWindow();
+  std::atomic<int> finished{0};
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 3; ++i) {
+    senders.emplace_back([&] {
+      EXPECT_EQ(system_.SendMessage(window, WM_USER, 1, 0), 0);
+      ++finished;
+    });
+  }
+  // The window thread never pumps (it is busy shutting down): cancelling must free everyone.
+  while (!system_.SendsCancelled()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    system_.CancelSends();
+  }
+  for (auto& t : senders) t.join();
+  EXPECT_EQ(finished.load(), 3);
+  std::thread late([&] { EXPECT_EQ(system_.SendMessage(window, WM_USER, 1, 0), 0); });
+  late.join();
+  EXPECT_EQ(system_.SendMessage(window, WM_USER, 4, 0), 8);  // the window thread still calls
+}
+
+TEST_F(WindowSystemTest, TimersFireOnTheWindowThreadUntilKilled) {
+  const Hwnd window = MakeWindow();
+  ASSERT_TRUE(system_.SetTimer(window, 9, 5));
+  EXPECT_EQ(system_.RunBlockingLoop(), 9);  // the procedure quits with the timer id
+  EXPECT_TRUE(system_.KillTimer(window, 9));
+  EXPECT_FALSE(system_.KillTimer(window, 9));
+  EXPECT_FALSE(system_.NextTimerDue().has_value());
+  EXPECT_FALSE(system_.SetTimer(0, 1, 5));
+}
+
+TEST_F(WindowSystemTest, MessageFilterTakesMessagesBeforeDispatch) {
+  const Hwnd window = MakeWindow();
+  system_.SetMessageFilter([](const Msg& m) { return m.wParam == 1; });
+  log_.clear();
+  system_.PostMessage(window, WM_USER + 1, 1, 0);
+  system_.PostMessage(window, WM_USER + 1, 2, 0);
+  system_.Pump();
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_[0].wParam, 2u);
+}
+
+TEST_F(WindowSystemTest, MenuItemsByPositionAndId) {
+  const Hmenu menu = system_.CreateMenu();
+  EXPECT_EQ(system_.GetMenuItemCount(menu), 0);
+  EXPECT_EQ(system_.GetMenuItemCount(999), -1);
+  ASSERT_TRUE(system_.AppendMenu(menu, "a", 7));
+  ASSERT_TRUE(system_.AppendMenu(menu, "b", 7));
+  ASSERT_TRUE(system_.AppendMenu(menu, "c", 9));
+  EXPECT_EQ(system_.FindMenuItem(menu, 7), 0);  // the lower position of a shared id
+  EXPECT_EQ(system_.FindMenuItem(menu, 9), 2);
+  auto item = system_.GetMenuItem(menu, 1);
+  ASSERT_TRUE(item);
+  item->checked = true;
+  EXPECT_TRUE(system_.SetMenuItem(menu, 1, *item));
+  EXPECT_TRUE(system_.GetMenuItem(menu, 1)->checked);
+  EXPECT_FALSE(system_.GetMenuItem(menu, 3));
+  EXPECT_TRUE(system_.DeleteMenuItem(menu, 0));
+  EXPECT_EQ(system_.GetMenuItem(menu, 0)->text, "b");
+  const Hwnd window = MakeWindow();
+  EXPECT_TRUE(system_.SetMenu(window, menu));
+  EXPECT_EQ(system_.GetMenu(window), menu);
+  EXPECT_FALSE(system_.SetMenu(window, 999));
+  EXPECT_FALSE(system_.TrackPopupMenu(menu, window));  // the null host chooses nothing
+}
+
+TEST_F(WindowSystemTest, BoxesGoToTheResponderFromAnyThread) {
+  const Hwnd window = MakeWindow();
+  EXPECT_EQ(system_.MessageBox(window, "t", "c", MB_YESNO), IDYES);  // null host: first button
+  std::vector<BoxRequest> seen;
+  system_.SetBoxResponder([&](const BoxRequest& box) {
+    seen.push_back(box);
+    return IDNO;
+  });
+  std::thread other([&] { EXPECT_EQ(system_.MessageBox(window, "q", "c", MB_YESNO), IDNO); });
+  other.join();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, "q");
+}
+
+TEST_F(WindowSystemTest, StateOfAWindow) {
+  const Hwnd window = MakeWindow();
+  EXPECT_TRUE(system_.SetClientSize(window, 800, 600));
+  EXPECT_TRUE(system_.MoveWindow(window, 10, 20));
+  const WindowRect rect = system_.GetWindowRect(window);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(rect.bottom, 620);
+  EXPECT_EQ(system_.GetClientRect(window).right, 800);
+  EXPECT_FALSE(system_.IsVisible(window));
+  EXPECT_TRUE(system_.ShowWindow(window, true));
+  EXPECT_TRUE(system_.GetStyle(window) & WS_VISIBLE);
+  system_.ReportActivation(window, true);
+  EXPECT_EQ(system_.GetForegroundWindow(), window);
+  system_.ReportCursor(window, -5, 7);
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(system_.GetCursorPos(window, x, y));
+  EXPECT_EQ(x, -5);
+  EXPECT_EQ(SignedLow(MakeLParam(-5, -300)), -5);
+  EXPECT_EQ(SignedHigh(MakeLParam(-5, -300)), -300);
+}
+
+}  // namespace
+}  // namespace kvr::ui
