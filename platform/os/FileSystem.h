@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace os {
+
+// File-system operations on game paths (CP932, '\' or '/', any case; see PathResolver) and on
+// host paths. Every change made here is reported to PathResolver.
+class FileSystem {
+ public:
+  // True when the game path names an existing file (directories do not count).
+  static bool FileExists(std::string_view gamePath);
+  static bool DirectoryExists(std::string_view gamePath);
+  // Creates one directory level; true when it exists afterwards.
+  [[nodiscard]] static bool MakeDirectory(std::string_view gamePath);
+  // Creates the directory and its missing parents (host path).
+  [[nodiscard]] static bool MakeDirectories(const std::string& hostPath);
+  [[nodiscard]] static bool RemoveFile(std::string_view gamePath);
+
+  // Writes the bytes to a temporary file beside hostPath and renames it into place, so that the
+  // old contents survive a crash or a full disk.
+  [[nodiscard]] static bool WriteFileAtomically(const std::string& hostPath,
+                                                std::span<const uint8_t> bytes);
+};
+
+}  // namespace os

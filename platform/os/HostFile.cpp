@@ -1,0 +1,216 @@
+#include "platform/os/HostFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <utility>
+
+#include "platform/os/PathResolver.h"
+
+namespace os {
+namespace {
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr int64_t kEpochOffsetSeconds = 11644473600;
+constexpr int64_t kTicksPerSecond = 10000000;
+
+bool ToFileTime(int64_t seconds, int64_t nanoseconds, FileTimeValue* out) {
+  int64_t since1601 = seconds + kEpochOffsetSeconds;
+  if (since1601 < 0 || since1601 > INT64_MAX / kTicksPerSecond - 1) return false;
+  out->ticks = static_cast<uint64_t>(since1601 * kTicksPerSecond + nanoseconds / 100);
+  return true;
+}
+
+timespec ToTimespec(FileTimeValue time) {
+  timespec spec{};
+  spec.tv_sec =
+      static_cast<time_t>(static_cast<int64_t>(time.ticks / kTicksPerSecond) - kEpochOffsetSeconds);
+  spec.tv_nsec = static_cast<long>((time.ticks % kTicksPerSecond) * 100);
+  return spec;
+}
+
+}  // namespace
+
+FileTimeValue FileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
+  FileTimeValue value;
+  if (!ToFileTime(seconds, nanoseconds, &value)) value.ticks = 0;
+  return value;
+}
+
+bool FileTimeToLocalSystemTime(FileTimeValue time, SystemTime* out) {
+  if (time.ticks > static_cast<uint64_t>(INT64_MAX)) return false;
+  timespec spec = ToTimespec(time);
+  tm local{};
+  if (localtime_r(&spec.tv_sec, &local) == nullptr) return false;
+  if (local.tm_year + 1900 > 30827 || local.tm_year + 1900 < 1601) return false;
+  out->year = static_cast<uint16_t>(local.tm_year + 1900);
+  out->month = static_cast<uint16_t>(local.tm_mon + 1);
+  out->dayOfWeek = static_cast<uint16_t>(local.tm_wday);
+  out->day = static_cast<uint16_t>(local.tm_mday);
+  out->hour = static_cast<uint16_t>(local.tm_hour);
+  out->minute = static_cast<uint16_t>(local.tm_min);
+  out->second = static_cast<uint16_t>(local.tm_sec);
+  out->milliseconds = static_cast<uint16_t>(spec.tv_nsec / 1000000);
+  return true;
+}
+
+bool LocalSystemTimeToFileTime(const SystemTime& time, FileTimeValue* out) {
+  if (time.month < 1 || time.month > 12 || time.day < 1 || time.day > 31 || time.hour > 23 ||
+      time.minute > 59 || time.second > 59 || time.milliseconds > 999 || time.year < 1601) {
+    return false;
+  }
+  tm local{};
+  local.tm_year = time.year - 1900;
+  local.tm_mon = time.month - 1;
+  local.tm_mday = time.day;
+  local.tm_hour = time.hour;
+  local.tm_min = time.minute;
+  local.tm_sec = time.second;
+  local.tm_isdst = -1;
+  errno = 0;
+  time_t seconds = mktime(&local);
+  if (seconds == static_cast<time_t>(-1) && errno != 0) return false;
+  return ToFileTime(seconds, int64_t{time.milliseconds} * 1000000, out);
+}
+
+HostFile::HostFile(HostFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), hostPath_(std::move(other.hostPath_)) {}
+
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    hostPath_ = std::move(other.hostPath_);
+  }
+  return *this;
+}
+
+bool HostFile::Open(const std::string& hostPath, Mode mode) {
+  Close();
+  if (hostPath.empty()) return false;
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case Mode::kWriteTruncate:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case Mode::kWriteKeep:
+      flags |= O_WRONLY | O_CREAT;
+      break;
+  }
+  int fd;
+  do {
+    fd = open(hostPath.c_str(), flags, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  hostPath_ = hostPath;
+  if (mode != Mode::kRead) PathResolver::Instance().NoteChanged(hostPath_);
+  return true;
+}
+
+bool HostFile::OpenGamePath(std::string_view gamePath, Mode mode) {
+  Close();
+  PathResolver& resolver = PathResolver::Instance();
+  std::optional<std::string> hostPath =
+      mode == Mode::kRead ? resolver.FindExisting(gamePath) : resolver.ForCreate(gamePath);
+  return hostPath && Open(*hostPath, mode);
+}
+
+void HostFile::Close() {
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+  hostPath_.clear();
+}
+
+int64_t HostFile::Read(void* buffer, size_t size) {
+  if (fd_ < 0) return -1;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = read(fd_, bytes + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return done > 0 ? static_cast<int64_t>(done) : -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t HostFile::Write(const void* buffer, size_t size) {
+  if (fd_ < 0) return -1;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t put = write(fd_, bytes + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return done > 0 ? static_cast<int64_t>(done) : -1;
+    done += static_cast<size_t>(put);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool HostFile::Sync() {
+  return fd_ >= 0 && fdatasync(fd_) == 0;
+}
+
+int64_t HostFile::Seek(int64_t distance, Origin origin) {
+  if (fd_ < 0) return -1;
+  int whence = origin == Origin::kBegin     ? SEEK_SET
+               : origin == Origin::kCurrent ? SEEK_CUR
+                                            : SEEK_END;
+  off_t result = lseek(fd_, static_cast<off_t>(distance), whence);
+  return result < 0 ? -1 : static_cast<int64_t>(result);
+}
+
+int64_t HostFile::Size() const {
+  if (fd_ < 0) return -1;
+  struct stat info;
+  if (fstat(fd_, &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+bool HostFile::GetIdentity(FileIdentity* out) const {
+  struct stat info;
+  if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
+  out->device = info.st_dev;
+  out->inode = info.st_ino;
+  out->size = info.st_size;
+  out->mtimeSec = info.st_mtim.tv_sec;
+  out->mtimeNsec = info.st_mtim.tv_nsec;
+  return true;
+}
+
+bool HostFile::GetTime(FileTimeKind kind, FileTimeValue* out) const {
+  if (fd_ < 0) return false;
+  struct statx info;
+  if (statx(fd_, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) return false;
+  statx_timestamp stamp = info.stx_mtime;
+  if (kind == FileTimeKind::kLastAccess) stamp = info.stx_atime;
+  // A file system without birth times reports the last write as the creation time.
+  if (kind == FileTimeKind::kCreation && (info.stx_mask & STATX_BTIME) != 0) stamp = info.stx_btime;
+  return ToFileTime(stamp.tv_sec, stamp.tv_nsec, out);
+}
+
+bool HostFile::SetTime(FileTimeKind kind, FileTimeValue time) {
+  if (fd_ < 0 || kind == FileTimeKind::kCreation) return false;
+  if (time.ticks > static_cast<uint64_t>(INT64_MAX)) return false;
+  timespec times[2];
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_nsec = UTIME_OMIT;
+  times[kind == FileTimeKind::kLastAccess ? 0 : 1] = ToTimespec(time);
+  return futimens(fd_, times) == 0;
+}
+
+}  // namespace os
