@@ -129,7 +129,7 @@ size_t PathResolver::LastSeparator(std::string_view gamePath) {
       ++i;
       continue;
     }
-    if (gamePath[i] == '\' || gamePath[i] == '/') last = i;
+    if (gamePath[i] == '\\' || gamePath[i] == '/') last = i;
   }
   return last;
 }

@@ -39,7 +39,7 @@ class PathResolver {
   // Splits a game path at '\' and '/', stepping over double-byte characters (a trail byte may
   // be 0x5C). Empty components are dropped; leading says whether the path began at the root.
   static std::vector<std::string> SplitGamePath(std::string_view gamePath, bool* leading);
-  // The index of the last '\\' or '/' that is not the trail byte of a double-byte character;
+  // The index of the last '\' or '/' that is not the trail byte of a double-byte character;
   // npos when there is none.
   static size_t LastSeparator(std::string_view gamePath);
   // True when the game path ends with '\' or '/' that is not the trail byte of a double-byte

@@ -1,35 +1,22 @@
 #include "pmx47/base/EasyFile.h"
 
-#include <atomic>
-#include <cstdio>
 #include <string>
 
 #include "platform/os/CodePage.h"
 #include "platform/os/PathResolver.h"
+#include "pmx47/base/DebugOutput.h"
 #include "pmx47/base/FileFinder.h"
 
 namespace {
 
 using os::FileTimeKind;
 
-void WriteToStandardError(std::string_view text) {
-  std::string line = os::Cp932ToUtf8Lossy(text);
-  line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-std::atomic<EasyFile::WarningSink> warningSink{&WriteToStandardError};
-
+// The warnings are kept as UTF-8 in the source and converted once.
 void Warn(const char* utf8Text) {
-  std::string text = os::Utf8ToCp932Lossy(utf8Text);
-  warningSink.load()(text);
+  DebugOutputText(os::Utf8ToCp932Lossy(utf8Text));
 }
 
 }  // namespace
-
-void EasyFile::SetWarningSink(WarningSink sink) {
-  warningSink.store(sink != nullptr ? sink : &WriteToStandardError);
-}
 
 void EasyFile::CloseForOpen() {
   if (reader_.IsOpen()) {

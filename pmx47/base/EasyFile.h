@@ -12,17 +12,13 @@
 // unbuffered; positions and sizes are 64-bit.
 class EasyFile {
  public:
-  // Receives the debug warnings (Shift-JIS text, no line end). The default writes them to
-  // standard error as UTF-8.
-  using WarningSink = void (*)(std::string_view text);
-  static void SetWarningSink(WarningSink sink);
-
   EasyFile() = default;
   virtual ~EasyFile() { Close(); }
   EasyFile(const EasyFile&) = delete;
   EasyFile& operator=(const EasyFile&) = delete;
 
-  // Both close an open side first (with a warning), then open the requested one.
+  // Both close an open side first (with a warning to the debug output), then open the
+  // requested one.
   [[nodiscard]] bool OpenRead(std::string_view path);
   [[nodiscard]] bool OpenWrite(std::string_view path);
 

@@ -18,9 +18,7 @@ class FileSide {
 
   // The new position; -1 when no file is open or the target lies before the start.
   int64_t SeekBegin(int64_t distance) { return Seek(distance, os::HostFile::Origin::kBegin); }
-  int64_t SeekCurrent(int64_t distance) {
-    return Seek(distance, os::HostFile::Origin::kCurrent);
-  }
+  int64_t SeekCurrent(int64_t distance) { return Seek(distance, os::HostFile::Origin::kCurrent); }
   int64_t SeekEnd(int64_t distance) { return Seek(distance, os::HostFile::Origin::kEnd); }
   void PushPosition() { positions_.push_back(SeekCurrent(0)); }
   void PopPosition();

@@ -4,8 +4,8 @@
 #include <vector>
 
 bool FileWriter::Open(std::string_view path, bool keepExisting) {
-  return OpenSide(path, keepExisting ? os::HostFile::Mode::kWriteKeep
-                                     : os::HostFile::Mode::kWriteTruncate);
+  return OpenSide(
+      path, keepExisting ? os::HostFile::Mode::kWriteKeep : os::HostFile::Mode::kWriteTruncate);
 }
 
 int64_t FileWriter::Write(const void* buffer, size_t size) {
