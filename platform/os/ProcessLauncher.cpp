@@ -1,0 +1,178 @@
+#include "platform/os/ProcessLauncher.h"
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace os {
+namespace {
+
+int StatusFromWait(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+class PosixChildProcess final : public ChildProcess {
+ public:
+  explicit PosixChildProcess(pid_t pid) : pid_(pid) {
+    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  }
+  ~PosixChildProcess() override {
+    if (pidfd_ >= 0) close(pidfd_);
+    if (ended_ || TryReap()) return;
+    // Still running: reap it whenever it ends, without holding anyone up.
+    pid_t pid = pid_;
+    std::thread([pid] {
+      int status;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  }
+
+  bool Wait(uint32_t milliseconds) override {
+    if (ended_ || TryReap()) return true;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+      int timeout = -1;
+      if (milliseconds != kWaitForever) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return TryReap();
+        timeout = static_cast<int>(std::min<int64_t>(left.count(), 1000));
+      }
+      SleepUntilChange(timeout);
+      if (TryReap()) return true;
+    }
+  }
+
+  int ExitStatus() const override { return ended_ ? status_ : -1; }
+
+ private:
+  // Blocks until the child may have ended or the timeout (ms, -1: long) passes.
+  void SleepUntilChange(int timeout) {
+    if (pidfd_ >= 0) {
+      pollfd fd{pidfd_, POLLIN, 0};
+      poll(&fd, 1, timeout);
+      return;
+    }
+    // Kernels without pidfd: poll the child every few milliseconds.
+    int step = timeout < 0 ? 5 : std::min(timeout, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(step));
+  }
+
+  bool TryReap() {
+    if (ended_) return true;
+    int status = 0;
+    pid_t r;
+    do {
+      r = waitpid(pid_, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return false;
+    ended_ = true;
+    status_ = r == pid_ ? StatusFromWait(status) : -1;
+    return true;
+  }
+
+  pid_t pid_;
+  int pidfd_ = -1;
+  bool ended_ = false;
+  int status_ = -1;
+};
+
+class RecordedChild final : public ChildProcess {
+ public:
+  explicit RecordedChild(bool ended) : ended_(ended) {}
+  bool Wait(uint32_t) override { return ended_; }
+  int ExitStatus() const override { return ended_ ? 0 : -1; }
+
+ private:
+  bool ended_;
+};
+
+// Owns the posix_spawn attribute objects for one launch.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  bool Prepare(const std::string& workingFolder) {
+    if (posix_spawn_file_actions_addclosefrom_np(&actions_, 3) != 0) return false;
+    if (!workingFolder.empty() &&
+        posix_spawn_file_actions_addchdir_np(&actions_, workingFolder.c_str()) != 0) {
+      return false;
+    }
+    // The child starts with default signal handling, whatever the engine has set.
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attributes_, &all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    return posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) ==
+           0;
+  }
+
+  const posix_spawn_file_actions_t* Actions() const { return &actions_; }
+  const posix_spawnattr_t* Attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> PosixProcessLauncher::Launch(const LaunchRequest& request) {
+  if (request.program.empty()) return nullptr;
+  SpawnSetup setup;
+  if (!setup.Prepare(request.workingFolder)) return nullptr;
+  // Resolved against the engine's current folder before the child changes its own.
+  std::error_code error;
+  std::string program = std::filesystem::absolute(request.program, error).string();
+  if (error) return nullptr;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : request.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  // posix_spawn, not posix_spawnp: the path is used as given, and a file that is not a program
+  // for this system fails here rather than being handed to a shell.
+  if (posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attributes(), argv.data(),
+                  environ) != 0) {
+    return nullptr;
+  }
+  return std::make_unique<PosixChildProcess>(pid);
+}
+
+std::unique_ptr<ChildProcess> RecordingProcessLauncher::Launch(const LaunchRequest& request) {
+  requests.push_back(request);
+  if (!succeed) return nullptr;
+  return std::make_unique<RecordedChild>(childrenEnded);
+}
+
+ProcessLauncher& SystemProcessLauncher() {
+  static PosixProcessLauncher launcher;
+  return launcher;
+}
+
+}  // namespace os
