@@ -2,6 +2,8 @@
 
 #include "platform/os/HostFile.h"
 
+namespace kvr::tools {
+
 bool HostFiles::Read(const std::string& hostPath, std::vector<uint8_t>* out) {
   os::HostFile file;
   if (!file.Open(hostPath, os::HostFile::Mode::kRead)) return false;
@@ -20,3 +22,5 @@ bool HostFiles::Write(const std::string& hostPath, std::span<const uint8_t> byte
 bool HostFiles::WriteText(const std::string& hostPath, std::string_view text) {
   return Write(hostPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
+
+}  // namespace kvr::tools

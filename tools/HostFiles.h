@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kvr::tools {
+
 // Whole-file reads and writes by host (UTF-8) path, for the tools and the tests that build
 // fixtures with them.
 class HostFiles {
@@ -15,3 +17,5 @@ class HostFiles {
   [[nodiscard]] static bool Write(const std::string& hostPath, std::span<const uint8_t> bytes);
   [[nodiscard]] static bool WriteText(const std::string& hostPath, std::string_view text);
 };
+
+}  // namespace kvr::tools

@@ -6,6 +6,8 @@
 #include "pmx47/base/PackEntry.h"
 #include "tools/HostFiles.h"
 
+namespace kvr::tools {
+
 bool PackWriter::Add(std::string_view cp932Name, std::vector<uint8_t> data, bool compress,
                      int level) {
   if (cp932Name.empty() || cp932Name.size() >= PackEntry::kNameSize) return false;
@@ -50,3 +52,5 @@ bool PackWriter::Write(const std::string& hostPath) const {
   if (archive.empty()) return false;
   return os::FileSystem::WriteFileAtomically(hostPath, archive);
 }
+
+}  // namespace kvr::tools

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kvr::tools {
+
 // Builds pack archives: the int32 entry count, one 64-byte record per entry (offset, size,
 // Shift-JIS name), then the entries' data in the order they were added.
 class PackWriter {
@@ -30,3 +32,5 @@ class PackWriter {
   };
   std::vector<Entry> entries_;
 };
+
+}  // namespace kvr::tools

@@ -17,6 +17,9 @@ std::vector<uint8_t> Bytes(std::string_view text) {
   return {text.begin(), text.end()};
 }
 
+using kvr::tools::HostFiles;
+using kvr::tools::PackWriter;
+
 std::string Text(const File& file) {
   return std::string(reinterpret_cast<const char*>(file.GetData()),
                      static_cast<size_t>(file.GetDataSize()));

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pmx47/base/PackEntry.h"
+
+namespace kvr::tools {
+
+// The archive operations of kvr-pack on host (UTF-8) paths. Failures return false with a reason
+// in *why.
+class PackTool {
+ public:
+  struct Input {
+    std::string hostPath;
+    std::string name;  // CP932 entry name
+  };
+
+  // The files under a folder (recursively, in name order), named by their path relative to it
+  // with '\' between components, converted to CP932.
+  [[nodiscard]] static bool CollectFolder(const std::string& hostFolder, std::vector<Input>* out,
+                                          std::string* why);
+  // One input per argument: a folder contributes its files (CollectFolder), a file is stored
+  // under its file name.
+  [[nodiscard]] static bool CollectInputs(const std::vector<std::string>& hostPaths,
+                                          std::vector<Input>* out, std::string* why);
+  // Writes an archive of the inputs, each stored as a "ZLC3" container when compress is set.
+  [[nodiscard]] static bool Create(const std::string& archive, const std::vector<Input>& inputs,
+                                   bool compress, std::string* why);
+  // The directory records that the archive holds.
+  [[nodiscard]] static bool List(const std::string& archive, std::vector<PackEntry>* out,
+                                 std::string* why);
+  // Writes every entry under the folder, its name's components as folders. Names that would
+  // leave the folder (absolute, "..") are refused. With unpack, "ZLC3" entries are expanded.
+  [[nodiscard]] static bool Extract(const std::string& archive, const std::string& hostFolder,
+                                    bool unpack, std::string* why);
+};
+
+}  // namespace kvr::tools
