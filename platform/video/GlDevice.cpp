@@ -1,0 +1,399 @@
+#include "platform/video/GlDevice.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include <algorithm>
+
+#include "platform/video/EglContext.h"
+#include "platform/video/FixedFunctionShader.h"
+
+namespace kvr::video {
+
+namespace {
+
+// Texture memory the device reports as its total; free memory is this less what is allocated.
+constexpr uint64_t kTextureMemory = 512ull << 20;
+
+struct GlFormat {
+  GLint internal;
+  GLenum format;
+  GLenum type;
+  GLint swizzle[4];
+};
+
+GlFormat GlFormatOf(Format format) {
+  switch (format) {
+    case Format::kX8R8G8B8:
+      return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}};
+    case Format::kR5G6B5:
+      return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}};
+    case Format::kX1R5G5B5:
+      return {
+          GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}};
+    case Format::kA4R4G4B4:
+      return {
+          GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}};
+    case Format::kA8:
+      return {GL_R8, GL_RED, GL_UNSIGNED_BYTE, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}};
+    default:
+      return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}};
+  }
+}
+
+GLenum GlBlend(uint32_t factor) {
+  switch (factor) {
+    case blend::kZero:
+      return GL_ZERO;
+    case blend::kOne:
+      return GL_ONE;
+    case blend::kSrcColor:
+      return GL_SRC_COLOR;
+    case blend::kInvSrcColor:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case blend::kSrcAlpha:
+      return GL_SRC_ALPHA;
+    case blend::kInvSrcAlpha:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case blend::kDestAlpha:
+      return GL_DST_ALPHA;
+    case blend::kInvDestAlpha:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case blend::kDestColor:
+      return GL_DST_COLOR;
+    case blend::kInvDestColor:
+      return GL_ONE_MINUS_DST_COLOR;
+    case 11:
+      return GL_SRC_ALPHA_SATURATE;
+    default:
+      return GL_ONE;
+  }
+}
+
+GLenum GlBlendOp(uint32_t op) {
+  switch (op) {
+    case 2:
+      return GL_FUNC_SUBTRACT;
+    case 3:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case 4:
+      return GL_MIN;
+    case 5:
+      return GL_MAX;
+    default:
+      return GL_FUNC_ADD;
+  }
+}
+
+GLint GlAddress(uint32_t mode) {
+  switch (mode) {
+    case 2:
+      return GL_MIRRORED_REPEAT;
+    case 3:
+      return GL_CLAMP_TO_EDGE;
+    case 4:
+      return GL_CLAMP_TO_BORDER;
+    default:
+      return GL_REPEAT;
+  }
+}
+
+GLenum GlPrimitive(PrimitiveType type) {
+  switch (type) {
+    case PrimitiveType::kTriangleStrip:
+      return GL_TRIANGLE_STRIP;
+    case PrimitiveType::kTriangleFan:
+      return GL_TRIANGLE_FAN;
+    default:
+      return GL_TRIANGLES;
+  }
+}
+
+// A texture of the GL device: a GL texture with the lockable CPU copy. Render targets also
+// have a framebuffer, and their pixels live on the GL side until read back.
+class GlTexture : public VideoTexture {
+ public:
+  GlTexture(const SurfaceDesc& desc, PixelStore store, bool lockable,
+            std::shared_ptr<std::atomic<uint64_t>> bytes)
+      : VideoTexture(desc, std::move(store), lockable), bytes_(std::move(bytes)) {
+    const GlFormat f = GlFormatOf(desc.format);
+    glGenTextures(1, &name_);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, f.internal, static_cast<GLsizei>(desc.width),
+                 static_cast<GLsizei>(desc.height), 0, f.format, f.type, pixels().data());
+    *bytes_ += pixels().size();
+  }
+
+  ~GlTexture() override {
+    *bytes_ -= pixels().size();
+    if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteTextures(1, &name_);
+  }
+
+  unsigned name() const { return name_; }
+  bool IsRenderTarget() const { return (LevelDesc().usage & usage::kRenderTarget) != 0; }
+
+  unsigned Framebuffer() {
+    if (framebuffer_ == 0) {
+      glGenFramebuffers(1, &framebuffer_);
+      glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
+    }
+    return framebuffer_;
+  }
+
+  // Drawing changed the GL pixels.
+  void MarkDrawn() { gpuNewer_ = true; }
+
+  Result Download() override {
+    if (!gpuNewer_) return kOk;
+    const GlFormat f = GlFormatOf(LevelDesc().format);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, static_cast<GLsizei>(LevelDesc().width),
+                 static_cast<GLsizei>(LevelDesc().height), f.format, f.type, pixels().data());
+    gpuNewer_ = false;
+    return glGetError() == GL_NO_ERROR ? kOk : kErrGeneric;
+  }
+
+  void Upload(const PixelRect& rect) override {
+    const GlFormat f = GlFormatOf(LevelDesc().format);
+    const int bpp = BytesPerPixel(LevelDesc().format);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(LevelDesc().width));
+    glTexSubImage2D(
+        GL_TEXTURE_2D, 0, rect.left, rect.top, rect.Width(), rect.Height(), f.format, f.type,
+        pixels().Row(static_cast<uint32_t>(rect.top)) + static_cast<size_t>(rect.left) * bpp);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
+
+ private:
+  unsigned name_ = 0;
+  unsigned framebuffer_ = 0;
+  bool gpuNewer_ = false;
+  std::shared_ptr<std::atomic<uint64_t>> bytes_;
+};
+
+GlTexture* AsGl(const std::shared_ptr<VideoTexture>& texture) {
+  return dynamic_cast<GlTexture*>(texture.get());
+}
+
+}  // namespace
+
+std::unique_ptr<GlDevice> GlDevice::Create(uint32_t width, uint32_t height, std::string* error) {
+  std::unique_ptr<GlDevice> device(new GlDevice);
+  std::string message;
+  if (!device->Init(width, height, &message)) {
+    if (error != nullptr) *error = message;
+    return nullptr;
+  }
+  return device;
+}
+
+bool GlDevice::Init(uint32_t width, uint32_t height, std::string* error) {
+  context_ = EglContext::Create(error);
+  if (!context_) return false;
+  shader_ = std::make_unique<FixedFunctionShader>();
+  if (!shader_->Build(error)) return false;
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  const uint32_t maxSide = std::min<uint32_t>(static_cast<uint32_t>(maxSize), 8192);
+  caps_.deviceType = DeviceType::kHal;
+  caps_.devCaps = devcaps::kHwTransformAndLight;
+  caps_.textureCaps = texcaps::kPow2;
+  caps_.maxTextureWidth = caps_.maxTextureHeight = maxSide;
+  caps_.maxSimultaneousTextures = 2;
+  textureBytes_ = std::make_shared<std::atomic<uint64_t>>(0);
+
+  glGenVertexArrays(1, &vertexArray_);
+  glBindVertexArray(vertexArray_);
+  glGenBuffers(1, &vertexBuffer_);
+  glGenBuffers(1, &indexBuffer_);
+  glGenSamplers(2, samplers_);
+  glFrontFace(GL_CCW);
+  glDisable(GL_DEPTH_TEST);
+
+  if (width == 0 || height == 0 || width > maxSide || height > maxSide) {
+    *error = "back buffer size out of range";
+    return false;
+  }
+  std::shared_ptr<VideoTexture> backBuffer;
+  // The back buffer is lockable: captures read it.
+  if (Failed(CreateGlTexture(
+          SurfaceDesc{Format::kX8R8G8B8, usage::kRenderTarget, Pool::kDefault, width, height},
+          /*lockable=*/true, &backBuffer))) {
+    *error = "cannot create the back buffer";
+    return false;
+  }
+  SetBackBuffer(backBuffer);
+  SetDefaultStates();
+  if (glGetError() != GL_NO_ERROR) {
+    *error = "OpenGL error while creating the device";
+    return false;
+  }
+  return true;
+}
+
+GlDevice::~GlDevice() {
+  if (!context_) return;
+  // Resources still held elsewhere outlive the context; their GL names die with it.
+  if (!context_->MakeCurrent()) return;
+  glDeleteSamplers(2, samplers_);
+  glDeleteBuffers(1, &vertexBuffer_);
+  glDeleteBuffers(1, &indexBuffer_);
+  glDeleteVertexArrays(1, &vertexArray_);
+  shader_.reset();
+}
+
+bool GlDevice::AttachToCurrentThread() {
+  return context_->MakeCurrent();
+}
+
+void GlDevice::DetachFromCurrentThread() {
+  context_->ReleaseCurrent();
+}
+
+const std::string& GlDevice::renderer() const {
+  return context_->description();
+}
+
+uint64_t GlDevice::AvailableTextureMemory() const {
+  const uint64_t used = *textureBytes_;
+  return used >= kTextureMemory ? 0 : kTextureMemory - used;
+}
+
+Result GlDevice::DoCreateTexture(const SurfaceDesc& desc, std::shared_ptr<VideoTexture>* out) {
+  const bool lockable = desc.pool != Pool::kDefault || desc.usage == usage::kDynamic;
+  return CreateGlTexture(desc, lockable, out);
+}
+
+Result GlDevice::CreateGlTexture(const SurfaceDesc& desc, bool lockable,
+                                 std::shared_ptr<VideoTexture>* out) {
+  const bool renderTarget = (desc.usage & usage::kRenderTarget) != 0;
+  if (renderTarget && BytesPerPixel(desc.format) != 4) return kErrInvalidCall;
+  auto store = PixelStore::Create(desc.format, desc.width, desc.height);
+  if (!store) return kErrOutOfVideoMemory;
+  if (AvailableTextureMemory() < store->size()) return kErrOutOfVideoMemory;
+  auto texture = std::make_shared<GlTexture>(desc, std::move(*store), lockable, textureBytes_);
+  if (glGetError() != GL_NO_ERROR) return kErrOutOfVideoMemory;
+  *out = std::move(texture);
+  return kOk;
+}
+
+void GlDevice::OnRenderTargetChanged() {
+  if (GlTexture* target = renderTarget() ? AsGl(renderTarget()->texture()) : nullptr) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer());
+  }
+}
+
+bool GlDevice::PrepareTarget() {
+  GlTexture* target = renderTarget() ? AsGl(renderTarget()->texture()) : nullptr;
+  if (target == nullptr) return false;
+  glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer());
+  const Viewport& vp = viewport();
+  glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+             static_cast<GLsizei>(vp.height));
+  target->MarkDrawn();
+  return true;
+}
+
+Result GlDevice::DoClear(uint32_t argb) {
+  if (!PrepareTarget()) return kErrInvalidCall;
+  const Viewport& vp = viewport();
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+            static_cast<GLsizei>(vp.height));
+  glClearColor(((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f,
+               (argb >> 24) / 255.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  return kOk;
+}
+
+void GlDevice::BindTextures(bool hasTexture[2]) {
+  for (uint32_t s = 0; s < 2; ++s) {
+    GlTexture* t = texture(s) ? AsGl(texture(s)) : nullptr;
+    hasTexture[s] = t != nullptr;
+    glActiveTexture(GL_TEXTURE0 + s);
+    glBindTexture(GL_TEXTURE_2D, t ? t->name() : 0);
+    if (t == nullptr) continue;
+    const unsigned sampler = samplers_[s];
+    glBindSampler(s, sampler);
+    const bool magLinear = samplerState(s, ss::kMagFilter) >= filter::kLinear;
+    const bool minLinear = samplerState(s, ss::kMinFilter) >= filter::kLinear;
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minLinear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GlAddress(samplerState(s, ss::kAddressU)));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GlAddress(samplerState(s, ss::kAddressV)));
+    const uint32_t border = samplerState(s, ss::kBorderColor);
+    const float color[4] = {((border >> 16) & 255) / 255.0f, ((border >> 8) & 255) / 255.0f,
+                            (border & 255) / 255.0f, (border >> 24) / 255.0f};
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, color);
+  }
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void GlDevice::SetVertexLayout(uint32_t stride) {
+  const bool pretransformed = stride != 28;
+  const size_t colorOffset = pretransformed ? 16 : 12;
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, pretransformed ? 4 : 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                        nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
+                        reinterpret_cast<const void*>(colorOffset));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
+                        reinterpret_cast<const void*>(colorOffset + 4));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                        reinterpret_cast<const void*>(colorOffset + 8));
+}
+
+Result GlDevice::DoDraw(PrimitiveType type, uint32_t vertexCount, const void* vertices,
+                        uint32_t stride, uint32_t indexCount, const uint16_t* indices) {
+  if (!PrepareTarget()) return kErrInvalidCall;
+  const bool pretransformed = (fvf() & fvf::kXyzRhw) != 0;
+  if (renderState(rs::kAlphaBlendEnable) != 0) {
+    glEnable(GL_BLEND);
+    // One set of factors for colour and alpha: destination alpha blends like colour.
+    glBlendFunc(GlBlend(renderState(rs::kSrcBlend)), GlBlend(renderState(rs::kDestBlend)));
+    glBlendEquation(GlBlendOp(renderState(rs::kBlendOp)));
+  } else {
+    glDisable(GL_BLEND);
+  }
+  // Pre-transformed (2D) draws are never culled, so mirrored sprites stay visible.
+  const uint32_t cullMode = pretransformed ? cull::kNone : renderState(rs::kCullMode);
+  if (cullMode == cull::kNone) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glCullFace(cullMode == cull::kCcw ? GL_BACK : GL_FRONT);
+  }
+  bool hasTexture[2];
+  BindTextures(hasTexture);
+  shader_->Use();
+  shader_->Apply(*this, pretransformed, hasTexture);
+  glBindVertexArray(vertexArray_);
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices,
+               GL_STREAM_DRAW);
+  SetVertexLayout(stride);
+  if (indices != nullptr) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices,
+                 GL_STREAM_DRAW);
+    glDrawElements(GlPrimitive(type), static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
+  } else {
+    glDrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(vertexCount));
+  }
+  return glGetError() == GL_NO_ERROR ? kOk : kErrGeneric;
+}
+
+}  // namespace kvr::video

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/video/VideoDevice.h"
+
+namespace kvr::video {
+
+class EglContext;
+class FixedFunctionShader;
+
+// The device on OpenGL 3.3 core. The back buffer is a framebuffer texture of the game size whose
+// content stays across presents; Present reads it back and hands it to the frame sink. Target
+// rows are stored top row first, so locked pixels, uploads and read-backs need no flipping.
+//
+// Threading: the context is current on the thread that created the device; a thread that takes
+// over drawing (the script thread) calls AttachToCurrentThread after the creator called
+// DetachFromCurrentThread. Every other call must come from the thread that holds the context.
+class GlDevice : public VideoDevice {
+ public:
+  ~GlDevice() override;
+
+  // Creates the context, the program and the back buffer. Fails with a message when no OpenGL
+  // 3.3 context can be had (no EGL, no driver).
+  static std::unique_ptr<GlDevice> Create(uint32_t width, uint32_t height, std::string* error);
+
+  DeviceCaps Caps() const override { return caps_; }
+  uint64_t AvailableTextureMemory() const override;
+
+  [[nodiscard]] bool AttachToCurrentThread();
+  void DetachFromCurrentThread();
+  const std::string& renderer() const;
+
+ protected:
+  Result DoClear(uint32_t argb) override;
+  Result DoDraw(PrimitiveType type, uint32_t vertexCount, const void* vertices, uint32_t stride,
+                uint32_t indexCount, const uint16_t* indices) override;
+  Result DoCreateTexture(const SurfaceDesc& desc, std::shared_ptr<VideoTexture>* out) override;
+  void OnRenderTargetChanged() override;
+
+ private:
+  GlDevice() = default;
+  [[nodiscard]] bool Init(uint32_t width, uint32_t height, std::string* error);
+  // Binds the render target's framebuffer and sets viewport, blending and culling.
+  [[nodiscard]] bool PrepareTarget();
+  Result CreateGlTexture(const SurfaceDesc& desc, bool lockable,
+                         std::shared_ptr<VideoTexture>* out);
+  void BindTextures(bool hasTexture[2]);
+  void SetVertexLayout(uint32_t stride);
+
+  std::unique_ptr<EglContext> context_;
+  std::unique_ptr<FixedFunctionShader> shader_;
+  DeviceCaps caps_;
+  unsigned vertexArray_ = 0;
+  unsigned vertexBuffer_ = 0;
+  unsigned indexBuffer_ = 0;
+  unsigned samplers_[2] = {};
+  std::shared_ptr<std::atomic<uint64_t>> textureBytes_;
+};
+
+}  // namespace kvr::video

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvr::video {
+
+enum class PictureFileFormat : int32_t { kBmp = 0, kJpg = 1, kTga = 2, kPng = 3, kOther = 8 };
+
+// A decoded picture: 32-bit pixels (bytes B, G, R, A), rows top to bottom, no padding.
+struct Picture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool hasAlpha = false;
+  PictureFileFormat fileFormat = PictureFileFormat::kOther;
+  std::vector<uint8_t> pixels;
+};
+
+// Decodes PNG (libpng), JPEG (libjpeg-turbo) and the other formats stb_image reads, from the
+// start of the data; bytes after the picture (an animation trailer) are ignored. BMP data is
+// refused: the graphics library reads BMP through its own bitmap class.
+class PictureDecoder {
+ public:
+  // Pictures wider or taller than this are refused before any pixel memory is taken.
+  static constexpr uint32_t kDefaultMaxSide = 8192;
+
+  static std::optional<Picture> Decode(const uint8_t* data, size_t size, std::string* error,
+                                       uint32_t maxSide = kDefaultMaxSide);
+};
+
+}  // namespace kvr::video

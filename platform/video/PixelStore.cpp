@@ -1,0 +1,153 @@
+#include "platform/video/PixelStore.h"
+
+#include <cstring>
+
+namespace kvr::video {
+
+int BytesPerPixel(Format format) {
+  switch (format) {
+    case Format::kA8R8G8B8:
+    case Format::kX8R8G8B8:
+      return 4;
+    case Format::kR5G6B5:
+    case Format::kX1R5G5B5:
+    case Format::kA4R4G4B4:
+      return 2;
+    case Format::kA8:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+namespace {
+
+uint32_t Expand(uint32_t value, int bits) {
+  // Replicates the top bits so that the largest value becomes 255.
+  uint32_t v = value << (8 - bits);
+  return v | (v >> bits);
+}
+
+uint16_t Load16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+void Store16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+}  // namespace
+
+uint32_t PixelToArgb(Format format, const uint8_t* p) {
+  switch (format) {
+    case Format::kA8R8G8B8:
+      return static_cast<uint32_t>(p[0]) | (p[1] << 8) | (p[2] << 16) |
+             (static_cast<uint32_t>(p[3]) << 24);
+    case Format::kX8R8G8B8:
+      return static_cast<uint32_t>(p[0]) | (p[1] << 8) | (p[2] << 16) | 0xFF000000u;
+    case Format::kR5G6B5: {
+      uint32_t v = Load16(p);
+      return 0xFF000000u | (Expand(v >> 11, 5) << 16) | (Expand((v >> 5) & 63, 6) << 8) |
+             Expand(v & 31, 5);
+    }
+    case Format::kX1R5G5B5: {
+      uint32_t v = Load16(p);
+      return 0xFF000000u | (Expand((v >> 10) & 31, 5) << 16) | (Expand((v >> 5) & 31, 5) << 8) |
+             Expand(v & 31, 5);
+    }
+    case Format::kA4R4G4B4: {
+      uint32_t v = Load16(p);
+      return (((v >> 12) & 15) * 0x11u << 24) | (((v >> 8) & 15) * 0x11u << 16) |
+             (((v >> 4) & 15) * 0x11u << 8) | ((v & 15) * 0x11u);
+    }
+    case Format::kA8:
+      return static_cast<uint32_t>(p[0]) << 24;
+    default:
+      return 0;
+  }
+}
+
+void ArgbToPixel(Format format, uint32_t argb, uint8_t* p) {
+  uint32_t a = argb >> 24, r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
+  switch (format) {
+    case Format::kA8R8G8B8:
+    case Format::kX8R8G8B8:
+      p[0] = static_cast<uint8_t>(b);
+      p[1] = static_cast<uint8_t>(g);
+      p[2] = static_cast<uint8_t>(r);
+      p[3] = static_cast<uint8_t>(format == Format::kA8R8G8B8 ? a : 255);
+      return;
+    case Format::kR5G6B5:
+      Store16(p, ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+      return;
+    case Format::kX1R5G5B5:
+      Store16(p, 0x8000u | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+      return;
+    case Format::kA4R4G4B4:
+      Store16(p, ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
+      return;
+    case Format::kA8:
+      p[0] = static_cast<uint8_t>(a);
+      return;
+    default:
+      return;
+  }
+}
+
+bool RectInside(const PixelRect& rect, uint32_t width, uint32_t height) {
+  return !rect.IsEmpty() && rect.left >= 0 && rect.top >= 0 &&
+         static_cast<int64_t>(rect.right) <= width && static_cast<int64_t>(rect.bottom) <= height;
+}
+
+std::optional<PixelStore> PixelStore::Create(Format format, uint32_t width, uint32_t height) {
+  int bpp = BytesPerPixel(format);
+  if (bpp == 0 || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
+    return std::nullopt;
+  }
+  PixelStore store;
+  store.format_ = format;
+  store.width_ = width;
+  store.height_ = height;
+  store.pitch_ = static_cast<int32_t>(width) * bpp;
+  store.bytes_.assign(static_cast<size_t>(store.pitch_) * height, 0);
+  return store;
+}
+
+uint32_t PixelStore::ReadArgb(uint32_t x, uint32_t y) const {
+  return PixelToArgb(format_, Row(y) + static_cast<size_t>(x) * BytesPerPixel(format_));
+}
+
+void PixelStore::WriteArgb(uint32_t x, uint32_t y, uint32_t argb) {
+  ArgbToPixel(format_, argb, Row(y) + static_cast<size_t>(x) * BytesPerPixel(format_));
+}
+
+void PixelStore::Fill(uint32_t argb) {
+  for (uint32_t y = 0; y < height_; ++y) {
+    for (uint32_t x = 0; x < width_; ++x) WriteArgb(x, y, argb);
+  }
+}
+
+void PixelStore::CopyRect(const PixelStore& src, const PixelRect& srcRect, PixelStore& dst,
+                          const PixelRect& dstRect) {
+  const int32_t sw = srcRect.Width(), sh = srcRect.Height();
+  const int32_t dw = dstRect.Width(), dh = dstRect.Height();
+  const bool same = sw == dw && sh == dh && src.format_ == dst.format_;
+  const int bpp = BytesPerPixel(dst.format_);
+  for (int32_t y = 0; y < dh; ++y) {
+    const uint32_t sy = static_cast<uint32_t>(srcRect.top + static_cast<int64_t>(y) * sh / dh);
+    const uint32_t dy = static_cast<uint32_t>(dstRect.top + y);
+    if (same) {
+      std::memcpy(dst.Row(dy) + static_cast<size_t>(dstRect.left) * bpp,
+                  src.Row(sy) + static_cast<size_t>(srcRect.left) * bpp,
+                  static_cast<size_t>(dw) * bpp);
+      continue;
+    }
+    for (int32_t x = 0; x < dw; ++x) {
+      const uint32_t sx = static_cast<uint32_t>(srcRect.left + static_cast<int64_t>(x) * sw / dw);
+      dst.WriteArgb(static_cast<uint32_t>(dstRect.left + x), dy, src.ReadArgb(sx, sy));
+    }
+  }
+}
+
+}  // namespace kvr::video

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/video/VideoTypes.h"
+
+namespace kvr::video {
+
+// CPU pixels of one surface in its own pixel format, rows top to bottom. Textures and surfaces
+// of both devices keep their lockable copy here.
+class PixelStore {
+ public:
+  // Largest side a store accepts; larger requests fail instead of allocating without bound.
+  static constexpr uint32_t kMaxSide = 16384;
+
+  PixelStore() = default;
+
+  // Zero-filled store; nullopt for a format without pixels, a zero side or a side above kMaxSide.
+  static std::optional<PixelStore> Create(Format format, uint32_t width, uint32_t height);
+
+  Format format() const { return format_; }
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
+  int32_t pitch() const { return pitch_; }
+  uint8_t* data() { return bytes_.data(); }
+  const uint8_t* data() const { return bytes_.data(); }
+  size_t size() const { return bytes_.size(); }
+  uint8_t* Row(uint32_t y) { return bytes_.data() + static_cast<size_t>(y) * pitch_; }
+  const uint8_t* Row(uint32_t y) const { return bytes_.data() + static_cast<size_t>(y) * pitch_; }
+
+  // A pixel as 0xAARRGGBB; formats without alpha read alpha 255.
+  uint32_t ReadArgb(uint32_t x, uint32_t y) const;
+  void WriteArgb(uint32_t x, uint32_t y, uint32_t argb);
+  void Fill(uint32_t argb);
+
+  // Copies a rectangle with point sampling when the sizes differ, converting the format.
+  // Both rectangles must lie inside their stores.
+  static void CopyRect(const PixelStore& src, const PixelRect& srcRect, PixelStore& dst,
+                       const PixelRect& dstRect);
+
+ private:
+  Format format_ = Format::kUnknown;
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  int32_t pitch_ = 0;
+  std::vector<uint8_t> bytes_;
+};
+
+// Converts one pixel of the given format to 0xAARRGGBB and back.
+uint32_t PixelToArgb(Format format, const uint8_t* pixel);
+void ArgbToPixel(Format format, uint32_t argb, uint8_t* pixel);
+
+// True when the rectangle lies inside (0, 0, width, height) and is not empty.
+bool RectInside(const PixelRect& rect, uint32_t width, uint32_t height);
+
+}  // namespace kvr::video

@@ -1,0 +1,32 @@
+#include "platform/video/PngFrameSink.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/video/PngWriter.h"
+
+namespace kvr::video {
+
+void PngFrameSink::OnFrame(const Frame& frame) {
+  width_ = frame.width;
+  height_ = frame.height;
+  last_.resize(static_cast<size_t>(frame.width) * frame.height * 4);
+  for (uint32_t y = 0; y < frame.height; ++y) {
+    std::memcpy(last_.data() + static_cast<size_t>(y) * frame.width * 4,
+                frame.pixels + static_cast<size_t>(y) * frame.pitch,
+                static_cast<size_t>(frame.width) * 4);
+  }
+  if (!folder_.empty()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%05llu.png",
+                  static_cast<unsigned long long>(frame.index));
+    if (!PngWriter::WriteFile(folder_ + "/" + name, frame.width, frame.height,
+                              static_cast<int32_t>(frame.width * 4), last_.data(),
+                              /*alpha=*/false)) {
+      writeFailed_ = true;
+    }
+  }
+  ++frames_;
+}
+
+}  // namespace kvr::video

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/video/FrameSink.h"
+
+namespace kvr::video {
+
+// The headless frame sink: keeps the last frame and, when given a folder, writes every frame
+// there as "frame00000.png", "frame00001.png", ... Unpaced: frames are written as fast as they
+// are presented.
+class PngFrameSink : public FrameSink {
+ public:
+  explicit PngFrameSink(std::string folder = {}) : folder_(std::move(folder)) {}
+
+  void OnFrame(const Frame& frame) override;
+
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
+  // The last frame, 4 bytes a pixel (B, G, R, A), no row padding.
+  const std::vector<uint8_t>& lastFrame() const { return last_; }
+  uint64_t frames() const { return frames_; }
+  bool writeFailed() const { return writeFailed_; }
+
+ private:
+  std::string folder_;
+  std::vector<uint8_t> last_;
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  uint64_t frames_ = 0;
+  bool writeFailed_ = false;
+};
+
+}  // namespace kvr::video

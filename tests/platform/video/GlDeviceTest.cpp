@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/video/GlDevice.h"
+#include "platform/video/PngFrameSink.h"
+#include "tests/platform/video/GoldenImage.h"
+
+namespace kvr::video {
+namespace {
+
+using testing::Image;
+
+struct TLVertex {
+  float x, y, z, rhw;
+  uint32_t diffuse, specular;
+  float u, v;
+};
+
+struct LVertex {
+  float x, y, z;
+  uint32_t diffuse, specular;
+  float u, v;
+};
+
+constexpr const char* kGoldenFolder = "tests/platform/video/golden";
+
+class GlDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device_ = testing::MakeGlDevice(16, 16);
+    ASSERT_NE(device_, nullptr);
+    device_->SetFrameSink(&sink_);
+  }
+
+  // A quad over pixels [x0, x1) x [y0, y1) with texel centres on pixel centres.
+  void DrawQuad(float x0, float y0, float x1, float y1, const uint32_t colors[4], float u1 = 1,
+                float v1 = 1) {
+    TLVertex v[4] = {{x0 - 0.5f, y0 - 0.5f, 0.9f, 1, colors[0], 0, 0, 0},
+                     {x1 - 0.5f, y0 - 0.5f, 0.9f, 1, colors[1], 0, u1, 0},
+                     {x0 - 0.5f, y1 - 0.5f, 0.9f, 1, colors[2], 0, 0, v1},
+                     {x1 - 0.5f, y1 - 0.5f, 0.9f, 1, colors[3], 0, u1, v1}};
+    ASSERT_EQ(device_->SetFvf(fvf::kTLVertex), kOk);
+    ASSERT_EQ(device_->DrawPrimitiveUp(PrimitiveType::kTriangleStrip, 2, v, sizeof(TLVertex)), kOk);
+  }
+
+  void DrawQuad(float x0, float y0, float x1, float y1, uint32_t color) {
+    const uint32_t colors[4] = {color, color, color, color};
+    DrawQuad(x0, y0, x1, y1, colors);
+  }
+
+  std::shared_ptr<VideoTexture> MakeTexture(Format format, uint32_t w, uint32_t h,
+                                            std::initializer_list<uint32_t> argb) {
+    std::shared_ptr<VideoTexture> texture;
+    EXPECT_EQ(device_->CreateTexture(w, h, 0, format, Pool::kManaged, &texture), kOk);
+    LockedRect lock;
+    EXPECT_EQ(texture->Lock(nullptr, &lock), kOk);
+    auto it = argb.begin();
+    for (uint32_t y = 0; y < h; ++y) {
+      for (uint32_t x = 0; x < w; ++x) {
+        ArgbToPixel(format, *it++, lock.bits + y * lock.pitch + x * BytesPerPixel(format));
+      }
+    }
+    EXPECT_EQ(texture->Unlock(), kOk);
+    return texture;
+  }
+
+  void SetStage(uint32_t stage, uint32_t colorOp, uint32_t c1, uint32_t c2, uint32_t alphaOp,
+                uint32_t a1, uint32_t a2) {
+    device_->SetTextureStageState(stage, tss::kColorOp, colorOp);
+    device_->SetTextureStageState(stage, tss::kColorArg1, c1);
+    device_->SetTextureStageState(stage, tss::kColorArg2, c2);
+    device_->SetTextureStageState(stage, tss::kAlphaOp, alphaOp);
+    device_->SetTextureStageState(stage, tss::kAlphaArg1, a1);
+    device_->SetTextureStageState(stage, tss::kAlphaArg2, a2);
+  }
+
+  void UseAlphaBlending() {
+    device_->SetRenderState(rs::kAlphaBlendEnable, 1);
+    device_->SetRenderState(rs::kSrcBlend, blend::kSrcAlpha);
+    device_->SetRenderState(rs::kDestBlend, blend::kInvSrcAlpha);
+  }
+
+  Image PresentFrame() {
+    EXPECT_EQ(device_->Present(nullptr, nullptr), kOk);
+    return Image{sink_.width(), sink_.height(), sink_.lastFrame()};
+  }
+
+  std::unique_ptr<GlDevice> device_;
+  PngFrameSink sink_;
+};
+
+void ExpectColorNear(uint32_t actual, uint32_t expected, int tolerance = 2) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int a = (actual >> shift) & 255, e = (expected >> shift) & 255;
+    EXPECT_LE(std::abs(a - e), tolerance)
+        << std::hex << "actual 0x" << actual << " expected 0x" << expected;
+  }
+}
+
+TEST_F(GlDeviceTest, ClearAndPresentKeepTheBackBufferAcrossFrames) {
+  ASSERT_EQ(device_->Clear(0xFF204060), kOk);
+  Image first = PresentFrame();
+  ASSERT_EQ(first.width, 16u);
+  EXPECT_EQ(first.Argb(0, 0), 0xFF204060u);
+  Image second = PresentFrame();
+  EXPECT_EQ(second.Argb(15, 15), 0xFF204060u);
+  EXPECT_EQ(sink_.frames(), 2u);
+}
+
+TEST_F(GlDeviceTest, PresentOfARectangleHandsOnlyThatPart) {
+  device_->Clear(0xFF000000);
+  SetStage(0, top::kSelectArg2, ta::kTexture, ta::kDiffuse, top::kSelectArg2, ta::kTexture,
+           ta::kDiffuse);
+  DrawQuad(4, 4, 8, 8, 0xFFFFFFFF);
+  const PixelRect source{4, 4, 8, 6};
+  ASSERT_EQ(device_->Present(&source, &source), kOk);
+  EXPECT_EQ(sink_.width(), 4u);
+  EXPECT_EQ(sink_.height(), 2u);
+  EXPECT_EQ(sink_.lastFrame()[0], 255);
+}
+
+TEST_F(GlDeviceTest, TextureDrawnAtHalfPixelOffsetCopiesTexelsExactly) {
+  auto texture = MakeTexture(Format::kA8R8G8B8, 4, 4,
+                             {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF,  //
+                              0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0,  //
+                              0xFF000000, 0xFF111111, 0xFF222222, 0xFF333333,  //
+                              0xFFFEDCBA, 0xFF987654, 0xFF321012, 0xFF345678});
+  device_->Clear(0xFF000000);
+  device_->SetTexture(0, texture);
+  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
+           ta::kDiffuse);
+  DrawQuad(2, 3, 6, 7, 0xFFFFFFFF);
+  Image image = PresentFrame();
+  LockedRect lock;
+  ASSERT_EQ(texture->Lock(nullptr, &lock), kOk);
+  for (uint32_t y = 0; y < 4; ++y) {
+    for (uint32_t x = 0; x < 4; ++x) {
+      EXPECT_EQ(image.Argb(2 + x, 3 + y),
+                PixelToArgb(Format::kA8R8G8B8, lock.bits + y * lock.pitch + x * 4))
+          << x << "," << y;
+    }
+  }
+  ASSERT_EQ(texture->Unlock(), kOk);
+  EXPECT_EQ(image.Argb(1, 3), 0xFF000000u);
+  EXPECT_EQ(image.Argb(6, 6), 0xFF000000u);
+}
+
+// One texel (200, 100, 50, alpha 128) under a diffuse (100, 200, 250, alpha 64), drawn without
+// blending into an A8R8G8B8 render target so that the stage's alpha is kept.
+struct StageCase {
+  const char* name;
+  uint32_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+  uint32_t expected;
+};
+
+TEST_F(GlDeviceTest, StageOperationsCombineTextureAndDiffuse) {
+  const StageCase cases[] = {
+      {"select texture", top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1,
+       ta::kTexture, ta::kDiffuse, 0x80C86432},
+      {"select diffuse", top::kSelectArg2, ta::kTexture, ta::kDiffuse, top::kSelectArg2,
+       ta::kTexture, ta::kDiffuse, 0x4064C8FA},
+      {"modulate", top::kModulate, ta::kTexture, ta::kDiffuse, top::kModulate, ta::kTexture,
+       ta::kDiffuse, 0x204E4E31},
+      {"add", top::kAdd, ta::kTexture, ta::kDiffuse, top::kAdd, ta::kTexture, ta::kDiffuse,
+       0xC0FFFFFF},
+      {"diffuse minus texture", top::kSubtract, ta::kDiffuse, ta::kTexture, top::kSelectArg1,
+       ta::kTexture, ta::kDiffuse, 0x800064C8},
+      {"complement and alpha replicate", top::kSelectArg1, ta::kTexture | ta::kAlphaReplicate,
+       ta::kDiffuse, top::kSelectArg1, ta::kTexture | ta::kComplement, ta::kDiffuse, 0x7F808080},
+  };
+  auto texture = MakeTexture(Format::kA8R8G8B8, 1, 1, {0x80C86432});
+  std::shared_ptr<VideoTexture> target;
+  ASSERT_EQ(device_->CreateTexture(4, 4, usage::kRenderTarget, Format::kA8R8G8B8, Pool::kDefault,
+                                   &target),
+            kOk);
+  std::shared_ptr<VideoSurface> readBack;
+  ASSERT_EQ(
+      device_->CreateOffscreenPlainSurface(4, 4, Format::kA8R8G8B8, Pool::kSystemMem, &readBack),
+      kOk);
+  ASSERT_EQ(device_->SetRenderTarget(0, target->SurfaceLevel()), kOk);
+  device_->SetTexture(0, texture);
+  for (const StageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    device_->Clear(0);
+    SetStage(0, c.colorOp, c.colorArg1, c.colorArg2, c.alphaOp, c.alphaArg1, c.alphaArg2);
+    DrawQuad(0, 0, 4, 4, 0x4064C8FA);
+    ASSERT_EQ(device_->GetRenderTargetData(target->SurfaceLevel().get(), readBack.get()), kOk);
+    ExpectColorNear(readBack->texture()->pixels().ReadArgb(1, 1), c.expected);
+  }
+}
+
+TEST_F(GlDeviceTest, SecondStageWorksOnTheFirstStagesResult) {
+  auto picture = MakeTexture(Format::kA8R8G8B8, 1, 1, {0xFF806040});
+  auto mask = MakeTexture(Format::kA8R8G8B8, 1, 1, {0x40000000});
+  device_->Clear(0xFF000000);
+  UseAlphaBlending();
+  device_->SetTexture(0, picture);
+  device_->SetTexture(1, mask);
+  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
+           ta::kDiffuse);
+  // Alpha = picture alpha minus mask alpha: 1 - 0.25.
+  SetStage(1, top::kSelectArg2, ta::kTexture, ta::kCurrent, top::kSubtract, ta::kCurrent,
+           ta::kTexture);
+  DrawQuad(0, 0, 16, 16, 0xFFFFFFFF);
+  Image image = PresentFrame();
+  ExpectColorNear(image.Argb(8, 8), 0xFF604830);
+}
+
+TEST_F(GlDeviceTest, SpecialTextureFormatsSampleAsTheDeviceDefines) {
+  // A8 samples (0, 0, 0, a); X8R8G8B8 samples alpha 1; A4R4G4B4 expands its nibbles.
+  auto a8 = MakeTexture(Format::kA8, 1, 1, {0x80000000});
+  auto x8 = MakeTexture(Format::kX8R8G8B8, 1, 1, {0x00336699});
+  auto a4 = MakeTexture(Format::kA4R4G4B4, 1, 1, {0xFFFF8800});
+  UseAlphaBlending();
+  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
+           ta::kDiffuse);
+  device_->Clear(0xFFFFFFFF);
+  device_->SetTexture(0, a8);
+  DrawQuad(0, 0, 4, 4, 0xFFFFFFFF);
+  device_->SetTexture(0, x8);
+  DrawQuad(4, 0, 8, 4, 0xFFFFFFFF);
+  device_->SetTexture(0, a4);
+  DrawQuad(8, 0, 12, 4, 0xFFFFFFFF);
+  Image image = PresentFrame();
+  ExpectColorNear(image.Argb(1, 1), 0xFF7F7F7F);
+  ExpectColorNear(image.Argb(5, 1), 0xFF336699);
+  ExpectColorNear(image.Argb(9, 1), 0xFFFF8800);
+}
+
+TEST_F(GlDeviceTest, PerCornerColoursAreInterpolated) {
+  device_->Clear(0xFF000000);
+  device_->SetTexture(0, nullptr);
+  SetStage(0, top::kSelectArg2, ta::kTexture, ta::kDiffuse, top::kSelectArg2, ta::kTexture,
+           ta::kDiffuse);
+  const uint32_t corners[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  DrawQuad(0, 0, 16, 16, corners);
+  Image image = PresentFrame();
+  ExpectColorNear(image.Argb(0, 0), 0xFFF00000, 16);
+  ExpectColorNear(image.Argb(15, 15), 0xFFFFFFFF, 16);
+  testing::ExpectMatchesGolden(image, kGoldenFolder, "corner_colours");
+}
+
+TEST_F(GlDeviceTest, PointAndLinearFilteringOfAMagnifiedTexture) {
+  auto texture =
+      MakeTexture(Format::kA8R8G8B8, 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+  device_->SetTexture(0, texture);
+  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
+           ta::kDiffuse);
+  device_->SetSamplerState(0, ss::kAddressU, 3);
+  device_->SetSamplerState(0, ss::kAddressV, 3);
+  device_->Clear(0xFF000000);
+  DrawQuad(0, 0, 8, 8, 0xFFFFFFFF);
+  device_->SetSamplerState(0, ss::kMagFilter, filter::kLinear);
+  device_->SetSamplerState(0, ss::kMinFilter, filter::kLinear);
+  DrawQuad(8, 8, 16, 16, 0xFFFFFFFF);
+  Image image = PresentFrame();
+  EXPECT_EQ(image.Argb(3, 3), 0xFFFF0000u);  // point: hard edges
+  EXPECT_EQ(image.Argb(4, 3), 0xFF00FF00u);
+  testing::ExpectMatchesGolden(image, kGoldenFolder, "filtering");
+}
+
+TEST_F(GlDeviceTest, RenderTargetTextureIsDrawnAfterwards) {
+  std::shared_ptr<VideoTexture> target;
+  ASSERT_EQ(device_->CreateTexture(8, 8, usage::kRenderTarget, Format::kX8R8G8B8, Pool::kDefault,
+                                   &target),
+            kOk);
+  std::shared_ptr<VideoSurface> backBuffer;
+  ASSERT_EQ(device_->GetRenderTarget(0, &backBuffer), kOk);
+  ASSERT_EQ(device_->SetRenderTarget(0, target->SurfaceLevel()), kOk);
+  EXPECT_EQ(device_->viewport().width, 8u);
+  device_->Clear(0xFF0000FF);
+  SetStage(0, top::kSelectArg2, ta::kTexture, ta::kDiffuse, top::kSelectArg2, ta::kTexture,
+           ta::kDiffuse);
+  DrawQuad(2, 2, 6, 6, 0xFFFFFF00);
+  ASSERT_EQ(device_->SetRenderTarget(0, backBuffer), kOk);
+  device_->Clear(0xFF000000);
+  device_->SetTexture(0, target);
+  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
+           ta::kDiffuse);
+  DrawQuad(4, 4, 12, 12, 0xFFFFFFFF);
+  Image image = PresentFrame();
+  EXPECT_EQ(image.Argb(4, 4), 0xFF0000FFu);
+  EXPECT_EQ(image.Argb(7, 7), 0xFFFFFF00u);
+  EXPECT_EQ(image.Argb(2, 2), 0xFF000000u);
+  testing::ExpectMatchesGolden(image, kGoldenFolder, "render_target");
+}
+
+TEST_F(GlDeviceTest, AlphaOfARenderTargetBlendsWithTheColourFactors) {
+  std::shared_ptr<VideoTexture> target;
+  ASSERT_EQ(device_->CreateTexture(4, 4, usage::kRenderTarget, Format::kA8R8G8B8, Pool::kDefault,
+                                   &target),
+            kOk);
+  std::shared_ptr<VideoSurface> readBack;
+  ASSERT_EQ(
+      device_->CreateOffscreenPlainSurface(4, 4, Format::kA8R8G8B8, Pool::kSystemMem, &readBack),
+      kOk);
+  device_->SetRenderTarget(0, target->SurfaceLevel());
+  device_->Clear(0x40000000);
+  UseAlphaBlending();
+  SetStage(0, top::kSelectArg2, ta::kTexture, ta::kDiffuse, top::kSelectArg2, ta::kTexture,
+           ta::kDiffuse);
+  DrawQuad(0, 0, 4, 4, 0x80FFFFFF);
+  ASSERT_EQ(device_->GetRenderTargetData(target->SurfaceLevel().get(), readBack.get()), kOk);
+  // a' = a * a + d * (1 - a) = 0.5 * 0.5 + 0.25 * 0.5.
+  ExpectColorNear(readBack->texture()->pixels().ReadArgb(2, 2), 0x60808080);
+}
+
+TEST_F(GlDeviceTest, MirroredScreenQuadsDrawButTransformedTrianglesAreCulled) {
+  device_->Clear(0xFF000000);
+  SetStage(0, top::kSelectArg2, ta::kTexture, ta::kDiffuse, top::kSelectArg2, ta::kTexture,
+           ta::kDiffuse);
+  DrawQuad(8, 0, 0, 8, 0xFFFF0000);  // mirrored: opposite winding
+  // Centre, bottom, right: counter-clockwise as seen on the screen, which the default culling
+  // removes.
+  LVertex ccwOnScreen[3] = {{0.0f, 0.0f, 0.5f, 0xFF00FF00, 0, 0, 0},
+                            {0.0f, -1.0f, 0.5f, 0xFF00FF00, 0, 0, 0},
+                            {1.0f, 0.0f, 0.5f, 0xFF00FF00, 0, 0, 0}};
+  device_->SetRenderState(rs::kLighting, 0);
+  device_->SetFvf(fvf::kLVertex);
+  ASSERT_EQ(device_->DrawPrimitiveUp(PrimitiveType::kTriangleList, 1, ccwOnScreen, sizeof(LVertex)),
+            kOk);
+  Image image = PresentFrame();
+  EXPECT_EQ(image.Argb(3, 3), 0xFFFF0000u);
+  EXPECT_EQ(image.Argb(9, 9), 0xFF000000u);
+  device_->SetRenderState(rs::kCullMode, cull::kNone);
+  ASSERT_EQ(device_->DrawPrimitiveUp(PrimitiveType::kTriangleList, 1, ccwOnScreen, sizeof(LVertex)),
+            kOk);
+  image = PresentFrame();
+  EXPECT_EQ(image.Argb(9, 9), 0xFF00FF00u);
+}
+
+TEST_F(GlDeviceTest, LightingWithoutLightsTakesAlphaFromTheMaterial) {
+  device_->Clear(0xFF000000);
+  UseAlphaBlending();
+  device_->SetRenderState(rs::kCullMode, cull::kNone);
+  device_->SetRenderState(rs::kAmbient, 0xFFFFFFFF);
+  device_->SetRenderState(rs::kDiffuseMaterialSource, mcs::kMaterial);
+  Material material;
+  material.ambient = {1, 0.5f, 0, 1};
+  material.diffuse = {1, 1, 1, 0.5f};
+  device_->SetMaterial(material);
+  SetStage(0, top::kSelectArg2, ta::kTexture, ta::kDiffuse, top::kSelectArg2, ta::kTexture,
+           ta::kDiffuse);
+  LVertex quad[4] = {{-1, 1, 0.5f, 0xFF0000FF, 0, 0, 0},
+                     {1, 1, 0.5f, 0xFF0000FF, 0, 0, 0},
+                     {-1, -1, 0.5f, 0xFF0000FF, 0, 0, 0},
+                     {1, -1, 0.5f, 0xFF0000FF, 0, 0, 0}};
+  device_->SetFvf(fvf::kLVertex);
+  ASSERT_EQ(device_->DrawPrimitiveUp(PrimitiveType::kTriangleStrip, 2, quad, sizeof(LVertex)), kOk);
+  Image image = PresentFrame();
+  ExpectColorNear(image.Argb(8, 8), 0xFF804000);
+}
+
+TEST_F(GlDeviceTest, DrawsOutOfRangeAreRefused) {
+  TLVertex v[3] = {};
+  device_->SetFvf(fvf::kTLVertex);
+  EXPECT_EQ(device_->DrawPrimitiveUp(PrimitiveType::kTriangleList, 0, v, 32), kErrInvalidCall);
+  EXPECT_EQ(device_->DrawPrimitiveUp(PrimitiveType::kTriangleList, 1, v, 28), kErrInvalidCall);
+  const uint16_t indices[3] = {0, 1, 3};
+  EXPECT_EQ(device_->DrawIndexedPrimitiveUp(PrimitiveType::kTriangleList, 0, 3, 1, indices, v, 32),
+            kErrInvalidCall);
+  std::shared_ptr<VideoTexture> texture;
+  EXPECT_EQ(device_->CreateTexture(1u << 20, 4, 0, Format::kA8R8G8B8, Pool::kManaged, &texture),
+            kErrInvalidCall);
+}
+
+TEST_F(GlDeviceTest, CapabilitiesAndTextureMemoryAreReported) {
+  const DeviceCaps caps = device_->Caps();
+  EXPECT_GE(caps.maxTextureWidth, 1024u);
+  EXPECT_NE(caps.devCaps & devcaps::kHwTransformAndLight, 0u);
+  EXPECT_EQ(caps.textureCaps & texcaps::kSquareOnly, 0u);
+  const uint64_t before = device_->AvailableTextureMemory();
+  std::shared_ptr<VideoTexture> texture;
+  ASSERT_EQ(device_->CreateTexture(256, 256, 0, Format::kA8R8G8B8, Pool::kManaged, &texture), kOk);
+  EXPECT_EQ(before - device_->AvailableTextureMemory(), 256u * 256 * 4);
+  texture.reset();
+  EXPECT_EQ(device_->AvailableTextureMemory(), before);
+}
+
+}  // namespace
+}  // namespace kvr::video
