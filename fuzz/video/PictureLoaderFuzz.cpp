@@ -9,17 +9,15 @@
 #include "platform/video/TextureLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static kvr::video::RecordingDevice device(4, 4);
-  kvr::video::DeviceCaps caps = device.Caps();
+  static video::RecordingDevice device(4, 4);
+  video::DeviceCaps caps = device.Caps();
   // Keeps each input's pixel memory small enough for thousands of runs a second.
   caps.maxTextureWidth = caps.maxTextureHeight = 1024;
   device.SetCaps(caps);
-  kvr::video::ImageInfo info;
-  std::shared_ptr<kvr::video::VideoTexture> texture;
+  video::ImageInfo info;
+  std::shared_ptr<video::VideoTexture> texture;
   std::string error;
-  (void)kvr::video::TextureLoader::CreateFromMemory(device, data, size, 0,
-                                                    kvr::video::Format::kA8R8G8B8,
-                                                    kvr::video::Pool::kManaged, &info, &texture,
-                                                    &error);
+  (void)video::TextureLoader::CreateFromMemory(device, data, size, 0, video::Format::kA8R8G8B8,
+                                               video::Pool::kManaged, &info, &texture, &error);
   return 0;
 }

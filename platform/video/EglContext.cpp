@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-namespace kvr::video {
+namespace video {
 
 namespace {
 
@@ -124,4 +124,4 @@ void EglContext::ReleaseCurrent() {
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
-}  // namespace kvr::video
+}  // namespace video

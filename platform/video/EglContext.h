@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-namespace kvr::video {
+namespace video {
 
 // An offscreen OpenGL 3.3 core context through EGL: surfaceless on Mesa, else a small pbuffer.
 // It needs no display server. The context is current on at most one thread at a time.
@@ -33,4 +33,4 @@ class EglContext {
   std::string description_;
 };
 
-}  // namespace kvr::video
+}  // namespace video

@@ -5,7 +5,7 @@
 
 #include "platform/video/VideoDevice.h"
 
-namespace kvr::video {
+namespace video {
 
 namespace {
 
@@ -232,4 +232,4 @@ void FixedFunctionShader::Apply(const VideoDevice& device, bool pretransformed,
   SetArgb(textureFactor_, device.renderState(60));
 }
 
-}  // namespace kvr::video
+}  // namespace video

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace kvr::video {
+namespace video {
 
 class VideoDevice;
 
@@ -31,4 +31,4 @@ class FixedFunctionShader {
   int colorOps_ = -1, alphaOps_ = -1, hasTexture_ = -1, textureFactor_ = -1;
 };
 
-}  // namespace kvr::video
+}  // namespace video

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-namespace kvr::video {
+namespace video {
 
 FramePacer::FramePacer(double frameRate, SleepUntil sleepUntil)
     : sleepUntil_(std::move(sleepUntil)) {
@@ -23,4 +23,4 @@ void FramePacer::Wait(Clock::time_point now) {
   next_ += interval_;
 }
 
-}  // namespace kvr::video
+}  // namespace video

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-namespace kvr::video {
+namespace video {
 
 // The one place where presenting waits. The device never waits for the display; the windowed
 // presenter runs every shown frame through a pacer so that frame-counted transitions take the
@@ -27,4 +27,4 @@ class FramePacer {
   SleepUntil sleepUntil_;
 };
 
-}  // namespace kvr::video
+}  // namespace video

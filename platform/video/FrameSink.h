@@ -4,7 +4,7 @@
 
 #include "platform/video/VideoTypes.h"
 
-namespace kvr::video {
+namespace video {
 
 // One presented frame: the presented part of the back buffer as 32-bit pixels (bytes B, G, R, A
 // with A = 255), rows top to bottom, valid only during FrameSink::OnFrame.
@@ -27,4 +27,4 @@ class FrameSink {
   virtual void OnFrame(const Frame& frame) = 0;
 };
 
-}  // namespace kvr::video
+}  // namespace video

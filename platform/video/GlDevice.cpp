@@ -8,7 +8,7 @@
 #include "platform/video/EglContext.h"
 #include "platform/video/FixedFunctionShader.h"
 
-namespace kvr::video {
+namespace video {
 
 namespace {
 
@@ -396,4 +396,4 @@ Result GlDevice::DoDraw(PrimitiveType type, uint32_t vertexCount, const void* ve
   return glGetError() == GL_NO_ERROR ? kOk : kErrGeneric;
 }
 
-}  // namespace kvr::video
+}  // namespace video

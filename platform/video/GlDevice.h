@@ -6,7 +6,7 @@
 
 #include "platform/video/VideoDevice.h"
 
-namespace kvr::video {
+namespace video {
 
 class EglContext;
 class FixedFunctionShader;
@@ -60,4 +60,4 @@ class GlDevice : public VideoDevice {
   std::shared_ptr<std::atomic<uint64_t>> textureBytes_;
 };
 
-}  // namespace kvr::video
+}  // namespace video

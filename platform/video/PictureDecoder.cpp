@@ -11,7 +11,7 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
-namespace kvr::video {
+namespace video {
 
 namespace {
 
@@ -180,4 +180,4 @@ std::optional<Picture> PictureDecoder::Decode(const uint8_t* data, size_t size, 
   return DecodeStb(data, size, error, maxSide);
 }
 
-}  // namespace kvr::video
+}  // namespace video

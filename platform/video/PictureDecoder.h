@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kvr::video {
+namespace video {
 
 enum class PictureFileFormat : int32_t { kBmp = 0, kJpg = 1, kTga = 2, kPng = 3, kOther = 8 };
 
@@ -31,4 +31,4 @@ class PictureDecoder {
                                        uint32_t maxSide = kDefaultMaxSide);
 };
 
-}  // namespace kvr::video
+}  // namespace video

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace kvr::video {
+namespace video {
 
 int BytesPerPixel(Format format) {
   switch (format) {
@@ -150,4 +150,4 @@ void PixelStore::CopyRect(const PixelStore& src, const PixelRect& srcRect, Pixel
   }
 }
 
-}  // namespace kvr::video
+}  // namespace video

@@ -6,7 +6,7 @@
 
 #include "platform/video/VideoTypes.h"
 
-namespace kvr::video {
+namespace video {
 
 // CPU pixels of one surface in its own pixel format, rows top to bottom. Textures and surfaces
 // of both devices keep their lockable copy here.
@@ -55,4 +55,4 @@ void ArgbToPixel(Format format, uint32_t argb, uint8_t* pixel);
 // True when the rectangle lies inside (0, 0, width, height) and is not empty.
 bool RectInside(const PixelRect& rect, uint32_t width, uint32_t height);
 
-}  // namespace kvr::video
+}  // namespace video

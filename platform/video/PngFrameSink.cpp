@@ -5,7 +5,7 @@
 
 #include "platform/video/PngWriter.h"
 
-namespace kvr::video {
+namespace video {
 
 void PngFrameSink::OnFrame(const Frame& frame) {
   width_ = frame.width;
@@ -29,4 +29,4 @@ void PngFrameSink::OnFrame(const Frame& frame) {
   ++frames_;
 }
 
-}  // namespace kvr::video
+}  // namespace video

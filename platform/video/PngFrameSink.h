@@ -6,7 +6,7 @@
 
 #include "platform/video/FrameSink.h"
 
-namespace kvr::video {
+namespace video {
 
 // The headless frame sink: keeps the last frame and, when given a folder, writes every frame
 // there as "frame00000.png", "frame00001.png", ... Unpaced: frames are written as fast as they
@@ -33,4 +33,4 @@ class PngFrameSink : public FrameSink {
   bool writeFailed_ = false;
 };
 
-}  // namespace kvr::video
+}  // namespace video

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace kvr::video {
+namespace video {
 
 bool PngWriter::Encode(uint32_t width, uint32_t height, int32_t pitch, const uint8_t* pixels,
                        bool alpha, std::vector<uint8_t>* out) {
@@ -47,4 +47,4 @@ bool PngWriter::WriteFile(const std::string& path, uint32_t width, uint32_t heig
   return true;
 }
 
-}  // namespace kvr::video
+}  // namespace video

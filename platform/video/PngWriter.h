@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace kvr::video {
+namespace video {
 
 // Writes 32-bit pixels (bytes B, G, R, A; rows top to bottom) as PNG.
 class PngWriter {
@@ -17,4 +17,4 @@ class PngWriter {
                         const uint8_t* pixels, bool alpha);
 };
 
-}  // namespace kvr::video
+}  // namespace video

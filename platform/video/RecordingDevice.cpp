@@ -1,6 +1,6 @@
 #include "platform/video/RecordingDevice.h"
 
-namespace kvr::video {
+namespace video {
 
 RecordingDevice::RecordingDevice(uint32_t width, uint32_t height, Format backBufferFormat) {
   caps_.deviceType = DeviceType::kHal;
@@ -79,4 +79,4 @@ Result RecordingDevice::DoCreateTexture(const SurfaceDesc& desc,
   return kOk;
 }
 
-}  // namespace kvr::video
+}  // namespace video

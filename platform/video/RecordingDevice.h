@@ -6,7 +6,7 @@
 
 #include "platform/video/VideoDevice.h"
 
-namespace kvr::video {
+namespace video {
 
 // A device that keeps everything in memory and draws nothing: clears fill the render target's
 // pixels, copies and locks work on real pixels, draws are only counted. Tests use it to see the
@@ -65,4 +65,4 @@ class RecordingDevice : public VideoDevice {
   int draws_ = 0;
 };
 
-}  // namespace kvr::video
+}  // namespace video

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kvr::video {
+namespace video {
 
 uint32_t TextureLoader::NextPowerOfTwo(uint64_t n) {
   uint64_t p = 1;
@@ -55,4 +55,4 @@ Result TextureLoader::CreateFromMemory(VideoDevice& device, const uint8_t* data,
   return kOk;
 }
 
-}  // namespace kvr::video
+}  // namespace video

@@ -8,7 +8,7 @@
 #include "platform/video/PictureDecoder.h"
 #include "platform/video/VideoDevice.h"
 
-namespace kvr::video {
+namespace video {
 
 // What a loaded picture was: its own size and format, before power-of-two placement.
 struct ImageInfo {
@@ -38,4 +38,4 @@ class TextureLoader {
   static uint32_t NextPowerOfTwo(uint64_t n);
 };
 
-}  // namespace kvr::video
+}  // namespace video

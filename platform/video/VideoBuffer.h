@@ -5,7 +5,7 @@
 
 #include "platform/video/VideoTypes.h"
 
-namespace kvr::video {
+namespace video {
 
 // A vertex or 16-bit index buffer kept in memory.
 class VideoBuffer {
@@ -37,4 +37,4 @@ class VideoBuffer {
   bool locked_ = false;
 };
 
-}  // namespace kvr::video
+}  // namespace video

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-namespace kvr::video {
+namespace video {
 
 namespace {
 
@@ -596,4 +596,4 @@ Result VideoDevice::CreateIndexBuffer(uint32_t length, std::shared_ptr<VideoBuff
   return kOk;
 }
 
-}  // namespace kvr::video
+}  // namespace video

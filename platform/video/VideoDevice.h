@@ -11,7 +11,7 @@
 #include "platform/video/VideoTexture.h"
 #include "platform/video/VideoTypes.h"
 
-namespace kvr::video {
+namespace video {
 
 // Every call of the device interface, for counting and for injected failures.
 enum class DeviceCall : int {
@@ -189,4 +189,4 @@ class VideoDevice {
 // Vertex stride of a vertex layout; 0 for layouts the device does not draw.
 uint32_t FvfStride(uint32_t fvf);
 
-}  // namespace kvr::video
+}  // namespace video

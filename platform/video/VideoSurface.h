@@ -4,7 +4,7 @@
 
 #include "platform/video/VideoTexture.h"
 
-namespace kvr::video {
+namespace video {
 
 // A surface: level 0 of a texture, the back buffer, or an offscreen plain surface (which is a
 // texture that is never bound for drawing).
@@ -21,4 +21,4 @@ class VideoSurface {
   std::shared_ptr<VideoTexture> texture_;
 };
 
-}  // namespace kvr::video
+}  // namespace video

@@ -2,7 +2,7 @@
 
 #include "platform/video/VideoSurface.h"
 
-namespace kvr::video {
+namespace video {
 
 VideoTexture::VideoTexture(const SurfaceDesc& desc, PixelStore store, bool lockable)
     : desc_(desc), store_(std::move(store)), lockable_(lockable) {}
@@ -34,4 +34,4 @@ Result VideoTexture::Unlock() {
   return kOk;
 }
 
-}  // namespace kvr::video
+}  // namespace video

@@ -6,7 +6,7 @@
 #include "platform/video/PixelStore.h"
 #include "platform/video/VideoTypes.h"
 
-namespace kvr::video {
+namespace video {
 
 class VideoSurface;
 
@@ -49,4 +49,4 @@ class VideoTexture : public std::enable_shared_from_this<VideoTexture> {
   PixelRect lockRect_;
 };
 
-}  // namespace kvr::video
+}  // namespace video

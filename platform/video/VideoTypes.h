@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace kvr::video {
+namespace video {
 
 // Result of a device call: 0 on success, a negative code on failure.
 using Result = int32_t;
@@ -243,4 +243,4 @@ struct DeviceCaps {
   uint32_t maxSimultaneousTextures = 0;
 };
 
-}  // namespace kvr::video
+}  // namespace video

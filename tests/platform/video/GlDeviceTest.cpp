@@ -7,7 +7,7 @@
 #include "platform/video/PngFrameSink.h"
 #include "tests/platform/video/GoldenImage.h"
 
-namespace kvr::video {
+namespace video {
 namespace {
 
 using testing::Image;
@@ -380,4 +380,4 @@ TEST_F(GlDeviceTest, CapabilitiesAndTextureMemoryAreReported) {
 }
 
 }  // namespace
-}  // namespace kvr::video
+}  // namespace video

@@ -18,7 +18,7 @@
 #include "platform/video/PictureDecoder.h"
 #include "platform/video/PngWriter.h"
 
-namespace kvr::video::testing {
+namespace video::testing {
 
 // The GL device every golden test needs; fails the test (never skips) when there is no
 // offscreen OpenGL context.
@@ -87,4 +87,4 @@ inline void ExpectMatchesGolden(const Image& image, const std::string& folder,
                               << ")";
 }
 
-}  // namespace kvr::video::testing
+}  // namespace video::testing

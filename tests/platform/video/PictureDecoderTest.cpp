@@ -8,7 +8,7 @@
 #include "platform/video/RecordingDevice.h"
 #include "platform/video/TextureLoader.h"
 
-namespace kvr::video {
+namespace video {
 namespace {
 
 std::vector<uint8_t> Gradient(uint32_t w, uint32_t h, uint8_t alpha) {
@@ -184,4 +184,4 @@ TEST(TextureLoaderTest, NextPowerOfTwo) {
 }
 
 }  // namespace
-}  // namespace kvr::video
+}  // namespace video

@@ -4,7 +4,7 @@
 #include "platform/video/PngFrameSink.h"
 #include "platform/video/RecordingDevice.h"
 
-namespace kvr::video {
+namespace video {
 namespace {
 
 TEST(RecordingDeviceTest, StartsWithTheDeviceDefaultsAndResetRestoresThem) {
@@ -152,4 +152,4 @@ TEST(FramePacerTest, WaitsForTheNextFrameAndDoesNotRushAfterAStall) {
 }
 
 }  // namespace
-}  // namespace kvr::video
+}  // namespace video
