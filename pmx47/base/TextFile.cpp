@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <system_error>
 
 #include "platform/os/CodePage.h"
@@ -60,15 +61,32 @@ bool WriteLines(std::string_view path, const Container& lines) {
 }  // namespace
 
 bool ReadWholeFile(std::string_view path, std::string& out) {
+  std::string raw;
+  if (!ReadBinaryFile(path, raw, std::string().max_size())) {
+    out.clear();
+    return false;
+  }
+  out = CrLfToLf(raw);
+  return true;
+}
+
+bool ReadBinaryFile(std::string_view path, std::string& out, size_t maxBytes) {
   out.clear();
   FilePtr file(std::fopen(DiskPath(path).c_str(), "rb"));
   if (!file) return false;
-  std::string raw;
   char chunk[65536];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) raw.append(chunk, n);
-  if (std::ferror(file.get())) return false;  // a folder opens but does not read
-  out = CrLfToLf(raw);
+  while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+    if (n > maxBytes - out.size()) {
+      out.clear();
+      return false;
+    }
+    out.append(chunk, n);
+  }
+  if (std::ferror(file.get())) {  // a folder opens but does not read
+    out.clear();
+    return false;
+  }
   return true;
 }
 
@@ -81,14 +99,18 @@ bool ReadLineVector(std::string_view path, std::vector<std::string>& out) {
 }
 
 bool WriteWholeFile(std::string_view path, std::string_view text) {
-  std::string disk = ToCrLf(text);
+  return WriteFileAtomically(path, ToCrLf(text));
+}
+
+bool WriteFileAtomically(std::string_view path, std::string_view bytes) {
   std::string target = DiskPath(path);
-  std::string temp = target + ".tmp";
+  // A name of its own, so two writers of one file never share a temporary.
+  std::string temp =
+      target + FormatText(".%08x.tmp", static_cast<unsigned>(std::random_device{}()));
   FilePtr file(std::fopen(temp.c_str(), "wb"));
   if (!file) return false;
-  bool written = std::fwrite(disk.data(), 1, disk.size(), file.get()) == disk.size();
-  written = std::fflush(file.get()) == 0 && written;
-  file.reset();
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+  written = std::fclose(file.release()) == 0 && written;
   if (!written || std::rename(temp.c_str(), target.c_str()) != 0) {
     std::remove(temp.c_str());
     return false;

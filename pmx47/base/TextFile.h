@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@
 // The strings in order with "\n" between them and none after the last.
 [[nodiscard]] bool WriteLineList(std::string_view path, const std::list<std::string>& lines);
 [[nodiscard]] bool WriteLineVector(std::string_view path, const std::vector<std::string>& lines);
+
+// Creates or replaces the file with bytes as they are, through a temporary file renamed into
+// place: a failed or interrupted write leaves the old file whole.
+[[nodiscard]] bool WriteFileAtomically(std::string_view path, std::string_view bytes);
+// Reads the file's bytes as they are; false (out cleared) when it does not exist, is a folder,
+// cannot be read or is longer than maxBytes.
+[[nodiscard]] bool ReadBinaryFile(std::string_view path, std::string& out, size_t maxBytes);
 
 // Appends bytes to the file as they are, creating it when missing; false when it cannot be
 // opened or written.

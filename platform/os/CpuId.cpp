@@ -1,0 +1,45 @@
+#include "platform/os/CpuId.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#define KVR_HAS_X86_CPUID 1
+#else
+#define KVR_HAS_X86_CPUID 0
+#endif
+
+namespace os {
+
+bool SystemCpuId::HasCpuid() const {
+#if KVR_HAS_X86_CPUID
+  return __get_cpuid_max(0, nullptr) != 0;
+#else
+  return false;
+#endif
+}
+
+CpuidRegisters SystemCpuId::Query(uint32_t leaf) const {
+  CpuidRegisters r;
+#if KVR_HAS_X86_CPUID
+  // __get_cpuid checks the leaf against the highest one of its range and leaves r zero then.
+  __get_cpuid(leaf, &r.eax, &r.ebx, &r.ecx, &r.edx);
+#else
+  (void)leaf;
+#endif
+  return r;
+}
+
+uint64_t SystemCpuId::ReadTimestamp() const {
+#if KVR_HAS_X86_CPUID
+  return __rdtsc();
+#else
+  return 0;
+#endif
+}
+
+CpuIdSource& SystemCpuIdSource() {
+  static SystemCpuId source;
+  return source;
+}
+
+}  // namespace os
