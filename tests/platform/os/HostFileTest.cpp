@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/os/HostFile.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using os::HostFile;
+
+TEST(HostFileTest, DirectoriesAreRefusedInEveryMode) {
+  TempFolder folder;
+  HostFile file;
+  for (HostFile::Mode mode :
+       {HostFile::Mode::kRead, HostFile::Mode::kWriteTruncate, HostFile::Mode::kWriteKeep}) {
+    EXPECT_FALSE(file.Open(folder.Path(), mode));
+    EXPECT_FALSE(file.IsOpen());
+  }
+  EXPECT_FALSE(file.Open("", HostFile::Mode::kRead));
+}
+
+TEST(HostFileTest, ReadsShareTheFileWithOtherReadersAndWriters) {
+  TempFolder folder;
+  std::string path = folder / "shared.bin";
+  HostFile writer;
+  ASSERT_TRUE(writer.Open(path, HostFile::Mode::kWriteTruncate));
+  ASSERT_EQ(writer.Write("abcdef", 6), 6);
+  HostFile first;
+  HostFile second;
+  ASSERT_TRUE(first.Open(path, HostFile::Mode::kRead));
+  ASSERT_TRUE(second.Open(path, HostFile::Mode::kRead));
+  char a[3] = {};
+  char b[6] = {};
+  EXPECT_EQ(first.Read(a, 3), 3);
+  EXPECT_EQ(second.Read(b, 6), 6);
+  EXPECT_EQ(std::string(a, 3), "abc");
+  EXPECT_EQ(std::string(b, 6), "abcdef");
+  EXPECT_EQ(first.Read(b, 6), 3);  // the rest, then the end
+  EXPECT_EQ(first.Read(b, 6), 0);
+}
+
+TEST(HostFileTest, PositionsAndSizesAre64Bit) {
+  TempFolder folder;
+  HostFile file;
+  ASSERT_TRUE(file.Open(folder / "sparse.bin", HostFile::Mode::kWriteTruncate));
+  const int64_t beyond4GiB = (int64_t{1} << 32) + 5;
+  EXPECT_EQ(file.Seek(beyond4GiB, HostFile::Origin::kBegin), beyond4GiB);
+  ASSERT_EQ(file.Write("z", 1), 1);
+  EXPECT_EQ(file.Size(), beyond4GiB + 1);
+  EXPECT_EQ(file.Seek(-1, HostFile::Origin::kEnd), beyond4GiB);
+  EXPECT_EQ(file.Seek(-beyond4GiB - 10, HostFile::Origin::kCurrent), -1);
+  EXPECT_EQ(file.Tell(), beyond4GiB);  // a failed seek does not move
+}
+
+TEST(HostFileTest, WriteKeepLeavesTheContents) {
+  TempFolder folder;
+  std::string path = folder / "keep.bin";
+  HostFile file;
+  ASSERT_TRUE(file.Open(path, HostFile::Mode::kWriteTruncate));
+  ASSERT_EQ(file.Write("12345", 5), 5);
+  ASSERT_TRUE(file.Open(path, HostFile::Mode::kWriteKeep));
+  EXPECT_EQ(file.Size(), 5);
+  ASSERT_TRUE(file.Open(path, HostFile::Mode::kWriteTruncate));
+  EXPECT_EQ(file.Size(), 0);
+}
+
+TEST(HostFileTest, TimesRoundTrip) {
+  TempFolder folder;
+  HostFile file;
+  ASSERT_TRUE(file.Open(folder / "t.bin", HostFile::Mode::kWriteTruncate));
+  os::SystemTime local{2003, 7, 0, 14, 9, 30, 15, 250};
+  os::FileTimeValue stamp;
+  ASSERT_TRUE(os::LocalSystemTimeToFileTime(local, &stamp));
+  EXPECT_TRUE(file.SetTime(os::FileTimeKind::kLastWrite, stamp));
+  EXPECT_FALSE(file.SetTime(os::FileTimeKind::kCreation, stamp));
+  os::FileTimeValue read;
+  ASSERT_TRUE(file.GetTime(os::FileTimeKind::kLastWrite, &read));
+  EXPECT_EQ(read, stamp);
+  os::SystemTime back;
+  ASSERT_TRUE(os::FileTimeToLocalSystemTime(read, &back));
+  local.dayOfWeek = back.dayOfWeek;  // filled in by the conversion
+  EXPECT_EQ(back, local);
+  EXPECT_EQ(back.dayOfWeek, 1);  // 2003-07-14 was a Monday
+  os::SystemTime invalid{2003, 13, 0, 1, 0, 0, 0, 0};
+  EXPECT_FALSE(os::LocalSystemTimeToFileTime(invalid, &stamp));
+}
+
+}  // namespace
