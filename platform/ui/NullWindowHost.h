@@ -13,6 +13,8 @@ class NullWindowHost : public WindowHost {
   void Quit(int) override {}
   int32_t ShowMessageBox(const BoxRequest& box) override;
   uint32_t TrackPopupMenu(Hwnd, Hmenu) override { return 0; }
+  // The recorded cursor is all there is: moving it always works.
+  bool SetCursorPos(Hwnd, int32_t, int32_t) override { return true; }
 };
 
 }  // namespace kvr::ui

@@ -28,7 +28,7 @@ enum : uint32_t {
   WM_ERASEBKGND,
   WM_ACTIVATEAPP,  // wParam: 0 the application lost the foreground, 1 gained it
   WM_SETCURSOR,
-  WM_KEYDOWN,  // wParam: virtual-key code
+  WM_KEYDOWN,  // wParam: virtual-key code; lParam: KeyModifier bits held
   WM_KEYUP,
   WM_SYSKEYDOWN,  // Alt combinations and F10
   WM_SYSKEYUP,
@@ -53,6 +53,9 @@ enum : uint32_t {
   MM_MCINOTIFY,
   WM_USER = 0x0400,
 };
+
+// Modifier keys held with a key message, in its lParam.
+enum : uint32_t { kModShift = 1, kModControl = 2, kModAlt = 4 };
 
 // Box types (low bits: buttons; icon bits) and results, as scripts use them.
 enum : uint32_t {

@@ -8,6 +8,15 @@ namespace kvr::ui {
 
 class WindowSystem;
 
+// The desktop's display mode. Bits per pixel count the stored bytes of a pixel: a display that
+// reports 24 significant bits in 32-bit pixels (the usual X11 desktop) is a 32-bit desktop.
+struct DesktopMode {
+  int32_t width = 1024;
+  int32_t height = 768;
+  int32_t bitsPerPixel = 32;
+  int32_t refresh = 60;
+};
+
 // A box to show: texts are Shift-JIS bytes as the engine holds them.
 struct BoxRequest {
   Hwnd owner = 0;
@@ -39,6 +48,8 @@ class WindowHost {
   virtual uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu) = 0;
   // Moves the cursor to a client position of the window; false when the display cannot.
   virtual bool SetCursorPos(Hwnd, int32_t, int32_t) { return false; }
+  // Any thread.
+  virtual DesktopMode Desktop() const { return {}; }
 };
 
 }  // namespace kvr::ui

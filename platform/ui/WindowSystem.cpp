@@ -1,6 +1,7 @@
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace kvr::ui {
@@ -32,12 +33,32 @@ struct WindowSystem::PendingSend {
   bool done = false;
 };
 
+namespace {
+std::atomic<WindowSystem*> gCurrent{nullptr};
+}  // namespace
+
+WindowSystem* WindowSystem::Current() {
+  return gCurrent.load();
+}
+void WindowSystem::SetCurrent(WindowSystem* system) {
+  gCurrent.store(system);
+}
+
 WindowSystem::WindowSystem(WindowHost& host) : host_(host) {
   BindWindowThread();
 }
 
 WindowSystem::~WindowSystem() {
   CancelSends();
+  WindowSystem* self = this;
+  gCurrent.compare_exchange_strong(self, nullptr);
+}
+
+bool WindowSystem::RegisterClass(const std::string& className, WindowProc proc) {
+  std::lock_guard lock(mutex_);
+  if (className.empty() || classes_.count(className) != 0) return false;
+  classes_[className] = proc;
+  return true;
 }
 
 void WindowSystem::BindWindowThread() {
@@ -99,6 +120,10 @@ Hwnd WindowSystem::CreateWindow(const WindowCreate& create) {
     window->exStyle = create.exStyle;
     window->parent = create.parent;
     window->proc = create.proc;
+    if (window->proc == nullptr) {
+      const auto cls = classes_.find(create.className);
+      if (cls != classes_.end()) window->proc = cls->second;
+    }
     window->visible = (create.style & WS_VISIBLE) != 0;
     handle = nextWindow_++;
     windows_[handle] = std::move(window);

@@ -57,9 +57,16 @@ class WindowSystem {
   WindowSystem(const WindowSystem&) = delete;
   WindowSystem& operator=(const WindowSystem&) = delete;
 
+  // The process's window system, for the class library's window wrappers; null when none.
+  static WindowSystem* Current();
+  static void SetCurrent(WindowSystem* system);
+
   void BindWindowThread();
   bool IsWindowThread() const;
   WindowHost& Host() { return host_; }
+
+  // Window classes: a window created without a procedure takes its class's.
+  bool RegisterClass(const std::string& className, WindowProc proc);
 
   // Windows. Create sends WM_CREATE before it returns; Destroy sends WM_DESTROY.
   Hwnd CreateWindow(const WindowCreate& create);
@@ -199,6 +206,7 @@ class WindowSystem {
   std::condition_variable wake_;
   std::map<Hwnd, std::unique_ptr<Window>> windows_;
   std::map<Hmenu, std::unique_ptr<Menu>> menus_;
+  std::map<std::string, WindowProc> classes_;
   std::deque<Msg> posted_;
   std::deque<std::shared_ptr<PendingSend>> sends_;
   std::vector<Timer> timers_;

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -90,7 +91,11 @@ class ClientView : public QWidget {
     const bool system = (event->modifiers() & Qt::AltModifier) != 0 || key == 0x79 || key == 0x12;
     const uint32_t message =
         system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    system_.PostMessage(window_, message, key, 0);
+    const auto mods = event->modifiers();
+    const uint32_t held = ((mods & Qt::ShiftModifier) ? uint32_t{kModShift} : 0u) |
+                          ((mods & Qt::ControlModifier) ? uint32_t{kModControl} : 0u) |
+                          ((mods & Qt::AltModifier) ? uint32_t{kModAlt} : 0u);
+    system_.PostMessage(window_, message, key, held);
   }
   void Button(QMouseEvent* event, bool down) {
     uint32_t message = 0;
@@ -429,6 +434,23 @@ bool QtWindowHost::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
   if (top == nullptr) return false;
   QCursor::setPos(top->View()->mapToGlobal(QPoint(x, y)));
   return true;
+}
+
+}  // namespace kvr::ui
+
+namespace kvr::ui {
+
+DesktopMode QtWindowHost::Desktop() const {
+  DesktopMode mode;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return mode;
+  mode.width = screen->size().width();
+  mode.height = screen->size().height();
+  // X11 reports the colour depth (24) of 32-bit pixels; what counts is the stored pixel size.
+  const int depth = screen->depth();
+  mode.bitsPerPixel = depth > 16 ? 32 : (depth > 8 ? 16 : 8);
+  mode.refresh = static_cast<int32_t>(screen->refreshRate() + 0.5);
+  return mode;
 }
 
 }  // namespace kvr::ui

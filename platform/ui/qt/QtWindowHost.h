@@ -36,6 +36,7 @@ class QtWindowHost : public WindowHost {
   int32_t ShowMessageBox(const BoxRequest& box) override;
   uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu) override;
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y) override;
+  DesktopMode Desktop() const override;
 
  private:
   struct State;

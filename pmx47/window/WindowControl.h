@@ -1,0 +1,352 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/UiTypes.h"
+#include "pmx47/base/Point.h"
+#include "pmx47/base/Rect.h"
+
+namespace kvr::ui {
+class WindowSystem;
+}
+
+using HWND = kvr::ui::Hwnd;
+using HMENU = kvr::ui::Hmenu;
+using WNDPROC = kvr::ui::WindowProc;
+
+class WindowControl;
+
+// The window a WindowControl holds, and the child search over it.
+class WindowHandle {
+ public:
+  bool Attach(HWND window) {
+    handle_ = window;
+    return true;
+  }
+  void Set(HWND window) { handle_ = window; }
+  HWND Get() const { return handle_; }
+  HWND GetParent() const;
+  // Holds the dialog's child of that id (a missing one holds 0); false only without a dialog.
+  bool AttachDlgItem(HWND dialog, int id);
+  HWND GetChildById(int id) const;
+  // The index-th child (0 first) whose class and title match the non-empty ones given; 0 when
+  // none or when both are empty.
+  HWND FindChild(const std::string& className, const std::string& title, int index);
+
+ private:
+  HWND handle_ = 0;
+  HWND found_ = 0;
+  std::string wantedTitle_;
+  std::string wantedClass_;
+  int wantedIndex_ = 0;
+  int count_ = 0;
+};
+
+// Base of every property of a window: bound to its owner, it reads the owner's window afresh on
+// every call, and does nothing harmful (0, false, empty) while there is no window.
+class WinProperty {
+ public:
+  virtual ~WinProperty() = default;
+  virtual void Attach(WindowControl* owner) { owner_ = owner; }
+
+ protected:
+  bool IsValid();
+  kvr::ui::WindowSystem& System() const;
+
+  WindowControl* owner_ = nullptr;
+  HWND hwnd_ = 0;
+};
+
+// Text setters share these helpers; Set is the property's own.
+class WinString {
+ public:
+  virtual ~WinString() = default;
+  virtual bool Set(const char* text) = 0;
+  // printf-style into a bounded buffer (longer results are cut); a null format does nothing.
+  bool Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool SetText(const std::string& text) { return Set(text.c_str()); }
+};
+
+class WinRectProperty : public WinProperty {
+ public:
+  enum Code { kLeft, kTop, kRight, kBottom, kWidth, kHeight, kX, kY };
+  void Bind(WindowControl* owner, Code code, bool client);
+  int32_t Get();
+  bool Set(int32_t value);
+  bool SetClientSize(int32_t width, int32_t height);
+
+ private:
+  Code code_ = kLeft;
+  bool client_ = false;
+};
+
+class WinRect : public WinProperty {
+ public:
+  void Attach(WindowControl* owner) override;
+  Rect Get();
+  void Set(const Rect& rect);
+  bool Move(int32_t x, int32_t y);
+  bool Resize(int32_t width, int32_t height);
+  // Centres the window on the target window, or on the desktop when the target is 0.
+  void Center(HWND target);
+
+  WinRectProperty left, top, right, bottom, x, y, width, height;
+};
+
+class WinClient : public WinProperty {
+ public:
+  void Attach(WindowControl* owner) override;
+  Rect Get();
+  bool SetSize(int32_t width, int32_t height);
+
+  WinRectProperty left, top, right, bottom, x, y, width, height;
+};
+
+class WinCaption : public WinProperty, public WinString {
+ public:
+  const std::string& Get();
+  bool Set(const char* text) override;
+
+ private:
+  std::string text_;
+};
+
+class WinStyle : public WinProperty {
+ public:
+  explicit WinStyle(bool extended = false) : extended_(extended) {}
+  uint32_t Get();
+  bool Set(uint32_t bits);
+  bool Add(uint32_t bits) { return IsValid() && Set(Get() | bits); }
+  bool Toggle(uint32_t bits) { return IsValid() && Set(Get() ^ bits); }
+  bool Mask(uint32_t bits) { return IsValid() && Set(Get() & bits); }
+
+ private:
+  bool extended_;
+};
+
+class WinExStyle : public WinStyle {
+ public:
+  WinExStyle() : WinStyle(true) {}
+};
+
+// Boolean window states: focus, visibility, activity, foreground, enabled.
+class WinFocus : public WinProperty {
+ public:
+  bool Get();
+  bool Set(bool on);
+};
+class WinVisible : public WinProperty {
+ public:
+  bool Get();
+  bool Set(bool on);
+};
+class WinActive : public WinProperty {
+ public:
+  bool Get();
+  bool Set(bool on);
+};
+class WinForground : public WinProperty {
+ public:
+  bool Get();
+  bool Set(bool on);
+};
+class WinEnable : public WinProperty {
+ public:
+  bool Get();
+  bool Set(bool on);
+};
+
+class WinMousePos : public WinProperty {
+ public:
+  void SetOrigin(int32_t x, int32_t y) {
+    originX_ = x;
+    originY_ = y;
+  }
+  void SetScale(float x, float y) {
+    scaleX_ = x;
+    scaleY_ = y;
+  }
+  // The cursor in scaled client coordinates.
+  bool GetPos(Point& out);
+  bool SetPos(int32_t x, int32_t y);
+
+ protected:
+  int32_t originX_ = 0;
+  int32_t originY_ = 0;
+  float scaleX_ = 1.0f;
+  float scaleY_ = 1.0f;
+};
+class WinMouseX : public WinMousePos {
+ public:
+  int32_t Get();
+  bool Set(int32_t value);
+};
+class WinMouseY : public WinMousePos {
+ public:
+  int32_t Get();
+  bool Set(int32_t value);
+};
+class WinMouseCapture : public WinProperty {
+ public:
+  bool Get();
+  bool Set(bool on);
+};
+
+class WinMouse : public WinProperty {
+ public:
+  void Attach(WindowControl* owner) override;
+  Point GetPos();
+  bool SetPos(int32_t x, int32_t y);
+  void SetOrigin(int32_t x, int32_t y);
+  void SetScale(float x, float y);
+  bool IsInRect(const Rect& rect);
+  bool IsInRectWhenForeground(const Rect& rect);
+
+  WinMouseX X;
+  WinMouseY Y;
+  WinMouseCapture Capture;
+};
+
+class WinMenu : public WinProperty {
+ public:
+  HMENU Get();
+  bool Set(HMENU menu);
+  bool Redraw();
+};
+
+class WinPopupMenu : public WinProperty {
+ public:
+  void SetMenu(HMENU menu) { menu_ = menu; }
+  HMENU GetMenu() const { return menu_; }
+  // Shows the stored menu at the cursor; the chosen item arrives as WM_COMMAND.
+  bool Track();
+
+ private:
+  HMENU menu_ = 0;
+};
+
+class WinIcon : public WinProperty {
+ public:
+  void Attach(WindowControl* owner) override {
+    WinProperty::Attach(owner);
+    type_ = 1;
+  }
+  uintptr_t Get();
+  bool SetIcon(uintptr_t icon);
+
+ private:
+  int type_ = 1;
+};
+
+class WinZOrder : public WinProperty {
+ public:
+  static constexpr intptr_t kBottom = 1, kNoTopMost = -2, kTop = 0, kTopMost = -1;
+  bool Set(intptr_t insertAfter);
+  intptr_t Get() const { return order_; }
+
+ private:
+  intptr_t order_ = kTop;
+};
+
+class WinSubClass : public WinProperty {
+ public:
+  ~WinSubClass() override { Remove(); }
+  bool Set(WNDPROC proc) {
+    if (proc != nullptr) return Install(proc);
+    Remove();
+    return IsValid();
+  }
+  bool Install(WNDPROC proc);
+  void Remove();
+  bool IsTarget(HWND window) const { return installed_ != nullptr && window == subclassed_; }
+  intptr_t CallOriginal(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+ private:
+  WNDPROC saved_ = nullptr;
+  WNDPROC installed_ = nullptr;
+  HWND subclassed_ = 0;
+};
+
+class WinTimer : public WinProperty {
+ public:
+  static constexpr uint32_t kId = 1;
+  // Kills timer 1, then starts it with the period unless it is 0.
+  bool Set(uint32_t periodMs);
+};
+
+// Properties that the window layer keeps as plain values: fonts, dropped files, the input
+// method and the notification icon have no effect on the game window here.
+class WinFont : public WinProperty {
+ public:
+  uintptr_t Get() { return IsValid() ? font_ : 0; }
+  bool Set(uintptr_t font) {
+    if (!IsValid()) return false;
+    font_ = font;
+    return true;
+  }
+
+ private:
+  uintptr_t font_ = 0;
+};
+class WinIme : public WinProperty {
+ public:
+  bool Get() { return IsValid() && open_; }
+  bool Set(bool open) {
+    if (!IsValid()) return false;
+    open_ = open;
+    return true;
+  }
+
+ private:
+  bool open_ = false;
+};
+
+// One window of the class library: created or attached, with one property per attribute.
+class WindowControl {
+ public:
+  WindowControl();
+  virtual ~WindowControl();
+  WindowControl(const WindowControl&) = delete;
+  WindowControl& operator=(const WindowControl&) = delete;
+
+  virtual bool Create(HWND parent, const Rect& rect, uint32_t style, uint32_t exStyle,
+                      const std::string& className, const std::string& title);
+  virtual void Detach();
+  bool Attach(HWND window) { return handle.Attach(window); }
+  HWND GetHwnd() const { return handle.Get(); }
+
+  intptr_t SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  bool PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  // Shows a box owned by this window with the text as it stands (never a format), from any
+  // thread; -1 without a window or with an empty text.
+  int32_t MessageBox(const std::string& text, const std::string& caption, uint32_t type);
+  bool Invalidate(const Rect& rect, bool erase);
+
+  WinRect rect;
+  WinClient client;
+  WinCaption caption;
+  WinStyle style;
+  WinExStyle exStyle;
+  WinFocus focus;
+  WinVisible visible;
+  WinActive active;
+  WinForground foreground;
+  WinMouse mouse;
+  WinEnable enable;
+  WinMenu menu;
+  WinPopupMenu popupMenu;
+  WinFont font;
+  WinIcon icon;
+  WinZOrder zOrder;
+  WinSubClass subClass;
+  WinTimer timer;
+  WindowHandle handle;
+  WinIme ime;
+  uint32_t defaultStyle = 0;
+  uint32_t defaultExStyle = 0;
+
+ private:
+  template <typename F>
+  void ForEachProperty(F&& f);
+};
