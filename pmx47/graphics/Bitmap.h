@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pmx47/base/Error.h"
+#include "pmx47/base/Rect.h"
+#include "pmx47/graphics/BitmapHeaders.h"
+#include "pmx47/graphics/BitmapLock.h"
+#include "pmx47/graphics/PixelFormat.h"
+
+// A picture held as a complete BMP file image in one block: file header, 40-byte information
+// header, colour table (8-bit palette or the three 16-bit masks) and bottom-up rows padded to a
+// multiple of 4 bytes. Whatever layout a loaded file has, the block is rebuilt into this one,
+// so every other operation can rely on it. Used by one thread at a time.
+//
+// Codes (shared error texts): 1 no image or null input, 6 file not created, 9/11 lock state,
+// 15 palette index, 19 allocation, 20 invalid value or unreadable file.
+class Bitmap : public Error {
+ public:
+  // Largest block Create or a loaded file may make.
+  static constexpr uint64_t kMaxBlockBytes = 512ull << 20;
+
+  Bitmap();
+  ~Bitmap() override;
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+
+  virtual void Release();
+
+  // A zero-filled picture. 8 bits: paletteSize entries (1..256; 0 means 256). Sizes must be
+  // non-negative and the block at most kMaxBlockBytes.
+  [[nodiscard]] bool Create(int32_t width, int32_t height, int32_t bitsPerPixel,
+                            int32_t paletteSize = 256);
+  // Takes a BMP file image. The headers, colour table, depth, compression and every offset and
+  // size are checked against the data; top-down files are turned bottom-up and 16-bit bit
+  // fields are honoured. On failure the block is kept (and freed by Release) but the bitmap has
+  // no pixels.
+  [[nodiscard]] bool SetFileImage(std::vector<uint8_t> block);
+  // Copies another bitmap's headers and colour table; the pixels are supplied later through
+  // SetExternalPixels (a DIB section's memory, not owned).
+  [[nodiscard]] bool CopyHeaders(const Bitmap& other);
+  void SetExternalPixels(uint8_t* pixels);
+  // Writes the BMP file through a temporary file renamed into place.
+  [[nodiscard]] virtual bool Save(const std::string& path);
+
+  // Locks a rectangle inside the image (an all-zero rectangle means the whole image).
+  [[nodiscard]] bool Lock(const Rect& rect);
+  [[nodiscard]] bool Unlock();
+  const BitmapLock& GetLock() const { return lock_; }
+  BitmapLock& GetLock() { return lock_; }
+
+  // Copies a rectangle of a bitmap of the same depth to (x, y), clipped to both images; an
+  // empty source rectangle means the whole source. Copies the colour table for 8 and 16 bits.
+  [[nodiscard]] bool CopyRect(const Bitmap& source, int32_t x, int32_t y, Rect sourceRect);
+  [[nodiscard]] bool Clone(const Bitmap& source);
+  [[nodiscard]] bool SwapRedBlue();
+  [[nodiscard]] bool FlipVertical();
+
+  [[nodiscard]] bool SetPaletteEntry(int32_t index, uint8_t red, uint8_t green, uint8_t blue);
+  [[nodiscard]] bool SwapPaletteIndices(int32_t a, int32_t b);
+  [[nodiscard]] bool RotatePalette(int32_t n);
+  [[nodiscard]] bool ResizePalette(int32_t n);
+
+  void SetColorKey(uint32_t argb);
+  uint32_t GetColorKey() const { return colorKey_; }
+  // Zeroes the image fields without freeing the block.
+  void ClearFields();
+
+  bool HasImage() const { return !block_.empty(); }
+  bool HasPixels() const { return pixels_ != nullptr; }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  int32_t BitsPerPixel() const { return bitsPerPixel_; }
+  int32_t RowBytes() const { return rowBytes_; }
+  int32_t Stride() const { return stride_; }
+  int32_t PaletteSize() const { return paletteSize_; }
+  const Rect& ImageRect() const { return imageRect_; }
+  const PixelFormat& GetPixelFormat() const { return pixelFormat_; }
+  PixelFormat& GetPixelFormat() { return pixelFormat_; }
+  // Stored rows, bottom row first.
+  uint8_t* Pixels() { return pixels_; }
+  const uint8_t* Pixels() const { return pixels_; }
+  // Displayed row y (0 = top), or null outside the image.
+  uint8_t* Row(int32_t y);
+  const uint8_t* Row(int32_t y) const;
+  // The 8-bit palette as 0x00RRGGBB words (empty for other depths).
+  std::vector<uint32_t> Palette() const;
+  // The whole block (headers, table and owned pixels).
+  const std::vector<uint8_t>& FileImage() const { return block_; }
+  size_t PixelOffset() const { return pixelOffset_; }
+
+ private:
+  uint8_t* ColorTable() { return block_.data() + bmp::kColorTable; }
+  const uint8_t* ColorTable() const { return block_.data() + bmp::kColorTable; }
+  int32_t ColorTableBytes() const;
+  // Fills the image fields from the canonical block and its pixel offset.
+  void ReadCanonicalFields();
+  bool RebuildFrom(const std::vector<uint8_t>& file, const BitmapInfoHeader& info,
+                   size_t tableOffset, int32_t paletteSize, uint32_t pixelOffset);
+
+  uint32_t colorKey_ = 0;
+  std::vector<uint8_t> block_;
+  size_t pixelOffset_ = 0;
+  uint8_t* pixels_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t bitsPerPixel_ = 0;
+  int32_t rowBytes_ = 0;
+  int32_t stride_ = 0;
+  int32_t paletteSize_ = 0;
+  Rect imageRect_;
+  BitmapLock lock_;
+  PixelFormat pixelFormat_;
+};
+
+// Locks a bitmap for the lifetime of the guard.
+class BitmapLockGuard {
+ public:
+  BitmapLockGuard(Bitmap* bitmap, const Rect& rect);
+  ~BitmapLockGuard();
+  BitmapLockGuard(const BitmapLockGuard&) = delete;
+  BitmapLockGuard& operator=(const BitmapLockGuard&) = delete;
+  bool IsLocked() const { return locked_; }
+
+ private:
+  Bitmap* bitmap_;
+  bool locked_ = false;
+};
