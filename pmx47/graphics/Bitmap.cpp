@@ -114,11 +114,28 @@ Bitmap::~Bitmap() {
 
 void Bitmap::Release() {
   Set(0);
-  block_.clear();
-  block_.shrink_to_fit();
+  storage_.clear();
+  storage_.shrink_to_fit();
   ClearFields();
   pixelFormat_ = PixelFormat();
   colorKey_ = 0;
+}
+
+bool Bitmap::AssignBlock(const uint8_t* bytes, size_t size) {
+  try {
+    storage_.assign(size + kLead, 0);
+  } catch (const std::bad_alloc&) {
+    storage_.clear();
+    return false;
+  }
+  if (bytes != nullptr && size != 0) {
+    std::memcpy(Block(), bytes, size);
+  }
+  return true;
+}
+
+std::vector<uint8_t> Bitmap::FileImage() const {
+  return HasImage() ? std::vector<uint8_t>(Block(), Block() + BlockSize()) : std::vector<uint8_t>();
 }
 
 void Bitmap::ClearFields() {
@@ -149,13 +166,11 @@ bool Bitmap::Create(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t
     Set(19);
     return false;
   }
-  try {
-    block_.assign(blockSize, 0);
-  } catch (const std::bad_alloc&) {
+  if (!AssignBlock(nullptr, blockSize)) {
     Set(19);
     return false;
   }
-  uint8_t* b = block_.data();
+  uint8_t* b = Block();
   b[0] = 'B';
   b[1] = 'M';
   WriteLe32(b + bmp::kFileSize, static_cast<uint32_t>(blockSize));
@@ -179,7 +194,7 @@ bool Bitmap::Create(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t
 }
 
 void Bitmap::ReadCanonicalFields() {
-  const BitmapInfoHeader info = ReadBitmapInfoHeader(block_.data());
+  const BitmapInfoHeader info = ReadBitmapInfoHeader(Block());
   width_ = info.width;
   height_ = info.height;
   bitsPerPixel_ = info.bitCount;
@@ -190,8 +205,8 @@ void Bitmap::ReadCanonicalFields() {
     paletteSize_ = info.colorsUsed == 0 ? kMaxPalette : static_cast<int32_t>(info.colorsUsed);
   }
   imageRect_ = Rect(0, 0, width_, height_);
-  pixelOffset_ = ReadLe32(block_.data() + bmp::kPixelOffset);
-  pixels_ = block_.data() + pixelOffset_;
+  pixelOffset_ = ReadLe32(Block() + bmp::kPixelOffset);
+  pixels_ = Block() + pixelOffset_;
   if (bitsPerPixel_ == 16) {
     pixelFormat_.Set(16, 0, ReadLe32(ColorTable()), ReadLe32(ColorTable() + 4),
                      ReadLe32(ColorTable() + 8));
@@ -210,8 +225,7 @@ bool Bitmap::SetFileImage(std::vector<uint8_t> file) {
   }
   FileLayout layout;
   if (!ReadFileLayout(file, layout)) {
-    block_ = std::move(file);
-    Set(20);
+    Set(AssignBlock(file.data(), file.size()) ? 20 : 19);
     return false;
   }
   if (!Create(layout.info.width, layout.height, layout.info.bitCount, layout.paletteSize)) {
@@ -241,8 +255,10 @@ bool Bitmap::CopyHeaders(const Bitmap& other) {
   if (!other.HasImage() || !other.HasPixels()) {
     return false;
   }
-  block_.assign(other.block_.begin(),
-                other.block_.begin() + static_cast<std::ptrdiff_t>(other.pixelOffset_));
+  if (!AssignBlock(other.Block(), other.pixelOffset_)) {
+    Set(19);
+    return false;
+  }
   ReadCanonicalFields();
   pixelFormat_ = other.pixelFormat_;
   pixels_ = nullptr;
@@ -260,8 +276,7 @@ bool Bitmap::Save(const std::string& path) {
     Set(1);
     return false;
   }
-  std::vector<uint8_t> headers(block_.begin(),
-                               block_.begin() + static_cast<std::ptrdiff_t>(pixelOffset_));
+  std::vector<uint8_t> headers(Block(), Block() + pixelOffset_);
   const uint64_t pixelBytes = static_cast<uint64_t>(stride_) * height_;
   WriteLe32(headers.data() + bmp::kFileSize, static_cast<uint32_t>(pixelOffset_ + pixelBytes));
   const std::string temporary = path + ".tmp";
@@ -317,6 +332,9 @@ bool Bitmap::Lock(const Rect& rect) {
   lock_.stride = stride_;
   lock_.pixelFormat = &pixelFormat_;
   lock_.bottomUp = true;
+  lockPalette_ = Palette();
+  lock_.palette = lockPalette_.empty() ? nullptr : lockPalette_.data();
+  lock_.paletteSize = static_cast<int32_t>(lockPalette_.size());
   lock_.current = lock_.PixelAddress(area.left, area.top, /*fromBase=*/true);
   return true;
 }
@@ -538,7 +556,7 @@ bool Bitmap::ResizePalette(int32_t n) {
   std::memcpy(resized.ColorTable(), ColorTable(),
               static_cast<size_t>(std::min(n, paletteSize_)) * 4);
   std::memcpy(resized.pixels_, pixels_, static_cast<size_t>(stride_) * height_);
-  block_ = std::move(resized.block_);
+  storage_ = std::move(resized.storage_);
   ReadCanonicalFields();
   resized.ClearFields();
   return true;

@@ -68,7 +68,7 @@ class Bitmap : public Error {
   // Zeroes the image fields without freeing the block.
   void ClearFields();
 
-  bool HasImage() const { return !block_.empty(); }
+  bool HasImage() const { return !storage_.empty(); }
   bool HasPixels() const { return pixels_ != nullptr; }
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
@@ -87,13 +87,21 @@ class Bitmap : public Error {
   const uint8_t* Row(int32_t y) const;
   // The 8-bit palette as 0x00RRGGBB words (empty for other depths).
   std::vector<uint32_t> Palette() const;
-  // The whole block (headers, table and owned pixels).
-  const std::vector<uint8_t>& FileImage() const { return block_; }
+  // A copy of the whole block (headers, table and owned pixels).
+  std::vector<uint8_t> FileImage() const;
   size_t PixelOffset() const { return pixelOffset_; }
 
  private:
-  uint8_t* ColorTable() { return block_.data() + bmp::kColorTable; }
-  const uint8_t* ColorTable() const { return block_.data() + bmp::kColorTable; }
+  // The block starts kLead bytes into the storage so that the rows of every layout this class
+  // writes (pixels at 54 + 4n or 66) fall on 4-byte boundaries.
+  static constexpr size_t kLead = 2;
+  uint8_t* Block() { return storage_.data() + kLead; }
+  const uint8_t* Block() const { return storage_.data() + kLead; }
+  size_t BlockSize() const { return storage_.empty() ? 0 : storage_.size() - kLead; }
+  // Replaces the block with a copy of `bytes` (storage failure: false, nothing kept).
+  bool AssignBlock(const uint8_t* bytes, size_t size);
+  uint8_t* ColorTable() { return Block() + bmp::kColorTable; }
+  const uint8_t* ColorTable() const { return Block() + bmp::kColorTable; }
   int32_t ColorTableBytes() const;
   // Fills the image fields from the canonical block and its pixel offset.
   void ReadCanonicalFields();
@@ -101,7 +109,7 @@ class Bitmap : public Error {
                    size_t tableOffset, int32_t paletteSize, uint32_t pixelOffset);
 
   uint32_t colorKey_ = 0;
-  std::vector<uint8_t> block_;
+  std::vector<uint8_t> storage_;
   size_t pixelOffset_ = 0;
   uint8_t* pixels_ = nullptr;
   int32_t width_ = 0;
@@ -113,6 +121,7 @@ class Bitmap : public Error {
   Rect imageRect_;
   BitmapLock lock_;
   PixelFormat pixelFormat_;
+  std::vector<uint32_t> lockPalette_;  // the palette as the current lock shows it
 };
 
 // Locks a bitmap for the lifetime of the guard.

@@ -19,6 +19,9 @@ struct BitmapLock {
   int32_t stride = 0;
   const PixelFormat* pixelFormat = nullptr;
   bool bottomUp = false;
+  // 8-bit images: the colour table as 0x00RRGGBB words (indices at or past the size are black).
+  const uint32_t* palette = nullptr;
+  int32_t paletteSize = 0;
 
   bool IsLocked() const { return base != nullptr; }
   int32_t BytesPerPixel() const { return bitsPerPixel / 8; }

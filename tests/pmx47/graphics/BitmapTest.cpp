@@ -81,11 +81,13 @@ TEST(BitmapTest, CreateLaysOutTheBlock) {
     EXPECT_EQ(ReadLe32(file.data() + bmp::kPixelOffset), c.pixelOffset);
     EXPECT_EQ(ReadLe32(file.data() + bmp::kInfoSize), 40u);
     EXPECT_EQ(ReadLe16(file.data() + bmp::kBitCount), c.bits);
-    EXPECT_EQ(bitmap.Pixels(), file.data() + c.pixelOffset);
+    EXPECT_EQ(bitmap.PixelOffset(), c.pixelOffset);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(bitmap.Pixels()) % 4, 0u) << "rows are word-aligned";
   }
   Bitmap sixteen;
   ASSERT_TRUE(sixteen.Create(1, 1, 16));
-  const uint8_t* f = sixteen.FileImage().data();
+  const std::vector<uint8_t> sixteenFile = sixteen.FileImage();
+  const uint8_t* f = sixteenFile.data();
   EXPECT_EQ(ReadLe32(f + bmp::kCompression), 3u);
   EXPECT_EQ(ReadLe32(f + 54), 0x7C00u);
   EXPECT_EQ(ReadLe32(f + 58), 0x03E0u);

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "pmx47/graphics/Bitmap.h"
+#include "pmx47/graphics/ImageEffect.h"
+
+namespace {
+
+void StorePixel(uint8_t* p, int32_t bits, uint32_t value) {
+  for (int32_t i = 0; i < bits / 8; ++i) {
+    p[i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+}
+
+uint32_t LoadPixel(const uint8_t* p, int32_t bits) {
+  uint32_t value = 0;
+  for (int32_t i = 0; i < bits / 8; ++i) {
+    value |= static_cast<uint32_t>(p[i]) << (8 * i);
+  }
+  return value;
+}
+
+// A bitmap of one repeated stored pixel value; 8-bit images get palette entry 1 = (255, 64, 0).
+void MakeFilled(Bitmap& bitmap, int32_t width, int32_t height, int32_t bits, uint32_t value) {
+  ASSERT_TRUE(bitmap.Create(width, height, bits, 4));
+  if (bits == 8) {
+    ASSERT_TRUE(bitmap.SetPaletteEntry(1, 255, 64, 0));
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      StorePixel(bitmap.Row(y) + x * (bits / 8), bits, value);
+    }
+  }
+}
+
+uint32_t PixelAt(const Bitmap& bitmap, int32_t x, int32_t y) {
+  return LoadPixel(bitmap.Row(y) + x * (bitmap.BitsPerPixel() / 8), bitmap.BitsPerPixel());
+}
+
+// Runs one blend of whole images; false when Apply refused.
+bool Blend(Bitmap& target, Bitmap* source, int type, uint32_t color,
+           const Rect& targetRect = Rect(), const Rect& sourceRect = Rect()) {
+  BitmapLockGuard targetLock(&target, targetRect);
+  BitmapLockGuard sourceLock(source, sourceRect);
+  EXPECT_TRUE(targetLock.IsLocked());
+  ImageEffect effect;
+  effect.destination = &target.GetLock();
+  effect.source = source != nullptr ? &source->GetLock() : nullptr;
+  effect.color = ArgbColor(color);
+  return effect.Apply(type);
+}
+
+constexpr uint32_t kSource = 0x80FF4000u;  // alpha 128, red 255, green 64, blue 0
+constexpr uint32_t kTarget = 0xFF2040C0u;
+constexpr uint32_t kColor = 0xC0806040u;
+
+}  // namespace
+
+TEST(ImageEffectTest, EveryTypeOnThirtyTwoBitImages) {
+  struct Case {
+    int type;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {0, 0xFF904060u},  {1, 0xFF505080u},  {2, 0xFFC8402Fu},  {3, 0xFF685860u}, {4, 0xFF502C60u},
+      {5, 0xFF744078u},  {6, 0xFF443178u},  {7, 0xFF444C90u},  {8, 0xFF68222Fu}, {9, 0xFF103080u},
+      {10, 0x80FF4000u}, {11, 0xC0FF6040u}, {12, 0xC0806040u},
+  };
+  for (const Case& c : cases) {
+    // Widths 1 to 5 cover single pixels, pairs and odd ends alike.
+    for (int32_t width = 1; width <= 5; ++width) {
+      Bitmap source, target;
+      MakeFilled(source, width, 2, 32, kSource);
+      MakeFilled(target, width, 2, 32, kTarget);
+      ASSERT_TRUE(Blend(target, &source, c.type, kColor)) << c.type;
+      for (int32_t y = 0; y < 2; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+          EXPECT_EQ(PixelAt(target, x, y), c.expected)
+              << "type " << c.type << " width " << width << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(ImageEffectTest, EveryDepthPair) {
+  struct Case {
+    int type, sourceBits, targetBits;
+    uint32_t source, target, expected;  // stored pixel values in each image's own format
+  };
+  const Case cases[] = {
+      {0, 8, 16, 0x1u, 0x1118u, 0x7D00u},
+      {0, 8, 24, 0x1u, 0x2040C0u, 0xFF4000u},
+      {0, 8, 32, 0x1u, 0xFF2040C0u, 0xFFFF4000u},
+      {0, 16, 16, 0x7D00u, 0x1118u, 0x7D00u},
+      {0, 16, 24, 0x7D00u, 0x2040C0u, 0xFF4200u},
+      {0, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFFFF4200u},
+      {0, 24, 16, 0xFF4000u, 0x1118u, 0x7D00u},
+      {0, 24, 24, 0xFF4000u, 0x2040C0u, 0xFF4000u},
+      {0, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFFFF4000u},
+      {0, 32, 16, 0x80FF4000u, 0x1118u, 0x490Cu},
+      {0, 32, 24, 0x80FF4000u, 0x2040C0u, 0x904060u},
+      {0, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xFF904060u},
+      {2, 8, 16, 0x1u, 0x1118u, 0x6506u},
+      {2, 8, 24, 0x1u, 0x2040C0u, 0xC8402Fu},
+      {2, 8, 32, 0x1u, 0xFF2040C0u, 0xFFC8402Fu},
+      {2, 16, 16, 0x7D00u, 0x1118u, 0x6506u},
+      {2, 16, 24, 0x7D00u, 0x2040C0u, 0xC8422Fu},
+      {2, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFFC8422Fu},
+      {2, 24, 16, 0xFF4000u, 0x1118u, 0x6506u},
+      {2, 24, 24, 0xFF4000u, 0x2040C0u, 0xC8402Fu},
+      {2, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFFC8402Fu},
+      {2, 32, 16, 0x80FF4000u, 0x1118u, 0x6506u},
+      {2, 32, 24, 0x80FF4000u, 0x2040C0u, 0xC8402Fu},
+      {2, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xFFC8402Fu},
+      {10, 8, 16, 0x1u, 0x1118u, 0x7D00u},
+      {10, 8, 24, 0x1u, 0x2040C0u, 0xFF4000u},
+      {10, 8, 32, 0x1u, 0xFF2040C0u, 0xFFFF4000u},
+      {10, 16, 16, 0x7D00u, 0x1118u, 0x7D00u},
+      {10, 16, 24, 0x7D00u, 0x2040C0u, 0xFF4200u},
+      {10, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFFFF4200u},
+      {10, 24, 16, 0xFF4000u, 0x1118u, 0x7D00u},
+      {10, 24, 24, 0xFF4000u, 0x2040C0u, 0xFF4000u},
+      {10, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFFFF4000u},
+      {10, 32, 16, 0x80FF4000u, 0x1118u, 0x7D00u},
+      {10, 32, 24, 0x80FF4000u, 0x2040C0u, 0xFF4000u},
+      {10, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0x80FF4000u},
+      {12, 32, 16, 0u, 0x1118u, 0x4188u},
+      {12, 32, 24, 0u, 0x2040C0u, 0x806040u},
+  };
+  for (const Case& c : cases) {
+    Bitmap source, target;
+    MakeFilled(source, 3, 1, c.sourceBits, c.source);
+    MakeFilled(target, 3, 1, c.targetBits, c.target);
+    ASSERT_TRUE(Blend(target, &source, c.type, kColor));
+    for (int32_t x = 0; x < 3; ++x) {
+      EXPECT_EQ(PixelAt(target, x, 0), c.expected)
+          << "type " << c.type << " " << c.sourceBits << " -> " << c.targetBits;
+    }
+  }
+}
+
+TEST(ImageEffectTest, AlphaExtremesAndRefusals) {
+  Bitmap source, target;
+  MakeFilled(source, 2, 1, 32, 0x00FFFFFFu);  // fully transparent white
+  MakeFilled(target, 2, 1, 32, 0x11223344u);
+  for (int type : {0, 1, 4, 5, 6, 7, 9}) {
+    ASSERT_TRUE(Blend(target, &source, type, 0xFFFFFFFFu));
+    EXPECT_EQ(PixelAt(target, 0, 0), 0x11223344u) << "transparent source, type " << type;
+  }
+  ASSERT_TRUE(Blend(target, &source, 2, 0x00FFFFFFu));
+  EXPECT_EQ(PixelAt(target, 1, 0), 0x11223344u) << "transparent colour";
+
+  MakeFilled(source, 2, 1, 32, 0xFF102030u);
+  ASSERT_TRUE(Blend(target, &source, 0, 0));
+  EXPECT_EQ(PixelAt(target, 0, 0), 0xFF102030u);
+  ASSERT_TRUE(Blend(target, &source, 4, 0xFFFFFFFFu));
+  EXPECT_EQ(PixelAt(target, 1, 0), 0xFF102030u) << "white modulation keeps the picture";
+  ASSERT_TRUE(Blend(target, &source, 9, 0xFFFFFFFFu));
+  EXPECT_EQ(PixelAt(target, 1, 0), 0xFFEFDFCFu) << "white minus the picture, opaque";
+
+  // Without a source only the colour types draw.
+  ASSERT_TRUE(Blend(target, nullptr, 3, 0xFF000000u));
+  EXPECT_EQ(PixelAt(target, 0, 0), 0xFF000000u);
+  for (int type : {0, 2, 10, 11}) {
+    EXPECT_FALSE(Blend(target, nullptr, type, 0xFFFFFFFFu)) << type;
+  }
+  EXPECT_FALSE(Blend(target, &source, 13, 0xFFFFFFFFu));
+  EXPECT_FALSE(Blend(target, &source, -1, 0xFFFFFFFFu));
+  EXPECT_EQ(PixelAt(target, 0, 0), 0xFF000000u);
+
+  Bitmap indexed;
+  MakeFilled(indexed, 2, 1, 8, 1);
+  EXPECT_FALSE(Blend(indexed, &source, 10, 0));
+  EXPECT_EQ(PixelAt(indexed, 0, 0), 1u);
+
+  // A palette index past the table reads as opaque black.
+  MakeFilled(indexed, 2, 1, 8, 200);
+  ASSERT_TRUE(Blend(target, &indexed, 10, 0));
+  EXPECT_EQ(PixelAt(target, 0, 0), 0xFF000000u);
+
+  // Capturing with an opaque colour makes the copy opaque without touching the colours.
+  MakeFilled(source, 2, 1, 32, 0x00102030u);
+  ASSERT_TRUE(Blend(target, &source, 11, 0xFF000000u));
+  EXPECT_EQ(PixelAt(target, 0, 0), 0xFF102030u);
+}
+
+TEST(ImageEffectTest, NearestScalingAndSubRectangles) {
+  Bitmap source;
+  ASSERT_TRUE(source.Create(4, 2, 32));
+  for (int32_t y = 0; y < 2; ++y) {
+    for (int32_t x = 0; x < 4; ++x) {
+      StorePixel(source.Row(y) + 4 * x, 32, 0xFF000000u | static_cast<uint32_t>(y * 16 + x));
+    }
+  }
+  // Half width: every second source pixel.
+  Bitmap half;
+  MakeFilled(half, 2, 2, 32, 0);
+  ASSERT_TRUE(Blend(half, &source, 10, 0));
+  EXPECT_EQ(PixelAt(half, 0, 1), 0xFF000010u);
+  EXPECT_EQ(PixelAt(half, 1, 1), 0xFF000012u);
+
+  // Twice the size, drawn into the middle of a larger image, from a 2x1 part of the source.
+  Bitmap big;
+  MakeFilled(big, 6, 4, 32, 0x12345678u);
+  ASSERT_TRUE(Blend(big, &source, 2, 0xFFFFFFFFu, Rect(1, 1, 5, 3), Rect(1, 1, 3, 2)));
+  const uint32_t expected[4][6] = {
+      {0x12345678u, 0x12345678u, 0x12345678u, 0x12345678u, 0x12345678u, 0x12345678u},
+      {0x12345678u, 0xFF000011u, 0xFF000011u, 0xFF000012u, 0xFF000012u, 0x12345678u},
+      {0x12345678u, 0xFF000011u, 0xFF000011u, 0xFF000012u, 0xFF000012u, 0x12345678u},
+      {0x12345678u, 0x12345678u, 0x12345678u, 0x12345678u, 0x12345678u, 0x12345678u},
+  };
+  for (int32_t y = 0; y < 4; ++y) {
+    for (int32_t x = 0; x < 6; ++x) {
+      EXPECT_EQ(PixelAt(big, x, y), expected[y][x]) << x << "," << y;
+    }
+  }
+
+  // A 24-bit source scaled by three into a 16-bit image keeps the nearest pixels.
+  Bitmap rgb, sixteen;
+  MakeFilled(rgb, 1, 1, 24, 0xFF0000u);
+  MakeFilled(sixteen, 3, 3, 16, 0);
+  ASSERT_TRUE(Blend(sixteen, &rgb, 10, 0));
+  EXPECT_EQ(PixelAt(sixteen, 2, 2), 0x7C00u);
+}
