@@ -395,7 +395,8 @@ bool Bitmap::CopyRect(const Bitmap& source, int32_t x, int32_t y, Rect sourceRec
     sourceRect = source.imageRect_;
   }
   // The source rectangle is cut to the source image, moving the destination with its corner.
-  const Rect cut = sourceRect.Intersect(source.imageRect_);
+  Rect cut = sourceRect;
+  cut.Intersect(source.imageRect_);
   if (!cut.IsValid()) {
     return true;
   }
