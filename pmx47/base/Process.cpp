@@ -1,6 +1,9 @@
 #include "pmx47/base/Process.h"
 
+#include <optional>
+
 #include "platform/os/CodePage.h"
+#include "platform/os/PathResolver.h"
 #include "platform/os/ProcessLauncher.h"
 #include "pmx47/base/TextUtil.h"
 
@@ -10,8 +13,12 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-std::string ToDiskPath(std::string_view sjisPath) {
-  return os::Cp932ToUtf8Lossy(ToForwardSlashes(sjisPath));
+// The host path of an existing game path; a path that names nothing keeps its converted text,
+// so the launch fails on it as it would have there.
+std::string ToHostPath(std::string_view sjisPath) {
+  if (sjisPath.empty()) return {};
+  std::optional<std::string> found = os::PathResolver::Instance().FindExisting(sjisPath);
+  return found ? *found : os::Cp932ToUtf8Lossy(ToForwardSlashes(sjisPath));
 }
 
 }  // namespace
@@ -29,9 +36,9 @@ bool Process::Start(std::string program, std::string arguments, std::string fold
     if (folder.size() > 1) folder.pop_back();
   }
   os::LaunchRequest request;
-  request.program = ToDiskPath(program);
+  request.program = ToHostPath(program);
   request.arguments = SplitArguments(os::Cp932ToUtf8Lossy(arguments));
-  request.workingFolder = ToDiskPath(folder);
+  request.workingFolder = ToHostPath(folder);
   std::unique_ptr<os::ChildProcess> child = launcher_.Launch(request);
   if (!child) return false;
   child_ = std::move(child);

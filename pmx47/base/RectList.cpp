@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "pmx47/base/File.h"
+#include "pmx47/base/TextFile.h"
+
 namespace {
 
 int32_t ReadInt32(const uint8_t* p) {
@@ -95,4 +98,16 @@ std::vector<uint8_t> RectList::ToFileData() const {
     AppendInt32(out, e.rect.bottom);
   }
   return out;
+}
+
+bool RectList::Load(const LoadRequest& request) {
+  File file;
+  if (!file.Load(request)) return false;
+  return AppendFromFileData(std::span(file.GetData(), static_cast<size_t>(file.GetDataSize())));
+}
+
+bool RectList::Save(std::string_view path) const {
+  std::vector<uint8_t> data = ToFileData();
+  return WriteFileAtomically(
+      path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pmx47/base/Rect.h"
@@ -11,6 +12,8 @@
 // An ordered list of rectangles, each with an enabled flag: the hit areas of buttons and
 // clickable maps. The file form is int32 count, then count records of four int32 (left, top,
 // right, bottom), little-endian; the flags are not stored.
+struct LoadRequest;
+
 class RectList {
  public:
   struct Entry {
@@ -45,6 +48,13 @@ class RectList {
   // Index of the first enabled entry containing the point, else -1.
   int32_t HitTest(int32_t x, int32_t y) const;
   int32_t HitTestPoint(const Point& p) const { return HitTest(p.x, p.y); }
+
+  // Loads the file form (a plain file or an archive entry, possibly "ZLC3"-packed) and appends
+  // its rectangles as enabled entries; false when the file cannot be loaded.
+  [[nodiscard]] bool Load(const LoadRequest& request);
+  // Writes the file form to the game path, replacing the file through a temporary one (an empty
+  // list writes a count of 0, so stale areas never reload); false when it cannot be written.
+  [[nodiscard]] bool Save(std::string_view path) const;
 
   // Appends the rectangles of a file form as enabled entries. A file shorter than its count
   // says gives the records it holds; a negative count none. False (nothing added) when the

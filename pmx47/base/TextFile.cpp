@@ -1,24 +1,15 @@
 #include "pmx47/base/TextFile.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <random>
+#include <optional>
+#include <span>
 #include <system_error>
 
-#include "platform/os/CodePage.h"
-#include "pmx47/base/TextUtil.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/HostFile.h"
+#include "platform/os/PathResolver.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string DiskPath(std::string_view path) {
-  return os::Cp932ToUtf8Lossy(ToForwardSlashes(path));
-}
 
 std::string CrLfToLf(const std::string& raw) {
   std::string out;
@@ -72,21 +63,17 @@ bool ReadWholeFile(std::string_view path, std::string& out) {
 
 bool ReadBinaryFile(std::string_view path, std::string& out, size_t maxBytes) {
   out.clear();
-  FilePtr file(std::fopen(DiskPath(path).c_str(), "rb"));
-  if (!file) return false;
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-    if (n > maxBytes - out.size()) {
-      out.clear();
-      return false;
-    }
-    out.append(chunk, n);
-  }
-  if (std::ferror(file.get())) {  // a folder opens but does not read
+  os::HostFile file;
+  if (!file.OpenGamePath(path, os::HostFile::Mode::kRead)) return false;  // folders refused
+  int64_t size = file.Size();
+  if (size < 0 || static_cast<uint64_t>(size) > maxBytes) return false;
+  out.resize(static_cast<size_t>(size));
+  int64_t got = file.Read(out.data(), out.size());
+  if (got < 0) {
     out.clear();
     return false;
   }
+  out.resize(static_cast<size_t>(got));  // the file may have shrunk meanwhile
   return true;
 }
 
@@ -103,19 +90,10 @@ bool WriteWholeFile(std::string_view path, std::string_view text) {
 }
 
 bool WriteFileAtomically(std::string_view path, std::string_view bytes) {
-  std::string target = DiskPath(path);
-  // A name of its own, so two writers of one file never share a temporary.
-  std::string temp =
-      target + FormatText(".%08x.tmp", static_cast<unsigned>(std::random_device{}()));
-  FilePtr file(std::fopen(temp.c_str(), "wb"));
-  if (!file) return false;
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-  written = std::fclose(file.release()) == 0 && written;
-  if (!written || std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  std::optional<std::string> hostPath = os::PathResolver::Instance().ForCreate(path);
+  if (!hostPath) return false;
+  return os::FileSystem::WriteFileAtomically(
+      *hostPath, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 bool WriteLineList(std::string_view path, const std::list<std::string>& lines) {
@@ -127,10 +105,10 @@ bool WriteLineVector(std::string_view path, const std::vector<std::string>& line
 }
 
 bool AppendToFile(std::string_view path, std::string_view bytes) {
-  FilePtr file(std::fopen(DiskPath(path).c_str(), "ab"));
-  if (!file) return false;
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-  return std::fclose(file.release()) == 0 && written;
+  os::HostFile file;
+  if (!file.OpenGamePath(path, os::HostFile::Mode::kWriteKeep)) return false;
+  if (file.Seek(0, os::HostFile::Origin::kEnd) < 0) return false;
+  return file.Write(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
 }
 
 std::string ToCrLf(std::string_view text) {
@@ -145,6 +123,8 @@ std::string ToCrLf(std::string_view text) {
 
 bool SetCurrentFolder(std::string_view path) {
   std::error_code error;
-  std::filesystem::current_path(DiskPath(path), error);
+  std::optional<std::string> hostPath = os::PathResolver::Instance().FindExisting(path);
+  if (!hostPath) return false;
+  std::filesystem::current_path(*hostPath, error);
   return !error;
 }

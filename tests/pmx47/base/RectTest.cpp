@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
+#include "pmx47/base/File.h"
 #include "pmx47/base/Rect.h"
 #include "pmx47/base/RectList.h"
+#include "tools/PackWriter.h"
 
 namespace {
 
@@ -203,6 +206,73 @@ TEST(RectListTest, FileFormRoundTripsAndShortDataIsReadAsFarAsItGoes) {
     EXPECT_EQ(loaded.AppendFromFileData(c.bytes), c.ok);
     EXPECT_EQ(loaded.Size(), c.size);
   }
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RectListFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kvr-rectlist-" +
+            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+TEST_F(RectListFileTest, SaveThenLoadAsPlainFileAndPackedArchiveEntry) {
+  RectList list;
+  list.Add(1, 2, 3, 4);
+  list.Add(-5, -6, 70, 80);
+  list.SetEnabled(0, -1, false);  // flags are not stored: everything loads enabled
+  ASSERT_TRUE(list.Save(PathOf("areas.dat")));
+
+  RectList plain;
+  LoadRequest request;
+  request.name = PathOf("AREAS.DAT");  // game paths ignore case
+  ASSERT_TRUE(plain.Load(request));
+  ASSERT_EQ(plain.Size(), 2);
+  EXPECT_TRUE(plain.IsEnabled(0));
+  EXPECT_EQ(plain.GetRectAt(1), Rect(-5, -6, 70, 80));
+
+  kvr::tools::PackWriter pack;
+  ASSERT_TRUE(pack.Add("map.dat", list.ToFileData(), /*compress=*/true));
+  ASSERT_TRUE(pack.Write(PathOf("data.pak")));
+  RectList packed;
+  LoadRequest entry;
+  entry.archive = PathOf("data.pak");
+  entry.name = "MAP.dat";
+  entry.unpack = true;
+  ASSERT_TRUE(packed.Load(entry));
+  EXPECT_EQ(packed.Entries().size(), 2u);
+
+  RectList missing;
+  request.name = PathOf("missing.dat");
+  EXPECT_FALSE(missing.Load(request));
+}
+
+TEST_F(RectListFileTest, SavingAnEmptyListReplacesTheOldFile) {
+  RectList list;
+  list.Add(0, 0, 10, 10);
+  ASSERT_TRUE(list.Save(PathOf("hot.dat")));
+  list.Clear();
+  ASSERT_TRUE(list.Save(PathOf("hot.dat")));
+  EXPECT_EQ(fs::file_size(dir_ / "hot.dat"), 4u);
+  RectList back;
+  LoadRequest request;
+  request.name = PathOf("hot.dat");
+  ASSERT_TRUE(back.Load(request));
+  EXPECT_EQ(back.Size(), 0);
+  EXPECT_FALSE(list.Save(PathOf("no/such/folder/hot.dat")));
 }
 
 }  // namespace

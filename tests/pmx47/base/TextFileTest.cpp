@@ -90,3 +90,16 @@ TEST_F(TextFileTest, ReplacingAFileLeavesNoTemporaryBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextFileTest, GamePathsIgnoreCase) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("Data.TXT"), "x"));
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(PathOf("data.txt"), text));
+  EXPECT_EQ(text, "x");
+  ASSERT_TRUE(WriteWholeFile(PathOf("DATA.txt"), "y"));  // replaces the existing file
+  EXPECT_EQ(RawBytes("Data.TXT"), "y");
+}
+
+}  // namespace
