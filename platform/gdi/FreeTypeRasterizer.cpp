@@ -1,0 +1,229 @@
+#include "platform/gdi/FreeTypeRasterizer.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/os/CodePage.h"
+
+namespace kvr::gdi {
+namespace {
+
+// Windows Japanese face names and the IPA faces that stand in for them.
+struct FaceAlias {
+  const char* name;  // UTF-8
+  const char* family;
+};
+constexpr FaceAlias kAliases[] = {
+    {"ＭＳ ゴシック", "IPAGothic"},
+    {"MS Gothic", "IPAGothic"},
+    {"ＭＳ Ｐゴシック", "IPAPGothic"},
+    {"MS PGothic", "IPAPGothic"},
+    {"ＭＳ 明朝", "IPAMincho"},
+    {"MS Mincho", "IPAMincho"},
+    {"ＭＳ Ｐ明朝", "IPAPMincho"},
+    {"MS PMincho", "IPAPMincho"},
+    {"ＭＳ ＵＩ Ｇｏｔｈｉｃ", "IPAPGothic"},
+    {"MS UI Gothic", "IPAPGothic"},
+};
+constexpr const char* kDefaultFamily = "IPAGothic";
+
+std::string MatchFamily(FcConfig* config, const std::string& family) {
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) {
+    return {};
+  }
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  std::string path;
+  if (match != nullptr) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+      path = reinterpret_cast<const char*>(file);
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return path;
+}
+
+int32_t Round26(FT_Pos value) {
+  return static_cast<int32_t>((value + 32) >> 6);
+}
+
+}  // namespace
+
+struct FreeTypeRasterizer::Face {
+  FT_Face face = nullptr;
+  TextMetrics metrics;
+  ~Face() {
+    if (face != nullptr) {
+      FT_Done_Face(face);
+    }
+  }
+};
+
+FreeTypeRasterizer::FreeTypeRasterizer() {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) == 0) {
+    library_ = library;
+  }
+  // A configuration of our own, so that other users of fontconfig in the process (the window
+  // toolkit) keep theirs and ours is freed with this object.
+  fontConfig_ = FcInitLoadConfigAndFonts();
+}
+
+FreeTypeRasterizer::~FreeTypeRasterizer() {
+  faces_.clear();
+  if (library_ != nullptr) {
+    FT_Done_FreeType(static_cast<FT_Library>(library_));
+  }
+  if (fontConfig_ != nullptr) {
+    FcConfigDestroy(static_cast<FcConfig*>(fontConfig_));
+  }
+}
+
+std::string FreeTypeRasterizer::ResolveFace(const std::string& faceNameCp932) {
+  const auto known = resolved_.find(faceNameCp932);
+  if (known != resolved_.end()) {
+    return known->second;
+  }
+  const std::string utf8 = os::Cp932ToUtf8Lossy(faceNameCp932);
+  std::string family = utf8.empty() ? kDefaultFamily : utf8;
+  for (const FaceAlias& alias : kAliases) {
+    if (utf8 == alias.name) {
+      family = alias.family;
+    }
+  }
+  FcConfig* config = static_cast<FcConfig*>(fontConfig_);
+  std::string path = config != nullptr ? MatchFamily(config, family) : std::string();
+  if (path.empty() && config != nullptr) {
+    path = MatchFamily(config, kDefaultFamily);
+  }
+  resolved_[faceNameCp932] = path;
+  return path;
+}
+
+FreeTypeRasterizer::Face* FreeTypeRasterizer::FaceFor(const LogFont& font) {
+  if (library_ == nullptr) {
+    return nullptr;
+  }
+  const std::string path = ResolveFace(font.faceName);
+  if (path.empty()) {
+    return nullptr;
+  }
+  const auto key = std::make_tuple(path, font.height);
+  const auto found = faces_.find(key);
+  if (found != faces_.end()) {
+    return found->second.get();
+  }
+  auto face = std::make_unique<Face>();
+  if (FT_New_Face(static_cast<FT_Library>(library_), path.c_str(), 0, &face->face) != 0) {
+    return nullptr;
+  }
+  FT_Face f = face->face;
+  const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+  const double winAscent = os2 != nullptr ? os2->usWinAscent : f->ascender;
+  const double winDescent = os2 != nullptr ? os2->usWinDescent : -f->descender;
+  const double units = f->units_per_EM > 0 ? f->units_per_EM : 1000;
+  double scale;  // pixels per font unit
+  if (font.height > 0) {
+    scale = font.height / std::max(1.0, winAscent + winDescent);
+  } else {
+    scale = (font.height < 0 ? -font.height : 16) / units;
+  }
+  const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(units * scale * 64.0));
+  if (FT_Set_Char_Size(f, 0, std::max<FT_F26Dot6>(size, 64), 72, 72) != 0) {
+    return nullptr;
+  }
+  TextMetrics& m = face->metrics;
+  m.ascent = static_cast<int32_t>(std::lround(winAscent * scale));
+  m.descent = static_cast<int32_t>(std::lround(winDescent * scale));
+  m.height = m.ascent + m.descent;
+  m.internalLeading = std::max(0, m.height - static_cast<int32_t>(std::lround(units * scale)));
+  m.aveCharWidth =
+      os2 != nullptr ? static_cast<int32_t>(std::lround(os2->xAvgCharWidth * scale)) : m.height / 2;
+  m.maxCharWidth = Round26(f->size->metrics.max_advance);
+  Face* raw = face.get();
+  faces_[key] = std::move(face);
+  return raw;
+}
+
+bool FreeTypeRasterizer::GetTextMetrics(const LogFont& font, TextMetrics& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Face* face = FaceFor(font);
+  if (face == nullptr) {
+    return false;
+  }
+  out = face->metrics;
+  out.weight = font.weight;
+  return true;
+}
+
+bool FreeTypeRasterizer::RenderGlyph(const LogFont& font, char32_t code, bool antialias,
+                                     GlyphImage& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  out = GlyphImage();
+  Face* face = FaceFor(font);
+  if (face == nullptr) {
+    return false;
+  }
+  FT_Face f = face->face;
+  FT_Matrix shear{0x10000, font.italic ? 0x366A : 0, 0, 0x10000};  // about 12 degrees
+  FT_Set_Transform(f, &shear, nullptr);
+  const FT_UInt index = FT_Get_Char_Index(f, code);
+  if (FT_Load_Glyph(f, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
+    return false;
+  }
+  if (font.weight >= 600) {
+    FT_GlyphSlot_Embolden(f->glyph);
+  }
+  if (FT_Render_Glyph(f->glyph, antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) {
+    return false;
+  }
+  const FT_Bitmap& bitmap = f->glyph->bitmap;
+  out.width = static_cast<int32_t>(bitmap.width);
+  out.rows = static_cast<int32_t>(bitmap.rows);
+  out.left = f->glyph->bitmap_left;
+  out.top = f->glyph->bitmap_top;
+  out.advance = Round26(f->glyph->advance.x);
+  out.coverage.assign(static_cast<size_t>(out.width) * out.rows, 0);
+  for (int32_t y = 0; y < out.rows; ++y) {
+    const uint8_t* row = bitmap.buffer + static_cast<int64_t>(y) * bitmap.pitch;
+    for (int32_t x = 0; x < out.width; ++x) {
+      const uint8_t value = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
+                                ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0)
+                                : row[x];
+      out.coverage[static_cast<size_t>(y) * out.width + x] = value;
+    }
+  }
+  return true;
+}
+
+namespace {
+GlyphRasterizer* gInstalled = nullptr;
+}  // namespace
+
+GlyphRasterizer& CurrentRasterizer() {
+  if (gInstalled != nullptr) {
+    return *gInstalled;
+  }
+  static FreeTypeRasterizer freeType;
+  return freeType;
+}
+
+void SetCurrentRasterizer(GlyphRasterizer* rasterizer) {
+  gInstalled = rasterizer;
+}
+
+}  // namespace kvr::gdi

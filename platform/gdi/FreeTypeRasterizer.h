@@ -1,0 +1,43 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+#include "platform/gdi/GlyphRasterizer.h"
+
+namespace kvr::gdi {
+
+// Glyphs from the system's fonts through FreeType. Face names map to Japanese fonts: the usual
+// Windows Japanese face names to the IPA fonts, anything else through fontconfig (preferring
+// Japanese coverage), and a Japanese gothic when nothing matches.
+//
+// A positive LOGFONT height is the cell height (ascent + descent of the font's Windows metrics),
+// a negative one the em size. Weights of 600 and above are emboldened; italics are slanted.
+class FreeTypeRasterizer final : public GlyphRasterizer {
+ public:
+  FreeTypeRasterizer();
+  ~FreeTypeRasterizer() override;
+  FreeTypeRasterizer(const FreeTypeRasterizer&) = delete;
+  FreeTypeRasterizer& operator=(const FreeTypeRasterizer&) = delete;
+
+  bool GetTextMetrics(const LogFont& font, TextMetrics& out) override;
+  bool RenderGlyph(const LogFont& font, char32_t code, bool antialias, GlyphImage& out) override;
+
+  // The font file a face name resolves to (empty when none is found).
+  std::string ResolveFace(const std::string& faceNameCp932);
+
+ private:
+  struct Face;
+  Face* FaceFor(const LogFont& font);
+
+  std::mutex mutex_;
+  void* library_ = nullptr;     // FT_Library
+  void* fontConfig_ = nullptr;  // FcConfig
+  std::map<std::string, std::string> resolved_;
+  std::map<std::tuple<std::string, int32_t>, std::unique_ptr<Face>> faces_;
+};
+
+}  // namespace kvr::gdi
