@@ -1,25 +1,33 @@
 #include "engine/shell/StartupFile.h"
 
-#include "engine/shell/ByteCursor.h"
+#include "pmx47/base/ByteCursor.h"
 
 namespace kvr {
 namespace {
 
+bool ReadInt(ByteCursor& in, int32_t& value) {
+  return in.ReadI32(&value);
+}
+bool ReadByte(ByteCursor& in, uint8_t& value) {
+  return in.ReadU8(&value);
+}
+
 // Every list entry takes at least one byte, so a count above the bytes left is damage and is
 // refused before anything is allocated.
 bool ReadCount(ByteCursor& in, size_t minEntrySize, int32_t& count) {
-  if (!in.ReadInt32(count)) return false;
+  if (!ReadInt(in, count)) return false;
   return count >= 0 && static_cast<size_t>(count) <= in.Remaining() / minEntrySize;
 }
 
 bool ReadOptionalString(ByteCursor& in, std::string& out) {
   int32_t length = 0;
-  if (!in.ReadInt32(length)) return false;
-  if (length < 0) {
-    out.clear();  // absent: the target keeps its (empty) value
-    return true;
-  }
-  return in.ReadBytes(length, out);
+  if (!ReadInt(in, length)) return false;
+  out.clear();  // absent (negative length): the target keeps its empty value
+  if (length < 0) return true;
+  std::string_view text;
+  if (!in.ReadView(static_cast<size_t>(length), &text)) return false;
+  out.assign(text);
+  return true;
 }
 
 bool ReadStringList(ByteCursor& in, std::vector<std::string>& out) {
@@ -38,7 +46,7 @@ bool ReadBoolList(ByteCursor& in, std::vector<bool>& out) {
   out.assign(static_cast<size_t>(count), false);
   for (int32_t i = 0; i < count; ++i) {
     uint8_t value = 0;
-    if (!in.ReadByte(value)) return false;
+    if (!ReadByte(in, value)) return false;
     out[static_cast<size_t>(i)] = value != 0;
   }
   return true;
@@ -49,17 +57,16 @@ bool ReadIntList(ByteCursor& in, std::vector<int32_t>& out) {
   if (!ReadCount(in, 4, count)) return false;
   out.assign(static_cast<size_t>(count), 0);
   for (auto& value : out) {
-    if (!in.ReadInt32(value)) return false;
+    if (!ReadInt(in, value)) return false;
   }
   return true;
 }
 
 bool ReadHead(ByteCursor& in, StartupFile& file) {
-  return in.ReadInt32(file.version) && in.ReadInt32(file.displayMode) &&
-         in.ReadInt32(file.refresh) && in.Skip(StartupFile::kBlock1Skip) &&
-         in.ReadByte(file.soundByte0) && in.ReadByte(file.soundByte1) &&
-         in.Skip(StartupFile::kBlock2Skip) && in.ReadByte(file.cdByte) &&
-         in.Skip(StartupFile::kBlock3Skip);
+  return ReadInt(in, file.version) && ReadInt(in, file.displayMode) && ReadInt(in, file.refresh) &&
+         in.Skip(StartupFile::kBlock1Skip) && ReadByte(in, file.soundByte0) &&
+         ReadByte(in, file.soundByte1) && in.Skip(StartupFile::kBlock2Skip) &&
+         ReadByte(in, file.cdByte) && in.Skip(StartupFile::kBlock3Skip);
 }
 
 bool ReadSections1To3(ByteCursor& in, StartupFile& file) {
@@ -68,11 +75,11 @@ bool ReadSections1To3(ByteCursor& in, StartupFile& file) {
       !ReadStringList(in, file.gameInfo) || !ReadBoolList(in, file.runOptions)) {
     return false;
   }
-  if (!ReadIntList(in, file.speeds) || !in.ReadInt32(file.columns) ||
+  if (!ReadIntList(in, file.speeds) || !ReadInt(in, file.columns) ||
       !ReadBoolList(in, file.textSwitches)) {
     return false;
   }
-  if (file.version >= 1 && !in.ReadInt32(file.wrapWidth)) return false;
+  if (file.version >= 1 && !ReadInt(in, file.wrapWidth)) return false;
   return ReadBoolList(in, file.settingsFlags);
 }
 
@@ -81,11 +88,11 @@ bool ReadSections4To7(ByteCursor& in, StartupFile& file) {
   if (!ReadCount(in, 6, count)) return false;
   file.unusedRecords.assign(static_cast<size_t>(count), {});
   for (auto& record : file.unusedRecords) {
-    if (!in.ReadInt32(record.value) || !in.ReadByte(record.first) || !in.ReadByte(record.second)) {
+    if (!ReadInt(in, record.value) || !ReadByte(in, record.first) || !ReadByte(in, record.second)) {
       return false;
     }
   }
-  if (!in.ReadInt32(file.voiceNumberDigits) || !ReadCount(in, 12, count)) return false;
+  if (!ReadInt(in, file.voiceNumberDigits) || !ReadCount(in, 12, count)) return false;
   file.voices.assign(static_cast<size_t>(count), {});
   for (auto& voice : file.voices) {
     if (!ReadOptionalString(in, voice.folder) || !ReadOptionalString(in, voice.archive) ||
@@ -96,7 +103,7 @@ bool ReadSections4To7(ByteCursor& in, StartupFile& file) {
   if (!ReadCount(in, 8, count)) return false;
   file.keyDefaults.assign(static_cast<size_t>(count), {});
   for (auto& key : file.keyDefaults) {
-    if (!in.ReadInt32(key.keyIndex) || !in.ReadInt32(key.joystickIndex)) return false;
+    if (!ReadInt(in, key.keyIndex) || !ReadInt(in, key.joystickIndex)) return false;
   }
   if (!ReadBoolList(in, file.engineOptions)) return false;
   return file.version < 2 || ReadOptionalString(in, file.userFolderSubPath);
@@ -135,7 +142,7 @@ bool StartupFile::Flag(const std::vector<bool>& list, size_t index) {
 }
 
 bool StartupFile::Parse(std::span<const uint8_t> bytes, std::string& why) {
-  ByteCursor in(bytes);
+  ByteCursor in(bytes.data(), bytes.size());
   *this = StartupFile();
   if (!ReadHead(in, *this)) {
     why = "file ends inside the fixed head";

@@ -1,0 +1,18 @@
+// kvr-global: writes a scrambled global data file "global.dat" from its text description.
+//   kvr-global DESCRIPTION.txt OUTPUT
+#include "tools/GameFileConfig.h"
+
+namespace {
+
+bool Build(const kvr::tools::ConfigText& config, std::vector<uint8_t>& bytes, std::string& why) {
+  kvr::tools::GlobalDataImage image;
+  if (!kvr::tools::GlobalDataFromConfig(config, image, why)) return false;
+  bytes = kvr::tools::WriteGlobalData(image);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return kvr::tools::RunWriterTool(argc, argv, "kvr-global", &Build);
+}
