@@ -10,6 +10,14 @@
 // displays always get something readable. Safe to call from any thread.
 namespace os {
 
+// Shift-JIS (CP932) lead bytes 0x81-0x9F and 0xE0-0xFC; trail bytes 0x40-0x7E and 0x80-0xFC.
+constexpr bool IsSjisLeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+constexpr bool IsSjisTrailByte(unsigned char c) {
+  return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
 std::optional<std::string> Cp932ToUtf8(std::string_view sjis);
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 std::optional<std::u16string> Cp932ToUtf16(std::string_view sjis);

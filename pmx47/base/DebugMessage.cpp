@@ -15,23 +15,27 @@ DebugMessage& GetDebugMessage() {
 
 void DebugMessage::Printf(std::string_view prefix, int32_t line, const char* format, ...) {
   if (format == nullptr) return;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    prefix_ = prefix;
+    line_ = line;
+  }
   va_list args;
   va_start(args, format);
-  std::string text = FormatTextV(kTextLimit, format, args);
+  EmitFormatted(format, args);
   va_end(args);
-  std::unique_lock<std::recursive_mutex> lock(mutex_);
-  text_ = std::move(text);
-  prefix_ = prefix;
-  line_ = line;
-  EmitLocked(lock);
 }
 
 void DebugMessage::PrintfText(const char* format, ...) {
-  if (format == nullptr) return;
   va_list args;
   va_start(args, format);
-  std::string text = FormatTextV(kTextLimit, format, args);
+  EmitFormatted(format, args);
   va_end(args);
+}
+
+void DebugMessage::EmitFormatted(const char* format, va_list args) {
+  if (format == nullptr) return;
+  std::string text = FormatTextV(kTextLimit, format, args);
   std::unique_lock<std::recursive_mutex> lock(mutex_);
   text_ = std::move(text);
   EmitLocked(lock);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -49,6 +50,7 @@ class DebugMessage {
   int32_t Flags() const;
 
  private:
+  void EmitFormatted(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
   void EmitLocked(std::unique_lock<std::recursive_mutex>& lock);
 
   mutable std::recursive_mutex mutex_;

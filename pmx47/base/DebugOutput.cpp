@@ -82,18 +82,17 @@ void DebugPrint(const char* format, ...) {
   if (format == nullptr) return;
   va_list args;
   va_start(args, format);
-  std::string text = FormatTextV(kDebugPrintLimit, format, args);
+  DebugOutputText(FormatTextV(kDebugPrintLimit, format, args));
   va_end(args);
-  DebugOutputText(text);
 }
 
 void DebugLog(const char* format, ...) {
   if (format == nullptr) return;
   va_list args;
   va_start(args, format);
-  std::string text = FormatTextV(kDebugPrintLimit, format, args);
+  std::string text = ToCrLf(FormatTextV(kDebugPrintLimit, format, args));
   va_end(args);
-  (void)AppendToFile(kDebugLogFileName, ToCrLf(text));  // a log that cannot be written is skipped
+  (void)AppendToFile(kDebugLogFileName, text);  // a log that cannot be written is skipped
 }
 
 void DebugPrintLastError() {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
+#include "pmx47/base/NumericCast.h"
 #include "pmx47/base/TextUtil.h"
 
 namespace {
@@ -18,14 +18,6 @@ int32_t Add(int32_t a, int32_t b) {
 }
 int32_t Sub(int32_t a, int32_t b) {
   return Wrap(int64_t{a} - b);
-}
-
-int32_t TruncateToInt32(double v) {
-  if (std::isnan(v)) return 0;
-  v = std::trunc(v);
-  if (v <= std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  if (v >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(v);
 }
 
 // centre + trunc((edge - centre) * scale), computed without overflow.

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/os/CodePage.h"
+#include "pmx47/base/NumericCast.h"
 
 namespace {
 
@@ -78,16 +79,8 @@ bool FindTrailingDirective(std::string_view piece, Directive& d) {
   return true;
 }
 
-int32_t ClampToInt32(double v) {
-  if (std::isnan(v)) return 0;
-  v = std::trunc(v);
-  if (v <= std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  if (v >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(v);
-}
-
 int64_t AsInteger(const FormatValue& v) {
-  return v.kind == FormatValue::Kind::kFloat ? ClampToInt32(v.floatValue) : v.intValue;
+  return v.kind == FormatValue::Kind::kFloat ? TruncateToInt32(v.floatValue) : v.intValue;
 }
 
 double AsFloat(const FormatValue& v) {

@@ -6,18 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/CodePage.h"
+
 // Shift-JIS text helpers of the class library: double-byte tests, path splitting that never
 // takes a trail byte for a separator, code-page conversion, hexadecimal text and bounded
 // formatting. Engine text is Shift-JIS (code page 932) throughout. Every function here is safe
 // to call from the script thread and the window thread at once: results are returned by value.
 
 // Lead bytes 0x81-0x9F and 0xE0-0xFC; trail bytes 0x40-0x7E and 0x80-0xFC.
-constexpr bool IsSjisLeadByte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-constexpr bool IsSjisTrailByte(unsigned char c) {
-  return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
-}
+using os::IsSjisLeadByte;
+using os::IsSjisTrailByte;
 
 // True when p[0] is a lead byte and p[1] a trail byte. p must point into a NUL-terminated text;
 // p[1] is read only after a lead byte, which the terminator never is. False for null.
