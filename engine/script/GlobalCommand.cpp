@@ -1,0 +1,216 @@
+#include "engine/script/GlobalCommand.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/script/ExpressionEvaluator.h"
+#include "engine/script/RuntimeError.h"
+#include "engine/script/Script.h"
+#include "engine/script/ScriptDebugger.h"
+#include "engine/script/ScriptRuntime.h"
+
+GlobalCommand::GlobalCommand() {
+  RegisterFlowStatements(*this);
+}
+
+void GlobalCommand::SetHandler(int32_t opcode, Handler handler) {
+  if (opcode >= 0 && opcode < kOpcodeCount) handlers_[opcode] = handler;
+}
+
+ExecuteResult GlobalCommand::Execute(Script& s) {
+  Begin(s);
+  const int32_t opcode = s.statements[s.current].opcode;
+  if (opcode < 1 || opcode >= kOpcodeCount || !handlers_[opcode]) return ExecuteResult::Unhandled;
+  (this->*handlers_[opcode])();
+  return result;
+}
+
+void RegisterFlowStatements(GlobalCommand& c) {
+  using G = GlobalCommand;
+  c.SetHandler(spt::op::If, &G::If);
+  c.SetHandler(spt::op::If2, &G::If);
+  c.SetHandler(spt::op::IfAny, &G::IfAny);
+  c.SetHandler(spt::op::BoolIf, &G::BoolIf);
+  c.SetHandler(spt::op::JumpToLabel, &G::JumpToLabel);
+  c.SetHandler(spt::op::Return, &G::Return);
+  c.SetHandler(spt::op::Jump, &G::Jump);
+  c.SetHandler(spt::op::Jump2, &G::Jump);
+  c.SetHandler(spt::op::Switch, &G::Switch);
+  c.SetHandler(spt::op::Pass, &G::Pass);
+  c.SetHandler(spt::op::Expression, &G::Expression);
+  c.SetHandler(spt::op::Sleep, &G::Sleep);
+  c.SetHandler(spt::op::CallAt, &G::CallAt);
+  c.SetHandler(spt::op::Call, &G::Call);
+  c.SetHandler(spt::op::SwitchScript, &G::SwitchScript);
+  c.SetHandler(spt::op::SwitchScriptAtLine, &G::SwitchScriptAtLine);
+  c.SetHandler(spt::op::PushResults, &G::PushResults);
+}
+
+// ---- Conditions and jumps ---------------------------------------------------------------------
+
+bool GlobalCommand::EvaluateCondition(ArgumentValue& value) {
+  return ExpressionEvaluator::Evaluate(*script, value,
+                                       script->statements[script->current].expression);
+}
+
+void GlobalCommand::MoveBy(int64_t offset) {
+  const int64_t target = int64_t{script->current} + offset;
+  if (!script->IsPosition(target))
+    FatalRuntimeError(Msg(RuntimeMessage::PositionOutOfRange), script->name.c_str(),
+                      static_cast<int>(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX)));
+  script->current = static_cast<int32_t>(target);
+  result = ExecuteResult::Stay;
+}
+
+namespace {
+
+// The truth of a condition value; `anyBool` counts every non-zero bool byte as true.
+bool ConditionTruth(const ArgumentValue& v, bool anyBool) {
+  if (const BoolCell* b = v.Element<spt::ValueType::Bool>())
+    return anyBool ? b->Get() != 0 : b->Get() == 1;
+  if (v.Is(spt::ValueType::Int)) return v.intValue != 0;
+  if (v.Is(spt::ValueType::Float)) return v.floatValue != 0.0f;
+  FatalRuntimeError("%s", Msg(RuntimeMessage::ConditionResult));
+}
+
+}  // namespace
+
+void GlobalCommand::If() {
+  ArgumentValue v;
+  EvaluateCondition(v);
+  MoveBy(ConditionTruth(v, false) ? 1 : script->statements[script->current].next);
+}
+
+void GlobalCommand::IfAny() {
+  ArgumentValue v;
+  EvaluateCondition(v);
+  MoveBy(ConditionTruth(v, true) ? 1 : script->statements[script->current].next);
+}
+
+// Reads the bool result only; a condition of another type counts as false.
+void GlobalCommand::BoolIf() {
+  ArgumentValue v;
+  EvaluateCondition(v);
+  const BoolCell* b = v.Element<spt::ValueType::Bool>();
+  MoveBy(b && b->Get() != 0 ? 1 : script->statements[script->current].next);
+}
+
+void GlobalCommand::Jump() {
+  MoveBy(script->statements[script->current].next);
+}
+
+void GlobalCommand::Pass() {
+  MoveBy(1);
+}
+
+void GlobalCommand::JumpToLabel() {
+  const int32_t n = GetIndexArg(0, static_cast<int32_t>(script->labels.size()), 0);
+  script->current = script->labels[n];  // checked at load
+  result = ExecuteResult::Stay;
+}
+
+void GlobalCommand::Switch() {
+  const ArgumentValue* a = Arg(0);
+  const int32_t key =
+      a && a->Is(spt::ValueType::Int) ? a->intValue : static_cast<int32_t>(0x8FFFFFFF);
+  const Statement& st = script->statements[script->current];
+  int64_t fallback = st.next;
+  for (const CaseEntry& e : st.cases) {
+    if (e.isDefault) {
+      fallback = e.offset;
+      continue;
+    }
+    if (e.value == key) {
+      MoveBy(e.offset);
+      return;
+    }
+  }
+  MoveBy(fallback);
+}
+
+void GlobalCommand::Expression() {
+  ArgumentValue v;
+  EvaluateCondition(v);
+}
+
+// Uses the value that Begin evaluated; evaluating again would repeat the expression's effects.
+void GlobalCommand::Sleep() {
+  const int32_t ms = GetIntArg(0);
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void GlobalCommand::Return() {
+  if (arguments.empty()) {
+    result = ExecuteResult::Return;
+    return;
+  }
+  const ArgumentValue& a = arguments[0];
+  StateRecord& r = Runtime().stateStack.current;
+  r.resultInt = a.Is(spt::ValueType::Int) ? a.intValue : 0;
+  r.resultStatus = a.Is(spt::ValueType::Bool) ? a.boolValue : false;
+  r.resultFloat = a.Is(spt::ValueType::Float) ? a.floatValue : 0.0f;
+  r.resultString = a.Is(spt::ValueType::String) ? a.stringValue : std::string();
+  result = ExecuteResult::Return;
+}
+
+void GlobalCommand::PushResults() {
+  Runtime().stateStack.Push();
+}
+
+// ---- Calls and switches -----------------------------------------------------------------------
+
+void GlobalCommand::CallScript(const std::string& calleeName, int32_t start, bool nameIsFirst) {
+  ScriptRuntime& rt = Runtime();
+  Script* callee = rt.scripts.Load(calleeName);
+  if (callee->depth != 0) FatalRuntimeError("%s", Msg(RuntimeMessage::RecursiveCall));
+  if (!callee->IsPosition(start))
+    FatalRuntimeError(Msg(RuntimeMessage::PositionOutOfRange), callee->name.c_str(), start);
+  callee->BindCallArguments(arguments, nameIsFirst);
+  callee->current = start;
+  ExecuteResult r = RunNested(*callee);
+  if (callee->unloadAfterCall) rt.scripts.Erase(callee);
+  result = r == ExecuteResult::Return ? ExecuteResult::Next : r;
+}
+
+void GlobalCommand::Call() {
+  CallScript(GetStringArg(0), 0, /*nameIsFirst=*/true);
+}
+
+void GlobalCommand::CallAt() {
+  const int32_t start = GetIntArg(0);
+  const std::string calleeName = script->FormatString(1);
+  CallScript(calleeName, start, /*nameIsFirst=*/false);
+}
+
+void GlobalCommand::SwitchTo(int32_t positionArg, bool byLine) {
+  ScriptRuntime& rt = Runtime();
+  const std::string targetName = script->FormatString(1);
+  Script* target = rt.scripts.Load(targetName);
+  int32_t position = positionArg;
+  if (byLine) {
+    position = 0;
+    for (int32_t i = 0; i < target->StatementCount(); ++i) {
+      if (target->statements[i].line >= positionArg) {
+        position = i;
+        break;
+      }
+    }
+  }
+  if (!target->IsPosition(position))
+    FatalRuntimeError(Msg(RuntimeMessage::PositionOutOfRange), target->name.c_str(), position);
+  rt.pendingScript = target;
+  rt.pendingPosition = position;
+  // Bound by the main loop once every run has unwound.
+  rt.pendingArguments = arguments;
+  rt.pendingNameIsFirst = false;
+  rt.debugger->AddRouteEntry(*script);
+  result = ExecuteResult::SwitchScript;
+}
+
+void GlobalCommand::SwitchScript() {
+  SwitchTo(GetIntArg(0), false);
+}
+
+void GlobalCommand::SwitchScriptAtLine() {
+  SwitchTo(GetIntArg(0), true);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Message-box types and answers as the engine's boxes use them.
+namespace box {
+inline constexpr uint32_t kOk = 0x0;
+inline constexpr uint32_t kOkCancel = 0x1;
+inline constexpr uint32_t kAbortRetryIgnore = 0x2;
+inline constexpr uint32_t kYesNoCancel = 0x3;
+inline constexpr uint32_t kYesNo = 0x4;
+inline constexpr uint32_t kRetryCancel = 0x5;
+inline constexpr uint32_t kIconError = 0x10;
+inline constexpr uint32_t kIconQuestion = 0x20;
+inline constexpr uint32_t kIconInformation = 0x40;
+
+inline constexpr int kNoBox = -1;
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdAbort = 3;
+inline constexpr int kIdRetry = 4;
+inline constexpr int kIdIgnore = 5;
+inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
+}  // namespace box
+
+// Shows a modal message box owned by the main window and returns the answer (box::kId*, or
+// box::kNoBox when none could be shown). Text and caption are engine text (Shift-JIS). Called
+// from the script thread; the window layer's implementation moves the box to the window thread.
+class MessageBoxHost {
+ public:
+  virtual ~MessageBoxHost() = default;
+  virtual int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type) = 0;
+};
+
+// Headless responder: answers each box from a table of rules (the first rule whose caption and
+// text fragments both occur wins; empty fragments match anything), else with the default answer
+// of the box's button set (OK, or Yes, or the first button). Records every box it answered.
+class ScriptedMessageBoxHost : public MessageBoxHost {
+ public:
+  struct Rule {
+    std::string caption;  // fragment of the caption (engine text), empty: any
+    std::string text;     // fragment of the text (engine text), empty: any
+    int answer = box::kIdOk;
+  };
+  struct Shown {
+    std::string text;
+    std::string caption;
+    uint32_t type = 0;
+    int answer = 0;
+  };
+
+  void AddRule(Rule rule);
+  // Parses rules of the form "ANSWER" or "ANSWER:CAPTION" or "ANSWER:CAPTION:TEXT", where
+  // ANSWER is ok, cancel, abort, retry, ignore, yes, no or a number; fragments are UTF-8.
+  [[nodiscard]] bool AddRuleText(std::string_view ruleText);
+
+  int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type) override;
+  std::vector<Shown> History() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Rule> rules_;
+  std::vector<Shown> history_;
+};

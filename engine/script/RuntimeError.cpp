@@ -1,0 +1,175 @@
+#include "engine/script/RuntimeError.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "engine/script/MessageBoxHost.h"
+#include "engine/script/Script.h"
+#include "engine/script/ScriptDebugger.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/script/ShellHost.h"
+#include "platform/os/CodePage.h"
+#include "pmx47/base/TextUtil.h"
+
+namespace {
+
+constexpr const char* kUtf8Messages[] = {
+    "ランタイムエラー",
+    "スタックオーバーフロー(CallStack)",
+    "終了呼び出し関数のﾛｰﾄﾞに失敗しました。",
+    "無名関数をﾛｰﾄﾞしようとしました。",
+    "関数[ %s ]のﾛｰﾄﾞに失敗しました",
+    "%d 番目の引数は設定範囲を超えています。\n値は %d 以上 %d 未満で設定しなくてはいけません。\n"
+    "現在の値は %d です。",
+    "ﾒﾓﾘｱﾛｹｰｼｮﾝｴﾗｰ\n引数のﾒﾓﾘ確保に失敗しました。",
+    "可変長文字列の引数の個数が足りません",
+    "この演算には右辺値が必要(内部ｴﾗｰ)",
+    "無効なメンバー参照がされました",
+    "配列[ %s ]の領域を超えてアクセスしました。\nIndex = %d Num = %d",
+    "Integer Divide by Zero",
+    "Divide by Zero",
+    "スタックオーバーフロー",
+    "取り出すキューが存在しません(内部ｴﾗｰ)",
+    "キューに取り出されない値が多すぎます(内部ｴﾗｰ)",
+    "条件文の結果が取得出来ませんでした。",
+    "関数の再帰呼び出しはサポートされていません。",
+    "開始スクリプトが指定されていません。",
+    "関数[ %s ]の文の位置 %d は範囲外です。",
+    "スクリプト名:",
+    "ライン:",
+    "\n続行しますか？\n※予測出来ないエラーが発生する可能性があります",
+    "□Error Message",
+    "□Call Stack Info",
+};
+static_assert(std::size(kUtf8Messages) == static_cast<size_t>(RuntimeMessage::Count));
+
+// Longest runtime-error message before the name and line are added.
+constexpr size_t kMessageLimit = 1023;
+
+std::string ToCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+void WriteErrorReport(const std::string& bytes) {
+  std::error_code ec;
+  std::filesystem::path folder = Runtime().errorFolder / "Debug";
+  std::filesystem::create_directory(folder, ec);
+  std::filesystem::path path = folder / "err.txt";
+  std::filesystem::path temp = folder / "err.txt.tmp";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) std::filesystem::rename(temp, path, ec);
+  if (!ok || ec) std::filesystem::remove(temp, ec);
+}
+
+}  // namespace
+
+const char* Msg(RuntimeMessage id) {
+  static const std::array<std::string, static_cast<size_t>(RuntimeMessage::Count)> converted = [] {
+    std::array<std::string, static_cast<size_t>(RuntimeMessage::Count)> out;
+    for (size_t i = 0; i < out.size(); ++i) out[i] = os::Utf8ToCp932Lossy(kUtf8Messages[i]);
+    return out;
+  }();
+  return converted[static_cast<size_t>(id)].c_str();
+}
+
+std::string BuildErrorReport(std::string_view message) {
+  std::string text = Msg(RuntimeMessage::ReportErrorHeader);
+  text += '\n';
+  text += message;
+  text += '\n';
+  text += Msg(RuntimeMessage::ReportStackHeader);
+  for (const Script* s : Runtime().callStack) {
+    if (!s) continue;
+    text += '\n';
+    text += Msg(RuntimeMessage::ScriptNameLabel);
+    text += s->name;
+    text += '\n';
+    text += Msg(RuntimeMessage::LineLabel);
+    text += std::to_string(s->CurrentLine());
+    text += '\n';
+  }
+  return ToCrLf(text);
+}
+
+bool ReportRuntimeErrorText(std::string_view text) {
+  ScriptRuntime& rt = Runtime();
+  std::string message(text.substr(0, kMessageLimit));
+  TruncateText(message, kMessageLimit);
+  if (!rt.callStack.empty() && rt.callStack.back()) {
+    const Script* top = rt.callStack.back();
+    message += '\n';
+    message += Msg(RuntimeMessage::ScriptNameLabel);
+    message += top->name;
+    message += '\n';
+    message += Msg(RuntimeMessage::LineLabel);
+    message += std::to_string(top->CurrentLine());
+    message += '\n';
+  }
+  const char* caption = Msg(RuntimeMessage::Caption);
+  if (rt.startupComplete && rt.continueAfterError) {
+    message += Msg(RuntimeMessage::ContinueQuestion);
+    if (rt.boxes->ShowMessageBox(message, caption, box::kYesNo | box::kIconError) == box::kIdYes)
+      return true;
+  } else {
+    (void)rt.boxes->ShowMessageBox(message, caption, box::kOk | box::kIconError);
+  }
+  WriteErrorReport(BuildErrorReport(message));
+  return false;
+}
+
+bool ReportRuntimeError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string message = FormatTextV(kMessageLimit, format, args);
+  va_end(args);
+  return ReportRuntimeErrorText(message);
+}
+
+void FatalExit() {
+  ScriptRuntime& rt = Runtime();
+  // Only one thread runs the shutdown; a second fatal error during it ends at once.
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    rt.debugger->NotifyEnd();
+    rt.shell->ShutDown();
+  });
+  std::fflush(nullptr);
+  std::_Exit(-1);
+}
+
+void FatalRuntimeError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string message = FormatTextV(kMessageLimit, format, args);
+  va_end(args);
+  ReportRuntimeErrorText(message);
+  FatalExit();
+}
+
+bool IsInRange(int32_t min, int32_t max, int32_t value) {
+  return min <= value && value < max;
+}
+
+bool CheckArgumentRange(int32_t min, int32_t max, int32_t value, int32_t number) {
+  if (IsInRange(min, max, value)) return true;
+  if (ReportRuntimeError(Msg(RuntimeMessage::ArgumentRange), number, min, max, value)) return false;
+  FatalExit();
+}
+
+void LogRuntimeDetail(std::string_view name, std::string_view detail) {
+  std::fprintf(stderr, "kvr: %s: %.*s\n", os::Cp932ToUtf8Lossy(name).c_str(),
+               static_cast<int>(detail.size()), detail.data());
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The interpreter's own message texts. Msg() gives each as engine text (Shift-JIS), converted
+// once; the ones with printf directives are formats of ours, never script text.
+enum class RuntimeMessage {
+  Caption,
+  CallStackOverflow,
+  ExitFunctionLoadFailed,
+  UnnamedFunction,
+  FunctionLoadFailed,  // %s key
+  ArgumentRange,       // %d number, %d min, %d max, %d value
+  ArgumentAllocation,
+  FormatArgumentsMissing,
+  RightValueRequired,
+  InvalidMember,
+  ArrayRange,  // %s name, %d index, %d count
+  IntegerDivideByZero,
+  DivideByZero,
+  OperandStackOverflow,
+  QueueEmpty,
+  QueueFull,
+  ConditionResult,
+  RecursiveCall,
+  StartScriptMissing,
+  PositionOutOfRange,  // %s script, %d position
+  ScriptNameLabel,
+  LineLabel,
+  ContinueQuestion,
+  ReportErrorHeader,
+  ReportStackHeader,
+  Count
+};
+
+const char* Msg(RuntimeMessage id);
+
+// Shows a runtime error (the message formatted by printf rules from our own format, with the
+// running script's name and line) in a box captioned "ランタイムエラー", offering to continue when
+// start-up has completed and debug option 1 is on. Unless continued, writes "Debug/err.txt"
+// with the call stack. True when the player chose to continue.
+bool ReportRuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same with a message that is already text (never interpreted as a format).
+bool ReportRuntimeErrorText(std::string_view message);
+
+// Runs the debugger's end hook and the shell's shutdown, then ends the process with -1.
+[[noreturn]] void FatalExit();
+
+// A runtime error that ends the program: the report, then the fatal exit whatever the answer.
+[[noreturn]] void FatalRuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+bool IsInRange(int32_t min, int32_t max, int32_t value);
+// True when min <= value < max; otherwise the range report; false when continued, else the fatal
+// exit.
+bool CheckArgumentRange(int32_t min, int32_t max, int32_t value, int32_t number);
+
+// The bytes of the report file for a message and the current call stack (CR LF line breaks).
+std::string BuildErrorReport(std::string_view message);
+
+// A detail line for the debug output (stderr), e.g. why an image failed to load.
+void LogRuntimeDetail(std::string_view name, std::string_view detail);

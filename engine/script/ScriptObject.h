@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/script/ScriptFormat.h"
+
+// Element of the object value types (Sprite, Sound, Font, File, Button, Input). The command
+// classes that own those types derive their element from ScriptObject and register a factory;
+// a variable's element is an ObjectSlot that makes its object on first use, so tables can be
+// built before (or without) the command libraries.
+class ScriptObject {
+ public:
+  virtual ~ScriptObject() = default;
+  // Returns the element to its default state (a variable-table reset).
+  virtual void Reset() = 0;
+};
+
+using ScriptObjectFactory = std::function<std::unique_ptr<ScriptObject>()>;
+
+// Registers the factory of one object value type; called once at start-up before scripts load.
+void RegisterObjectFactory(spt::ValueType type, ScriptObjectFactory factory);
+
+// One element of an object-typed variable. Its address is the element identity that arguments
+// and references hold, so it never moves while its variable lives.
+class ObjectSlot {
+ public:
+  ObjectSlot() = default;
+  explicit ObjectSlot(spt::ValueType type) : type_(type) {}
+  ObjectSlot(ObjectSlot&&) = default;
+  ObjectSlot& operator=(ObjectSlot&&) = default;
+
+  spt::ValueType Type() const { return type_; }
+  // The object, made by the registered factory on first use; null when none is registered.
+  ScriptObject* Get();
+  // Typed access for the command class that registered the type.
+  template <typename T>
+  T* As() {
+    return static_cast<T*>(Get());
+  }
+  bool HasObject() const { return object_ != nullptr; }
+  void Reset() {
+    if (object_) object_->Reset();
+  }
+
+ private:
+  spt::ValueType type_ = spt::ValueType::Sprite;
+  std::unique_ptr<ScriptObject> object_;
+};

@@ -1,0 +1,111 @@
+#include "engine/script/ScriptRuntime.h"
+
+#include <chrono>
+
+#include "engine/script/Command.h"
+#include "engine/script/GlobalCommand.h"
+#include "engine/script/MessageBoxHost.h"
+#include "engine/script/Script.h"
+#include "engine/script/ScriptDebugger.h"
+#include "engine/script/ScriptSource.h"
+#include "engine/script/ShellHost.h"
+
+namespace {
+
+// Answers every data-file request with "not found".
+class NoScriptSource : public ScriptSource {
+ public:
+  bool LoadDataFile(const std::string&, std::vector<uint8_t>&) override { return false; }
+};
+
+uint32_t SteadyTick() {
+  using namespace std::chrono;
+  return static_cast<uint32_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+struct ScriptRuntime::Defaults {
+  ScriptedMessageBoxHost boxes;
+  NullShellHost shell;
+  ScriptDebugger debugger;
+  NoScriptSource source;
+  UnhandledCommand unhandled;
+};
+
+ScriptRuntime::ScriptRuntime() : defaults_(std::make_unique<Defaults>()) {
+  ResetAll();
+}
+
+ScriptRuntime::~ScriptRuntime() {
+  // Scripts go before the globals they may reference and before the services they may call.
+  scripts.Clear();
+  globals.Clear();
+}
+
+void ScriptRuntime::SetCommand(int commandClass, Command* command) {
+  if (commandClass < 0 || commandClass >= spt::kCommandClassCount) return;
+  commandTable[commandClass] = command ? command : &defaults_->unhandled;
+}
+
+void ScriptRuntime::ResetAll() {
+  scripts.Clear();
+  globals.Clear();
+  callStack.clear();
+  stateStack.Clear();
+  stateStack.current = StateRecord{};
+  commandTable.fill(&defaults_->unhandled);
+  runningFlag = false;
+  uninterruptible = false;
+  debugStepEnabled = false;
+  closeRequest = false;
+  quitRequest = false;
+  displayChangePending = false;
+  quitConfirmShowing = false;
+  pendingMenuCommand = -1;
+  pendingPopupCommand = -1;
+  profilerEnabled = false;
+  quitConfirmPosted = false;
+  exitFunctionScript = nullptr;
+  endNotified = false;
+  menuCommandRunning = false;
+  popupCommandRunning = false;
+  hookSwitched = false;
+  pendingScript = nullptr;
+  pendingPosition = 0;
+  pendingArguments.clear();
+  switchArguments.clear();
+  pendingNameIsFirst = false;
+  debugMode = false;
+  startupComplete = false;
+  continueAfterError = false;
+  exitFunctionName.clear();
+  errorFolder = ".";
+  menuScriptFor = nullptr;
+  popupScriptFor = nullptr;
+  tickCount = SteadyTick;
+  boxes = &defaults_->boxes;
+  shell = &defaults_->shell;
+  debugger = &defaults_->debugger;
+  source = &defaults_->source;
+}
+
+void ScriptRuntime::BindPendingArguments() {
+  if (!pendingScript) return;
+  // The bound references may point into these records, so they live until the next switch.
+  switchArguments = std::move(pendingArguments);
+  pendingArguments.clear();
+  pendingScript->BindCallArguments(switchArguments, pendingNameIsFirst);
+}
+
+ScriptRuntime& Runtime() {
+  static ScriptRuntime runtime;
+  return runtime;
+}
+
+bool InitCommandTable(bool gdiMode) {
+  static GlobalCommand global;
+  Runtime().SetCommand(static_cast<int>(spt::CommandClass::Global), &global);
+  return gdiMode;
+}

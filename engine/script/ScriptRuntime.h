@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/script/ArgumentValue.h"
+#include "engine/script/ScriptFormat.h"
+#include "engine/script/ScriptTable.h"
+#include "engine/script/StateStack.h"
+#include "engine/script/VariableTable.h"
+
+class Command;
+class MessageBoxHost;
+class Script;
+class ScriptDebugger;
+class ScriptSource;
+class ShellHost;
+
+// The interpreter's shared state: the global variable table, the script table, the call stack,
+// the result queue, the command table, the run-state flags that the window thread and the
+// debugger set, and the services the interpreter calls out to. One instance, reached through
+// Runtime(). Flags written by other threads are atomic; everything else is script-thread state.
+class ScriptRuntime {
+ public:
+  // A run starts only while the call stack holds at most this many entries (257 nested runs).
+  static constexpr size_t kMaxCallDepth = 256;
+
+  ScriptRuntime();
+  ~ScriptRuntime();
+
+  VariableTable globals;
+  ScriptTable scripts;
+  std::vector<Script*> callStack;
+  StateStack stateStack;
+  std::array<Command*, spt::kCommandClassCount> commandTable{};
+
+  // Run state shared with the window thread and the debugger.
+  std::atomic<bool> runningFlag{false};
+  std::atomic<bool> uninterruptible{false};
+  std::atomic<bool> debugStepEnabled{false};
+  std::atomic<bool> closeRequest{false};
+  std::atomic<bool> quitRequest{false};
+  std::atomic<bool> displayChangePending{false};
+  std::atomic<bool> quitConfirmShowing{false};
+  std::atomic<int32_t> pendingMenuCommand{-1};   // ids below 0x4000
+  std::atomic<int32_t> pendingPopupCommand{-1};  // ids 0x4000 and above
+  std::atomic<bool> profilerEnabled{false};
+
+  bool quitConfirmPosted = false;
+  Script* exitFunctionScript = nullptr;
+  bool endNotified = false;
+  bool menuCommandRunning = false;
+  bool popupCommandRunning = false;
+  bool hookSwitched = false;  // a hook's run (the exit function) switched scripts
+
+  // Script switch: the target, its start position and the arguments to bind to it once every
+  // run has unwound (binding earlier would be undone by the unwinding runs' resets).
+  Script* pendingScript = nullptr;
+  int32_t pendingPosition = 0;
+  std::vector<ArgumentValue> pendingArguments;
+  std::vector<ArgumentValue> switchArguments;  // the bound ones, alive while the target runs
+  bool pendingNameIsFirst = false;
+
+  // Configuration.
+  bool debugMode = false;             // from the global data file
+  bool startupComplete = false;       // continue is offered only after start-up
+  bool continueAfterError = false;    // start-up debug option 1
+  std::string exitFunctionName;       // engine text; empty: ask before quitting
+  std::filesystem::path errorFolder;  // the folder that holds "Debug/err.txt"
+
+  // Menu and pop-up items: the script tied to a command id, or null.
+  std::function<Script*(int32_t id)> menuScriptFor;
+  std::function<Script*(int32_t id)> popupScriptFor;
+  // Milliseconds of the tick count (wrapping); tests may replace it.
+  std::function<uint32_t()> tickCount;
+
+  // Services; never null (null forms are installed by default).
+  MessageBoxHost* boxes = nullptr;
+  ShellHost* shell = nullptr;
+  ScriptDebugger* debugger = nullptr;
+  ScriptSource* source = nullptr;
+
+  // Installs the command of one class (the others answer Unhandled).
+  void SetCommand(int commandClass, Command* command);
+  // Back to the state after construction: tables and queue emptied, flags cleared, null services
+  // and Unhandled commands. For tests and the headless runner.
+  void ResetAll();
+  int32_t Tick() const { return static_cast<int32_t>(tickCount()); }
+
+  // Binds the pending switch arguments to the pending script; the main loop calls it after the
+  // switching runs have unwound.
+  void BindPendingArguments();
+
+ private:
+  struct Defaults;
+  std::unique_ptr<Defaults> defaults_;
+};
+
+ScriptRuntime& Runtime();
+
+// Fills the command table with the command classes that exist; returns the GDI setting.
+bool InitCommandTable(bool gdiMode = false);

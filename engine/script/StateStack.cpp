@@ -1,0 +1,14 @@
+#include "engine/script/StateStack.h"
+
+#include "engine/script/RuntimeError.h"
+
+void StateStack::Push() {
+  if (queue_.size() >= kMaxQueued) FatalRuntimeError("%s", Msg(RuntimeMessage::QueueFull));
+  queue_.push_back(current);
+}
+
+void StateStack::Pop() {
+  if (queue_.empty()) FatalRuntimeError("%s", Msg(RuntimeMessage::QueueEmpty));
+  current = std::move(queue_.front());
+  queue_.pop_front();
+}

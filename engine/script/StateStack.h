@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+struct StateRecord {
+  int32_t resultInt = 0;
+  bool resultStatus = false;
+  float resultFloat = 0.0f;
+  std::string resultString;
+};
+
+// The result registers (the current record) and the first-in, first-out queue of records that
+// PushResults fills and each result-register operand takes back. Script thread only.
+class StateStack {
+ public:
+  // Most records the queue holds; a script that pushes more without taking them back fails with
+  // a runtime error instead of growing without bound.
+  static constexpr size_t kMaxQueued = 1 << 16;
+
+  StateRecord current;
+
+  void Push();
+  // Moves the oldest record into the registers; the empty queue is a fatal runtime error.
+  void Pop();
+  void Clear() { queue_.clear(); }
+  size_t Size() const { return queue_.size(); }
+
+ private:
+  std::deque<StateRecord> queue_;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/script/ScriptFormat.h"
+
+// One token of a compiled postfix expression.
+struct ExpressionToken {
+  int32_t op = -1;
+  int32_t kind = -1;
+  int32_t index = 0;
+  int32_t dimension = 0;
+  int32_t intValue = 0;
+  uint8_t boolValue = 0;
+  float floatValue = 0.0f;
+  std::string text;
+  // Set at load: the token is a member operand (text "member" on a Rect or Point kind).
+  bool isMember = false;
+
+  bool IsOperand() const { return kind != spt::kind::None; }
+};
+
+using TokenList = std::vector<ExpressionToken>;
+
+struct CaseEntry {
+  int32_t value = 0;
+  int32_t offset = 0;
+  bool isDefault = false;
+};
+
+// Text part of a message-text statement (opcode 1); the message-text display interprets it.
+struct TextLineRecord {
+  struct Entry {
+    int32_t words[3] = {};
+  };
+  std::array<int32_t, 4> words{};
+  std::vector<Entry> entries;
+  std::string text1;
+  std::string text2;
+};
+
+struct Statement {
+  std::string text;  // debug text, empty unless the image carries it
+  int32_t opcode = -1;
+  std::array<int32_t, spt::kReservedWords> reserved{};
+  int32_t next = 0;
+  int32_t line = 0;
+  TextLineRecord textLine;
+  TokenList expression;
+  std::vector<TokenList> arguments;
+  std::vector<CaseEntry> cases;
+};
