@@ -26,7 +26,7 @@ bool ScriptImageReader::Read(std::span<const uint8_t> body, Script& script) {
   ImageCursor c(body);
   int32_t statementCount = 0;
   if (!c.ReadCount(statementCount, 4)) return Fail("bad statement count");
-  if (statementCount == 0) return true;
+  if (statementCount == 0) return c.AtEnd() || Fail("data after an empty script");
   int32_t flags[3];
   for (auto& f : flags)
     if (!c.ReadI32(f)) return Fail("truncated header");

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/script/ImageCursor.h"
+#include "engine/script/MessageBoxHost.h"
+#include "engine/script/Script.h"
+#include "engine/script/ScriptDebugger.h"
+#include "engine/script/ScriptMainLoop.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/script/ScriptSource.h"
+#include "tests/engine/script/TestImage.h"
+
+// Script files held in memory by name.
+class MemorySource : public ScriptSource {
+ public:
+  std::map<std::string, std::vector<uint8_t>> files;
+  bool LoadDataFile(const std::string& name, std::vector<uint8_t>& out) override {
+    ++loads;
+    auto it = files.find(name);
+    if (it == files.end()) return false;
+    out = it->second;
+    return true;
+  }
+  int loads = 0;
+};
+
+// Records the debugger's system messages.
+class RecordingDebugger : public ScriptDebugger {
+ public:
+  struct Row {
+    std::string name, text;
+    int32_t line;
+  };
+  std::vector<Row> rows;
+  int ends = 0;
+  void AddSystemMessage(std::string_view name, std::string_view text, int32_t line) override {
+    rows.push_back({std::string(name), std::string(text), line});
+  }
+  void NotifyEnd() override { ++ends; }
+};
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScriptRuntime& rt = Runtime();
+    rt.ResetAll();
+    rt.source = &source;
+    rt.boxes = &boxes;
+    rt.debugger = &debugger;
+    InitCommandTable();
+    rt.runningFlag = true;
+    folder = std::filesystem::temp_directory_path() /
+             ("kvr-script-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder);
+    rt.errorFolder = folder;
+  }
+  void TearDown() override {
+    Runtime().ResetAll();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+
+  void SetGlobals(const testimage::Declarations& decls) {
+    kvr::tools::ByteWriter w;
+    testimage::WriteDeclarations(w, decls);
+    auto bytes = w.Take();
+    ImageCursor c(bytes);
+    ASSERT_TRUE(Runtime().globals.ReadDeclarations(c));
+    Runtime().globals.Reset();
+  }
+  void AddScript(const std::string& name, const testimage::Image& image) {
+    source.files[name] = testimage::Build(image);
+  }
+  ExecuteResult RunScript(const std::string& name) {
+    return RunScriptChain(*Runtime().scripts.Load(name));
+  }
+  int32_t& GlobalInt(int32_t index, int32_t element = 0) {
+    return *Runtime().globals.Vars<spt::ValueType::Int>()[index].elements[element];
+  }
+  std::string& GlobalString(int32_t index, int32_t element = 0) {
+    return *Runtime().globals.Vars<spt::ValueType::String>()[index].elements[element];
+  }
+
+  MemorySource source;
+  ScriptedMessageBoxHost boxes;
+  RecordingDebugger debugger;
+  std::filesystem::path folder;
+};
