@@ -167,7 +167,7 @@ void Operand::Bind(VariableTable& globals, VariableTable& locals) {
     VariableTable& table = global ? globals : locals;
     VisitValueType(static_cast<ValueType>(global ? k - spt::kind::GlobalFirst : k),
                    [&]<ValueType VT>() { BindVariable<VT>(table); });
-    if (token_->isMember) BindMember();
+    if ((type_ == kRect || type_ == kPoint) && token_->text == spt::kMemberText) BindMember();
     return;
   }
   StateRecord& regs = Runtime().stateStack.current;
@@ -201,17 +201,18 @@ void Operand::Bind(VariableTable& globals, VariableTable& locals) {
 
 // A Rect or Point member operand becomes an Int operand that writes through to the field.
 void Operand::BindMember() {
+  const int32_t members = type_ == kRect ? spt::kRectMemberCount : spt::kPointMemberCount;
+  if (token_->intValue < 0 || token_->intValue >= members)
+    FatalRuntimeError("%s", Msg(RuntimeMessage::InvalidMember));
   int32_t* field = nullptr;
   if (type_ == kRect) {
     auto* r = static_cast<Rect*>(element_);
     if (!r) ArrayRangeError(*static_cast<Variable<ValueType::Rect>*>(variable_), 0);
     field = &r->left + token_->intValue;
-  } else if (type_ == kPoint) {
+  } else {
     auto* p = static_cast<Point*>(element_);
     if (!p) ArrayRangeError(*static_cast<Variable<ValueType::Point>*>(variable_), 0);
     field = &p->x + token_->intValue;
-  } else {
-    return;
   }
   type_ = kInt;
   element_ = field;

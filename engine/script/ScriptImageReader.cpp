@@ -134,10 +134,8 @@ bool ScriptImageReader::CheckToken(ExpressionToken& t) const {
     if (t.text == spt::kMemberText) {
       if (type == spt::ValueType::Rect) {
         if (t.intValue < 0 || t.intValue >= spt::kRectMemberCount) return false;
-        t.isMember = true;
       } else if (type == spt::ValueType::Point) {
         if (t.intValue < 0 || t.intValue >= spt::kPointMemberCount) return false;
-        t.isMember = true;
       }
     }
   }

@@ -17,8 +17,6 @@ struct ExpressionToken {
   uint8_t boolValue = 0;
   float floatValue = 0.0f;
   std::string text;
-  // Set at load: the token is a member operand (text "member" on a Rect or Point kind).
-  bool isMember = false;
 
   bool IsOperand() const { return kind != spt::kind::None; }
 };
