@@ -157,30 +157,44 @@ TEST_F(ExpressionTest, CompoundAssignmentsWriteTheVariable) {
     TokenList tokens;
     std::function<void(ExpressionTest&)> check;
   } cases[] = {
-      {"int += float", {Local(VT::Int, kI), Float(2.7f), O(Op::AddAssign)},
+      {"int += float",
+       {Local(VT::Int, kI), Float(2.7f), O(Op::AddAssign)},
        [](ExpressionTest& t) { EXPECT_EQ(t.I(kI), 12); }},
-      {"int %= 0 sets 0", {Local(VT::Int, kI), Int(0), O(Op::RemainderAssign)},
+      {"int %= 0 sets 0",
+       {Local(VT::Int, kI), Int(0), O(Op::RemainderAssign)},
        [](ExpressionTest& t) { EXPECT_EQ(t.I(kI), 0); }},
-      {"int <<= 4", {Local(VT::Int, kI), Int(4), O(Op::ShiftLeftAssign)},
+      {"int <<= 4",
+       {Local(VT::Int, kI), Int(4), O(Op::ShiftLeftAssign)},
        [](ExpressionTest& t) { EXPECT_EQ(t.I(kI), 160); }},
-      {"int = string", {Local(VT::Int, kI), Str("  -42xyz"), O(Op::Assign)},
+      {"int = string",
+       {Local(VT::Int, kI), Str("  -42xyz"), O(Op::Assign)},
        [](ExpressionTest& t) { EXPECT_EQ(t.I(kI), -42); }},
-      {"int = huge string saturates", {Local(VT::Int, kI), Str("99999999999"), O(Op::Assign)},
+      {"int = huge string saturates",
+       {Local(VT::Int, kI), Str("99999999999"), O(Op::Assign)},
        [](ExpressionTest& t) { EXPECT_EQ(t.I(kI), INT_MAX); }},
-      {"float = string", {Local(VT::Float, kF), Str("2.5e1"), O(Op::Assign)},
+      {"float = string",
+       {Local(VT::Float, kF), Str("2.5e1"), O(Op::Assign)},
        [](ExpressionTest& t) { EXPECT_FLOAT_EQ(t.F(), 25.0f); }},
-      {"bool = float 0.5 is false", {Local(VT::Bool, kB), Float(0.5f), O(Op::Assign)},
+      {"bool = float 0.5 is false",
+       {Local(VT::Bool, kB), Float(0.5f), O(Op::Assign)},
        [](ExpressionTest& t) { EXPECT_EQ(t.B().cell, 0u); }},
-      {"bool = int 2 is true", {Local(VT::Bool, kB), Int(2), O(Op::Assign)},
+      {"bool = int 2 is true",
+       {Local(VT::Bool, kB), Int(2), O(Op::Assign)},
        [](ExpressionTest& t) { EXPECT_EQ(t.B().cell, 1u); }},
-      {"string = int 65", {Local(VT::String, kS), Int(65), O(Op::Assign)},
+      {"string = int 65",
+       {Local(VT::String, kS), Int(65), O(Op::Assign)},
        [](ExpressionTest& t) { EXPECT_EQ(t.S(), "A"); }},
-      {"string -= x", {Local(VT::String, kS), Str("x"), O(Op::SubtractAssign)},
+      {"string -= x",
+       {Local(VT::String, kS), Str("x"), O(Op::SubtractAssign)},
        [](ExpressionTest& t) { EXPECT_EQ(t.S(), "abc"); }},
-      {"int = timer elapsed", {Local(VT::Int, kI), Local(VT::Timer, 0), O(Op::Assign)},
+      {"int = timer elapsed",
+       {Local(VT::Int, kI), Local(VT::Timer, 0), O(Op::Assign)},
        [](ExpressionTest& t) { EXPECT_EQ(t.I(kI), 1000 - 250); }},
-      {"timer = int restarts", {Local(VT::Timer, 0), Int(5), O(Op::Assign)},
-       [](ExpressionTest& t) { EXPECT_EQ(t.script.Vars<VT::Timer>()[0].elements[0]->start, 1000); }},
+      {"timer = int restarts",
+       {Local(VT::Timer, 0), Int(5), O(Op::Assign)},
+       [](ExpressionTest& t) {
+         EXPECT_EQ(t.script.Vars<VT::Timer>()[0].elements[0]->start, 1000);
+       }},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,8 +224,8 @@ TEST_F(ExpressionTest, AssignmentYieldsTheVariableAndValueFormsATemporary) {
 TEST_F(ExpressionTest, TwoDimensionalSubscriptsAndMembers) {
   for (int k = 0; k < 12; ++k) I(kGrid, k) = k * 10;
   // grid[2][3] = grid(d0) 2 [] grid(d1) 3 [] combine
-  ArgumentValue v = Eval({Local(VT::Int, kGrid, 0), Int(2), O(Op::Subscript), Local(VT::Int, kGrid, 1),
-                          Int(3), O(Op::Subscript), O(Op::CombineIndex)});
+  ArgumentValue v = Eval({Local(VT::Int, kGrid, 0), Int(2), O(Op::Subscript),
+                          Local(VT::Int, kGrid, 1), Int(3), O(Op::Subscript), O(Op::CombineIndex)});
   EXPECT_EQ(v.intValue, 110);
   EXPECT_EQ(v.Element<VT::Int>(), &I(kGrid, 11));
   // r.right = 7 writes the rectangle's right edge.
@@ -225,7 +239,8 @@ TEST_F(ExpressionTest, TwoDimensionalSubscriptsAndMembers) {
 TEST_F(ExpressionTest, ReferencesBindAndStep) {
   for (int k = 0; k < 5; ++k) I(kArr, k) = 100 + k;
   // ref := &arr[1]; ref++ (step next); ref += 2 (step forward 2)
-  Eval({Local(VT::Int, kRef), Local(VT::Int, kArr), Int(1), O(Op::Subscript), O(Op::BindReference)});
+  Eval(
+      {Local(VT::Int, kRef), Local(VT::Int, kArr), Int(1), O(Op::Subscript), O(Op::BindReference)});
   EXPECT_EQ(Eval({Local(VT::Int, kRef)}).intValue, 101);
   Eval({Local(VT::Int, kRef), O(Op::StepNext)});
   EXPECT_EQ(Eval({Local(VT::Int, kRef)}).intValue, 102);

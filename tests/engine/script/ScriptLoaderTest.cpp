@@ -114,7 +114,9 @@ TEST_F(ScriptLoaderTest, DamagedImagesAreRejected) {
       {"rect member 4",
        [](Image& i) { i.statements[3].expression[0] = Member(Local(ValueType::Rect, 0), 4); }},
       {"operator on an empty stack",
-       [](Image& i) { i.statements[3].expression.insert(i.statements[3].expression.begin(), O(Op::Not)); }},
+       [](Image& i) {
+         i.statements[3].expression.insert(i.statements[3].expression.begin(), O(Op::Not));
+       }},
       {"next past the end", [](Image& i) { i.statements[4].next = 2; }},
       {"next before the start", [](Image& i) { i.statements[1].next = -2; }},
       {"case past the end", [](Image& i) { i.statements[2].cases[0].offset = 4; }},

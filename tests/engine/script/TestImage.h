@@ -5,8 +5,8 @@
 // tokens) and scrambles them with the data-file scrambler.
 
 #include <array>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 

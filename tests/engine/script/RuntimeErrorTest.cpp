@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/script/RuntimeError.h"
+#include "platform/os/CodePage.h"
+#include "tests/engine/script/ScriptTestFixture.h"
+
+namespace {
+
+using namespace testimage;
+
+std::string Sjis(std::string_view utf8) {
+  return os::Utf8ToCp932Lossy(utf8);
+}
+
+class RuntimeErrorTest : public ScriptTest {
+ protected:
+  std::string ReadReport() {
+    std::ifstream f(folder / "Debug" / "err.txt", std::ios::binary);
+    std::stringstream text;
+    text << f.rdbuf();
+    return text.str();
+  }
+  // outer.spt (line 2) calls middle.spt (line 2) calls inner.spt, whose line-7 statement takes
+  // the remainder of 7 by 0.
+  void AddFailingChain() {
+    Image inner;
+    inner.Add(spt::op::Parameters);
+    inner.Add(spt::op::Expression, {Int(7), Int(0), O(Op::Remainder)}).line = 7;
+    AddScript("inner.spt", inner);
+    for (const char* name : {"middle.spt", "outer.spt"}) {
+      Image img;
+      img.Add(spt::op::Parameters);
+      img.Add(spt::op::Call, {},
+              {{Str(std::string(name) == "outer.spt" ? "middle.spt" : "inner.spt")}, {Int(0)}});
+      AddScript(name, img);
+    }
+  }
+};
+
+TEST_F(RuntimeErrorTest, ReportBytesListTheCallStackOutermostFirst) {
+  AddFailingChain();
+  EXPECT_EXIT(RunScript("outer.spt"), ::testing::ExitedWithCode(255), "");
+  const std::string message = "Integer Divide by Zero\r\n" + Sjis("スクリプト名:") +
+                              "inner.spt\r\n" + Sjis("ライン:") + "7\r\n";
+  std::string expected =
+      Sjis("□Error Message") + "\r\n" + message + "\r\n" + Sjis("□Call Stack Info");
+  for (auto [name, line] : {std::pair{"outer.spt", "2"}, {"middle.spt", "2"}, {"inner.spt", "7"}})
+    expected += "\r\n" + Sjis("スクリプト名:") + name + "\r\n" + Sjis("ライン:") + line + "\r\n";
+  EXPECT_EQ(ReadReport(), expected);
+}
+
+TEST_F(RuntimeErrorTest, BoxOffersToContinueOnlyAfterStartUpWithTheOption) {
+  struct {
+    bool startupComplete, option;
+    int answer;
+    bool continued, reportWritten;
+    uint32_t type;
+  } cases[] = {
+      {false, true, box::kIdYes, false, true, box::kOk | box::kIconError},
+      {true, false, box::kIdYes, false, true, box::kOk | box::kIconError},
+      {true, true, box::kIdYes, true, false, box::kYesNo | box::kIconError},
+      {true, true, box::kIdNo, false, true, box::kYesNo | box::kIconError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.startupComplete << c.option << c.answer);
+    std::filesystem::remove_all(folder / "Debug");
+    ScriptedMessageBoxHost host;
+    host.AddRule({"", "", c.answer});
+    Runtime().boxes = &host;
+    Runtime().startupComplete = c.startupComplete;
+    Runtime().continueAfterError = c.option;
+    // A message with a directive of its own is shown as text, never formatted again.
+    EXPECT_EQ(ReportRuntimeError("%s", "100%d %s"), c.continued);
+    ASSERT_EQ(host.History().size(), 1u);
+    const auto shown = host.History()[0];
+    EXPECT_EQ(shown.caption, Sjis("ランタイムエラー"));
+    EXPECT_EQ(shown.type, c.type);
+    EXPECT_EQ(shown.text.rfind("100%d %s", 0), 0u);
+    EXPECT_EQ(std::filesystem::exists(folder / "Debug" / "err.txt"), c.reportWritten);
+    if (c.option && c.startupComplete && !c.continued) {
+      EXPECT_NE(ReadReport().find(Sjis("続行しますか？")), std::string::npos);
+    }
+  }
+}
+
+TEST_F(RuntimeErrorTest, ArgumentRangeMessageAndCheck) {
+  EXPECT_TRUE(CheckArgumentRange(0, 10, 9, 1));
+  Runtime().startupComplete = true;
+  Runtime().continueAfterError = true;
+  boxes.AddRule({"", "", box::kIdYes});
+  EXPECT_FALSE(CheckArgumentRange(0, 10, 10, 2));
+  EXPECT_FALSE(CheckArgumentRange(0, 10, -1, 3));
+  const auto shown = boxes.History();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(
+      shown[0].text.rfind(Sjis("2 番目の引数は設定範囲を超えています。\n値は 0 以上 10 未満で設定"
+                               "しなくてはいけません。\n現在の値は 10 です。"),
+                          0),
+      0u);
+}
+
+TEST_F(RuntimeErrorTest, ScriptedBoxRulesParse) {
+  ScriptedMessageBoxHost host;
+  EXPECT_TRUE(host.AddRuleText("no:確認"));
+  EXPECT_TRUE(host.AddRuleText("3"));
+  EXPECT_FALSE(host.AddRuleText("maybe"));
+  EXPECT_EQ(host.ShowMessageBox("x", Sjis("確認"), box::kYesNo), box::kIdNo);
+  EXPECT_EQ(host.ShowMessageBox("x", "other", box::kOk), 3);
+}
+
+}  // namespace
