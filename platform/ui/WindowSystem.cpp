@@ -372,7 +372,13 @@ std::optional<std::chrono::steady_clock::time_point> WindowSystem::NextTimerDue(
   return next;
 }
 
+void WindowSystem::ClearQuit() {
+  std::lock_guard lock(mutex_);
+  quitPosted_ = false;
+}
+
 int WindowSystem::RunBlockingLoop() {
+  ClearQuit();
   while (true) {
     Pump();
     std::unique_lock lock(mutex_);

@@ -104,6 +104,8 @@ class WindowSystem {
   // The loop of a display-less host: pumps and waits until WM_QUIT; answers the quit code.
   int RunBlockingLoop();
   bool QuitPosted() const;
+  // Forgets a quit that ended an earlier loop (a loop may run again afterwards).
+  void ClearQuit();
   // When the next timer is due, if any.
   std::optional<std::chrono::steady_clock::time_point> NextTimerDue() const;
 

@@ -370,6 +370,7 @@ void QtWindowHost::Wake() {
 
 int QtWindowHost::RunLoop(WindowSystem& system) {
   state_->system = &system;
+  system.ClearQuit();
   state_->Pump();
   if (system.QuitPosted()) return 0;
   return QApplication::exec();

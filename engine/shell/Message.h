@@ -1,0 +1,81 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "engine/shell/MainWindowRequest.h"
+#include "platform/ui/UiTypes.h"
+
+class InputQueues;
+class ShellServices;
+
+// The record of a box request (2 and 4): owned by the sender until the request is done.
+struct MessageRecord {
+  std::string caption;  // Shift-JIS
+  std::string text;     // Shift-JIS, shown as it stands
+  int32_t result = 0;   // request 4: the box's answer
+  uint32_t type = 0;    // request 4: the box type
+};
+
+// The run flags of the script side that the window procedure writes.
+struct ShellFlags {
+  std::atomic<bool>* runningFlag = nullptr;
+  std::atomic<bool>* closeRequest = nullptr;
+  std::atomic<int32_t>* pendingMenuCommand = nullptr;
+  std::atomic<int32_t>* pendingPopupCommand = nullptr;
+  std::atomic<bool>* saveLoadMode = nullptr;
+};
+
+// The main window's procedure: serves the window's messages on the window thread, fills the
+// input queues, and serves the script thread's window requests.
+class Message {
+ public:
+  static constexpr uint32_t kResizeTimerId = 0x5253;
+  static constexpr uint32_t kResizeTimerMs = 500;
+  // Asks the window thread for the fatal shutdown (posted by a fatal error on another thread).
+  static constexpr uint32_t kFatalExitMessage = kvr::ui::WM_USER + 1;
+
+  Message(ShellServices& services, InputQueues& input, ShellFlags flags);
+  ~Message();
+
+  // The procedure of the main window's class; forwards to the current Message.
+  static intptr_t Procedure(kvr::ui::Hwnd window, uint32_t message, uintptr_t wParam,
+                            intptr_t lParam);
+  intptr_t WindowProc(kvr::ui::Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+  // Shows a box on the main window with the busy flag set around it (and the input blocked).
+  int32_t MessageBox(std::atomic<bool>& busy, const std::string& text, const std::string& caption,
+                     uint32_t type);
+
+  std::atomic<bool> showMessageBusy{false};
+  std::atomic<bool> quitConfirmBusy{false};
+  std::atomic<bool> askMessageBusy{false};
+  // Set from request 0 until the script thread starts, and again from WM_DESTROY on.
+  std::atomic<bool> waitOnStop{false};
+  std::atomic<bool> trackingPopup{false};
+
+  static const char* QuitText();     // "終了します。\nよろしいですか？" in Shift-JIS
+  static const char* QuitCaption();  // "確認"
+
+ private:
+  void Request(uint32_t code, intptr_t argument);
+  void StartScriptThread();
+  void ConfirmQuit(intptr_t argument);
+  void UserDisplayChange();
+  void StartResizeTimers();
+  void Destroy();
+  void Command(uint32_t id);
+  void MenuSelect(uintptr_t wParam, intptr_t lParam);
+  void MouseMove(intptr_t lParam);
+  void Button(uint32_t message, intptr_t lParam);
+  void Wheel(uintptr_t wParam);
+  bool FullScreen() const;
+  void ShowMenuBar(bool show);
+
+  ShellServices& services_;
+  InputQueues& input_;
+  ShellFlags flags_;
+  kvr::ui::Hwnd window_ = 0;
+  bool resizeTimerRunning_ = false;
+};

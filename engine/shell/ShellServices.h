@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the main window's procedure asks of the rest of the engine: start-up and shutdown, the
+// script thread, and the devices behind the window requests. Called on the window thread. The
+// defaults serve a game without those devices (the requests then do nothing).
+class ShellServices {
+ public:
+  virtual ~ShellServices() = default;
+
+  // Request 0: runs start-up (which may find another copy of the game and set the abort flag).
+  virtual void StartUp() = 0;
+  virtual bool Aborted() const = 0;
+  virtual void StartScriptThread() = 0;
+  // Stops the script thread: clears its run flag and waits (bounded) for it to finish.
+  virtual void StopScriptThread() = 0;
+  virtual void ShutDown() = 0;
+  // A failure that ends the program after the normal shutdown.
+  virtual void FatalExit() = 0;
+
+  // Display.
+  virtual bool IsGdiMode() const { return false; }
+  virtual bool IsWindowed() const { return true; }
+  virtual bool ToggleFullScreen() { return true; }
+  // Windowed: true when the client size equals the device size (else it resizes the window).
+  virtual bool CheckWindowSize() { return true; }
+  virtual void RestoreWindowFrame() {}
+  virtual void ResetDevice() {}
+  // The client size the device wants (after a switch back to windowed mode).
+  virtual void DeviceSize(int32_t& width, int32_t& height) const {
+    width = 640;
+    height = 480;
+  }
+  // The menu bar that full screen shows while the cursor is at the top (0: none).
+  virtual uint32_t MainMenuBar() const { return 0; }
+
+  // Media.
+  virtual void StopMovie() {}
+  virtual void OpenPendingMovie() {}
+  virtual void PlayCdLoop(int32_t) {}
+  virtual void OnCdNotify(intptr_t) {}
+
+  // Menu commands of the engine and the dialogs (the slot dialog, the settings sheet, the
+  // debugger window, the input and choice dialogs).
+  virtual void OpenSlotDialog(bool /*save*/) {}
+  virtual void OpenSettings() {}
+  virtual void ShowDebugger() {}
+  virtual void RequestCapture() {}
+  virtual void RunDialogRequest(uint32_t /*code*/, intptr_t /*argument*/) {}
+
+  // A line for the debugger's system messages.
+  virtual void LogSystemMessage(const std::string&) {}
+};

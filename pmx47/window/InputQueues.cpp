@@ -1,0 +1,67 @@
+#include "pmx47/window/InputQueues.h"
+
+namespace {
+
+bool PopFront(std::deque<int32_t>& queue, int32_t& code) {
+  if (queue.empty()) return false;
+  code = queue.front();
+  queue.pop_front();
+  return true;
+}
+
+}  // namespace
+
+void InputQueues::PushKeyPress(int32_t code) {
+  std::lock_guard lock(mutex_);
+  presses_.push_back(code);
+}
+
+void InputQueues::PushKeyRelease(int32_t code) {
+  std::lock_guard lock(mutex_);
+  releases_.push_back(code);
+}
+
+void InputQueues::PushMouseEvent(int32_t code) {
+  std::lock_guard lock(mutex_);
+  mouseEvents_.push_back(code);
+}
+
+bool InputQueues::PopKeyPress(int32_t& code) {
+  std::lock_guard lock(mutex_);
+  return PopFront(presses_, code);
+}
+
+bool InputQueues::PopKeyRelease(int32_t& code) {
+  std::lock_guard lock(mutex_);
+  return PopFront(releases_, code);
+}
+
+void InputQueues::ClearKeyPresses() {
+  std::lock_guard lock(mutex_);
+  presses_.clear();
+}
+
+void InputQueues::ClearKeyReleases() {
+  std::lock_guard lock(mutex_);
+  releases_.clear();
+}
+
+std::vector<int32_t> InputQueues::TakeMouseEvents() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(mouseEvents_, {});
+}
+
+size_t InputQueues::KeyPressCount() const {
+  std::lock_guard lock(mutex_);
+  return presses_.size();
+}
+
+size_t InputQueues::KeyReleaseCount() const {
+  std::lock_guard lock(mutex_);
+  return releases_.size();
+}
+
+InputQueues& InputQueues::Main() {
+  static InputQueues queues;
+  return queues;
+}

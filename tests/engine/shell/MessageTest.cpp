@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/shell/Message.h"
+#include "engine/shell/ShellServices.h"
+#include "platform/ui/BoxResponder.h"
+#include "platform/ui/NullWindowHost.h"
+#include "platform/ui/WindowSystem.h"
+#include "pmx47/window/InputQueues.h"
+
+namespace ui = kvr::ui;
+
+namespace {
+
+// Records what the window procedure asks of the engine.
+class FakeServices : public ShellServices {
+ public:
+  void StartUp() override { calls.push_back("StartUp"); }
+  bool Aborted() const override { return aborted; }
+  void StartScriptThread() override {
+    calls.push_back("StartScriptThread");
+    if (onStart) onStart();
+  }
+  void StopScriptThread() override {
+    calls.push_back("StopScriptThread");
+    if (onStop) onStop();
+  }
+  void ShutDown() override { calls.push_back("ShutDown"); }
+  void FatalExit() override { calls.push_back("FatalExit"); }
+  bool IsWindowed() const override { return windowed; }
+  bool ToggleFullScreen() override {
+    calls.push_back("ToggleFullScreen");
+    return toggleWorks;
+  }
+  void ResetDevice() override { ++resets; }
+  void StopMovie() override { calls.push_back("StopMovie"); }
+  void OpenSlotDialog(bool save) override { calls.push_back(save ? "Save" : "Load"); }
+  uint32_t MainMenuBar() const override { return menuBar; }
+
+  std::vector<std::string> calls;
+  bool aborted = false;
+  bool windowed = true;
+  bool toggleWorks = true;
+  std::atomic<int> resets{0};
+  uint32_t menuBar = 0;
+  std::function<void()> onStart;
+  std::function<void()> onStop;
+};
+
+class MessageTest : public ::testing::Test {
+ protected:
+  MessageTest() : system_(host_), message_(services_, input_, Flags()) {
+    ui::WindowSystem::SetCurrent(&system_);
+    system_.RegisterClass("main", &Message::Procedure);
+    system_.SetBoxResponder([this](const ui::BoxRequest& box) { return responder_.Respond(box); });
+  }
+  ~MessageTest() override { ui::WindowSystem::SetCurrent(nullptr); }
+
+  ShellFlags Flags() {
+    ShellFlags flags;
+    flags.runningFlag = &running_;
+    flags.closeRequest = &closeRequest_;
+    flags.pendingMenuCommand = &pendingMenu_;
+    flags.pendingPopupCommand = &pendingPopup_;
+    flags.saveLoadMode = &saveLoadMode_;
+    return flags;
+  }
+
+  ui::Hwnd Create() {
+    ui::WindowCreate create;
+    create.className = "main";
+    create.width = 640;
+    create.height = 480;
+    const ui::Hwnd window = system_.CreateWindow(create);
+    EXPECT_NE(window, 0u);
+    return window;
+  }
+
+  // Serves everything that is waiting on the window thread.
+  void Pump() { system_.Pump(); }
+
+  ui::NullWindowHost host_;
+  ui::WindowSystem system_;
+  ui::BoxResponder responder_{ui::BoxResponder::Answer::kYes};
+  FakeServices services_;
+  InputQueues input_;
+  std::atomic<bool> running_{true};
+  std::atomic<bool> closeRequest_{false};
+  std::atomic<int32_t> pendingMenu_{-1};
+  std::atomic<int32_t> pendingPopup_{-1};
+  std::atomic<bool> saveLoadMode_{false};
+  Message message_;
+};
+
+TEST_F(MessageTest, CreationStartsUpThenTheScriptThread) {
+  Create();
+  EXPECT_TRUE(services_.calls.empty());  // request 0 is posted, not run inside creation
+  Pump();
+  EXPECT_EQ(services_.calls, (std::vector<std::string>{"StartUp", "StartScriptThread"}));
+  EXPECT_FALSE(message_.waitOnStop);
+}
+
+TEST_F(MessageTest, AnotherCopyOfTheGameShutsDownAtOnce) {
+  services_.aborted = true;
+  const ui::Hwnd window = Create();
+  EXPECT_EQ(system_.RunBlockingLoop(), 0);
+  EXPECT_EQ(services_.calls, (std::vector<std::string>{"StartUp", "StopScriptThread", "ShutDown"}));
+  EXPECT_TRUE(message_.waitOnStop);
+  EXPECT_TRUE(system_.IsWindow(window));  // the process ends with the loop; nothing else
+}
+
+TEST_F(MessageTest, CloseOnlyRequestsAndTheScriptThreadDecides) {
+  const ui::Hwnd window = Create();
+  Pump();
+  system_.PostMessage(window, ui::WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_TRUE(closeRequest_);
+  EXPECT_TRUE(system_.IsWindow(window));
+}
+
+TEST_F(MessageTest, QuitConfirmationAnsweredYesAndNo) {
+  const ui::Hwnd window = Create();
+  Pump();
+  for (const auto answer : {ui::BoxResponder::Answer::kNo, ui::BoxResponder::Answer::kYes}) {
+    responder_.Script(answer);
+    running_ = true;
+    std::atomic<bool> showing{true};
+    // The script thread posts the request and polls its flag, as the close hook does.
+    std::thread script([&] {
+      system_.PostMessage(window, ui::WM_USER, kConfirmQuit, reinterpret_cast<intptr_t>(&showing));
+      while (showing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      system_.PostQuitMessage(0);
+    });
+    system_.RunBlockingLoop();
+    script.join();
+    EXPECT_EQ(running_.load(), answer == ui::BoxResponder::Answer::kNo);
+  }
+  const auto boxes = responder_.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, Message::QuitText());
+  EXPECT_EQ(boxes[0].type, ui::MB_YESNO | ui::MB_ICONQUESTION);
+  EXPECT_EQ(services_.calls.back(), "StopMovie");
+}
+
+TEST_F(MessageTest, AskMessageStoresTheAnswerBeforeTheBusyFlagClears) {
+  const ui::Hwnd window = Create();
+  Pump();
+  responder_.Script(ui::BoxResponder::Answer::kNo);
+  MessageRecord record{"caption", "question?", 0, ui::MB_YESNO};
+  system_.PostMessage(window, ui::WM_USER, kAskMessage, reinterpret_cast<intptr_t>(&record));
+  Pump();
+  EXPECT_EQ(record.result, ui::IDNO);
+  EXPECT_FALSE(message_.askMessageBusy);
+  EXPECT_FALSE(input_.inputBlocked);
+}
+
+TEST_F(MessageTest, SentRequestsWaitAndShutdownCancelsThem) {
+  const ui::Hwnd window = Create();
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered{0};
+  std::thread script;
+  services_.onStart = [&] {
+    script = std::thread([&] {
+      // The script thread keeps asking for device resets until it is told to stop.
+      while (!stop) {
+        system_.SendMessage(window, ui::WM_USER, kResetDevice, 0);
+        ++answered;
+      }
+    });
+  };
+  services_.onStop = [&] {
+    stop = true;
+    script.join();  // would hang if a send stayed blocked
+  };
+  Pump();
+  while (answered < 3) Pump();
+  EXPECT_GE(services_.resets.load(), 3);
+  system_.PostMessage(window, ui::WM_CLOSE, 0, 0);
+  system_.SendMessage(window, ui::WM_DESTROY, 0, 0);  // what the script thread's end posts
+  EXPECT_TRUE(system_.SendsCancelled());
+  EXPECT_EQ(services_.calls.back(), "ShutDown");
+}
+
+TEST_F(MessageTest, InputReachesTheQueues) {
+  const ui::Hwnd window = Create();
+  Pump();
+  system_.PostMessage(window, ui::WM_KEYDOWN, 0x41, 0);
+  system_.PostMessage(window, ui::WM_KEYUP, 0x41, 0);
+  system_.PostMessage(window, ui::WM_MOUSEWHEEL, uintptr_t{120} << 16, 0);
+  system_.PostMessage(window, ui::WM_MOUSEMOVE, 0, ui::MakeLParam(-3, -7));
+  system_.PostMessage(window, ui::WM_LBUTTONDOWN, 0, 0);
+  system_.PostMessage(window, ui::WM_LBUTTONUP, 0, 0);
+  Pump();
+  int32_t code = 0;
+  std::vector<int32_t> presses;
+  while (input_.PopKeyPress(code)) presses.push_back(code);
+  EXPECT_EQ(presses, (std::vector<int32_t>{0x41, -1, 1}));
+  std::vector<int32_t> releases;
+  while (input_.PopKeyRelease(code)) releases.push_back(code);
+  EXPECT_EQ(releases, (std::vector<int32_t>{0x41, -1, 1}));
+  EXPECT_EQ(input_.TakeMouseEvents(), (std::vector<int32_t>{0x41, -1, 1}));
+  EXPECT_TRUE(input_.wheelUp);
+  EXPECT_EQ(input_.mouseX.load(), -3);
+  EXPECT_EQ(input_.mouseY.load(), -7);
+  EXPECT_EQ(system_.GetCapture(), 0u);
+}
+
+TEST_F(MessageTest, AMenuClickOnlyUnblocksAndCommandsBecomePending) {
+  const ui::Hwnd window = Create();
+  Pump();
+  system_.PostMessage(window, ui::WM_INITMENU, 0, 0);
+  system_.PostMessage(window, ui::WM_MENUSELECT, 3, 1);
+  system_.PostMessage(window, ui::WM_LBUTTONUP, 0, 0);
+  Pump();
+  EXPECT_EQ(pendingMenu_.load(), -2);
+  EXPECT_FALSE(input_.inputBlocked);
+  EXPECT_EQ(input_.KeyReleaseCount(), 0u);  // the release that unblocks queues nothing
+  system_.PostMessage(window, ui::WM_COMMAND, 100, 0);
+  system_.PostMessage(window, ui::WM_COMMAND, 0x4000 + 65, 0);
+  Pump();
+  EXPECT_EQ(pendingMenu_.load(), 100);
+  EXPECT_EQ(pendingPopup_.load(), 0x4000 + 65);
+  EXPECT_TRUE(saveLoadMode_);
+  EXPECT_EQ(services_.calls.back(), "Save");
+  system_.PostMessage(window, ui::WM_COMMAND, 5, 0);
+  Pump();
+  EXPECT_TRUE(closeRequest_);
+}
+
+TEST_F(MessageTest, FullScreenShowsTheMenuBarAtTheTopOnly) {
+  services_.windowed = false;
+  services_.menuBar = system_.CreateMenu();
+  const ui::Hwnd window = Create();
+  Pump();
+  const struct {
+    int32_t y;
+    bool shown;
+  } moves[] = {{5, true}, {10, true}, {11, false}, {10, false}, {0, true}};
+  for (const auto& move : moves) {
+    system_.PostMessage(window, ui::WM_MOUSEMOVE, 0, ui::MakeLParam(50, move.y));
+    Pump();
+    EXPECT_EQ(system_.GetMenu(window) != 0, move.shown) << move.y;
+  }
+}
+
+TEST_F(MessageTest, AFailedDisplayChangeShutsDownNormally) {
+  const ui::Hwnd window = Create();
+  Pump();
+  services_.toggleWorks = false;
+  system_.SendMessage(window, ui::WM_USER, kDisplayChange, 0);
+  EXPECT_EQ(services_.calls.back(), "FatalExit");
+  ASSERT_EQ(responder_.Boxes().size(), 1u);
+  EXPECT_EQ(responder_.Boxes()[0].type, ui::MB_ICONERROR);
+}
+
+}  // namespace
