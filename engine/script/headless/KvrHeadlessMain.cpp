@@ -1,0 +1,217 @@
+// kvr-headless: loads a game folder's global data and scripts, runs a start script on a script
+// thread with no window, answers message boxes from a table, and exits with the start script's
+// returned int (its low 8 bits), or 255 after a fatal runtime error.
+//
+//   kvr-headless [options] GAME_FOLDER START_SCRIPT
+//     --global NAME       global data file in the folder (default "global.dat"; "-" for none)
+//     --box RULE          answer boxes: ANSWER[:CAPTION[:TEXT]] (ok, cancel, yes, no, ... or a
+//                         number; fragments in UTF-8); the first matching rule wins
+//     --boxes FILE        rules, one a line
+//     --continue          start-up complete with debug option 1: runtime errors offer to go on
+//     --exit-function N   the configured exit-call function
+//     --dump-globals      print the Int, Bool, Float and String globals after the run
+//     --timeout-ms N      give up (exit 124) when the script thread runs longer
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/script/GlobalData.h"
+#include "engine/script/MessageBoxHost.h"
+#include "engine/script/Script.h"
+#include "engine/script/ScriptMainLoop.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/script/ScriptSource.h"
+#include "engine/script/ShellHost.h"
+#include "platform/os/CodePage.h"
+
+namespace {
+
+// Shows every box on stderr before the responder answers it.
+class PrintingBoxes : public ScriptedMessageBoxHost {
+ public:
+  int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type) override {
+    const int answer = ScriptedMessageBoxHost::ShowMessageBox(text, caption, type);
+    std::fprintf(stderr, "box [%s] %s -> %d\n", os::Cp932ToUtf8Lossy(caption).c_str(),
+                 os::Cp932ToUtf8Lossy(text).c_str(), answer);
+    return answer;
+  }
+};
+
+// The quit confirmation goes through the box table.
+class HeadlessShell : public NullShellHost {
+ public:
+  explicit HeadlessShell(MessageBoxHost& boxes) : boxes_(boxes) {}
+  void PostConfirmQuit(std::atomic<bool>& showing) override {
+    const int answer = boxes_.ShowMessageBox(os::Utf8ToCp932Lossy("終了します。\nよろしいですか？"),
+                                             os::Utf8ToCp932Lossy("確認"), 0x4 | 0x20);
+    if (answer == 6) Runtime().runningFlag = false;
+    showing = false;
+  }
+
+ private:
+  MessageBoxHost& boxes_;
+};
+
+struct Options {
+  std::string folder;
+  std::string start;
+  std::string global = "global.dat";
+  std::vector<std::string> rules;
+  bool continueAfterError = false;
+  bool dumpGlobals = false;
+  std::string exitFunction;
+  long timeoutMs = 0;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kvr-headless [--global NAME] [--box RULE]... [--boxes FILE] [--continue]\n"
+               "                    [--exit-function NAME] [--dump-globals] [--timeout-ms N]\n"
+               "                    GAME_FOLDER START_SCRIPT\n");
+  return 2;
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--global") {
+      if (!value(o.global)) return false;
+    } else if (a == "--box") {
+      if (!value(v)) return false;
+      o.rules.push_back(v);
+    } else if (a == "--boxes") {
+      if (!value(v)) return false;
+      std::ifstream f(v);
+      if (!f) return false;
+      for (std::string line; std::getline(f, line);)
+        if (!line.empty()) o.rules.push_back(line);
+    } else if (a == "--continue") {
+      o.continueAfterError = true;
+    } else if (a == "--dump-globals") {
+      o.dumpGlobals = true;
+    } else if (a == "--exit-function") {
+      if (!value(o.exitFunction)) return false;
+    } else if (a == "--timeout-ms") {
+      if (!value(v)) return false;
+      o.timeoutMs = std::strtol(v.c_str(), nullptr, 10);
+    } else if (a.rfind("--", 0) == 0) {
+      return false;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) return false;
+  o.folder = positional[0];
+  o.start = positional[1];
+  return true;
+}
+
+void DumpGlobals() {
+  const VariableTable& g = Runtime().globals;
+  auto name = [](const std::string& n) { return os::Cp932ToUtf8Lossy(n); };
+  for (const auto& v : g.Vars<spt::ValueType::Int>())
+    for (size_t i = 0; i < v.elements.size(); ++i)
+      if (v.elements[i]) std::printf("%s[%zu]=%d\n", name(v.name).c_str(), i, *v.elements[i]);
+  for (const auto& v : g.Vars<spt::ValueType::Bool>())
+    for (size_t i = 0; i < v.elements.size(); ++i)
+      if (v.elements[i]) std::printf("%s[%zu]=%u\n", name(v.name).c_str(), i, v.elements[i]->Get());
+  for (const auto& v : g.Vars<spt::ValueType::Float>())
+    for (size_t i = 0; i < v.elements.size(); ++i)
+      if (v.elements[i]) std::printf("%s[%zu]=%g\n", name(v.name).c_str(), i, *v.elements[i]);
+  for (const auto& v : g.Vars<spt::ValueType::String>())
+    for (size_t i = 0; i < v.elements.size(); ++i)
+      if (v.elements[i])
+        std::printf("%s[%zu]=%s\n", name(v.name).c_str(), i, name(*v.elements[i]).c_str());
+}
+
+bool LoadGlobals(const Options& o, ScriptSource& source) {
+  if (o.global == "-") return true;
+  std::vector<uint8_t> file;
+  if (!source.LoadDataFile(os::Utf8ToCp932Lossy(o.global), file)) return true;  // optional
+  GlobalData data;
+  std::string error;
+  ScriptRuntime& rt = Runtime();
+  if (!data.Read(file, rt.globals, error)) {
+    std::fprintf(stderr, "kvr-headless: %s: %s\n", o.global.c_str(), error.c_str());
+    return false;
+  }
+  rt.debugMode = data.debugMode != 0;
+  rt.debugStepEnabled = rt.debugMode;
+  for (const auto& name : data.preloadScripts) {
+    std::string withEnding = name;
+    if (withEnding.size() < 4 || withEnding.compare(withEnding.size() - 4, 4, ".spt") != 0)
+      withEnding += ".spt";
+    rt.scripts.Load(withEnding);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseOptions(argc, argv, o)) return Usage();
+  ScriptRuntime& rt = Runtime();
+  static PrintingBoxes boxes;
+  for (const auto& r : o.rules) {
+    if (!boxes.AddRuleText(r)) {
+      std::fprintf(stderr, "kvr-headless: bad box rule '%s'\n", r.c_str());
+      return 2;
+    }
+  }
+  static HeadlessShell shell(boxes);
+  static FolderScriptSource source(o.folder);
+  rt.boxes = &boxes;
+  rt.shell = &shell;
+  rt.source = &source;
+  rt.errorFolder = o.folder;
+  rt.exitFunctionName = os::Utf8ToCp932Lossy(o.exitFunction);
+  InitCommandTable();
+  if (!LoadGlobals(o, source)) return 1;
+  rt.startupComplete = true;
+  rt.continueAfterError = o.continueAfterError;
+
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  int status = 0;
+  rt.runningFlag = true;
+  std::thread scriptThread([&] {
+    Script* start = Runtime().scripts.Load(os::Utf8ToCp932Lossy(o.start));
+    RunScriptChain(*start);
+    std::lock_guard lock(mutex);
+    status = Runtime().stateStack.current.resultInt & 0xFF;
+    finished = true;
+    done.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  if (o.timeoutMs > 0) {
+    if (!done.wait_for(lock, std::chrono::milliseconds(o.timeoutMs), [&] { return finished; })) {
+      std::fprintf(stderr, "kvr-headless: timed out\n");
+      std::fflush(nullptr);
+      std::_Exit(124);
+    }
+  } else {
+    done.wait(lock, [&] { return finished; });
+  }
+  lock.unlock();
+  scriptThread.join();
+  if (o.dumpGlobals) DumpGlobals();
+  std::fflush(nullptr);
+  return status;
+}
