@@ -7,6 +7,8 @@
 #include <fstream>
 #include <new>
 
+#include "pmx47/base/File.h"
+
 namespace {
 
 constexpr int32_t kMaxDimension = 32768;
@@ -249,6 +251,20 @@ bool Bitmap::SetFileImage(std::vector<uint8_t> file) {
   return true;
 }
 
+bool Bitmap::Load(const LoadRequest& request) {
+  Set(0);
+  Release();
+  LoadRequest unpacked = request;
+  unpacked.unpack = true;
+  File file;
+  if (!file.Load(unpacked) || file.GetData() == nullptr) {
+    Set(4);
+    return false;
+  }
+  const uint8_t* data = file.GetData();
+  return SetFileImage(std::vector<uint8_t>(data, data + file.GetDataSize()));
+}
+
 bool Bitmap::CopyHeaders(const Bitmap& other) {
   Set(0);
   Release();
@@ -268,6 +284,16 @@ bool Bitmap::CopyHeaders(const Bitmap& other) {
 void Bitmap::SetExternalPixels(uint8_t* pixels) {
   pixels_ = pixels;
   lock_.Clear();
+}
+
+void Bitmap::UseDefaultMasks() {
+  if (bitsPerPixel_ != 16 || !HasImage()) {
+    return;
+  }
+  WriteLe32(ColorTable(), 0x7C00);
+  WriteLe32(ColorTable() + 4, 0x03E0);
+  WriteLe32(ColorTable() + 8, 0x001F);
+  pixelFormat_.SetFromBitCount(16);
 }
 
 bool Bitmap::Save(const std::string& path) {

@@ -17,6 +17,8 @@
 //
 // Codes (shared error texts): 1 no image or null input, 6 file not created, 9/11 lock state,
 // 15 palette index, 19 allocation, 20 invalid value or unreadable file.
+struct LoadRequest;
+
 class Bitmap : public Error {
  public:
   // Largest block Create or a loaded file may make.
@@ -38,10 +40,14 @@ class Bitmap : public Error {
   // fields are honoured. On failure the block is kept (and freed by Release) but the bitmap has
   // no pixels.
   [[nodiscard]] bool SetFileImage(std::vector<uint8_t> block);
+  // Loads a plain file or an archive entry ("ZLC3" data unpacked) and takes it as a BMP.
+  [[nodiscard]] virtual bool Load(const LoadRequest& request);
   // Copies another bitmap's headers and colour table; the pixels are supplied later through
   // SetExternalPixels (a DIB section's memory, not owned).
   [[nodiscard]] bool CopyHeaders(const Bitmap& other);
   void SetExternalPixels(uint8_t* pixels);
+  // 16 bits: declares the pixels 5-5-5 (headers and pixel format), without touching them.
+  void UseDefaultMasks();
   // Writes the BMP file through a temporary file renamed into place.
   [[nodiscard]] virtual bool Save(const std::string& path);
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pmx47/base/Rect.h"
+
+namespace video {
+class FrameSink;
+}
+class GdiFont;
+class GdiSprite;
+struct LoadRequest;
+
+// The device of the GDI drawing mode: binds sprites, knows the sprite drawing goes into (the
+// current target) and the back buffer it presents. Presenting hands the back buffer to the
+// frame sink (the window's presenter, or a headless writer) 1:1 and clears it to black; the
+// picture is never fitted or scaled here (the presenter letterboxes in full screen). Script
+// thread only, except ToggleFullScreen, which only flips a flag read by the presenter side.
+class GdiGraphics {
+ public:
+  // Opaque black, the clear colour of the back buffer.
+  static constexpr uint32_t kClearColor = 0xFF000000u;
+
+  bool Init(int32_t width, int32_t height, int32_t refreshRate);
+  // The sink that receives presented frames (not owned; null: frames go nowhere).
+  void SetFrameSink(video::FrameSink* sink) { sink_ = sink; }
+
+  // A zero-filled image of that size and depth (blend type 0 for 32 bits, else 10).
+  bool CreateSurface(GdiSprite* sprite, int32_t width, int32_t height, int32_t bitsPerPixel);
+  // A sprite without an image: a rectangle of its colour (blend type 3).
+  bool InitSprite(GdiSprite* sprite, int32_t width, int32_t height, uint32_t argb);
+  bool LoadSprite(GdiSprite* sprite, const LoadRequest& request);
+  // A Shift-JIS GDI font of the face (CP932 bytes); weight 700 bold, 400 normal.
+  bool CreateFont(GdiFont* font, const std::string& faceName, int32_t height, int32_t weight,
+                  bool italic);
+  // Fills the back buffer with a colour (0xAARRGGBB; alpha ignored).
+  bool ClearBackBuffer(uint32_t argb);
+  // Hands the back buffer to the frame sink, then clears it when asked. False without a back
+  // buffer.
+  bool Present(bool clearAfter);
+  bool ToggleFullScreen();
+  bool IsWindowed() const { return windowed_; }
+
+  void SetBackBuffer(GdiSprite* sprite) { backBuffer_ = sprite; }
+  GdiSprite* BackBuffer() const { return backBuffer_; }
+  void SetRenderTarget(GdiSprite* sprite) { currentTarget_ = sprite; }
+  GdiSprite* RenderTarget() const { return currentTarget_; }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  int32_t RefreshRate() const { return refreshRate_; }
+  uint64_t PresentCount() const { return presented_; }
+
+ private:
+  GdiSprite* currentTarget_ = nullptr;
+  GdiSprite* backBuffer_ = nullptr;
+  video::FrameSink* sink_ = nullptr;
+  bool windowed_ = true;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t refreshRate_ = 0;
+  uint64_t presented_ = 0;
+};

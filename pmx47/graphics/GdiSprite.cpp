@@ -1,0 +1,273 @@
+#include "pmx47/graphics/GdiSprite.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "pmx47/graphics/GdiGraphics.h"
+#include "pmx47/graphics/GdiImageEffect.h"
+#include "pmx47/graphics/ImageEffect.h"
+
+namespace {
+
+int64_t Extent(int32_t low, int32_t high) {
+  return static_cast<int64_t>(high) - low;
+}
+
+// A cut of `amount` pixels on one side, carried to the other rectangle through `ratio`.
+int32_t Carry(int64_t amount, double ratio) {
+  return static_cast<int32_t>(std::trunc(static_cast<double>(amount) * ratio));
+}
+
+}  // namespace
+
+bool ClipDrawRects(Rect& target, Rect& source, const Rect& targetBounds, const Rect& sourceBounds) {
+  if (!target.IsValid() || !source.IsValid()) {
+    return false;
+  }
+  // Target pixels per source pixel, horizontally and vertically.
+  const double fx = static_cast<double>(Extent(target.left, target.right)) /
+                    static_cast<double>(Extent(source.left, source.right));
+  const double fy = static_cast<double>(Extent(target.top, target.bottom)) /
+                    static_cast<double>(Extent(source.top, source.bottom));
+  Rect cut = target;
+  cut.Intersect(targetBounds);
+  if (!cut.IsValid()) {
+    return false;
+  }
+  source.left += Carry(Extent(target.left, cut.left), 1.0 / fx);
+  source.top += Carry(Extent(target.top, cut.top), 1.0 / fy);
+  source.right -= Carry(Extent(cut.right, target.right), 1.0 / fx);
+  source.bottom -= Carry(Extent(cut.bottom, target.bottom), 1.0 / fy);
+  target = cut;
+  if (!source.IsValid()) {
+    return false;
+  }
+  Rect inside = source;
+  inside.Intersect(sourceBounds);
+  if (!inside.IsValid()) {
+    return false;
+  }
+  target.left += Carry(Extent(source.left, inside.left), fx);
+  target.top += Carry(Extent(source.top, inside.top), fy);
+  target.right -= Carry(Extent(inside.right, source.right), fx);
+  target.bottom -= Carry(Extent(inside.bottom, source.bottom), fy);
+  source = inside;
+  return target.IsValid();
+}
+
+GdiSprite::GdiSprite() {
+  Renew();
+}
+
+GdiSprite::~GdiSprite() {
+  Reset();
+}
+
+void GdiSprite::Reset() {
+  owner_ = nullptr;
+  position_ = Point();
+  sizeRect_ = Rect();
+  scale_.Set(1.0f, 1.0f);
+  center_ = Point();
+  sourceRect_ = Rect();
+  fileName.clear();
+  packName.clear();
+  frames_ = nullptr;
+  image_.Release();
+  Renew();
+}
+
+void GdiSprite::ResetSize() {
+  sizeRect_ = GetImageRect();
+  center_ = Point(GetImageWidth() >> 1, GetImageHeight() >> 1);
+}
+
+void GdiSprite::SetSourceRect(Rect rect) {
+  if (rect == Rect()) {
+    rect = GetImageRect();
+  }
+  if (HasImage()) {
+    rect.Intersect(GetImageRect());
+    if (!rect.IsValid()) {
+      rect = Rect();
+    }
+  }
+  sizeRect_ = Rect(0, 0, rect.Width(), rect.Height());
+  center_ = Point(rect.Width() >> 1, rect.Height() >> 1);
+  sourceRect_ = rect;
+}
+
+bool GdiSprite::StillRects(const Rect& bounds, Rect& target, Rect& source) const {
+  const float sx = scale_.x, sy = scale_.y;
+  // Scales of zero, below zero or not a number draw nothing.
+  if (!(sx > 0.0f) || !(sy > 0.0f) || !std::isfinite(sx) || !std::isfinite(sy)) {
+    return false;
+  }
+  target = sizeRect_;
+  if (sx != 1.0f || sy != 1.0f) {
+    (void)target.ScaleAbout(sx, sy, center_.x, center_.y);
+  }
+  target.Offset(position_.x, position_.y);
+  source = sourceRect_;
+  return ClipDrawRects(target, source, bounds, HasImage() ? GetImageRect() : sourceRect_);
+}
+
+bool GdiSprite::FrameRects(int32_t frame, uint32_t flags, const Rect& bounds, Rect& target,
+                           Rect& source) {
+  if ((flags & kDrawAdvance) != 0) {
+    frames_->Advance();
+  } else {
+    frames_->Select(frame);
+  }
+  Point offset;
+  if (!frames_->CurrentFrame(source, offset)) {
+    return false;
+  }
+  target = source;
+  target.MoveToOrigin();
+  target.Offset(position_.x, position_.y);
+  if ((flags & kDrawFrameOffset) != 0) {
+    target.Offset(offset.x, offset.y);
+  }
+  return ClipDrawRects(target, source, bounds, GetImageRect());
+}
+
+bool GdiSprite::Draw(int32_t frame, uint32_t flags) {
+  if (owner_ == nullptr) {
+    return false;
+  }
+  GdiSprite* target = owner_->RenderTarget();
+  if (target == nullptr || !target->HasImage()) {
+    return false;
+  }
+  const bool still = (flags & kDrawStill) != 0;
+  if (!still && frames_ == nullptr) {
+    return false;
+  }
+  Rect destination, source;
+  const bool visible = still
+                           ? StillRects(target->GetImageRect(), destination, source)
+                           : FrameRects(frame, flags, target->GetImageRect(), destination, source);
+  if (!visible) {
+    Point unused;
+    // Nothing shows; only a missing animation frame is a failure.
+    return still || frames_->CurrentFrame(source, unused);
+  }
+  if (effect_ != nullptr && DrawFade(*target, destination, source)) {
+    return true;
+  }
+  BitmapLockGuard targetLock(&target->image_.GetBitmap(), destination);
+  if (!targetLock.IsLocked()) {
+    return false;
+  }
+  ImageEffect blend;
+  blend.destination = &target->image_.GetBitmap().GetLock();
+  blend.color = color_;
+  if (!HasImage()) {
+    (void)blend.Apply(blendType);
+    return true;
+  }
+  BitmapLockGuard sourceLock(&image_.GetBitmap(), source);
+  if (sourceLock.IsLocked()) {
+    blend.source = &image_.GetBitmap().GetLock();
+    (void)blend.Apply(blendType);
+  }
+  return true;
+}
+
+namespace {
+
+bool CopyBetween(GdiSprite& target, const GdiSprite& source, Rect destination, Rect sourceRect,
+                 const Rect& bounds) {
+  if (!ClipDrawRects(destination, sourceRect, bounds, source.GetImageRect())) {
+    return true;  // nothing overlaps
+  }
+  Bitmap& to = target.Image().GetBitmap();
+  Bitmap& from = const_cast<Bitmap&>(source.Image().GetBitmap());
+  BitmapLockGuard targetLock(&to, destination);
+  BitmapLockGuard sourceLock(&from, sourceRect);
+  if (!targetLock.IsLocked() || !sourceLock.IsLocked()) {
+    return false;
+  }
+  ImageEffect copy;
+  copy.destination = &to.GetLock();
+  copy.source = &from.GetLock();
+  return copy.Apply(ImageEffect::kCopy);
+}
+
+}  // namespace
+
+bool GdiSprite::Blend(const GdiSprite* source, Rect destinationRect, Rect sourceRect) {
+  if (source == nullptr || source == this || !HasImage() || !source->HasImage()) {
+    return false;
+  }
+  if (destinationRect == Rect()) {
+    destinationRect = GetImageRect();
+  }
+  if (sourceRect == Rect()) {
+    sourceRect = source->GetImageRect();
+  }
+  return CopyBetween(*this, *source, destinationRect, sourceRect, GetImageRect());
+}
+
+bool GdiSprite::CopyFrom(const GdiSprite* source, int32_t x, int32_t y, Rect sourceRect) {
+  if (source == nullptr || source == this || !HasImage() || !source->HasImage()) {
+    return false;
+  }
+  if (sourceRect == Rect()) {
+    sourceRect = source->GetImageRect();
+  }
+  Rect destination(x, y, x + sourceRect.Width(), y + sourceRect.Height());
+  Rect bounds = sizeRect_;
+  bounds.Intersect(GetImageRect());
+  return CopyBetween(*this, *source, destination, sourceRect, bounds);
+}
+
+bool GdiSprite::DrawFade(GdiSprite& target, const Rect& destinationRect, const Rect& sourceRect) {
+  GdiSprite* mask = effect_ != nullptr ? effect_->Mask() : nullptr;
+  if (mask == nullptr) {
+    return false;
+  }
+  GdiImageEffect& fade = *effect_;
+  if (!fade.Update(this) || fade.IsIdle()) {
+    return false;
+  }
+  const int32_t w = sizeRect_.Width(), h = sizeRect_.Height();
+  const auto covers = [w, h](const GdiSprite& s) {
+    return s.HasImage() && s.image_.GetBitmap().BitsPerPixel() == 32 && s.GetImageWidth() >= w &&
+           s.GetImageHeight() >= h;
+  };
+  if (mask->sizeRect_ != sizeRect_ || target.sizeRect_ != sizeRect_ ||
+      destinationRect != sourceRect || !covers(*this) || !covers(*mask) || !covers(target) ||
+      mask == this || &target == this || mask == &target || w <= 0 || h <= 0) {
+    return false;
+  }
+  BitmapLockGuard maskLock(&mask->image_.GetBitmap(), Rect());
+  BitmapLockGuard targetLock(&target.image_.GetBitmap(), Rect());
+  BitmapLockGuard spriteLock(&image_.GetBitmap(), Rect());
+  if (!maskLock.IsLocked() || !targetLock.IsLocked() || !spriteLock.IsLocked()) {
+    return false;
+  }
+  const BitmapLock& m = mask->image_.GetBitmap().GetLock();
+  const BitmapLock& t = target.image_.GetBitmap().GetLock();
+  const BitmapLock& p = image_.GetBitmap().GetLock();
+  const bool firstHalf = fade.state == 1;
+  const float v = fade.value;
+  for (int32_t i = 0; i < h; ++i) {
+    const uint8_t* maskRow = m.RectRow(i);
+    uint8_t* targetRow = t.RectRow(i);
+    const uint8_t* spriteRow = p.RectRow(i);
+    for (int32_t j = 0; j < w; ++j) {
+      float n = static_cast<float>(maskRow[4 * j + 3]) / 255.0f;
+      n = firstHalf ? std::max(0.0f, n - v) : std::min(1.0f, n + v);
+      const float q = static_cast<float>(spriteRow[4 * j + 3]) / 255.0f * n;
+      const float r = 1.0f - q;
+      for (int c = 0; c < 3; ++c) {
+        targetRow[4 * j + c] = static_cast<uint8_t>(q * static_cast<float>(spriteRow[4 * j + c]) +
+                                                    r * static_cast<float>(targetRow[4 * j + c]));
+      }
+      targetRow[4 * j + 3] = 255;
+    }
+  }
+  return true;
+}

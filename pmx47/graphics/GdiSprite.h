@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pmx47/base/Point.h"
+#include "pmx47/base/Rect.h"
+#include "pmx47/graphics/ArgbColor.h"
+#include "pmx47/graphics/GdiDib.h"
+
+class GdiGraphics;
+class GdiImageEffect;
+
+// The animation frames a sprite draws from: its picture's frame list. Implemented over the
+// sprite's Animation by whoever loads one; a sprite without a source has no frames.
+class GdiFrameSource {
+ public:
+  virtual ~GdiFrameSource() = default;
+  // Advances by time (at most one frame a call).
+  virtual void Advance() = 0;
+  // Makes `frame` current; an index outside the frames keeps the current one.
+  virtual void Select(int32_t frame) = 0;
+  // The current frame's rectangle in the picture and its drawing offset; false without one.
+  virtual bool CurrentFrame(Rect& source, Point& offset) const = 0;
+};
+
+// A picture of the GDI mode: a DIB section, where and how it is drawn into the device's current
+// target, and the blend type (0 to 12) it is drawn with. Script thread only.
+class GdiSprite {
+ public:
+  enum DrawFlags : uint32_t {
+    kDrawStill = 1,       // the still picture, else an animation frame
+    kDrawAdvance = 4,     // animation frames: advance by time instead of selecting `frame`
+    kDrawFrameOffset = 8  // animation frames: add the frame's offset to the position
+  };
+
+  GdiSprite();
+  ~GdiSprite();
+  GdiSprite(const GdiSprite&) = delete;
+  GdiSprite& operator=(const GdiSprite&) = delete;
+
+  // Draws into the owner's current target; false when unbound, without a current frame, with
+  // nothing to draw into, or when the target cannot be locked.
+  bool Draw(int32_t frame, uint32_t flags);
+  // Copies (type 10) a rectangle of another sprite into this image, stretching when the sizes
+  // differ; empty rectangles mean whole images. Both rectangles are cut to their images.
+  bool Blend(const GdiSprite* source, Rect destinationRect, Rect sourceRect);
+  // Copies (type 10) a source rectangle to (x, y), cut to this sprite's size.
+  bool CopyFrom(const GdiSprite* source, int32_t x, int32_t y, Rect sourceRect);
+  // The masked fade of the attached effect (see GdiImageEffect); false when it did not draw.
+  bool DrawFade(GdiSprite& target, const Rect& destinationRect, const Rect& sourceRect);
+  void Reset();
+
+  void SetPosition(int32_t x, int32_t y) { position_ = Point(x, y); }
+  Point GetPosition() const { return position_; }
+  void ResetSize();
+  int32_t GetImageWidth() const { return image_.GetBitmap().Width(); }
+  int32_t GetImageHeight() const { return image_.GetBitmap().Height(); }
+  Rect GetImageRect() const { return Rect(0, 0, GetImageWidth(), GetImageHeight()); }
+  void ResetSourceRect() { sourceRect_ = GetImageRect(); }
+  // Empty: the whole image. A sprite with an image cuts the rectangle to it; size and centre
+  // follow the rectangle.
+  void SetSourceRect(Rect rect);
+  void StoreSourceRect(const Rect& rect) { sourceRect_ = rect; }
+  const Rect& GetSourceRect() const { return sourceRect_; }
+  const Rect& GetSizeRect() const { return sizeRect_; }
+  void SetScale(float x, float y) { scale_.Set(x, y); }
+  FloatPair GetScale() const { return scale_; }
+  void SetCenter(int32_t x, int32_t y) { center_ = Point(x, y); }
+  Point GetCenter() const { return center_; }
+  void SetColor(ArgbColor color) { color_ = color; }
+  ArgbColor GetColor() const { return color_; }
+  void SetEffect(GdiImageEffect* effect) { effect_ = effect; }
+  GdiImageEffect* GetEffect() const { return effect_; }
+  bool IsDetached() const { return owner_ == nullptr; }
+  void SetFrameSource(GdiFrameSource* frames) { frames_ = frames; }
+
+  int32_t blendType = 0;
+  std::string fileName;
+  std::string packName;
+
+  GdiDib& Image() { return image_; }
+  const GdiDib& Image() const { return image_; }
+  bool HasImage() const { return image_.HasSection(); }
+  // Changes whenever the sprite is reset or its image replaced: holders of a pointer to this
+  // sprite (a fade's mask) check it before use.
+  std::weak_ptr<void> Life() const { return life_; }
+
+ private:
+  friend class GdiGraphics;
+  void Bind(GdiGraphics* owner) { owner_ = owner; }
+  void Renew() { life_ = std::make_shared<int>(0); }
+  // The target and source rectangles of a still or frame draw; false when nothing shows.
+  bool StillRects(const Rect& bounds, Rect& target, Rect& source) const;
+  bool FrameRects(int32_t frame, uint32_t flags, const Rect& bounds, Rect& target, Rect& source);
+
+  GdiGraphics* owner_ = nullptr;
+  ArgbColor color_;
+  Point position_;
+  Rect sizeRect_;
+  FloatPair scale_{1.0f, 1.0f};
+  Point center_;
+  Rect sourceRect_;
+  GdiImageEffect* effect_ = nullptr;
+  GdiFrameSource* frames_ = nullptr;
+  GdiDib image_;
+  std::shared_ptr<void> life_;
+};
+
+// Cuts a target rectangle to its bounds and a source rectangle to its own, moving each edge of
+// the other rectangle by the cut amount through the target/source size ratio (truncated toward
+// zero). False when either becomes empty.
+bool ClipDrawRects(Rect& target, Rect& source, const Rect& targetBounds, const Rect& sourceBounds);

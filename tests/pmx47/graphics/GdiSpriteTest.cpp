@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/os/Clock.h"
+#include "platform/video/FrameSink.h"
+#include "pmx47/graphics/GdiGraphics.h"
+#include "pmx47/graphics/GdiImageEffect.h"
+#include "pmx47/graphics/GdiSprite.h"
+
+namespace {
+
+// A pixel code that tells columns and rows apart: opaque, blue = 16 * y + x + 1.
+uint32_t Code(int32_t x, int32_t y) {
+  return 0xFF000000u | static_cast<uint32_t>(16 * y + x + 1);
+}
+
+uint32_t PixelOf(const GdiSprite& sprite, int32_t x, int32_t y) {
+  uint32_t value;
+  std::memcpy(&value, sprite.Image().GetBitmap().Row(y) + 4 * x, 4);
+  return value;
+}
+
+void SetPixel(GdiSprite& sprite, int32_t x, int32_t y, uint32_t value) {
+  std::memcpy(sprite.Image().GetBitmap().Row(y) + 4 * x, &value, 4);
+}
+
+void FillSprite(GdiSprite& sprite, uint32_t value) {
+  for (int32_t y = 0; y < sprite.GetImageHeight(); ++y) {
+    for (int32_t x = 0; x < sprite.GetImageWidth(); ++x) {
+      SetPixel(sprite, x, y, value);
+    }
+  }
+}
+
+// Frames side by side in one picture, each w x h.
+class StripFrames : public GdiFrameSource {
+ public:
+  StripFrames(int32_t w, int32_t h, int32_t count) : w_(w), h_(h), count_(count) {}
+  void Advance() override { current_ = (current_ + 1) % count_; }
+  void Select(int32_t frame) override {
+    if (frame >= 0 && frame < count_) {
+      current_ = frame;
+    }
+  }
+  bool CurrentFrame(Rect& source, Point& offset) const override {
+    source = Rect(current_ * w_, 0, current_ * w_ + w_, h_);
+    offset = Point(1, 0);
+    return true;
+  }
+
+ private:
+  int32_t w_, h_, count_, current_ = 0;
+};
+
+class GdiSpriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(device_.Init(8, 6, 60));
+    ASSERT_TRUE(device_.CreateSurface(&backBuffer_, 8, 6, 32));
+    device_.SetBackBuffer(&backBuffer_);
+    device_.SetRenderTarget(&backBuffer_);
+    os::SetCurrentClock(&clock_);
+  }
+  void TearDown() override { os::SetCurrentClock(nullptr); }
+
+  // A sprite whose pixels are Code(x, y), drawn as a plain copy.
+  void MakeCoded(GdiSprite& sprite, int32_t w, int32_t h) {
+    ASSERT_TRUE(device_.CreateSurface(&sprite, w, h, 32));
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        SetPixel(sprite, x, y, Code(x, y));
+      }
+    }
+    sprite.blendType = 10;
+  }
+
+  // The back buffer as codes: "." for untouched (0), else the source column and row "xy".
+  std::vector<std::string> Picture() {
+    std::vector<std::string> rows;
+    for (int32_t y = 0; y < 6; ++y) {
+      std::string row;
+      for (int32_t x = 0; x < 8; ++x) {
+        const uint32_t v = PixelOf(backBuffer_, x, y) & 0xFF;
+        row += v == 0 ? std::string(" ..")
+                      : " " + std::to_string((v - 1) % 16) + std::to_string((v - 1) / 16);
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  os::ManualClock clock_;
+  GdiGraphics device_;
+  GdiSprite backBuffer_;
+};
+
+}  // namespace
+
+TEST_F(GdiSpriteTest, StillSpritesAreClippedToTheTarget) {
+  GdiSprite sprite;
+  MakeCoded(sprite, 4, 3);
+  sprite.SetPosition(-1, -1);
+  ASSERT_TRUE(sprite.Draw(0, GdiSprite::kDrawStill));
+  sprite.SetPosition(6, 4);
+  ASSERT_TRUE(sprite.Draw(0, GdiSprite::kDrawStill));
+  sprite.SetPosition(100, -100);
+  ASSERT_TRUE(sprite.Draw(0, GdiSprite::kDrawStill));  // nothing shows
+  EXPECT_EQ(Picture(), (std::vector<std::string>{
+                           " 11 21 31 .. .. .. .. ..",
+                           " 12 22 32 .. .. .. .. ..",
+                           " .. .. .. .. .. .. .. ..",
+                           " .. .. .. .. .. .. .. ..",
+                           " .. .. .. .. .. .. 00 10",
+                           " .. .. .. .. .. .. 01 11",
+                       }));
+}
+
+TEST_F(GdiSpriteTest, SourceRectanglesStayInsideTheImage) {
+  GdiSprite sprite;
+  MakeCoded(sprite, 4, 3);
+  sprite.SetSourceRect(Rect(2, 1, 10, 10));
+  EXPECT_EQ(sprite.GetSourceRect(), Rect(2, 1, 4, 3));
+  EXPECT_EQ(sprite.GetSizeRect(), Rect(0, 0, 2, 2));
+  // A stored rectangle reaching outside the picture still reads only the picture.
+  sprite.StoreSourceRect(Rect(3, 2, 9, 9));
+  ASSERT_TRUE(sprite.Draw(0, GdiSprite::kDrawStill));
+  EXPECT_EQ(Picture()[0], " 32 .. .. .. .. .. .. ..");
+  EXPECT_EQ(Picture()[1], " .. .. .. .. .. .. .. ..");
+  sprite.StoreSourceRect(Rect(-5, -5, -1, -1));
+  ASSERT_TRUE(sprite.Draw(0, GdiSprite::kDrawStill));
+}
+
+TEST_F(GdiSpriteTest, ScaledSpritesAreClippedThroughTheScale) {
+  GdiSprite sprite;
+  MakeCoded(sprite, 2, 2);
+  sprite.SetCenter(0, 0);
+  sprite.SetScale(2.0f, 2.0f);
+  sprite.SetPosition(-2, 3);  // four columns and four rows, two and one of them outside
+  ASSERT_TRUE(sprite.Draw(0, GdiSprite::kDrawStill));
+  EXPECT_EQ(Picture(), (std::vector<std::string>{
+                           " .. .. .. .. .. .. .. ..",
+                           " .. .. .. .. .. .. .. ..",
+                           " .. .. .. .. .. .. .. ..",
+                           " 10 10 .. .. .. .. .. ..",
+                           " 10 10 .. .. .. .. .. ..",
+                           " 11 11 .. .. .. .. .. ..",
+                       }));
+  for (float bad : {0.0f, -1.0f, __builtin_nanf("")}) {
+    sprite.SetScale(bad, 1.0f);
+    EXPECT_TRUE(sprite.Draw(0, GdiSprite::kDrawStill)) << "draws nothing";
+  }
+}
+
+TEST_F(GdiSpriteTest, AnimationFramesShiftTheirSourceWhenCut) {
+  GdiSprite sprite;
+  MakeCoded(sprite, 6, 2);
+  StripFrames frames(2, 2, 3);
+  sprite.SetFrameSource(&frames);
+  sprite.SetPosition(-1, -1);
+  ASSERT_TRUE(sprite.Draw(1, 0));  // frame 1: columns 2 and 3; only (3, 1) shows
+  sprite.SetPosition(4, 2);
+  ASSERT_TRUE(sprite.Draw(0, GdiSprite::kDrawAdvance | GdiSprite::kDrawFrameOffset));
+  EXPECT_EQ(Picture(), (std::vector<std::string>{
+                           " 31 .. .. .. .. .. .. ..",
+                           " .. .. .. .. .. .. .. ..",
+                           " .. .. .. .. .. 40 50 ..",
+                           " .. .. .. .. .. 41 51 ..",
+                           " .. .. .. .. .. .. .. ..",
+                           " .. .. .. .. .. .. .. ..",
+                       }));
+  GdiSprite noFrames;
+  MakeCoded(noFrames, 2, 2);
+  EXPECT_FALSE(noFrames.Draw(0, 0));
+  GdiSprite unbound;
+  EXPECT_FALSE(unbound.Draw(0, GdiSprite::kDrawStill));
+}
+
+TEST_F(GdiSpriteTest, ColourSpritesAndCopies) {
+  GdiSprite box;
+  ASSERT_TRUE(device_.InitSprite(&box, 3, 2, 0x80FFFFFFu));
+  box.SetPosition(6, 5);
+  ASSERT_TRUE(box.Draw(0, GdiSprite::kDrawStill));
+  EXPECT_EQ(PixelOf(backBuffer_, 7, 5), 0xFF808080u);
+  EXPECT_EQ(PixelOf(backBuffer_, 5, 5), 0u);
+
+  GdiSprite source, copy;
+  MakeCoded(source, 4, 3);
+  ASSERT_TRUE(device_.CreateSurface(&copy, 2, 2, 32));
+  ASSERT_TRUE(copy.CopyFrom(&source, -1, 0, Rect()));
+  EXPECT_EQ(PixelOf(copy, 0, 1), Code(1, 1));
+  ASSERT_TRUE(copy.Blend(&source, Rect(), Rect(0, 0, 4, 2)));  // halved horizontally
+  EXPECT_EQ(PixelOf(copy, 1, 0), Code(2, 0));
+  EXPECT_FALSE(copy.Blend(nullptr, Rect(), Rect()));
+  EXPECT_FALSE(copy.Blend(&copy, Rect(), Rect()));
+}
+
+TEST_F(GdiSpriteTest, PresentHandsTheFrameOverAndClears) {
+  GdiSprite sprite;
+  MakeCoded(sprite, 2, 2);
+  ASSERT_TRUE(sprite.Draw(0, GdiSprite::kDrawStill));
+  struct Capture : video::FrameSink {
+    void OnFrame(const video::Frame& frame) override {
+      width = frame.width;
+      std::memcpy(&first, frame.pixels, 4);
+      std::memcpy(&second, frame.pixels + frame.pitch, 4);
+    }
+    uint32_t width = 0, first = 0, second = 0;
+  } capture;
+  device_.SetFrameSink(&capture);
+  ASSERT_TRUE(device_.Present(true));
+  EXPECT_EQ(capture.width, 8u);
+  EXPECT_EQ(capture.first, Code(0, 0));
+  EXPECT_EQ(capture.second, Code(0, 1));
+  EXPECT_EQ(PixelOf(backBuffer_, 0, 0), 0xFF000000u);
+  GdiGraphics empty;
+  EXPECT_FALSE(empty.Present(true));
+}
+
+namespace {
+
+// A fade over the whole 8 x 6 back buffer: a white sprite, a mask whose left half has alpha 255
+// and right half alpha 0.
+class GdiFadeTest : public GdiSpriteTest {
+ protected:
+  void SetUp() override {
+    GdiSpriteTest::SetUp();
+    ASSERT_TRUE(device_.CreateSurface(&sprite_, 8, 6, 32));
+    FillSprite(sprite_, 0xFFFFFFFFu);
+    ASSERT_TRUE(device_.CreateSurface(&mask_, 8, 6, 32));
+    for (int32_t y = 0; y < 6; ++y) {
+      for (int32_t x = 0; x < 8; ++x) {
+        SetPixel(mask_, x, y, x < 4 ? 0xFF000000u : 0u);
+      }
+    }
+    sprite_.SetEffect(&fade_);
+  }
+
+  // Draws one frame over a black back buffer; returns the grey levels of a bright and a dark
+  // mask pixel.
+  std::pair<uint32_t, uint32_t> Frame() {
+    FillSprite(backBuffer_, 0xFF000000u);
+    EXPECT_TRUE(sprite_.Draw(0, GdiSprite::kDrawStill));
+    return {PixelOf(backBuffer_, 0, 0) & 0xFF, PixelOf(backBuffer_, 7, 5) & 0xFF};
+  }
+
+  GdiSprite sprite_, mask_;
+  GdiImageEffect fade_;
+};
+
+using Levels = std::pair<uint32_t, uint32_t>;
+
+}  // namespace
+
+TEST_F(GdiFadeTest, TimedFadeRunsBothHalvesThenDetaches) {
+  fade_.StartTimed(&mask_, 1001);
+  EXPECT_EQ(fade_.halfDuration, 500u);
+  EXPECT_FALSE(fade_.IsIdle());
+  EXPECT_EQ(Frame(), Levels(0, 0)) << "started: v = 1 shows nothing";
+  EXPECT_EQ(fade_.state, 1);
+  clock_.AdvanceMilliseconds(250);
+  EXPECT_EQ(Frame(), Levels(127, 0)) << "first half, v = 0.5";
+  clock_.AdvanceMilliseconds(250);
+  EXPECT_EQ(Frame(), Levels(255, 0)) << "v reached 0";
+  EXPECT_EQ(fade_.state, 2);
+  clock_.AdvanceMilliseconds(250);
+  EXPECT_EQ(Frame(), Levels(255, 127)) << "second half, v = 0.5";
+  clock_.AdvanceMilliseconds(300);
+  EXPECT_EQ(Frame(), Levels(255, 255)) << "v reached 1";
+  EXPECT_EQ(fade_.state, 3);
+  EXPECT_EQ(Frame(), Levels(255, 255)) << "finished: drawn normally";
+  EXPECT_TRUE(fade_.IsIdle());
+  EXPECT_EQ(sprite_.GetEffect(), nullptr);
+}
+
+TEST_F(GdiFadeTest, ZeroHalvesFinishAtOnce) {
+  for (uint32_t total : {0u, 1u}) {
+    sprite_.SetEffect(&fade_);
+    fade_.StartTimed(&mask_, total);
+    Frame();  // started
+    EXPECT_EQ(Frame(), Levels(255, 0));
+    EXPECT_EQ(fade_.state, 2);
+    EXPECT_EQ(Frame(), Levels(255, 255));
+    EXPECT_EQ(fade_.state, 3);
+    Frame();
+    EXPECT_TRUE(fade_.IsIdle());
+  }
+  sprite_.SetEffect(&fade_);
+  fade_.StartStepped(&mask_, 0.0f);
+  Frame();
+  Frame();
+  EXPECT_EQ(fade_.state, 2) << "a step of 0 cannot stall the fade";
+}
+
+TEST_F(GdiFadeTest, SteppedFadeAndRefusals) {
+  fade_.StartStepped(&mask_, 0.5f);
+  Frame();
+  EXPECT_EQ(Frame(), Levels(127, 0));
+  EXPECT_FALSE(fade_.Update(nullptr));
+  EXPECT_EQ(fade_.error.GetCode(), 1);
+
+  // A mask that is reset is never read again: the sprite draws normally.
+  mask_.Reset();
+  EXPECT_EQ(Frame(), Levels(255, 255));
+  EXPECT_EQ(fade_.Mask(), nullptr);
+
+  // A 24-bit mask of the right size is refused; the fade still advances.
+  ASSERT_TRUE(device_.CreateSurface(&mask_, 8, 6, 24));
+  fade_.StartTimed(&mask_, 100);
+  EXPECT_EQ(Frame(), Levels(255, 255));
+  EXPECT_EQ(fade_.state, 1);
+
+  // A sprite smaller than the target is drawn normally while the states run on.
+  ASSERT_TRUE(device_.CreateSurface(&mask_, 8, 6, 32));
+  GdiSprite small;
+  ASSERT_TRUE(device_.CreateSurface(&small, 4, 3, 32));
+  FillSprite(small, 0xFFFFFFFFu);
+  small.SetEffect(&fade_);
+  fade_.StartTimed(&mask_, 100);
+  ASSERT_TRUE(small.Draw(0, GdiSprite::kDrawStill));
+  EXPECT_EQ(fade_.state, 1);
+  EXPECT_EQ(PixelOf(backBuffer_, 0, 0) & 0xFF, 255u);
+}
