@@ -1,6 +1,6 @@
 #include "platform/gdi/GlyphRasterizer.h"
 
-namespace kvr::gdi {
+namespace gdi {
 namespace {
 
 int32_t CellHeight(const LogFont& font) {
@@ -39,4 +39,4 @@ bool BoxRasterizer::RenderGlyph(const LogFont& font, char32_t code, bool, GlyphI
   return true;
 }
 
-}  // namespace kvr::gdi
+}  // namespace gdi

@@ -7,7 +7,7 @@
 
 #include "platform/os/CodePage.h"
 
-namespace kvr::gdi {
+namespace gdi {
 namespace {
 
 bool IsLeadByte(uint8_t b) {
@@ -564,4 +564,4 @@ int32_t SetDIBits(Dib& target, uint32_t firstLine, uint32_t lines, const uint8_t
   return copied;
 }
 
-}  // namespace kvr::gdi
+}  // namespace gdi

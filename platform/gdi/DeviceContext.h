@@ -8,7 +8,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/GdiTypes.h"
 
-namespace kvr::gdi {
+namespace gdi {
 
 // Text layout flags of DrawText.
 enum DrawTextFlags : uint32_t {
@@ -127,4 +127,4 @@ struct SjisCharacter {
 };
 std::vector<SjisCharacter> SplitShiftJis(std::string_view text);
 
-}  // namespace kvr::gdi
+}  // namespace gdi

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-namespace kvr::gdi {
+namespace gdi {
 namespace {
 
 constexpr int32_t kMaxDimension = 32768;
@@ -181,4 +181,4 @@ uint32_t ReadFormatPixel(const DibFormat& format, const uint8_t* row, int32_t x)
   }
 }
 
-}  // namespace kvr::gdi
+}  // namespace gdi

@@ -6,7 +6,7 @@
 
 #include "platform/gdi/GdiTypes.h"
 
-namespace kvr::gdi {
+namespace gdi {
 
 // How a caller's pixel rows are laid out (the BITMAPINFO that SetDIBits and StretchDIBits
 // read): a negative height means rows top to bottom.
@@ -74,4 +74,4 @@ class Dib {
 // Reads one pixel of caller rows in `format` as opaque 0xAARRGGBB (row r counted as stored).
 uint32_t ReadFormatPixel(const DibFormat& format, const uint8_t* row, int32_t x);
 
-}  // namespace kvr::gdi
+}  // namespace gdi

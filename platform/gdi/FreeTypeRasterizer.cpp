@@ -12,7 +12,7 @@
 
 #include "platform/os/CodePage.h"
 
-namespace kvr::gdi {
+namespace gdi {
 namespace {
 
 // Windows Japanese face names and the IPA faces that stand in for them.
@@ -226,4 +226,4 @@ void SetCurrentRasterizer(GlyphRasterizer* rasterizer) {
   gInstalled = rasterizer;
 }
 
-}  // namespace kvr::gdi
+}  // namespace gdi

@@ -8,7 +8,7 @@
 
 #include "platform/gdi/GlyphRasterizer.h"
 
-namespace kvr::gdi {
+namespace gdi {
 
 // Glyphs from the system's fonts through FreeType. Face names map to Japanese fonts: the usual
 // Windows Japanese face names to the IPA fonts, anything else through fontconfig (preferring
@@ -40,4 +40,4 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   std::map<std::tuple<std::string, int32_t>, std::unique_ptr<Face>> faces_;
 };
 
-}  // namespace kvr::gdi
+}  // namespace gdi

@@ -6,7 +6,7 @@
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/GlyphRasterizer.h"
 
-namespace kvr::gdi {
+namespace gdi {
 
 enum class PenStyle { kSolid = 0, kDash = 1, kDot = 2, kNull = 5 };
 
@@ -38,4 +38,4 @@ struct Font {
 // The face-independent system colours the engine asks for (a light desktop scheme).
 ColorRef SystemColor(int32_t index);
 
-}  // namespace kvr::gdi
+}  // namespace gdi

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace kvr::gdi {
+namespace gdi {
 
 // A colour as GDI takes it: 0x00BBGGRR (red in the low byte).
 using ColorRef = uint32_t;
@@ -44,4 +44,4 @@ struct GdiRect {
 
 enum class BackgroundMode { kTransparent = 1, kOpaque = 2 };
 
-}  // namespace kvr::gdi
+}  // namespace gdi

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace kvr::gdi {
+namespace gdi {
 
 // A logical font as the engine asks for it. The face name is Shift-JIS (CP932) bytes.
 struct LogFont {
@@ -67,4 +67,4 @@ class BoxRasterizer final : public GlyphRasterizer {
   bool RenderGlyph(const LogFont& font, char32_t code, bool antialias, GlyphImage& out) override;
 };
 
-}  // namespace kvr::gdi
+}  // namespace gdi

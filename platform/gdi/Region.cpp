@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace kvr::gdi {
+namespace gdi {
 
 void Region::SetRect(const GdiRect& rect) {
   bands_.clear();
@@ -137,4 +137,4 @@ std::vector<GdiRect> Region::Rects() const {
   return rects;
 }
 
-}  // namespace kvr::gdi
+}  // namespace gdi

@@ -5,7 +5,7 @@
 
 #include "platform/gdi/GdiTypes.h"
 
-namespace kvr::gdi {
+namespace gdi {
 
 enum class RegionMode { kAnd = 1, kOr = 2, kXor = 3, kDiff = 4, kCopy = 5 };
 // What a combination left: empty, one rectangle, or several.
@@ -48,4 +48,4 @@ class Region {
   std::vector<Band> bands_;
 };
 
-}  // namespace kvr::gdi
+}  // namespace gdi

@@ -3,7 +3,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/FreeTypeRasterizer.h"
 
-using namespace kvr::gdi;
+using namespace gdi;
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "platform/gdi/Region.h"
 
-using kvr::gdi::GdiRect;
-using kvr::gdi::Region;
-using kvr::gdi::RegionKind;
-using kvr::gdi::RegionMode;
+using gdi::GdiRect;
+using gdi::Region;
+using gdi::RegionKind;
+using gdi::RegionMode;
 
 TEST(RegionTest, CombinationsOfTwoOverlappingRectangles) {
   const Region a(GdiRect{0, 0, 4, 4});
