@@ -13,3 +13,8 @@ inline int32_t TruncateToInt32(double v) {
   if (v >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(v);
 }
+
+// Two's complement wrap of a 64-bit result to 32 bits, as 32-bit machine arithmetic gives.
+inline int32_t WrapToInt32(int64_t v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v));
+}

@@ -3,21 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/WindowSystem.h"
 #include "pmx47/base/NumericCast.h"
 #include "pmx47/base/TextUtil.h"
 
 namespace {
 
-// Two's complement wrap of a 64-bit result to 32 bits, as the machine's 32-bit arithmetic.
-int32_t Wrap(int64_t v) {
-  return static_cast<int32_t>(static_cast<uint32_t>(v));
-}
-
 int32_t Add(int32_t a, int32_t b) {
-  return Wrap(int64_t{a} + b);
+  return WrapToInt32(int64_t{a} + b);
 }
 int32_t Sub(int32_t a, int32_t b) {
-  return Wrap(int64_t{a} - b);
+  return WrapToInt32(int64_t{a} - b);
 }
 
 // centre + trunc((edge - centre) * scale), computed without overflow.
@@ -142,6 +138,44 @@ bool Rect::ClipBlit(int32_t& x, int32_t& y, Rect& source) const {
     source.bottom = Add(source.bottom, Sub(bottom, destination.bottom));
   if (right < destination.right) source.right = Add(source.right, Sub(right, destination.right));
   return source.IsValid();
+}
+
+namespace {
+
+// The window's rectangle, or nothing without a window system or such a window.
+bool WindowRectOf(kvr::ui::Hwnd window, Rect& out) {
+  kvr::ui::WindowSystem* system = kvr::ui::WindowSystem::Current();
+  if (system == nullptr || !system->IsWindow(window)) return false;
+  kvr::ui::WindowRect r = system->GetWindowRect(window);
+  out = Rect(r.left, r.top, r.right, r.bottom);
+  return true;
+}
+
+}  // namespace
+
+bool Rect::GetWindowRect(kvr::ui::Hwnd window) {
+  return WindowRectOf(window, *this);
+}
+
+bool Rect::GetClientRect(kvr::ui::Hwnd window) {
+  Rect frame;
+  if (!WindowRectOf(window, frame)) return false;
+  *this = Rect(0, 0, frame.Width(), frame.Height());
+  return true;
+}
+
+bool Rect::ScreenToClient(kvr::ui::Hwnd window) {
+  Point origin(left, top);
+  if (!origin.ScreenToClient(window)) return false;
+  MoveTo(origin.x, origin.y);
+  return true;
+}
+
+bool Rect::ClientToScreen(kvr::ui::Hwnd window) {
+  Point origin(left, top);
+  if (!origin.ClientToScreen(window)) return false;
+  MoveTo(origin.x, origin.y);
+  return true;
 }
 
 void Rect::Dump(std::string& target, bool append, bool newline) const {

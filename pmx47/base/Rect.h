@@ -77,6 +77,14 @@ struct Rect {
   // false, unchanged, when the destination misses this; else whether the source stays valid.
   bool ClipBlit(int32_t& x, int32_t& y, Rect& source) const;
 
+  // The window's rectangle in screen coordinates, or its client rectangle (origin 0, 0); false,
+  // unchanged, without a window system or for an unknown window.
+  bool GetWindowRect(kvr::ui::Hwnd window);
+  bool GetClientRect(kvr::ui::Hwnd window);
+  // Converts left and top through the window, keeping width and height; false without one.
+  bool ScreenToClient(kvr::ui::Hwnd window);
+  bool ClientToScreen(kvr::ui::Hwnd window);
+
   // "l = %d t = %d r = %d b = %d w = %d, h = %d", replacing or appending to target, then "\n"
   // when asked.
   void Dump(std::string& target, bool append, bool newline) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/WindowSystem.h"
 #include "pmx47/base/File.h"
 #include "pmx47/base/TextFile.h"
 
@@ -71,6 +72,13 @@ int32_t RectList::HitTest(int32_t x, int32_t y) const {
     if (entries_[i].enabled && entries_[i].rect.Contains(x, y)) return i;
   }
   return -1;
+}
+
+int32_t RectList::HitTestCursor(kvr::ui::Hwnd window) const {
+  kvr::ui::WindowSystem* system = kvr::ui::WindowSystem::Current();
+  Point cursor;
+  if (system == nullptr || !system->GetCursorPos(window, cursor.x, cursor.y)) return -1;
+  return HitTestPoint(cursor);
 }
 
 bool RectList::AppendFromFileData(std::span<const uint8_t> data) {

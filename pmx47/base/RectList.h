@@ -48,6 +48,9 @@ class RectList {
   // Index of the first enabled entry containing the point, else -1.
   int32_t HitTest(int32_t x, int32_t y) const;
   int32_t HitTestPoint(const Point& p) const { return HitTest(p.x, p.y); }
+  // The same for the cursor in the window's client coordinates; -1 without a window system or
+  // for an unknown window.
+  int32_t HitTestCursor(kvr::ui::Hwnd window) const;
 
   // Loads the file form (a plain file or an archive entry, possibly "ZLC3"-packed) and appends
   // its rectangles as enabled entries; false when the file cannot be loaded.

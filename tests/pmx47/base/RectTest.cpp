@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/ui/NullWindowHost.h"
+#include "platform/ui/WindowSystem.h"
 #include "pmx47/base/File.h"
 #include "pmx47/base/Rect.h"
 #include "pmx47/base/RectList.h"
@@ -273,6 +275,75 @@ TEST_F(RectListFileTest, SavingAnEmptyListReplacesTheOldFile) {
   ASSERT_TRUE(back.Load(request));
   EXPECT_EQ(back.Size(), 0);
   EXPECT_FALSE(list.Save(PathOf("no/such/folder/hot.dat")));
+}
+
+}  // namespace
+
+namespace {
+
+// A display-less window system with one window whose client area sits at (100, 50).
+class WindowCoordinatesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kvr::ui::WindowSystem::SetCurrent(&system_);
+    system_.BindWindowThread();
+    kvr::ui::WindowCreate create;
+    create.className = "game";
+    create.title = "game";
+    create.proc = [](kvr::ui::Hwnd, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; };
+    create.x = 100;
+    create.y = 50;
+    create.width = 640;
+    create.height = 480;
+    window_ = system_.CreateWindow(create);
+    ASSERT_NE(window_, 0u);
+  }
+  void TearDown() override { kvr::ui::WindowSystem::SetCurrent(nullptr); }
+
+  kvr::ui::NullWindowHost host_;
+  kvr::ui::WindowSystem system_{host_};
+  kvr::ui::Hwnd window_ = 0;
+};
+
+TEST_F(WindowCoordinatesTest, RectanglesAndPointsConvertThroughTheWindow) {
+  Rect r;
+  ASSERT_TRUE(r.GetWindowRect(window_));
+  EXPECT_EQ(r, Rect(100, 50, 740, 530));
+  ASSERT_TRUE(r.GetClientRect(window_));
+  EXPECT_EQ(r, Rect(0, 0, 640, 480));
+
+  Rect area(110, 60, 130, 90);
+  ASSERT_TRUE(area.ScreenToClient(window_));
+  EXPECT_EQ(area, Rect(10, 10, 30, 40));
+  ASSERT_TRUE(area.ClientToScreen(window_));
+  EXPECT_EQ(area, Rect(110, 60, 130, 90));
+
+  Point p(5, 6);
+  ASSERT_TRUE(p.ClientToScreen(window_));
+  EXPECT_EQ(p, Point(105, 56));
+  ASSERT_TRUE(p.ScreenToClient(window_));
+  EXPECT_EQ(p, Point(5, 6));
+
+  const kvr::ui::Hwnd unknown = window_ + 100;
+  EXPECT_FALSE(r.GetWindowRect(unknown));
+  EXPECT_FALSE(p.ScreenToClient(unknown));
+  EXPECT_EQ(p, Point(5, 6));
+}
+
+TEST_F(WindowCoordinatesTest, CursorHitTestsInClientCoordinates) {
+  RectList list;
+  list.Add(0, 0, 10, 10);
+  list.Add(20, 20, 40, 40);
+  system_.ReportCursor(window_, 25, 30);
+  EXPECT_EQ(list.HitTestCursor(window_), 1);
+  Point cursor;
+  system_.ReportActivation(window_, true);
+  ASSERT_TRUE(cursor.SetToCursorPos());
+  EXPECT_EQ(cursor, Point(125, 80));
+  EXPECT_EQ(list.HitTestCursor(window_ + 100), -1);
+  kvr::ui::WindowSystem::SetCurrent(nullptr);
+  EXPECT_EQ(list.HitTestCursor(window_), -1);
+  EXPECT_FALSE(cursor.SetToCursorPos());
 }
 
 }  // namespace
