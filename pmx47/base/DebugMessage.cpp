@@ -63,7 +63,11 @@ void DebugMessage::Emit() {
 void DebugMessage::EmitLocked(std::unique_lock<std::recursive_mutex>& lock) {
   std::string output;
   if (flags_ & kWithPrefix) output += prefix_;
-  if (flags_ & kWithLine) output += "(" + std::to_string(line_) + ")";
+  if (flags_ & kWithLine) {
+    output += '(';
+    output += std::to_string(line_);
+    output += ')';
+  }
   if (flags_ & kWithTag) output += tag_;
   output += text_;
   output_ = output;
