@@ -87,6 +87,37 @@ void PackPixel(const BitmapLock& lock, uint32_t argb, uint8_t* p) {
   std::memcpy(p, &v, 4);
 }
 
+// round((x * a + d * (255 - a)) / 255) for red, green and blue at once, with opaque alpha. Red
+// and blue share one 32-bit word as two 16-bit lanes (no lane exceeds 65535), so the result is
+// exactly Div255 of each channel.
+inline uint32_t Mix(uint32_t x, uint32_t d, uint32_t a) {
+  const uint32_t ia = 255 - a;
+  uint32_t rb = (x & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t g = ((x >> 8) & 0xFFu) * a + ((d >> 8) & 0xFFu) * ia + 0x80u;
+  g = ((g + (g >> 8)) >> 8) & 0xFFu;
+  return 0xFF000000u | rb | (g << 8);
+}
+
+// Each colour channel of two colours multiplied, round(a * b / 255).
+inline uint32_t Modulate(uint32_t s, uint32_t c) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    out |= Div255(Channel(s, shift) * Channel(c, shift)) << shift;
+  }
+  return out;
+}
+
+// Each colour channel c - s, 0 when negative.
+inline uint32_t Subtract(uint32_t c, uint32_t s) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t cc = Channel(c, shift), sc = Channel(s, shift);
+    out |= (cc > sc ? cc - sc : 0u) << shift;
+  }
+  return out;
+}
+
 // One blend of a preset. X is the stage colour, A the stage alpha.
 template <int kType>
 inline uint32_t BlendPixel(uint32_t s, uint32_t d, uint32_t c) {
@@ -99,22 +130,17 @@ inline uint32_t BlendPixel(uint32_t s, uint32_t d, uint32_t c) {
   } else {
     a = Div255(sa * ca);
   }
-  uint32_t out = 0xFF000000u;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t sc = Channel(s, shift), cc = Channel(c, shift), dc = Channel(d, shift);
-    uint32_t x;
-    if constexpr (kType == 0 || kType == 2 || kType == 5) {
-      x = sc;
-    } else if constexpr (kType == 1 || kType == 3 || kType == 7) {
-      x = cc;
-    } else if constexpr (kType == 9) {
-      x = cc > sc ? cc - sc : 0;
-    } else {
-      x = Div255(sc * cc);
-    }
-    out |= Div255(x * a + dc * (255 - a)) << shift;
+  uint32_t x;
+  if constexpr (kType == 0 || kType == 2 || kType == 5) {
+    x = s;
+  } else if constexpr (kType == 1 || kType == 3 || kType == 7) {
+    x = c;
+  } else if constexpr (kType == 9) {
+    x = Subtract(c, s);
+  } else {
+    x = Modulate(s, c);
   }
-  return a == 0 ? d : out;
+  return a == 0 ? d : Mix(x, d, a);
 }
 
 template <int kType>
