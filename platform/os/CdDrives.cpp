@@ -1,0 +1,71 @@
+#include "platform/os/CdDrives.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace os {
+namespace {
+
+// Mount tables escape space, tab, newline and backslash as a backslash and three octal digits.
+std::string DecodeMountField(std::string_view field) {
+  std::string decoded;
+  for (size_t i = 0; i < field.size(); ++i) {
+    const bool octal = field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
+                       field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
+                       field[i + 3] >= '0' && field[i + 3] <= '7';
+    if (!octal) {
+      decoded += field[i];
+      continue;
+    }
+    decoded += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                 (field[i + 3] - '0'));
+    i += 3;
+  }
+  return decoded;
+}
+
+std::string WithTrailingSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+}  // namespace
+
+CdDrives::CdDrives() : CdDrives("", "/proc/self/mounts") {
+  const char* setting = std::getenv("KVR_CD_ROOT");
+  if (setting != nullptr) configuredRoot = setting;
+}
+
+CdDrives::CdDrives(std::string configuredRoot, std::string mountTable)
+    : configuredRoot(std::move(configuredRoot)), mountTable(std::move(mountTable)) {}
+
+std::vector<std::string> CdDrives::OpticalMountPoints(std::string_view table) {
+  std::vector<std::string> points;
+  size_t start = 0;
+  while (start < table.size()) {
+    size_t end = table.find('\n', start);
+    if (end == std::string_view::npos) end = table.size();
+    std::istringstream line(std::string(table.substr(start, end - start)));
+    start = end + 1;
+    std::string device, mountPoint, type;
+    if (!(line >> device >> mountPoint >> type)) continue;
+    if (type == "iso9660" || type == "udf") points.push_back(DecodeMountField(mountPoint));
+  }
+  return points;
+}
+
+std::vector<std::string> CdDrives::Roots() const {
+  std::vector<std::string> roots;
+  if (!configuredRoot.empty()) roots.push_back(WithTrailingSlash(configuredRoot));
+  std::ifstream in(mountTable);
+  if (!in) return roots;
+  std::ostringstream text;
+  text << in.rdbuf();
+  for (std::string& point : OpticalMountPoints(text.str())) {
+    roots.push_back(WithTrailingSlash(std::move(point)));
+  }
+  return roots;
+}
+
+}  // namespace os

@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/os/CdDrives.h"
+#include "tests/support/TempFolder.h"
+
+namespace os {
+namespace {
+
+TEST(CdDrivesTest, OnlyOpticalFileSystemsAreDrives) {
+  const std::string table =
+      "/dev/sda1 / ext4 rw,relatime 0 0\n"
+      "/dev/sr0 /media/cdrom iso9660 ro,nosuid 0 0\n"
+      "/dev/loop3 /mnt/My\\040Game\\040Disc udf ro 0 0\n"
+      "tmpfs /tmp tmpfs rw 0 0\n"
+      "broken-line\n"
+      "/dev/sr1 /media/back\\134slash iso9660 ro 0 0\n"
+      "/dev/sr2 /media/odd\\9 iso9660 ro 0 0";
+  EXPECT_EQ(CdDrives::OpticalMountPoints(table),
+            (std::vector<std::string>{"/media/cdrom", "/mnt/My Game Disc", "/media/back\\slash",
+                                      "/media/odd\\9"}));
+  EXPECT_TRUE(CdDrives::OpticalMountPoints("").empty());
+}
+
+TEST(CdDrivesTest, TheConfiguredRootComesFirst) {
+  TempFolder folder;
+  std::ofstream(folder / "mounts") << "/dev/sr0 /media/cdrom iso9660 ro 0 0\n";
+  EXPECT_EQ(CdDrives(folder / "cd", folder / "mounts").Roots(),
+            (std::vector<std::string>{folder / "cd/", "/media/cdrom/"}));
+  EXPECT_EQ(CdDrives("", folder / "missing").Roots(), std::vector<std::string>());
+}
+
+}  // namespace
+}  // namespace os
