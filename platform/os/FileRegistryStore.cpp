@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/os/FileSystem.h"
+#include "platform/os/HostFile.h"
 #include "platform/os/UserFolders.h"
 
 namespace os {
@@ -33,36 +35,6 @@ class Descriptor {
   int fd;
 };
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<size_t>(written);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, std::string& bytes, size_t size) {
-  bytes.resize(size);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::read(fd, bytes.data() + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  bytes.resize(done);
-  return true;
-}
-
-void SyncFolder(const std::filesystem::path& folder) {
-  Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Get() >= 0) ::fsync(fd.Get());
-}
-
 }  // namespace
 
 FileRegistryStore::FileRegistryStore(std::filesystem::path file) : file(std::move(file)) {}
@@ -85,32 +57,19 @@ void FileRegistryStore::ReloadIfChanged() {
   loaded = current;
   tree = RegistryTree();
   if (!current.exists || current.size > kMaxStoreSize) return;
-  Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  std::string text;
-  if (fd.Get() < 0 || !ReadAll(fd.Get(), text, static_cast<size_t>(current.size))) return;
+  HostFile in;
+  std::string text(static_cast<size_t>(current.size), '\0');
+  if (!in.Open(file.string(), HostFile::Mode::kRead)) return;
+  const int64_t got = in.Read(text.data(), text.size());
+  if (got < 0) return;
+  text.resize(static_cast<size_t>(got));
   tree = RegistryTree::Parse(text);
 }
 
 bool FileRegistryStore::Write(const RegistryTree& changed) {
-  // Only the holder of the lock writes the temporary file, so one fixed name serves; a stale
-  // one left by a process that died mid-write is simply replaced.
-  const std::filesystem::path temporary = file.string() + ".tmp";
   const std::string text = changed.Serialize();
-  {
-    Descriptor fd(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (fd.Get() < 0) return false;
-    if (!WriteAll(fd.Get(), text) || ::fsync(fd.Get()) != 0) {
-      ::unlink(temporary.c_str());
-      return false;
-    }
-  }
-  if (::rename(temporary.c_str(), file.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  SyncFolder(file.parent_path());
-  return true;
+  return FileSystem::WriteFileAtomically(
+      file.string(), {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 bool FileRegistryStore::Inspect(const std::function<bool(const RegistryTree&)>& reader) {

@@ -113,7 +113,10 @@ TEST_F(FileRegistryStoreTest, FailedWriteKeepsThePreviousStore) {
   FileRegistryStore reader(file);
   EXPECT_EQ(reader.GetValue(kUser, kKey, "kept"), Text("old"));
   EXPECT_FALSE(reader.GetValue(kUser, kKey, "big").has_value());
-  EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+        << "left behind: " << entry.path();
+  }
 }
 
 TEST_F(FileRegistryStoreTest, ProcessKilledMidWriteLeavesTheStoreReadable) {
