@@ -232,6 +232,7 @@ void GameSystem::BuildUserFilePaths() {
 // ---- Loaders --------------------------------------------------------------------------------
 
 bool GameSystem::LoadFrom(const Location& where, std::string_view name, const Loader& load) {
+  if (!load) return false;
   if (where.archive.empty()) return load(Plain(JoinPath(where.folder, name)));
   if (!where.overrideFolder.empty() && load(Plain(JoinPath(where.overrideFolder, name)))) {
     return true;
@@ -241,6 +242,7 @@ bool GameSystem::LoadFrom(const Location& where, std::string_view name, const Lo
 
 bool GameSystem::LoadVoiceFrom(std::string_view name, std::string_view archive,
                                std::string_view overrideFolder, const Loader& load) {
+  if (!load) return false;
   if (archive.empty()) return load(Plain(std::string(name)));
   if (!overrideFolder.empty() && load(Plain(JoinPath(overrideFolder, LastElement(name))))) {
     return true;
@@ -274,21 +276,33 @@ bool GameSystem::DataFileExists(std::string_view name) {
   });
 }
 
+namespace {
+
+// A loader that hands each request to one load operation of a device; none without the device.
+template <class Device, class Target>
+GameSystem::Loader DeviceCall(Device* device,
+                              bool (Device::*operation)(Target&, const LoadRequest&),
+                              Target& target) {
+  if (device == nullptr) return {};
+  return [device, operation, &target](const LoadRequest& request) {
+    return (device->*operation)(target, request);
+  };
+}
+
+}  // namespace
+
 bool GameSystem::LoadTexture(Texture& texture, std::string_view name, uint32_t pool,
                              uint32_t usage) {
-  TextureLoader* loader = devices.textures;
-  return loader != nullptr &&
-         LoadByKind(DataKind::kPictures, name, [&](const LoadRequest& request) {
-           return loader->LoadTexture(texture, request, pool, usage);
-         });
+  TextureLoader* device = devices.textures;
+  if (device == nullptr) return false;
+  return LoadByKind(DataKind::kPictures, name, [&](const LoadRequest& request) {
+    return device->LoadTexture(texture, request, pool, usage);
+  });
 }
 
 bool GameSystem::LoadGdiImage(GdiSprite& sprite, std::string_view name) {
-  GdiImageLoader* loader = devices.gdiImages;
-  return loader != nullptr &&
-         LoadByKind(DataKind::kPictures, name, [&](const LoadRequest& request) {
-           return loader->LoadSprite(sprite, request);
-         });
+  return LoadByKind(DataKind::kPictures, name,
+                    DeviceCall(devices.gdiImages, &GdiImageLoader::LoadSprite, sprite));
 }
 
 bool GameSystem::LoadSound(Sound& sound, std::string_view name) {
@@ -296,38 +310,27 @@ bool GameSystem::LoadSound(Sound& sound, std::string_view name) {
 }
 
 bool GameSystem::LoadSoundWave(Sound& sound, std::string_view name) {
-  SoundLoader* loader = devices.sounds;
-  return loader != nullptr && LoadByKind(DataKind::kSounds, name, [&](const LoadRequest& request) {
-           return loader->LoadWave(sound, request);
-         });
+  return LoadByKind(DataKind::kSounds, name,
+                    DeviceCall(devices.sounds, &SoundLoader::LoadWave, sound));
 }
 
 bool GameSystem::LoadSoundOgg(Sound& sound, std::string_view name) {
-  SoundLoader* loader = devices.sounds;
-  return loader != nullptr && LoadByKind(DataKind::kSounds, name, [&](const LoadRequest& request) {
-           return loader->LoadOgg(sound, request);
-         });
+  return LoadByKind(DataKind::kSounds, name,
+                    DeviceCall(devices.sounds, &SoundLoader::LoadOgg, sound));
 }
 
 bool GameSystem::LoadStreamWave(DWaveStream& stream, std::string_view name) {
-  SoundLoader* loader = devices.sounds;
-  return loader != nullptr && LoadByKind(DataKind::kStreams, name, [&](const LoadRequest& request) {
-           return loader->LoadWaveStream(stream, request);
-         });
+  return LoadByKind(DataKind::kStreams, name,
+                    DeviceCall(devices.sounds, &SoundLoader::LoadWaveStream, stream));
 }
 
 bool GameSystem::LoadStreamOgg(OggStream& stream, std::string_view name) {
-  SoundLoader* loader = devices.sounds;
-  return loader != nullptr && LoadByKind(DataKind::kStreams, name, [&](const LoadRequest& request) {
-           return loader->LoadOggStream(stream, request);
-         });
+  return LoadByKind(DataKind::kStreams, name,
+                    DeviceCall(devices.sounds, &SoundLoader::LoadOggStream, stream));
 }
 
 bool GameSystem::LoadMidi(MidiPlayer& player, std::string_view name) {
-  MidiLoader* loader = devices.midi;
-  return loader != nullptr && LoadByKind(DataKind::kMidi, name, [&](const LoadRequest& request) {
-           return loader->LoadMidi(player, request);
-         });
+  return LoadByKind(DataKind::kMidi, name, DeviceCall(devices.midi, &MidiLoader::LoadMidi, player));
 }
 
 bool GameSystem::LoadVoiceWith(std::string_view name, std::string_view archive,
@@ -346,28 +349,22 @@ bool GameSystem::LoadVoiceWith(std::string_view name, std::string_view archive,
 }
 
 bool GameSystem::LoadVoice(Sound& sound, std::string_view name, std::string_view archive) {
-  SoundLoader* loader = devices.sounds;
-  const bool ogg = IsOggName(name);
-  return loader != nullptr && LoadVoiceWith(name, archive, [&](const LoadRequest& request) {
-           return ogg ? loader->LoadOgg(sound, request) : loader->LoadWave(sound, request);
-         });
+  return LoadVoiceWith(
+      name, archive,
+      DeviceCall(devices.sounds, IsOggName(name) ? &SoundLoader::LoadOgg : &SoundLoader::LoadWave,
+                 sound));
 }
 
 bool GameSystem::LoadVoiceWave(Sound& sound, std::string_view name, std::string_view archive,
                                std::string_view overrideFolder) {
-  SoundLoader* loader = devices.sounds;
-  return loader != nullptr &&
-         LoadVoiceFrom(name, archive, overrideFolder, [&](const LoadRequest& request) {
-           return loader->LoadWave(sound, request);
-         });
+  return LoadVoiceFrom(name, archive, overrideFolder,
+                       DeviceCall(devices.sounds, &SoundLoader::LoadWave, sound));
 }
 
 bool GameSystem::LoadVoiceOgg(Sound& sound, std::string_view name, std::string_view archive,
                               std::string_view overrideFolder) {
-  SoundLoader* loader = devices.sounds;
-  return loader != nullptr &&
-         LoadVoiceFrom(name, archive, overrideFolder,
-                       [&](const LoadRequest& request) { return loader->LoadOgg(sound, request); });
+  return LoadVoiceFrom(name, archive, overrideFolder,
+                       DeviceCall(devices.sounds, &SoundLoader::LoadOgg, sound));
 }
 
 // ---- Readers --------------------------------------------------------------------------------

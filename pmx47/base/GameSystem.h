@@ -142,7 +142,8 @@ class GameSystem {
 
   // A load that one device makes of a request; true when the object was made.
   using Loader = std::function<bool(const LoadRequest&)>;
-  // The lookup order that every loader of a kind follows, handing each request to load: with no
+  // The lookup order that every loader of a kind follows, handing each request to load (an empty
+  // loader, as for a device that is not there, fails at once): with no
   // archive, the plain file in the kind's folder; with one, first the plain file in the
   // override folder (when there is one), then the archive's entry when that fails.
   [[nodiscard]] bool LoadByKind(DataKind kind, std::string_view name, const Loader& load) const;
