@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "platform/os/CodePage.h"
+
 namespace os {
 namespace {
 
@@ -13,17 +15,13 @@ constexpr std::array<std::string_view, 5> kRootNames = {"HKEY_CLASSES_ROOT", "HK
                                                         "HKEY_LOCAL_MACHINE", "HKEY_USERS",
                                                         "HKEY_CURRENT_CONFIG"};
 
-bool IsLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 // ASCII letters to lower case, leaving both bytes of a double-byte character alone (a trail
 // byte may be an ASCII letter).
 std::string Fold(std::string_view text) {
   std::string folded(text);
   for (size_t i = 0; i < folded.size(); ++i) {
     const auto byte = static_cast<unsigned char>(folded[i]);
-    if (IsLeadByte(byte) && i + 1 < folded.size()) {
+    if (IsSjisLeadByte(byte) && i + 1 < folded.size()) {
       ++i;
       continue;
     }
@@ -38,7 +36,7 @@ std::vector<std::string> SplitKeyPath(std::string_view path) {
   std::string current;
   for (size_t i = 0; i < path.size(); ++i) {
     const auto byte = static_cast<unsigned char>(path[i]);
-    if (IsLeadByte(byte) && i + 1 < path.size()) {
+    if (IsSjisLeadByte(byte) && i + 1 < path.size()) {
       current += path.substr(i, 2);
       ++i;
       continue;
