@@ -5,7 +5,6 @@
 #include "pmx47/base/ByteCursor.h"
 #include "pmx47/base/DataScrambler.h"
 
-namespace kvr {
 namespace {
 
 bool ReadNames(ByteCursor& in, std::vector<std::string>& names) {
@@ -55,5 +54,3 @@ bool GlobalDataFile::ParsePlain(std::span<const uint8_t> image,
   }
   return true;
 }
-
-}  // namespace kvr

@@ -8,8 +8,6 @@
 
 class ByteCursor;
 
-namespace kvr {
-
 // The global data file "global.dat" after descrambling: the debug mode, the global declarations
 // (read by the interpreter's declaration reader), the character names and the scripts to load.
 struct GlobalDataFile {
@@ -30,5 +28,3 @@ struct GlobalDataFile {
   [[nodiscard]] bool ParsePlain(std::span<const uint8_t> image,
                                 const DeclarationReader& readDeclarations, std::string& why);
 };
-
-}  // namespace kvr

@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-namespace kvr {
 namespace {
 
 bool ParseCount(const std::string& text, int64_t& out) {
@@ -53,5 +52,3 @@ bool LaunchOptions::Parse(const std::vector<std::string>& args, std::string& why
   }
   return true;
 }
-
-}  // namespace kvr

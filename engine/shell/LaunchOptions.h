@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-namespace kvr {
-
 // What the engine's command line asks for:
 //   kvr [GAME_FOLDER] [--headless] [--answer yes|no|ok|cancel] [--frames N] [--time-limit MS]
 //       [--dump-frames DIR]
@@ -23,5 +21,3 @@ struct LaunchOptions {
   [[nodiscard]] bool Parse(const std::vector<std::string>& args, std::string& why);
   static const char* Usage();
 };
-
-}  // namespace kvr

@@ -82,8 +82,11 @@ intptr_t Message::WindowProc(ui::Hwnd window, uint32_t message, uintptr_t wParam
       return 0;
     case ui::WM_ERASEBKGND:
     case ui::WM_SETCURSOR:
+      return 0;
     case ui::WM_TIMER:
-      if (message == ui::WM_TIMER && wParam == kResizeTimerId && services_.CheckWindowSize()) {
+      if (wParam != kResizeTimerId) {
+        services_.OnTimer(static_cast<uint32_t>(wParam));
+      } else if (services_.CheckWindowSize()) {
         System().KillTimer(window, kResizeTimerId);
         resizeTimerRunning_ = false;
       }

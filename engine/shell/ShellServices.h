@@ -50,6 +50,9 @@ class ShellServices {
   virtual void RequestCapture() {}
   virtual void RunDialogRequest(uint32_t /*code*/, intptr_t /*argument*/) {}
 
+  // A window timer of the main window that the procedure does not serve itself.
+  virtual void OnTimer(uint32_t /*id*/) {}
+
   // A line for the debugger's system messages.
   virtual void LogSystemMessage(const std::string&) {}
 };

@@ -2,7 +2,6 @@
 
 #include "pmx47/base/ByteCursor.h"
 
-namespace kvr {
 namespace {
 
 bool ReadInt(ByteCursor& in, int32_t& value) {
@@ -154,5 +153,3 @@ bool StartupFile::Parse(std::span<const uint8_t> bytes, std::string& why) {
   }
   return CheckValues(*this, why);
 }
-
-}  // namespace kvr

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-namespace kvr {
-
 // The contents of the start-up file "kvr.agi", section by section, as the engine reads them and
 // the tools write them. Texts are Shift-JIS bytes.
 struct StartupFile {
@@ -87,5 +85,3 @@ struct StartupFile {
   // false with a short English reason in `why`.
   [[nodiscard]] bool Parse(std::span<const uint8_t> bytes, std::string& why);
 };
-
-}  // namespace kvr

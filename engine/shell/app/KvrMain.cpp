@@ -1,35 +1,43 @@
-// The kvr executable: the engine on the Qt window layer.
+// The kvr executable: the engine on the Qt window layer, on a desktop or headless.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/shell/Engine.h"
 #include "engine/shell/LaunchOptions.h"
-#include "engine/shell/StartupFile.h"
+#include "platform/ui/BoxResponder.h"
+#include "platform/ui/FramePresenter.h"
+#include "platform/ui/WindowSystem.h"
+#include "platform/ui/qt/QtWindowHost.h"
 
 int main(int argc, char** argv) {
-  kvr::LaunchOptions options;
+  LaunchOptions options;
   std::string why;
   if (!options.Parse(std::vector<std::string>(argv + 1, argv + argc), why)) {
-    std::fprintf(stderr, "kvr: %s\n%s", why.c_str(), kvr::LaunchOptions::Usage());
+    std::fprintf(stderr, "kvr: %s\n%s", why.c_str(), LaunchOptions::Usage());
     return 2;
   }
-  const std::string path = options.gameFolder + "/kvr.agi";
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  kvr::StartupFile file;
-  if (!in.is_open() || !file.Parse(bytes, why)) {
-    std::fprintf(stderr, "kvr: cannot read %s: %s\n", path.c_str(),
-                 in.is_open() ? why.c_str() : "missing");
-    return 1;
+  kvr::ui::QtWindowHost host(argc, argv, options.headless);
+  kvr::ui::WindowSystem windows(host);
+  kvr::ui::WindowSystem::SetCurrent(&windows);
+  host.Attach(windows);
+
+  kvr::ui::BoxResponder::Answer answer = kvr::ui::BoxResponder::Answer::kYes;
+  (void)kvr::ui::BoxResponder::ParseAnswer(options.boxAnswer, answer);
+  kvr::ui::BoxResponder responder(answer);
+  if (options.headless) {
+    windows.SetBoxResponder(
+        [&responder](const kvr::ui::BoxRequest& box) { return responder.Respond(box); });
   }
-  std::printf("kvr: game '%s', start script '%s'\n",
-              kvr::StartupFile::Entry(file.gameInfo, 1).c_str(),
-              kvr::StartupFile::Entry(file.scripts, kvr::StartupFile::kStartScript).c_str());
-  for (const auto& archive : file.archives) {
-    if (!archive.empty()) std::printf("kvr: archive %s\n", archive.c_str());
-  }
-  return 0;
+  kvr::ui::FramePresenter presenter;
+  host.SetPresenter(presenter);
+  if (!options.frameDumpFolder.empty()) host.DumpFramesTo(options.frameDumpFolder);
+
+  Engine::Settings settings;
+  settings.gameFolder = options.gameFolder;
+  settings.timeLimitMs = options.timeLimitMs;
+  Engine engine(windows, settings);
+  const int code = engine.Run();
+  kvr::ui::WindowSystem::SetCurrent(nullptr);
+  return code;
 }

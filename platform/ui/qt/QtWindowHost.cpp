@@ -344,7 +344,7 @@ void QtWindowHost::Attach(WindowSystem& system) {
   state_->system = &system;
 }
 
-void QtWindowHost::SetPresenter(Hwnd window, FramePresenter& presenter) {
+void QtWindowHost::SetPresenter(FramePresenter& presenter, Hwnd window) {
   state_->presenter = &presenter;
   state_->presenterWindow = window;
   if (TopWindow* top = state_->Top(window)) top->View()->SetPresenter(&presenter);
@@ -383,6 +383,7 @@ void QtWindowHost::Quit(int code) {
 void QtWindowHost::WindowCreated(Hwnd window) {
   if (state_->system == nullptr || state_->system->GetParent(window) != 0) return;
   auto top = std::make_unique<TopWindow>(*state_->system, window);
+  if (state_->presenterWindow == 0) state_->presenterWindow = window;
   if (window == state_->presenterWindow && state_->presenter != nullptr) {
     top->View()->SetPresenter(state_->presenter);
   }

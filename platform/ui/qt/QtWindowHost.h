@@ -20,8 +20,9 @@ class QtWindowHost : public WindowHost {
 
   // The window system to pump; set before the loop runs.
   void Attach(WindowSystem& system);
-  // Shows the presenter's newest frame in the client area of `window`.
-  void SetPresenter(Hwnd window, FramePresenter& presenter);
+  // Shows the presenter's newest frame in the client area of `window` (0: the first top-level
+  // window created from now on).
+  void SetPresenter(FramePresenter& presenter, Hwnd window = 0);
   // Saves every presented frame as FOLDER/frame-NNNNNN.png (headless runs).
   void DumpFramesTo(const std::string& folder);
   // Grabs the client area of a window as a PNG file (tests under a real display).

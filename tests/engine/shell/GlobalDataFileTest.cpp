@@ -4,7 +4,6 @@
 #include "pmx47/base/ByteCursor.h"
 #include "tools/GlobalDataWriter.h"
 
-namespace kvr {
 namespace {
 
 // Stands in for the interpreter's declaration reader: fifteen lists that must all be empty.
@@ -16,8 +15,8 @@ bool ReadEmptyDeclarations(ByteCursor& in) {
   return true;
 }
 
-tools::GlobalDataImage Sample() {
-  tools::GlobalDataImage image;
+kvr::tools::GlobalDataImage Sample() {
+  kvr::tools::GlobalDataImage image;
   image.debugMode = 1;
   image.characterNames = {"\x8f\xad\x8f\x97", "", std::string(300, 'n')};
   image.preloadScripts = {"start", "menu.spt"};
@@ -30,7 +29,7 @@ TEST(GlobalDataFileTest, ReadsWhatTheWriterScrambledForEveryScrambleKind) {
       auto image = Sample();
       image.bitRow = row;
       image.groupKind = kind;
-      auto bytes = tools::WriteGlobalData(image);
+      auto bytes = kvr::tools::WriteGlobalData(image);
       GlobalDataFile file;
       std::string why;
       ASSERT_TRUE(file.Parse(bytes, &ReadEmptyDeclarations, why)) << why;
@@ -44,7 +43,7 @@ TEST(GlobalDataFileTest, ReadsWhatTheWriterScrambledForEveryScrambleKind) {
 }
 
 TEST(GlobalDataFileTest, SmallestFileIsTheDebugWordFifteenEmptyListsAndTwoCounts) {
-  const auto bytes = tools::WriteGlobalDataPlain({});
+  const auto bytes = kvr::tools::WriteGlobalDataPlain({});
   EXPECT_EQ(bytes.size(), 4u + 4u + 15u * 4u + 4u + 4u);
   GlobalDataFile file;
   std::string why;
@@ -53,7 +52,7 @@ TEST(GlobalDataFileTest, SmallestFileIsTheDebugWordFifteenEmptyListsAndTwoCounts
 }
 
 TEST(GlobalDataFileTest, DamageFailsCleanly) {
-  const auto plain = tools::WriteGlobalDataPlain(Sample());
+  const auto plain = kvr::tools::WriteGlobalDataPlain(Sample());
   for (size_t size = 0; size < plain.size(); size += 7) {
     GlobalDataFile file;
     std::string why;
@@ -65,10 +64,9 @@ TEST(GlobalDataFileTest, DamageFailsCleanly) {
   GlobalDataFile file;
   std::string why;
   EXPECT_FALSE(file.ParsePlain(huge, &ReadEmptyDeclarations, why));
-  auto badHeader = tools::WriteGlobalData(Sample());
+  auto badHeader = kvr::tools::WriteGlobalData(Sample());
   badHeader[0] ^= 0x40;  // bit row out of range
   EXPECT_FALSE(file.Parse(badHeader, &ReadEmptyDeclarations, why));
 }
 
 }  // namespace
-}  // namespace kvr

@@ -3,7 +3,6 @@
 #include "engine/shell/StartupFile.h"
 #include "tools/StartupFileWriter.h"
 
-namespace kvr {
 namespace {
 
 StartupFile SampleFile() {
@@ -66,13 +65,13 @@ void ExpectSame(const StartupFile& a, const StartupFile& b) {
 
 TEST(StartupFileTest, RoundTripsEveryVersionAndAbsentStrings) {
   for (int version : {0, 1, 2, 3}) {
-    for (auto empty : {tools::EmptyStrings::kZeroLength, tools::EmptyStrings::kAbsent}) {
+    for (auto empty : {kvr::tools::EmptyStrings::kZeroLength, kvr::tools::EmptyStrings::kAbsent}) {
       SCOPED_TRACE(version);
       StartupFile file = SampleFile();
       file.version = version;
       if (version < 1) file.wrapWidth = 0;
       if (version < 2) file.userFolderSubPath.clear();
-      const auto bytes = tools::WriteStartupFile(file, empty);
+      const auto bytes = kvr::tools::WriteStartupFile(file, empty);
       StartupFile read;
       std::string why;
       ASSERT_TRUE(read.Parse(bytes, why)) << why;
@@ -84,14 +83,14 @@ TEST(StartupFileTest, RoundTripsEveryVersionAndAbsentStrings) {
 TEST(StartupFileTest, SectionsStartAtTheirFixedOffset) {
   StartupFile file;
   file.version = 0;
-  const auto bytes = tools::WriteStartupFile(file);
+  const auto bytes = kvr::tools::WriteStartupFile(file);
   // An empty file of version 0: the head, then ten empty lists and five words (columns,
   // section 4 count, voice digits, voice count, key count).
   EXPECT_EQ(bytes.size(), static_cast<size_t>(StartupFile::kSectionsOffset + 4 * 15));
 }
 
 TEST(StartupFileTest, EveryTruncationFailsCleanly) {
-  const auto bytes = tools::WriteStartupFile(SampleFile());
+  const auto bytes = kvr::tools::WriteStartupFile(SampleFile());
   for (size_t size = 0; size < bytes.size(); ++size) {
     StartupFile read;
     std::string why;
@@ -119,19 +118,19 @@ TEST(StartupFileTest, RefusesValuesTheEngineIndexesWith) {
     c.damage(file);
     StartupFile read;
     std::string why;
-    EXPECT_FALSE(read.Parse(tools::WriteStartupFile(file), why)) << c.name;
+    EXPECT_FALSE(read.Parse(kvr::tools::WriteStartupFile(file), why)) << c.name;
   }
   StartupFile extraKeys = SampleFile();
   extraKeys.keyDefaults.push_back({500, 500});  // records past the eleven actions are not used
   StartupFile read;
   std::string why;
-  EXPECT_TRUE(read.Parse(tools::WriteStartupFile(extraKeys), why)) << why;
+  EXPECT_TRUE(read.Parse(kvr::tools::WriteStartupFile(extraKeys), why)) << why;
 }
 
 TEST(StartupFileTest, RefusesHugeCountsAndLengthsWithoutAllocating) {
   StartupFile file = SampleFile();
   file.scripts = {"start"};
-  auto bytes = tools::WriteStartupFile(file);
+  auto bytes = kvr::tools::WriteStartupFile(file);
   const size_t countAt = StartupFile::kSectionsOffset;
   for (int32_t count : {0x7fffffff, -5}) {
     auto damaged = bytes;
@@ -156,4 +155,3 @@ TEST(StartupFileTest, ShortListsReadAsEmptyAndFalse) {
 }
 
 }  // namespace
-}  // namespace kvr

@@ -55,7 +55,7 @@ TEST(QtWindowHostTest, ServesTheWindowSystemFromQtsLoopOffscreen) {
   ASSERT_TRUE(system.ShowWindow(window, true));
 
   FramePresenter presenter;
-  host.SetPresenter(window, presenter);
+  host.SetPresenter(presenter, window);
   std::vector<uint32_t> pixels(640 * 480, 0xFF2040C0u);
   intptr_t sent = -1;
   std::thread script([&] {

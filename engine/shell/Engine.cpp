@@ -1,0 +1,328 @@
+#include "engine/shell/Engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/script/ImageCursor.h"
+#include "engine/script/MessageBoxHost.h"
+#include "engine/script/RuntimeError.h"
+#include "engine/script/ScriptDebugger.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/script/ScriptSource.h"
+#include "engine/script/ShellHost.h"
+#include "engine/shell/GlobalDataFile.h"
+#include "platform/os/CodePage.h"
+#include "platform/ui/WindowSystem.h"
+#include "pmx47/base/ByteCursor.h"
+#include "pmx47/base/RegistryKey.h"
+
+namespace ui = kvr::ui;
+
+namespace {
+
+std::string Sjis(const char* utf8) {
+  return os::Utf8ToCp932Lossy(utf8);
+}
+
+constexpr uint32_t kTimeLimitTimerId = 0x544C;
+constexpr const char* kRegistryKey = "Software\\varnel\\ukvr3.0";
+constexpr const char* kWindowRectValue = "win-rect";
+
+std::string JoinFolder(const std::string& folder, const std::string& name) {
+  if (name.empty()) return folder;
+  if (folder.empty()) return name;
+  return folder + "/" + name;
+}
+
+}  // namespace
+
+// The interpreter's window requests, moved to the window thread.
+class Engine::WindowShellHost final : public ShellHost {
+ public:
+  explicit WindowShellHost(Engine& engine) : engine_(engine) {}
+
+  void PostConfirmQuit(std::atomic<bool>& showing) override {
+    if (!engine_.windows_.PostMessage(engine_.MainWindow(), ui::WM_USER, kConfirmQuit,
+                                      reinterpret_cast<intptr_t>(&showing))) {
+      showing = false;
+    }
+  }
+  void SendDisplayChange() override {
+    engine_.windows_.SendMessage(engine_.MainWindow(), ui::WM_USER, kDisplayChange, 0);
+  }
+  void PresentFrame() override {}
+  // A fatal error on the script thread: the shutdown runs on the window thread, which owns the
+  // windows and devices; the process ends when it is done.
+  void ShutDown() override {
+    engine_.windows_.RunOnWindowThread([this] {
+      engine_.ShutDown();
+      return intptr_t{0};
+    });
+  }
+
+ private:
+  Engine& engine_;
+};
+
+// The interpreter's boxes, owned by the main window and shown on the window thread.
+class Engine::WindowBoxHost final : public MessageBoxHost {
+ public:
+  explicit WindowBoxHost(Engine& engine) : engine_(engine) {}
+  int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type) override {
+    const int32_t answer = engine_.windows_.MessageBox(engine_.MainWindow(), std::string(text),
+                                                       std::string(caption), type);
+    return answer <= 0 ? box::kNoBox : answer;
+  }
+
+ private:
+  Engine& engine_;
+};
+
+Engine::Engine(ui::WindowSystem& windows, Settings settings)
+    : windows_(windows),
+      settings_(std::move(settings)),
+      message_(
+          *this, InputQueues::Main(),
+          ShellFlags{&Runtime().runningFlag, &Runtime().closeRequest, &Runtime().pendingMenuCommand,
+                     &Runtime().pendingPopupCommand, &saveLoadMode_}),
+      skipMap_(settings_.gameFolder),
+      shellHost_(std::make_unique<WindowShellHost>(*this)),
+      boxHost_(std::make_unique<WindowBoxHost>(*this)) {
+  if (!settings_.exitProcess) {
+    settings_.exitProcess = [](int code) {
+      std::fflush(nullptr);
+      std::_Exit(code);
+    };
+  }
+  ScriptRuntime& rt = Runtime();
+  rt.shell = shellHost_.get();
+  rt.boxes = boxHost_.get();
+  rt.errorFolder = settings_.gameFolder;
+}
+
+Engine::~Engine() {
+  StopScriptThread();
+  ScriptRuntime& rt = Runtime();
+  rt.ResetAll();
+}
+
+int Engine::Run() {
+  application_.SetWindowClass(0, &Message::Procedure, kClassName);
+  application_.SetClassResources(0xFFFFFF, 0, 0, 0);
+  if (!application_.RegisterWindowClass()) return -1;
+  // Created hidden at (0, 0) with a 640 by 480 client area; start-up shows it.
+  if (!mainWindow_.Create(0, Rect(0, 0, 640, 480),
+                          ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_MINIMIZEBOX, 0, kClassName,
+                          kClassName)) {
+    return -1;
+  }
+  application_.SetOwnerWindow(mainWindow_.GetHwnd());
+  const int code = application_.Run();
+  return exitCode_ != 0 ? exitCode_ : code;
+}
+
+void Engine::Fail(const std::string& message) {
+  ReportRuntimeErrorText(message);
+  FatalExit();
+}
+
+void Engine::StartUp() {
+  std::string message;
+  if (!config_.ReadStartupFile(settings_.gameFolder, message)) return Fail(message);
+  if (config_.UsesUserFolder()) {
+    // The user-files folder is the Documents folder followed directly by the sub-path.
+    skipMap_.UseUserFilesFolder(config_.file.userFolderSubPath);
+  }
+  if (!skipMap_.Load()) {
+    return Fail(Sjis("スキップマップのロードに失敗しました\n") + skipMap_.GetPath());
+  }
+  if (!InitializeSystem()) return;
+  InitCommandTable(config_.IsGdiMode());
+}
+
+bool Engine::InitializeSystem() {
+  if (!PrepareGameData()) return false;
+  BuildMainMenu();
+  if (!InitGraphics()) return false;
+  PlaceWindow();
+  if (!config_.aborted) mainWindow_.visible.Set(true);
+  config_.initialised = true;
+  ScriptRuntime& rt = Runtime();
+  rt.startupComplete = true;
+  rt.continueAfterError = config_.RunOption(1);
+  rt.exitFunctionName = config_.ConfiguredScript(StartupFile::kExitFunction);
+  return true;
+}
+
+bool Engine::PrepareGameData() {
+  const std::string dataFolder =
+      JoinFolder(settings_.gameFolder, StartupFile::Entry(config_.file.folders, 3));
+  source_ = std::make_unique<FolderScriptSource>(dataFolder);
+  Runtime().source = source_.get();
+  if (!LoadGlobalData()) return false;
+  CheckSingleInstance();
+  if (!config_.Title().empty()) mainWindow_.caption.Format("%s", config_.Title().c_str());
+  PreloadScripts();
+  ApplyRunOptions();
+  return !fatal_;
+}
+
+bool Engine::LoadGlobalData() {
+  static const std::string kFailed = Sjis("ﾌｧｲﾙ[ global.dat ]のﾛｰﾄﾞに失敗しました");
+  ScriptRuntime& rt = Runtime();
+  std::vector<uint8_t> image;
+  if (!rt.source->LoadDataFile("global.dat", image)) {
+    Fail(kFailed);
+    return false;
+  }
+  GlobalDataFile file;
+  std::string why;
+  const auto readDeclarations = [&rt, &image](ByteCursor& in) {
+    ImageCursor cursor(std::span<const uint8_t>(image.data(), image.size()), in.Position());
+    if (!rt.globals.ReadDeclarations(cursor) || !cursor.Ok()) return false;
+    return in.Skip(cursor.Position() - in.Position());
+  };
+  if (!file.Parse(image, readDeclarations, why)) {
+    Fail(kFailed);
+    return false;
+  }
+  rt.debugMode = file.debugMode;
+  rt.debugStepEnabled = true;
+  rt.globals.Reset();
+  for (const auto& name : file.preloadScripts) rt.scripts.Load(name);
+  return true;
+}
+
+void Engine::CheckSingleInstance() {
+  // An empty title names no game: such copies never find each other.
+  if (config_.Title().empty()) return;
+  if (!instanceLock_.Acquire(config_.Title(), settings_.lockFolder)) config_.aborted = true;
+}
+
+void Engine::PreloadScripts() {
+  for (const auto& name : config_.configuredScripts) {
+    if (!name.empty()) Runtime().scripts.Load(name);
+  }
+}
+
+void Engine::ApplyRunOptions() {
+  Runtime().profilerEnabled = config_.RunOption(2);
+}
+
+void Engine::BuildMainMenu() {
+  struct Item {
+    size_t flag;
+    int menu;
+    const char* text;
+    uint32_t id;
+  };
+  static const Item kItems[] = {
+      {0, 0, "ファイル(&F)", 0},     {1, 1, "セーブ(&S)", 100}, {2, 1, "ロード(&L)", 101},
+      {3, 0, "画像取り込み(&P)", 1}, {4, 0, "環境設定(&S)", 2}, {17, 0, "終了(&E)", 5},
+  };
+  for (const Item& item : kItems) {
+    if (!config_.SettingsFlag(item.flag)) continue;
+    const std::string text = Sjis(item.text);
+    menus_[static_cast<size_t>(item.menu)].Add(text, item.id);
+    if (item.id == 5) menus_[0].FindByText(text).rightOrder.Set(true);
+  }
+  if (config_.SettingsFlag(0)) menus_[0].GetItem(0).SetSubMenu(menus_[1]);
+  mainWindow_.menu.Set(menus_[0].GetHandle());
+  Runtime().pendingMenuCommand = -1;
+  Runtime().pendingPopupCommand = -1;
+}
+
+bool Engine::InitGraphics() {
+  const ui::DesktopMode desktop = windows_.Host().Desktop();
+  if (desktop.bitsPerPixel == 8 || desktop.bitsPerPixel == 24) {
+    Fail(Sjis("8, 24Bitカラーでは動作しません"));
+    return false;
+  }
+  const StartupConfig::DisplayMode mode = config_.Display();
+  mainWindow_.menu.Redraw();
+  mainWindow_.client.SetSize(mode.width, mode.height);
+  return true;
+}
+
+void Engine::PlaceWindow() {
+  if (!Runtime().debugMode) {
+    mainWindow_.rect.Center(0);
+    return;
+  }
+  RegistryKey key;
+  const uint8_t* data = nullptr;
+  if (!key.OpenLocalMachine(kRegistryKey) || !key.GetBinary(kWindowRectValue, &data)) return;
+  // Only a whole rectangle that lies on the desktop moves the window.
+  if (key.GetBinarySize() != 16) return;
+  int32_t edges[4];
+  std::memcpy(edges, data, sizeof(edges));
+  const ui::DesktopMode desktop = windows_.Host().Desktop();
+  const Rect stored(edges[0], edges[1], edges[2], edges[3]);
+  if (stored.left < 0 || stored.top < 0 || stored.left >= desktop.width ||
+      stored.top >= desktop.height) {
+    return;
+  }
+  mainWindow_.rect.Move(stored.left, stored.top);
+}
+
+void Engine::SaveWindowRect() {
+  RegistryKey key;
+  if (!key.OpenLocalMachine(kRegistryKey) && !key.CreateLocalMachine(kRegistryKey)) return;
+  const Rect rect = mainWindow_.rect.Get();
+  const int32_t edges[4] = {rect.left, rect.top, rect.right, rect.bottom};
+  (void)key.SetBinary(kWindowRectValue, edges, sizeof(edges));
+}
+
+void Engine::StartScriptThread() {
+  threadContext_.initFunction = config_.ConfiguredScript(StartupFile::kInitFunction);
+  threadContext_.startScript = config_.ConfiguredScript(StartupFile::kStartScript);
+  threadContext_.endFunction = config_.ConfiguredScript(StartupFile::kEndFunction);
+  threadContext_.mainWindow = MainWindow();
+  threadContext_.thread = &scriptThread_;
+  if (!scriptThread_.Start(&ScriptThreadMain, &threadContext_)) {
+    windows_.PostMessage(MainWindow(), ui::WM_DESTROY, 0, 0);
+    return;
+  }
+  if (settings_.timeLimitMs > 0) {
+    windows_.SetTimer(MainWindow(), kTimeLimitTimerId,
+                      static_cast<uint32_t>(settings_.timeLimitMs));
+  }
+}
+
+void Engine::StopScriptThread() {
+  Runtime().runningFlag = false;
+  scriptThread_.SetWaitOnStop(true);
+  scriptThread_.Stop();
+}
+
+void Engine::ShutDown() {
+  if (shutDownDone_) return;
+  shutDownDone_ = true;
+  ScriptRuntime& rt = Runtime();
+  // A copy that never showed its window has no rectangle worth keeping.
+  if (rt.debugMode && !config_.aborted) SaveWindowRect();
+  if (!config_.aborted && config_.initialised) skipMap_.Save();
+  rt.scripts.Clear();
+  rt.globals.Clear();
+  instanceLock_.Release();
+}
+
+void Engine::FatalExit() {
+  fatal_ = true;
+  exitCode_ = -1;
+  Runtime().debugger->NotifyEnd();
+  ShutDown();
+  settings_.exitProcess(-1);
+}
+
+void Engine::LogSystemMessage(const std::string& text) {
+  Runtime().debugger->AddSystemMessage("Message", text, 0);
+}
+
+void Engine::OnTimer(uint32_t id) {
+  if (id != kTimeLimitTimerId) return;
+  windows_.KillTimer(MainWindow(), kTimeLimitTimerId);
+  // The scripts stop at their next statement; the end function still runs.
+  Runtime().runningFlag = false;
+}

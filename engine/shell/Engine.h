@@ -1,0 +1,114 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/shell/Message.h"
+#include "engine/shell/ScriptThread.h"
+#include "engine/shell/ShellServices.h"
+#include "engine/shell/StartupConfig.h"
+#include "engine/text/SkipMap.h"
+#include "platform/ui/InstanceLock.h"
+#include "pmx47/base/Thread.h"
+#include "pmx47/window/Application.h"
+#include "pmx47/window/InputQueues.h"
+#include "pmx47/window/MenuItems.h"
+#include "pmx47/window/WindowControl.h"
+
+class ScriptSource;
+class MessageBoxHost;
+class ShellHost;
+
+namespace kvr::ui {
+class WindowSystem;
+}
+
+// The engine's frame on the window layer: the global objects in their construction order, the
+// main window, start-up and shutdown. Constructed on the window thread with the window system
+// current; Run is the main function's body.
+class Engine final : public ShellServices {
+ public:
+  struct Settings {
+    std::string gameFolder = ".";
+    // Ends the run this long after the script thread starts (0: never); the scripts stop at
+    // their next statement and the end function runs.
+    int64_t timeLimitMs = 0;
+    // Where the single-instance lock lives (empty: the user's runtime folder).
+    std::string lockFolder;
+    // Ends the process after a fatal error (tests replace it; it may return).
+    std::function<void(int)> exitProcess;
+  };
+
+  static constexpr const char* kClassName = "\x81\x79KVR Version3.0\x81\x7a";  // 【KVR Version3.0】
+  static constexpr int32_t kMenuCount = 2;
+
+  Engine(kvr::ui::WindowSystem& windows, Settings settings);
+  ~Engine() override;
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Registers the class, creates the main window (which starts the game) and runs the message
+  // loop; answers the process exit code.
+  int Run();
+
+  // The pieces tests and the window-layer client look at.
+  const StartupConfig& Config() const { return config_; }
+  HWND MainWindow() const { return mainWindow_.GetHwnd(); }
+  SkipMap& Skip() { return skipMap_; }
+  MenuItems& Menu(int index) { return menus_[static_cast<size_t>(index)]; }
+  int ExitCode() const { return exitCode_; }
+  bool ShutDownDone() const { return shutDownDone_; }
+
+  // ShellServices.
+  void StartUp() override;
+  bool Aborted() const override { return config_.aborted || fatal_; }
+  void StartScriptThread() override;
+  void StopScriptThread() override;
+  void ShutDown() override;
+  void FatalExit() override;
+  bool IsGdiMode() const override { return config_.IsGdiMode(); }
+  uint32_t MainMenuBar() const override { return menus_[0].GetHandle(); }
+  void LogSystemMessage(const std::string& text) override;
+  void OnTimer(uint32_t id) override;
+
+ private:
+  class WindowShellHost;
+  class WindowBoxHost;
+
+  bool InitializeSystem();
+  bool PrepareGameData();
+  bool LoadGlobalData();
+  void CheckSingleInstance();
+  void PreloadScripts();
+  void ApplyRunOptions();
+  void BuildMainMenu();
+  bool InitGraphics();
+  void PlaceWindow();
+  void SaveWindowRect();
+  // A start-up failure: the runtime error box, then the fatal exit.
+  void Fail(const std::string& message);
+
+  kvr::ui::WindowSystem& windows_;
+  Settings settings_;
+  // Global objects, constructed in this order and destroyed in the reverse one.
+  StartupConfig config_;
+  Application application_;
+  WindowControl mainWindow_;
+  Thread scriptThread_;
+  std::array<MenuItems, kMenuCount> menus_;
+  Message message_;
+  SkipMap skipMap_;
+  std::unique_ptr<ScriptSource> source_;
+  std::unique_ptr<WindowShellHost> shellHost_;
+  std::unique_ptr<WindowBoxHost> boxHost_;
+  kvr::ui::InstanceLock instanceLock_;
+  ScriptThreadContext threadContext_;
+  std::atomic<bool> saveLoadMode_{false};
+  bool fatal_ = false;
+  bool shutDownDone_ = false;
+  int exitCode_ = 0;
+};

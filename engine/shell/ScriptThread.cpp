@@ -1,0 +1,64 @@
+#include "engine/shell/ScriptThread.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/script/RuntimeError.h"
+#include "engine/script/Script.h"
+#include "engine/script/ScriptMainLoop.h"
+#include "engine/script/ScriptRuntime.h"
+#include "platform/ui/WindowSystem.h"
+#include "pmx47/base/Thread.h"
+
+namespace {
+
+Script* FindConfigured(const std::string& name) {
+  return name.empty() ? nullptr : Runtime().scripts.Find(name);
+}
+
+void RunInitFunction(const std::string& name) {
+  Script* init = FindConfigured(name);
+  if (init == nullptr) return;
+  init->current = 0;
+  init->Run();
+  Runtime().uninterruptible = false;
+}
+
+void RunEndFunction(const std::string& name) {
+  Script* end = FindConfigured(name);
+  if (end == nullptr) return;
+  ScriptRuntime& rt = Runtime();
+  rt.stateStack.Clear();
+  rt.runningFlag = true;
+  end->current = 0;
+  end->Run();
+  rt.runningFlag = false;
+}
+
+unsigned Finish(const ScriptThreadContext& context, unsigned result) {
+  if (context.thread != nullptr) context.thread->SetFinished();
+  if (kvr::ui::WindowSystem* system = kvr::ui::WindowSystem::Current()) {
+    system->PostMessage(context.mainWindow, kvr::ui::WM_DESTROY, 0, 0);
+  }
+  return result;
+}
+
+}  // namespace
+
+unsigned ScriptThreadMain(void* argument) {
+  const auto& context = *static_cast<const ScriptThreadContext*>(argument);
+  ScriptRuntime& rt = Runtime();
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  rt.runningFlag = true;
+  RunInitFunction(context.initFunction);
+  Script* start = FindConfigured(context.startScript);
+  if (start == nullptr) {
+    ReportRuntimeErrorText(Msg(RuntimeMessage::StartScriptMissing));
+    return Finish(context, 0);
+  }
+  // The chain ends when the scripts return, or stop while the running flag is off. A script that
+  // stops with the flag still set ends it too, instead of being run again at once in a hot loop.
+  if (rt.runningFlag) RunScriptChain(*start);
+  RunEndFunction(context.endFunction);
+  return Finish(context, 1);
+}

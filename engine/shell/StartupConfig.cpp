@@ -1,0 +1,47 @@
+#include "engine/shell/StartupConfig.h"
+
+#include "platform/os/CodePage.h"
+#include "pmx47/base/TextFile.h"
+
+namespace {
+
+constexpr size_t kMaxStartupFileBytes = size_t{16} << 20;
+
+bool EndsWithSpt(const std::string& name) {
+  if (name.size() < 3) return false;
+  const std::string tail = name.substr(name.size() - 3);
+  return (tail[0] | 0x20) == 's' && (tail[1] | 0x20) == 'p' && (tail[2] | 0x20) == 't';
+}
+
+}  // namespace
+
+bool StartupConfig::ReadStartupFile(const std::string& programFolder, std::string& message) {
+  path = programFolder.empty() ? std::string("kvr.agi") : programFolder + "/kvr.agi";
+  std::string bytes;
+  std::string why;
+  const bool read = ReadBinaryFile(path, bytes, kMaxStartupFileBytes);
+  if (!read ||
+      !file.Parse(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), why)) {
+    // A damaged file fails like a missing one: the game cannot start from it.
+    message = os::Utf8ToCp932Lossy("初期化ファイルのオープンに失敗しました\n") + path;
+    file = StartupFile();
+    return false;
+  }
+  PrepareConfiguredScripts();
+  return true;
+}
+
+void StartupConfig::PrepareConfiguredScripts() {
+  for (size_t i = 0; i < configuredScripts.size(); ++i) {
+    std::string name = StartupFile::Entry(file.scripts, i);
+    if (!name.empty() && !EndsWithSpt(name)) name += ".spt";
+    configuredScripts[i] = name;
+  }
+}
+
+StartupConfig::DisplayMode StartupConfig::DisplayModeOf(int32_t mode) {
+  static constexpr int32_t kSizes[4][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
+  // The start-up file reader refuses modes outside 0 to 7; clamp anyway for other callers.
+  const int32_t index = mode < 0 ? 0 : (mode / 2 > 3 ? 3 : mode / 2);
+  return {kSizes[index][0], kSizes[index][1], (mode & 1) != 0 ? 32 : 16};
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/shell/StartupFile.h"
+
+class ScriptSource;
+
+// The start-up record of the running game: what "kvr.agi" says, the configured scripts, and the
+// run-time flags of start-up (another copy of the game runs; start-up has completed).
+class StartupConfig {
+ public:
+  enum EngineOption { kMixerOff, kSpriteFont2, kVmr7, kVmr9, kGdi, kUserFolder };
+  struct DisplayMode {
+    int32_t width = 640;
+    int32_t height = 480;
+    int32_t bitsPerPixel = 16;
+  };
+
+  // Reads "kvr.agi" in the program folder. False with the box text of the failure (Shift-JIS)
+  // when the file cannot be opened or is damaged.
+  [[nodiscard]] bool ReadStartupFile(const std::string& programFolder, std::string& message);
+
+  // The configured scripts: list A's names, with ".spt" added unless a name ends in "spt" (any
+  // letter case); empty for names the list does not give.
+  void PrepareConfiguredScripts();
+  const std::string& ConfiguredScript(StartupFile::ScriptSlot slot) const {
+    return configuredScripts[slot];
+  }
+
+  bool Option(EngineOption bit) const { return StartupFile::Flag(file.engineOptions, bit); }
+  bool IsGdiMode() const { return Option(kGdi); }
+  bool UsesSpriteFont2() const { return Option(kSpriteFont2); }
+  bool UsesUserFolder() const { return Option(kUserFolder); }
+  bool IsMixerDisabled() const { return Option(kMixerOff); }
+  bool RunOption(size_t index) const { return StartupFile::Flag(file.runOptions, index); }
+  bool SettingsFlag(size_t index) const { return StartupFile::Flag(file.settingsFlags, index); }
+  const std::string& Title() const { return StartupFile::Entry(file.gameInfo, 1); }
+  const std::string& IconName() const { return StartupFile::Entry(file.gameInfo, 2); }
+
+  // Display mode m: size m / 2 of 640x480, 800x600, 1024x768, 1280x1024; odd m is 32 bits.
+  static DisplayMode DisplayModeOf(int32_t mode);
+  DisplayMode Display() const { return DisplayModeOf(file.displayMode); }
+
+  StartupFile file;
+  std::array<std::string, StartupFile::kScriptSlotCount> configuredScripts;
+  bool aborted = false;
+  bool initialised = false;
+  std::string path;
+};

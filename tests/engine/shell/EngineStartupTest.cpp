@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "engine/script/ScriptRuntime.h"
+#include "engine/shell/Engine.h"
+#include "platform/os/CodePage.h"
+#include "platform/ui/BoxResponder.h"
+#include "platform/ui/NullWindowHost.h"
+#include "platform/ui/WindowSystem.h"
+#include "tools/GlobalDataWriter.h"
+#include "tools/HostFiles.h"
+#include "tools/StartupFileWriter.h"
+
+namespace ui = kvr::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A display-less host whose desktop depth a test chooses.
+class DesktopHost : public ui::NullWindowHost {
+ public:
+  ui::DesktopMode Desktop() const override { return desktop; }
+  ui::DesktopMode desktop;
+};
+
+// A game folder written by the tools: start-up file, skip map and global data in "data".
+class GameFolder {
+ public:
+  GameFolder() {
+    root = fs::temp_directory_path() / ("kvr-engine-" + std::to_string(std::random_device()()));
+    fs::create_directories(root / "data");
+    startup.folders = {"", "", "", "data"};
+    startup.gameInfo = {"", "Engine test " + root.filename().string(), ""};
+    startup.settingsFlags.assign(18, true);
+  }
+  ~GameFolder() { fs::remove_all(root); }
+
+  void Write() const {
+    Put("kvr.agi", kvr::tools::WriteStartupFile(startup));
+    SkipMap map;
+    map.entries.push_back({"start", "start.txt", {{1, 0}}});
+    const std::string image = map.Serialize();
+    Put("skip.map", std::vector<uint8_t>(image.begin(), image.end()));
+    Put("data/global.dat", kvr::tools::WriteGlobalData(global));
+  }
+  void Put(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    ASSERT_TRUE(kvr::tools::HostFiles::Write((root / name).string(), bytes));
+  }
+
+  fs::path root;
+  StartupFile startup;
+  kvr::tools::GlobalDataImage global;
+};
+
+struct RunResult {
+  int code = 0;
+  std::vector<ui::BoxRequest> boxes;
+  bool shownWindow = false;
+  bool skipMapSaved = false;
+  std::vector<int> exits;
+};
+
+RunResult RunEngine(const GameFolder& game, int desktopBits = 32) {
+  DesktopHost host;
+  host.desktop.bitsPerPixel = desktopBits;
+  ui::WindowSystem windows(host);
+  ui::WindowSystem::SetCurrent(&windows);
+  ui::BoxResponder responder(ui::BoxResponder::Answer::kNo);
+  windows.SetBoxResponder([&](const ui::BoxRequest& box) { return responder.Respond(box); });
+  RunResult result;
+  {
+    Engine::Settings settings;
+    settings.gameFolder = game.root.string();
+    settings.lockFolder = game.root.string();
+    settings.exitProcess = [&](int code) { result.exits.push_back(code); };
+    Engine engine(windows, settings);
+    std::error_code none;
+    const auto before = fs::last_write_time(game.root / "skip.map", none);
+    result.code = engine.Run();
+    result.shownWindow = engine.Config().initialised && !engine.Config().aborted;
+    std::error_code ec;
+    result.skipMapSaved = fs::exists(game.root / "skip.map") &&
+                          fs::last_write_time(game.root / "skip.map", ec) != before;
+  }
+  result.boxes = responder.Boxes();
+  ui::WindowSystem::SetCurrent(nullptr);
+  return result;
+}
+
+std::string Utf8(const std::string& sjis) {
+  return os::Cp932ToUtf8Lossy(sjis);
+}
+
+TEST(EngineStartupTest, FailureTable) {
+  struct Row {
+    const char* name;
+    void (*damage)(GameFolder&);
+    int desktopBits;
+    const char* message;  // the start of the box text, UTF-8; empty: no box
+    int code;
+  };
+  const Row rows[] = {
+      {"missing start-up file", [](GameFolder& g) { fs::remove(g.root / "kvr.agi"); }, 32,
+       "初期化ファイルのオープンに失敗しました", -1},
+      {"damaged start-up file", [](GameFolder& g) { fs::resize_file(g.root / "kvr.agi", 12300); },
+       32, "初期化ファイルのオープンに失敗しました", -1},
+      {"display mode out of range",
+       [](GameFolder& g) {
+         g.startup.displayMode = 9;
+         g.Write();
+       },
+       32, "初期化ファイルのオープンに失敗しました", -1},
+      {"missing skip map", [](GameFolder& g) { fs::remove(g.root / "skip.map"); }, 32,
+       "スキップマップのロードに失敗しました", -1},
+      {"skip map of another version",
+       [](GameFolder& g) {
+         g.Put("skip.map", {101, 0, 0, 0, 0, 0, 0, 0});
+       },
+       32, "スキップマップのロードに失敗しました", -1},
+      {"missing global data", [](GameFolder& g) { fs::remove(g.root / "data/global.dat"); }, 32,
+       "ﾌｧｲﾙ[ global.dat ]のﾛｰﾄﾞに失敗しました", -1},
+      {"damaged global data",
+       [](GameFolder& g) { fs::resize_file(g.root / "data/global.dat", 40); }, 32,
+       "ﾌｧｲﾙ[ global.dat ]のﾛｰﾄﾞに失敗しました", -1},
+      {"24-bit desktop", [](GameFolder&) {}, 24, "8, 24Bitカラーでは動作しません", -1},
+      {"8-bit desktop", [](GameFolder&) {}, 8, "8, 24Bitカラーでは動作しません", -1},
+      {"no start script", [](GameFolder&) {}, 32, "開始スクリプトが指定されていません。", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    GameFolder game;
+    game.Write();
+    row.damage(game);
+    const RunResult result = RunEngine(game, row.desktopBits);
+    EXPECT_EQ(result.code, row.code);
+    ASSERT_FALSE(result.boxes.empty());
+    EXPECT_EQ(Utf8(result.boxes[0].text).rfind(row.message, 0), 0u) << Utf8(result.boxes[0].text);
+    EXPECT_EQ(Utf8(result.boxes[0].caption), "ランタイムエラー");
+    EXPECT_EQ(result.exits.size(), row.code == -1 ? 1u : 0u);
+    // The skip map is written back only after a complete start-up.
+    EXPECT_EQ(result.skipMapSaved, row.code == 0);
+  }
+}
+
+TEST(EngineStartupTest, ASecondCopyOfTheGameShowsNothingAndWritesNothing) {
+  GameFolder game;
+  game.Write();
+  ui::InstanceLock first;
+  ASSERT_TRUE(first.Acquire(os::Utf8ToCp932Lossy(game.startup.gameInfo[1]), game.root.string()));
+  const RunResult result = RunEngine(game);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_TRUE(result.boxes.empty());
+  EXPECT_FALSE(result.shownWindow);
+  EXPECT_FALSE(result.skipMapSaved);
+}
+
+TEST(EngineStartupTest, MainMenuFollowsTheSettingsFlags) {
+  GameFolder game;
+  game.startup.settingsFlags.assign(18, false);
+  game.startup.settingsFlags[0] = game.startup.settingsFlags[1] = true;
+  game.startup.settingsFlags[17] = true;
+  game.Write();
+  DesktopHost host;
+  ui::WindowSystem windows(host);
+  ui::WindowSystem::SetCurrent(&windows);
+  windows.SetBoxResponder([](const ui::BoxRequest&) { return ui::IDNO; });
+  {
+    Engine::Settings settings;
+    settings.gameFolder = game.root.string();
+    settings.lockFolder = game.root.string();
+    Engine engine(windows, settings);
+    EXPECT_EQ(engine.Run(), 0);
+    EXPECT_EQ(engine.Menu(0).count.Get(), 2);
+    EXPECT_EQ(Utf8(engine.Menu(0).GetItem(0).text.Get()), "ファイル(&F)");
+    EXPECT_TRUE(engine.Menu(0).GetItem(1).rightOrder.Get());
+    EXPECT_EQ(engine.Menu(1).count.Get(), 1);
+    EXPECT_EQ(engine.Menu(1).GetItem(0).id.Get(), 100);
+    EXPECT_EQ(windows.GetWindowText(engine.MainWindow()),
+              os::Utf8ToCp932Lossy(game.startup.gameInfo[1]));
+    // Centred on the null host's 1024 by 768 desktop.
+    EXPECT_EQ(windows.GetWindowRect(engine.MainWindow()).left, 192);
+  }
+  ui::WindowSystem::SetCurrent(nullptr);
+}
+
+}  // namespace
