@@ -7,7 +7,7 @@
 namespace {
 
 bool Build(const kvr::tools::ConfigText& config, std::vector<uint8_t>& bytes, std::string& why) {
-  kvr::StartupFile file;
+  StartupFile file;
   if (!kvr::tools::StartupFileFromConfig(config, file, why)) return false;
   bytes = kvr::tools::WriteStartupFile(file);
   return true;
