@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 namespace {
@@ -38,8 +39,13 @@ std::optional<std::filesystem::path> DocumentsFromUserDirs(const std::filesystem
 
 std::filesystem::path UserFolders::Home() {
   if (std::optional<std::filesystem::path> home = AbsoluteFromEnvironment("HOME")) return *home;
-  const passwd* account = ::getpwuid(::getuid());
-  if (account != nullptr && account->pw_dir != nullptr) return account->pw_dir;
+  passwd entry{};
+  passwd* account = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &account) == 0 &&
+      account != nullptr && account->pw_dir != nullptr) {
+    return account->pw_dir;
+  }
   return "/";
 }
 

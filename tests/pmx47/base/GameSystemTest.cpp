@@ -88,6 +88,7 @@ class GameSystemTest : public testing::Test {
     }
     Write("game/bg/title.bmp", "plain picture");
     Write("game/se/click.wav", "wave");
+    Write("game/midi/song.mid", "midi");
     Write("game/se/music.OGG", "ogg");
     Write("game/voice/pack2/a001.ogg", "plain voice");
     Write("game/override/data/patched.txt", "from the override folder");
@@ -292,6 +293,7 @@ TEST_F(GameSystemTest, EachKindLooksInItsPlacesInOrder) {
       {Kind::kPictures, "title.bmp", true, {{Game("bg/title.bmp"), "", true}}},
       {Kind::kPictures, "none.bmp", false, {{Game("bg/none.bmp"), "", false}}},
       {Kind::kSounds, "click.wav", true, {{Game("se/click.wav"), "", true}}},
+      {Kind::kMidi, "song.mid", true, {{Game("midi/song.mid"), "", true}}},
       // Archive: the override file first, then the entry.
       {Kind::kData, "patched.txt", true, {{Game("override/data/patched.txt"), "", true}}},
       {Kind::kData,
