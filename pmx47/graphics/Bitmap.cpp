@@ -8,6 +8,8 @@
 #include <new>
 
 #include "pmx47/base/File.h"
+#include "pmx47/base/LzCompress.h"
+#include "pmx47/graphics/GdiObjects.h"
 
 namespace {
 
@@ -263,6 +265,62 @@ bool Bitmap::Load(const LoadRequest& request) {
   }
   const uint8_t* data = file.GetData();
   return SetFileImage(std::vector<uint8_t>(data, data + file.GetDataSize()));
+}
+
+bool Bitmap::LoadResource(const uint8_t* resource, size_t size) {
+  Set(0);
+  Release();
+  if (resource == nullptr || size < 8) {
+    Set(1);
+    return false;
+  }
+  const uint32_t stated = ReadLe32(resource + 4);
+  if (stated == 0 || stated > kMaxBlockBytes) {
+    Set(20);
+    return false;
+  }
+  LzCompress inflater;
+  std::unique_ptr<uint8_t[]> data = inflater.Uncompress(resource + 8, size - 8, stated);
+  if (data == nullptr) {
+    Set(4);
+    return false;
+  }
+  return SetFileImage(std::vector<uint8_t>(data.get(), data.get() + stated));
+}
+
+bool Bitmap::ToRegion(uint32_t keyColor, GdiRegion& region, Rect rect) {
+  Set(0);
+  region.Create(0, 0, 0, 0);
+  if (bitsPerPixel_ != 32) {
+    return false;
+  }
+  BitmapLockGuard guard(this, rect);
+  if (!guard.IsLocked()) {
+    return true;
+  }
+  const Rect area = lock_.rect;
+  for (int32_t y = 0; y < area.Height(); ++y) {
+    const uint8_t* row = lock_.RectRow(y);
+    int32_t x = 0;
+    while (x < area.Width()) {
+      uint32_t pixel;
+      std::memcpy(&pixel, row + 4 * x, 4);
+      if (pixel == keyColor) {
+        ++x;
+        continue;
+      }
+      const int32_t start = x;
+      for (; x < area.Width(); ++x) {
+        std::memcpy(&pixel, row + 4 * x, 4);
+        if (pixel == keyColor) {
+          break;
+        }
+      }
+      const int32_t top = area.top + y;
+      (void)region.Or(GdiRegion(area.left + start, top, area.left + x, top + 1));
+    }
+  }
+  return true;
 }
 
 bool Bitmap::CopyHeaders(const Bitmap& other) {

@@ -17,6 +17,7 @@
 //
 // Codes (shared error texts): 1 no image or null input, 6 file not created, 9/11 lock state,
 // 15 palette index, 19 allocation, 20 invalid value or unreadable file.
+class GdiRegion;
 struct LoadRequest;
 
 class Bitmap : public Error {
@@ -42,6 +43,9 @@ class Bitmap : public Error {
   [[nodiscard]] bool SetFileImage(std::vector<uint8_t> block);
   // Loads a plain file or an archive entry ("ZLC3" data unpacked) and takes it as a BMP.
   [[nodiscard]] virtual bool Load(const LoadRequest& request);
+  // Takes a picture from the program's own resource data: 4 unexamined bytes, the uint32
+  // unpacked size, then a zlib stream. The result is the BMP reader's.
+  [[nodiscard]] virtual bool LoadResource(const uint8_t* resource, size_t size);
   // Copies another bitmap's headers and colour table; the pixels are supplied later through
   // SetExternalPixels (a DIB section's memory, not owned).
   [[nodiscard]] bool CopyHeaders(const Bitmap& other);
@@ -69,6 +73,10 @@ class Bitmap : public Error {
   [[nodiscard]] bool RotatePalette(int32_t n);
   [[nodiscard]] bool ResizePalette(int32_t n);
 
+  // 32 bits: empties the region, then adds one rectangle (x0, y, x1, y + 1) for every run of
+  // pixels whose value differs from the key, row by row inside the rectangle (empty: the
+  // whole image). False for another depth; true with an empty region when nothing can be read.
+  bool ToRegion(uint32_t keyColor, GdiRegion& region, Rect rect);
   void SetColorKey(uint32_t argb);
   uint32_t GetColorKey() const { return colorKey_; }
   // Zeroes the image fields without freeing the block.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pmx47/base/CpuInfo.h"
 #include "pmx47/graphics/BitmapLock.h"
 #include "pmx47/graphics/PixelFormat.h"
 
@@ -287,9 +288,9 @@ void ImageEffectReady() {
   if (gReady.exchange(true)) {
     return;
   }
-#if defined(__x86_64__) || defined(__i386__)
-  gHasMmx = __builtin_cpu_supports("mmx");
-#endif
+  CpuInfo cpu;
+  cpu.SetMeasureMilliseconds(0);  // only the feature flags are wanted
+  gHasMmx = cpu.Detect() && cpu.GetRecord().mmx;
 }
 
 bool ImageEffectFeature() {
