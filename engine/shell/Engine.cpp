@@ -15,6 +15,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/base/ByteCursor.h"
+#include "pmx47/base/File.h"
 #include "pmx47/base/RegistryKey.h"
 
 namespace ui = kvr::ui;
@@ -28,12 +29,6 @@ std::string Sjis(const char* utf8) {
 constexpr uint32_t kTimeLimitTimerId = 0x544C;
 constexpr const char* kRegistryKey = "Software\\varnel\\ukvr3.0";
 constexpr const char* kWindowRectValue = "win-rect";
-
-std::string JoinFolder(const std::string& folder, const std::string& name) {
-  if (name.empty()) return folder;
-  if (folder.empty()) return name;
-  return folder + "/" + name;
-}
 
 }  // namespace
 
@@ -77,6 +72,22 @@ class Engine::WindowBoxHost final : public MessageBoxHost {
 
  private:
   Engine& engine_;
+};
+
+// Script images and the global data come from the data kind's folder, override folder or
+// archive.
+class Engine::GameDataSource final : public ScriptSource {
+ public:
+  explicit GameDataSource(GameSystem& system) : system_(system) {}
+  bool LoadDataFile(const std::string& name, std::vector<uint8_t>& out) override {
+    File file;
+    if (!system_.LoadDataFile(file, name)) return false;
+    out.assign(file.GetData(), file.GetData() + file.GetDataSize());
+    return true;
+  }
+
+ private:
+  GameSystem& system_;
 };
 
 Engine::Engine(ui::WindowSystem& windows, Settings settings)
@@ -156,9 +167,28 @@ bool Engine::InitializeSystem() {
 }
 
 bool Engine::PrepareGameData() {
-  const std::string dataFolder =
-      JoinFolder(settings_.gameFolder, StartupFile::Entry(config_.file.folders, 3));
-  source_ = std::make_unique<FolderScriptSource>(dataFolder);
+  GameSystem::StartupPaths paths;
+  paths.folderNames = config_.file.folders;
+  paths.archiveNames = config_.file.archives;
+  paths.overrideNames = config_.file.overrides;
+  paths.cdMarkers = {StartupFile::Entry(config_.file.gameInfo, 0)};
+  for (const auto& voice : config_.file.voices) {
+    paths.voicePacks.push_back({voice.folder, voice.archive, voice.overrideFolder});
+  }
+  paths.userFolderOption = config_.UsesUserFolder();
+  paths.userFilesSubPath = config_.file.userFolderSubPath;
+  gameSystem_.SetStartupPaths(std::move(paths));
+  gameSystem_.FindDataCd();
+  gameSystem_.SetProgramFolder(settings_.gameFolder);
+  gameSystem_.ResolveUserFolder();
+  gameSystem_.ResolveProgramSubfolder();
+  if (!gameSystem_.ResolveDataFolders()) {
+    FatalExit();  // the player cancelled the search for the game CD
+    return false;
+  }
+  gameSystem_.BuildArchivePaths();
+  gameSystem_.BuildUserFilePaths();
+  source_ = std::make_unique<GameDataSource>(gameSystem_);
   Runtime().source = source_.get();
   if (!LoadGlobalData()) return false;
   CheckSingleInstance();

@@ -13,6 +13,7 @@
 #include "engine/shell/StartupConfig.h"
 #include "engine/text/SkipMap.h"
 #include "platform/ui/InstanceLock.h"
+#include "pmx47/base/GameSystem.h"
 #include "pmx47/base/Thread.h"
 #include "pmx47/window/Application.h"
 #include "pmx47/window/InputQueues.h"
@@ -57,6 +58,7 @@ class Engine final : public ShellServices {
 
   // The pieces tests and the window-layer client look at.
   const StartupConfig& Config() const { return config_; }
+  GameSystem& System() { return gameSystem_; }
   HWND MainWindow() const { return mainWindow_.GetHwnd(); }
   SkipMap& Skip() { return skipMap_; }
   MenuItems& Menu(int index) { return menus_[static_cast<size_t>(index)]; }
@@ -78,6 +80,7 @@ class Engine final : public ShellServices {
  private:
   class WindowShellHost;
   class WindowBoxHost;
+  class GameDataSource;
 
   bool InitializeSystem();
   bool PrepareGameData();
@@ -95,6 +98,7 @@ class Engine final : public ShellServices {
   kvr::ui::WindowSystem& windows_;
   Settings settings_;
   // Global objects, constructed in this order and destroyed in the reverse one.
+  GameSystem gameSystem_;
   StartupConfig config_;
   Application application_;
   WindowControl mainWindow_;

@@ -11,6 +11,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "tools/GlobalDataWriter.h"
 #include "tools/HostFiles.h"
+#include "tools/PackWriter.h"
 #include "tools/StartupFileWriter.h"
 
 namespace ui = kvr::ui;
@@ -127,6 +128,17 @@ TEST(EngineStartupTest, FailureTable) {
       {"24-bit desktop", [](GameFolder&) {}, 24, "8, 24Bitカラーでは動作しません", -1},
       {"8-bit desktop", [](GameFolder&) {}, 8, "8, 24Bitカラーでは動作しません", -1},
       {"no start script", [](GameFolder&) {}, 32, "開始スクリプトが指定されていません。", 0},
+      {"global data from the data archive, compressed",
+       [](GameFolder& g) {
+         kvr::tools::PackWriter pack;
+         ASSERT_TRUE(pack.Add("GLOBAL.DAT", kvr::tools::WriteGlobalData(g.global), true));
+         ASSERT_TRUE(pack.Write((g.root / "data" / "data.pak").string()));
+         fs::remove(g.root / "data/global.dat");
+         g.startup.archives = {"", "data.pak"};
+         g.Write();
+         fs::remove(g.root / "data/global.dat");
+       },
+       32, "開始スクリプトが指定されていません。", 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
