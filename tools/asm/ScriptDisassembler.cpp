@@ -1,0 +1,590 @@
+#include "tools/asm/ScriptDisassembler.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/script/ScriptFormat.h"
+#include "tools/asm/AsmLexer.h"
+#include "tools/asm/AsmQuote.h"
+#include "tools/asm/ExpressionCompiler.h"
+#include "tools/asm/OpcodeTable.h"
+#include "tools/asm/TextLineMarkup.h"
+
+namespace kvr::tools {
+namespace {
+
+using spt::OperatorCode;
+
+constexpr int kMaxLinePadding = 200;  // beyond this gap a "line N" modifier is printed instead
+
+constexpr std::string_view kReservedWords[] = {
+    "if",       "unless",   "while",        "break",         "continue",   "goto",
+    "return",   "switch",   "text",         "op",            "call",       "callat",
+    "switchscript", "switchscriptatline", "global", "param",  "ref",        "local",
+    "raw",      "bind",     "step",         "stepback",      "stepnext",   "stepprev",
+    "true",     "false",    "empty",        "expr",          "args",       "cases",
+    "reserved", "debugtext", "line",        "case",          "default",    "flag",
+    "place",    "count",    "mult",         "else",          "ResultInt",  "ResultStatus",
+    "ResultFloat", "ResultString"};
+
+bool IsPrintableName(const std::string& name) {
+  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) {
+    return false;
+  }
+  for (char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  }
+  for (std::string_view w : kReservedWords) {
+    if (w == name) return false;
+  }
+  return !ExpressionCompiler::TypeByName(name) && !OpcodeTable::Find(name) &&
+         !OpcodeTable::FindClass(name);
+}
+
+std::string Hex(int32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", static_cast<uint32_t>(v));
+  return text;
+}
+
+std::string FloatText(float f) {
+  if (!std::isfinite(f)) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(f));
+  std::string s = text;
+  if (s.find_first_of(".en") == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string RawToken(const ImageToken& t) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &t.floatValue, sizeof bits);
+  std::string s = "{" + std::to_string(t.op) + ", " + std::to_string(t.kind) + ", " +
+                  std::to_string(t.index) + ", " + std::to_string(t.dimension) + ", " +
+                  std::to_string(t.intValue) + ", " + std::to_string(t.boolValue) + ", " +
+                  Hex(static_cast<int32_t>(bits));
+  if (!t.text.empty()) s += ", " + AsmQuote::Quote(t.text);
+  return s + "}";
+}
+
+std::string RawTokens(const TokenList& tokens) {
+  std::string s = "raw(";
+  for (size_t i = 0; i < tokens.size(); ++i) s += (i ? ", " : "") + RawToken(tokens[i]);
+  return s + ")";
+}
+
+struct OperatorText {
+  OperatorCode code;
+  std::string_view text;
+};
+constexpr OperatorText kInfix[] = {
+    {OperatorCode::ShiftLeftAssign, "<<="}, {OperatorCode::ShiftRightAssign, ">>="},
+    {OperatorCode::AddAssign, "+="},        {OperatorCode::SubtractAssign, "-="},
+    {OperatorCode::MultiplyAssign, "*="},   {OperatorCode::DivideAssign, "/="},
+    {OperatorCode::RemainderAssign, "%="},  {OperatorCode::AndAssign, "&="},
+    {OperatorCode::OrAssign, "|="},         {OperatorCode::XorAssign, "^="},
+    {OperatorCode::Assign, "="},            {OperatorCode::LessEqual, "<="},
+    {OperatorCode::GreaterEqual, ">="},     {OperatorCode::Less, "<"},
+    {OperatorCode::Greater, ">"},           {OperatorCode::Equal, "=="},
+    {OperatorCode::NotEqual, "!="},         {OperatorCode::LogicalAnd, "&&"},
+    {OperatorCode::LogicalOr, "||"},        {OperatorCode::ShiftLeft, "<<"},
+    {OperatorCode::ShiftRight, ">>"},       {OperatorCode::Add, "+"},
+    {OperatorCode::Subtract, "-"},          {OperatorCode::Multiply, "*"},
+    {OperatorCode::Divide, "/"},            {OperatorCode::Remainder, "%"},
+    {OperatorCode::BitAnd, "&"},            {OperatorCode::BitOr, "|"},
+    {OperatorCode::BitXor, "^"},
+};
+constexpr OperatorText kCalls[] = {
+    {OperatorCode::BindReference, "bind"}, {OperatorCode::StepForward, "step"},
+    {OperatorCode::StepBack, "stepback"},  {OperatorCode::StepNext, "stepnext"},
+    {OperatorCode::StepPrevious, "stepprev"},
+};
+
+// Turns postfix tokens back into infix text. Subscripted operands are tracked so that
+// "a(d0) i Subscript a(d1) j Subscript CombineIndex" prints as a[i][j].
+class Decompiler {
+ public:
+  explicit Decompiler(const std::vector<std::vector<std::string>>& localNames)
+      : names_(localNames) {}
+
+  std::optional<std::string> Run(const TokenList& tokens) {
+    stack_.clear();
+    for (const ImageToken& t : tokens) {
+      if (!(t.kind != -1 ? Operand(t) : Operator(t))) return std::nullopt;
+    }
+    if (stack_.size() != 1 || stack_[0].partial) return std::nullopt;
+    std::string s = Text(stack_[0]);
+    if (stack_[0].wrapped) s = s.substr(1, s.size() - 2);
+    return s;
+  }
+
+ private:
+  struct Node {
+    std::string text;         // complete text (without subscripts for variables)
+    bool wrapped = false;     // text is "(...)"
+    bool variable = false;    // a plain variable operand, subscripts in subs
+    bool partial = false;     // a(dN) j Subscript waiting for CombineIndex
+    int32_t kind = 0;
+    int32_t index = 0;
+    int32_t dimension = 0;
+    std::vector<std::string> subs;
+  };
+
+  static std::string Text(const Node& n) {
+    std::string s = n.text;
+    for (const std::string& sub : n.subs) s += "[" + sub + "]";
+    return s;
+  }
+
+  bool Operand(const ImageToken& t) {
+    if (t.op != -1) return false;
+    Node n;
+    n.kind = t.kind;
+    n.index = t.index;
+    n.dimension = t.dimension;
+    const bool plain = t.dimension == 0 && t.intValue == 0 && t.boolValue == 0 &&
+                       t.floatValue == 0.0f && t.index == 0 && t.text.empty();
+    if (t.kind >= 0 && t.kind < 30) return Variable(t, n);
+    switch (t.kind) {
+      case spt::kind::ResultInt: n.text = "ResultInt"; break;
+      case spt::kind::ResultStatus: n.text = "ResultStatus"; break;
+      case spt::kind::ResultFloat: n.text = "ResultFloat"; break;
+      case spt::kind::ResultString: n.text = "ResultString"; break;
+      case spt::kind::ImmediateInt:
+        if (t.dimension || t.boolValue || t.floatValue != 0.0f || t.index || !t.text.empty()) {
+          return false;
+        }
+        stack_.push_back({std::to_string(t.intValue)});
+        return true;
+      case spt::kind::ImmediateBool: {
+        const ImageToken probe = Without(t, &ImageToken::boolValue);
+        if (!IsPlain(probe) || t.boolValue > 1) return false;
+        stack_.push_back({t.boolValue ? "true" : "false"});
+        return true;
+      }
+      case spt::kind::ImmediateFloat: {
+        const std::string f = FloatText(t.floatValue);
+        if (f.empty() || !IsPlain(Without(t, &ImageToken::floatValue))) return false;
+        stack_.push_back({f});
+        return true;
+      }
+      case spt::kind::ImmediateString:
+        if (t.dimension || t.boolValue || t.floatValue != 0.0f || t.index || t.intValue) {
+          return false;
+        }
+        stack_.push_back({AsmQuote::Quote(t.text)});
+        return true;
+      default: return false;
+    }
+    if (!plain) return false;
+    stack_.push_back(n);
+    return true;
+  }
+
+  template <typename T>
+  static ImageToken Without(ImageToken t, T ImageToken::*field) {
+    t.*field = T{};
+    return t;
+  }
+  static bool IsPlain(const ImageToken& t) {
+    return t.dimension == 0 && t.intValue == 0 && t.boolValue == 0 && t.floatValue == 0.0f &&
+           t.index == 0 && t.text.empty();
+  }
+
+  bool Variable(const ImageToken& t, Node& n) {
+    if (t.boolValue != 0 || t.floatValue != 0.0f) return false;
+    const int32_t type = t.kind % spt::kind::GlobalFirst;
+    if (t.kind < spt::kind::GlobalFirst && static_cast<size_t>(t.index) < names_[type].size() &&
+        t.index >= 0 && !names_[type][static_cast<size_t>(t.index)].empty()) {
+      n.text = names_[type][static_cast<size_t>(t.index)];
+    } else {
+      n.text = std::string(t.kind < spt::kind::GlobalFirst ? "local(" : "global(") +
+               std::string(spt::kValueTypeNames[type]) + ", " + std::to_string(t.index) + ")";
+    }
+    if (t.text == spt::kMemberText) {
+      static constexpr const char* kRect[] = {"left", "top", "right", "bottom"};
+      static constexpr const char* kPoint[] = {"x", "y"};
+      const bool rect = type == static_cast<int32_t>(spt::ValueType::Rect);
+      const bool point = type == static_cast<int32_t>(spt::ValueType::Point);
+      const int32_t limit = rect ? spt::kRectMemberCount : point ? spt::kPointMemberCount : 0;
+      if (t.intValue < 0 || t.intValue >= limit || t.dimension != 0) return false;
+      n.text += std::string(".") + (rect ? kRect : kPoint)[t.intValue];
+      stack_.push_back(n);
+      return true;
+    }
+    if (!t.text.empty() || t.intValue != 0) return false;
+    n.variable = true;
+    stack_.push_back(n);
+    return true;
+  }
+
+  bool Operator(const ImageToken& t) {
+    if (t.index || t.dimension || t.intValue || t.boolValue || t.floatValue != 0.0f ||
+        !t.text.empty() || stack_.empty()) {
+      return false;
+    }
+    const auto code = static_cast<OperatorCode>(t.op);
+    if (spt::IsUnaryOperator(t.op)) return Unary(code);
+    if (stack_.size() < 2) return false;
+    Node right = std::move(stack_.back());
+    stack_.pop_back();
+    Node& left = stack_.back();
+    if (right.partial) {
+      return code == OperatorCode::CombineIndex && Combine(left, right);
+    }
+    if (left.partial) return false;
+    if (code == OperatorCode::Subscript) return Subscript(left, right);
+    for (const OperatorText& c : kCalls) {
+      if (c.code != code) continue;
+      left = Node{std::string(c.text) + "(" + Text(left) + ", " + Text(right) + ")"};
+      return true;
+    }
+    for (const OperatorText& o : kInfix) {
+      if (o.code != code) continue;
+      left = Node{"(" + Text(left) + " " + std::string(o.text) + " " + Text(right) + ")", true};
+      return true;
+    }
+    return false;
+  }
+
+  bool Unary(OperatorCode code) {
+    Node& n = stack_.back();
+    if (n.partial) return false;
+    switch (code) {
+      case OperatorCode::Increment: n = Node{Text(n) + "++"}; return true;
+      case OperatorCode::Decrement: n = Node{Text(n) + "--"}; return true;
+      case OperatorCode::Not: n = Node{"!" + Text(n)}; return true;
+      case OperatorCode::StepNext: n = Node{"stepnext(" + Text(n) + ")"}; return true;
+      case OperatorCode::StepPrevious: n = Node{"stepprev(" + Text(n) + ")"}; return true;
+      default: return false;
+    }
+  }
+
+  bool Subscript(Node& left, const Node& right) {
+    if (!left.variable) return false;
+    if (left.subs.empty() && left.dimension > 0) {
+      left.partial = true;  // the operand of a later dimension
+    } else if (!left.subs.empty() || left.dimension != 0) {
+      return false;
+    }
+    left.subs.push_back(Text(right));
+    return true;
+  }
+
+  static bool Combine(Node& left, const Node& right) {
+    if (!left.variable || left.partial || left.kind != right.kind || left.index != right.index ||
+        right.dimension != static_cast<int32_t>(left.subs.size()) || right.subs.size() != 1) {
+      return false;
+    }
+    left.subs.push_back(right.subs[0]);
+    return true;
+  }
+
+  const std::vector<std::vector<std::string>>& names_;
+  std::vector<Node> stack_;
+};
+
+class Printer {
+ public:
+  Printer(const ScriptImage& image, bool debugMode) : image_(image), debugMode_(debugMode) {}
+
+  std::string Run() {
+    if (debugMode_) Line(".debugmode 1");
+    if (image_.statements.empty()) {
+      Line(".empty");
+      return out_;
+    }
+    Flags();
+    NameDeclarations(image_.locals);
+    Declarations(image_.locals, "");
+    CollectLabels();
+    LabelTable();
+    const auto& first = image_.statements[0];
+    size_t i = 0;
+    if (first.opcode == spt::op::Parameters) {
+      Parameters(first);
+      i = 1;
+    } else {
+      Line(".noparams");
+    }
+    for (; i < image_.statements.size(); ++i) Statement(i);
+    if (labels_.count(static_cast<int32_t>(image_.statements.size())) != 0) {
+      Line(LabelName(static_cast<int32_t>(image_.statements.size())) + ":");
+    }
+    return out_;
+  }
+
+  void Declarations(const DeclarationLists& lists, const std::string& prefix) {
+    for (size_t type = 0; type < lists.size(); ++type) {
+      for (size_t i = 0; i < lists[type].size(); ++i) {
+        const ImageDeclaration& d = lists[type][i];
+        const std::string& name = names_.empty() ? std::string() : names_[type][i];
+        Line(prefix + Declaration(d, type, name));
+      }
+    }
+  }
+
+  void NameDeclarations(const DeclarationLists& lists) {
+    std::set<std::string> used;
+    names_.resize(spt::kValueTypeCount);
+    for (size_t type = 0; type < lists.size(); ++type) {
+      for (const ImageDeclaration& d : lists[type]) {
+        const bool ok = IsPrintableName(d.name) && used.insert(d.name).second;
+        names_[type].push_back(ok ? d.name : std::string());
+        if (ok) {
+          AsmVariable v;
+          v.kind = static_cast<int32_t>(type);
+          v.index = static_cast<int32_t>(names_[type].size() - 1);
+          v.dimensions = Dimensions(d);
+          symbols_[d.name] = v;
+        }
+      }
+    }
+  }
+
+  std::string Output() const { return out_; }
+  void Line(const std::string& text) {
+    out_ += text;
+    out_ += '\n';
+    ++lines_;
+  }
+
+ private:
+  void Flags() {
+    std::string flags;
+    if (image_.uninterruptible) flags += " uninterruptible";
+    if (image_.unloadAfterCall) flags += " unloadaftercall";
+    if (image_.skipDebugger) flags += " skipdebugger";
+    if (!flags.empty()) Line(".flags" + flags);
+  }
+
+  static int Dimensions(const ImageDeclaration& d) {
+    int dims = 1;
+    for (size_t k = 0; k < d.multipliers.size(); ++k) {
+      if (d.multipliers[k] != 0) dims = static_cast<int>(k) + 1;
+    }
+    return dims;
+  }
+
+  static std::string Declaration(const ImageDeclaration& d, size_t type, const std::string& name) {
+    std::string s = d.isReference ? "ref " : "";
+    s += std::string(spt::kValueTypeNames[type]) + " ";
+    s += name.empty() ? AsmQuote::Quote(d.name) : name;
+    std::array<int32_t, spt::kMaxDimensions> standard{};
+    standard[0] = 1;
+    if (d.count < 0) {
+      s += " count " + std::to_string(d.count);
+    } else if (d.count != 1) {
+      s += "[" + std::to_string(d.count) + "]";
+    }
+    if (d.multipliers != standard) {
+      size_t last = 0;
+      for (size_t k = 0; k < d.multipliers.size(); ++k) {
+        if (d.multipliers[k] != 0) last = k;
+      }
+      s += " mult(";
+      for (size_t k = 0; k <= last; ++k) s += (k ? ", " : "") + std::to_string(d.multipliers[k]);
+      s += ")";
+    }
+    if (!d.place.empty()) s += " place " + AsmQuote::Quote(d.place);
+    if (d.reserved != 0) s += " reserved " + std::to_string(d.reserved);
+    return s;
+  }
+
+  void CollectLabels() {
+    const int32_t n = static_cast<int32_t>(image_.statements.size());
+    auto add = [&](int64_t target, int64_t from) {
+      if (target >= 0 && target <= n && target != from) labels_.insert(static_cast<int32_t>(target));
+    };
+    for (int32_t i = 0; i < n; ++i) {
+      const ImageStatement& s = image_.statements[static_cast<size_t>(i)];
+      if (s.next != 0) add(static_cast<int64_t>(i) + s.next, i);
+      for (const ImageCase& c : s.cases) add(static_cast<int64_t>(i) + c.offset, i);
+    }
+    for (int32_t label : image_.labels) add(label, -1);
+  }
+
+  std::string LabelName(int32_t index) const { return "L" + std::to_string(index); }
+
+  std::string Target(int32_t from, int32_t relative) const {
+    const int64_t target = static_cast<int64_t>(from) + relative;
+    if (relative != 0 && target >= 0 && target <= static_cast<int64_t>(image_.statements.size()) &&
+        labels_.count(static_cast<int32_t>(target)) != 0) {
+      return LabelName(static_cast<int32_t>(target));
+    }
+    return (relative >= 0 ? "+" : "") + std::to_string(relative);
+  }
+
+  void LabelTable() {
+    if (image_.labels.empty()) return;
+    std::string s = ".labels ";
+    for (size_t i = 0; i < image_.labels.size(); ++i) {
+      const int32_t label = image_.labels[i];
+      s += i ? ", " : "";
+      s += labels_.count(label) ? LabelName(label) : std::to_string(label);
+    }
+    Line(s);
+  }
+
+  std::string Expression(const TokenList& tokens) {
+    Decompiler decompiler(names_);
+    const auto text = decompiler.Run(tokens);
+    if (text && Recompiles(*text, tokens)) return *text;
+    return RawTokens(tokens);
+  }
+
+  bool Recompiles(const std::string& text, const TokenList& expected) const {
+    std::vector<AsmToken> lexed;
+    std::string error;
+    int line = 0;
+    if (!AsmLexer::Tokenize(text, lexed, &error, &line)) return false;
+    size_t pos = 0;
+    TokenList tokens;
+    ExpressionCompiler compiler(lexed, pos, [this](std::string_view name) {
+      const auto it = symbols_.find(std::string(name));
+      return it == symbols_.end() ? std::nullopt : std::optional<AsmVariable>(it->second);
+    });
+    if (!compiler.Compile(tokens, &error)) return false;
+    return lexed[pos].kind == AsmTokenKind::Newline && tokens == expected;
+  }
+
+  void Parameters(const ImageStatement& s) {
+    std::string text = ".params";
+    bool named = true;
+    std::string list;
+    for (const ImageToken& t : s.expression) {
+      ImageToken plain;
+      plain.kind = t.kind;
+      plain.index = t.index;
+      const bool local = t.kind >= 0 && t.kind < spt::kValueTypeCount && t.index >= 0 &&
+                         static_cast<size_t>(t.index) < names_[static_cast<size_t>(t.kind)].size();
+      if (!local || !(t == plain) ||
+          names_[static_cast<size_t>(t.kind)][static_cast<size_t>(t.index)].empty()) {
+        named = false;
+        break;
+      }
+      list += (list.empty() ? " " : ", ") +
+              names_[static_cast<size_t>(t.kind)][static_cast<size_t>(t.index)];
+    }
+    ImageStatement rest = s;
+    rest.expression.clear();
+    if (named) {
+      text += list;
+    } else {
+      text += " " + RawTokens(s.expression);
+    }
+    // The parameter statement's defaults are line 0 and no text.
+    text += Modifiers(rest, 0, /*defaultLine=*/0, /*withText=*/!s.debugText.empty());
+    Line(text);
+  }
+
+  std::string Modifiers(const ImageStatement& s, int32_t index, int32_t defaultLine,
+                        bool withText) {
+    std::string m;
+    if (!s.expression.empty()) m += " expr(" + Expression(s.expression) + ")";
+    if (!s.cases.empty()) {
+      m += " cases {";
+      for (size_t k = 0; k < s.cases.size(); ++k) {
+        const ImageCase& c = s.cases[k];
+        m += k ? ", " : "";
+        if (c.isDefault == spt::kCaseDefault && c.value == 0) {
+          m += "default: " + Target(index, c.offset);
+          continue;
+        }
+        m += std::to_string(c.value) + ": " + Target(index, c.offset);
+        if (c.isDefault != 0) m += " flag " + std::to_string(c.isDefault);
+      }
+      m += "}";
+    }
+    if (s.next != 0) m += " -> " + Target(index, s.next);
+    if (s.reserved != std::array<int32_t, spt::kReservedWords>{}) {
+      m += " reserved(" + std::to_string(s.reserved[0]) + ", " + std::to_string(s.reserved[1]) +
+           ", " + std::to_string(s.reserved[2]) + ")";
+    }
+    if (debugMode_ && withText) m += " debugtext " + AsmQuote::Quote(s.debugText);
+    if (s.line != defaultLine) m += " line " + std::to_string(s.line);
+    return m;
+  }
+
+  std::string Arguments(const std::vector<TokenList>& args) {
+    std::string s = "(";
+    for (size_t k = 0; k < args.size(); ++k) {
+      s += k ? ", " : "";
+      s += args[k].empty() ? "empty" : Expression(args[k]);
+    }
+    return s + ")";
+  }
+
+  void Statement(size_t i) {
+    const ImageStatement& s = image_.statements[i];
+    const int32_t index = static_cast<int32_t>(i);
+    // Put the statement on its stored line where the text allows it.
+    const int64_t wanted = static_cast<int64_t>(s.line) + 1;
+    if (wanted > lines_ + 1 && wanted - lines_ - 1 <= kMaxLinePadding) {
+      while (lines_ + 1 < wanted) Line("");
+    }
+    const int32_t defaultLine = static_cast<int32_t>(lines_);  // this line, counted from 0
+    std::string text = labels_.count(index) ? LabelName(index) + ": " : "";
+    ImageStatement rest = s;
+    if (s.opcode == spt::kTextLineOpcode) {
+      text += TextLine(s.textLine);
+      if (!s.arguments.empty()) text += " args" + Arguments(s.arguments);
+    } else if (s.opcode == spt::op::Expression && !s.expression.empty() && s.arguments.empty()) {
+      text += Expression(s.expression);
+      rest.expression.clear();
+    } else {
+      const std::string name = OpcodeTable::Name(s.opcode);
+      text += name.empty() ? "op " + Hex(s.opcode) : name;
+      if (!s.arguments.empty()) text += Arguments(s.arguments);
+    }
+    text += Modifiers(rest, index, defaultLine, /*withText=*/true);
+    Line(text);
+  }
+
+  static std::string TextLine(const TextLineData& t) {
+    std::string s = "text";
+    if (t.voiceCharacter != -1) s += " voice=" + std::to_string(t.voiceCharacter);
+    if (t.speakerCharacter != 0) s += " speaker=" + std::to_string(t.speakerCharacter);
+    if (t.extra != 0) s += " extra=" + std::to_string(t.extra);
+    if (t.voiceNumber != 0) s += " number=" + std::to_string(t.voiceNumber);
+    if (!t.voiceName.empty()) s += " name=" + AsmQuote::Quote(t.voiceName);
+    if (!t.voiceArchive.empty()) s += " archive=" + AsmQuote::Quote(t.voiceArchive);
+    return s + " " + AsmQuote::Quote(TextLineMarkup::Format(t.entries));
+  }
+
+  const ScriptImage& image_;
+  bool debugMode_;
+  std::string out_;
+  int64_t lines_ = 0;
+  std::vector<std::vector<std::string>> names_;
+  std::unordered_map<std::string, AsmVariable> symbols_;
+  std::set<int32_t> labels_;
+};
+
+}  // namespace
+
+std::string ScriptDisassembler::Script(const ScriptImage& image, bool debugMode) {
+  Printer printer(image, debugMode);
+  return printer.Run();
+}
+
+std::string ScriptDisassembler::Global(const GlobalData& data) {
+  ScriptImage none;
+  Printer printer(none, false);
+  printer.NameDeclarations(data.globals);
+  printer.Line(".globaldata");
+  if (data.debugMode != 0) printer.Line(".debugmode " + std::to_string(data.debugMode));
+  printer.Declarations(data.globals, "global ");
+  for (const auto& [directive, names] :
+       {std::pair{".characters ", &data.characterNames}, {".preload ", &data.preloadScripts}}) {
+    for (const std::string& name : *names) printer.Line(directive + AsmQuote::Quote(name));
+  }
+  return printer.Output();
+}
+
+}  // namespace kvr::tools
