@@ -1,100 +1,119 @@
 #include "tools/ScriptImageWriter.h"
 
+#include <cstring>
+
 namespace kvr::tools {
+namespace {
+
+void LengthPrefixed(ByteWriter& out, const std::string& s) {
+  out.Int32(static_cast<int32_t>(s.size()));
+  out.Bytes(s);
+}
+
+// The bytes of s, then zeros up to size (s may fill the field without a terminator).
+void Padded(ByteWriter& out, const std::string& s, size_t size) {
+  const size_t n = s.size() < size ? s.size() : size;
+  out.Bytes(std::string_view(s).substr(0, n));
+  out.Zeros(size - n);
+}
+
+}  // namespace
 
 void ScriptImageWriter::WriteDeclarationLists(ByteWriter& out, const DeclarationLists& lists) {
   for (const auto& list : lists) {
-    out.I32(static_cast<int32_t>(list.size()));
+    out.Int32(static_cast<int32_t>(list.size()));
     for (const ImageDeclaration& d : list) {
-      out.LengthPrefixed(d.name);
-      out.LengthPrefixed(d.place);
-      out.I32(d.isReference);
-      out.I32(d.count);
-      out.I32(d.reserved);
-      for (int32_t m : d.multipliers) out.I32(m);
+      LengthPrefixed(out, d.name);
+      LengthPrefixed(out, d.place);
+      out.Int32(d.isReference);
+      out.Int32(d.count);
+      out.Int32(d.reserved);
+      for (int32_t m : d.multipliers) out.Int32(m);
     }
   }
 }
 
 void ScriptImageWriter::WriteToken(ByteWriter& out, const ImageToken& token) {
-  out.I32(token.op);
-  out.I32(token.kind);
-  out.I32(token.index);
-  out.I32(token.dimension);
-  out.I32(static_cast<int32_t>(token.text.size()));
-  out.I32(token.intValue);
-  out.U8(token.boolValue);
-  out.F32(token.floatValue);
+  out.Int32(token.op);
+  out.Int32(token.kind);
+  out.Int32(token.index);
+  out.Int32(token.dimension);
+  out.Int32(static_cast<int32_t>(token.text.size()));
+  out.Int32(token.intValue);
+  out.Byte(token.boolValue);
+  uint32_t floatBits = 0;
+  std::memcpy(&floatBits, &token.floatValue, sizeof floatBits);
+  out.Int32(static_cast<int32_t>(floatBits));
   if (!token.text.empty()) {
     out.Bytes(token.text);
-    out.U8(0);
+    out.Byte(0);
   }
 }
 
 void ScriptImageWriter::WriteTextLine(ByteWriter& out, const TextLineData& line) {
-  out.I32(line.voiceCharacter);
-  out.I32(line.speakerCharacter);
-  out.I32(line.extra);
-  out.I32(line.voiceNumber);
-  out.I32(static_cast<int32_t>(line.entries.size()));
-  out.I32(static_cast<int32_t>(line.voiceName.size()));
-  out.I32(static_cast<int32_t>(line.voiceArchive.size()));
+  out.Int32(line.voiceCharacter);
+  out.Int32(line.speakerCharacter);
+  out.Int32(line.extra);
+  out.Int32(line.voiceNumber);
+  out.Int32(static_cast<int32_t>(line.entries.size()));
+  out.Int32(static_cast<int32_t>(line.voiceName.size()));
+  out.Int32(static_cast<int32_t>(line.voiceArchive.size()));
   for (const TextLineEntry& e : line.entries) {
-    out.I32(e.kind);
-    out.I32(e.value);
-    for (uint8_t b : e.text) out.U8(b);
+    out.Int32(e.kind);
+    out.Int32(e.value);
+    for (uint8_t b : e.text) out.Byte(b);
   }
   for (const std::string* s : {&line.voiceName, &line.voiceArchive}) {
     if (s->empty()) continue;
     out.Bytes(*s);
-    out.U8(0);
+    out.Byte(0);
   }
 }
 
 void ScriptImageWriter::WriteStatement(ByteWriter& out, const ImageStatement& statement,
                                        bool debugMode) {
-  if (debugMode) out.Padded(statement.debugText, spt::kDebugTextSize);
-  out.I32(statement.opcode);
-  for (int32_t r : statement.reserved) out.I32(r);
-  out.I32(statement.next);
-  out.I32(statement.line);
-  out.I32(static_cast<int32_t>(statement.expression.size()));
-  out.I32(static_cast<int32_t>(statement.arguments.size()));
-  out.I32(static_cast<int32_t>(statement.cases.size()));
+  if (debugMode) Padded(out, statement.debugText, spt::kDebugTextSize);
+  out.Int32(statement.opcode);
+  for (int32_t r : statement.reserved) out.Int32(r);
+  out.Int32(statement.next);
+  out.Int32(statement.line);
+  out.Int32(static_cast<int32_t>(statement.expression.size()));
+  out.Int32(static_cast<int32_t>(statement.arguments.size()));
+  out.Int32(static_cast<int32_t>(statement.cases.size()));
   if (statement.opcode == spt::kTextLineOpcode) WriteTextLine(out, statement.textLine);
   for (const ImageToken& t : statement.expression) WriteToken(out, t);
   for (const TokenList& argument : statement.arguments) {
-    out.I32(static_cast<int32_t>(argument.size()));
+    out.Int32(static_cast<int32_t>(argument.size()));
     for (const ImageToken& t : argument) WriteToken(out, t);
   }
   for (const ImageCase& c : statement.cases) {
-    out.I32(c.value);
-    out.I32(c.offset);
-    out.I32(c.isDefault);
+    out.Int32(c.value);
+    out.Int32(c.offset);
+    out.Int32(c.isDefault);
   }
 }
 
 std::vector<uint8_t> ScriptImageWriter::ScriptBody(const ScriptImage& image, bool debugMode) {
   ByteWriter out;
-  out.I32(static_cast<int32_t>(image.statements.size()));
+  out.Int32(static_cast<int32_t>(image.statements.size()));
   if (image.statements.empty()) return out.Take();
-  out.I32(image.uninterruptible ? 1 : 0);
-  out.I32(image.unloadAfterCall ? 1 : 0);
-  out.I32(image.skipDebugger ? 1 : 0);
+  out.Int32(image.uninterruptible ? 1 : 0);
+  out.Int32(image.unloadAfterCall ? 1 : 0);
+  out.Int32(image.skipDebugger ? 1 : 0);
   WriteDeclarationLists(out, image.locals);
-  out.I32(static_cast<int32_t>(image.labels.size()));
-  for (int32_t label : image.labels) out.I32(label);
+  out.Int32(static_cast<int32_t>(image.labels.size()));
+  for (int32_t label : image.labels) out.Int32(label);
   for (const ImageStatement& s : image.statements) WriteStatement(out, s, debugMode);
   return out.Take();
 }
 
 std::vector<uint8_t> ScriptImageWriter::GlobalBody(const GlobalData& data) {
   ByteWriter out;
-  out.I32(data.debugMode);
+  out.Int32(data.debugMode);
   WriteDeclarationLists(out, data.globals);
   for (const auto* names : {&data.characterNames, &data.preloadScripts}) {
-    out.I32(static_cast<int32_t>(names->size()));
-    for (const std::string& name : *names) out.Padded(name, spt::kGlobalNameSize);
+    out.Int32(static_cast<int32_t>(names->size()));
+    for (const std::string& name : *names) out.FixedString(name, spt::kGlobalNameSize);
   }
   return out.Take();
 }

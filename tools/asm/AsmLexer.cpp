@@ -3,7 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "tools/asm/ShiftJis.h"
+#include "platform/os/CodePage.h"
+#include "pmx47/base/TextUtil.h"
 
 namespace kvr::tools {
 namespace {
@@ -155,7 +156,7 @@ class Scanner {
 
   bool Flush(std::string& pending, std::string& bytes) {
     if (pending.empty()) return true;
-    const auto converted = ShiftJis::FromUtf8(pending);
+    const auto converted = os::Utf8ToCp932(pending);
     if (!converted) return Fail("string text has no Shift-JIS encoding");
     bytes += *converted;
     pending.clear();

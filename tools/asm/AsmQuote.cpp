@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "tools/asm/ShiftJis.h"
+#include "platform/os/CodePage.h"
+#include "pmx47/base/TextUtil.h"
 
 namespace kvr::tools {
 namespace {
@@ -29,8 +30,8 @@ void Escape(std::string& out, unsigned char c) {
 
 std::string AsmQuote::Quote(std::string_view sjis) {
   std::string out = "\"";
-  const auto utf8 = ShiftJis::ToUtf8(sjis);
-  const bool exact = utf8 && ShiftJis::FromUtf8(*utf8) == std::string(sjis);
+  const auto utf8 = os::Cp932ToUtf8(sjis);
+  const bool exact = utf8 && os::Utf8ToCp932(*utf8) == std::string(sjis);
   if (exact) {
     for (char c : *utf8) Escape(out, static_cast<unsigned char>(c));
   } else {

@@ -8,7 +8,8 @@
 #include "tools/asm/AsmLexer.h"
 #include "tools/asm/ExpressionCompiler.h"
 #include "tools/asm/OpcodeTable.h"
-#include "tools/asm/ShiftJis.h"
+#include "platform/os/CodePage.h"
+#include "pmx47/base/TextUtil.h"
 #include "tools/asm/TextLineMarkup.h"
 
 namespace kvr::tools {
@@ -277,14 +278,14 @@ class Assembler {
     const size_t first = text.find_first_not_of(" \t\r");
     const size_t last = text.find_last_not_of(" \t\r");
     text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    const auto sjis = ShiftJis::FromUtf8(text);
+    const auto sjis = os::Utf8ToCp932(text);
     return TruncateSjis(sjis ? *sjis : std::string(), spt::kDebugTextSize);
   }
 
   static std::string TruncateSjis(const std::string& s, size_t size) {
     size_t end = 0;
     while (end < s.size()) {
-      const size_t n = static_cast<size_t>(ShiftJis::CharLength(static_cast<uint8_t>(s[end])));
+      const size_t n = CharLengthAt(s, end);
       if (end + n > size) break;
       end += n;
     }
@@ -419,8 +420,7 @@ class Assembler {
   bool CaseTable(size_t s) {
     if (!Expect("{")) return false;
     while (true) {
-      while (Peek().kind == AsmTokenKind::Newline || Accept(",") || Accept(";")) {
-      }
+      while (Peek().kind == AsmTokenKind::Newline || IsPunct(",") || IsPunct(";")) ++pos_;
       if (Accept("}")) return true;
       ImageCase c;
       if (AcceptWord("default")) {
@@ -802,7 +802,7 @@ class Assembler {
     std::string name;
     if (!String(&name) || !ExpectEnd()) return false;
     if (++includeDepth_ > kMaxIncludeDepth) return Fail("includes nested too deeply");
-    const auto utf8 = ShiftJis::ToUtf8(name);
+    const auto utf8 = os::Cp932ToUtf8(name);
     const std::string fileName = utf8 ? *utf8 : name;
     const auto text = options_.readFile ? options_.readFile(fileName) : std::nullopt;
     if (!text) return FailAt(at.file, at.line, "cannot read included file \"" + fileName + "\"");

@@ -118,9 +118,7 @@ class Decompiler {
       if (!(t.kind != -1 ? Operand(t) : Operator(t))) return std::nullopt;
     }
     if (stack_.size() != 1 || stack_[0].partial) return std::nullopt;
-    std::string s = Text(stack_[0]);
-    if (stack_[0].wrapped) s = s.substr(1, s.size() - 2);
-    return s;
+    return Unwrapped(stack_[0]);
   }
 
  private:
@@ -135,10 +133,22 @@ class Decompiler {
     std::vector<std::string> subs;
   };
 
+  static Node Leaf(std::string text, bool wrapped = false) {
+    Node n;
+    n.text = std::move(text);
+    n.wrapped = wrapped;
+    return n;
+  }
+
   static std::string Text(const Node& n) {
     std::string s = n.text;
     for (const std::string& sub : n.subs) s += "[" + sub + "]";
     return s;
+  }
+
+  static std::string Unwrapped(const Node& n) {
+    const std::string s = Text(n);
+    return n.wrapped ? s.substr(1, s.size() - 2) : s;
   }
 
   bool Operand(const ImageToken& t) {
@@ -159,25 +169,25 @@ class Decompiler {
         if (t.dimension || t.boolValue || t.floatValue != 0.0f || t.index || !t.text.empty()) {
           return false;
         }
-        stack_.push_back({std::to_string(t.intValue)});
+        stack_.push_back(Leaf(std::to_string(t.intValue)));
         return true;
       case spt::kind::ImmediateBool: {
         const ImageToken probe = Without(t, &ImageToken::boolValue);
         if (!IsPlain(probe) || t.boolValue > 1) return false;
-        stack_.push_back({t.boolValue ? "true" : "false"});
+        stack_.push_back(Leaf(t.boolValue ? "true" : "false"));
         return true;
       }
       case spt::kind::ImmediateFloat: {
         const std::string f = FloatText(t.floatValue);
         if (f.empty() || !IsPlain(Without(t, &ImageToken::floatValue))) return false;
-        stack_.push_back({f});
+        stack_.push_back(Leaf(f));
         return true;
       }
       case spt::kind::ImmediateString:
         if (t.dimension || t.boolValue || t.floatValue != 0.0f || t.index || t.intValue) {
           return false;
         }
-        stack_.push_back({AsmQuote::Quote(t.text)});
+        stack_.push_back(Leaf(AsmQuote::Quote(t.text)));
         return true;
       default: return false;
     }
@@ -241,12 +251,12 @@ class Decompiler {
     if (code == OperatorCode::Subscript) return Subscript(left, right);
     for (const OperatorText& c : kCalls) {
       if (c.code != code) continue;
-      left = Node{std::string(c.text) + "(" + Text(left) + ", " + Text(right) + ")"};
+      left = Leaf(std::string(c.text) + "(" + Text(left) + ", " + Text(right) + ")");
       return true;
     }
     for (const OperatorText& o : kInfix) {
       if (o.code != code) continue;
-      left = Node{"(" + Text(left) + " " + std::string(o.text) + " " + Text(right) + ")", true};
+      left = Leaf("(" + Text(left) + " " + std::string(o.text) + " " + Text(right) + ")", true);
       return true;
     }
     return false;
@@ -256,11 +266,11 @@ class Decompiler {
     Node& n = stack_.back();
     if (n.partial) return false;
     switch (code) {
-      case OperatorCode::Increment: n = Node{Text(n) + "++"}; return true;
-      case OperatorCode::Decrement: n = Node{Text(n) + "--"}; return true;
-      case OperatorCode::Not: n = Node{"!" + Text(n)}; return true;
-      case OperatorCode::StepNext: n = Node{"stepnext(" + Text(n) + ")"}; return true;
-      case OperatorCode::StepPrevious: n = Node{"stepprev(" + Text(n) + ")"}; return true;
+      case OperatorCode::Increment: n = Leaf(Text(n) + "++"); return true;
+      case OperatorCode::Decrement: n = Leaf(Text(n) + "--"); return true;
+      case OperatorCode::Not: n = Leaf("!" + Text(n)); return true;
+      case OperatorCode::StepNext: n = Leaf("stepnext(" + Text(n) + ")"); return true;
+      case OperatorCode::StepPrevious: n = Leaf("stepprev(" + Text(n) + ")"); return true;
       default: return false;
     }
   }
@@ -272,7 +282,7 @@ class Decompiler {
     } else if (!left.subs.empty() || left.dimension != 0) {
       return false;
     }
-    left.subs.push_back(Text(right));
+    left.subs.push_back(Unwrapped(right));
     return true;
   }
 

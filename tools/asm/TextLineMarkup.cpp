@@ -4,7 +4,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "tools/asm/ShiftJis.h"
+#include "platform/os/CodePage.h"
+#include "pmx47/base/TextUtil.h"
 
 namespace kvr::tools {
 namespace {
@@ -81,14 +82,18 @@ bool ParseTag(const std::string& body, std::vector<TextLineEntry>& out, bool* no
   return false;
 }
 
-bool IsPlainChar(const TextLineEntry& e) {
-  if (e.kind != kChar || e.value != 0 || e.text[0] == 0) return false;
-  const int n = ShiftJis::CharLength(e.text[0]);
-  if (n == 2 && e.text[1] < 0x40) return false;
-  for (size_t i = static_cast<size_t>(n); i < e.text.size(); ++i) {
-    if (e.text[i] != 0) return false;
+// Byte length of the character a Char entry holds, or 0 when the entry is not one character
+// followed by zeros (such entries print as {entry ...}). A lone lead byte does not count: it
+// would join the next character when the text is read back.
+size_t PlainCharLength(const TextLineEntry& e) {
+  if (e.kind != kChar || e.value != 0 || e.text[0] == 0) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(e.text.data()), e.text.size());
+  const size_t n = CharLengthAt(bytes, 0);
+  if (n == 1 && IsSjisLeadByte(e.text[0])) return 0;
+  for (size_t i = n; i < e.text.size(); ++i) {
+    if (e.text[i] != 0) return 0;
   }
-  return true;
+  return n;
 }
 
 }  // namespace
@@ -121,11 +126,7 @@ bool TextLineMarkup::Parse(const std::string& text, std::vector<TextLineEntry>& 
       i = close + 1;
       continue;
     }
-    const size_t n = static_cast<size_t>(ShiftJis::CharLength(b));
-    if (i + n > text.size()) {
-      *error = "text ends inside a double-byte character";
-      return false;
-    }
+    const size_t n = CharLengthAt(text, i);
     TextLineEntry e = Entry(kChar, 0);
     std::memcpy(e.text.data(), text.data() + i, n);
     entries.push_back(e);
@@ -143,8 +144,7 @@ std::string TextLineMarkup::Format(const std::vector<TextLineEntry>& entries) {
   const size_t count = endsWithLineEnd ? entries.size() - 1 : entries.size();
   for (size_t k = 0; k < count; ++k) {
     const TextLineEntry& e = entries[k];
-    if (IsPlainChar(e)) {
-      const size_t n = static_cast<size_t>(ShiftJis::CharLength(e.text[0]));
+    if (const size_t n = PlainCharLength(e); n != 0) {
       out.append(reinterpret_cast<const char*>(e.text.data()), n);
       if (e.text[0] == '{') out += '{';
       continue;

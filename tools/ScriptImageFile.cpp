@@ -1,0 +1,56 @@
+#include "tools/ScriptImageFile.h"
+
+#include "pmx47/base/DataScrambler.h"
+#include "pmx47/base/LzCompress.h"
+#include "tools/ScriptImageWriter.h"
+
+namespace kvr::tools {
+
+std::vector<uint8_t> ScriptImageFile::Scramble(const std::vector<uint8_t>& body,
+                                               const ScrambleSettings& settings) {
+  std::vector<uint8_t> file(DataScrambler::kHeaderSize, 0);
+  file.insert(file.end(), body.begin(), body.end());
+  const DataScrambler scrambler;
+  if (!scrambler.ScrambleImage(file.data(), file.size(), settings.row, settings.kind)) return {};
+  if (!settings.zlc3) return file;
+  return LzCompress::MakeContainer(file.data(), file.size(), /*level=*/9);
+}
+
+std::vector<uint8_t> ScriptImageFile::Script(const ScriptImage& image, bool debugMode,
+                                             const ScrambleSettings& settings) {
+  return Scramble(ScriptImageWriter::ScriptBody(image, debugMode), settings);
+}
+
+std::vector<uint8_t> ScriptImageFile::Global(const GlobalData& data,
+                                             const ScrambleSettings& settings) {
+  return Scramble(ScriptImageWriter::GlobalBody(data), settings);
+}
+
+std::optional<std::vector<uint8_t>> ScriptImageFile::Body(const std::vector<uint8_t>& file,
+                                                          std::string* error) {
+  std::vector<uint8_t> data = file;
+  if (LzCompress::HasMagic(file.data(), file.size())) {
+    uint32_t size = 0;
+    if (!LzCompress::CheckHeader(file.data(), file.size(), &size)) {
+      if (error) *error = "damaged ZLC3 container";
+      return std::nullopt;
+    }
+    LzCompress lz;
+    const auto unpacked = lz.Uncompress(file.data() + LzCompress::kHeaderSize,
+                                        file.size() - LzCompress::kHeaderSize, size);
+    if (!unpacked) {
+      if (error) *error = "damaged ZLC3 stream";
+      return std::nullopt;
+    }
+    data.assign(unpacked.get(), unpacked.get() + size);
+  }
+  const DataScrambler scrambler;
+  if (!scrambler.UnscrambleImage(data.data(), data.size())) {
+    if (error) *error = "bad scramble header";
+    return std::nullopt;
+  }
+  data.erase(data.begin(), data.begin() + DataScrambler::kHeaderSize);
+  return data;
+}
+
+}  // namespace kvr::tools

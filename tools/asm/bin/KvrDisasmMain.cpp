@@ -1,0 +1,86 @@
+// kvr-disasm: prints a ".spt" script image or "global.dat" as assembler source.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/HostFiles.h"
+#include "tools/ScriptImageFile.h"
+#include "tools/ScriptImageReader.h"
+#include "tools/asm/ScriptDisassembler.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: kvr-disasm [options] FILE\n"
+               "  --global      the file is global data (default for a file named global.dat)\n"
+               "  -d            the image has statement texts (DebugMode on)\n"
+               "  -n            the image has no statement texts (DebugMode off)\n"
+               "                (without -d or -n both are tried)\n");
+}
+
+bool EndsWithGlobalDat(const std::string& path) {
+  const std::string tail = "global.dat";
+  if (path.size() < tail.size()) return false;
+  std::string end = path.substr(path.size() - tail.size());
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == tail;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file;
+  int debugMode = -1;  // -1: try both
+  bool global = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--global") {
+      global = true;
+    } else if (arg == "-d") {
+      debugMode = 1;
+    } else if (arg == "-n") {
+      debugMode = 0;
+    } else if (file.empty() && !arg.empty() && arg[0] != '-') {
+      file = arg;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  if (file.empty()) {
+    Usage();
+    return 2;
+  }
+  std::vector<uint8_t> bytes;
+  if (!HostFiles::Read(file, &bytes)) {
+    std::fprintf(stderr, "kvr-disasm: cannot read %s\n", file.c_str());
+    return 1;
+  }
+  std::string error;
+  const auto body = kvr::tools::ScriptImageFile::Body(bytes, &error);
+  if (!body) {
+    std::fprintf(stderr, "kvr-disasm: %s: %s\n", file.c_str(), error.c_str());
+    return 1;
+  }
+  if (global || EndsWithGlobalDat(file)) {
+    const auto data = kvr::tools::ScriptImageReader::GlobalBody(body->data(), body->size(), &error);
+    if (!data) {
+      std::fprintf(stderr, "kvr-disasm: %s: %s\n", file.c_str(), error.c_str());
+      return 1;
+    }
+    std::fputs(kvr::tools::ScriptDisassembler::Global(*data).c_str(), stdout);
+    return 0;
+  }
+  for (int mode = 0; mode < 2; ++mode) {
+    if (debugMode != -1 && debugMode != mode) continue;
+    const auto image =
+        kvr::tools::ScriptImageReader::ScriptBody(body->data(), body->size(), mode != 0, &error);
+    if (!image) continue;
+    std::fputs(kvr::tools::ScriptDisassembler::Script(*image, mode != 0).c_str(), stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "kvr-disasm: %s: %s\n", file.c_str(), error.c_str());
+  return 1;
+}
