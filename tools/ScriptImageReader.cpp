@@ -145,8 +145,8 @@ std::optional<ScriptImage> ScriptImageReader::ScriptBody(const uint8_t* data, si
   }
   image.labels.resize(static_cast<size_t>(labelCount));
   for (int32_t& label : image.labels) label = in.I32();
-  const size_t fixed = debugMode ? spt::kStatementFixedSize + spt::kDebugTextSize
-                                 : spt::kStatementFixedSize;
+  const size_t fixed =
+      debugMode ? spt::kStatementFixedSize + spt::kDebugTextSize : spt::kStatementFixedSize;
   if (!CountFits(in, count, fixed)) {
     if (error) *error = OffsetError(in, "statement count");
     return std::nullopt;

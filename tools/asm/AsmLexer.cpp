@@ -11,10 +11,9 @@ namespace {
 
 // Longest first, so that "<<=" wins over "<<" and "<".
 constexpr std::string_view kPuncts[] = {
-    "<<=", ">>=", "->", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "++", "--", "+=",
-    "-=",  "*=",  "/=", "%=", "&=", "|=", "^=", "+",  "-",  "*",  "/",  "%",  "&",  "|",
-    "^",   "!",   "=",  "<",  ">",  "(",  ")",  "[",  "]",  "{",  "}",  ",",  ":",  ".",
-    "@",   ";"};
+    "<<=", ">>=", "->", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "++", "--", "+=", "-=",
+    "*=",  "/=",  "%=", "&=", "|=", "^=", "+",  "-",  "*",  "/",  "%",  "&",  "|",  "^",  "!",
+    "=",   "<",   ">",  "(",  ")",  "[",  "]",  "{",  "}",  ",",  ":",  ".",  "@",  ";"};
 
 bool IsIdentStart(char c) {
   return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
@@ -84,11 +83,11 @@ class Scanner {
     if (hex) pos_ += 2;
     while (pos_ < src_.size()) {
       const char c = src_[pos_];
-      const bool exponentSign = !hex && (c == '+' || c == '-') &&
-                                (src_[pos_ - 1] == 'e' || src_[pos_ - 1] == 'E');
+      const bool exponentSign =
+          !hex && (c == '+' || c == '-') && (src_[pos_ - 1] == 'e' || src_[pos_ - 1] == 'E');
       if (hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0
-              : (std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' ||
-                 c == 'E' || exponentSign)) {
+              : (std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' ||
+                 exponentSign)) {
         if (!hex && (c == '.' || c == 'e' || c == 'E')) isFloat = true;
         ++pos_;
         continue;
@@ -129,24 +128,37 @@ class Scanner {
       if (pos_ >= src_.size()) return Fail("unterminated string");
       const char e = src_[pos_++];
       switch (e) {
-        case 'n': pending += '\n'; break;
-        case 't': pending += '\t'; break;
-        case 'r': pending += '\r'; break;
-        case '0': pending += '\0'; break;
-        case '\\': pending += '\\'; break;
-        case '"': pending += '"'; break;
+        case 'n':
+          pending += '\n';
+          break;
+        case 't':
+          pending += '\t';
+          break;
+        case 'r':
+          pending += '\r';
+          break;
+        case '0':
+          pending += '\0';
+          break;
+        case '\\':
+          pending += '\\';
+          break;
+        case '"':
+          pending += '"';
+          break;
         case 'x': {
           if (!Flush(pending, bytes)) return false;
           if (pos_ + 2 > src_.size() || !std::isxdigit(static_cast<unsigned char>(src_[pos_])) ||
               !std::isxdigit(static_cast<unsigned char>(src_[pos_ + 1]))) {
             return Fail("\\x needs two hex digits");
           }
-          bytes += static_cast<char>(std::strtol(std::string(src_.substr(pos_, 2)).c_str(),
-                                                 nullptr, 16));
+          bytes += static_cast<char>(
+              std::strtol(std::string(src_.substr(pos_, 2)).c_str(), nullptr, 16));
           pos_ += 2;
           break;
         }
-        default: return Fail(std::string("unknown escape \\") + e);
+        default:
+          return Fail(std::string("unknown escape \\") + e);
       }
     }
     if (!Flush(pending, bytes)) return false;

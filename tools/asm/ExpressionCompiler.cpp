@@ -34,11 +34,16 @@ constexpr OperatorSpelling kBinary[] = {
 constexpr int kLevelOf[] = {0, 1, 2, 3, 4, 5, 5, 6, 6, 6, 6, 7, 7, 8, 8, 9, 9, 9};
 
 constexpr OperatorSpelling kAssignments[] = {
-    {"=", OperatorCode::Assign},           {"<<=", OperatorCode::ShiftLeftAssign},
-    {">>=", OperatorCode::ShiftRightAssign}, {"+=", OperatorCode::AddAssign},
-    {"-=", OperatorCode::SubtractAssign},  {"*=", OperatorCode::MultiplyAssign},
-    {"/=", OperatorCode::DivideAssign},    {"%=", OperatorCode::RemainderAssign},
-    {"&=", OperatorCode::AndAssign},       {"|=", OperatorCode::OrAssign},
+    {"=", OperatorCode::Assign},
+    {"<<=", OperatorCode::ShiftLeftAssign},
+    {">>=", OperatorCode::ShiftRightAssign},
+    {"+=", OperatorCode::AddAssign},
+    {"-=", OperatorCode::SubtractAssign},
+    {"*=", OperatorCode::MultiplyAssign},
+    {"/=", OperatorCode::DivideAssign},
+    {"%=", OperatorCode::RemainderAssign},
+    {"&=", OperatorCode::AndAssign},
+    {"|=", OperatorCode::OrAssign},
     {"^=", OperatorCode::XorAssign},
 };
 
@@ -48,8 +53,8 @@ struct ReferenceOperator {
   int operands;
 };
 constexpr ReferenceOperator kReferenceOperators[] = {
-    {"bind", OperatorCode::BindReference, 2},  {"step", OperatorCode::StepForward, 2},
-    {"stepback", OperatorCode::StepBack, 2},   {"stepnext", OperatorCode::StepNext, 1},
+    {"bind", OperatorCode::BindReference, 2},    {"step", OperatorCode::StepForward, 2},
+    {"stepback", OperatorCode::StepBack, 2},     {"stepnext", OperatorCode::StepNext, 1},
     {"stepprev", OperatorCode::StepPrevious, 1},
 };
 
@@ -159,8 +164,8 @@ bool ExpressionCompiler::Unary(Value& v) {
     v = Value{};
     return true;
   }
-  if (IsPunct("-") && (Peek(1).kind == AsmTokenKind::Integer ||
-                       Peek(1).kind == AsmTokenKind::Float)) {
+  if (IsPunct("-") &&
+      (Peek(1).kind == AsmTokenKind::Integer || Peek(1).kind == AsmTokenKind::Float)) {
     return Postfix(v);  // a negative literal
   }
   if (Accept("-")) {
@@ -313,8 +318,7 @@ bool ExpressionCompiler::RawToken() {
   int32_t boolValue = 0;
   int32_t floatBits = 0;
   if (!Expect("{")) return false;
-  int32_t* fields[] = {&t.op, &t.kind, &t.index, &t.dimension, &t.intValue, &boolValue,
-                       &floatBits};
+  int32_t* fields[] = {&t.op, &t.kind, &t.index, &t.dimension, &t.intValue, &boolValue, &floatBits};
   for (size_t i = 0; i < std::size(fields); ++i) {
     if ((i > 0 && !Expect(",")) || !Int32Literal(fields[i])) return false;
   }

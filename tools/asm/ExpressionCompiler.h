@@ -24,7 +24,7 @@
 namespace kvr::tools {
 
 struct AsmVariable {
-  int32_t kind = 0;   // operand kind: local 0..14 or global 15..29
+  int32_t kind = 0;  // operand kind: local 0..14 or global 15..29
   int32_t index = 0;
   int dimensions = 1;  // subscripts allowed
 };
@@ -45,7 +45,7 @@ class ExpressionCompiler {
 
  private:
   struct Value {
-    bool element = false;     // names a variable element (can be assigned, subscripted...)
+    bool element = false;  // names a variable element (can be assigned, subscripted...)
     bool subscripted = false;
     size_t operandToken = 0;  // position in out of the variable's first operand token
     int dimensions = 0;

@@ -10,10 +10,10 @@ namespace {
 // Prefixes of the command classes in statement names ("Sprite.Load"); class 0 statements are
 // written without one. Class 25 has no command.
 constexpr std::string_view kClassNames[spt::kCommandClassCount] = {
-    "Global", "Sprite",   "Sound",     "Stream", "Midi",   "Cd",     "Text",
-    "System", "Timer",    "File",      "Input",  "EditInput", "Rect", "RectList",
-    "Movie",  "String",   "ListString", "Function", "Mixer", "Font", "Cursor",
-    "Button", "Popup",    "Menu",      "Registry", "",     "ScrollBar", "Point"};
+    "Global", "Sprite", "Sound",      "Stream",   "Midi",      "Cd",        "Text",
+    "System", "Timer",  "File",       "Input",    "EditInput", "Rect",      "RectList",
+    "Movie",  "String", "ListString", "Function", "Mixer",     "Font",      "Cursor",
+    "Button", "Popup",  "Menu",       "Registry", "",          "ScrollBar", "Point"};
 
 struct Entry {
   std::string_view name;

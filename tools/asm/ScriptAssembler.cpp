@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/script/ScriptFormat.h"
+#include "platform/os/CodePage.h"
+#include "pmx47/base/TextUtil.h"
 #include "tools/asm/AsmLexer.h"
 #include "tools/asm/ExpressionCompiler.h"
 #include "tools/asm/OpcodeTable.h"
-#include "platform/os/CodePage.h"
-#include "pmx47/base/TextUtil.h"
 #include "tools/asm/TextLineMarkup.h"
 
 namespace kvr::tools {
@@ -210,9 +210,7 @@ class Assembler {
     return Statement();
   }
 
-  static bool IsKeyword(std::string_view w) {
-    return w == "case" || w == "default";
-  }
+  static bool IsKeyword(std::string_view w) { return w == "case" || w == "default"; }
 
   bool Statement() {
     const AsmToken& t = Peek();
@@ -521,13 +519,20 @@ class Assembler {
       const std::string key = Peek().text;
       pos_ += 2;
       bool ok = false;
-      if (key == "voice") ok = Int32(&line.voiceCharacter);
-      else if (key == "speaker") ok = Int32(&line.speakerCharacter);
-      else if (key == "extra") ok = Int32(&line.extra);
-      else if (key == "number") ok = Int32(&line.voiceNumber);
-      else if (key == "name") ok = String(&line.voiceName);
-      else if (key == "archive") ok = String(&line.voiceArchive);
-      else return Fail("unknown text field '" + key + "'");
+      if (key == "voice")
+        ok = Int32(&line.voiceCharacter);
+      else if (key == "speaker")
+        ok = Int32(&line.speakerCharacter);
+      else if (key == "extra")
+        ok = Int32(&line.extra);
+      else if (key == "number")
+        ok = Int32(&line.voiceNumber);
+      else if (key == "name")
+        ok = String(&line.voiceName);
+      else if (key == "archive")
+        ok = String(&line.voiceArchive);
+      else
+        return Fail("unknown text field '" + key + "'");
       if (!ok) return false;
     }
     if (Peek().kind == AsmTokenKind::String) {
@@ -959,9 +964,15 @@ class Assembler {
 
   void Store(const Fixup& f, int32_t value) {
     switch (f.field) {
-      case FixupField::Next: At(f.statement).next = value; break;
-      case FixupField::Case: At(f.statement).cases[f.caseIndex].offset = value; break;
-      case FixupField::LabelTable: out_.script.labels[f.statement] = value; break;
+      case FixupField::Next:
+        At(f.statement).next = value;
+        break;
+      case FixupField::Case:
+        At(f.statement).cases[f.caseIndex].offset = value;
+        break;
+      case FixupField::LabelTable:
+        out_.script.labels[f.statement] = value;
+        break;
     }
   }
 

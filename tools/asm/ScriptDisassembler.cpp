@@ -22,15 +22,28 @@ using spt::OperatorCode;
 
 constexpr int kMaxLinePadding = 200;  // beyond this gap a "line N" modifier is printed instead
 
-constexpr std::string_view kReservedWords[] = {
-    "if",       "unless",   "while",        "break",         "continue",   "goto",
-    "return",   "switch",   "text",         "op",            "call",       "callat",
-    "switchscript", "switchscriptatline", "global", "param",  "ref",        "local",
-    "raw",      "bind",     "step",         "stepback",      "stepnext",   "stepprev",
-    "true",     "false",    "empty",        "expr",          "args",       "cases",
-    "reserved", "debugtext", "line",        "case",          "default",    "flag",
-    "place",    "count",    "mult",         "else",          "ResultInt",  "ResultStatus",
-    "ResultFloat", "ResultString"};
+constexpr std::string_view kReservedWords[] = {"if",           "unless",
+                                               "while",        "break",
+                                               "continue",     "goto",
+                                               "return",       "switch",
+                                               "text",         "op",
+                                               "call",         "callat",
+                                               "switchscript", "switchscriptatline",
+                                               "global",       "param",
+                                               "ref",          "local",
+                                               "raw",          "bind",
+                                               "step",         "stepback",
+                                               "stepnext",     "stepprev",
+                                               "true",         "false",
+                                               "empty",        "expr",
+                                               "args",         "cases",
+                                               "reserved",     "debugtext",
+                                               "line",         "case",
+                                               "default",      "flag",
+                                               "place",        "count",
+                                               "mult",         "else",
+                                               "ResultInt",    "ResultStatus",
+                                               "ResultFloat",  "ResultString"};
 
 bool IsPrintableName(const std::string& name) {
   if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) {
@@ -83,25 +96,39 @@ struct OperatorText {
   std::string_view text;
 };
 constexpr OperatorText kInfix[] = {
-    {OperatorCode::ShiftLeftAssign, "<<="}, {OperatorCode::ShiftRightAssign, ">>="},
-    {OperatorCode::AddAssign, "+="},        {OperatorCode::SubtractAssign, "-="},
-    {OperatorCode::MultiplyAssign, "*="},   {OperatorCode::DivideAssign, "/="},
-    {OperatorCode::RemainderAssign, "%="},  {OperatorCode::AndAssign, "&="},
-    {OperatorCode::OrAssign, "|="},         {OperatorCode::XorAssign, "^="},
-    {OperatorCode::Assign, "="},            {OperatorCode::LessEqual, "<="},
-    {OperatorCode::GreaterEqual, ">="},     {OperatorCode::Less, "<"},
-    {OperatorCode::Greater, ">"},           {OperatorCode::Equal, "=="},
-    {OperatorCode::NotEqual, "!="},         {OperatorCode::LogicalAnd, "&&"},
-    {OperatorCode::LogicalOr, "||"},        {OperatorCode::ShiftLeft, "<<"},
-    {OperatorCode::ShiftRight, ">>"},       {OperatorCode::Add, "+"},
-    {OperatorCode::Subtract, "-"},          {OperatorCode::Multiply, "*"},
-    {OperatorCode::Divide, "/"},            {OperatorCode::Remainder, "%"},
-    {OperatorCode::BitAnd, "&"},            {OperatorCode::BitOr, "|"},
+    {OperatorCode::ShiftLeftAssign, "<<="},
+    {OperatorCode::ShiftRightAssign, ">>="},
+    {OperatorCode::AddAssign, "+="},
+    {OperatorCode::SubtractAssign, "-="},
+    {OperatorCode::MultiplyAssign, "*="},
+    {OperatorCode::DivideAssign, "/="},
+    {OperatorCode::RemainderAssign, "%="},
+    {OperatorCode::AndAssign, "&="},
+    {OperatorCode::OrAssign, "|="},
+    {OperatorCode::XorAssign, "^="},
+    {OperatorCode::Assign, "="},
+    {OperatorCode::LessEqual, "<="},
+    {OperatorCode::GreaterEqual, ">="},
+    {OperatorCode::Less, "<"},
+    {OperatorCode::Greater, ">"},
+    {OperatorCode::Equal, "=="},
+    {OperatorCode::NotEqual, "!="},
+    {OperatorCode::LogicalAnd, "&&"},
+    {OperatorCode::LogicalOr, "||"},
+    {OperatorCode::ShiftLeft, "<<"},
+    {OperatorCode::ShiftRight, ">>"},
+    {OperatorCode::Add, "+"},
+    {OperatorCode::Subtract, "-"},
+    {OperatorCode::Multiply, "*"},
+    {OperatorCode::Divide, "/"},
+    {OperatorCode::Remainder, "%"},
+    {OperatorCode::BitAnd, "&"},
+    {OperatorCode::BitOr, "|"},
     {OperatorCode::BitXor, "^"},
 };
 constexpr OperatorText kCalls[] = {
-    {OperatorCode::BindReference, "bind"}, {OperatorCode::StepForward, "step"},
-    {OperatorCode::StepBack, "stepback"},  {OperatorCode::StepNext, "stepnext"},
+    {OperatorCode::BindReference, "bind"},    {OperatorCode::StepForward, "step"},
+    {OperatorCode::StepBack, "stepback"},     {OperatorCode::StepNext, "stepnext"},
     {OperatorCode::StepPrevious, "stepprev"},
 };
 
@@ -123,10 +150,10 @@ class Decompiler {
 
  private:
   struct Node {
-    std::string text;         // complete text (without subscripts for variables)
-    bool wrapped = false;     // text is "(...)"
-    bool variable = false;    // a plain variable operand, subscripts in subs
-    bool partial = false;     // a(dN) j Subscript waiting for CombineIndex
+    std::string text;       // complete text (without subscripts for variables)
+    bool wrapped = false;   // text is "(...)"
+    bool variable = false;  // a plain variable operand, subscripts in subs
+    bool partial = false;   // a(dN) j Subscript waiting for CombineIndex
     int32_t kind = 0;
     int32_t index = 0;
     int32_t dimension = 0;
@@ -161,10 +188,18 @@ class Decompiler {
                        t.floatValue == 0.0f && t.index == 0 && t.text.empty();
     if (t.kind >= 0 && t.kind < 30) return Variable(t, n);
     switch (t.kind) {
-      case spt::kind::ResultInt: n.text = "ResultInt"; break;
-      case spt::kind::ResultStatus: n.text = "ResultStatus"; break;
-      case spt::kind::ResultFloat: n.text = "ResultFloat"; break;
-      case spt::kind::ResultString: n.text = "ResultString"; break;
+      case spt::kind::ResultInt:
+        n.text = "ResultInt";
+        break;
+      case spt::kind::ResultStatus:
+        n.text = "ResultStatus";
+        break;
+      case spt::kind::ResultFloat:
+        n.text = "ResultFloat";
+        break;
+      case spt::kind::ResultString:
+        n.text = "ResultString";
+        break;
       case spt::kind::ImmediateInt:
         if (t.dimension || t.boolValue || t.floatValue != 0.0f || t.index || !t.text.empty()) {
           return false;
@@ -189,7 +224,8 @@ class Decompiler {
         }
         stack_.push_back(Leaf(AsmQuote::Quote(t.text)));
         return true;
-      default: return false;
+      default:
+        return false;
     }
     if (!plain) return false;
     stack_.push_back(n);
@@ -266,12 +302,23 @@ class Decompiler {
     Node& n = stack_.back();
     if (n.partial) return false;
     switch (code) {
-      case OperatorCode::Increment: n = Leaf(Text(n) + "++"); return true;
-      case OperatorCode::Decrement: n = Leaf(Text(n) + "--"); return true;
-      case OperatorCode::Not: n = Leaf("!" + Text(n)); return true;
-      case OperatorCode::StepNext: n = Leaf("stepnext(" + Text(n) + ")"); return true;
-      case OperatorCode::StepPrevious: n = Leaf("stepprev(" + Text(n) + ")"); return true;
-      default: return false;
+      case OperatorCode::Increment:
+        n = Leaf(Text(n) + "++");
+        return true;
+      case OperatorCode::Decrement:
+        n = Leaf(Text(n) + "--");
+        return true;
+      case OperatorCode::Not:
+        n = Leaf("!" + Text(n));
+        return true;
+      case OperatorCode::StepNext:
+        n = Leaf("stepnext(" + Text(n) + ")");
+        return true;
+      case OperatorCode::StepPrevious:
+        n = Leaf("stepprev(" + Text(n) + ")");
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -409,7 +456,8 @@ class Printer {
   void CollectLabels() {
     const int32_t n = static_cast<int32_t>(image_.statements.size());
     auto add = [&](int64_t target, int64_t from) {
-      if (target >= 0 && target <= n && target != from) labels_.insert(static_cast<int32_t>(target));
+      if (target >= 0 && target <= n && target != from)
+        labels_.insert(static_cast<int32_t>(target));
     };
     for (int32_t i = 0; i < n; ++i) {
       const ImageStatement& s = image_.statements[static_cast<size_t>(i)];

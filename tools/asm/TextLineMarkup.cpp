@@ -138,9 +138,9 @@ bool TextLineMarkup::Parse(const std::string& text, std::vector<TextLineEntry>& 
 
 std::string TextLineMarkup::Format(const std::vector<TextLineEntry>& entries) {
   std::string out;
-  const bool endsWithLineEnd =
-      !entries.empty() && entries.back().kind == kLineEnd && entries.back().value == 0 &&
-      entries.back().text == std::array<uint8_t, 4>{};
+  const bool endsWithLineEnd = !entries.empty() && entries.back().kind == kLineEnd &&
+                               entries.back().value == 0 &&
+                               entries.back().text == std::array<uint8_t, 4>{};
   const size_t count = endsWithLineEnd ? entries.size() - 1 : entries.size();
   for (size_t k = 0; k < count; ++k) {
     const TextLineEntry& e = entries[k];
@@ -160,7 +160,8 @@ std::string TextLineMarkup::Format(const std::vector<TextLineEntry>& entries) {
       continue;
     }
     uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(e.text[static_cast<size_t>(i)]) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+      bits |= static_cast<uint32_t>(e.text[static_cast<size_t>(i)]) << (8 * i);
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", bits);
     out += "{entry " + std::to_string(e.kind) + " " + std::to_string(e.value) + " " + hex + "}";

@@ -94,10 +94,10 @@ int main(int argc, char** argv) {
                  ? (sourcePath.parent_path() / "global.dat").string()
                  : std::filesystem::path(source).replace_extension(".spt").string();
   }
-  const auto bytes = result->isGlobalData
-                         ? kvr::tools::ScriptImageFile::Global(result->global, scramble)
-                         : kvr::tools::ScriptImageFile::Script(result->script, result->debugMode,
-                                                               scramble);
+  const auto bytes =
+      result->isGlobalData
+          ? kvr::tools::ScriptImageFile::Global(result->global, scramble)
+          : kvr::tools::ScriptImageFile::Script(result->script, result->debugMode, scramble);
   if (!HostFiles::Write(output, bytes)) {
     std::fprintf(stderr, "kvr-asm: cannot write %s\n", output.c_str());
     return 1;

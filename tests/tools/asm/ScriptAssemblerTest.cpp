@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include "tests/tools/asm/AsmTestSupport.h"
+#include "tools/ByteReader.h"
+#include "tools/ScriptImageWriter.h"
+
+namespace kvr::tools::test {
+namespace {
+
+// The function (int n){ return n + 2; } with DebugMode off: a 421-byte body.
+TEST(ScriptAssemblerTest, WorkedExampleHasTheKnownLayout) {
+  const auto out = Assemble("param int n\nreturn n + 2\n");
+  ASSERT_TRUE(out);
+  const auto body = ScriptImageWriter::ScriptBody(out->script, /*debugMode=*/false);
+  ASSERT_EQ(body.size(), 421u);
+  ByteReader in(body.data(), body.size());
+  EXPECT_EQ(in.I32(), 2);  // statements
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(in.I32(), 0);
+  EXPECT_EQ(in.I32(), 1);  // one Int declaration
+  EXPECT_EQ(in.I32(), 1);
+  EXPECT_EQ(in.Bytes(1), "n");
+  EXPECT_EQ(in.I32(), 0);  // declaration place
+  EXPECT_EQ(in.I32(), 0);  // not a reference
+  EXPECT_EQ(in.I32(), 1);  // count
+  EXPECT_EQ(in.I32(), 0);  // reserved
+  EXPECT_EQ(in.I32(), 1);  // multipliers {1, 0...}
+  for (int i = 1; i < 32; ++i) EXPECT_EQ(in.I32(), 0);
+  for (int list = 1; list < 15; ++list) EXPECT_EQ(in.I32(), 0);
+  EXPECT_EQ(in.I32(), 0);        // labels
+  ASSERT_EQ(in.Offset(), 229u);  // 16 + 209 + 4
+  EXPECT_EQ(in.I32(), 0);        // statement 0: the parameter list
+  in.Bytes(20);
+  EXPECT_EQ(in.I32(), 1);  // one expression token
+  EXPECT_EQ(in.I32(), 0);
+  EXPECT_EQ(in.I32(), 0);
+  EXPECT_EQ(in.I32(), -1);  // op
+  EXPECT_EQ(in.I32(), 0);   // kind: local Int
+  EXPECT_EQ(in.I32(), 0);   // index
+  ASSERT_EQ(in.Offset(), 229u + 36u + 12u);
+  in.Bytes(17);
+  EXPECT_EQ(in.Offset(), 229u + 65u);
+  EXPECT_EQ(in.I32(), 0x0F);  // Return
+  in.Bytes(20);
+  EXPECT_EQ(in.I32(), 0);  // no expression
+  EXPECT_EQ(in.I32(), 1);  // one argument
+  EXPECT_EQ(in.I32(), 0);
+  EXPECT_EQ(in.I32(), 3);  // of three tokens
+  EXPECT_EQ(in.Offset() + 87u, body.size());
+}
+
+TEST(ScriptAssemblerTest, DebugModeAddsThe32ByteTexts) {
+  const auto out = Assemble(".debugmode\nparam int n\nreturn n + 2\n");
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->debugMode);
+  EXPECT_EQ(out->script.statements[1].debugText, "return n + 2");
+  EXPECT_EQ(out->script.statements[0].debugText, "");
+  const auto body = ScriptImageWriter::ScriptBody(out->script, out->debugMode);
+  EXPECT_EQ(body.size(), 421u + 2u * 32u);
+}
+
+TEST(ScriptAssemblerTest, StatementsKeepTheirSourceLines) {
+  const auto out = Assemble("int i\n\ni = 1\n\n\ni = 2 line 40\n");
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->script.statements[1].line, 2);  // stored 0-based
+  EXPECT_EQ(out->script.statements[2].line, 40);
+}
+
+TEST(ScriptAssemblerTest, StructuredFlowBecomesRelativeJumps) {
+  const auto out = Assemble(
+      "int i\n"
+      "while (i < 3) {\n"  // 1: If -> 6
+      "  if (i == 1) {\n"  // 2: If -> 4
+      "    i += 5\n"       // 3
+      "  } else {\n"       // 4: Jump -> 5 (end of if)... see below
+      "    i += 1\n"       // 5
+      "  }\n"
+      "}\n");  // Jump -> 1
+  ASSERT_TRUE(out);
+  const auto& s = out->script.statements;
+  ASSERT_EQ(s.size(), 7u);
+  EXPECT_EQ(s[1].opcode, 0x02);
+  EXPECT_EQ(s[1].next, 6);  // false: past the loop (index 7, the end)
+  EXPECT_EQ(s[2].opcode, 0x02);
+  EXPECT_EQ(s[2].next, 3);  // false: the else branch at 5
+  EXPECT_EQ(s[4].opcode, 0x10);
+  EXPECT_EQ(s[4].next, 2);  // then-branch jumps over the else branch to 6
+  EXPECT_EQ(s[6].opcode, 0x10);
+  EXPECT_EQ(s[6].next, -5);  // back to the loop test
+}
+
+TEST(ScriptAssemblerTest, GotoUnlessSwitchAndLabelTable) {
+  const auto out = Assemble(
+      "int i\n"
+      ".labels b, a\n"
+      "a: if (i > 2) goto b\n"
+      "unless (i > 2) goto a\n"
+      "switch (i) {\n"
+      "  case 4: a\n"
+      "  default: b\n"
+      "  case -7: +3 flag 2\n"
+      "}\n"
+      "goto a\n"
+      "b:\n");
+  ASSERT_TRUE(out);
+  const auto& s = out->script.statements;
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_EQ(out->script.labels, (std::vector<int32_t>{5, 1}));
+  EXPECT_EQ(Describe(s[1].expression), "L0:0 i2 #16 #33");  // jump when true: If !(cond)
+  EXPECT_EQ(s[1].next, 4);
+  EXPECT_EQ(Describe(s[2].expression), "L0:0 i2 #16");
+  EXPECT_EQ(s[2].next, -1);
+  EXPECT_EQ(s[3].opcode, 0x12);
+  EXPECT_EQ(Describe(s[3].arguments.at(0)), "L0:0");
+  ASSERT_EQ(s[3].cases.size(), 3u);
+  EXPECT_EQ(s[3].cases[0], (ImageCase{4, -2, 0}));
+  EXPECT_EQ(s[3].cases[1], (ImageCase{0, 2, 1}));
+  EXPECT_EQ(s[3].cases[2], (ImageCase{-7, 3, 2}));
+  EXPECT_EQ(s[4].next, -3);
+}
+
+TEST(ScriptAssemblerTest, CallLayoutLeavesRoomForTheBinder) {
+  // The binder finds the first call argument at name + (percent signs + 1) + 1.
+  const auto out = Assemble(
+      "int a, x\nstring y\n"
+      "call(\"f%d_%s.spt\", a)(x, y)\n"
+      "callat(3, \"g.spt\")(x)\n"
+      "switchscript(0, \"h%d.spt\", a)\n"
+      "switchscriptatline(12, \"h.spt\")()\n"
+      "call(y)\n");
+  ASSERT_TRUE(out);
+  const auto& s = out->script.statements;
+  EXPECT_EQ(s[1].opcode, 0x22);
+  ASSERT_EQ(s[1].arguments.size(), 6u);
+  EXPECT_EQ(Describe(s[1].arguments[0]), "s'f%d_%s.spt'");
+  EXPECT_EQ(Describe(s[1].arguments[1]), "L0:0");
+  EXPECT_EQ(Describe(s[1].arguments[2]), "i0");
+  EXPECT_EQ(Describe(s[1].arguments[3]), "i0");
+  EXPECT_EQ(Describe(s[1].arguments[4]), "L0:1");
+  EXPECT_EQ(Describe(s[1].arguments[5]), "L3:0");
+  EXPECT_EQ(s[2].opcode, 0x21);
+  ASSERT_EQ(s[2].arguments.size(), 4u);
+  EXPECT_EQ(Describe(s[2].arguments[0]), "i3");
+  EXPECT_EQ(Describe(s[2].arguments[3]), "L0:1");
+  EXPECT_EQ(s[3].opcode, 0x23);
+  EXPECT_EQ(s[3].arguments.size(), 4u);
+  EXPECT_EQ(s[4].opcode, 0x4E);
+  EXPECT_EQ(s[4].arguments.size(), 3u);
+  EXPECT_EQ(s[5].arguments.size(), 2u);
+}
+
+TEST(ScriptAssemblerTest, StatementsByNameAndByNumber) {
+  const auto out = Assemble(
+      "sprite sp\nint i\n"
+      "Sprite.Load(sp, \"a.png\")\n"
+      "op 0x117(sp, \"a.png\")\n"
+      "Global.PushResults\n"
+      "PushResults()\n"
+      "Function.GetPosition\n"
+      "Sleep(i, , empty) reserved(1, 2, 3)\n"
+      "If2 expr(i) -> +2\n"
+      "Text.SetFontSlot(0, empty)\n");
+  ASSERT_TRUE(out);
+  const auto& s = out->script.statements;
+  EXPECT_EQ(s[1].opcode, 0x117);
+  EXPECT_EQ(s[2].opcode, 0x117);
+  EXPECT_EQ(s[1].arguments, s[2].arguments);
+  EXPECT_EQ(s[3].opcode, 0x3B);
+  EXPECT_EQ(s[4].opcode, 0x3B);
+  EXPECT_EQ(s[5].opcode, 0x1100);
+  EXPECT_EQ(s[6].opcode, 0x1C);
+  ASSERT_EQ(s[6].arguments.size(), 3u);
+  EXPECT_TRUE(s[6].arguments[1].empty());
+  EXPECT_TRUE(s[6].arguments[2].empty());
+  EXPECT_EQ(s[6].reserved, (std::array<int32_t, 3>{1, 2, 3}));
+  EXPECT_EQ(s[7].opcode, 0x03);
+  EXPECT_EQ(s[7].next, 2);
+  EXPECT_EQ(s[8].opcode, 0x60D);
+}
+
+TEST(ScriptAssemblerTest, TextLineRecord) {
+  const auto out = Assemble(
+      "text voice=3 speaker=1 extra=9 number=120 name=\"v\" archive=\"va\" \"aあ{wait "
+      "50}{{{noend}\"\n"
+      "text \"{ruby 2}x{/ruby}{font 1}{slot 2}{part}{nowait}{entry 6 7 0x01020304}\"\n");
+  ASSERT_TRUE(out);
+  const TextLineData& t = out->script.statements[1].textLine;
+  EXPECT_EQ(out->script.statements[1].opcode, 1);
+  EXPECT_EQ(t.voiceCharacter, 3);
+  EXPECT_EQ(t.speakerCharacter, 1);
+  EXPECT_EQ(t.extra, 9);
+  EXPECT_EQ(t.voiceNumber, 120);
+  EXPECT_EQ(t.voiceName, "v");
+  EXPECT_EQ(t.voiceArchive, "va");
+  ASSERT_EQ(t.entries.size(), 4u);
+  EXPECT_EQ(t.entries[0], (TextLineEntry{7, 0, {'a', 0, 0, 0}}));
+  EXPECT_EQ(t.entries[1], (TextLineEntry{7, 0, {0x82, 0xA0, 0, 0}}));  // あ in Shift-JIS
+  EXPECT_EQ(t.entries[2], (TextLineEntry{4, 50, {}}));
+  EXPECT_EQ(t.entries[3], (TextLineEntry{7, 0, {'{', 0, 0, 0}}));
+  const TextLineData& u = out->script.statements[2].textLine;
+  EXPECT_EQ(u.voiceCharacter, -1);
+  ASSERT_EQ(u.entries.size(), 9u);
+  EXPECT_EQ(u.entries[0], (TextLineEntry{8, 2, {}}));
+  EXPECT_EQ(u.entries[2], (TextLineEntry{9, 0, {}}));
+  EXPECT_EQ(u.entries[3], (TextLineEntry{5, 1, {}}));
+  EXPECT_EQ(u.entries[4], (TextLineEntry{3, 2, {}}));
+  EXPECT_EQ(u.entries[5], (TextLineEntry{2, 0, {}}));
+  EXPECT_EQ(u.entries[6], (TextLineEntry{1, 0, {}}));
+  EXPECT_EQ(u.entries[7], (TextLineEntry{6, 7, {4, 3, 2, 1}}));
+  EXPECT_EQ(u.entries[8], (TextLineEntry{10, 0, {}}));
+}
+
+TEST(ScriptAssemblerTest, DeclarationsAndParameters) {
+  const auto out = Assemble(
+      ".flags uninterruptible skipdebugger\n"
+      "param string name\n"
+      "param ref int out\n"
+      "int grid[3][4][5] place \"main\" reserved 7\n"
+      "sprite sprites[0]\n"
+      "int raw count -3 mult(2, 1)\n"
+      "button \"odd name\"\n"
+      "global int score\n");
+  ASSERT_TRUE(out);
+  const ScriptImage& image = out->script;
+  EXPECT_TRUE(image.uninterruptible);
+  EXPECT_FALSE(image.unloadAfterCall);
+  EXPECT_TRUE(image.skipDebugger);
+  ASSERT_EQ(image.locals[0].size(), 3u);
+  EXPECT_EQ(image.locals[0][0].isReference, 1);
+  const ImageDeclaration& grid = image.locals[0][1];
+  EXPECT_EQ(grid.count, 60);
+  EXPECT_EQ(grid.multipliers[0], 20);
+  EXPECT_EQ(grid.multipliers[1], 5);
+  EXPECT_EQ(grid.multipliers[2], 1);
+  EXPECT_EQ(grid.place, "main");
+  EXPECT_EQ(grid.reserved, 7);
+  EXPECT_EQ(image.locals[0][2].count, -3);
+  EXPECT_EQ(image.locals[0][2].multipliers[1], 1);
+  EXPECT_EQ(image.locals[4][0].count, 0);
+  EXPECT_EQ(image.locals[12][0].name, "odd name");
+  EXPECT_EQ(Describe(image.statements[0].expression), "L3:0 L0:0");
+  EXPECT_EQ(image.statements.size(), 1u);  // globals are not part of the image
+}
+
+TEST(ScriptAssemblerTest, GlobalDataSource) {
+  const std::string globals = "global int score, flags[100]\nglobal string names[4]\n";
+  const auto out = Assemble(
+      ".globaldata\n.debugmode 1\n.include \"globals.inc\"\nsound bgm\n"
+      ".characters \"太郎\", \"Hanako\"\n.preload \"title.spt\"\n",
+      nullptr, {{"globals.inc", globals}});
+  ASSERT_TRUE(out);
+  ASSERT_TRUE(out->isGlobalData);
+  const GlobalData& g = out->global;
+  EXPECT_EQ(g.debugMode, 1);
+  ASSERT_EQ(g.globals[0].size(), 2u);
+  EXPECT_EQ(g.globals[0][1].count, 100);
+  EXPECT_EQ(g.globals[3].size(), 1u);
+  EXPECT_EQ(g.globals[5][0].name, "bgm");
+  EXPECT_EQ(g.characterNames, (std::vector<std::string>{"\x91\xBE\x98\x59", "Hanako"}));
+  EXPECT_EQ(g.preloadScripts, (std::vector<std::string>{"title.spt"}));
+  const auto body = ScriptImageWriter::GlobalBody(g);
+  const size_t declarations = 60 + 4 * 148 + 5 + 5 + 5 + 3;
+  EXPECT_EQ(body.size(), 4 + declarations + 4 + 2 * 260 + 4 + 260);
+
+  // A script that includes the same declarations addresses the globals by index.
+  const auto script = Assemble(".include \"globals.inc\"\nflags[2] = score\nnames[1] = \"x\"\n",
+                               nullptr, {{"globals.inc", globals}});
+  ASSERT_TRUE(script);
+  EXPECT_EQ(Describe(script->script.statements[1].expression), "G0:1 i2 #0 G0:0 #12");
+  EXPECT_EQ(Describe(script->script.statements[2].expression), "G3:0 i1 #0 s'x' #12");
+}
+
+TEST(ScriptAssemblerTest, EmptyAndParameterlessScripts) {
+  const auto empty = Assemble(".empty\n");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->script.statements.empty());
+  EXPECT_EQ(ScriptImageWriter::ScriptBody(empty->script, false).size(), 4u);
+  const auto bare = Assemble("// nothing\n");
+  ASSERT_TRUE(bare);
+  ASSERT_EQ(bare->script.statements.size(), 1u);
+  EXPECT_EQ(bare->script.statements[0].opcode, 0);
+  const auto noParams = Assemble(".noparams\nPass\n");
+  ASSERT_TRUE(noParams);
+  ASSERT_EQ(noParams->script.statements.size(), 1u);
+  EXPECT_EQ(noParams->script.statements[0].opcode, 0x1A);
+}
+
+struct ErrorCase {
+  const char* source;
+  int line;
+  const char* message;
+};
+
+const ErrorCase kErrors[] = {
+    {"int i\ni = 1\ngoto nowhere\n", 3, "unknown label 'nowhere'"},
+    {"int i\nx: goto x\n", 2, "a statement cannot jump to itself"},
+    {"int i\nint i\n", 2, "'i' is declared twice"},
+    {"int i\nwhile (i) {\ni = 1\n", 2, "block not closed"},
+    {"}\n", 1, "'}' without an open block"},
+    {"int i\nbreak\n", 2, "break outside a while loop"},
+    {"Sprite.Load(\n", 1, "expression expected"},
+    {"Pass junk\n", 1, "unexpected text before 'junk'"},
+    {"\n.include \"missing.inc\"\n", 2, "cannot read included file"},
+    {".bogus\n", 1, "unknown directive .bogus"},
+    {"int a[-1]\n", 1, "an array dimension cannot be negative"},
+    {"int i\ni = \"\xF0\x9F\x98\x80\"\n", 2, "string text has no Shift-JIS encoding"},
+    {"int i\n\ni = \"abc\n", 3, "unterminated string"},
+    {"text \"{blink}\"\n", 1, "unknown text tag {blink}"},
+    {"text color=3 \"x\"\n", 1, "unknown text field 'color'"},
+    {"string s\ncall(s)(1)\n", 2, "needs the script name as a string literal"},
+    {"int i\ncall(\"a.spt\", i)\n", 2, "more format values than '%'"},
+    {".params nobody\n", 1, "parameter 'nobody' is no local variable"},
+    {"Pass\n.params\n", 2, ".params must come before any code"},
+    {".globaldata\nint i\ni = 3\n", 3, "statements are not allowed in global data"},
+    {".characters \"a\"\n", 1, "character and preload lists belong in global data"},
+    {"Pass debugtext \"0123456789012345678901234567890123\"\n", 1, "at most 32 bytes"},
+};
+
+class AssemblerErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(AssemblerErrorTest, NamesFileAndLine) {
+  const ErrorCase& c = GetParam();
+  AsmError error;
+  EXPECT_FALSE(Assemble(c.source, &error));
+  EXPECT_EQ(error.file, "input");
+  EXPECT_EQ(error.line, c.line) << c.source << " gave: " << error.Format();
+  EXPECT_NE(error.message.find(c.message), std::string::npos)
+      << c.source << " gave: " << error.Format();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AssemblerErrorTest, ::testing::ValuesIn(kErrors));
+
+TEST(ScriptAssemblerTest, ErrorsInIncludedFilesNameThatFile) {
+  AsmError error;
+  EXPECT_FALSE(Assemble("int i\n.include \"inc.kvs\"\ni = 1\n", &error,
+                        {{"inc.kvs", "int j\n\nj = nope\n"}}));
+  EXPECT_EQ(error.Format(), "inc.kvs:3: unknown name 'nope'");
+}
+
+}  // namespace
+}  // namespace kvr::tools::test
