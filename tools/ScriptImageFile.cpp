@@ -6,14 +6,22 @@
 
 namespace kvr::tools {
 
+namespace {
+
+std::vector<uint8_t> Pack(std::vector<uint8_t> file, const ScrambleSettings& settings) {
+  if (!settings.zlc3 || file.empty()) return file;
+  return LzCompress::MakeContainer(file.data(), file.size(), /*level=*/9);
+}
+
+}  // namespace
+
 std::vector<uint8_t> ScriptImageFile::Scramble(const std::vector<uint8_t>& body,
                                                const ScrambleSettings& settings) {
   std::vector<uint8_t> file(DataScrambler::kHeaderSize, 0);
   file.insert(file.end(), body.begin(), body.end());
   const DataScrambler scrambler;
   if (!scrambler.ScrambleImage(file.data(), file.size(), settings.row, settings.kind)) return {};
-  if (!settings.zlc3) return file;
-  return LzCompress::MakeContainer(file.data(), file.size(), /*level=*/9);
+  return Pack(std::move(file), settings);
 }
 
 std::vector<uint8_t> ScriptImageFile::Script(const ScriptImage& image, bool debugMode,
@@ -21,9 +29,22 @@ std::vector<uint8_t> ScriptImageFile::Script(const ScriptImage& image, bool debu
   return Scramble(ScriptImageWriter::ScriptBody(image, debugMode), settings);
 }
 
+GlobalDataImage ScriptImageFile::GlobalImage(const GlobalData& data) {
+  GlobalDataImage image;
+  image.debugMode = data.debugMode;
+  image.declarations = ScriptImageWriter::DeclarationBytes(data.globals);
+  image.characterNames = data.characterNames;
+  image.preloadScripts = data.preloadScripts;
+  return image;
+}
+
 std::vector<uint8_t> ScriptImageFile::Global(const GlobalData& data,
                                              const ScrambleSettings& settings) {
-  return Scramble(ScriptImageWriter::GlobalBody(data), settings);
+  if (settings.row < 0 || settings.row > 7) return {};
+  GlobalDataImage image = GlobalImage(data);
+  image.bitRow = settings.row;
+  image.groupKind = settings.kind;
+  return Pack(WriteGlobalData(image), settings);
 }
 
 std::optional<std::vector<uint8_t>> ScriptImageFile::Body(const std::vector<uint8_t>& file,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/GlobalDataWriter.h"
 #include "tools/ScriptImage.h"
 
 namespace kvr::tools {
@@ -25,8 +26,10 @@ class ScriptImageFile {
                                                      const ScrambleSettings& settings);
   [[nodiscard]] static std::vector<uint8_t> Script(const ScriptImage& image, bool debugMode,
                                                    const ScrambleSettings& settings = {});
+  // "global.dat", through the global data file writer.
   [[nodiscard]] static std::vector<uint8_t> Global(const GlobalData& data,
                                                    const ScrambleSettings& settings = {});
+  [[nodiscard]] static GlobalDataImage GlobalImage(const GlobalData& data);
   // The body of a file (unpacked when it is a "ZLC3" container, then unscrambled).
   [[nodiscard]] static std::optional<std::vector<uint8_t>> Body(const std::vector<uint8_t>& file,
                                                                 std::string* error);

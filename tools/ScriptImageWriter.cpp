@@ -107,14 +107,9 @@ std::vector<uint8_t> ScriptImageWriter::ScriptBody(const ScriptImage& image, boo
   return out.Take();
 }
 
-std::vector<uint8_t> ScriptImageWriter::GlobalBody(const GlobalData& data) {
+std::vector<uint8_t> ScriptImageWriter::DeclarationBytes(const DeclarationLists& lists) {
   ByteWriter out;
-  out.Int32(data.debugMode);
-  WriteDeclarationLists(out, data.globals);
-  for (const auto* names : {&data.characterNames, &data.preloadScripts}) {
-    out.Int32(static_cast<int32_t>(names->size()));
-    for (const std::string& name : *names) out.FixedString(name, spt::kGlobalNameSize);
-  }
+  WriteDeclarationLists(out, lists);
   return out.Take();
 }
 

@@ -22,8 +22,8 @@ class ScriptImageWriter {
   // Body of a ".spt" image. debugMode must match the game's global DebugMode: it decides
   // whether every statement carries its 32-byte text.
   [[nodiscard]] static std::vector<uint8_t> ScriptBody(const ScriptImage& image, bool debugMode);
-  // Body of "global.dat".
-  [[nodiscard]] static std::vector<uint8_t> GlobalBody(const GlobalData& data);
+  // The fifteen lists as bytes, as the global data file writer (GlobalDataImage) takes them.
+  [[nodiscard]] static std::vector<uint8_t> DeclarationBytes(const DeclarationLists& lists);
 };
 
 }  // namespace kvr::tools

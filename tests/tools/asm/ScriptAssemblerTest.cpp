@@ -2,6 +2,7 @@
 
 #include "tests/tools/asm/AsmTestSupport.h"
 #include "tools/ByteReader.h"
+#include "tools/ScriptImageFile.h"
 #include "tools/ScriptImageWriter.h"
 
 namespace kvr::tools::test {
@@ -257,9 +258,9 @@ TEST(ScriptAssemblerTest, GlobalDataSource) {
   EXPECT_EQ(g.globals[5][0].name, "bgm");
   EXPECT_EQ(g.characterNames, (std::vector<std::string>{"\x91\xBE\x98\x59", "Hanako"}));
   EXPECT_EQ(g.preloadScripts, (std::vector<std::string>{"title.spt"}));
-  const auto body = ScriptImageWriter::GlobalBody(g);
+  const auto file = WriteGlobalDataPlain(ScriptImageFile::GlobalImage(g));
   const size_t declarations = 60 + 4 * 148 + 5 + 5 + 5 + 3;
-  EXPECT_EQ(body.size(), 4 + declarations + 4 + 2 * 260 + 4 + 260);
+  EXPECT_EQ(file.size(), 4 + 4 + declarations + 4 + 2 * 260 + 4 + 260);
 
   // A script that includes the same declarations addresses the globals by index.
   const auto script = Assemble(".include \"globals.inc\"\nflags[2] = score\nnames[1] = \"x\"\n",

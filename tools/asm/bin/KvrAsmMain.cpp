@@ -26,7 +26,7 @@ void Usage() {
 
 std::optional<std::string> ReadText(const std::string& path) {
   std::vector<uint8_t> bytes;
-  if (!HostFiles::Read(path, &bytes)) return std::nullopt;
+  if (!kvr::tools::HostFiles::Read(path, &bytes)) return std::nullopt;
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
       result->isGlobalData
           ? kvr::tools::ScriptImageFile::Global(result->global, scramble)
           : kvr::tools::ScriptImageFile::Script(result->script, result->debugMode, scramble);
-  if (!HostFiles::Write(output, bytes)) {
+  if (!kvr::tools::HostFiles::Write(output, bytes)) {
     std::fprintf(stderr, "kvr-asm: cannot write %s\n", output.c_str());
     return 1;
   }

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<uint8_t> bytes;
-  if (!HostFiles::Read(file, &bytes)) {
+  if (!kvr::tools::HostFiles::Read(file, &bytes)) {
     std::fprintf(stderr, "kvr-disasm: cannot read %s\n", file.c_str());
     return 1;
   }
