@@ -12,7 +12,14 @@ using input::JoystickReading;
 
 constexpr int kRight = 33, kLeft = 34, kUp = 35, kDown = 36;
 
-TEST(JoystickTest, CodesReadButtonsAndStickDirections) {
+class JoystickTest : public testing::Test {
+ protected:
+  input::ScriptedJoystickDevice device;
+  input::InputState state;
+  Joystick joystick{device, state};
+};
+
+TEST_F(JoystickTest, CodesReadButtonsAndStickDirections) {
   struct Case {
     JoystickReading reading;
     std::vector<int> down;  // every code 0 to 36 not listed is up
@@ -30,9 +37,6 @@ TEST(JoystickTest, CodesReadButtonsAndStickDirections) {
          return all;
        }()},
   };
-  input::ScriptedJoystickDevice device;
-  input::InputState state;
-  Joystick joystick(device, state);
   for (const Case& c : cases) {
     device.Connect(c.reading);
     for (int code = -2; code <= 40; ++code) {
@@ -43,10 +47,7 @@ TEST(JoystickTest, CodesReadButtonsAndStickDirections) {
   }
 }
 
-TEST(JoystickTest, TriggerIsOneLatchPerCode) {
-  input::ScriptedJoystickDevice device;
-  input::InputState state;
-  Joystick joystick(device, state);
+TEST_F(JoystickTest, TriggerIsOneLatchPerCode) {
   struct Poll {
     JoystickReading reading;
     bool button3Fires;
@@ -64,10 +65,7 @@ TEST(JoystickTest, TriggerIsOneLatchPerCode) {
   }
 }
 
-TEST(JoystickTest, DisconnectedJoystickIsUpAndNeverFires) {
-  input::ScriptedJoystickDevice device;
-  input::InputState state;
-  Joystick joystick(device, state);
+TEST_F(JoystickTest, DisconnectedJoystickIsUpAndNeverFires) {
   device.Connect({0x8000, 0x8000, 1});
   EXPECT_FALSE(joystick.IsTriggered(0));
   device.Disconnect();
@@ -80,10 +78,7 @@ TEST(JoystickTest, DisconnectedJoystickIsUpAndNeverFires) {
   EXPECT_TRUE(joystick.IsTriggered(0));
 }
 
-TEST(JoystickTest, CodesOutsideTheTableReadNothingAndTouchNothing) {
-  input::ScriptedJoystickDevice device;
-  input::InputState state;
-  Joystick joystick(device, state);
+TEST_F(JoystickTest, CodesOutsideTheTableReadNothingAndTouchNothing) {
   device.Connect({0xFFFF, 0, 0xFFFFFFFF});
   for (const int code : {-1, 37, 38, 255, 1 << 30}) {
     EXPECT_FALSE(joystick.IsTriggered(code));
@@ -94,10 +89,7 @@ TEST(JoystickTest, CodesOutsideTheTableReadNothingAndTouchNothing) {
   EXPECT_FALSE(joystick.IsTriggered(32));
 }
 
-TEST(JoystickTest, IfActiveFormsAndJoystickId) {
-  input::ScriptedJoystickDevice device;
-  input::InputState state;
-  Joystick joystick(device, state);
+TEST_F(JoystickTest, IfActiveFormsAndJoystickId) {
   device.Connect({0x8000, 0x8000, 1});
   joystick.SetWindow(3);
   EXPECT_FALSE(joystick.IsDownIfActive(0));
