@@ -261,7 +261,7 @@ class Assembler {
     ImageStatement s;
     s.opcode = opcode;
     s.line = at.line - 1;
-    s.debugText = DefaultDebugText(at.file, at.line);
+    if (out_.debugMode) s.debugText = DefaultDebugText(at.file, at.line);
     if (opcode == spt::kTextLineOpcode) s.textLine = TextLineData{};
     out_.script.statements.push_back(std::move(s));
     return out_.script.statements.size() - 1;

@@ -94,6 +94,7 @@ std::string RawTokens(const TokenList& tokens) {
 struct OperatorText {
   OperatorCode code;
   std::string_view text;
+  int precedence = 0;  // as the expression compiler binds them; assignments 0
 };
 constexpr OperatorText kInfix[] = {
     {OperatorCode::ShiftLeftAssign, "<<="},
@@ -107,24 +108,24 @@ constexpr OperatorText kInfix[] = {
     {OperatorCode::OrAssign, "|="},
     {OperatorCode::XorAssign, "^="},
     {OperatorCode::Assign, "="},
-    {OperatorCode::LessEqual, "<="},
-    {OperatorCode::GreaterEqual, ">="},
-    {OperatorCode::Less, "<"},
-    {OperatorCode::Greater, ">"},
-    {OperatorCode::Equal, "=="},
-    {OperatorCode::NotEqual, "!="},
-    {OperatorCode::LogicalAnd, "&&"},
-    {OperatorCode::LogicalOr, "||"},
-    {OperatorCode::ShiftLeft, "<<"},
-    {OperatorCode::ShiftRight, ">>"},
-    {OperatorCode::Add, "+"},
-    {OperatorCode::Subtract, "-"},
-    {OperatorCode::Multiply, "*"},
-    {OperatorCode::Divide, "/"},
-    {OperatorCode::Remainder, "%"},
-    {OperatorCode::BitAnd, "&"},
-    {OperatorCode::BitOr, "|"},
-    {OperatorCode::BitXor, "^"},
+    {OperatorCode::LessEqual, "<=", 7},
+    {OperatorCode::GreaterEqual, ">=", 7},
+    {OperatorCode::Less, "<", 7},
+    {OperatorCode::Greater, ">", 7},
+    {OperatorCode::Equal, "==", 6},
+    {OperatorCode::NotEqual, "!=", 6},
+    {OperatorCode::LogicalAnd, "&&", 2},
+    {OperatorCode::LogicalOr, "||", 1},
+    {OperatorCode::ShiftLeft, "<<", 8},
+    {OperatorCode::ShiftRight, ">>", 8},
+    {OperatorCode::Add, "+", 9},
+    {OperatorCode::Subtract, "-", 9},
+    {OperatorCode::Multiply, "*", 10},
+    {OperatorCode::Divide, "/", 10},
+    {OperatorCode::Remainder, "%", 10},
+    {OperatorCode::BitAnd, "&", 5},
+    {OperatorCode::BitOr, "|", 3},
+    {OperatorCode::BitXor, "^", 4},
 };
 constexpr OperatorText kCalls[] = {
     {OperatorCode::BindReference, "bind"},    {OperatorCode::StepForward, "step"},
@@ -145,37 +146,41 @@ class Decompiler {
       if (!(t.kind != -1 ? Operand(t) : Operator(t))) return std::nullopt;
     }
     if (stack_.size() != 1 || stack_[0].partial) return std::nullopt;
-    return Unwrapped(stack_[0]);
+    return Text(stack_[0]);
   }
 
  private:
+  static constexpr int kAtom = 100;
+  static constexpr int kPostfix = 90;
+  static constexpr int kUnary = 80;
+
   struct Node {
-    std::string text;       // complete text (without subscripts for variables)
-    bool wrapped = false;   // text is "(...)"
-    bool variable = false;  // a plain variable operand, subscripts in subs
-    bool partial = false;   // a(dN) j Subscript waiting for CombineIndex
+    std::string text;        // complete text (without subscripts for variables)
+    int precedence = kAtom;  // of the outermost operator; decides where parentheses go
+    bool variable = false;   // a plain variable operand, subscripts in subs
+    bool partial = false;    // a(dN) j Subscript waiting for CombineIndex
     int32_t kind = 0;
     int32_t index = 0;
     int32_t dimension = 0;
     std::vector<std::string> subs;
   };
 
-  static Node Leaf(std::string text, bool wrapped = false) {
+  static Node Leaf(std::string text, int precedence = kAtom) {
     Node n;
     n.text = std::move(text);
-    n.wrapped = wrapped;
+    n.precedence = precedence;
     return n;
+  }
+
+  // The operand's text, parenthesised when it binds less tightly than its place needs.
+  static std::string Grouped(const Node& n, int needed) {
+    return n.precedence < needed ? "(" + Text(n) + ")" : Text(n);
   }
 
   static std::string Text(const Node& n) {
     std::string s = n.text;
     for (const std::string& sub : n.subs) s += "[" + sub + "]";
     return s;
-  }
-
-  static std::string Unwrapped(const Node& n) {
-    const std::string s = Text(n);
-    return n.wrapped ? s.substr(1, s.size() - 2) : s;
   }
 
   bool Operand(const ImageToken& t) {
@@ -292,7 +297,12 @@ class Decompiler {
     }
     for (const OperatorText& o : kInfix) {
       if (o.code != code) continue;
-      left = Leaf("(" + Text(left) + " " + std::string(o.text) + " " + Text(right) + ")", true);
+      // Left-associative operators need a tighter right operand; assignments group to the
+      // right.
+      const int p = o.precedence;
+      left = Leaf(Grouped(left, p == 0 ? kPostfix : p) + " " + std::string(o.text) + " " +
+                      Grouped(right, p == 0 ? 0 : p + 1),
+                  p);
       return true;
     }
     return false;
@@ -329,7 +339,7 @@ class Decompiler {
     } else if (!left.subs.empty() || left.dimension != 0) {
       return false;
     }
-    left.subs.push_back(Unwrapped(right));
+    left.subs.push_back(Text(right));
     return true;
   }
 

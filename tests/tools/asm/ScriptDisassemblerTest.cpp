@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "tests/tools/asm/AsmTestSupport.h"
+#include "tools/ScriptImageFile.h"
+#include "tools/ScriptImageReader.h"
+#include "tools/ScriptImageWriter.h"
+#include "tools/asm/ScriptDisassembler.h"
+
+namespace kvr::tools::test {
+namespace {
+
+// Assembles the printed text again and checks that the records and bytes come back unchanged.
+void ExpectRoundTrip(const ScriptImage& image, bool debugMode) {
+  const std::string text = ScriptDisassembler::Script(image, debugMode);
+  AsmError error;
+  const auto again = Assemble(text, &error);
+  ASSERT_TRUE(again) << error.Format() << "\n" << text;
+  EXPECT_EQ(again->debugMode, debugMode);
+  EXPECT_EQ(ScriptImageWriter::ScriptBody(again->script, debugMode),
+            ScriptImageWriter::ScriptBody(image, debugMode))
+      << text;
+}
+
+const char* const kSources[] = {
+    "param int n\nreturn n + 2\n",
+    "int i, g[3][4]\nrect r\npoint p\nref int q\nfloat f\nstring s\nbool b\n"
+    "g[i][g[1][2]] = (i + 1) * -3 % 7\nr.bottom = p.x << 2\nb = !b && f >= 0.25 || i != 3\n"
+    "bind(q, g[2][1])\nstepprev(q)\nstepback(q, i)\ni = ResultInt - ResultInt\n"
+    "s = \"tab\\there \\\"quoted\\\" \\\\ あ\\x01\" + ResultString\nf = 1e+20\n",
+    "int i\nwhile (i < 9) {\n  if (i == 2) {\n    break\n  } else {\n    i++\n  }\n}\n"
+    "switch (i) {\n case 3: end\n case -4: +2 flag 7\n default: end\n}\nend:\n",
+    ".labels z, y, 77\nint i\ny: goto z\nz: unless (i) goto y\nJumpToLabel(1)\n",
+    ".flags unloadaftercall\nparam ref string name\nparam int a\nint x\n"
+    "call(\"f%d%s.spt\", a, name)(x, name)\nswitchscriptatline(4, \"g.spt\")\n",
+    "text voice=4 speaker=2 extra=-1 number=17 name=\"ボイス\" archive=\"a\" "
+    "\"「台詞」{{x{wait 10}{font 2}{ruby 3}るび{/ruby}{slot 1}{part}{nowait}{end}"
+    "{entry 7 0 0x00000081}{entry 7 1 0x41}{noend}\" args(1, empty)\n",
+    "sprite s[2] place \"here\" reserved 5\nint m count -2 mult(0, 4, 0, 1)\nbutton \"bad name\"\n"
+    "int If\nfile f\n"
+    "Sprite.Draw(s[1], true, false, true, 3) line 200\nop 0x1905 -> +1000\nop 0xFFFFFFFF\n"
+    "Sleep(1000) reserved(-1, 0, 7) debugtext \"x\"\nExpression\nIf2 -> +0\nGlobal.InRange2\n",
+    ".noparams\nint i\ni = 4\n",
+    ".params raw({-1, 34, 0, 0, 5, 0, 0}) -> +1 line 3\nint k\n",
+    "int i\ni = raw({12, -1, 1, 2, 3, 4, 0x3F800000, \"junk\"}, {-1, 9, 0, 0, 9, 0, 0, "
+    "\"member\"})\n",
+    ".empty\n",
+};
+
+class RoundTripTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RoundTripTest, DisassemblyAssemblesToTheSameBytes) {
+  for (bool debugMode : {false, true}) {
+    SCOPED_TRACE(debugMode);
+    AsmError error;
+    const auto out = Assemble(std::string(debugMode ? ".debugmode 1\n" : "") + GetParam(), &error);
+    ASSERT_TRUE(out) << error.Format();
+    ExpectRoundTrip(out->script, debugMode);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RoundTripTest, ::testing::ValuesIn(kSources));
+
+// Records the assembler never writes still print as text that reproduces them.
+TEST(ScriptDisassemblerTest, UnusualRecordsFallBackToRawForms) {
+  ScriptImage image;
+  image.labels = {-5, 3};
+  ImageDeclaration d;
+  d.name = std::string("\x82\xA0\x00z", 4);  // a name with a NUL inside
+  d.count = 3;
+  image.locals[2].push_back(d);
+  ImageStatement first;
+  first.opcode = 0x1B;  // not a parameter list
+  ImageToken nan;
+  nan.kind = 36;
+  nan.floatValue = std::nanf("");
+  ImageToken weird;
+  weird.kind = 0;
+  weird.index = 1;
+  weird.boolValue = 2;
+  weird.text = "\x81";
+  first.expression = {nan, weird, ImageToken{}};
+  first.line = -3;
+  image.statements.push_back(first);
+  ImageStatement second;
+  second.opcode = 0x12;
+  second.next = -9;
+  second.cases = {{1, 0, 0}, {0, 1, 1}, {0, 4, 0}};
+  second.arguments = {{}, {ImageToken{}}};
+  image.statements.push_back(second);
+  ImageStatement text;
+  text.opcode = 1;
+  text.textLine.entries = {{7, 0, {0x82, 0, 0, 0}}, {10, 0, {1, 0, 0, 0}}};
+  text.line = 100000;
+  image.statements.push_back(text);
+  for (bool debugMode : {false, true}) {
+    image.statements[0].debugText = debugMode ? "a\x01" : "";
+    ExpectRoundTrip(image, debugMode);
+  }
+}
+
+TEST(ScriptDisassemblerTest, PrintsReadableSource) {
+  const auto out = Assemble(
+      "param int n\nint i, g[2][3]\nrect r\n\n\ni = g[1][n] + r.left\nSprite.SetPos(empty, i, 2)\n"
+      "if (i) goto done\ndone:\n");
+  ASSERT_TRUE(out);
+  const std::string text = ScriptDisassembler::Script(out->script, false);
+  EXPECT_EQ(text,
+            "int n\n"
+            "int i\n"
+            "int g[6] mult(3, 1)\n"
+            "rect r\n"
+            ".params n\n"
+            "i = g[1][n] + r.left\n"
+            "Sprite.SetPos(empty, i, 2)\n"
+            "If expr(!i) -> L4\n"
+            "L4:\n");
+  const auto again = Assemble(text);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->script, out->script);
+}
+
+TEST(ScriptDisassemblerTest, GlobalDataRoundTrip) {
+  const auto out = Assemble(
+      ".globaldata\n.debugmode 2\nint score, table[4][4]\nref string who\nglobal rect \"x y\"\n"
+      ".characters \"太郎\", \"b\"\n.preload \"s.spt\"\n");
+  ASSERT_TRUE(out);
+  const std::string text = ScriptDisassembler::Global(out->global);
+  const auto again = Assemble(text);
+  ASSERT_TRUE(again) << text;
+  EXPECT_EQ(again->global, out->global) << text;
+  const auto file = ScriptImageFile::Global(out->global);
+  std::string error;
+  const auto body = ScriptImageFile::Body(file, &error);
+  ASSERT_TRUE(body) << error;
+  const auto read = ScriptImageReader::GlobalBody(body->data(), body->size(), &error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(*read, out->global);
+}
+
+TEST(ScriptDisassemblerTest, ScrambledAndPackedFilesReadBack) {
+  const auto out = Assemble("param string s\ns += \"!\"\n");
+  ASSERT_TRUE(out);
+  for (int32_t row = 0; row < 8; ++row) {
+    for (int32_t kind : {0, 1, 2, 9}) {
+      for (bool zlc3 : {false, true}) {
+        const auto file = ScriptImageFile::Script(out->script, false, {row, kind, zlc3});
+        std::string error;
+        const auto body = ScriptImageFile::Body(file, &error);
+        ASSERT_TRUE(body) << error;
+        const auto image = ScriptImageReader::ScriptBody(body->data(), body->size(), false, &error);
+        ASSERT_TRUE(image) << error;
+        EXPECT_EQ(*image, out->script);
+      }
+    }
+  }
+  EXPECT_TRUE(ScriptImageFile::Script(out->script, false, {8, 0, false}).empty());
+}
+
+TEST(ScriptDisassemblerTest, TruncatedOrDamagedBodiesFailCleanly) {
+  const auto out = Assemble(
+      "param int n\nrect r\ntext name=\"v\" \"abc\"\nswitch (n) {\n case 1: x\n}\n"
+      "x: r.top = n + 1\n");
+  ASSERT_TRUE(out);
+  for (bool debugMode : {false, true}) {
+    const auto body = ScriptImageWriter::ScriptBody(out->script, debugMode);
+    std::string error;
+    ASSERT_TRUE(ScriptImageReader::ScriptBody(body.data(), body.size(), debugMode, &error));
+    for (size_t n = 0; n < body.size(); ++n) {
+      EXPECT_FALSE(ScriptImageReader::ScriptBody(body.data(), n, debugMode, &error)) << n;
+    }
+    // Every count word set to a huge value must fail without a huge allocation.
+    for (size_t at = 0; at + 4 <= body.size(); at += 4) {
+      auto damaged = body;
+      const uint32_t huge = 0x7FFFFFF0;
+      std::memcpy(damaged.data() + at, &huge, 4);
+      (void)ScriptImageReader::ScriptBody(damaged.data(), damaged.size(), debugMode, &error);
+    }
+  }
+  std::string error;
+  EXPECT_FALSE(ScriptImageFile::Body({0x5A ^ 9, 0x5A, 0, 0, 1, 2}, &error));
+  EXPECT_EQ(error, "bad scramble header");
+  EXPECT_FALSE(ScriptImageFile::Body({'Z', 'L', 'C', '3', 100, 0, 0, 0, 1}, &error));
+}
+
+}  // namespace
+}  // namespace kvr::tools::test
