@@ -1,5 +1,6 @@
 #include "pmx47/graphics/GdiGraphics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -119,6 +120,50 @@ bool GdiGraphics::Present(bool clearAfter) {
 }
 
 bool GdiGraphics::ToggleFullScreen() {
-  windowed_ = !windowed_;
+  windowed_ = !windowed_.load();
+  return true;
+}
+
+bool GdiGraphics::StretchBilinear(GdiSprite* destination, GdiSprite* source) {
+  if (destination == nullptr || source == nullptr || destination == source ||
+      !destination->HasImage() || !source->HasImage()) {
+    return false;
+  }
+  Bitmap& to = destination->Image().GetBitmap();
+  Bitmap& from = source->Image().GetBitmap();
+  if (to.BitsPerPixel() != 32 || from.BitsPerPixel() != 32) {
+    return false;
+  }
+  const int32_t dw = to.Width(), dh = to.Height(), sw = from.Width(), sh = from.Height();
+  const float stepX = static_cast<float>(sw) / static_cast<float>(dw);
+  const float stepY = static_cast<float>(sh) / static_cast<float>(dh);
+  const auto pixel = [&](int32_t x, int32_t y) {
+    uint32_t value;
+    std::memcpy(&value, from.Row(std::min(y, sh - 1)) + 4 * std::min(x, sw - 1), 4);
+    return value;
+  };
+  float y = 0.0f;
+  for (int32_t i = 0; i < dh; ++i, y += stepY) {
+    const int32_t sy = static_cast<int32_t>(y);
+    const float fy = y - static_cast<float>(sy);
+    float x = 0.0f;
+    uint8_t* row = to.Row(i);
+    for (int32_t j = 0; j < dw; ++j, x += stepX) {
+      const int32_t sx = static_cast<int32_t>(x);
+      const float fx = x - static_cast<float>(sx);
+      const uint32_t c00 = pixel(sx, sy), c01 = pixel(sx + 1, sy);
+      const uint32_t c10 = pixel(sx, sy + 1), c11 = pixel(sx + 1, sy + 1);
+      uint32_t out = 0xFF000000u;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const auto channel = [shift](uint32_t c) {
+          return static_cast<float>((c >> shift) & 0xFFu);
+        };
+        const float top = channel(c00) * (1.0f - fx) + channel(c01) * fx;
+        const float bottom = channel(c10) * (1.0f - fx) + channel(c11) * fx;
+        out |= static_cast<uint32_t>(top * (1.0f - fy) + bottom * fy) << shift;
+      }
+      std::memcpy(row + 4 * j, &out, 4);
+    }
+  }
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -39,8 +40,13 @@ class GdiGraphics {
   // Hands the back buffer to the frame sink, then clears it when asked. False without a back
   // buffer.
   bool Present(bool clearAfter);
+  // Flips windowed and full screen. Safe from the window thread while the script thread draws:
+  // only this flag changes here.
   bool ToggleFullScreen();
-  bool IsWindowed() const { return windowed_; }
+  bool IsWindowed() const { return windowed_.load(); }
+  // Fills the whole destination image from the source image with bilinear sampling (both 32
+  // bits; edges clamp to the last source pixel). False when either has no 32-bit image.
+  bool StretchBilinear(GdiSprite* destination, GdiSprite* source);
 
   void SetBackBuffer(GdiSprite* sprite) { backBuffer_ = sprite; }
   GdiSprite* BackBuffer() const { return backBuffer_; }
@@ -55,7 +61,7 @@ class GdiGraphics {
   GdiSprite* currentTarget_ = nullptr;
   GdiSprite* backBuffer_ = nullptr;
   video::FrameSink* sink_ = nullptr;
-  bool windowed_ = true;
+  std::atomic<bool> windowed_{true};
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t refreshRate_ = 0;

@@ -321,3 +321,20 @@ TEST_F(GdiFadeTest, SteppedFadeAndRefusals) {
   EXPECT_EQ(fade_.state, 1);
   EXPECT_EQ(PixelOf(backBuffer_, 0, 0) & 0xFF, 255u);
 }
+
+TEST_F(GdiSpriteTest, BilinearStretchMixesNeighbours) {
+  GdiSprite small, big;
+  ASSERT_TRUE(device_.CreateSurface(&small, 2, 1, 32));
+  SetPixel(small, 0, 0, 0xFF000000u);
+  SetPixel(small, 1, 0, 0xFFC8C8C8u);
+  ASSERT_TRUE(device_.CreateSurface(&big, 4, 2, 32));
+  ASSERT_TRUE(device_.StretchBilinear(&big, &small));
+  EXPECT_EQ(PixelOf(big, 0, 0), 0xFF000000u);
+  EXPECT_EQ(PixelOf(big, 1, 1), 0xFF646464u) << "halfway between 0 and 200";
+  EXPECT_EQ(PixelOf(big, 3, 0), 0xFFC8C8C8u) << "the edge repeats the last pixel";
+  ASSERT_TRUE(device_.CreateSurface(&small, 2, 1, 24));
+  EXPECT_FALSE(device_.StretchBilinear(&big, &small));
+  EXPECT_TRUE(device_.IsWindowed());
+  EXPECT_TRUE(device_.ToggleFullScreen());
+  EXPECT_FALSE(device_.IsWindowed());
+}
