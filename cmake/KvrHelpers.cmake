@@ -2,6 +2,11 @@
 # benchmarks.
 
 set(KVR_WARNINGS -Wall -Wextra)
+# GCC 12 reports false -Wrestrict overlaps inside libstdc++'s std::string concatenation at -O2 and
+# above (GCC bug 105329), which would fail every optimised build of ordinary string code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KVR_WARNINGS -Wno-restrict)
+endif()
 if(KVR_WERROR)
   list(APPEND KVR_WARNINGS -Werror)
 endif()
