@@ -1,8 +1,10 @@
 #include "platform/os/CdDrives.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace os {
 namespace {
@@ -25,6 +27,11 @@ std::string DecodeMountField(std::string_view field) {
   return decoded;
 }
 
+std::string SettingFromEnvironment() {
+  const char* setting = std::getenv("KVR_CD_ROOT");
+  return setting != nullptr ? setting : "";
+}
+
 std::string WithTrailingSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
   return path;
@@ -32,13 +39,17 @@ std::string WithTrailingSlash(std::string path) {
 
 }  // namespace
 
-CdDrives::CdDrives() : CdDrives("", "/proc/self/mounts") {
-  const char* setting = std::getenv("KVR_CD_ROOT");
-  if (setting != nullptr) configuredRoot = setting;
-}
+CdDrives::CdDrives() : CdDrives(SettingFromEnvironment(), "/proc/self/mounts") {}
 
 CdDrives::CdDrives(std::string configuredRoot, std::string mountTable)
-    : configuredRoot(std::move(configuredRoot)), mountTable(std::move(mountTable)) {}
+    : mountTable(std::move(mountTable)) {
+  // A relative setting means the folder where the engine was started, not wherever the current
+  // folder happens to be when the CD is looked for.
+  std::error_code error;
+  if (!configuredRoot.empty()) {
+    this->configuredRoot = std::filesystem::absolute(configuredRoot, error).string();
+  }
+}
 
 std::vector<std::string> CdDrives::OpticalMountPoints(std::string_view table) {
   std::vector<std::string> points;

@@ -29,6 +29,8 @@ TEST(CdDrivesTest, TheConfiguredRootComesFirst) {
   EXPECT_EQ(CdDrives(folder / "cd", folder / "mounts").Roots(),
             (std::vector<std::string>{folder / "cd/", "/media/cdrom/"}));
   EXPECT_EQ(CdDrives("", folder / "missing").Roots(), std::vector<std::string>());
+  const std::string relative = CdDrives("disc", folder / "missing").Roots().at(0);
+  EXPECT_EQ(relative, (std::filesystem::current_path() / "disc/").string());
 }
 
 }  // namespace
