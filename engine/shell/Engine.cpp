@@ -12,7 +12,9 @@
 #include "engine/script/ScriptSource.h"
 #include "engine/script/ShellHost.h"
 #include "engine/shell/GlobalDataFile.h"
+#include "engine/shell/PresenterSink.h"
 #include "platform/os/CodePage.h"
+#include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/base/ByteCursor.h"
 #include "pmx47/base/File.h"
@@ -27,6 +29,8 @@ std::string Sjis(const char* utf8) {
 }
 
 constexpr uint32_t kTimeLimitTimerId = 0x544C;
+constexpr uint32_t kFrameLimitTimerId = 0x464C;
+constexpr uint32_t kFrameLimitCheckMs = 20;
 constexpr const char* kRegistryKey = "Software\\varnel\\ukvr3.0";
 constexpr const char* kWindowRectValue = "win-rect";
 
@@ -105,6 +109,9 @@ Engine::Engine(ui::WindowSystem& windows, Settings settings)
       std::fflush(nullptr);
       std::_Exit(code);
     };
+  }
+  if (settings_.presenter != nullptr) {
+    presenterSink_ = std::make_unique<PresenterSink>(*settings_.presenter);
   }
   ScriptRuntime& rt = Runtime();
   rt.shell = shellHost_.get();
@@ -314,6 +321,9 @@ void Engine::StartScriptThread() {
     windows_.PostMessage(MainWindow(), ui::WM_DESTROY, 0, 0);
     return;
   }
+  if (settings_.frameLimit > 0 && settings_.presenter != nullptr) {
+    windows_.SetTimer(MainWindow(), kFrameLimitTimerId, kFrameLimitCheckMs);
+  }
   if (settings_.timeLimitMs > 0) {
     windows_.SetTimer(MainWindow(), kTimeLimitTimerId,
                       static_cast<uint32_t>(settings_.timeLimitMs));
@@ -350,9 +360,16 @@ void Engine::LogSystemMessage(const std::string& text) {
   Runtime().debugger->AddSystemMessage("Message", text, 0);
 }
 
+video::FrameSink* Engine::FrameSink() {
+  return presenterSink_.get();
+}
+
 void Engine::OnTimer(uint32_t id) {
-  if (id != kTimeLimitTimerId) return;
-  windows_.KillTimer(MainWindow(), kTimeLimitTimerId);
+  const bool framesDone =
+      id == kFrameLimitTimerId && settings_.presenter != nullptr &&
+      settings_.presenter->FrameCount() >= static_cast<uint64_t>(settings_.frameLimit);
+  if (id != kTimeLimitTimerId && !framesDone) return;
+  windows_.KillTimer(MainWindow(), id);
   // The scripts stop at their next statement; the end function still runs.
   Runtime().runningFlag = false;
 }

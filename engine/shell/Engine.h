@@ -25,8 +25,13 @@ class MessageBoxHost;
 class ShellHost;
 
 namespace kvr::ui {
+class FramePresenter;
 class WindowSystem;
+}  // namespace kvr::ui
+namespace video {
+class FrameSink;
 }
+class PresenterSink;
 
 // The engine's frame on the window layer: the global objects in their construction order, the
 // main window, start-up and shutdown. Constructed on the window thread with the window system
@@ -38,6 +43,10 @@ class Engine final : public ShellServices {
     // Ends the run this long after the script thread starts (0: never); the scripts stop at
     // their next statement and the end function runs.
     int64_t timeLimitMs = 0;
+    // Ends the run once this many frames were presented (0: never); needs the presenter.
+    int64_t frameLimit = 0;
+    // The view of the main window's client area; the graphics devices present into it.
+    kvr::ui::FramePresenter* presenter = nullptr;
     // Where the single-instance lock lives (empty: the user's runtime folder).
     std::string lockFolder;
     // Ends the process after a fatal error (tests replace it; it may return).
@@ -63,6 +72,8 @@ class Engine final : public ShellServices {
   SkipMap& Skip() { return skipMap_; }
   MenuItems& Menu(int index) { return menus_[static_cast<size_t>(index)]; }
   int ExitCode() const { return exitCode_; }
+  // Where the graphics devices hand their presented frames (null without a presenter).
+  video::FrameSink* FrameSink();
   bool ShutDownDone() const { return shutDownDone_; }
 
   // ShellServices.
@@ -109,6 +120,7 @@ class Engine final : public ShellServices {
   std::unique_ptr<ScriptSource> source_;
   std::unique_ptr<WindowShellHost> shellHost_;
   std::unique_ptr<WindowBoxHost> boxHost_;
+  std::unique_ptr<PresenterSink> presenterSink_;
   kvr::ui::InstanceLock instanceLock_;
   ScriptThreadContext threadContext_;
   std::atomic<bool> saveLoadMode_{false};

@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
   Engine::Settings settings;
   settings.gameFolder = options.gameFolder;
   settings.timeLimitMs = options.timeLimitMs;
+  settings.frameLimit = options.frameLimit;
+  settings.presenter = &presenter;
   Engine engine(windows, settings);
   const int code = engine.Run();
   kvr::ui::WindowSystem::SetCurrent(nullptr);

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/input/InputState.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
@@ -70,7 +71,7 @@ class ClientView : public QWidget {
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     const QPoint at = event->position().toPoint();
-    system_.ReportCursor(window_, at.x(), at.y());
+    Cursor(at);
     system_.PostMessage(window_, WM_MOUSEMOVE, 0, MakeLParam(at.x(), at.y()));
   }
   void mousePressEvent(QMouseEvent* event) override { Button(event, true); }
@@ -87,6 +88,7 @@ class ClientView : public QWidget {
   void Key(QKeyEvent* event, bool down) {
     const uint32_t key = VirtualKeyFromQtKey(event->key());
     if (key == 0) return;
+    input::InputState::System().SetKeyDown(static_cast<int>(key), down);
     // Alt combinations and F10 are system keys: they never reach the key queues.
     const bool system = (event->modifiers() & Qt::AltModifier) != 0 || key == 0x79 || key == 0x12;
     const uint32_t message =
@@ -113,8 +115,19 @@ class ClientView : public QWidget {
         return;
     }
     const QPoint at = event->position().toPoint();
-    system_.ReportCursor(window_, at.x(), at.y());
+    Cursor(at);
+    const int code = event->button() == Qt::LeftButton    ? 1
+                     : event->button() == Qt::RightButton ? 2
+                                                          : 4;
+    input::InputState::System().SetKeyDown(code, down);
     system_.PostMessage(window_, message, 0, MakeLParam(at.x(), at.y()));
+  }
+
+  // The pollers read the cursor from the input state; the window system keeps it for the
+  // window properties.
+  void Cursor(const QPoint& at) {
+    system_.ReportCursor(window_, at.x(), at.y());
+    input::InputState::System().SetCursor({at.x(), at.y()});
   }
 
   WindowSystem& system_;
@@ -155,7 +168,12 @@ class TopWindow : public QMainWindow {
   }
   void changeEvent(QEvent* event) override {
     if (event->type() == QEvent::ActivationChange) {
-      system_.ReportActivation(window_, isActiveWindow());
+      const bool active = isActiveWindow();
+      system_.ReportActivation(window_, active);
+      auto& input = input::InputState::System();
+      input.SetForegroundWindow(active ? window_ : 0);
+      // Keys held while the focus leaves would otherwise stay down for the pollers.
+      if (!active) input.ReleaseAll();
     }
     QMainWindow::changeEvent(event);
   }
