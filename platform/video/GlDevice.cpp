@@ -286,12 +286,6 @@ Result GlDevice::CreateGlTexture(const SurfaceDesc& desc, bool lockable,
   return kOk;
 }
 
-void GlDevice::OnRenderTargetChanged() {
-  if (GlTexture* target = renderTarget() ? AsGl(renderTarget()->texture()) : nullptr) {
-    glBindFramebuffer(GL_FRAMEBUFFER, target->Framebuffer());
-  }
-}
-
 bool GlDevice::PrepareTarget() {
   GlTexture* target = renderTarget() ? AsGl(renderTarget()->texture()) : nullptr;
   if (target == nullptr) return false;

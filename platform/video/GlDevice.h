@@ -17,7 +17,9 @@ class FixedFunctionShader;
 //
 // Threading: the context is current on the thread that created the device; a thread that takes
 // over drawing (the script thread) calls AttachToCurrentThread after the creator called
-// DetachFromCurrentThread. Every other call must come from the thread that holds the context.
+// DetachFromCurrentThread. Draws, clears, presents, texture creation, locks and copies must come
+// from the thread that holds the context; state setters and Reset make no GL call and may come
+// from the window thread while the drawing thread waits.
 class GlDevice : public VideoDevice {
  public:
   ~GlDevice() override;
@@ -29,8 +31,8 @@ class GlDevice : public VideoDevice {
   DeviceCaps Caps() const override { return caps_; }
   uint64_t AvailableTextureMemory() const override;
 
-  [[nodiscard]] bool AttachToCurrentThread();
-  void DetachFromCurrentThread();
+  bool AttachToCurrentThread() override;
+  void DetachFromCurrentThread() override;
   const std::string& renderer() const;
 
  protected:
@@ -38,7 +40,6 @@ class GlDevice : public VideoDevice {
   Result DoDraw(PrimitiveType type, uint32_t vertexCount, const void* vertices, uint32_t stride,
                 uint32_t indexCount, const uint16_t* indices) override;
   Result DoCreateTexture(const SurfaceDesc& desc, std::shared_ptr<VideoTexture>* out) override;
-  void OnRenderTargetChanged() override;
 
  private:
   GlDevice() = default;

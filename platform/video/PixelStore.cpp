@@ -128,11 +128,55 @@ void PixelStore::Fill(uint32_t argb) {
   }
 }
 
+namespace {
+
+uint32_t Lerp(uint32_t a, uint32_t b, float t) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const float x = static_cast<float>((a >> shift) & 255),
+                y = static_cast<float>((b >> shift) & 255);
+    out |= static_cast<uint32_t>(x + (y - x) * t + 0.5f) << shift;
+  }
+  return out;
+}
+
+// Bilinear sample at source pixel coordinates (centres at +0.5), clamped to the rectangle.
+uint32_t SampleLinear(const PixelStore& src, const PixelRect& r, float fx, float fy) {
+  auto clampTo = [](float v, int32_t lo, int32_t hi) {
+    return v < static_cast<float>(lo) ? static_cast<float>(lo)
+                                      : (v > static_cast<float>(hi) ? static_cast<float>(hi) : v);
+  };
+  fx = clampTo(fx - 0.5f, r.left, r.right - 1);
+  fy = clampTo(fy - 0.5f, r.top, r.bottom - 1);
+  const int32_t x0 = static_cast<int32_t>(fx), y0 = static_cast<int32_t>(fy);
+  const int32_t x1 = x0 + 1 < r.right ? x0 + 1 : x0, y1 = y0 + 1 < r.bottom ? y0 + 1 : y0;
+  const float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
+  auto at = [&](int32_t x, int32_t y) {
+    return src.ReadArgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  };
+  return Lerp(Lerp(at(x0, y0), at(x1, y0), tx), Lerp(at(x0, y1), at(x1, y1), tx), ty);
+}
+
+}  // namespace
+
 void PixelStore::CopyRect(const PixelStore& src, const PixelRect& srcRect, PixelStore& dst,
-                          const PixelRect& dstRect) {
+                          const PixelRect& dstRect, bool linear) {
   const int32_t sw = srcRect.Width(), sh = srcRect.Height();
   const int32_t dw = dstRect.Width(), dh = dstRect.Height();
   const bool same = sw == dw && sh == dh && src.format_ == dst.format_;
+  if (linear && (sw != dw || sh != dh)) {
+    const float sx = static_cast<float>(sw) / static_cast<float>(dw);
+    const float sy = static_cast<float>(sh) / static_cast<float>(dh);
+    for (int32_t y = 0; y < dh; ++y) {
+      for (int32_t x = 0; x < dw; ++x) {
+        const float fx = static_cast<float>(srcRect.left) + (static_cast<float>(x) + 0.5f) * sx;
+        const float fy = static_cast<float>(srcRect.top) + (static_cast<float>(y) + 0.5f) * sy;
+        dst.WriteArgb(static_cast<uint32_t>(dstRect.left + x),
+                      static_cast<uint32_t>(dstRect.top + y), SampleLinear(src, srcRect, fx, fy));
+      }
+    }
+    return;
+  }
   const int bpp = BytesPerPixel(dst.format_);
   for (int32_t y = 0; y < dh; ++y) {
     const uint32_t sy = static_cast<uint32_t>(srcRect.top + static_cast<int64_t>(y) * sh / dh);

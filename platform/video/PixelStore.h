@@ -35,10 +35,11 @@ class PixelStore {
   void WriteArgb(uint32_t x, uint32_t y, uint32_t argb);
   void Fill(uint32_t argb);
 
-  // Copies a rectangle with point sampling when the sizes differ, converting the format.
-  // Both rectangles must lie inside their stores.
+  // Copies a rectangle, converting the format; when the sizes differ it samples the nearest
+  // pixel, or with `linear` blends the four nearest inside the source rectangle. Both
+  // rectangles must lie inside their stores.
   static void CopyRect(const PixelStore& src, const PixelRect& srcRect, PixelStore& dst,
-                       const PixelRect& dstRect);
+                       const PixelRect& dstRect, bool linear = false);
 
  private:
   Format format_ = Format::kUnknown;

@@ -40,6 +40,9 @@ class RecordingDevice : public VideoDevice {
   // device cannot be reset yet.
   void SetLost(bool lost, bool resettable = true);
   bool lost() const { return lost_; }
+  // Like the device it stands in for, a reset loses default-pool contents unless told otherwise.
+  bool KeepsResourcesOnReset() const override { return keepsResources_; }
+  void SetKeepsResourcesOnReset(bool keeps) { keepsResources_ = keeps; }
 
  protected:
   Result Intercept(DeviceCall call, uint32_t a, uint32_t b, uint32_t c) override;
@@ -62,6 +65,7 @@ class RecordingDevice : public VideoDevice {
   Result samplerFailure_ = kOk;
   bool lost_ = false;
   bool resettable_ = true;
+  bool keepsResources_ = false;
   int draws_ = 0;
 };
 

@@ -184,7 +184,6 @@ void VideoDevice::SetBackBuffer(std::shared_ptr<VideoTexture> backBuffer) {
   backBuffer_ = std::move(backBuffer);
   renderTarget_ = backBuffer_->SurfaceLevel();
   viewport_ = Viewport{0, 0, backBuffer_->LevelDesc().width, backBuffer_->LevelDesc().height};
-  OnRenderTargetChanged();
 }
 
 Result VideoDevice::Intercept(DeviceCall, uint32_t, uint32_t, uint32_t) {
@@ -252,7 +251,6 @@ Result VideoDevice::Reset() {
   if (Result r = Intercept(DeviceCall::kReset, 0, 0, 0); Failed(r)) return r;
   inScene_ = false;
   SetDefaultStates();
-  OnRenderTargetChanged();
   return kOk;
 }
 
@@ -493,7 +491,6 @@ Result VideoDevice::SetRenderTarget(uint32_t index, std::shared_ptr<VideoSurface
   }
   renderTarget_ = std::move(surface);
   viewport_ = Viewport{0, 0, renderTarget_->Desc().width, renderTarget_->Desc().height};
-  OnRenderTargetChanged();
   OnStateChanged();
   return kOk;
 }

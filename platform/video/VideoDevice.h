@@ -129,6 +129,12 @@ class VideoDevice {
   Result CreateVertexBuffer(uint32_t length, uint32_t fvf, std::shared_ptr<VideoBuffer>* out);
   Result CreateIndexBuffer(uint32_t length, std::shared_ptr<VideoBuffer>* out);
 
+  // Whether Reset keeps the contents of default-pool resources (no save and rebuild needed).
+  virtual bool KeepsResourcesOnReset() const { return true; }
+  // Moves the device to the calling thread (after the thread that had it let it go).
+  virtual bool AttachToCurrentThread() { return true; }
+  virtual void DetachFromCurrentThread() {}
+
   void SetFrameSink(FrameSink* sink) { sink_ = sink; }
   uint64_t presentCount() const { return presentCount_; }
 
@@ -153,8 +159,6 @@ class VideoDevice {
   virtual Result DoDraw(PrimitiveType type, uint32_t vertexCount, const void* vertices,
                         uint32_t stride, uint32_t indexCount, const uint16_t* indices) = 0;
   virtual Result DoCreateTexture(const SurfaceDesc& desc, std::shared_ptr<VideoTexture>* out) = 0;
-  // Called when render target 0 changes.
-  virtual void OnRenderTargetChanged() {}
   // A draw state changed (render, sampler, stage state, texture, transform, material, viewport).
   virtual void OnStateChanged() {}
 
