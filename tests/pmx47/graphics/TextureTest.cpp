@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/video/PngWriter.h"
+#include "pmx47/base/LzCompress.h"
+#include "pmx47/graphics/Bitmap.h"
+#include "pmx47/graphics/DGraphics.h"
+#include "pmx47/graphics/Texture.h"
+#include "tests/pmx47/graphics/RecordingGraphics.h"
+#include "tests/support/TempFolder.h"
+#include "tools/AnimationTrailerWriter.h"
+#include "tools/PackWriter.h"
+
+namespace {
+
+using video::Format;
+using video::Pool;
+
+// A w x h picture whose pixel (x, y) is 0xFF000000 | x << 16 | y << 8 | 0x40.
+std::vector<uint8_t> PngPicture(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = &bgra[(y * w + x) * 4];
+      p[0] = 0x40;
+      p[1] = static_cast<uint8_t>(y);
+      p[2] = static_cast<uint8_t>(x);
+      p[3] = 0xFF;
+    }
+  }
+  std::vector<uint8_t> png;
+  EXPECT_TRUE(video::PngWriter::Encode(w, h, static_cast<int32_t>(w * 4), bgra.data(), true, &png));
+  return png;
+}
+
+std::vector<uint8_t> BmpPicture(int32_t w, int32_t h, int32_t bits) {
+  Bitmap bitmap;
+  EXPECT_TRUE(bitmap.Create(w, h, bits));
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = bitmap.Row(y);
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* p = row + x * (bits / 8);
+      p[0] = 0x40;
+      p[1] = static_cast<uint8_t>(y);
+      p[2] = static_cast<uint8_t>(x);
+    }
+  }
+  return bitmap.FileImage();
+}
+
+uint32_t Expected(uint32_t x, uint32_t y) {
+  return 0xFF000000u | (x << 16) | (y << 8) | 0x40u;
+}
+
+std::vector<uint8_t> WithTrailer(std::vector<uint8_t> picture) {
+  return kvr::tools::AppendAnimationTrailer(std::move(picture), 4, 2,
+                                            kvr::tools::SheetFrames(3, 3, 4, 2, 100));
+}
+
+class TextureTest : public ::testing::Test {
+ protected:
+  RecordingGraphics r{64, 48};
+  DGraphics& graphics = r.graphics;
+};
+
+TEST_F(TextureTest, LoadsPicturesWithTrailerFromFilesArchivesAndZlc3) {
+  TempFolder folder;
+  const auto animated = WithTrailer(PngPicture(12, 2));
+  {
+    std::ofstream(folder / "plain.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(animated.data()),
+               static_cast<std::streamsize>(animated.size()));
+  }
+  kvr::tools::PackWriter pack;
+  ASSERT_TRUE(pack.Add("anim.png", animated));
+  // The trailer is read from the data as stored: after a ZLC3 container it is found, inside
+  // the compressed bytes it is not.
+  const auto png = PngPicture(12, 2);
+  ASSERT_TRUE(pack.Add("trailer-after-zlc3.png",
+                       WithTrailer(LzCompress::MakeContainer(png.data(), png.size(), 9))));
+  ASSERT_TRUE(pack.Add("packed.png", animated, /*compress=*/true));
+  ASSERT_TRUE(pack.Add("still.bmp", BmpPicture(5, 3, 24)));
+  ASSERT_TRUE(pack.Write(folder / "data.pak"));
+
+  struct LoadCase {
+    const char* name;
+    std::string file, archive;
+    uint32_t width, height;
+    int32_t frames;
+  };
+  const LoadCase cases[] = {
+      {"plain file", folder / "plain.png", "", 12, 2, 3},
+      {"archive entry", "anim.png", folder / "data.pak", 12, 2, 3},
+      {"trailer after ZLC3", "trailer-after-zlc3.png", folder / "data.pak", 12, 2, 3},
+      {"trailer inside ZLC3", "packed.png", folder / "data.pak", 12, 2, 0},
+      {"BMP through Bitmap", "still.bmp", folder / "data.pak", 5, 3, 0},
+  };
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Texture texture;
+    ASSERT_TRUE(graphics.LoadTexture(&texture, c.file, c.archive, nullptr, Pool::kManaged, 0,
+                                     Format::kA8R8G8B8))
+        << graphics.error.GetCode() << " " << graphics.error.message;
+    EXPECT_EQ(texture.GetImageRect(), Rect(0, 0, c.width, c.height));
+    EXPECT_EQ(texture.levelDesc.width, video::TextureLoader::NextPowerOfTwo(c.width));
+    EXPECT_EQ(texture.animation.FrameCount(), c.frames);
+    EXPECT_EQ(texture.fileName, c.file);
+    EXPECT_EQ(texture.packName, c.archive);
+    const video::PixelStore& pixels = texture.texture->pixels();
+    EXPECT_EQ(pixels.ReadArgb(3, 1), Expected(3, 1));
+    EXPECT_EQ(pixels.ReadArgb(c.width, 0), 0u);  // transparent padding
+    EXPECT_EQ(texture.device, &graphics);
+  }
+}
+
+TEST_F(TextureTest, LoadFailuresReportTheirCodes) {
+  Texture texture;
+  EXPECT_FALSE(graphics.LoadTexture(&texture, "/nonexistent/x.png", "", nullptr, Pool::kManaged, 0,
+                                    Format::kA8R8G8B8));
+  EXPECT_EQ(graphics.error.GetCode(), ErrorCode::kLoadFailed);
+  const std::vector<uint8_t> junk = {'J', 'U', 'N', 'K', 1, 2, 3, 4, 5, 6};
+  EXPECT_FALSE(graphics.LoadTextureFromMemory(&texture, junk.data(), junk.size(), Pool::kManaged, 0,
+                                              Format::kA8R8G8B8));
+  EXPECT_EQ(graphics.error.GetCode(), ErrorCode::kCreateFailed);
+  auto bmp = BmpPicture(4, 4, 24);
+  bmp[28] = 7;  // a depth no BMP has
+  EXPECT_FALSE(graphics.LoadTextureFromMemory(&texture, bmp.data(), bmp.size(), Pool::kManaged, 0,
+                                              Format::kA8R8G8B8));
+  EXPECT_EQ(graphics.error.GetCode(), ErrorCode::kCreateFailed);
+  EXPECT_TRUE(texture.IsEmpty());
+}
+
+TEST_F(TextureTest, DefaultPoolLoadsAreListedAndBmpIntoThemFailsToLock) {
+  Texture texture;
+  auto png = PngPicture(4, 4);
+  ASSERT_TRUE(graphics.LoadTextureFromMemory(&texture, png.data(), png.size(), Pool::kDefault, 0,
+                                             Format::kA8R8G8B8));
+  EXPECT_EQ(graphics.resources().TextureCount(), 1u);
+  auto bmp = BmpPicture(4, 4, 32);
+  EXPECT_FALSE(graphics.LoadTextureFromMemory(&texture, bmp.data(), bmp.size(), Pool::kDefault, 0,
+                                              Format::kA8R8G8B8));
+  EXPECT_EQ(graphics.resources().TextureCount(), 1u);  // the new one, created before the lock
+}
+
+TEST_F(TextureTest, LocksCheckStateFormatAndRectangle) {
+  Texture texture;
+  ASSERT_TRUE(graphics.CreateTexture(&texture, 8, 8, Pool::kManaged, 0, Format::kA8R8G8B8));
+  ASSERT_TRUE(texture.Lock(Rect(1, 1, 3, 3)));
+  EXPECT_EQ(texture.lockRecord.width, 2);
+  EXPECT_EQ(texture.lockRecord.bitsPerPixel, 32);
+  EXPECT_FALSE(texture.Lock(Rect()));
+  EXPECT_EQ(texture.error.GetCode(), ErrorCode::kLockAlready);
+  EXPECT_TRUE(texture.Unlock());
+  EXPECT_FALSE(texture.Unlock());
+  EXPECT_EQ(texture.error.GetCode(), ErrorCode::kUnlockAlready);
+  EXPECT_FALSE(texture.Lock(Rect(4, 4, 9, 5)));
+  EXPECT_EQ(texture.error.GetCode(), ErrorCode::kLockFailed);
+
+  Texture x8;
+  ASSERT_TRUE(graphics.CreateTexture(&x8, 8, 8, Pool::kManaged, 0, Format::kX8R8G8B8));
+  EXPECT_TRUE(x8.Lock(Rect()));
+
+  Surface r565;
+  ASSERT_TRUE(graphics.CreateOffscreenSurface(&r565, 4, 4, Pool::kSystemMem, Format::kR5G6B5));
+  EXPECT_FALSE(r565.Lock(Rect()));
+  EXPECT_EQ(r565.error.GetCode(), ErrorCode::kNone);
+}
+
+TEST_F(TextureTest, CopyRectChoosesItsPathByPool) {
+  Texture managedA, managedB, defaultA, defaultB;
+  ASSERT_TRUE(graphics.CreateTexture(&managedA, 8, 8, Pool::kManaged, 0, Format::kA8R8G8B8));
+  ASSERT_TRUE(graphics.CreateTexture(&managedB, 8, 8, Pool::kManaged, 0, Format::kA8R8G8B8));
+  ASSERT_TRUE(graphics.CreateTexture(&defaultA, 8, 8, Pool::kDefault, video::usage::kRenderTarget,
+                                     Format::kA8R8G8B8));
+  ASSERT_TRUE(graphics.CreateTexture(&defaultB, 8, 8, Pool::kDefault, video::usage::kRenderTarget,
+                                     Format::kA8R8G8B8));
+  managedA.texture->pixels().Fill(0xFF112233);
+  r.device->ClearLog();
+  // Managed to managed: a locked pixel copy; all-zero rectangles mean the whole level.
+  ASSERT_TRUE(managedB.CopyRect(&managedA, Rect(), Rect()));
+  EXPECT_EQ(managedB.texture->pixels().ReadArgb(7, 7), 0xFF112233u);
+  EXPECT_EQ(r.device->Count(video::DeviceCall::kStretchRect), 0);
+  // Managed to default pool: through memory, stretched linearly.
+  ASSERT_TRUE(defaultA.CopyRect(&managedA, Rect(0, 0, 8, 8), Rect(0, 0, 2, 2)));
+  EXPECT_EQ(defaultA.texture->pixels().ReadArgb(4, 4), 0xFF112233u);
+  // Default to default: the device's point copy.
+  ASSERT_TRUE(defaultB.CopyRect(&defaultA, Rect(), Rect()));
+  EXPECT_EQ(r.device->Count(video::DeviceCall::kStretchRect), 1);
+  EXPECT_EQ(defaultB.texture->pixels().ReadArgb(0, 0), 0xFF112233u);
+
+  EXPECT_FALSE(managedB.CopyRect(&managedA, Rect(0, 0, 9, 8), Rect()));
+  EXPECT_EQ(managedB.error.GetCode(), Texture::kDestRectError);
+  EXPECT_FALSE(managedB.CopyRect(&managedA, Rect(), Rect(-1, 0, 4, 4)));
+  EXPECT_EQ(managedB.error.GetCode(), Texture::kSrcRectError);
+  Surface level, other;
+  ASSERT_TRUE(managedA.GetSurfaceLevel(&level));
+  ASSERT_TRUE(managedB.GetSurfaceLevel(&other));
+  EXPECT_FALSE(level.CopyRect(&other, Rect(0, 0, 9, 8), Rect()));
+  EXPECT_EQ(level.error.GetCode(), Surface::kDestRectError);
+}
+
+TEST_F(TextureTest, SaveToFileWritesOnlyTheImagePart) {
+  TempFolder folder;
+  Texture texture;
+  auto png = PngPicture(5, 3);
+  ASSERT_TRUE(graphics.LoadTextureFromMemory(&texture, png.data(), png.size(), Pool::kManaged, 0,
+                                             Format::kA8R8G8B8));
+  ASSERT_TRUE(texture.SaveToFile(folder / "saved.bmp", 0, Rect()));
+  std::ifstream file(folder / "saved.bmp", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+  Bitmap saved;
+  ASSERT_TRUE(saved.SetFileImage(bytes));
+  EXPECT_EQ(saved.Width(), 5);
+  EXPECT_EQ(saved.Height(), 3);
+  const uint8_t* p = saved.Row(1) + 3 * 4;
+  EXPECT_EQ(p[2], 3);
+  EXPECT_EQ(p[1], 1);
+}
+
+TEST_F(TextureTest, CaptureBackBufferCreatesTheTextureWhenNeeded) {
+  graphics.Clear(0xFF336699, DGraphics::kClearTarget);
+  Texture texture;
+  ASSERT_TRUE(graphics.CaptureBackBuffer(&texture));
+  EXPECT_EQ(texture.GetImageRect(), Rect(0, 0, 64, 48));
+  EXPECT_EQ(texture.texture->pixels().ReadArgb(63, 47), 0xFF336699u);
+  r.device->FailCall(video::DeviceCall::kStretchRect, video::kErrInvalidCall, 1);
+  EXPECT_FALSE(graphics.CaptureBackBuffer(&texture));
+  EXPECT_EQ(graphics.error.GetCode(), DGraphics::kGetBackBufferFailed);
+}
+
+}  // namespace
