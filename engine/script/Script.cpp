@@ -22,7 +22,7 @@ double QueryMilliseconds() {
 
 bool PollDisplayChange() {
   ScriptRuntime& rt = Runtime();
-  if (!rt.displayChangePending) return false;
+  if (!rt.displayChangePending.load(std::memory_order_relaxed)) return false;
   rt.shell->SendDisplayChange();
   rt.displayChangePending = false;
   return true;
@@ -226,7 +226,7 @@ ExecuteResult Script::Run() {
   while (rt.runningFlag.load(std::memory_order_relaxed)) {
     if (!rt.uninterruptible.load(std::memory_order_relaxed)) {
       if (PollDisplayChange()) continue;
-      if (HandleCloseRequest()) {
+      if (rt.closeRequest.load(std::memory_order_relaxed) && HandleCloseRequest()) {
         if (rt.hookSwitched) {
           rt.hookSwitched = false;
           result = ExecuteResult::SwitchScript;
@@ -243,12 +243,14 @@ ExecuteResult Script::Run() {
       result = ExecuteResult::Return;
       break;
     }
-    if (RunPendingMenuCommand() == ExecuteResult::SwitchScript ||
-        RunPendingPopupCommand() == ExecuteResult::SwitchScript) {
+    if ((rt.pendingMenuCommand.load(std::memory_order_relaxed) >= 0 &&
+         RunPendingMenuCommand() == ExecuteResult::SwitchScript) ||
+        (rt.pendingPopupCommand.load(std::memory_order_relaxed) >= 0 &&
+         RunPendingPopupCommand() == ExecuteResult::SwitchScript)) {
       result = ExecuteResult::SwitchScript;
       break;
     }
-    DebuggerHook();
+    if (rt.debugMode) DebuggerHook();
     result = DispatchCommand();
     if (result == ExecuteResult::Unhandled || result == ExecuteResult::Continue ||
         result == ExecuteResult::Next) {

@@ -99,10 +99,7 @@ void ScriptRuntime::BindPendingArguments() {
   pendingScript->BindCallArguments(switchArguments, pendingNameIsFirst);
 }
 
-ScriptRuntime& Runtime() {
-  static ScriptRuntime runtime;
-  return runtime;
-}
+ScriptRuntime gScriptRuntime;
 
 bool InitCommandTable(bool gdiMode) {
   static GlobalCommand global;

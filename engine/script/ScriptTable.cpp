@@ -31,7 +31,7 @@ Script* ScriptTable::TryLoad(const std::string& name, std::string* error) {
 
 Script* ScriptTable::Load(const std::string& name) {
   if (name.empty()) {
-    ReportRuntimeError(Msg(RuntimeMessage::UnnamedFunction));
+    ReportRuntimeError("%s", Msg(RuntimeMessage::UnnamedFunction));
     FatalExit();
   }
   std::string error;

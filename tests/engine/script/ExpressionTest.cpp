@@ -206,6 +206,28 @@ TEST_F(ExpressionTest, CompoundAssignmentsWriteTheVariable) {
   }
 }
 
+TEST_F(ExpressionTest, VariableAgainstImmediateMatchesTheGeneralPath) {
+  // `i op 5` takes a shorter path than `i op j` with j = 5; both must agree.
+  for (Op op : {Op::Assign, Op::AddAssign, Op::SubtractAssign, Op::LessEqual, Op::GreaterEqual,
+                Op::Less, Op::Greater, Op::Equal, Op::NotEqual, Op::MultiplyAssign}) {
+    for (int32_t start : {INT_MIN, -5, 5, 6, INT_MAX}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(op) << " " << start);
+      I(kI) = start;
+      I(kJ) = 5;
+      ArgumentValue general = Eval({Local(VT::Int, kI), Local(VT::Int, kJ), O(op)});
+      const int32_t generalI = I(kI);
+      I(kI) = start;
+      ArgumentValue fast = Eval({Local(VT::Int, kI), Int(5), O(op)});
+      EXPECT_EQ(I(kI), generalI);
+      EXPECT_EQ(fast.Type(), general.Type());
+      EXPECT_EQ(fast.intValue, general.intValue);
+      EXPECT_EQ(fast.boolValue, general.boolValue);
+      EXPECT_EQ(fast.IsTemporary(), general.IsTemporary());
+      EXPECT_EQ(fast.RawElement() == &I(kI), general.RawElement() == &I(kI));
+    }
+  }
+}
+
 TEST_F(ExpressionTest, AssignmentYieldsTheVariableAndValueFormsATemporary) {
   I(kJ) = 3;
   ArgumentValue assigned = Eval({Local(VT::Int, kI), Local(VT::Int, kJ), O(Op::Assign)});

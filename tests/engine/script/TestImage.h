@@ -175,8 +175,8 @@ inline void WriteStatement(kvr::tools::ByteWriter& w, const Statement& s, bool d
 
 // Header (row, kind) plus the scrambled body.
 inline std::vector<uint8_t> Scramble(std::vector<uint8_t> body, int32_t row = 3, int32_t kind = 2) {
-  std::vector<uint8_t> file(spt::kHeaderSize, 0);
-  file.insert(file.end(), body.begin(), body.end());
+  std::vector<uint8_t> file = std::move(body);
+  file.insert(file.begin(), spt::kHeaderSize, uint8_t{0});
   DataScrambler scrambler;
   (void)scrambler.ScrambleImage(file.data(), file.size(), row, kind);
   return file;
