@@ -114,7 +114,8 @@ void AppendPadded(std::string& out, const Directive& d, std::string body) {
   size_t width = static_cast<size_t>(d.width);
   if (body.size() < width) {
     bool numeric = d.conversion != 's' && d.conversion != 'c';
-    if (d.zeroPad && numeric && std::isdigit(static_cast<unsigned char>(body.back()))) {
+    if (d.zeroPad && numeric && !body.empty() &&
+        std::isdigit(static_cast<unsigned char>(body.back()))) {
       size_t signLength = (body[0] == '-' || body[0] == '+') ? 1 : 0;
       body.insert(signLength, width - body.size(), '0');
     } else {

@@ -162,6 +162,8 @@ TEST(TextUtilTest, FormatPieceInterpretsOnlyTheTrailingDirective) {
       {"%d", FormatValue::Float(1e30), "2147483647"},
       {"%d", FormatValue::String("txt"), "txt"},
       {"no directive %", FormatValue::Int(1), "no directive %"},
+      // A zero-padded numeric directive given an empty text pads with spaces.
+      {"%05f", FormatValue::String(""), "     "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.piece);
