@@ -738,6 +738,8 @@ class Assembler {
         if (!String(&d.place)) return false;
       } else if (AcceptWord("reserved")) {
         if (!Int32(&d.reserved)) return false;
+      } else if (AcceptWord("refflag")) {
+        if (!Int32(&d.isReference)) return false;
       } else if (AcceptWord("count")) {
         if (!Int32(&d.count)) return false;
       } else if (AcceptWord("mult")) {

@@ -42,8 +42,9 @@ constexpr std::string_view kReservedWords[] = {"if",           "unless",
                                                "default",      "flag",
                                                "place",        "count",
                                                "mult",         "else",
-                                               "ResultInt",    "ResultStatus",
-                                               "ResultFloat",  "ResultString"};
+                                               "refflag",      "ResultInt",
+                                               "ResultStatus", "ResultFloat",
+                                               "ResultString"};
 
 bool IsPrintableName(const std::string& name) {
   if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) {
@@ -439,7 +440,7 @@ class Printer {
   }
 
   static std::string Declaration(const ImageDeclaration& d, size_t type, const std::string& name) {
-    std::string s = d.isReference ? "ref " : "";
+    std::string s = d.isReference == 1 ? "ref " : "";
     s += std::string(spt::kValueTypeNames[type]) + " ";
     s += name.empty() ? AsmQuote::Quote(d.name) : name;
     std::array<int32_t, spt::kMaxDimensions> standard{};
@@ -460,6 +461,9 @@ class Printer {
     }
     if (!d.place.empty()) s += " place " + AsmQuote::Quote(d.place);
     if (d.reserved != 0) s += " reserved " + std::to_string(d.reserved);
+    if (d.isReference != 0 && d.isReference != 1) {
+      s += " refflag " + std::to_string(d.isReference);
+    }
     return s;
   }
 
@@ -475,6 +479,8 @@ class Printer {
       for (const ImageCase& c : s.cases) add(static_cast<int64_t>(i) + c.offset, i);
     }
     for (int32_t label : image_.labels) add(label, -1);
+    // The parameter statement is printed as a directive and cannot carry a label.
+    if (image_.statements[0].opcode == spt::op::Parameters) labels_.erase(0);
   }
 
   std::string LabelName(int32_t index) const { return "L" + std::to_string(index); }
@@ -546,6 +552,7 @@ class Printer {
     } else {
       text += " " + RawTokens(s.expression);
     }
+    if (!s.arguments.empty()) text += " args" + Arguments(s.arguments);
     // The parameter statement's defaults are line 0 and no text.
     text += Modifiers(rest, 0, /*defaultLine=*/0, /*withText=*/!s.debugText.empty());
     Line(text);

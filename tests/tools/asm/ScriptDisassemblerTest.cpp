@@ -101,6 +101,24 @@ TEST(ScriptDisassemblerTest, UnusualRecordsFallBackToRawForms) {
   }
 }
 
+TEST(ScriptDisassemblerTest, JumpsToTheParameterListAndOddFlags) {
+  ScriptImage image;
+  ImageDeclaration d;
+  d.name = "r";
+  d.isReference = 7;
+  image.locals[0].push_back(d);
+  ImageStatement params;
+  params.arguments = {{}, {ImageToken{}}};
+  image.statements.push_back(params);
+  ImageStatement back;
+  back.opcode = 0x10;
+  back.next = -1;  // to the parameter statement, which cannot carry a label
+  back.cases = {{0, -1, 0}};
+  image.statements.push_back(back);
+  image.labels = {0, 1};
+  for (bool debugMode : {false, true}) ExpectRoundTrip(image, debugMode);
+}
+
 TEST(ScriptDisassemblerTest, PrintsReadableSource) {
   const auto out = Assemble(
       "param int n\nint i, g[2][3]\nrect r\n\n\ni = g[1][n] + r.left\nSprite.SetPos(empty, i, 2)\n"

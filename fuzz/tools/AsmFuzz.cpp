@@ -1,0 +1,47 @@
+// The assembler front end and the disassembler. The first byte chooses the input: 0 an
+// assembler source, 1 or 2 a script image body (DebugMode off or on). Whatever assembles or
+// parses must survive a disassembly and assembly unchanged.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "tools/ScriptImageReader.h"
+#include "tools/asm/ScriptAssembler.h"
+#include "tools/asm/ScriptDisassembler.h"
+
+namespace {
+
+using kvr::tools::AsmError;
+using kvr::tools::AsmOptions;
+using kvr::tools::ScriptAssembler;
+using kvr::tools::ScriptDisassembler;
+using kvr::tools::ScriptImage;
+
+void ExpectSameAfterRoundTrip(const ScriptImage& image, bool debugMode) {
+  const std::string text = ScriptDisassembler::Script(image, debugMode);
+  AsmError error;
+  const auto again = ScriptAssembler::Assemble(text, AsmOptions{}, &error);
+  if (!again || !(again->script == image) || again->debugMode != debugMode) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 64 * 1024) return 0;
+  const uint8_t mode = data[0] % 3;
+  ++data;
+  --size;
+  if (mode == 0) {
+    AsmError error;
+    const std::string source(reinterpret_cast<const char*>(data), size);
+    const auto out = ScriptAssembler::Assemble(source, AsmOptions{}, &error);
+    if (out && !out->isGlobalData) ExpectSameAfterRoundTrip(out->script, out->debugMode);
+    return 0;
+  }
+  std::string error;
+  const bool debugMode = mode == 2;
+  const auto image = kvr::tools::ScriptImageReader::ScriptBody(data, size, debugMode, &error);
+  if (image) ExpectSameAfterRoundTrip(*image, debugMode);
+  return 0;
+}
