@@ -396,6 +396,7 @@ class Assembler {
     return true;
   }
 
+  // A label, or a number: a displacement for next fields and cases, an index in the label table.
   bool JumpTarget(FixupField field, size_t statement, size_t caseIndex) {
     Fixup f;
     f.field = field;
@@ -794,7 +795,7 @@ class Assembler {
     if (globalMode_) return Fail("." + d + " is not allowed in global data");
     if (d == "flags") return Flags();
     if (d == "labels") return LabelTable();
-    if (d == "params") return ParamsDirective(at);
+    if (d == "params") return ParamsDirective();
     if (d == "noparams" || d == "empty") {
       if (!out_.script.statements.empty()) return Fail("." + d + " must come before any code");
       noParameters_ = true;
@@ -865,35 +866,23 @@ class Assembler {
     return true;
   }
 
+  // Entries are labels or absolute statement indices.
   bool LabelTable() {
     do {
       out_.script.labels.push_back(0);
-      Fixup f;
-      f.field = FixupField::LabelTable;
-      f.statement = out_.script.labels.size() - 1;
-      f.target.file = Peek().file;
-      f.target.line = Peek().line;
-      if (Peek().kind == AsmTokenKind::Identifier) {
-        f.target.isLabel = true;
-        f.target.label = Peek().text;
-        ++pos_;
-      } else if (!Int32(&f.target.relative)) {
-        return false;
-      }
-      fixups_.push_back(std::move(f));
+      if (!JumpTarget(FixupField::LabelTable, out_.script.labels.size() - 1, 0)) return false;
     } while (Accept(","));
     return ExpectEnd();
   }
 
   // .params a, b [modifiers]  or  .params raw(...) [modifiers]: the parameter statement.
-  bool ParamsDirective(const AsmToken& at) {
+  bool ParamsDirective() {
     if (noParameters_) return Fail(".params after .noparams");
     if (out_.script.statements.size() > 1) {
       return Fail(".params must come before any code");
     }
     EnsureParameterStatement();
     // The parameter statement keeps line 0 and an empty text unless the modifiers say more.
-    (void)at;
     ImageStatement& s = At(0);
     if (IsWord("raw") && IsPunct("(", 1)) {
       rawParameters_ = true;
