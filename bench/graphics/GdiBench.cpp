@@ -123,4 +123,3 @@ BENCHMARK(BM_Fade)
     ->Args({1024, 768})
     ->Args({1280, 1024})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
