@@ -202,6 +202,21 @@ TEST_F(GameSystemTest, EmptyNamesGiveProgramFolderAndNoOverrides) {
   EXPECT_EQ(system.overrideFolders.voicePackOverrides, (std::vector<std::string>{"", ""}));
 }
 
+TEST_F(GameSystemTest, JapaneseFolderNamesResolveOnDisk) {
+  // The game folder's host name is UTF-8; names from the start-up file are Shift-JIS, "表"
+  // ending in the byte of a backslash.
+  fs::create_directories(root / "ゲーム表/背景表");
+  ASSERT_TRUE(HostFiles::WriteText(root / "ゲーム表/背景表/絵.bmp", "picture"));
+  paths.folderNames = {"", "", Sjis("背景表")};
+  system.SetStartupPaths(paths);
+  system.SetProgramFolder(root / "ゲーム表");
+  ASSERT_TRUE(system.ResolveDataFolders());
+  EXPECT_EQ(system.dataFolders.picturesFolder, Sjis(root / "ゲーム表/背景表"));
+  RecordingLoader loader;
+  EXPECT_TRUE(system.LoadByKind(Kind::kPictures, Sjis("絵.bmp"), loader.Loader()));
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(GameSystemTest, FolderOnTheCdFoundAtStartUpNeedsNoBox) {
   paths.folderNames[7] = "extra";
   InsertCd();
