@@ -3,6 +3,9 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "platform/video/VideoDevice.h"
 
 namespace video {
@@ -57,14 +60,13 @@ void main() {
 }
 )";
 
-const char* const kFragmentSource = R"(#version 330 core
+// The stage set-up arrives as constants (kColor0, kAlpha0, kColor1, kAlpha1: operation,
+// argument 1, argument 2; kTexture0, kTexture1), so that each set-up compiles to straight code.
+const char* const kFragmentSource = R"(
 in vec4 vDiffuse;
 in vec2 vTexCoord;
 uniform sampler2D uTexture0;
 uniform sampler2D uTexture1;
-uniform ivec3 uColorOps[2];  // operation, argument 1, argument 2
-uniform ivec3 uAlphaOps[2];
-uniform bool uHasTexture[2];
 uniform vec4 uTextureFactor;
 out vec4 fragColor;
 
@@ -92,9 +94,7 @@ vec4 Operate(int op, vec4 a1, vec4 a2) {
   return a1;
 }
 
-vec4 Stage(int i, vec4 current, vec4 texel) {
-  ivec3 c = uColorOps[i];
-  ivec3 a = uAlphaOps[i];
+vec4 Stage(ivec3 c, ivec3 a, vec4 current, vec4 texel) {
   vec3 rgb = Operate(c.x, Argument(c.y, current, texel), Argument(c.z, current, texel)).rgb;
   float alpha = a.x == 1 ? current.a
                          : Operate(a.x, Argument(a.y, current, texel),
@@ -104,12 +104,12 @@ vec4 Stage(int i, vec4 current, vec4 texel) {
 
 void main() {
   // An unbound stage samples opaque black.
-  vec4 texel0 = uHasTexture[0] ? texture(uTexture0, vTexCoord) : vec4(0.0, 0.0, 0.0, 1.0);
-  vec4 texel1 = uHasTexture[1] ? texture(uTexture1, vTexCoord) : vec4(0.0, 0.0, 0.0, 1.0);
+  vec4 texel0 = kTexture0 ? texture(uTexture0, vTexCoord) : vec4(0.0, 0.0, 0.0, 1.0);
+  vec4 texel1 = kTexture1 ? texture(uTexture1, vTexCoord) : vec4(0.0, 0.0, 0.0, 1.0);
   vec4 current = vDiffuse;
-  if (uColorOps[0].x != 1) {
-    current = Stage(0, current, texel0);
-    if (uColorOps[1].x != 1) current = Stage(1, current, texel1);
+  if (kColor0.x != 1) {
+    current = Stage(kColor0, kAlpha0, current, texel0);
+    if (kColor1.x != 1) current = Stage(kColor1, kAlpha1, current, texel1);
   }
   fragColor = current;
 }
@@ -141,95 +141,137 @@ void SetArgb(int location, uint32_t argb) {
 }  // namespace
 
 FixedFunctionShader::~FixedFunctionShader() {
-  if (program_ != 0) glDeleteProgram(program_);
+  for (auto& [key, program] : programs_) glDeleteProgram(program.name);
+  if (vertexShader_ != 0) glDeleteShader(vertexShader_);
 }
 
 bool FixedFunctionShader::Build(std::string* error) {
-  unsigned vs = Compile(GL_VERTEX_SHADER, kVertexSource, error);
-  if (vs == 0) return false;
-  unsigned fs = Compile(GL_FRAGMENT_SHADER, kFragmentSource, error);
+  vertexShader_ = Compile(GL_VERTEX_SHADER, kVertexSource, error);
+  if (vertexShader_ == 0) return false;
+  // The device's default set-up, compiled now so that a broken driver shows at creation.
+  Key key{};
+  key.fill(0);
+  key[0] = top::kModulate;
+  return Find(key, error) != nullptr;
+}
+
+const FixedFunctionShader::Program* FixedFunctionShader::Find(const Key& key,
+                                                              std::string* error) const {
+  auto found = programs_.find(key);
+  if (found != programs_.end()) return &found->second;
+  char prefix[512];
+  std::snprintf(prefix, sizeof prefix,
+                "#version 330 core\n"
+                "const ivec3 kColor0 = ivec3(%d, %d, %d);\n"
+                "const ivec3 kAlpha0 = ivec3(%d, %d, %d);\n"
+                "const ivec3 kColor1 = ivec3(%d, %d, %d);\n"
+                "const ivec3 kAlpha1 = ivec3(%d, %d, %d);\n"
+                "const bool kTexture0 = %s;\nconst bool kTexture1 = %s;\n",
+                key[0], key[1], key[2], key[6], key[7], key[8], key[3], key[4], key[5], key[9],
+                key[10], key[11], key[12] ? "true" : "false", key[13] ? "true" : "false");
+  const std::string source = std::string(prefix) + kFragmentSource;
+  std::string message;
+  unsigned fs = Compile(GL_FRAGMENT_SHADER, source.c_str(), &message);
   if (fs == 0) {
-    glDeleteShader(vs);
-    return false;
+    if (error) *error = message;
+    return nullptr;
   }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
+  Program program;
+  program.name = glCreateProgram();
+  glAttachShader(program.name, vertexShader_);
+  glAttachShader(program.name, fs);
+  glLinkProgram(program.name);
   glDeleteShader(fs);
   GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  glGetProgramiv(program.name, GL_LINK_STATUS, &ok);
   if (!ok) {
     char log[1024] = {};
-    glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-    *error = std::string("shader link failed: ") + log;
-    return false;
+    glGetProgramInfoLog(program.name, sizeof log, nullptr, log);
+    if (error) *error = std::string("shader link failed: ") + log;
+    glDeleteProgram(program.name);
+    return nullptr;
   }
-  auto at = [this](const char* name) { return glGetUniformLocation(program_, name); };
-  pretransformed_ = at("uPretransformed");
-  viewport_ = at("uViewport");
-  wvp_ = at("uWvp");
-  lighting_ = at("uLighting");
-  ambient_ = at("uAmbient");
-  matDiffuse_ = at("uMatDiffuse");
-  matAmbient_ = at("uMatAmbient");
-  matEmissive_ = at("uMatEmissive");
-  sources_ = at("uSources");
-  colorOps_ = at("uColorOps");
-  alphaOps_ = at("uAlphaOps");
-  hasTexture_ = at("uHasTexture");
-  textureFactor_ = at("uTextureFactor");
-  glUseProgram(program_);
+  auto at = [&](const char* name) { return glGetUniformLocation(program.name, name); };
+  program.pretransformed = at("uPretransformed");
+  program.viewport = at("uViewport");
+  program.wvp = at("uWvp");
+  program.lighting = at("uLighting");
+  program.ambient = at("uAmbient");
+  program.matDiffuse = at("uMatDiffuse");
+  program.matAmbient = at("uMatAmbient");
+  program.matEmissive = at("uMatEmissive");
+  program.sources = at("uSources");
+  program.textureFactor = at("uTextureFactor");
+  glUseProgram(program.name);
   glUniform1i(at("uTexture0"), 0);
   glUniform1i(at("uTexture1"), 1);
+  current_ = nullptr;
+  return &programs_.emplace(key, program).first->second;
+}
+
+bool FixedFunctionShader::Apply(const VideoDevice& device, bool pretransformed,
+                                const bool hasTexture[2]) const {
+  Key key;
+  for (uint32_t s = 0; s < 2; ++s) {
+    key[s * 3] = static_cast<int>(device.stageState(s, tss::kColorOp));
+    key[s * 3 + 1] = static_cast<int>(device.stageState(s, tss::kColorArg1));
+    key[s * 3 + 2] = static_cast<int>(device.stageState(s, tss::kColorArg2));
+    key[6 + s * 3] = static_cast<int>(device.stageState(s, tss::kAlphaOp));
+    key[6 + s * 3 + 1] = static_cast<int>(device.stageState(s, tss::kAlphaArg1));
+    key[6 + s * 3 + 2] = static_cast<int>(device.stageState(s, tss::kAlphaArg2));
+  }
+  key[12] = hasTexture[0];
+  key[13] = hasTexture[1];
+  const Program* program =
+      current_ != nullptr && current_->first == key ? &current_->second : Find(key, nullptr);
+  if (program == nullptr) return false;
+  if (current_ == nullptr || &current_->second != program) {
+    glUseProgram(program->name);
+    current_ = &*programs_.find(key);
+  }
+  Program::Sent& sent = program->sent;
+  const Viewport& vp = device.viewport();
+  if (sent.pretransformed != static_cast<int>(pretransformed)) {
+    glUniform1i(program->pretransformed, pretransformed);
+    sent.pretransformed = pretransformed;
+  }
+  const float viewport[4] = {static_cast<float>(vp.x), static_cast<float>(vp.y),
+                             static_cast<float>(vp.width), static_cast<float>(vp.height)};
+  if (std::memcmp(viewport, sent.viewport, sizeof viewport) != 0) {
+    glUniform4fv(program->viewport, 1, viewport);
+    std::memcpy(sent.viewport, viewport, sizeof viewport);
+  }
+  if (!pretransformed) ApplyTransformAndLighting(*program, device);
+  const uint32_t factor = device.renderState(60);
+  if (!sent.textureFactorSent || factor != sent.textureFactor) {
+    SetArgb(program->textureFactor, factor);
+    sent.textureFactor = factor;
+    sent.textureFactorSent = true;
+  }
   return true;
 }
 
-void FixedFunctionShader::Use() const {
-  glUseProgram(program_);
-}
-
-void FixedFunctionShader::Apply(const VideoDevice& device, bool pretransformed,
-                                const bool hasTexture[2]) const {
-  const Viewport& vp = device.viewport();
-  glUniform1i(pretransformed_, pretransformed);
-  glUniform4f(viewport_, static_cast<float>(vp.x), static_cast<float>(vp.y),
-              static_cast<float>(vp.width), static_cast<float>(vp.height));
-  if (!pretransformed) {
-    Matrix wvp = device.transform(TransformType::kWorld) * device.transform(TransformType::kView) *
-                 device.transform(TransformType::kProjection);
-    // Row-vector matrices read column-major are their transposes, so the shader multiplies
-    // matrix * vector.
-    glUniformMatrix4fv(wvp_, 1, GL_FALSE, &wvp.m[0][0]);
-    const bool lighting = device.renderState(rs::kLighting) != 0;
-    glUniform1i(lighting_, lighting);
-    SetArgb(ambient_, device.renderState(rs::kAmbient));
-    const Material& m = device.material();
-    SetColor(matDiffuse_, m.diffuse);
-    SetColor(matAmbient_, m.ambient);
-    SetColor(matEmissive_, m.emissive);
-    const bool vertexColor = device.renderState(rs::kColorVertex) != 0;
-    auto source = [&](uint32_t state) {
-      return vertexColor ? static_cast<int>(device.renderState(state)) : 0;
-    };
-    glUniform3i(sources_, source(rs::kDiffuseMaterialSource), source(rs::kAmbientMaterialSource),
-                source(rs::kEmissiveMaterialSource));
-  }
-  int color[6], alpha[6];
-  for (uint32_t s = 0; s < 2; ++s) {
-    color[s * 3] = static_cast<int>(device.stageState(s, tss::kColorOp));
-    color[s * 3 + 1] = static_cast<int>(device.stageState(s, tss::kColorArg1));
-    color[s * 3 + 2] = static_cast<int>(device.stageState(s, tss::kColorArg2));
-    alpha[s * 3] = static_cast<int>(device.stageState(s, tss::kAlphaOp));
-    alpha[s * 3 + 1] = static_cast<int>(device.stageState(s, tss::kAlphaArg1));
-    alpha[s * 3 + 2] = static_cast<int>(device.stageState(s, tss::kAlphaArg2));
-  }
-  glUniform3iv(colorOps_, 2, color);
-  glUniform3iv(alphaOps_, 2, alpha);
-  const int has[2] = {hasTexture[0], hasTexture[1]};
-  glUniform1iv(hasTexture_, 2, has);
-  SetArgb(textureFactor_, device.renderState(60));
+// Transformed vertices are rare (the 3D transitions); their uniforms are sent every draw.
+void FixedFunctionShader::ApplyTransformAndLighting(const Program& program,
+                                                    const VideoDevice& device) const {
+  Matrix wvp = device.transform(TransformType::kWorld) * device.transform(TransformType::kView) *
+               device.transform(TransformType::kProjection);
+  // Row-vector matrices read column-major are their transposes, so the shader multiplies
+  // matrix * vector.
+  glUniformMatrix4fv(program.wvp, 1, GL_FALSE, &wvp.m[0][0]);
+  const bool lighting = device.renderState(rs::kLighting) != 0;
+  glUniform1i(program.lighting, lighting);
+  SetArgb(program.ambient, device.renderState(rs::kAmbient));
+  const Material& m = device.material();
+  SetColor(program.matDiffuse, m.diffuse);
+  SetColor(program.matAmbient, m.ambient);
+  SetColor(program.matEmissive, m.emissive);
+  const bool vertexColor = device.renderState(rs::kColorVertex) != 0;
+  auto source = [&](uint32_t state) {
+    return vertexColor ? static_cast<int>(device.renderState(state)) : 0;
+  };
+  glUniform3i(program.sources, source(rs::kDiffuseMaterialSource),
+              source(rs::kAmbientMaterialSource), source(rs::kEmissiveMaterialSource));
 }
 
 }  // namespace video

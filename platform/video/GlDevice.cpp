@@ -4,6 +4,8 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "platform/video/EglContext.h"
 #include "platform/video/FixedFunctionShader.h"
@@ -98,6 +100,28 @@ GLint GlAddress(uint32_t mode) {
   }
 }
 
+}  // namespace
+
+// GL state the device has set, so that draws skip what is already in place, and the bytes of
+// texture memory in use. Shared with the textures, whose deletion clears their bindings.
+struct GlShared {
+  std::atomic<uint64_t> textureBytes{0};
+  unsigned framebuffer = ~0u;
+  GLint viewport[4] = {-1, -1, -1, -1};
+  int blending = -1;
+  GLenum blendSource = 0, blendDestination = 0, blendOperation = 0;
+  uint32_t cull = 0;
+  unsigned textures[2] = {~0u, ~0u};
+  struct Sampler {
+    GLint mag = -1, min = -1, wrapS = -1, wrapT = -1;
+    uint32_t border = 0;
+    bool borderSent = false;
+  } samplers[2];
+  uint32_t stride = 0;
+};
+
+namespace {
+
 GLenum GlPrimitive(PrimitiveType type) {
   switch (type) {
     case PrimitiveType::kTriangleStrip:
@@ -114,22 +138,29 @@ GLenum GlPrimitive(PrimitiveType type) {
 class GlTexture : public VideoTexture {
  public:
   GlTexture(const SurfaceDesc& desc, PixelStore store, bool lockable,
-            std::shared_ptr<std::atomic<uint64_t>> bytes)
-      : VideoTexture(desc, std::move(store), lockable), bytes_(std::move(bytes)) {
+            std::shared_ptr<GlShared> shared)
+      : VideoTexture(desc, std::move(store), lockable), shared_(std::move(shared)) {
     const GlFormat f = GlFormatOf(desc.format);
     glGenTextures(1, &name_);
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name_);
+    shared_->textures[0] = name_;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, f.internal, static_cast<GLsizei>(desc.width),
                  static_cast<GLsizei>(desc.height), 0, f.format, f.type, pixels().data());
-    *bytes_ += pixels().size();
+    shared_->textureBytes += pixels().size();
   }
 
   ~GlTexture() override {
-    *bytes_ -= pixels().size();
+    shared_->textureBytes -= pixels().size();
+    // Deleted names may be handed out again: the device must bind afresh.
+    if (framebuffer_ != 0 && shared_->framebuffer == framebuffer_) shared_->framebuffer = ~0u;
+    for (unsigned& bound : shared_->textures) {
+      if (bound == name_) bound = ~0u;
+    }
     if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
     glDeleteTextures(1, &name_);
   }
@@ -142,6 +173,7 @@ class GlTexture : public VideoTexture {
       glGenFramebuffers(1, &framebuffer_);
       glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
+      shared_->framebuffer = framebuffer_;
     }
     return framebuffer_;
   }
@@ -153,6 +185,7 @@ class GlTexture : public VideoTexture {
     if (!gpuNewer_) return kOk;
     const GlFormat f = GlFormatOf(LevelDesc().format);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer());
+    shared_->framebuffer = ~0u;  // the draw binding is set again before the next draw
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadPixels(0, 0, static_cast<GLsizei>(LevelDesc().width),
@@ -164,7 +197,9 @@ class GlTexture : public VideoTexture {
   void Upload(const PixelRect& rect) override {
     const GlFormat f = GlFormatOf(LevelDesc().format);
     const int bpp = BytesPerPixel(LevelDesc().format);
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name_);
+    shared_->textures[0] = name_;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(LevelDesc().width));
     glTexSubImage2D(
@@ -177,7 +212,7 @@ class GlTexture : public VideoTexture {
   unsigned name_ = 0;
   unsigned framebuffer_ = 0;
   bool gpuNewer_ = false;
-  std::shared_ptr<std::atomic<uint64_t>> bytes_;
+  std::shared_ptr<GlShared> shared_;
 };
 
 GlTexture* AsGl(const std::shared_ptr<VideoTexture>& texture) {
@@ -209,13 +244,15 @@ bool GlDevice::Init(uint32_t width, uint32_t height, std::string* error) {
   caps_.textureCaps = texcaps::kPow2;
   caps_.maxTextureWidth = caps_.maxTextureHeight = maxSide;
   caps_.maxSimultaneousTextures = 2;
-  textureBytes_ = std::make_shared<std::atomic<uint64_t>>(0);
+  shared_ = std::make_shared<GlShared>();
 
   glGenVertexArrays(1, &vertexArray_);
   glBindVertexArray(vertexArray_);
   glGenBuffers(1, &vertexBuffer_);
   glGenBuffers(1, &indexBuffer_);
   glGenSamplers(2, samplers_);
+  glBindSampler(0, samplers_[0]);
+  glBindSampler(1, samplers_[1]);
   glFrontFace(GL_CCW);
   glDisable(GL_DEPTH_TEST);
 
@@ -264,7 +301,7 @@ const std::string& GlDevice::renderer() const {
 }
 
 uint64_t GlDevice::AvailableTextureMemory() const {
-  const uint64_t used = *textureBytes_;
+  const uint64_t used = shared_->textureBytes;
   return used >= kTextureMemory ? 0 : kTextureMemory - used;
 }
 
@@ -280,7 +317,7 @@ Result GlDevice::CreateGlTexture(const SurfaceDesc& desc, bool lockable,
   auto store = PixelStore::Create(desc.format, desc.width, desc.height);
   if (!store) return kErrOutOfVideoMemory;
   if (AvailableTextureMemory() < store->size()) return kErrOutOfVideoMemory;
-  auto texture = std::make_shared<GlTexture>(desc, std::move(*store), lockable, textureBytes_);
+  auto texture = std::make_shared<GlTexture>(desc, std::move(*store), lockable, shared_);
   if (glGetError() != GL_NO_ERROR) return kErrOutOfVideoMemory;
   *out = std::move(texture);
   return kOk;
@@ -314,26 +351,42 @@ void GlDevice::BindTextures(bool hasTexture[2]) {
   for (uint32_t s = 0; s < 2; ++s) {
     GlTexture* t = texture(s) ? AsGl(texture(s)) : nullptr;
     hasTexture[s] = t != nullptr;
-    glActiveTexture(GL_TEXTURE0 + s);
-    glBindTexture(GL_TEXTURE_2D, t ? t->name() : 0);
-    if (t == nullptr) continue;
-    const unsigned sampler = samplers_[s];
-    glBindSampler(s, sampler);
-    const bool magLinear = samplerState(s, ss::kMagFilter) >= filter::kLinear;
-    const bool minLinear = samplerState(s, ss::kMinFilter) >= filter::kLinear;
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minLinear ? GL_LINEAR : GL_NEAREST);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GlAddress(samplerState(s, ss::kAddressU)));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GlAddress(samplerState(s, ss::kAddressV)));
-    const uint32_t border = samplerState(s, ss::kBorderColor);
-    const float color[4] = {((border >> 16) & 255) / 255.0f, ((border >> 8) & 255) / 255.0f,
-                            (border & 255) / 255.0f, (border >> 24) / 255.0f};
-    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, color);
+    if (t == nullptr) continue;  // the shader does not sample an unbound stage
+    if (shared_->textures[s] != t->name()) {
+      glActiveTexture(GL_TEXTURE0 + s);
+      glBindTexture(GL_TEXTURE_2D, t->name());
+      shared_->textures[s] = t->name();
+    }
+    SetSampler(s);
   }
   glActiveTexture(GL_TEXTURE0);
 }
 
+void GlDevice::SetSampler(uint32_t s) {
+  GlShared::Sampler& sent = shared_->samplers[s];
+  const unsigned sampler = samplers_[s];
+  const GLint mag = samplerState(s, ss::kMagFilter) >= filter::kLinear ? GL_LINEAR : GL_NEAREST;
+  const GLint min = samplerState(s, ss::kMinFilter) >= filter::kLinear ? GL_LINEAR : GL_NEAREST;
+  const GLint wrapS = GlAddress(samplerState(s, ss::kAddressU));
+  const GLint wrapT = GlAddress(samplerState(s, ss::kAddressV));
+  const uint32_t border = samplerState(s, ss::kBorderColor);
+  if (mag != sent.mag) glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, sent.mag = mag);
+  if (min != sent.min) glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, sent.min = min);
+  if (wrapS != sent.wrapS) glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, sent.wrapS = wrapS);
+  if (wrapT != sent.wrapT) glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, sent.wrapT = wrapT);
+  if (!sent.borderSent || border != sent.border) {
+    const float color[4] = {((border >> 16) & 255) / 255.0f, ((border >> 8) & 255) / 255.0f,
+                            (border & 255) / 255.0f, (border >> 24) / 255.0f};
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, color);
+    sent.border = border;
+    sent.borderSent = true;
+  }
+}
+
 void GlDevice::SetVertexLayout(uint32_t stride) {
+  // The attribute pointers name the buffer, not its storage, so they outlive each upload.
+  if (shared_->stride == stride) return;
+  shared_->stride = stride;
   const bool pretransformed = stride != 28;
   const size_t colorOffset = pretransformed ? 16 : 12;
   glEnableVertexAttribArray(0);
@@ -350,30 +403,51 @@ void GlDevice::SetVertexLayout(uint32_t stride) {
                         reinterpret_cast<const void*>(colorOffset + 8));
 }
 
+void GlDevice::SetBlendAndCull(bool pretransformed) {
+  const int blending = renderState(rs::kAlphaBlendEnable) != 0;
+  if (blending != shared_->blending) {
+    if (blending) {
+      glEnable(GL_BLEND);
+    } else {
+      glDisable(GL_BLEND);
+    }
+    shared_->blending = blending;
+  }
+  if (blending) {
+    // One set of factors for colour and alpha: destination alpha blends like colour.
+    const GLenum source = GlBlend(renderState(rs::kSrcBlend));
+    const GLenum destination = GlBlend(renderState(rs::kDestBlend));
+    const GLenum operation = GlBlendOp(renderState(rs::kBlendOp));
+    if (source != shared_->blendSource || destination != shared_->blendDestination) {
+      glBlendFunc(source, destination);
+      shared_->blendSource = source;
+      shared_->blendDestination = destination;
+    }
+    if (operation != shared_->blendOperation) {
+      glBlendEquation(operation);
+      shared_->blendOperation = operation;
+    }
+  }
+  // Pre-transformed (2D) draws are never culled, so mirrored sprites stay visible.
+  const uint32_t cullMode = pretransformed ? cull::kNone : renderState(rs::kCullMode);
+  if (cullMode == shared_->cull) return;
+  shared_->cull = cullMode;
+  if (cullMode == cull::kNone) {
+    glDisable(GL_CULL_FACE);
+    return;
+  }
+  glEnable(GL_CULL_FACE);
+  glCullFace(cullMode == cull::kCcw ? GL_BACK : GL_FRONT);
+}
+
 Result GlDevice::DoDraw(PrimitiveType type, uint32_t vertexCount, const void* vertices,
                         uint32_t stride, uint32_t indexCount, const uint16_t* indices) {
   if (!PrepareTarget()) return kErrInvalidCall;
   const bool pretransformed = (fvf() & fvf::kXyzRhw) != 0;
-  if (renderState(rs::kAlphaBlendEnable) != 0) {
-    glEnable(GL_BLEND);
-    // One set of factors for colour and alpha: destination alpha blends like colour.
-    glBlendFunc(GlBlend(renderState(rs::kSrcBlend)), GlBlend(renderState(rs::kDestBlend)));
-    glBlendEquation(GlBlendOp(renderState(rs::kBlendOp)));
-  } else {
-    glDisable(GL_BLEND);
-  }
-  // Pre-transformed (2D) draws are never culled, so mirrored sprites stay visible.
-  const uint32_t cullMode = pretransformed ? cull::kNone : renderState(rs::kCullMode);
-  if (cullMode == cull::kNone) {
-    glDisable(GL_CULL_FACE);
-  } else {
-    glEnable(GL_CULL_FACE);
-    glCullFace(cullMode == cull::kCcw ? GL_BACK : GL_FRONT);
-  }
+  SetBlendAndCull(pretransformed);
   bool hasTexture[2];
   BindTextures(hasTexture);
-  shader_->Use();
-  shader_->Apply(*this, pretransformed, hasTexture);
+  if (!shader_->Apply(*this, pretransformed, hasTexture)) return kErrGeneric;
   glBindVertexArray(vertexArray_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices,

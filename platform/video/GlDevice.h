@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -10,6 +9,7 @@ namespace video {
 
 class EglContext;
 class FixedFunctionShader;
+struct GlShared;
 
 // The device on OpenGL 3.3 core. The back buffer is a framebuffer texture of the game size whose
 // content stays across presents; Present reads it back and hands it to the frame sink. Target
@@ -49,7 +49,9 @@ class GlDevice : public VideoDevice {
   Result CreateGlTexture(const SurfaceDesc& desc, bool lockable,
                          std::shared_ptr<VideoTexture>* out);
   void BindTextures(bool hasTexture[2]);
+  void SetSampler(uint32_t stage);
   void SetVertexLayout(uint32_t stride);
+  void SetBlendAndCull(bool pretransformed);
 
   std::unique_ptr<EglContext> context_;
   std::unique_ptr<FixedFunctionShader> shader_;
@@ -58,7 +60,7 @@ class GlDevice : public VideoDevice {
   unsigned vertexBuffer_ = 0;
   unsigned indexBuffer_ = 0;
   unsigned samplers_[2] = {};
-  std::shared_ptr<std::atomic<uint64_t>> textureBytes_;
+  std::shared_ptr<GlShared> shared_;
 };
 
 }  // namespace video

@@ -1,6 +1,7 @@
 #include "platform/video/TextureLoader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace video {
 
@@ -23,8 +24,16 @@ Result TextureLoader::CreateFromPicture(VideoDevice& device, const Picture& pict
     return r;
   }
   PixelStore& store = texture->pixels();
+  const bool sameLayout = format == Format::kA8R8G8B8 || format == Format::kX8R8G8B8;
   for (uint32_t y = 0; y < picture.height; ++y) {
     const uint8_t* from = picture.pixels.data() + static_cast<size_t>(y) * picture.width * 4;
+    if (sameLayout) {
+      std::memcpy(store.Row(y), from, static_cast<size_t>(picture.width) * 4);
+      if (!picture.hasAlpha || format == Format::kX8R8G8B8) {
+        for (uint32_t x = 0; x < picture.width; ++x) store.Row(y)[x * 4 + 3] = 255;
+      }
+      continue;
+    }
     for (uint32_t x = 0; x < picture.width; ++x, from += 4) {
       const uint32_t alpha = picture.hasAlpha ? from[3] : 255u;
       store.WriteArgb(x, y, (alpha << 24) | (from[2] << 16) | (from[1] << 8) | from[0]);

@@ -225,20 +225,33 @@ Result VideoDevice::CheckedPresent(const PixelRect* source, const PixelRect* des
   if (src.IsEmpty()) return kErrInvalidCall;
   if (sink_ != nullptr) {
     if (Result r = backBuffer_->Download(); Failed(r)) return r;
-    const PixelStore& store = backBuffer_->pixels();
+    PixelStore& store = backBuffer_->pixels();
     const uint32_t w = static_cast<uint32_t>(src.Width()), h = static_cast<uint32_t>(src.Height());
-    framePixels_.resize(static_cast<size_t>(w) * h * 4);
-    for (uint32_t y = 0; y < h; ++y) {
-      const uint8_t* from = store.Row(static_cast<uint32_t>(src.top) + y) + src.left * 4;
-      uint8_t* to = framePixels_.data() + static_cast<size_t>(y) * w * 4;
-      std::memcpy(to, from, static_cast<size_t>(w) * 4);
-      for (uint32_t x = 0; x < w; ++x) to[x * 4 + 3] = 255;
-    }
     Frame frame;
     frame.width = w;
     frame.height = h;
-    frame.pitch = static_cast<int32_t>(w * 4);
-    frame.pixels = framePixels_.data();
+    if (store.format() == Format::kX8R8G8B8) {
+      // The unused alpha byte becomes 255 in place; the sink reads the back buffer's rows.
+      for (uint32_t y = 0; y < h; ++y) {
+        uint32_t* row =
+            reinterpret_cast<uint32_t*>(store.Row(static_cast<uint32_t>(src.top) + y)) + src.left;
+        for (uint32_t x = 0; x < w; ++x) row[x] |= 0xFF000000u;
+      }
+      frame.pitch = store.pitch();
+      frame.pixels = store.Row(static_cast<uint32_t>(src.top)) + static_cast<size_t>(src.left) * 4;
+    } else {
+      framePixels_.resize(static_cast<size_t>(w) * h * 4);
+      for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+          const uint32_t argb = store.ReadArgb(static_cast<uint32_t>(src.left) + x,
+                                               static_cast<uint32_t>(src.top) + y) |
+                                0xFF000000u;
+          std::memcpy(&framePixels_[(static_cast<size_t>(y) * w + x) * 4], &argb, 4);
+        }
+      }
+      frame.pitch = static_cast<int32_t>(w * 4);
+      frame.pixels = framePixels_.data();
+    }
     frame.destination = destination ? *destination : PixelRect{};
     frame.index = presentCount_;
     sink_->OnFrame(frame);
