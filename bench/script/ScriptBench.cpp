@@ -53,22 +53,28 @@ double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-// i += 1; if (i >= n) leave else back: two statements an iteration.
+// Ends a loop body: i += 1; if (i >= n) return, else back to the body's first statement.
+void AddLoopEnd(Image& img, int32_t i, int32_t n, int32_t bodyStatements) {
+  img.Add(spt::op::Expression, {Local(VT::Int, i), Int(1), O(Op::AddAssign)});
+  img.Add(spt::op::If, {Local(VT::Int, i), Int(n), O(Op::GreaterEqual)}, {},
+          /*next=*/-1 - bodyStatements);
+  img.Add(spt::op::Return);
+}
+
+// Two statements an iteration: the loop end alone.
 Image CountingLoop(int32_t n) {
   Image img;
   const int32_t i = img.Var(VT::Int, "i");
   img.Add(spt::op::Parameters);
-  img.Add(spt::op::Expression, {Local(VT::Int, i), Int(1), O(Op::AddAssign)});
-  img.Add(spt::op::If, {Local(VT::Int, i), Int(n), O(Op::GreaterEqual)}, {}, /*next=*/-1);
-  img.Add(spt::op::Return);
+  AddLoopEnd(img, i, n, 0);
   return img;
 }
 
 double LuaCountingLoopSeconds(int32_t n) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
-  const std::string code = "local n = " + std::to_string(n) +
-                           "\nlocal i = 0\nrepeat i = i + 1 until i >= n\nreturn i";
+  const std::string code =
+      "local n = " + std::to_string(n) + "\nlocal i = 0\nrepeat i = i + 1 until i >= n\nreturn i";
   auto start = std::chrono::steady_clock::now();
   if (luaL_dostring(L, code.c_str()) != LUA_OK) std::abort();
   const double s = Seconds(std::chrono::steady_clock::now() - start);
@@ -113,9 +119,7 @@ void BM_Subscript2D(benchmark::State& state) {
            Int(3), O(Op::BitAnd), O(Op::Subscript), O(Op::CombineIndex), O(Op::AddAssign)});
   img.Add(spt::op::Expression, {Local(VT::Float, f), Local(VT::Int, sum), Float(0.5f),
                                 O(Op::Multiply), O(Op::AddAssign)});
-  img.Add(spt::op::Expression, {Local(VT::Int, k), Int(1), O(Op::AddAssign)});
-  img.Add(spt::op::If, {Local(VT::Int, k), Int(n), O(Op::GreaterEqual)}, {}, /*next=*/-3);
-  img.Add(spt::op::Return);
+  AddLoopEnd(img, k, n, 2);
   Source().files["grid.spt"] = Build(img);
   Script* s = Runtime().scripts.Load("grid.spt");
   for (auto _ : state) RunScriptChain(*s);
@@ -134,17 +138,14 @@ void BM_Calls(benchmark::State& state) {
   const int32_t c = callee.Var(VT::Int, "c");
   for (int k = 0; k < 100; ++k) callee.Var(VT::Int, "local" + std::to_string(k));
   callee.Add(spt::op::Parameters, {Local(VT::Int, a), Local(VT::Int, b), Local(VT::Int, c)});
-  callee.Add(spt::op::Return, {}, {{Local(VT::Int, a), Local(VT::Int, b), O(Op::Add),
-                                    Local(VT::Int, c), O(Op::Add)}});
+  callee.Add(spt::op::Return, {},
+             {{Local(VT::Int, a), Local(VT::Int, b), O(Op::Add), Local(VT::Int, c), O(Op::Add)}});
   Source().files["f.spt"] = Build(callee);
   Image main;
   const int32_t i = main.Var(VT::Int, "i");
   main.Add(spt::op::Parameters);
-  main.Add(spt::op::Call, {},
-           {{Str("f.spt")}, {Int(0)}, {Local(VT::Int, i)}, {Int(2)}, {Int(3)}});
-  main.Add(spt::op::Expression, {Local(VT::Int, i), Int(1), O(Op::AddAssign)});
-  main.Add(spt::op::If, {Local(VT::Int, i), Int(n), O(Op::GreaterEqual)}, {}, /*next=*/-2);
-  main.Add(spt::op::Return);
+  main.Add(spt::op::Call, {}, {{Str("f.spt")}, {Int(0)}, {Local(VT::Int, i)}, {Int(2)}, {Int(3)}});
+  AddLoopEnd(main, i, n, 1);
   Source().files["main.spt"] = Build(main);
   Script* s = Runtime().scripts.Load("main.spt");
   for (auto _ : state) RunScriptChain(*s);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/script/ValueTypes.h"
@@ -64,6 +65,13 @@ class Variable {
     if (IsReference()) {
       UnbindAll();
       return;
+    }
+    if constexpr (std::is_trivially_copyable_v<Element>) {
+      // Most variables hold one element: a plain store beats a call to fill.
+      if (storage.size() == 1) {
+        storage[0] = Element{};
+        return;
+      }
     }
     for (auto& e : storage) ResetElement(e);
   }

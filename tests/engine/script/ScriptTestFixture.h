@@ -68,9 +68,7 @@ class ScriptTest : public ::testing::Test {
   }
 
   void SetGlobals(const testimage::Declarations& decls) {
-    kvr::tools::ByteWriter w;
-    testimage::WriteDeclarations(w, decls);
-    auto bytes = w.Take();
+    auto bytes = testimage::DeclarationBytes(decls);
     ImageCursor c(bytes);
     ASSERT_TRUE(Runtime().globals.ReadDeclarations(c));
     Runtime().globals.Reset();

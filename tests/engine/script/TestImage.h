@@ -1,19 +1,19 @@
 #pragma once
 
-// A small writer of script images and global data files for the interpreter's tests, fuzz
-// seeds and benchmarks: builds the records the loader reads (declarations, labels, statements,
-// tokens) and scrambles them with the data-file scrambler.
+// Script images and global data files for the interpreter's tests, fuzz seeds and benchmarks,
+// built from the engine's own records (declarations, labels, statements, tokens) and written by
+// the tool library's image writer.
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/script/ScriptFormat.h"
 #include "engine/script/Statement.h"
-#include "pmx47/base/DataScrambler.h"
-#include "tools/ByteWriter.h"
+#include "tools/ScriptImage.h"
+#include "tools/ScriptImageFile.h"
+#include "tools/ScriptImageWriter.h"
 
 namespace testimage {
 
@@ -109,106 +109,91 @@ inline ExpressionToken O(Op op) {
   return k;
 }
 
-inline void WriteDeclarations(kvr::tools::ByteWriter& w, const Declarations& lists) {
-  for (const auto& list : lists) {
-    w.Int32(static_cast<int32_t>(list.size()));
-    for (const auto& d : list) {
-      w.Int32(static_cast<int32_t>(d.name.size()));
-      w.Bytes(d.name);
-      w.Int32(0);
-      w.Int32(d.isReference);
-      w.Int32(d.count);
-      w.Int32(0);
-      for (int32_t m : d.multipliers) w.Int32(m);
+// Conversions to the tool library's image records, which its writer serialises.
+inline kvr::tools::DeclarationLists ToLists(const Declarations& lists) {
+  kvr::tools::DeclarationLists out;
+  for (size_t t = 0; t < lists.size(); ++t)
+    for (const auto& d : lists[t]) {
+      kvr::tools::ImageDeclaration decl;
+      decl.name = d.name;
+      decl.isReference = d.isReference;
+      decl.count = d.count;
+      decl.multipliers = d.multipliers;
+      out[t].push_back(std::move(decl));
     }
-  }
+  return out;
 }
 
-inline void WriteToken(kvr::tools::ByteWriter& w, const ExpressionToken& t) {
-  w.Int32(t.op);
-  w.Int32(t.kind);
-  w.Int32(t.index);
-  w.Int32(t.dimension);
-  w.Int32(static_cast<int32_t>(t.text.size()));
-  w.Int32(t.intValue);
-  w.Byte(t.boolValue);
-  uint32_t bits = 0;
-  static_assert(sizeof bits == sizeof t.floatValue);
-  std::memcpy(&bits, &t.floatValue, 4);
-  w.Int32(static_cast<int32_t>(bits));
-  if (!t.text.empty()) {
-    w.Bytes(t.text);
-    w.Byte(0);
-  }
+inline kvr::tools::TokenList ToTokens(const TokenList& tokens) {
+  kvr::tools::TokenList out;
+  for (const auto& t : tokens)
+    out.push_back(
+        {t.op, t.kind, t.index, t.dimension, t.intValue, t.boolValue, t.floatValue, t.text});
+  return out;
 }
 
-inline void WriteStatement(kvr::tools::ByteWriter& w, const Statement& s, bool debugMode) {
-  if (debugMode) w.FixedString(s.text, spt::kDebugTextSize);
-  w.Int32(s.opcode);
-  for (int32_t r : s.reserved) w.Int32(r);
-  w.Int32(s.next);
-  w.Int32(s.line);
-  w.Int32(static_cast<int32_t>(s.expression.size()));
-  w.Int32(static_cast<int32_t>(s.arguments.size()));
-  w.Int32(static_cast<int32_t>(s.cases.size()));
-  if (s.opcode == spt::kTextLineOpcode) {
-    for (int32_t x : s.textLine.words) w.Int32(x);
-    w.Int32(static_cast<int32_t>(s.textLine.entries.size()));
-    w.Int32(static_cast<int32_t>(s.textLine.text1.size()));
-    w.Int32(static_cast<int32_t>(s.textLine.text2.size()));
-    for (const auto& e : s.textLine.entries)
-      for (int32_t x : e.words) w.Int32(x);
-    if (!s.textLine.text1.empty()) w.Bytes(s.textLine.text1), w.Byte(0);
-    if (!s.textLine.text2.empty()) w.Bytes(s.textLine.text2), w.Byte(0);
+inline kvr::tools::ImageStatement ToStatement(const Statement& s) {
+  kvr::tools::ImageStatement out;
+  out.debugText = s.text;
+  out.opcode = s.opcode;
+  out.reserved = s.reserved;
+  out.next = s.next;
+  out.line = s.line;
+  const auto& w = s.textLine.words;
+  out.textLine.voiceCharacter = w[0];
+  out.textLine.speakerCharacter = w[1];
+  out.textLine.extra = w[2];
+  out.textLine.voiceNumber = w[3];
+  for (const auto& e : s.textLine.entries) {
+    kvr::tools::TextLineEntry entry{e.words[0], e.words[1], {}};
+    for (int b = 0; b < 4; ++b) entry.text[b] = static_cast<uint8_t>(e.words[2] >> (8 * b));
+    out.textLine.entries.push_back(entry);
   }
-  for (const auto& t : s.expression) WriteToken(w, t);
-  for (const auto& arg : s.arguments) {
-    w.Int32(static_cast<int32_t>(arg.size()));
-    for (const auto& t : arg) WriteToken(w, t);
-  }
-  for (const auto& c : s.cases) {
-    w.Int32(c.value);
-    w.Int32(c.offset);
-    w.Int32(c.isDefault ? spt::kCaseDefault : 0);
-  }
+  out.textLine.voiceName = s.textLine.text1;
+  out.textLine.voiceArchive = s.textLine.text2;
+  out.expression = ToTokens(s.expression);
+  for (const auto& a : s.arguments) out.arguments.push_back(ToTokens(a));
+  for (const auto& c : s.cases)
+    out.cases.push_back({c.value, c.offset, c.isDefault ? spt::kCaseDefault : 0});
+  return out;
+}
+
+inline kvr::tools::ScriptImage ToScriptImage(const Image& image) {
+  kvr::tools::ScriptImage out;
+  out.uninterruptible = image.uninterruptible;
+  out.unloadAfterCall = image.unloadAfterCall;
+  out.skipDebugger = image.skipDebugger;
+  out.locals = ToLists(image.locals);
+  out.labels = image.labels;
+  for (const auto& s : image.statements) out.statements.push_back(ToStatement(s));
+  return out;
 }
 
 // Header (row, kind) plus the scrambled body.
-inline std::vector<uint8_t> Scramble(std::vector<uint8_t> body, int32_t row = 3, int32_t kind = 2) {
-  std::vector<uint8_t> file = std::move(body);
-  file.insert(file.begin(), spt::kHeaderSize, uint8_t{0});
-  DataScrambler scrambler;
-  (void)scrambler.ScrambleImage(file.data(), file.size(), row, kind);
-  return file;
+inline std::vector<uint8_t> Scramble(const std::vector<uint8_t>& body, int32_t row = 3,
+                                     int32_t kind = 2) {
+  return kvr::tools::ScriptImageFile::Scramble(body, {row, kind, false});
 }
 
 inline std::vector<uint8_t> Body(const Image& image, bool debugMode = false) {
-  kvr::tools::ByteWriter w;
-  w.Int32(static_cast<int32_t>(image.statements.size()));
-  if (image.statements.empty()) return w.Take();
-  w.Int32(image.uninterruptible);
-  w.Int32(image.unloadAfterCall);
-  w.Int32(image.skipDebugger);
-  WriteDeclarations(w, image.locals);
-  w.Int32(static_cast<int32_t>(image.labels.size()));
-  for (int32_t l : image.labels) w.Int32(l);
-  for (const auto& s : image.statements) WriteStatement(w, s, debugMode);
-  return w.Take();
+  return kvr::tools::ScriptImageWriter::ScriptBody(ToScriptImage(image), debugMode);
 }
 
 inline std::vector<uint8_t> Build(const Image& image, bool debugMode = false) {
   return Scramble(Body(image, debugMode));
 }
 
+inline std::vector<uint8_t> DeclarationBytes(const Declarations& lists) {
+  return kvr::tools::ScriptImageWriter::DeclarationBytes(ToLists(lists));
+}
+
 inline std::vector<uint8_t> BuildGlobalData(const Declarations& globals, int32_t debugMode = 0,
                                             const std::vector<std::string>& preload = {}) {
-  kvr::tools::ByteWriter w;
-  w.Int32(debugMode);
-  WriteDeclarations(w, globals);
-  w.Int32(0);
-  w.Int32(static_cast<int32_t>(preload.size()));
-  for (const auto& p : preload) w.FixedString(p, spt::kGlobalNameSize);
-  return Scramble(w.Take());
+  kvr::tools::GlobalData data;
+  data.debugMode = debugMode;
+  data.globals = ToLists(globals);
+  data.preloadScripts = preload;
+  return kvr::tools::ScriptImageFile::Global(data);
 }
 
 }  // namespace testimage
