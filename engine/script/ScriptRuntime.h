@@ -104,7 +104,9 @@ class ScriptRuntime {
 
 // The one runtime object; constructed before main (it needs no other global).
 extern ScriptRuntime gScriptRuntime;
-inline ScriptRuntime& Runtime() { return gScriptRuntime; }
+inline ScriptRuntime& Runtime() {
+  return gScriptRuntime;
+}
 
 // Fills the command table with the command classes that exist; returns the GDI setting.
 bool InitCommandTable(bool gdiMode = false);
