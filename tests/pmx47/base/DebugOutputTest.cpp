@@ -64,6 +64,16 @@ TEST_F(DebugOutputTest, DebugPrintFormatsAndCutsAtTheLimit) {
   EXPECT_EQ(printed_[1].size(), kDebugPrintLimit);
 }
 
+TEST_F(DebugOutputTest, DefaultOutputIsUtf8OnStandardError) {
+  SetDebugSink(nullptr);
+  SetErrorBoxHandler(nullptr);
+  const std::string sjis = os::Utf8ToCp932("表示ソ\n").value();
+  testing::internal::CaptureStderr();
+  DebugPrint("%s", sjis.c_str());
+  ShowErrorBox(os::Utf8ToCp932("題").value(), "x");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "表示ソ\n題: x\n");
+}
+
 TEST_F(DebugOutputTest, DebugLogAppendsWithCrLf) {
   DebugLog("one %d\n", 1);
   DebugLog("two\n");
