@@ -60,6 +60,8 @@ bool GdiGraphics::LoadSprite(GdiSprite* sprite, const LoadRequest& request) {
     return false;
   }
   sprite->Renew();
+  // A picture without frames is still a picture: the animation's result is not needed.
+  (void)sprite->animation.Load(request.name, request.archive);
   sprite->fileName = request.name;
   sprite->packName = request.archive;
   sprite->Bind(this);

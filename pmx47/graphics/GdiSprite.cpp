@@ -55,6 +55,16 @@ bool ClipDrawRects(Rect& target, Rect& source, const Rect& targetBounds, const R
   return target.IsValid();
 }
 
+bool AnimationFrameSource::CurrentFrame(Rect& source, Point& offset) const {
+  AnimeBltInfo info;
+  if (!animation_.bltAccess.Get(&info, -1)) {
+    return false;
+  }
+  source = info.source;
+  offset = Point(info.x, info.y);
+  return true;
+}
+
 GdiSprite::GdiSprite() {
   Renew();
 }
@@ -72,7 +82,8 @@ void GdiSprite::Reset() {
   sourceRect_ = Rect();
   fileName.clear();
   packName.clear();
-  frames_ = nullptr;
+  animation.Reset();
+  frames_ = &animationFrames_;
   image_.Release();
   Renew();
 }
@@ -141,9 +152,6 @@ bool GdiSprite::Draw(int32_t frame, uint32_t flags) {
     return false;
   }
   const bool still = (flags & kDrawStill) != 0;
-  if (!still && frames_ == nullptr) {
-    return false;
-  }
   Rect destination, source;
   const bool visible = still
                            ? StillRects(target->GetImageRect(), destination, source)

@@ -6,14 +6,15 @@
 
 #include "pmx47/base/Point.h"
 #include "pmx47/base/Rect.h"
+#include "pmx47/graphics/Animation.h"
 #include "pmx47/graphics/ArgbColor.h"
 #include "pmx47/graphics/GdiDib.h"
 
 class GdiGraphics;
 class GdiImageEffect;
 
-// The animation frames a sprite draws from: its picture's frame list. Implemented over the
-// sprite's Animation by whoever loads one; a sprite without a source has no frames.
+// The animation frames a sprite draws from. A sprite uses its own picture's Animation unless
+// another source is set.
 class GdiFrameSource {
  public:
   virtual ~GdiFrameSource() = default;
@@ -23,6 +24,19 @@ class GdiFrameSource {
   virtual void Select(int32_t frame) = 0;
   // The current frame's rectangle in the picture and its drawing offset; false without one.
   virtual bool CurrentFrame(Rect& source, Point& offset) const = 0;
+};
+
+// The frames of an Animation: advancing is Animation::Update, selecting sets the current frame,
+// and the current frame's drawing record gives the rectangle and offset.
+class AnimationFrameSource final : public GdiFrameSource {
+ public:
+  explicit AnimationFrameSource(Animation& animation) : animation_(animation) {}
+  void Advance() override { animation_.Update(); }
+  void Select(int32_t frame) override { (void)animation_.currentFrame.Set(frame); }
+  bool CurrentFrame(Rect& source, Point& offset) const override;
+
+ private:
+  Animation& animation_;
 };
 
 // A picture of the GDI mode: a DIB section, where and how it is drawn into the device's current
@@ -74,7 +88,13 @@ class GdiSprite {
   void SetEffect(GdiImageEffect* effect) { effect_ = effect; }
   GdiImageEffect* GetEffect() const { return effect_; }
   bool IsDetached() const { return owner_ == nullptr; }
-  void SetFrameSource(GdiFrameSource* frames) { frames_ = frames; }
+  // Draws frames from another source (null: the sprite's own animation again).
+  void SetFrameSource(GdiFrameSource* frames) {
+    frames_ = frames != nullptr ? frames : &animationFrames_;
+  }
+
+  // The frame list of the loaded picture.
+  Animation animation;
 
   int32_t blendType = 0;
   std::string fileName;
@@ -103,7 +123,8 @@ class GdiSprite {
   Point center_;
   Rect sourceRect_;
   GdiImageEffect* effect_ = nullptr;
-  GdiFrameSource* frames_ = nullptr;
+  AnimationFrameSource animationFrames_{animation};
+  GdiFrameSource* frames_ = &animationFrames_;
   GdiDib image_;
   std::shared_ptr<void> life_;
 };

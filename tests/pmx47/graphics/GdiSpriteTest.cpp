@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/os/Clock.h"
 #include "platform/video/FrameSink.h"
+#include "pmx47/base/File.h"
 #include "pmx47/graphics/GdiGraphics.h"
 #include "pmx47/graphics/GdiImageEffect.h"
 #include "pmx47/graphics/GdiSprite.h"
+#include "tools/AnimationTrailerWriter.h"
 
 namespace {
 
@@ -337,4 +341,41 @@ TEST_F(GdiSpriteTest, BilinearStretchMixesNeighbours) {
   EXPECT_TRUE(device_.IsWindowed());
   EXPECT_TRUE(device_.ToggleFullScreen());
   EXPECT_FALSE(device_.IsWindowed());
+}
+
+TEST_F(GdiSpriteTest, LoadedPicturesDrawTheirAnimationFrames) {
+  // A 6 x 2 picture of three 2 x 2 cells with an animation trailer, in a plain file.
+  Bitmap sheet;
+  ASSERT_TRUE(sheet.Create(6, 2, 32));
+  for (int32_t y = 0; y < 2; ++y) {
+    for (int32_t x = 0; x < 6; ++x) {
+      const uint32_t value = Code(x, y);
+      std::memcpy(sheet.Row(y) + 4 * x, &value, 4);
+    }
+  }
+  const std::vector<uint8_t> file = kvr::tools::AppendAnimationTrailer(
+      sheet.FileImage(), 2, 2, kvr::tools::SheetFrames(3, 3, 2, 2, 100));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kvr-gdi-sprite-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "sheet.bmp").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
+  }
+  GdiSprite sprite;
+  LoadRequest request;
+  request.name = path;
+  ASSERT_TRUE(device_.LoadSprite(&sprite, request));
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(sprite.animation.FrameCount(), 3);
+  EXPECT_EQ(sprite.blendType, 0);
+  sprite.blendType = 10;
+  sprite.SetPosition(3, 1);
+  ASSERT_TRUE(sprite.Draw(2, 0));
+  EXPECT_EQ(PixelOf(backBuffer_, 3, 1), Code(4, 0));
+  EXPECT_EQ(PixelOf(backBuffer_, 4, 2), Code(5, 1));
+  request.name = (folder / "missing.bmp").string();
+  EXPECT_FALSE(device_.LoadSprite(&sprite, request));
 }
