@@ -1,5 +1,6 @@
 #include "pmx47/base/ArchiveIndex.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/os/HostFile.h"
@@ -9,6 +10,10 @@
 namespace {
 
 constexpr size_t kMaxCachedArchives = 32;
+// More records than any real archive holds (64 MB of directory). A damaged count over a large
+// archive must not turn its whole data into a directory in memory; records past this limit are
+// treated as absent.
+constexpr int64_t kMaxEntries = int64_t{1} << 20;
 
 struct CachedIndex {
   os::FileIdentity identity;
@@ -42,7 +47,7 @@ std::shared_ptr<const ArchiveIndex> ArchiveIndex::Read(os::HostFile& file) {
   if (index->statedCount_ <= 0) return index;
   // Never more records than the file holds, whatever the count says.
   int64_t fits = (index->fileSize_ - 4) / static_cast<int64_t>(PackEntry::kRecordSize);
-  int64_t wanted = std::min<int64_t>(index->statedCount_, fits);
+  int64_t wanted = std::min<int64_t>({index->statedCount_, fits, kMaxEntries});
   std::vector<uint8_t> directory(static_cast<size_t>(wanted) * PackEntry::kRecordSize);
   int64_t got = file.Read(directory.data(), directory.size());
   if (got < 0) got = 0;

@@ -30,7 +30,8 @@ class ArchiveIndex {
   // The count field (0 when the file is shorter than 4 bytes; may be negative or larger than
   // the directory that is present).
   int32_t StatedCount() const { return statedCount_; }
-  // The number of directory records the file holds (at most the stated count).
+  // The number of directory records the file holds (at most the stated count, and at most
+  // 2^20: records past that are treated as absent).
   int32_t PresentCount() const { return static_cast<int32_t>(entries_.size()); }
   // Entry index, null when absent.
   const PackEntry* At(int64_t index) const;
