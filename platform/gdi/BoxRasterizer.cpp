@@ -1,13 +1,16 @@
+#include <algorithm>
+
 #include "platform/gdi/GlyphRasterizer.h"
 
 namespace gdi {
 namespace {
 
 int32_t CellHeight(const LogFont& font) {
-  if (font.height > 0) {
-    return font.height;
+  const int64_t height = font.height;
+  if (height == 0) {
+    return 16;
   }
-  return font.height < 0 ? -font.height : 16;
+  return static_cast<int32_t>(std::min<int64_t>(height < 0 ? -height : height, 1024));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -33,6 +34,8 @@ constexpr FaceAlias kAliases[] = {
     {"MS UI Gothic", "IPAPGothic"},
 };
 constexpr const char* kDefaultFamily = "IPAGothic";
+constexpr size_t kMaxCached = 64;
+constexpr double kMaxHeight = 1024.0;
 
 std::string MatchFamily(FcConfig* config, const std::string& family) {
   FcPattern* pattern = FcPatternCreate();
@@ -110,6 +113,9 @@ std::string FreeTypeRasterizer::ResolveFace(const std::string& faceNameCp932) {
   if (path.empty() && config != nullptr) {
     path = MatchFamily(config, kDefaultFamily);
   }
+  if (resolved_.size() >= kMaxCached) {
+    resolved_.clear();
+  }
   resolved_[faceNameCp932] = path;
   return path;
 }
@@ -137,10 +143,12 @@ FreeTypeRasterizer::Face* FreeTypeRasterizer::FaceFor(const LogFont& font) {
   const double winDescent = os2 != nullptr ? os2->usWinDescent : -f->descender;
   const double units = f->units_per_EM > 0 ? f->units_per_EM : 1000;
   double scale;  // pixels per font unit
+  // Heights come from scripts; glyphs larger than kMaxHeight pixels are drawn at that size.
+  const double height = std::min<double>(std::abs(static_cast<double>(font.height)), kMaxHeight);
   if (font.height > 0) {
-    scale = font.height / std::max(1.0, winAscent + winDescent);
+    scale = height / std::max(1.0, winAscent + winDescent);
   } else {
-    scale = (font.height < 0 ? -font.height : 16) / units;
+    scale = (font.height < 0 ? height : 16) / units;
   }
   const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(units * scale * 64.0));
   if (FT_Set_Char_Size(f, 0, std::max<FT_F26Dot6>(size, 64), 72, 72) != 0) {
@@ -155,6 +163,9 @@ FreeTypeRasterizer::Face* FreeTypeRasterizer::FaceFor(const LogFont& font) {
       os2 != nullptr ? static_cast<int32_t>(std::lround(os2->xAvgCharWidth * scale)) : m.height / 2;
   m.maxCharWidth = Round26(f->size->metrics.max_advance);
   Face* raw = face.get();
+  if (faces_.size() >= kMaxCached) {
+    faces_.clear();  // scripts choose sizes and names: keep the cache bounded
+  }
   faces_[key] = std::move(face);
   return raw;
 }

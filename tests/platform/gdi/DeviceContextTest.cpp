@@ -213,3 +213,13 @@ TEST(FreeTypeRasterizerTest, JapaneseFaceRendersKana) {
   EXPECT_EQ(glyph.width * glyph.rows, 0);
   EXPECT_GT(glyph.advance, 0);
 }
+
+TEST(FreeTypeRasterizerTest, ScriptSizesStayBounded) {
+  FreeTypeRasterizer rasterizer;
+  const LogFont huge{-2000000000, 0, 700, true, false, false, 128, "MS Mincho"};
+  GlyphImage glyph;
+  ASSERT_TRUE(rasterizer.RenderGlyph(huge, U'\u6f22', true, glyph));
+  EXPECT_LE(glyph.rows, 2048);
+  const LogFont smallest{-2147483647 - 1, 0, 400, false, false, false, 128, ""};
+  EXPECT_TRUE(rasterizer.RenderGlyph(smallest, U'A', false, glyph));
+}
