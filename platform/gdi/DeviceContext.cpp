@@ -333,12 +333,15 @@ std::vector<std::string> BreakLines(const DeviceContext& dc, std::string_view te
                                     uint32_t format) {
   std::vector<std::string> lines(1);
   bool lastWasDoubleByte = false;
+  int64_t lineWidth = 0;  // kept as characters are added, so long texts stay linear
+  const bool wrapping = (format & kDtWordBreak) != 0 && (format & kDtSingleLine) == 0;
   for (const SjisCharacter& ch : SplitShiftJis(text)) {
     if (ch.code == '\r') {
       continue;
     }
     if (ch.code == '\n' && (format & kDtSingleLine) == 0) {
       lines.emplace_back();
+      lineWidth = 0;
       continue;
     }
     std::string piece;
@@ -346,22 +349,25 @@ std::vector<std::string> BreakLines(const DeviceContext& dc, std::string_view te
       piece.push_back(static_cast<char>(ch.code >> 8));
     }
     piece.push_back(static_cast<char>(ch.code & 0xFF));
+    const int32_t advance = dc.TextWidth(piece);
     std::string& line = lines.back();
-    const bool wrapping = (format & kDtWordBreak) != 0 && (format & kDtSingleLine) == 0;
-    if (wrapping && !line.empty() && ch.code != ' ' && dc.TextWidth(line + piece) > width) {
+    if (wrapping && !line.empty() && ch.code != ' ' && lineWidth + advance > width) {
       // Break after the line's last space; without one, only between double-byte characters
       // (a one-byte word longer than the line stays whole).
       const size_t space = line.rfind(' ');
       if (space != std::string::npos) {
         std::string carried = line.substr(space + 1);
         line.erase(space);
-        lines.push_back(carried);
+        lineWidth = dc.TextWidth(carried);
+        lines.push_back(std::move(carried));
       } else if (ch.code > 0xFF || lastWasDoubleByte) {
         lines.emplace_back();
+        lineWidth = 0;
       }
     }
     lastWasDoubleByte = ch.code > 0xFF;
     lines.back() += piece;
+    lineWidth += advance;
   }
   return lines;
 }
