@@ -13,7 +13,8 @@
 namespace {
 
 Script* FindConfigured(const std::string& name) {
-  return name.empty() ? nullptr : Runtime().scripts.Find(name);
+  // Script names are keys in lower case.
+  return name.empty() ? nullptr : Runtime().scripts.Find(ScriptTable::KeyOf(name));
 }
 
 void RunInitFunction(const std::string& name) {

@@ -1,0 +1,180 @@
+// Whole runs of the engine on games assembled from source: the script thread's order, the close
+// request answered yes and no, the end function and the shutdown.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <random>
+
+#include "engine/script/Script.h"
+#include "engine/script/ScriptDebugger.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/shell/Engine.h"
+#include "platform/ui/BoxResponder.h"
+#include "platform/ui/NullWindowHost.h"
+#include "platform/ui/WindowSystem.h"
+#include "pmx47/base/RegistryKey.h"
+#include "tools/HostFiles.h"
+#include "tools/ScriptImageFile.h"
+#include "tools/StartupFileWriter.h"
+#include "tools/asm/ScriptAssembler.h"
+
+namespace ui = kvr::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records which scripts run, in order, and raises the close request once the start script runs.
+class RecordingDebugger : public ScriptDebugger {
+ public:
+  void OnStatement(Script& script) override {
+    std::lock_guard lock(mutex);
+    const std::string name = ScriptTable::KeyOf(script.name);
+    if (order.empty() || order.back() != name) order.push_back(name);
+    if (closeOnStart && name == "start.spt" && !closed) {
+      closed = true;
+      Runtime().closeRequest = true;
+    }
+  }
+  std::mutex mutex;
+  std::vector<std::string> order;
+  bool closeOnStart = false;
+  bool closed = false;
+};
+
+class EngineRunTest : public ::testing::Test {
+ protected:
+  static fs::path& ConfigFolder() {
+    static fs::path folder =
+        fs::temp_directory_path() / ("kvr-config-" + std::to_string(std::random_device()()));
+    return folder;
+  }
+  // The registry store of these runs lies in a folder of their own.
+  static void SetUpTestSuite() { setenv("XDG_CONFIG_HOME", ConfigFolder().c_str(), 1); }
+  static void TearDownTestSuite() { fs::remove_all(ConfigFolder()); }
+
+  EngineRunTest() {
+    root_ = fs::temp_directory_path() / ("kvr-run-" + std::to_string(std::random_device()()));
+    fs::create_directories(root_);
+    startup_.scripts = {"init", "", "end", "", "", "start"};
+    startup_.gameInfo = {"", "Run test " + root_.filename().string(), ""};
+    startup_.settingsFlags.assign(18, true);
+  }
+  ~EngineRunTest() override { fs::remove_all(root_); }
+
+  void Assemble(const std::string& name, const std::string& source) {
+    kvr::tools::AsmOptions options;
+    options.fileName = name;
+    kvr::tools::AsmError error;
+    const auto output = kvr::tools::ScriptAssembler::Assemble(source, options, &error);
+    ASSERT_TRUE(output) << error.Format();
+    const auto bytes = output->isGlobalData
+                           ? kvr::tools::ScriptImageFile::Global(output->global)
+                           : kvr::tools::ScriptImageFile::Script(output->script, output->debugMode);
+    ASSERT_TRUE(kvr::tools::HostFiles::Write((root_ / name).string(), bytes));
+  }
+
+  void WriteGame() {
+    ASSERT_TRUE(kvr::tools::HostFiles::Write((root_ / "kvr.agi").string(),
+                                             kvr::tools::WriteStartupFile(startup_)));
+    SkipMap map;
+    map.entries.push_back({"start", "start.kvs", {{1, 0}}});
+    const std::string skip = map.Serialize();
+    ASSERT_TRUE(kvr::tools::HostFiles::Write((root_ / "skip.map").string(),
+                                             std::vector<uint8_t>(skip.begin(), skip.end())));
+    Assemble("global.dat", ".globaldata\n.debugmode 1\n");
+    Assemble("init.spt", ".debugmode 1\nSleep(0)\n");
+    Assemble("end.spt", ".debugmode 1\nSleep(0)\n");
+    Assemble("start.spt", ".debugmode 1\nloop:\n  Sleep(1)\n  goto loop\n");
+  }
+
+  // Runs the game with the quit box answered as given; a time limit ends runs that go on.
+  int Run(ui::BoxResponder::Answer answer, RecordingDebugger& debugger, int64_t timeLimitMs) {
+    ui::NullWindowHost host;
+    ui::WindowSystem windows(host);
+    ui::WindowSystem::SetCurrent(&windows);
+    windows.SetBoxResponder([&](const ui::BoxRequest& box) { return responder_.Respond(box); });
+    responder_.Script(answer);
+    int code = 0;
+    {
+      Engine::Settings settings;
+      settings.gameFolder = root_.string();
+      settings.lockFolder = root_.string();
+      settings.timeLimitMs = timeLimitMs;
+      Engine engine(windows, settings);
+      Runtime().debugger = &debugger;
+      code = engine.Run();
+      EXPECT_TRUE(engine.ShutDownDone());
+      mainWindowRect_ = windows.GetWindowRect(engine.MainWindow());
+    }
+    ui::WindowSystem::SetCurrent(nullptr);
+    return code;
+  }
+
+  fs::path root_;
+  StartupFile startup_;
+  ui::BoxResponder responder_{ui::BoxResponder::Answer::kYes};
+  ui::WindowRect mainWindowRect_;
+};
+
+TEST_F(EngineRunTest, CloseAnsweredYesEndsTheScriptsAndRunsTheEndFunction) {
+  WriteGame();
+  RecordingDebugger debugger;
+  debugger.closeOnStart = true;
+  EXPECT_EQ(Run(ui::BoxResponder::Answer::kYes, debugger, 0), 0);
+  EXPECT_EQ(debugger.order, (std::vector<std::string>{"init.spt", "start.spt", "end.spt"}));
+  const auto boxes = responder_.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Message::QuitText());
+  // The read flags went back to the file, through a temporary file renamed into place.
+  SkipMap saved(root_.string());
+  ASSERT_TRUE(saved.Load());
+  EXPECT_EQ(saved.entries.size(), 1u);
+}
+
+TEST_F(EngineRunTest, CloseAnsweredNoKeepsTheGameRunning) {
+  WriteGame();
+  RecordingDebugger debugger;
+  debugger.closeOnStart = true;
+  EXPECT_EQ(Run(ui::BoxResponder::Answer::kNo, debugger, 200), 0);
+  // The game went on until the time limit stopped it; the end function still ran.
+  EXPECT_EQ(debugger.order, (std::vector<std::string>{"init.spt", "start.spt", "end.spt"}));
+  EXPECT_EQ(responder_.Boxes().size(), 1u);
+}
+
+TEST_F(EngineRunTest, DebugModeKeepsTheWindowRectangleForTheNextRun) {
+  WriteGame();
+  RecordingDebugger debugger;
+  debugger.closeOnStart = true;
+  EXPECT_EQ(Run(ui::BoxResponder::Answer::kYes, debugger, 0), 0);
+  RegistryKey key;
+  ASSERT_TRUE(key.OpenLocalMachine("Software\\varnel\\ukvr3.0"));
+  const uint8_t* data = nullptr;
+  ASSERT_TRUE(key.GetBinary("win-rect", &data));
+  EXPECT_EQ(key.GetBinarySize(), 16u);
+  // A stored rectangle off the desktop is not used: the window stays where it was created.
+  const int32_t offScreen[4] = {5000, 5000, 5640, 5480};
+  ASSERT_TRUE(key.SetBinary("win-rect", offScreen, sizeof(offScreen)));
+  RecordingDebugger second;
+  second.closeOnStart = true;
+  EXPECT_EQ(Run(ui::BoxResponder::Answer::kYes, second, 0), 0);
+  EXPECT_EQ(mainWindowRect_.left, 0);
+  const int32_t shortValue[2] = {10, 10};  // not a whole rectangle: ignored
+  ASSERT_TRUE(key.SetBinary("win-rect", shortValue, sizeof(shortValue)));
+  RecordingDebugger third;
+  third.closeOnStart = true;
+  EXPECT_EQ(Run(ui::BoxResponder::Answer::kYes, third, 0), 0);
+  EXPECT_EQ(mainWindowRect_.left, 0);
+}
+
+TEST_F(EngineRunTest, WithoutInitAndEndFunctionsOnlyTheStartScriptRuns) {
+  startup_.scripts = {"", "", "", "", "", "start.SPT"};
+  WriteGame();
+  RecordingDebugger debugger;
+  debugger.closeOnStart = true;
+  EXPECT_EQ(Run(ui::BoxResponder::Answer::kYes, debugger, 0), 0);
+  EXPECT_EQ(debugger.order, (std::vector<std::string>{"start.spt"}));
+}
+
+}  // namespace
