@@ -5,6 +5,7 @@
 // (engine/script/ScriptFormat.h); strings are Shift-JIS bytes.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +24,14 @@ struct ImageToken {
   float floatValue = 0.0f;
   std::string text;
 
-  bool operator==(const ImageToken&) const = default;
+  // Floats compare by their bits, so that records compare equal exactly when they write the
+  // same bytes (-0.0 is not 0.0, a NaN equals itself).
+  bool operator==(const ImageToken& o) const {
+    return op == o.op && kind == o.kind && index == o.index && dimension == o.dimension &&
+           intValue == o.intValue && boolValue == o.boolValue &&
+           std::bit_cast<uint32_t>(floatValue) == std::bit_cast<uint32_t>(o.floatValue) &&
+           text == o.text;
+  }
 };
 using TokenList = std::vector<ImageToken>;
 

@@ -3,10 +3,12 @@
 // parses must survive a disassembly and assembly unchanged.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "tools/ScriptImageReader.h"
+#include "tools/ScriptImageWriter.h"
 #include "tools/asm/ScriptAssembler.h"
 #include "tools/asm/ScriptDisassembler.h"
 
@@ -17,12 +19,25 @@ using kvr::tools::AsmOptions;
 using kvr::tools::ScriptAssembler;
 using kvr::tools::ScriptDisassembler;
 using kvr::tools::ScriptImage;
+using kvr::tools::ScriptImageWriter;
 
 void ExpectSameAfterRoundTrip(const ScriptImage& image, bool debugMode) {
   const std::string text = ScriptDisassembler::Script(image, debugMode);
   AsmError error;
   const auto again = ScriptAssembler::Assemble(text, AsmOptions{}, &error);
-  if (!again || !(again->script == image) || again->debugMode != debugMode) std::abort();
+  // Compared as bytes: a NaN float immediate never equals itself as a value.
+  if (!again || again->debugMode != debugMode ||
+      ScriptImageWriter::ScriptBody(again->script, debugMode) !=
+          ScriptImageWriter::ScriptBody(image, debugMode)) {
+    std::fprintf(stderr, "round trip changed the image; disassembly:\n%s\n", text.c_str());
+    if (again) {
+      const std::string second = ScriptDisassembler::Script(again->script, debugMode);
+      std::fprintf(stderr, "reassembled:\n%s\n", second.c_str());
+    } else {
+      std::fprintf(stderr, "reassembly failed: %s\n", error.Format().c_str());
+    }
+    std::abort();
+  }
 }
 
 }  // namespace

@@ -468,7 +468,7 @@ class Assembler {
 
   bool IsModifierWord() const {
     for (std::string_view w : {"expr", "args", "cases", "reserved", "debugtext", "line"}) {
-      if (IsWord(w) && (IsPunct("(", 1) || Peek(1).kind != AsmTokenKind::Punct)) return true;
+      if (IsWord(w)) return true;
     }
     return IsPunct("->");
   }

@@ -1,5 +1,6 @@
 #include "tools/asm/ScriptDisassembler.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -76,8 +77,7 @@ std::string FloatText(float f) {
 }
 
 std::string RawToken(const ImageToken& t) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &t.floatValue, sizeof bits);
+  const auto bits = std::bit_cast<uint32_t>(t.floatValue);
   std::string s = "{" + std::to_string(t.op) + ", " + std::to_string(t.kind) + ", " +
                   std::to_string(t.index) + ", " + std::to_string(t.dimension) + ", " +
                   std::to_string(t.intValue) + ", " + std::to_string(t.boolValue) + ", " +
@@ -191,7 +191,7 @@ class Decompiler {
     n.index = t.index;
     n.dimension = t.dimension;
     const bool plain = t.dimension == 0 && t.intValue == 0 && t.boolValue == 0 &&
-                       t.floatValue == 0.0f && t.index == 0 && t.text.empty();
+                       std::bit_cast<uint32_t>(t.floatValue) == 0 && t.index == 0 && t.text.empty();
     if (t.kind >= 0 && t.kind < 30) return Variable(t, n);
     switch (t.kind) {
       case spt::kind::ResultInt:
@@ -207,7 +207,8 @@ class Decompiler {
         n.text = "ResultString";
         break;
       case spt::kind::ImmediateInt:
-        if (t.dimension || t.boolValue || t.floatValue != 0.0f || t.index || !t.text.empty()) {
+        if (t.dimension || t.boolValue || std::bit_cast<uint32_t>(t.floatValue) != 0 || t.index ||
+            !t.text.empty()) {
           return false;
         }
         stack_.push_back(Leaf(std::to_string(t.intValue)));
@@ -225,7 +226,8 @@ class Decompiler {
         return true;
       }
       case spt::kind::ImmediateString:
-        if (t.dimension || t.boolValue || t.floatValue != 0.0f || t.index || t.intValue) {
+        if (t.dimension || t.boolValue || std::bit_cast<uint32_t>(t.floatValue) != 0 || t.index ||
+            t.intValue) {
           return false;
         }
         stack_.push_back(Leaf(AsmQuote::Quote(t.text)));
@@ -244,12 +246,12 @@ class Decompiler {
     return t;
   }
   static bool IsPlain(const ImageToken& t) {
-    return t.dimension == 0 && t.intValue == 0 && t.boolValue == 0 && t.floatValue == 0.0f &&
-           t.index == 0 && t.text.empty();
+    return t.dimension == 0 && t.intValue == 0 && t.boolValue == 0 &&
+           std::bit_cast<uint32_t>(t.floatValue) == 0 && t.index == 0 && t.text.empty();
   }
 
   bool Variable(const ImageToken& t, Node& n) {
-    if (t.boolValue != 0 || t.floatValue != 0.0f) return false;
+    if (t.boolValue != 0 || std::bit_cast<uint32_t>(t.floatValue) != 0) return false;
     const int32_t type = t.kind % spt::kind::GlobalFirst;
     if (t.kind < spt::kind::GlobalFirst && static_cast<size_t>(t.index) < names_[type].size() &&
         t.index >= 0 && !names_[type][static_cast<size_t>(t.index)].empty()) {
@@ -276,8 +278,8 @@ class Decompiler {
   }
 
   bool Operator(const ImageToken& t) {
-    if (t.index || t.dimension || t.intValue || t.boolValue || t.floatValue != 0.0f ||
-        !t.text.empty() || stack_.empty()) {
+    if (t.index || t.dimension || t.intValue || t.boolValue ||
+        std::bit_cast<uint32_t>(t.floatValue) != 0 || !t.text.empty() || stack_.empty()) {
       return false;
     }
     const auto code = static_cast<OperatorCode>(t.op);
@@ -314,13 +316,13 @@ class Decompiler {
     if (n.partial) return false;
     switch (code) {
       case OperatorCode::Increment:
-        n = Leaf(Text(n) + "++");
+        n = Leaf(Grouped(n, kPostfix) + "++", kPostfix);
         return true;
       case OperatorCode::Decrement:
-        n = Leaf(Text(n) + "--");
+        n = Leaf(Grouped(n, kPostfix) + "--", kPostfix);
         return true;
       case OperatorCode::Not:
-        n = Leaf("!" + Text(n));
+        n = Leaf("!" + Grouped(n, kUnary), kUnary);
         return true;
       case OperatorCode::StepNext:
         n = Leaf("stepnext(" + Text(n) + ")");

@@ -81,7 +81,11 @@ TEST(ScriptDisassemblerTest, UnusualRecordsFallBackToRawForms) {
   weird.index = 1;
   weird.boolValue = 2;
   weird.text = "\x81";
+  ImageToken negativeZero;  // prints as a plain variable only if -0.0 were taken for 0.0
+  negativeZero.kind = 0;
+  negativeZero.floatValue = -0.0f;
   first.expression = {nan, weird, ImageToken{}};
+  first.arguments = {{negativeZero}};
   first.line = -3;
   image.statements.push_back(first);
   ImageStatement second;
