@@ -24,6 +24,13 @@ struct Thread::Exit {
   }
 };
 
+namespace {
+
+// The Thread whose body runs on this thread, if any.
+thread_local const Thread* tCurrentThread = nullptr;
+
+}  // namespace
+
 Thread::Thread() = default;
 
 Thread::~Thread() {
@@ -37,7 +44,8 @@ bool Thread::Start(Procedure procedure, void* argument) {
   finished_.store(false, std::memory_order_release);
   auto exit = std::make_shared<Exit>();
   try {
-    thread_ = std::thread([procedure, argument, exit] {
+    thread_ = std::thread([this, procedure, argument, exit] {
+      tCurrentThread = this;
       procedure(argument);
       exit->MarkReturned();
     });
@@ -51,6 +59,12 @@ bool Thread::Start(Procedure procedure, void* argument) {
 }
 
 void Thread::Stop() {
+  if (tCurrentThread == this) {
+    // The body stops its own thread: it cannot wait for itself, and the rest of the state
+    // belongs to the controlling thread, whose Stop (or the destructor) releases the thread.
+    running_.store(false, std::memory_order_release);
+    return;
+  }
   if (thread_.joinable()) {
     suspended_ = false;
     running_.store(false, std::memory_order_release);

@@ -27,7 +27,8 @@ class Thread {
   [[nodiscard]] bool Start(Procedure procedure, void* argument);
   // running := false; when waitOnStop is set, waits for finished; then waits for the body to
   // return (at most the stop timeout) and releases the thread. Afterwards the object holds no
-  // thread and every flag is clear.
+  // thread and every flag is clear. Called by the body on its own thread, it only clears
+  // running.
   void Stop();
 
   // Suspension is not available for POSIX threads: only the flag is kept.

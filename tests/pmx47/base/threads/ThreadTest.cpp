@@ -109,6 +109,25 @@ TEST(ThreadTest, StopIsBoundedForABodyThatDoesNotReturn) {
   EXPECT_NE(printed[0].find("did not stop"), std::string::npos);
 }
 
+TEST(ThreadTest, ABodyMayStopItsOwnThread) {
+  static std::atomic<bool> done{false};
+  static Thread* self = nullptr;
+  Thread thread;
+  self = &thread;
+  ASSERT_TRUE(thread.Start(
+      [](void*) -> unsigned {
+        self->Stop();
+        done = true;
+        return 0;
+      },
+      nullptr));
+  while (!done.load()) std::this_thread::sleep_for(1ms);
+  EXPECT_FALSE(thread.IsRunning());
+  EXPECT_EQ(thread.GetState(), 2);  // still attached until the controlling side stops it
+  thread.Stop();
+  EXPECT_EQ(thread.GetState(), 0);
+}
+
 TEST(CriticalSectionTest, LocksBeforeInitializeAndIsRecursive) {
   CriticalSection section;  // Initialize not called: it must lock all the same
   int counter = 0;
