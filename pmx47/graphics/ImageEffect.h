@@ -27,6 +27,10 @@ class ImageEffect {
   static constexpr int kCapture = 11;
   static constexpr int kFill = 12;
 
+  // The colour of a capture (type 11) from its value: the value is the alpha that the copy
+  // gets, so 255 makes the captured picture opaque (it never touches the colour channels).
+  static ArgbColor CaptureColor(int32_t value) { return ArgbColor(value, 0, 0, 0); }
+
   // Runs blend `type` over the destination rectangle; see the class comment.
   [[nodiscard]] bool Apply(int type);
 

@@ -300,7 +300,7 @@ TEST(ImageEffectTest, AlphaExtremesAndRefusals) {
 
   // Capturing with an opaque colour makes the copy opaque without touching the colours.
   MakeFilled(source, 2, 1, 32, 0x00102030u);
-  ASSERT_TRUE(Blend(target, &source, 11, 0xFF000000u));
+  ASSERT_TRUE(Blend(target, &source, 11, ImageEffect::CaptureColor(255).Packed()));
   EXPECT_EQ(PixelAt(target, 0, 0), 0xFF102030u);
 }
 
