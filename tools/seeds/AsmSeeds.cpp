@@ -1,8 +1,10 @@
-// Seeds of the assembler fuzz target: a mode byte (0 source, 1 and 2 script image bodies without
-// and with statement texts), then the input.
+// Seeds of the assembler fuzz target (a mode byte: 0 source, 1 and 2 script image bodies without
+// and with statement texts; then the input), and assembled images for the script loader and
+// global data targets.
 
 #include <cstring>
 
+#include "tools/ScriptImageFile.h"
 #include "tools/ScriptImageWriter.h"
 #include "tools/asm/ScriptAssembler.h"
 #include "tools/seeds/FuzzSeeds.h"
@@ -39,4 +41,27 @@ KVR_FUZZ_SEEDS(fuzz_asm) {
                          kvr::tools::ScriptImageWriter::ScriptBody(out->script, debugMode != 0)));
     }
   }
+}
+
+KVR_FUZZ_SEEDS(fuzz_script_loader) {
+  int n = 0;
+  for (const char* source : kSources) {
+    for (bool debugMode : {false, true}) {
+      kvr::tools::AsmError error;
+      const std::string text = std::string(debugMode ? ".debugmode\n" : "") + source;
+      const auto out = kvr::tools::ScriptAssembler::Assemble(text, {}, &error);
+      if (!out) continue;
+      seeds.Add("asm" + std::to_string(n++),
+                kvr::tools::ScriptImageFile::Script(out->script, out->debugMode));
+    }
+  }
+}
+
+KVR_FUZZ_SEEDS(fuzz_global_data) {
+  kvr::tools::AsmError error;
+  const auto out = kvr::tools::ScriptAssembler::Assemble(
+      ".globaldata\n.debugmode 1\nint score, flags[8][4]\nstring names[3]\nref rect area\n"
+      ".characters \"a\", \"b\"\n.preload \"start.spt\"\n",
+      {}, &error);
+  if (out) seeds.Add("asm-globals", kvr::tools::ScriptImageFile::Global(out->global));
 }
