@@ -88,7 +88,7 @@ bool GdiGraphics::ClearBackBuffer(uint32_t argb) {
   return backBuffer_->Image().Dc().FillRect(backBuffer_->GetImageRect(), colorRef);
 }
 
-bool GdiGraphics::Present(bool clearAfter) {
+bool GdiGraphics::Present(bool clearAfter, const Rect& area) {
   if (backBuffer_ == nullptr || !backBuffer_->HasImage()) {
     return false;
   }
@@ -115,6 +115,7 @@ bool GdiGraphics::Present(bool clearAfter) {
     frame.pitch = w * 4;
     frame.pixels = reinterpret_cast<const uint8_t*>(pixels.data());
     frame.index = presented_;
+    frame.destination = video::PixelRect{area.left, area.top, area.right, area.bottom};
     sink_->OnFrame(frame);
   }
   ++presented_;

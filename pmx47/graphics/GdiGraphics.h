@@ -37,9 +37,9 @@ class GdiGraphics {
                   bool italic);
   // Fills the back buffer with a colour (0xAARRGGBB; alpha ignored).
   bool ClearBackBuffer(uint32_t argb);
-  // Hands the back buffer to the frame sink, then clears it when asked. False without a back
-  // buffer.
-  bool Present(bool clearAfter);
+  // Hands the back buffer to the frame sink, then clears it when asked. A non-empty area tells
+  // the sink where the caller wants the frame shown. False without a back buffer.
+  bool Present(bool clearAfter, const Rect& area = Rect());
   // Flips windowed and full screen. Safe from the window thread while the script thread draws:
   // only this flag changes here.
   bool ToggleFullScreen();
