@@ -1,0 +1,70 @@
+// The run flags that the window thread sets while the script thread runs.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/script/ShellHost.h"
+#include "tests/engine/script/ScriptTestFixture.h"
+
+namespace {
+
+using namespace testimage;
+
+// The quit confirmation answered on another thread, as the window thread does.
+class ThreadedShell : public NullShellHost {
+ public:
+  void PostConfirmQuit(std::atomic<bool>& showing) override {
+    answerer = std::thread([&showing] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      Runtime().runningFlag = false;
+      showing = false;
+    });
+  }
+  ~ThreadedShell() override {
+    if (answerer.joinable()) answerer.join();
+  }
+  std::thread answerer;
+};
+
+Image EndlessLoop() {
+  Image img;
+  img.Add(spt::op::Parameters);
+  img.Add(spt::op::Expression, {Global(ValueType::Int, 0), Int(1), O(Op::AddAssign)});
+  img.Add(spt::op::Jump, {}, {}, /*next=*/-1);
+  return img;
+}
+
+class ScriptThreadTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    Declarations globals;
+    globals[0].push_back({"count"});
+    SetGlobals(globals);
+    AddScript("loop.spt", EndlessLoop());
+  }
+};
+
+TEST_F(ScriptThreadTest, ClearingTheRunningFlagStopsTheScriptThread) {
+  ExecuteResult result = ExecuteResult::Return;
+  std::thread script([&] { result = RunScript("loop.spt"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Runtime().runningFlag = false;
+  script.join();
+  EXPECT_EQ(result, ExecuteResult::Stop);
+  EXPECT_GT(GlobalInt(0), 0);
+  EXPECT_EQ(debugger.ends, 1);
+}
+
+TEST_F(ScriptThreadTest, CloseRequestAsksAndAYesStops) {
+  ThreadedShell shell;
+  Runtime().shell = &shell;
+  ExecuteResult result = ExecuteResult::Return;
+  std::thread script([&] { result = RunScript("loop.spt"); });
+  Runtime().closeRequest = true;
+  script.join();
+  EXPECT_EQ(result, ExecuteResult::Stop);
+  EXPECT_FALSE(Runtime().quitConfirmShowing);
+}
+
+}  // namespace
