@@ -11,14 +11,10 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/ScriptSource.h"
 #include "engine/script/ShellHost.h"
+#include "pmx47/base/QueryMilliseconds.h"
 #include "pmx47/base/TextUtil.h"
 
 namespace {
-
-double QueryMilliseconds() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool PollDisplayChange() {
   ScriptRuntime& rt = Runtime();

@@ -1,7 +1,5 @@
 #include "engine/script/ScriptRuntime.h"
 
-#include <chrono>
-
 #include "engine/script/Command.h"
 #include "engine/script/GlobalCommand.h"
 #include "engine/script/MessageBoxHost.h"
@@ -17,12 +15,6 @@ class NoScriptSource : public ScriptSource {
  public:
   bool LoadDataFile(const std::string&, std::vector<uint8_t>&) override { return false; }
 };
-
-uint32_t SteadyTick() {
-  using namespace std::chrono;
-  return static_cast<uint32_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 }  // namespace
 
@@ -84,7 +76,6 @@ void ScriptRuntime::ResetAll() {
   errorFolder = ".";
   menuScriptFor = nullptr;
   popupScriptFor = nullptr;
-  tickCount = SteadyTick;
   boxes = &defaults_->boxes;
   shell = &defaults_->shell;
   debugger = &defaults_->debugger;

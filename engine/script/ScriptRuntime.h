@@ -14,6 +14,7 @@
 #include "engine/script/ScriptTable.h"
 #include "engine/script/StateStack.h"
 #include "engine/script/VariableTable.h"
+#include "platform/os/Clock.h"
 
 class Command;
 class MessageBoxHost;
@@ -77,8 +78,6 @@ class ScriptRuntime {
   // Menu and pop-up items: the script tied to a command id, or null.
   std::function<Script*(int32_t id)> menuScriptFor;
   std::function<Script*(int32_t id)> popupScriptFor;
-  // Milliseconds of the tick count (wrapping); tests may replace it.
-  std::function<uint32_t()> tickCount;
 
   // Services; never null (null forms are installed by default).
   MessageBoxHost* boxes = nullptr;
@@ -91,7 +90,8 @@ class ScriptRuntime {
   // Back to the state after construction: tables and queue emptied, flags cleared, null services
   // and Unhandled commands. For tests and the headless runner.
   void ResetAll();
-  int32_t Tick() const { return static_cast<int32_t>(tickCount()); }
+  // Milliseconds of the engine's tick (wrapping): the start value of a Timer.
+  int32_t Tick() const { return static_cast<int32_t>(os::TickCount()); }
 
   // Binds the pending switch arguments to the pending script; the main loop calls it after the
   // switching runs have unwound.

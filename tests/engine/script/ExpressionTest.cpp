@@ -39,7 +39,7 @@ class ExpressionTest : public ScriptTest {
     img.Add(spt::op::Parameters);
     auto bytes = Build(img);
     ASSERT_TRUE(script.LoadImage(bytes, Runtime().globals, false)) << script.LoadError();
-    Runtime().tickCount = [this] { return tick; };
+    os::SetCurrentClock(&clock);
   }
 
   ArgumentValue Eval(TokenList tokens) {
@@ -53,8 +53,13 @@ class ExpressionTest : public ScriptTest {
   std::string& S(int32_t v = 0) { return *script.Vars<VT::String>()[v].elements[0]; }
   Rect& R() { return *script.Vars<VT::Rect>()[0].elements[0]; }
 
+  void TearDown() override {
+    os::SetCurrentClock(nullptr);
+    ScriptTest::TearDown();
+  }
+
   Script script;
-  uint32_t tick = 1000;
+  os::ManualClock clock{1000 * 1'000'000ull};
 };
 
 using Expected = std::variant<std::monostate, int32_t, bool, float, std::string>;

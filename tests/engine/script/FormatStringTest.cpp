@@ -39,7 +39,8 @@ TEST_F(FormatStringTest, DirectivesTakeTheirArgumentsInOrder) {
   ArgumentValue timerArg, spriteArg;
   timerArg.SetElement(VT::Timer, &timer, nullptr);
   spriteArg.SetElement(VT::Sprite, &sprite, nullptr);
-  Runtime().tickCount = [] { return 1000u; };
+  os::ManualClock clock(1000 * 1'000'000ull);
+  os::SetCurrentClock(&clock);
   struct {
     const char* name;
     std::vector<ArgumentValue> args;
@@ -68,6 +69,7 @@ TEST_F(FormatStringTest, DirectivesTakeTheirArgumentsInOrder) {
     s.arguments = c.args;
     EXPECT_EQ(s.FormatString(0), c.expected);
   }
+  os::SetCurrentClock(nullptr);
 }
 
 using FormatStringDeathTest = FormatStringTest;
