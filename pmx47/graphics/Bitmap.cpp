@@ -484,8 +484,14 @@ bool Bitmap::CopyRect(const Bitmap& source, int32_t x, int32_t y, Rect sourceRec
   if (!cut.IsValid()) {
     return true;
   }
-  x += cut.left - sourceRect.left;
-  y += cut.top - sourceRect.top;
+  const int64_t movedX = static_cast<int64_t>(x) + cut.left - sourceRect.left;
+  const int64_t movedY = static_cast<int64_t>(y) + cut.top - sourceRect.top;
+  if (movedX >= width_ || movedY >= height_ || movedX + cut.Width() <= 0 ||
+      movedY + cut.Height() <= 0) {
+    return true;  // lands outside this image
+  }
+  x = static_cast<int32_t>(movedX);
+  y = static_cast<int32_t>(movedY);
   sourceRect = cut;
   if (!imageRect_.ClipBlit(x, y, sourceRect)) {
     return true;

@@ -1,7 +1,9 @@
 #include "pmx47/graphics/GdiSprite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "pmx47/graphics/GdiGraphics.h"
 #include "pmx47/graphics/GdiImageEffect.h"
@@ -13,9 +15,18 @@ int64_t Extent(int32_t low, int32_t high) {
   return static_cast<int64_t>(high) - low;
 }
 
-// A cut of `amount` pixels on one side, carried to the other rectangle through `ratio`.
-int32_t Carry(int64_t amount, double ratio) {
-  return static_cast<int32_t>(std::trunc(static_cast<double>(amount) * ratio));
+// A cut of `amount` pixels on one side, carried to the other rectangle through `ratio`
+// (truncated toward zero; kept within a range where the edge arithmetic cannot overflow).
+int64_t Carry(int64_t amount, double ratio) {
+  const double carried = std::trunc(static_cast<double>(amount) * ratio);
+  return static_cast<int64_t>(std::clamp(carried, -4294967296.0, 4294967296.0));
+}
+
+// An edge moved by delta, held to the int32 range.
+int32_t Moved(int32_t edge, int64_t delta) {
+  return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(edge) + delta,
+                                                  std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -34,10 +45,10 @@ bool ClipDrawRects(Rect& target, Rect& source, const Rect& targetBounds, const R
   if (!cut.IsValid()) {
     return false;
   }
-  source.left += Carry(Extent(target.left, cut.left), 1.0 / fx);
-  source.top += Carry(Extent(target.top, cut.top), 1.0 / fy);
-  source.right -= Carry(Extent(cut.right, target.right), 1.0 / fx);
-  source.bottom -= Carry(Extent(cut.bottom, target.bottom), 1.0 / fy);
+  source.left = Moved(source.left, Carry(Extent(target.left, cut.left), 1.0 / fx));
+  source.top = Moved(source.top, Carry(Extent(target.top, cut.top), 1.0 / fy));
+  source.right = Moved(source.right, -Carry(Extent(cut.right, target.right), 1.0 / fx));
+  source.bottom = Moved(source.bottom, -Carry(Extent(cut.bottom, target.bottom), 1.0 / fy));
   target = cut;
   if (!source.IsValid()) {
     return false;
@@ -47,10 +58,10 @@ bool ClipDrawRects(Rect& target, Rect& source, const Rect& targetBounds, const R
   if (!inside.IsValid()) {
     return false;
   }
-  target.left += Carry(Extent(source.left, inside.left), fx);
-  target.top += Carry(Extent(source.top, inside.top), fy);
-  target.right -= Carry(Extent(inside.right, source.right), fx);
-  target.bottom -= Carry(Extent(inside.bottom, source.bottom), fy);
+  target.left = Moved(target.left, Carry(Extent(source.left, inside.left), fx));
+  target.top = Moved(target.top, Carry(Extent(source.top, inside.top), fy));
+  target.right = Moved(target.right, -Carry(Extent(inside.right, source.right), fx));
+  target.bottom = Moved(target.bottom, -Carry(Extent(inside.bottom, source.bottom), fy));
   source = inside;
   return target.IsValid();
 }

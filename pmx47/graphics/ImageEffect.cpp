@@ -264,7 +264,8 @@ class RowRunner {
 
 bool IsUsable(const BitmapLock* lock) {
   return lock != nullptr && lock->IsLocked() && lock->pixelFormat != nullptr &&
-         lock->rect.IsValid() &&
+         lock->rect.IsValid() && lock->rect.left >= 0 && lock->rect.top >= 0 &&
+         lock->rect.right <= lock->width && lock->rect.bottom <= lock->height &&
          (lock->bitsPerPixel == 8 || lock->bitsPerPixel == 16 || lock->bitsPerPixel == 24 ||
           lock->bitsPerPixel == 32);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "platform/os/Clock.h"
 #include "platform/video/FrameSink.h"
@@ -378,4 +379,25 @@ TEST_F(GdiSpriteTest, LoadedPicturesDrawTheirAnimationFrames) {
   EXPECT_EQ(PixelOf(backBuffer_, 4, 2), Code(5, 1));
   request.name = (folder / "missing.bmp").string();
   EXPECT_FALSE(device_.LoadSprite(&sprite, request));
+}
+
+TEST_F(GdiSpriteTest, ExtremePositionsAndScalesDrawSafely) {
+  GdiSprite sprite;
+  MakeCoded(sprite, 4, 3);
+  const int32_t big = std::numeric_limits<int32_t>::max();
+  const int32_t small = std::numeric_limits<int32_t>::min();
+  const float scales[] = {1.0f, 1e-6f, 3.0f, 1e30f};
+  const Point positions[] = {Point(big - 1, 0), Point(small, small), Point(-3, big - 2),
+                             Point(small + 1, 2)};
+  for (float scale : scales) {
+    for (const Point& p : positions) {
+      sprite.SetScale(scale, scale);
+      sprite.SetPosition(p.x, p.y);
+      EXPECT_TRUE(sprite.Draw(0, GdiSprite::kDrawStill)) << scale;
+    }
+  }
+  Bitmap target, source;
+  ASSERT_TRUE(target.Create(4, 4, 32));
+  ASSERT_TRUE(source.Create(4, 4, 32));
+  EXPECT_TRUE(target.CopyRect(source, big - 1, small + 1, Rect(-big, 0, big, 4)));
 }
