@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/video/VideoDevice.h"
+#include "pmx47/base/DeviceLoaders.h"
 #include "pmx47/base/Rect.h"
 #include "pmx47/graphics/ClassError.h"
 #include "pmx47/graphics/DisplaySettings.h"
@@ -51,7 +52,7 @@ struct DeviceRequest {
 // the window thread; drawing, presenting and resource creation on the script thread, which
 // holds the device (AttachToCurrentThread) while it draws. A reset runs while the script thread
 // waits for it.
-class DGraphics {
+class DGraphics : public TextureLoader {
  public:
   using DeviceFactory =
       std::function<std::unique_ptr<video::VideoDevice>(const DeviceRequest&, std::string*)>;
@@ -79,7 +80,7 @@ class DGraphics {
   static constexpr uint32_t kClearTarget = 1;
 
   DGraphics();
-  ~DGraphics();
+  ~DGraphics() override;
   DGraphics(const DGraphics&) = delete;
   DGraphics& operator=(const DGraphics&) = delete;
 
@@ -137,6 +138,9 @@ class DGraphics {
   // the entry called fileName in archiveName.
   bool LoadTexture(Texture* texture, const std::string& fileName, const std::string& archiveName,
                    const PackEntry* entry, video::Pool pool, uint32_t usage, video::Format format);
+  // GameSystem's loads by kind: the file or entry it found, as A8R8G8B8.
+  bool LoadTexture(Texture& texture, const LoadRequest& request, uint32_t pool,
+                   uint32_t usage) override;
   // The same from data already read (the animation trailer still attached, ZLC3 allowed).
   bool LoadTextureFromMemory(Texture* texture, const uint8_t* data, size_t size, video::Pool pool,
                              uint32_t usage, video::Format format);
@@ -175,6 +179,8 @@ class DGraphics {
 
  private:
   bool Begin();  // clears the result and code; false (code 1) without a device
+  bool LoadTextureFrom(Texture* texture, LoadRequest request, video::Pool pool, uint32_t usage,
+                       video::Format format);
   bool ResetDevice();
   void EnableAlphaBlending();
   void ApplyMouseMapping();

@@ -163,13 +163,7 @@ bool DGraphics::CreateOffscreenSurface(Surface* surface, int32_t width, int32_t 
 bool DGraphics::LoadTexture(Texture* texture, const std::string& fileName,
                             const std::string& archiveName, const PackEntry* entry,
                             video::Pool pool, uint32_t usage, video::Format format) {
-  if (!Begin() || texture == nullptr) {
-    error.SetCode(ErrorCode::kPointerNull);
-    return false;
-  }
-  texture->Release();
   LoadRequest request;
-  request.unpack = false;  // the animation trailer is read from the data as stored
   if (archiveName.empty() && entry == nullptr) {
     request.name = fileName;
   } else if (entry != nullptr) {
@@ -179,19 +173,35 @@ bool DGraphics::LoadTexture(Texture* texture, const std::string& fileName,
     request.archive = archiveName;
     request.name = fileName;
   }
+  return LoadTextureFrom(texture, std::move(request), pool, usage, format);
+}
+
+bool DGraphics::LoadTexture(Texture& texture, const LoadRequest& request, uint32_t pool,
+                            uint32_t usage) {
+  return LoadTextureFrom(&texture, request, static_cast<video::Pool>(pool), usage,
+                         video::Format::kA8R8G8B8);
+}
+
+bool DGraphics::LoadTextureFrom(Texture* texture, LoadRequest request, video::Pool pool,
+                                uint32_t usage, video::Format format) {
+  if (!Begin() || texture == nullptr) {
+    error.SetCode(ErrorCode::kPointerNull);
+    return false;
+  }
+  texture->Release();
+  // The animation trailer is read from the data as stored; ZLC3 is unpacked afterwards.
+  request.unpack = false;
   File file;
   if (!file.Load(request)) {
     error.SetCode(ErrorCode::kLoadFailed);
     return false;
   }
-  const std::string name = entry != nullptr ? std::string(entry->Name()) : fileName;
-  const std::string pack = entry != nullptr ? fileName : archiveName;
   if (!LoadTextureFromMemory(texture, file.GetData(), static_cast<size_t>(file.GetDataSize()), pool,
                              usage, format)) {
     return false;
   }
-  texture->fileName = name;
-  texture->packName = pack;
+  texture->fileName = request.entry != nullptr ? std::string(request.entry->Name()) : request.name;
+  texture->packName = request.archive;
   return true;
 }
 

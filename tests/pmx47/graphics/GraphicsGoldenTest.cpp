@@ -7,8 +7,9 @@
 
 #include "platform/video/PngFrameSink.h"
 #include "platform/video/PngWriter.h"
+#include "pmx47/base/GameSystem.h"
 #include "pmx47/graphics/DGraphics.h"
-#include "pmx47/graphics/ScreenCapture.h"
+#include "pmx47/graphics/DeviceScreenCapture.h"
 #include "pmx47/graphics/Sprite.h"
 #include "pmx47/graphics/Texture.h"
 #include "tests/platform/video/GoldenImage.h"
@@ -163,10 +164,12 @@ TEST_F(GraphicsGoldenTest, CaptureAndThumbnailOfTheFrame) {
   graphics_.Clear(0xFF000000, DGraphics::kClearTarget);
   ASSERT_TRUE(sprite.Draw(0, Sprite::kKeepAnimation));
 
-  ScreenCapture capture;
-  capture.RequestThumbnail();
-  capture.CapturePending(&graphics_, nullptr, "");
-  EXPECT_FALSE(capture.requested);
+  GameSystem system;
+  DeviceScreenCapture capture(&graphics_);
+  system.SetScreenCapture(&capture);
+  system.captureRequest.requested = true;
+  system.CapturePending();
+  EXPECT_FALSE(system.captureRequest.requested);
   ASSERT_EQ(capture.picture.Width(), 160);
   ASSERT_EQ(capture.thumbnail.Width(), 80);
   ASSERT_EQ(capture.thumbnail.Height(), 60);
@@ -197,17 +200,22 @@ TEST_F(GraphicsGoldenTest, ScreenshotsTakeTheNextFreeNumber) {
     std::snprintf(name, sizeof name, "ScreenShot%04d.bmp", i);
     std::ofstream(folder / name) << "x";
   }
-  ScreenCapture capture;
-  capture.RequestScreenShot();
-  capture.CapturePending(&graphics_, nullptr, "");  // no folder: dropped
-  EXPECT_FALSE(capture.requested);
+  GameSystem system;
+  DeviceScreenCapture capture(&graphics_);
+  system.SetScreenCapture(&capture);
+  system.captureRequest.screenshot = true;
+  system.captureRequest.requested = true;
+  system.CapturePending();  // no screenshot folder: dropped
+  EXPECT_FALSE(system.captureRequest.requested);
   EXPECT_FALSE(std::filesystem::exists(folder / "ScreenShot0005.bmp"));
-  capture.RequestScreenShot();
-  capture.CapturePending(&graphics_, nullptr, folder.Path());
+  system.dataFolders.screenshotFolder = folder.Path();
+  system.captureRequest.screenshot = true;
+  system.captureRequest.requested = true;
+  system.CapturePending();
   EXPECT_TRUE(std::filesystem::exists(folder / "ScreenShot0005.bmp"));
-  EXPECT_FALSE(capture.screenshot);
-  capture.RequestThumbnail();
-  capture.CapturePending(&graphics_, nullptr, folder.Path());
+  EXPECT_FALSE(system.captureRequest.screenshot);
+  system.captureRequest.requested = true;
+  system.CapturePending();
   EXPECT_FALSE(std::filesystem::exists(folder / "ScreenShot0006.bmp"));
   EXPECT_EQ(capture.thumbnail.Row(10)[0], 0x80);
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/video/PngWriter.h"
+#include "pmx47/base/GameSystem.h"
 #include "pmx47/base/LzCompress.h"
 #include "pmx47/graphics/Bitmap.h"
 #include "pmx47/graphics/DGraphics.h"
@@ -113,6 +114,24 @@ TEST_F(TextureTest, LoadsPicturesWithTrailerFromFilesArchivesAndZlc3) {
     EXPECT_EQ(pixels.ReadArgb(c.width, 0), 0u);  // transparent padding
     EXPECT_EQ(texture.device, &graphics);
   }
+}
+
+TEST_F(TextureTest, GameSystemLoadsPicturesThroughTheDevice) {
+  TempFolder folder;
+  const auto animated = WithTrailer(PngPicture(6, 5));
+  std::ofstream(folder / "face.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(animated.data()),
+             static_cast<std::streamsize>(animated.size()));
+  GameSystem system;
+  system.dataFolders.picturesFolder = folder.Path();
+  DeviceLoaders loaders;
+  loaders.textures = &graphics;
+  system.SetDeviceLoaders(loaders);
+  Texture texture;
+  ASSERT_TRUE(system.LoadTexture(texture, "FACE.png", 1, 0));
+  EXPECT_EQ(texture.GetImageRect(), Rect(0, 0, 6, 5));
+  EXPECT_EQ(texture.animation.FrameCount(), 3);
+  EXPECT_EQ(texture.texture->pixels().ReadArgb(5, 4), Expected(5, 4));
 }
 
 TEST_F(TextureTest, LoadFailuresReportTheirCodes) {

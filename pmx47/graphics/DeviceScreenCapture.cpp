@@ -1,0 +1,82 @@
+#include "pmx47/graphics/DeviceScreenCapture.h"
+
+#include <cstdio>
+
+#include "pmx47/base/File.h"
+#include "pmx47/base/GameSystem.h"
+#include "pmx47/base/JoinPath.h"
+#include "pmx47/graphics/DGraphics.h"
+#include "pmx47/graphics/ImageEffect.h"
+#include "pmx47/graphics/Surface.h"
+
+namespace {
+
+bool CopyWhole(const BitmapLock& source, Bitmap* destination) {
+  BitmapLockGuard into(destination, Rect());
+  if (!into.IsLocked()) return false;
+  ImageEffect copy;
+  copy.destination = &destination->GetLock();
+  copy.source = &source;
+  return copy.Apply(ImageEffect::kCopy);
+}
+
+}  // namespace
+
+bool DeviceScreenCapture::CreateBitmaps(int32_t width, int32_t height) {
+  picture.Release();
+  thumbnail.Release();
+  return picture.Create(width, height, 24) &&
+         thumbnail.Create(kThumbnailWidth, kThumbnailHeight, 24);
+}
+
+bool DeviceScreenCapture::CaptureScreen() {
+  if (gdiBackBuffer_ != nullptr) {
+    if (!CreateBitmaps(gdiBackBuffer_->Width(), gdiBackBuffer_->Height())) return false;
+    BitmapLockGuard from(gdiBackBuffer_, Rect());
+    return from.IsLocked() && CopyWhole(gdiBackBuffer_->GetLock(), &picture);
+  }
+  if (graphics_ == nullptr ||
+      !CreateBitmaps(graphics_->BackBufferWidth(), graphics_->BackBufferHeight())) {
+    return false;
+  }
+  Surface backBuffer;
+  if (!graphics_->GetBackBuffer(&backBuffer)) return false;
+  SurfaceLock from(&backBuffer, Rect());
+  return from.IsLocked() && CopyWhole(backBuffer.lockRecord, &picture);
+}
+
+bool DeviceScreenCapture::MakeThumbnail() {
+  BitmapLockGuard from(&picture, Rect());
+  return from.IsLocked() && CopyWhole(picture.GetLock(), &thumbnail);
+}
+
+std::string DeviceScreenCapture::SaveScreenShot(const std::string& folder) {
+  std::string path;
+  File probe;
+  for (int i = 0; i <= 9998; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ScreenShot%04d.bmp", i);
+    path = JoinPath(folder, name);
+    if (!probe.Exists(path)) break;
+  }
+  return picture.Save(path) ? path : std::string();
+}
+
+void DeviceScreenCapture::Serve(bool screenshot, const std::string& screenshotFolder) {
+  if (screenshot && screenshotFolder.empty()) return;
+  // A failed capture leaves the bitmaps as created; the request is served all the same.
+  if (!CaptureScreen()) return;
+  if (screenshot) {
+    (void)SaveScreenShot(screenshotFolder);
+  } else {
+    (void)MakeThumbnail();
+  }
+}
+
+void DeviceScreenCapture::CapturePending(GameSystem& system) {
+  CaptureRequest& request = system.captureRequest;
+  if (!request.requested.load()) return;
+  Serve(request.screenshot.load(), system.dataFolders.screenshotFolder);
+  request.screenshot.store(false);
+  request.requested.store(false);
+}
