@@ -160,6 +160,17 @@ std::optional<Picture> DecodeStb(const uint8_t* data, size_t size, std::string* 
   return picture;
 }
 
+// Formats whose stb_image readers in the packaged version can read past the data on damaged
+// input (found by fuzzing): portable any-maps, GIF, Photoshop, Radiance and Softimage pictures.
+// Game pictures are BMP, PNG, JPEG or TGA; these are refused rather than risked.
+bool IsRefusedFormat(const uint8_t* data, size_t size) {
+  auto starts = [&](const char* magic, size_t n) {
+    return size >= n && std::memcmp(data, magic, n) == 0;
+  };
+  if (size >= 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '7') return true;
+  return starts("GIF8", 4) || starts("8BPS", 4) || starts("#?", 2) || starts("\x53\x80\xF6\x34", 4);
+}
+
 }  // namespace
 
 std::optional<Picture> PictureDecoder::Decode(const uint8_t* data, size_t size, std::string* error,
@@ -175,6 +186,10 @@ std::optional<Picture> PictureDecoder::Decode(const uint8_t* data, size_t size, 
   if (data[0] == 0xFF && data[1] == 0xD8) return DecodeJpeg(data, size, error, maxSide);
   if (data[0] == 'B' && data[1] == 'M') {
     if (error) *error = "BMP data is read through the bitmap class";
+    return std::nullopt;
+  }
+  if (IsRefusedFormat(data, size)) {
+    if (error) *error = "picture format not supported";
     return std::nullopt;
   }
   return DecodeStb(data, size, error, maxSide);

@@ -19,9 +19,10 @@ struct Picture {
   std::vector<uint8_t> pixels;
 };
 
-// Decodes PNG (libpng), JPEG (libjpeg-turbo) and the other formats stb_image reads, from the
-// start of the data; bytes after the picture (an animation trailer) are ignored. BMP data is
-// refused: the graphics library reads BMP through its own bitmap class.
+// Decodes PNG (libpng), JPEG (libjpeg-turbo) and TGA (stb_image) from the start of the data;
+// bytes after the picture (an animation trailer) are ignored. BMP data is refused: the graphics
+// library reads BMP through its own bitmap class. The other formats stb_image knows (PNM, GIF,
+// PSD, HDR, PIC) are refused: their packaged readers are not safe on damaged data.
 class PictureDecoder {
  public:
   // Pictures wider or taller than this are refused before any pixel memory is taken.

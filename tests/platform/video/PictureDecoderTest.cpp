@@ -138,6 +138,14 @@ TEST(PictureDecoderTest, RefusesBmpDamagedAndOversizedData) {
   EXPECT_NE(error.find("out of range"), std::string::npos) << error;
   const uint8_t noise[] = {1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_FALSE(PictureDecoder::Decode(noise, sizeof noise, &error));
+  // Formats whose packaged readers are not safe on damaged data are refused unread; the first
+  // is the header that made the any-map reader read past the data.
+  for (const std::string refused : {"P66 606 60305P", "GIF89a\x01\x00\x01\x00", "8BPS..."}) {
+    EXPECT_FALSE(PictureDecoder::Decode(reinterpret_cast<const uint8_t*>(refused.data()),
+                                        refused.size(), &error))
+        << refused;
+    EXPECT_EQ(error, "picture format not supported");
+  }
 }
 
 TEST(TextureLoaderTest, PlacesThePictureTopLeftInAPowerOfTwoTexture) {
