@@ -90,11 +90,19 @@ function(kvr_test)
   if("threaded" IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY KVR_THREADED_TEST_TARGETS ${ARG_NAME})
   endif()
+  # gtest_discover_tests passes the properties through three levels of list expansion (CMake
+  # 3.25): a list value needs its separators escaped three times over (7 backslashes), or its
+  # second element would be read as the next property's name and the labels and environment
+  # would be lost.
+  string(REPEAT "\\" 7 bs)
+  string(REPLACE ";" "${bs};" labels "${ARG_LABELS}")
+  set(environment "KVR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "KVR_BINARY_DIR=${PROJECT_BINARY_DIR}"
+                  "QT_QPA_PLATFORM=offscreen")
+  string(REPLACE ";" "${bs};" environment "${environment}")
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}"
-               ENVIRONMENT "KVR_SOURCE_DIR=${PROJECT_SOURCE_DIR};KVR_BINARY_DIR=${PROJECT_BINARY_DIR};QT_QPA_PLATFORM=offscreen")
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
 endfunction()
 
 # kvr_fuzz(NAME <name> SOURCES <file> DEPS <target>...)
