@@ -196,6 +196,38 @@ bool GdiSprite::Draw(int32_t frame, uint32_t flags) {
 
 namespace {
 
+// One row of the masked fade. Per pixel: n = mask alpha / 255, less v in the first half (not
+// below 0) or plus v in the second (not above 1); q = sprite alpha / 255 * n; each colour
+// channel becomes q * sprite + (1 - q) * target, truncated; the pixel is left opaque.
+// a / 255 for every byte, the same floats as the division gives.
+struct UnitTable {
+  float value[256];
+  UnitTable() {
+    for (int i = 0; i < 256; ++i) {
+      value[i] = static_cast<float>(i) / 255.0f;
+    }
+  }
+};
+const UnitTable kUnit;
+
+template <bool kFirstHalf>
+void FadeRow(const uint32_t* __restrict mask, uint32_t* __restrict target,
+             const uint32_t* __restrict sprite, int32_t w, float v) {
+  for (int32_t j = 0; j < w; ++j) {
+    const uint32_t m = mask[j], p = sprite[j], t = target[j];
+    float n = kUnit.value[m >> 24];
+    n = kFirstHalf ? std::max(0.0f, n - v) : std::min(1.0f, n + v);
+    const float q = kUnit.value[p >> 24] * n;
+    const float r = 1.0f - q;
+    const auto mix = [q, r](uint32_t from, uint32_t under) {
+      return static_cast<uint32_t>(
+          static_cast<int32_t>(q * static_cast<float>(from) + r * static_cast<float>(under)));
+    };
+    target[j] = 0xFF000000u | (mix((p >> 16) & 0xFF, (t >> 16) & 0xFF) << 16) |
+                (mix((p >> 8) & 0xFF, (t >> 8) & 0xFF) << 8) | mix(p & 0xFF, t & 0xFF);
+  }
+}
+
 bool CopyBetween(GdiSprite& target, const GdiSprite& source, Rect destination, Rect sourceRect,
                  const Rect& bounds) {
   if (!ClipDrawRects(destination, sourceRect, bounds, source.GetImageRect())) {
@@ -276,16 +308,14 @@ bool GdiSprite::DrawFade(GdiSprite& target, const Rect& destinationRect, const R
     const uint8_t* maskRow = m.RectRow(i);
     uint8_t* targetRow = t.RectRow(i);
     const uint8_t* spriteRow = p.RectRow(i);
-    for (int32_t j = 0; j < w; ++j) {
-      float n = static_cast<float>(maskRow[4 * j + 3]) / 255.0f;
-      n = firstHalf ? std::max(0.0f, n - v) : std::min(1.0f, n + v);
-      const float q = static_cast<float>(spriteRow[4 * j + 3]) / 255.0f * n;
-      const float r = 1.0f - q;
-      for (int c = 0; c < 3; ++c) {
-        targetRow[4 * j + c] = static_cast<uint8_t>(q * static_cast<float>(spriteRow[4 * j + c]) +
-                                                    r * static_cast<float>(targetRow[4 * j + c]));
-      }
-      targetRow[4 * j + 3] = 255;
+    // Bitmap rows are word-aligned (32-bit pixels, strides of whole words).
+    const auto* maskPixels = reinterpret_cast<const uint32_t*>(maskRow);
+    auto* targetPixels = reinterpret_cast<uint32_t*>(targetRow);
+    const auto* spritePixels = reinterpret_cast<const uint32_t*>(spriteRow);
+    if (firstHalf) {
+      FadeRow<true>(maskPixels, targetPixels, spritePixels, w, v);
+    } else {
+      FadeRow<false>(maskPixels, targetPixels, spritePixels, w, v);
     }
   }
   return true;
