@@ -138,8 +138,8 @@ constexpr OperatorText kCalls[] = {
 // "a(d0) i Subscript a(d1) j Subscript CombineIndex" prints as a[i][j].
 class Decompiler {
  public:
-  explicit Decompiler(const std::vector<std::vector<std::string>>& localNames)
-      : names_(localNames) {}
+  // names: by operand kind (locals 0-14, globals 15-29); empty where none is printable.
+  explicit Decompiler(const std::vector<std::vector<std::string>>& names) : names_(names) {}
 
   std::optional<std::string> Run(const TokenList& tokens) {
     stack_.clear();
@@ -253,9 +253,10 @@ class Decompiler {
   bool Variable(const ImageToken& t, Node& n) {
     if (t.boolValue != 0 || std::bit_cast<uint32_t>(t.floatValue) != 0) return false;
     const int32_t type = t.kind % spt::kind::GlobalFirst;
-    if (t.kind < spt::kind::GlobalFirst && static_cast<size_t>(t.index) < names_[type].size() &&
-        t.index >= 0 && !names_[type][static_cast<size_t>(t.index)].empty()) {
-      n.text = names_[type][static_cast<size_t>(t.index)];
+    const auto& names = names_[static_cast<size_t>(t.kind)];
+    if (t.index >= 0 && static_cast<size_t>(t.index) < names.size() &&
+        !names[static_cast<size_t>(t.index)].empty()) {
+      n.text = names[static_cast<size_t>(t.index)];
     } else {
       n.text = std::string(t.kind < spt::kind::GlobalFirst ? "local(" : "global(") +
                std::string(spt::kValueTypeNames[type]) + ", " + std::to_string(t.index) + ")";
@@ -361,7 +362,10 @@ class Decompiler {
 
 class Printer {
  public:
-  Printer(const ScriptImage& image, bool debugMode) : image_(image), debugMode_(debugMode) {}
+  Printer(const ScriptImage& image, bool debugMode, const DeclarationLists* globals = nullptr)
+      : image_(image), debugMode_(debugMode), globals_(globals) {
+    names_.resize(2 * spt::kValueTypeCount);
+  }
 
   std::string Run() {
     if (debugMode_) Line(".debugmode 1");
@@ -370,8 +374,12 @@ class Printer {
       return out_;
     }
     Flags();
-    NameDeclarations(image_.locals);
-    Declarations(image_.locals, "");
+    NameDeclarations(image_.locals, spt::kind::LocalFirst);
+    if (globals_) {
+      NameDeclarations(*globals_, spt::kind::GlobalFirst);
+      Declarations(*globals_, "global ", spt::kind::GlobalFirst);
+    }
+    Declarations(image_.locals, "", spt::kind::LocalFirst);
     CollectLabels();
     LabelTable();
     const auto& first = image_.statements[0];
@@ -389,27 +397,28 @@ class Printer {
     return out_;
   }
 
-  void Declarations(const DeclarationLists& lists, const std::string& prefix) {
+  void Declarations(const DeclarationLists& lists, const std::string& prefix, int32_t kindBase) {
     for (size_t type = 0; type < lists.size(); ++type) {
       for (size_t i = 0; i < lists[type].size(); ++i) {
         const ImageDeclaration& d = lists[type][i];
-        const std::string& name = names_.empty() ? std::string() : names_[type][i];
+        const std::string& name = names_[static_cast<size_t>(kindBase) + type][i];
         Line(prefix + Declaration(d, type, name));
       }
     }
   }
 
-  void NameDeclarations(const DeclarationLists& lists) {
-    std::set<std::string> used;
-    names_.resize(spt::kValueTypeCount);
+  // Earlier tables take a name first; a name already taken is printed quoted and referred to by
+  // kind and index.
+  void NameDeclarations(const DeclarationLists& lists, int32_t kindBase) {
     for (size_t type = 0; type < lists.size(); ++type) {
+      auto& names = names_[static_cast<size_t>(kindBase) + type];
       for (const ImageDeclaration& d : lists[type]) {
-        const bool ok = IsPrintableName(d.name) && used.insert(d.name).second;
-        names_[type].push_back(ok ? d.name : std::string());
+        const bool ok = IsPrintableName(d.name) && used_.insert(d.name).second;
+        names.push_back(ok ? d.name : std::string());
         if (ok) {
           AsmVariable v;
-          v.kind = static_cast<int32_t>(type);
-          v.index = static_cast<int32_t>(names_[type].size() - 1);
+          v.kind = kindBase + static_cast<int32_t>(type);
+          v.index = static_cast<int32_t>(names.size() - 1);
           v.dimensions = Dimensions(d);
           symbols_[d.name] = v;
         }
@@ -640,23 +649,26 @@ class Printer {
   int64_t lines_ = 0;
   std::vector<std::vector<std::string>> names_;
   std::unordered_map<std::string, AsmVariable> symbols_;
+  std::set<std::string> used_;
+  const DeclarationLists* globals_;
   std::set<int32_t> labels_;
 };
 
 }  // namespace
 
-std::string ScriptDisassembler::Script(const ScriptImage& image, bool debugMode) {
-  Printer printer(image, debugMode);
+std::string ScriptDisassembler::Script(const ScriptImage& image, bool debugMode,
+                                       const DeclarationLists* globals) {
+  Printer printer(image, debugMode, globals);
   return printer.Run();
 }
 
 std::string ScriptDisassembler::Global(const GlobalData& data) {
   ScriptImage none;
   Printer printer(none, false);
-  printer.NameDeclarations(data.globals);
+  printer.NameDeclarations(data.globals, spt::kind::GlobalFirst);
   printer.Line(".globaldata");
   if (data.debugMode != 0) printer.Line(".debugmode " + std::to_string(data.debugMode));
-  printer.Declarations(data.globals, "global ");
+  printer.Declarations(data.globals, "global ", spt::kind::GlobalFirst);
   for (const auto& [directive, names] :
        {std::pair{".characters ", &data.characterNames}, {".preload ", &data.preloadScripts}}) {
     for (const std::string& name : *names) printer.Line(directive + AsmQuote::Quote(name));

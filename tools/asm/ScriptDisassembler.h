@@ -13,8 +13,10 @@ namespace kvr::tools {
 
 class ScriptDisassembler {
  public:
-  // The result is UTF-8 text; debugMode prints each statement's 32-byte text.
-  [[nodiscard]] static std::string Script(const ScriptImage& image, bool debugMode);
+  // The result is UTF-8 text; debugMode prints each statement's 32-byte text. With the game's
+  // globals (from its "global.dat") they are declared and named in the text.
+  [[nodiscard]] static std::string Script(const ScriptImage& image, bool debugMode,
+                                          const DeclarationLists* globals = nullptr);
   [[nodiscard]] static std::string Global(const GlobalData& data);
 };
 

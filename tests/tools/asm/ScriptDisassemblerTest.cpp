@@ -144,6 +144,37 @@ TEST(ScriptDisassemblerTest, PrintsReadableSource) {
   EXPECT_EQ(again->script, out->script);
 }
 
+TEST(ScriptDisassemblerTest, NamesTheGlobalsItIsGiven) {
+  const std::string globals = "global int score, grid[2][2]\nglobal string n\nglobal rect s\n";
+  const auto data = Assemble(".globaldata\n" + globals);
+  ASSERT_TRUE(data);
+  const auto ok = Assemble(
+      ".include \"g\"\nint t\nscore = grid[1][1] + t\nn = \"x\"\n"
+      "global(rect, 0).top = 1\n",
+      nullptr, {{"g", globals}});
+  ASSERT_TRUE(ok);
+  const std::string text = ScriptDisassembler::Script(ok->script, false, &data->global.globals);
+  EXPECT_NE(text.find("global int grid[4] mult(2, 1)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("score = grid[1][1] + t"), std::string::npos) << text;
+  EXPECT_NE(text.find("n = \"x\""), std::string::npos) << text;
+  EXPECT_NE(text.find("s.top = 1"), std::string::npos) << text;
+  const auto again = Assemble(text);
+  ASSERT_TRUE(again) << text;
+  EXPECT_EQ(again->script, ok->script);
+
+  // A local takes its name first; the global of the same name is then written by index.
+  const auto shadow = Assemble(".include \"g\"\nint s\ns = 2\nglobal(rect, 0).top = s\n", nullptr,
+                               {{"g", globals}});
+  ASSERT_TRUE(shadow);
+  const std::string shadowText =
+      ScriptDisassembler::Script(shadow->script, false, &data->global.globals);
+  EXPECT_NE(shadowText.find("global rect \"s\"\n"), std::string::npos) << shadowText;
+  EXPECT_NE(shadowText.find("global(rect, 0).top = s"), std::string::npos) << shadowText;
+  const auto shadowAgain = Assemble(shadowText);
+  ASSERT_TRUE(shadowAgain) << shadowText;
+  EXPECT_EQ(shadowAgain->script, shadow->script);
+}
+
 TEST(ScriptDisassemblerTest, GlobalDataRoundTrip) {
   const auto out = Assemble(
       ".globaldata\n.debugmode 2\nint score, table[4][4]\nref string who\nglobal rect \"x y\"\n"

@@ -1,6 +1,7 @@
 // kvr-disasm: prints a ".spt" script image or "global.dat" as assembler source.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: kvr-disasm [options] FILE\n"
                "  --global      the file is global data (default for a file named global.dat)\n"
+               "  -g GLOBALS    the game's global.dat: names its globals, gives DebugMode\n"
                "  -d            the image has statement texts (DebugMode on)\n"
                "  -n            the image has no statement texts (DebugMode off)\n"
                "                (without -d or -n both are tried)\n");
@@ -28,16 +30,29 @@ bool EndsWithGlobalDat(const std::string& path) {
   return end == tail;
 }
 
+// The unscrambled body of a script image or global data file.
+std::optional<std::vector<uint8_t>> ReadBody(const std::string& path, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!kvr::tools::HostFiles::Read(path, &bytes)) {
+    *error = "cannot read the file";
+    return std::nullopt;
+  }
+  return kvr::tools::ScriptImageFile::Body(bytes, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string file;
   int debugMode = -1;  // -1: try both
   bool global = false;
+  std::string globalsFile;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--global") {
       global = true;
+    } else if (arg == "-g" && i + 1 < argc) {
+      globalsFile = argv[++i];
     } else if (arg == "-d") {
       debugMode = 1;
     } else if (arg == "-n") {
@@ -53,13 +68,8 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
-  std::vector<uint8_t> bytes;
-  if (!kvr::tools::HostFiles::Read(file, &bytes)) {
-    std::fprintf(stderr, "kvr-disasm: cannot read %s\n", file.c_str());
-    return 1;
-  }
   std::string error;
-  const auto body = kvr::tools::ScriptImageFile::Body(bytes, &error);
+  const auto body = ReadBody(file, &error);
   if (!body) {
     std::fprintf(stderr, "kvr-disasm: %s: %s\n", file.c_str(), error.c_str());
     return 1;
@@ -73,12 +83,27 @@ int main(int argc, char** argv) {
     std::fputs(kvr::tools::ScriptDisassembler::Global(*data).c_str(), stdout);
     return 0;
   }
+  std::optional<kvr::tools::GlobalData> globals;
+  if (!globalsFile.empty()) {
+    const auto globalBody = ReadBody(globalsFile, &error);
+    if (globalBody) {
+      globals =
+          kvr::tools::ScriptImageReader::GlobalBody(globalBody->data(), globalBody->size(), &error);
+    }
+    if (!globals) {
+      std::fprintf(stderr, "kvr-disasm: %s: %s\n", globalsFile.c_str(), error.c_str());
+      return 1;
+    }
+    if (debugMode == -1) debugMode = globals->debugMode != 0 ? 1 : 0;
+  }
   for (int mode = 0; mode < 2; ++mode) {
     if (debugMode != -1 && debugMode != mode) continue;
     const auto image =
         kvr::tools::ScriptImageReader::ScriptBody(body->data(), body->size(), mode != 0, &error);
     if (!image) continue;
-    std::fputs(kvr::tools::ScriptDisassembler::Script(*image, mode != 0).c_str(), stdout);
+    const std::string text = kvr::tools::ScriptDisassembler::Script(
+        *image, mode != 0, globals ? &globals->globals : nullptr);
+    std::fputs(text.c_str(), stdout);
     return 0;
   }
   std::fprintf(stderr, "kvr-disasm: %s: %s\n", file.c_str(), error.c_str());
