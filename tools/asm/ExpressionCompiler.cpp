@@ -127,6 +127,8 @@ void ExpressionCompiler::EmitOp(int32_t op) {
 }
 
 bool ExpressionCompiler::Assignment(Value& v) {
+  const DepthGuard guard(depth_);
+  if (depth_ > kMaxDepth) return Fail("expression nested too deeply");
   if (!Binary(0, v)) return false;
   for (const OperatorSpelling& a : kAssignments) {
     if (!IsPunct(a.text)) continue;
@@ -158,6 +160,8 @@ bool ExpressionCompiler::Binary(int level, Value& v) {
 }
 
 bool ExpressionCompiler::Unary(Value& v) {
+  const DepthGuard guard(depth_);
+  if (depth_ > kMaxDepth) return Fail("expression nested too deeply");
   if (Accept("!")) {
     if (!Unary(v)) return false;
     EmitOp(Code(OperatorCode::Not));

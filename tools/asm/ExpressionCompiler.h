@@ -73,8 +73,17 @@ class ExpressionCompiler {
   void Emit(ImageToken t) { out_->push_back(std::move(t)); }
   void EmitOp(int32_t op);
 
+  // Parentheses, prefix operators and right-hand sides nest the parser; deeper input fails.
+  static constexpr int kMaxDepth = 256;
+  struct DepthGuard {
+    explicit DepthGuard(int& depth) : depth_(++depth) {}
+    ~DepthGuard() { --depth_; }
+    int& depth_;
+  };
+
   const std::vector<AsmToken>& tokens_;
   size_t& pos_;
+  int depth_ = 0;
   Resolver resolve_;
   TokenList* out_ = nullptr;
   std::string error_;

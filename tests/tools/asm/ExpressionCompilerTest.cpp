@@ -117,5 +117,21 @@ TEST_P(ExpressionErrorTest, NamesTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ExpressionErrorTest, ::testing::ValuesIn(kErrors));
 
+TEST(ExpressionCompilerTest, DeepNestingFailsInsteadOfOverflowingTheStack) {
+  for (const std::string& open : {std::string("("), std::string("!"), std::string("i = ")}) {
+    std::string deep = "int i\ni = ";
+    for (int k = 0; k < 100000; ++k) deep += open;
+    deep += "1\n";
+    AsmError error;
+    EXPECT_FALSE(Assemble(deep, &error));
+    EXPECT_EQ(error.message, "expression nested too deeply");
+  }
+  std::string fine = "int i\ni = ";
+  for (int k = 0; k < 100; ++k) fine += "(";
+  fine += "1";
+  for (int k = 0; k < 100; ++k) fine += ")";
+  EXPECT_TRUE(Assemble(fine + "\n"));
+}
+
 }  // namespace
 }  // namespace kvr::tools::test
