@@ -29,14 +29,17 @@ bool RsInOut::GetFloat() {
   return Read(/*asFloat=*/true);
 }
 
-bool RsInOut::Send(bool asFloat) {
+video::VideoDevice* RsInOut::Prepare() {
   lastResult = video::kOk;
   error.SetCode(ErrorCode::kNone);
   video::VideoDevice* target = device ? device->GetDevice() : nullptr;
-  if (target == nullptr) {
-    error.SetCode(ErrorCode::kPointerNull);
-    return false;
-  }
+  if (target == nullptr) error.SetCode(ErrorCode::kPointerNull);
+  return target;
+}
+
+bool RsInOut::Send(bool asFloat) {
+  video::VideoDevice* target = Prepare();
+  if (target == nullptr) return false;
   if (valid && StateValuesEqual(applied, value, asFloat)) return true;
   lastResult = target->SetRenderState(state, value);
   if (video::Failed(lastResult)) {
@@ -49,13 +52,8 @@ bool RsInOut::Send(bool asFloat) {
 }
 
 bool RsInOut::Read(bool asFloat) {
-  lastResult = video::kOk;
-  error.SetCode(ErrorCode::kNone);
-  video::VideoDevice* target = device ? device->GetDevice() : nullptr;
-  if (target == nullptr) {
-    error.SetCode(ErrorCode::kPointerNull);
-    return false;
-  }
+  video::VideoDevice* target = Prepare();
+  if (target == nullptr) return false;
   if (valid && StateValuesEqual(applied, value, asFloat)) return true;
   lastResult = target->GetRenderState(state, &value);
   if (video::Failed(lastResult)) {

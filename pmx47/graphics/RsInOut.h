@@ -3,6 +3,10 @@
 #include <cstdint>
 
 #include "platform/video/VideoTypes.h"
+
+namespace video {
+class VideoDevice;
+}
 #include "pmx47/graphics/ClassError.h"
 
 class DGraphics;
@@ -34,6 +38,8 @@ class RsInOut {
   ClassError error;
 
  private:
+  // Clears the result and code; the device, or null (code 1).
+  video::VideoDevice* Prepare();
   bool Send(bool asFloat);
   bool Read(bool asFloat);
 };

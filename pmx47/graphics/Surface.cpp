@@ -106,37 +106,12 @@ bool Surface::Lock(const Rect& rect) {
   const bool narrow =
       desc.format == video::Format::kR5G6B5 || desc.format == video::Format::kX1R5G5B5;
   if (!wide && !(backBuffer && narrow)) return false;
-  const Rect r = rect == Rect() ? GetRect() : rect;
-  const video::PixelRect pr = ToPixelRect(r);
-  video::LockedRect out;
-  lastResult = surface->Lock(&pr, &out);
-  if (video::Failed(lastResult)) {
-    error.SetCode(ErrorCode::kLockFailed);
-    return false;
-  }
-  FillLockRecord(&lockRecord, surface->texture()->pixels(), r, out, &pixelFormat);
-  locked = true;
-  return true;
+  return LockDeviceObject(*this, *surface, surface->texture()->pixels(),
+                          rect == Rect() ? GetRect() : rect);
 }
 
 bool Surface::Unlock() {
-  error.SetCode(ErrorCode::kNone);
-  if (surface == nullptr) {
-    error.SetCode(ErrorCode::kPointerNull);
-    return false;
-  }
-  if (!locked) {
-    error.SetCode(ErrorCode::kUnlockAlready);
-    return false;
-  }
-  lastResult = surface->Unlock();
-  if (video::Failed(lastResult)) {
-    error.SetCode(ErrorCode::kUnlockFailed);
-    return false;
-  }
-  lockRecord.Clear();
-  locked = false;
-  return true;
+  return UnlockDeviceObject(*this, surface.get());
 }
 
 bool Surface::LoadFromMemory(const Buffer* buffer, const Rect& destination, const Rect& source) {

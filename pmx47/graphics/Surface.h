@@ -94,3 +94,42 @@ void SetFormatLayout(PixelFormat* format, video::Format deviceFormat);
 void FillLockRecord(BitmapLock* record, const video::PixelStore& pixels, const Rect& rect,
                     const video::LockedRect& locked, const PixelFormat* format);
 video::PixelRect ToPixelRect(const Rect& r);
+
+// The lock and unlock steps shared by Texture and Surface. `object` has the error, last result,
+// locked flag and lock record; `deviceObject` is its device texture or surface, whose pixels
+// are `pixels`.
+template <typename Object, typename DeviceObject>
+bool LockDeviceObject(Object& object, DeviceObject& deviceObject, const video::PixelStore& pixels,
+                      const Rect& rect) {
+  const video::PixelRect r = ToPixelRect(rect);
+  video::LockedRect out;
+  object.lastResult = deviceObject.Lock(&r, &out);
+  if (video::Failed(object.lastResult)) {
+    object.error.SetCode(ErrorCode::kLockFailed);
+    return false;
+  }
+  FillLockRecord(&object.lockRecord, pixels, rect, out, &object.pixelFormat);
+  object.locked = true;
+  return true;
+}
+
+template <typename Object, typename DeviceObject>
+bool UnlockDeviceObject(Object& object, DeviceObject* deviceObject) {
+  object.error.SetCode(ErrorCode::kNone);
+  if (deviceObject == nullptr) {
+    object.error.SetCode(ErrorCode::kPointerNull);
+    return false;
+  }
+  if (!object.locked) {
+    object.error.SetCode(ErrorCode::kUnlockAlready);
+    return false;
+  }
+  object.lastResult = deviceObject->Unlock();
+  if (video::Failed(object.lastResult)) {
+    object.error.SetCode(ErrorCode::kUnlockFailed);
+    return false;
+  }
+  object.lockRecord.Clear();
+  object.locked = false;
+  return true;
+}

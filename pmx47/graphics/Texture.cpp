@@ -85,37 +85,12 @@ bool Texture::Lock(const Rect& rect) {
     error.SetCode(kInvalidFormat);
     return false;
   }
-  const Rect r = rect == Rect() ? GetSurfaceRect() : rect;
-  const video::PixelRect pr = ToPixelRect(r);
-  video::LockedRect out;
-  lastResult = texture->Lock(&pr, &out);
-  if (video::Failed(lastResult)) {
-    error.SetCode(ErrorCode::kLockFailed);
-    return false;
-  }
-  FillLockRecord(&lockRecord, texture->pixels(), r, out, &pixelFormat);
-  locked = true;
-  return true;
+  return LockDeviceObject(*this, *texture, texture->pixels(),
+                          rect == Rect() ? GetSurfaceRect() : rect);
 }
 
 bool Texture::Unlock() {
-  error.SetCode(ErrorCode::kNone);
-  if (texture == nullptr) {
-    error.SetCode(ErrorCode::kPointerNull);
-    return false;
-  }
-  if (!locked) {
-    error.SetCode(ErrorCode::kUnlockAlready);
-    return false;
-  }
-  lastResult = texture->Unlock();
-  if (video::Failed(lastResult)) {
-    error.SetCode(ErrorCode::kUnlockFailed);
-    return false;
-  }
-  lockRecord.Clear();
-  locked = false;
-  return true;
+  return UnlockDeviceObject(*this, texture.get());
 }
 
 bool Texture::CopyRect(Texture* source, Rect destination, Rect sourceRect) {

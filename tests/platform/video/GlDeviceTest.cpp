@@ -66,6 +66,17 @@ class GlDeviceTest : public ::testing::Test {
     return texture;
   }
 
+  // A 4x4 A8R8G8B8 render target and a system-memory surface to read it back into.
+  void MakeTargetWithReadBack(std::shared_ptr<VideoTexture>* target,
+                              std::shared_ptr<VideoSurface>* readBack) {
+    ASSERT_EQ(device_->CreateTexture(4, 4, usage::kRenderTarget, Format::kA8R8G8B8, Pool::kDefault,
+                                     target),
+              kOk);
+    ASSERT_EQ(
+        device_->CreateOffscreenPlainSurface(4, 4, Format::kA8R8G8B8, Pool::kSystemMem, readBack),
+        kOk);
+  }
+
   void SetStage(uint32_t stage, uint32_t colorOp, uint32_t c1, uint32_t c2, uint32_t alphaOp,
                 uint32_t a1, uint32_t a2) {
     device_->SetTextureStageState(stage, tss::kColorOp, colorOp);
