@@ -183,13 +183,9 @@ TEST_F(GlDeviceTest, StageOperationsCombineTextureAndDiffuse) {
   };
   auto texture = MakeTexture(Format::kA8R8G8B8, 1, 1, {0x80C86432});
   std::shared_ptr<VideoTexture> target;
-  ASSERT_EQ(device_->CreateTexture(4, 4, usage::kRenderTarget, Format::kA8R8G8B8, Pool::kDefault,
-                                   &target),
-            kOk);
   std::shared_ptr<VideoSurface> readBack;
-  ASSERT_EQ(
-      device_->CreateOffscreenPlainSurface(4, 4, Format::kA8R8G8B8, Pool::kSystemMem, &readBack),
-      kOk);
+  MakeTargetWithReadBack(&target, &readBack);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(device_->SetRenderTarget(0, target->SurfaceLevel()), kOk);
   device_->SetTexture(0, texture);
   for (const StageCase& c : cases) {
@@ -300,13 +296,9 @@ TEST_F(GlDeviceTest, RenderTargetTextureIsDrawnAfterwards) {
 
 TEST_F(GlDeviceTest, AlphaOfARenderTargetBlendsWithTheColourFactors) {
   std::shared_ptr<VideoTexture> target;
-  ASSERT_EQ(device_->CreateTexture(4, 4, usage::kRenderTarget, Format::kA8R8G8B8, Pool::kDefault,
-                                   &target),
-            kOk);
   std::shared_ptr<VideoSurface> readBack;
-  ASSERT_EQ(
-      device_->CreateOffscreenPlainSurface(4, 4, Format::kA8R8G8B8, Pool::kSystemMem, &readBack),
-      kOk);
+  MakeTargetWithReadBack(&target, &readBack);
+  ASSERT_FALSE(HasFatalFailure());
   device_->SetRenderTarget(0, target->SurfaceLevel());
   device_->Clear(0x40000000);
   UseAlphaBlending();
