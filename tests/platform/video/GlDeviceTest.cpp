@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "platform/video/GlDevice.h"
 #include "platform/video/PngFrameSink.h"
@@ -118,6 +119,25 @@ TEST_F(GlDeviceTest, ClearAndPresentKeepTheBackBufferAcrossFrames) {
   Image second = PresentFrame();
   EXPECT_EQ(second.Argb(15, 15), 0xFF204060u);
   EXPECT_EQ(sink_.frames(), 2u);
+}
+
+TEST_F(GlDeviceTest, DrawingMovesToAnotherThread) {
+  // Created on one thread (the window thread), drawn on another (the script thread).
+  device_->DetachFromCurrentThread();
+  bool attached = false;
+  Result cleared = kErrGeneric, presented = kErrGeneric;
+  std::thread drawing([&] {
+    attached = device_->AttachToCurrentThread();
+    cleared = device_->Clear(0xFF0080FF);
+    presented = device_->Present(nullptr, nullptr);
+    device_->DetachFromCurrentThread();
+  });
+  drawing.join();
+  ASSERT_TRUE(attached);
+  EXPECT_EQ(cleared, kOk);
+  EXPECT_EQ(presented, kOk);
+  ASSERT_TRUE(device_->AttachToCurrentThread());
+  EXPECT_EQ(Image({sink_.width(), sink_.height(), sink_.lastFrame()}).Argb(3, 3), 0xFF0080FFu);
 }
 
 TEST_F(GlDeviceTest, PresentOfARectangleHandsOnlyThatPart) {
