@@ -202,7 +202,7 @@ class Assembler {
     if (Peek().kind == AsmTokenKind::End) return true;
     if (IsPunct(".")) return Directive();
     if (IsPunct("}")) return CloseBlock();
-    if (Peek().kind == AsmTokenKind::Identifier && IsPunct(":", 1) && !IsKeyword(Peek().text)) {
+    if (Peek().kind == AsmTokenKind::Identifier && IsPunct(":", 1) && !IsCaseWord(Peek().text)) {
       if (!DefineLabel(Peek().text)) return false;
       pos_ += 2;
       return true;
@@ -210,7 +210,7 @@ class Assembler {
     return Statement();
   }
 
-  static bool IsKeyword(std::string_view w) { return w == "case" || w == "default"; }
+  static bool IsCaseWord(std::string_view w) { return w == "case" || w == "default"; }
 
   bool Statement() {
     const AsmToken& t = Peek();
@@ -218,7 +218,7 @@ class Assembler {
     const std::string& w = t.text;
     if (IsDeclarationStart()) return Declaration();
     if (globalMode_) return Fail("statements are not allowed in global data");
-    if (Symbols(w)) return ExpressionStatement();
+    if (FindSymbol(w)) return ExpressionStatement();
     if (w == "if" || w == "unless") return IfStatement(w == "unless");
     if (w == "while") return WhileStatement();
     if (w == "break" || w == "continue") return LoopJump(w == "break");
@@ -234,7 +234,7 @@ class Assembler {
     return ExpressionStatement();
   }
 
-  const Symbol* Symbols(const std::string& name) const {
+  const Symbol* FindSymbol(const std::string& name) const {
     auto it = locals_.find(name);
     if (it != locals_.end()) return &it->second;
     it = globals_.find(name);
@@ -310,7 +310,7 @@ class Assembler {
   bool Expression(TokenList& out) {
     std::string message;
     ExpressionCompiler compiler(tokens_, pos_, [this](std::string_view name) {
-      const Symbol* sym = Symbols(std::string(name));
+      const Symbol* sym = FindSymbol(std::string(name));
       return sym ? std::optional<AsmVariable>(sym->variable) : std::nullopt;
     });
     if (!compiler.Compile(out, &message)) return Fail(message);
