@@ -1,8 +1,10 @@
 #include "engine/script/Script.h"
 #include "pmx47/base/DataScrambler.h"
 
+static_assert(DataScrambler::kHeaderMask == spt::kHeaderMask);
+
 bool UnscrambleDataFile(uint8_t* data, size_t size) {
-  DataScrambler scrambler;
+  // Its tables are built once; the operations are const.
+  static const DataScrambler scrambler;
   return scrambler.UnscrambleImage(data, size);
 }
-static_assert(DataScrambler::kHeaderMask == spt::kHeaderMask);

@@ -13,7 +13,7 @@ class ImageCursor;
 class VariableTable {
  public:
   // Most element bytes one table may declare; larger declarations fail the load.
-  static constexpr size_t kMaxElementBytes = size_t{256} << 20;
+  static constexpr size_t kMaxElementBytes = size_t{64} << 20;
 
   VariableTable() = default;
   VariableTable(const VariableTable&) = delete;
