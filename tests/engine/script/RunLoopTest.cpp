@@ -23,6 +23,7 @@ class RunLoopTest : public ScriptTest {
     Declarations globals;
     for (int k = 0; k < 4; ++k) globals[0].push_back({"g" + std::to_string(k)});
     globals[3].push_back({"gs"});
+    globals[0].push_back({"gref", /*isReference=*/1});
     SetGlobals(globals);
   }
 };
@@ -184,6 +185,37 @@ TEST_F(RunLoopTest, RunningFlagOffStopsEveryRunAndNotifiesOnce) {
   EXPECT_EQ(GlobalInt(0), 0);
   EXPECT_EQ(GlobalInt(1), 0);
   EXPECT_EQ(debugger.ends, 1);
+}
+
+TEST_F(RunLoopTest, SleepUsesTheValueEvaluatedOnce) {
+  // The argument takes a queued result; a second evaluation would find the queue empty.
+  Image img;
+  img.Add(spt::op::Parameters);
+  img.Add(spt::op::Expression, {G(0), Int(1), O(Op::Assign)});
+  img.Add(spt::op::PushResults);
+  img.Add(spt::op::Sleep, {}, {{Reg(spt::kind::ResultInt)}});
+  img.Add(spt::op::Return);
+  AddScript("sleep.spt", img);
+  EXPECT_EQ(RunScript("sleep.spt"), ExecuteResult::Return);
+  EXPECT_EQ(Runtime().stateStack.Size(), 0u);
+}
+
+TEST_F(RunLoopTest, UnloadingAScriptUnbindsGlobalReferencesIntoIt) {
+  // The callee binds the global reference gref to its own local and is unloaded after the call.
+  Image callee;
+  callee.unloadAfterCall = true;
+  const int32_t local = callee.Var(VT::Int, "local");
+  callee.Add(spt::op::Parameters);
+  callee.Add(spt::op::Expression,
+             {Global(VT::Int, 4), Local(VT::Int, local), O(Op::BindReference)});
+  AddScript("binder.spt", callee);
+  Image main;
+  main.Add(spt::op::Parameters);
+  main.Add(spt::op::Call, {}, {{Str("binder.spt")}, {Int(0)}});
+  AddScript("main.spt", main);
+  RunScript("main.spt");
+  EXPECT_EQ(Runtime().scripts.Find("binder.spt"), nullptr);
+  EXPECT_EQ(Runtime().globals.Vars<VT::Int>()[4].elements[0], nullptr);
 }
 
 // Script k calls script k + 1 until `last`, which returns.
