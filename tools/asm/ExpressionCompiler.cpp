@@ -216,6 +216,11 @@ bool ExpressionCompiler::Primary(Value& v) {
       if (name == r.name) return ReferenceCall(Code(r.code), r.operands, v);
     }
     if (name == "raw") return RawTokens(v);
+    for (size_t i = 0; i < 4; ++i) {
+      if (name == spt::kValueTypeNames[i]) {
+        return StatementValue(kRegisters[i].kind, v);
+      }
+    }
     if (name == "local" || name == "global") {
       pos_ += 2;
       const AsmToken& typeName = Peek();
@@ -304,6 +309,17 @@ bool ExpressionCompiler::ReferenceCall(int32_t op, int operands, Value& v) {
   }
   if (!Expect(")")) return false;
   EmitOp(op);
+  return true;
+}
+
+bool ExpressionCompiler::StatementValue(int32_t registerKind, Value& v) {
+  pos_ += 2;
+  if (!placeStatement_) return Fail("a statement's value cannot be used here");
+  std::string message;
+  if (!placeStatement_(&message)) return Fail(message);
+  if (!Expect(")")) return false;
+  v = Value{};
+  Emit(Operand(registerKind));
   return true;
 }
 

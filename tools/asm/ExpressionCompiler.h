@@ -9,6 +9,8 @@
 //   bind(p, a[2])  step(p, n)  stepback(p, n)  stepnext(p)  stepprev(p)   reference operators
 //   ResultInt ResultStatus ResultFloat ResultString   result-register operands
 //   local(int, 3)  global(string, 0)                  variables by type and index
+//   int(Random(10, 0))  bool(...)  float(...)  string(...)
+//                    the result of a statement placed before this one (see AllowValueStatements)
 //   raw({op, kind, index, dim, int, bool, floatBits, "text"}, ...)   tokens as they are
 
 #include <cstdint>
@@ -36,6 +38,12 @@ class ExpressionCompiler {
   ExpressionCompiler(const std::vector<AsmToken>& tokens, size_t& pos, Resolver resolver)
       : tokens_(tokens), pos_(pos), resolve_(std::move(resolver)) {}
 
+  // Lets int(S), bool(S), float(S) and string(S) name the result register that statement S
+  // leaves: place parses S at the cursor, puts it and a PushResults statement before the
+  // statement being compiled, and returns false with *error set when S is bad.
+  using StatementPlacer = std::function<bool(std::string* error)>;
+  void AllowValueStatements(StatementPlacer place) { placeStatement_ = std::move(place); }
+
   // Parses one expression at the cursor and appends its tokens. On failure *error is set and the
   // cursor stands at the token at fault.
   [[nodiscard]] bool Compile(TokenList& out, std::string* error);
@@ -61,6 +69,7 @@ class ExpressionCompiler {
   bool Member(Value& v);
   bool ReferenceCall(int32_t op, int operands, Value& v);
   bool RawTokens(Value& v);
+  bool StatementValue(int32_t registerKind, Value& v);
   bool RawToken();
   bool Literal(Value& v);
   bool Int32Literal(int32_t* value);
@@ -85,6 +94,7 @@ class ExpressionCompiler {
   size_t& pos_;
   int depth_ = 0;
   Resolver resolve_;
+  StatementPlacer placeStatement_;
   TokenList* out_ = nullptr;
   std::string error_;
   std::string* errorOut_ = nullptr;

@@ -62,6 +62,17 @@ struct ParamEntry {
   int line = 0;
 };
 
+// Sets a flag for the lifetime of the object and restores it afterwards.
+class ScopedFlag {
+ public:
+  ScopedFlag(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
+  ~ScopedFlag() { flag_ = saved_; }
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
+
 class Assembler {
  public:
   Assembler(const AsmOptions& options, AsmError* error) : options_(options), error_(error) {
@@ -313,6 +324,9 @@ class Assembler {
       const Symbol* sym = FindSymbol(std::string(name));
       return sym ? std::optional<AsmVariable>(sym->variable) : std::nullopt;
     });
+    if (valueStatements_) {
+      compiler.AllowValueStatements([this](std::string* error) { return ValueStatement(error); });
+    }
     if (!compiler.Compile(out, &message)) return Fail(message);
     return true;
   }
@@ -339,9 +353,43 @@ class Assembler {
   }
 
   bool GenericStatement(int32_t opcode, const AsmToken& at) {
-    const size_t s = BeginStatement(opcode, at);
-    if (IsPunct("(") && !Arguments(At(s).arguments)) return false;
-    return Modifiers(s);
+    size_t s = 0;
+    return GenericBody(opcode, at, &s) && Modifiers(s);
+  }
+
+  // The arguments are compiled before the statement is placed, so that the statements whose
+  // values they use come first.
+  bool GenericBody(int32_t opcode, const AsmToken& at, size_t* s) {
+    std::vector<TokenList> args;
+    if (IsPunct("(") && !Arguments(args)) return false;
+    *s = BeginStatement(opcode, at);
+    At(*s).arguments = std::move(args);
+    return true;
+  }
+
+  // The statement inside int(...), bool(...), float(...) or string(...) in an expression: it is
+  // placed before the statement being compiled and followed by PushResults; the expression
+  // reads its result register.
+  bool ValueStatement(std::string* error) {
+    const AsmToken at = Peek();
+    size_t s = 0;
+    size_t length = 0;
+    bool ok = false;
+    if (IsWord("call") || IsWord("callat")) {
+      ok = CallBody(at.text, &s);
+    } else if (IsWord("op") && Peek(1).kind == AsmTokenKind::Integer) {
+      ++pos_;
+      int32_t opcode = 0;
+      ok = Int32(&opcode) && GenericBody(opcode, at, &s);
+    } else if (const auto opcode = StatementName(&length)) {
+      pos_ += length;
+      ok = GenericBody(*opcode, at, &s);
+    } else {
+      Fail("expected a statement" + Found());
+    }
+    if (ok) BeginStatement(spt::op::PushResults, at);
+    if (!ok && error_ != nullptr) *error = error_->message;
+    return ok;
   }
 
   // '(' [argument {',' argument}] ')': an argument left blank or written "empty" has no tokens.
@@ -362,6 +410,8 @@ class Assembler {
   }
 
   bool Modifiers(size_t s) {
+    // The statement is placed already: nothing may be put before it any more.
+    const ScopedFlag noValues(valueStatements_, false);
     while (!EndOfStatement()) {
       if (Accept("->")) {
         if (!JumpTarget(FixupField::Next, s, 0)) return false;
@@ -457,12 +507,14 @@ class Assembler {
   bool ReturnStatement() {
     const AsmToken at = Peek();
     ++pos_;
-    const size_t s = BeginStatement(spt::op::Return, at);
+    std::vector<TokenList> args;
     if (!EndOfStatement() && !IsModifierWord()) {
       TokenList value;
       if (!Expression(value)) return false;
-      At(s).arguments.push_back(std::move(value));
+      args.push_back(std::move(value));
     }
+    const size_t s = BeginStatement(spt::op::Return, at);
+    At(s).arguments = std::move(args);
     return Modifiers(s);
   }
 
@@ -478,6 +530,11 @@ class Assembler {
   // expects one argument per '%' of the name and one more that it skips; the values given are
   // padded with int 0 to that count.
   bool CallStatement(const std::string& word) {
+    size_t s = 0;
+    return CallBody(word, &s) && Modifiers(s);
+  }
+
+  bool CallBody(const std::string& word, size_t* placed) {
     const AsmToken at = Peek();
     ++pos_;
     const int32_t opcode = word == "call"           ? spt::op::Call
@@ -501,14 +558,14 @@ class Assembler {
     }
     const size_t formatValues = head.size() - nameIndex - 1;
     if (formatValues > percents) return Fail("more format values than '%' in the script name");
-    const size_t s = BeginStatement(opcode, at);
+    const size_t s = *placed = BeginStatement(opcode, at);
     auto& args = At(s).arguments;
     args = std::move(head);
     ImageToken zero;
     zero.kind = spt::kind::ImmediateInt;
     while (args.size() < nameIndex + 1 + percents + 1) args.push_back(TokenList{zero});
     for (TokenList& a : callArgs) args.push_back(std::move(a));
-    return Modifiers(s);
+    return true;
   }
 
   bool TextStatement() {
@@ -877,6 +934,7 @@ class Assembler {
 
   // .params a, b [modifiers]  or  .params raw(...) [modifiers]: the parameter statement.
   bool ParamsDirective() {
+    const ScopedFlag noValues(valueStatements_, false);
     if (noParameters_) return Fail(".params after .noparams");
     if (out_.script.statements.size() > 1) {
       return Fail(".params must come before any code");
@@ -987,6 +1045,7 @@ class Assembler {
   bool noParameters_ = false;
   bool rawParameters_ = false;
   bool empty_ = false;
+  bool valueStatements_ = true;
 };
 
 }  // namespace

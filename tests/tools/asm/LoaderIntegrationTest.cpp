@@ -108,6 +108,14 @@ TEST_F(AssembledScriptTest, CallsBindByValueAndByReferenceAndReturnThroughTheQue
   EXPECT_EQ(GlobalInt(0), 121 + 42);
 }
 
+TEST_F(AssembledScriptTest, StatementValuesPopInTheOrderTheyWerePushed) {
+  Add("seven.spt", "return 7\n");
+  Add("three.spt", "return 3\n");
+  Add("main.spt", "result = int(call(\"seven.spt\")) * 10 + int(call(\"three.spt\"))\n");
+  EXPECT_EQ(RunScript("main.spt"), ExecuteResult::Return);
+  EXPECT_EQ(GlobalInt(0), 73);
+}
+
 TEST_F(AssembledScriptTest, SwitchAndLabelTableJumps) {
   Add("main.spt",
       ".labels second\n"

@@ -149,6 +149,39 @@ TEST(ScriptAssemblerTest, CallLayoutLeavesRoomForTheBinder) {
   EXPECT_EQ(s[5].arguments.size(), 2u);
 }
 
+std::vector<int32_t> Opcodes(const ScriptImage& image) {
+  std::vector<int32_t> out;
+  for (const ImageStatement& s : image.statements) out.push_back(s.opcode);
+  return out;
+}
+
+TEST(ScriptAssemblerTest, StatementValuesArePlacedFirstAndReadThroughTheQueue) {
+  const auto out = Assemble(
+      "int x\nfloat f\n"
+      "x = int(Random(10, 0)) + int(call(\"f%d.spt\", x)(1))\n"
+      "while (bool(IsOneOf(x, 1, 2))) {\n  x += 1\n}\n"
+      "f = float(Sin(float(Sqrt(2.0))))\n"
+      "return int(op 0x2C(x))\n");
+  ASSERT_TRUE(out);
+  const auto& s = out->script.statements;
+  EXPECT_EQ(Opcodes(out->script),
+            (std::vector<int32_t>{0, 0x26, 0x3B, 0x22, 0x3B, 0x1B, 0x3D, 0x3B, 0x02, 0x1B, 0x10,
+                                  0x2A, 0x3B, 0x27, 0x3B, 0x1B, 0x2C, 0x3B, 0x0F}));
+  EXPECT_EQ(Describe(s[5].expression), "L0:0 R30 R30 #25 #12");
+  EXPECT_EQ(s[3].arguments.size(), 4u);  // name, format value, skipped, 1
+  EXPECT_EQ(Describe(s[8].expression), "R31");
+  EXPECT_EQ(s[10].next, -4);  // the loop test runs IsOneOf again
+  EXPECT_EQ(Describe(s[13].arguments.at(0)), "R32");
+  EXPECT_EQ(Describe(s[15].expression), "L2:0 R32 #12");
+  EXPECT_EQ(Describe(s[18].arguments.at(0)), "R30");
+
+  AsmError error;
+  EXPECT_FALSE(Assemble("int x\nPass expr(int(Random(1, 0)))\n", &error));
+  EXPECT_EQ(error.Format(), "input:2: a statement's value cannot be used here");
+  EXPECT_FALSE(Assemble("int x\nx = int(nothing(1))\n", &error));
+  EXPECT_EQ(error.Format(), "input:2: expected a statement before 'nothing'");
+}
+
 TEST(ScriptAssemblerTest, StatementsByNameAndByNumber) {
   const auto out = Assemble(
       "sprite sp\nint i\n"
