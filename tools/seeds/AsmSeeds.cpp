@@ -17,6 +17,8 @@ constexpr const char* kSources[] = {
     "switch (i) {\n case 1: end\n default: end\n}\ns += \"あ\"\nend:\n",
     ".labels a\nsprite sp\nref int q\nint v[4]\na: Sprite.Load(sp, \"a%d.png\", 1)\nPushResults\n"
     "bind(q, v[2])\ncall(\"f%d.spt\", 3)(q, v[1])\ntext voice=1 \"x{wait 5}y\"\n",
+    "int x\nx = int(Random(10, 0)) + int(call(\"a%d.spt\", x)(1))\n"
+    "while (bool(IsOneOf(x, 1))) {\n  x += 1\n}\n",
 };
 
 std::vector<uint8_t> WithMode(uint8_t mode, const std::vector<uint8_t>& bytes) {
