@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/ScriptFormat.h"
 #include "tools/HostFiles.h"
 #include "tools/ScriptImageFile.h"
+#include "tools/asm/OpcodeTable.h"
 #include "tools/asm/ScriptAssembler.h"
 
 namespace {
@@ -15,6 +17,7 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: kvr-asm [options] SOURCE\n"
+               "       kvr-asm --statements   (lists every statement name and opcode)\n"
                "  -o FILE       output file (default: SOURCE with \".spt\", or \"global.dat\"\n"
                "                beside it for global data)\n"
                "  -d            compile statement texts in (the game's DebugMode)\n"
@@ -28,6 +31,13 @@ std::optional<std::string> ReadText(const std::string& path) {
   std::vector<uint8_t> bytes;
   if (!kvr::tools::HostFiles::Read(path, &bytes)) return std::nullopt;
   return std::string(bytes.begin(), bytes.end());
+}
+
+void PrintStatements() {
+  for (int32_t opcode = 0; opcode < spt::kCommandClassCount * 256; ++opcode) {
+    const std::string name = kvr::tools::OpcodeTable::Name(opcode);
+    if (!name.empty()) std::printf("0x%04X %s\n", static_cast<unsigned>(opcode), name.c_str());
+  }
 }
 
 }  // namespace
@@ -51,6 +61,9 @@ int main(int argc, char** argv) {
       scramble.row = std::atoi(argv[++i]);
     } else if (arg == "--kind" && hasValue) {
       scramble.kind = std::atoi(argv[++i]);
+    } else if (arg == "--statements") {
+      PrintStatements();
+      return 0;
     } else if (arg == "--zlc3") {
       scramble.zlc3 = true;
     } else if (source.empty() && !arg.empty() && arg[0] != '-') {
