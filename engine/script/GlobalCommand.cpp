@@ -11,6 +11,10 @@
 
 GlobalCommand::GlobalCommand() {
   RegisterFlowStatements(*this);
+  RegisterTextStatements(*this);
+  RegisterMathStatements(*this);
+  RegisterArrayStatements(*this);
+  RegisterScanStatements(*this);
 }
 
 void GlobalCommand::SetHandler(int32_t opcode, Handler handler) {

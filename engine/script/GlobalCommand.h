@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "engine/script/Command.h"
 
@@ -36,14 +37,70 @@ class GlobalCommand : public Command {
   void SwitchScriptAtLine();
   void PushResults();
 
+  // Text line and message boxes (GlobalCommandText.cpp).
+  void TextLine();
+  void MessageBox();
+  void AskBox();
+
+  // Maths, conversions, debug output and programs (GlobalCommandMath.cpp).
+  void RunProgram();
+  void RunProgramWait();
+  void Random();
+  void MathFunction();
+  void Abs();
+  void Clamp();
+  void Max();
+  void Min();
+  void Select();
+  void IsOneOf();
+  void InRange();
+  void ToInt();
+  void ToFloat();
+  void ToString();
+  void LogMessage();
+  void LogMessageLevel();
+  void BreakPoint();
+
+  // Array statements (GlobalCommandArrays.cpp).
+  void ArrayFill();
+  void ArrayAssign();
+  void ArrayCopy();
+  void ArrayGather();
+  void ArrayFind();
+  void ArrayModifyIf();
+  void ArrayModifyIfIndexed();
+  void ArrayCopyIf();
+  void ArrayFindIf();
+  void ArrayFindAllIf();
+  void ArrayFindIfIndexed();
+  void ArrayCountIf();
+  void ArraySort();
+  void ArraySortWith();
+
+  // Condition scans (GlobalCommandScan.cpp).
+  void ScanAddCondition();
+  void ScanReset();
+  void ScanRun();
+  void ScanSetCursor();
+  void ScanSetResultMode();
+  void ScanSetSlot();
+
  private:
   // Evaluates the statement's own expression; false when it gives no value.
   bool EvaluateCondition(ArgumentValue& value);
   void MoveBy(int64_t offset);
   void CallScript(const std::string& name, int32_t start, bool nameIsFirst);
   void SwitchTo(int32_t positionArg, bool byLine);
+  // Box statements: true on the run that finds the box answered (the answer in boxAnswer_).
+  bool WaitForBox(uint32_t type, const std::string& caption, int32_t textArgument);
+
+  int boxAnswer_ = 0;
 
   std::array<Handler, kOpcodeCount> handlers_{};
 };
 
 void RegisterFlowStatements(GlobalCommand& command);
+void RegisterTextStatements(GlobalCommand& command);
+void RegisterMathStatements(GlobalCommand& command);
+void RegisterArrayStatements(GlobalCommand& command);
+void RegisterScanStatements(GlobalCommand& command);

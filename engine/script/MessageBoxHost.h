@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/script/BoxRequest.h"
 
 // Message-box types and answers as the engine's boxes use them.
 namespace box {
@@ -35,6 +38,11 @@ class MessageBoxHost {
  public:
   virtual ~MessageBoxHost() = default;
   virtual int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type) = 0;
+  // Shows the box of a statement that keeps running while the box is open; the host completes
+  // the request when the box has closed. This form shows it at once through ShowMessageBox.
+  virtual void PostMessageBox(std::shared_ptr<BoxRequest> request) {
+    request->Complete(ShowMessageBox(request->text, request->caption, request->type));
+  }
 };
 
 // Headless responder: answers each box from a table of rules (the first rule whose caption and

@@ -30,6 +30,8 @@ class ScriptDebugger {
                              double /*milliseconds*/) {}
   virtual bool IsBreakpointHit(const Script& /*script*/) { return false; }
   virtual bool IsNeverStopKind(int32_t /*opcode*/) { return true; }
+  // Sets the step state (the break-point statement pauses before the next statement).
+  virtual void SetStepState(DebugStepState /*state*/) {}
   // The per-statement hook in debug mode: the debugger records the position, updates its step
   // state and, when it decides to pause, holds the calling thread until the user continues.
   virtual void OnStatement(Script& /*script*/) {}

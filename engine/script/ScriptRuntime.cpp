@@ -1,12 +1,14 @@
 #include "engine/script/ScriptRuntime.h"
 
 #include "engine/script/Command.h"
+#include "engine/script/FunctionCommand.h"
 #include "engine/script/GlobalCommand.h"
 #include "engine/script/MessageBoxHost.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptSource.h"
 #include "engine/script/ShellHost.h"
+#include "engine/script/StatementState.h"
 
 namespace {
 
@@ -80,6 +82,7 @@ void ScriptRuntime::ResetAll() {
   shell = &defaults_->shell;
   debugger = &defaults_->debugger;
   source = &defaults_->source;
+  Statements().Reset();
 }
 
 void ScriptRuntime::BindPendingArguments() {
@@ -95,5 +98,7 @@ ScriptRuntime gScriptRuntime;
 bool InitCommandTable(bool gdiMode) {
   static GlobalCommand global;
   Runtime().SetCommand(static_cast<int>(spt::CommandClass::Global), &global);
+  static FunctionCommand function;
+  Runtime().SetCommand(static_cast<int>(spt::CommandClass::Function), &function);
   return gdiMode;
 }

@@ -3,6 +3,7 @@
 #include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptRuntime.h"
+#include "engine/script/StatementState.h"
 
 ScriptTable::ScriptTable() = default;
 ScriptTable::~ScriptTable() {
@@ -70,10 +71,11 @@ void ScriptTable::Clear() {
 }
 
 // Drops every pointer the runtime keeps into the script before it goes: global references into
-// its locals, and the exit function.
+// its locals, the statements' cursors and targets, and the exit function.
 void ScriptTable::Release(std::shared_ptr<Script> script) {
   ScriptRuntime& rt = Runtime();
   rt.globals.UnbindReferencesInto(*script);
   for (const auto& [key, other] : map_) other->UnbindReferencesInto(*script);
+  Statements().ReleaseInto(*script);
   if (rt.exitFunctionScript == script.get()) rt.exitFunctionScript = nullptr;
 }

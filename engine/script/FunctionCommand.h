@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/script/Command.h"
+
+// Command class 17: a script function learns and changes its own position, learns its name and
+// its caller, and names the two variables that follow the position of the last text line.
+class FunctionCommand : public Command {
+ public:
+  ExecuteResult Execute(Script& s) override;
+
+ private:
+  void GetPosition();
+  void SetPosition();
+  void SetTextPositionTargets();
+  void GetName();
+  void GetCaller();
+};

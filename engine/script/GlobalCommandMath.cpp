@@ -1,0 +1,350 @@
+// GlobalCommand: random numbers, maths, choices, conversions, debug output and programs.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "engine/script/GlobalCommand.h"
+#include "engine/script/RuntimeError.h"
+#include "engine/script/Script.h"
+#include "engine/script/ScriptDebugger.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/script/StatementState.h"
+#include "platform/os/CodePage.h"
+#include "pmx47/base/Process.h"
+
+namespace {
+
+using VT = spt::ValueType;
+
+const char* RandomRangeMessage() {
+  static const std::string text = os::Utf8ToCp932Lossy("引数の値が不正です Max = %d Min = %d");
+  return text.c_str();
+}
+
+const char* ProgramFailedMessage() {
+  static const std::string text = os::Utf8ToCp932Lossy("%s は実行できませんでした。");
+  return text.c_str();
+}
+
+// How long one run of RunProgramWait waits for the program before the run loop goes round.
+constexpr uint32_t kProgramPollMs = 100;
+
+StateRecord& Registers() {
+  return Runtime().stateStack.current;
+}
+
+// Two arguments equal in the type of the first (int, bool, float or string); false for another
+// type.
+bool SameValue(const ArgumentValue& a, const ArgumentValue& b) {
+  if (a.Is(VT::Int)) return a.intValue == b.intValue;
+  if (a.Is(VT::Bool)) return a.boolValue == b.boolValue;
+  if (a.Is(VT::Float)) return a.floatValue == b.floatValue;
+  if (a.Is(VT::String)) return a.stringValue == b.stringValue;
+  return false;
+}
+
+// atoi in the "C" locale: leading white space, an optional sign, decimal digits; 0 when there are
+// none; values beyond the int range saturate.
+int32_t TextToInt(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  int64_t v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > int64_t{1} << 32) break;
+  }
+  if (negative) v = -v;
+  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+// atof in the "C" locale (whatever locale the process runs in), narrowed to float.
+float TextToFloat(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  double v = 0.0;
+  const char* first = s.data() + i;
+  auto [end, ec] = std::from_chars(first, s.data() + s.size(), v);
+  if (end == first) return 0.0f;
+  if (ec == std::errc::result_out_of_range) {
+    // from_chars keeps v on overflow and underflow, where atof gives HUGE_VAL or 0.
+    const std::string_view number(first, static_cast<size_t>(end - first));
+    const size_t e = number.find_first_of("eE");
+    v = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-' ? 0.0
+                                                                                     : HUGE_VAL;
+  }
+  return static_cast<float>(negative ? -v : v);
+}
+
+// Float to int, truncating toward zero; NaN gives 0 and values beyond the int range saturate.
+int32_t TruncateToInt(float f) {
+  if (std::isnan(f)) return 0;
+  if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (f <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(f);
+}
+
+// A float in general notation with 6 significant digits (as a default output stream writes it).
+std::string FloatText(float f) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(f),
+                                 std::chars_format::general, 6);
+  if (ec != std::errc()) return std::string();
+  return std::string(buffer, end);
+}
+
+template <typename T>
+bool InRangeOf(T v, T low, T high, bool lowInclusive, bool highInclusive) {
+  const bool lowOk = lowInclusive ? v >= low : v > low;
+  const bool highOk = highInclusive ? v <= high : v < high;
+  return lowOk && highOk;
+}
+
+}  // namespace
+
+void RegisterMathStatements(GlobalCommand& c) {
+  using G = GlobalCommand;
+  namespace op = spt::op;
+  c.SetHandler(op::RunProgram, &G::RunProgram);
+  c.SetHandler(op::RunProgramWait, &G::RunProgramWait);
+  c.SetHandler(op::Random, &G::Random);
+  for (int32_t o :
+       {op::Sin, op::Cos, op::Tan, op::Sqrt, op::Pow, op::FAbs, op::ASin, op::ACos, op::ATan})
+    c.SetHandler(o, &G::MathFunction);
+  c.SetHandler(op::Abs, &G::Abs);
+  c.SetHandler(op::Clamp, &G::Clamp);
+  c.SetHandler(op::Max, &G::Max);
+  c.SetHandler(op::Min, &G::Min);
+  for (int32_t o : {op::SelectInt, op::SelectBool, op::SelectFloat, op::SelectString})
+    c.SetHandler(o, &G::Select);
+  c.SetHandler(op::IsOneOf, &G::IsOneOf);
+  c.SetHandler(op::InRange, &G::InRange);
+  c.SetHandler(op::InRange2, &G::InRange);
+  c.SetHandler(op::ToInt, &G::ToInt);
+  c.SetHandler(op::ToFloat, &G::ToFloat);
+  c.SetHandler(op::ToString, &G::ToString);
+  c.SetHandler(op::LogMessage, &G::LogMessage);
+  c.SetHandler(op::LogMessageLevel, &G::LogMessageLevel);
+  c.SetHandler(op::BreakPoint, &G::BreakPoint);
+}
+
+// ---- Maths ------------------------------------------------------------------------------------
+
+void GlobalCommand::Random() {
+  const int32_t max = GetIntArg(0);
+  const int32_t min = GetIntArg(1);
+  if (max < min) FatalRuntimeError(RandomRangeMessage(), max, min);
+  Registers().resultInt = Statements().random.Between(min, max);
+}
+
+void GlobalCommand::MathFunction() {
+  const double x = GetFloatArg(0);
+  double r = 0.0;
+  switch (script->statements[position].opcode) {
+    case spt::op::Sin:
+      r = std::sin(x);
+      break;
+    case spt::op::Cos:
+      r = std::cos(x);
+      break;
+    case spt::op::Tan:
+      r = std::tan(x);
+      break;
+    case spt::op::Sqrt:
+      r = std::sqrt(x);
+      break;
+    case spt::op::Pow:
+      r = std::pow(x, static_cast<double>(GetFloatArg(1)));
+      break;
+    case spt::op::FAbs:
+      r = std::fabs(x);
+      break;
+    case spt::op::ASin:
+      r = std::asin(x);
+      break;
+    case spt::op::ACos:
+      r = std::acos(x);
+      break;
+    default:
+      r = std::atan(x);
+      break;
+  }
+  Registers().resultFloat = static_cast<float>(r);
+}
+
+// The most negative int has no positive counterpart and stays as it is.
+void GlobalCommand::Abs() {
+  const int32_t v = GetIntArg(0);
+  Registers().resultInt = v < 0 && v != std::numeric_limits<int32_t>::min() ? -v : v;
+}
+
+// Comparisons use the values the arguments had when evaluated, not the variable after a write.
+void GlobalCommand::Clamp() {
+  const ArgumentValue* a = Arg(0);
+  if (!a) return;
+  if (a->Is(VT::Int)) {
+    const int32_t v = a->intValue, low = GetIntArg(1), high = GetIntArg(2);
+    if (v < low) SetIntArg(0, low);
+    if (v > high) SetIntArg(0, high);
+  } else if (a->Is(VT::Float)) {
+    const float v = a->floatValue, low = GetFloatArg(1), high = GetFloatArg(2);
+    if (low > v) SetFloatArg(0, low);
+    if (high < v) SetFloatArg(0, high);
+  }
+}
+
+void GlobalCommand::Max() {
+  const ArgumentValue* a = Arg(0);
+  if (!a) return;
+  if (a->Is(VT::Int) && a->intValue < GetIntArg(1)) SetIntArg(0, GetIntArg(1));
+  if (a->Is(VT::Float) && GetFloatArg(1) > a->floatValue) SetFloatArg(0, GetFloatArg(1));
+}
+
+void GlobalCommand::Min() {
+  const ArgumentValue* a = Arg(0);
+  if (!a) return;
+  if (a->Is(VT::Int) && GetIntArg(1) < a->intValue) SetIntArg(0, GetIntArg(1));
+  if (a->Is(VT::Float) && GetFloatArg(1) < a->floatValue) SetFloatArg(0, GetFloatArg(1));
+}
+
+// ---- Choices ----------------------------------------------------------------------------------
+
+void GlobalCommand::Select() {
+  static const ArgumentValue kEmpty;
+  const ArgumentValue& a = Arg(0) ? *Arg(0) : kEmpty;
+  const ArgumentValue& b = Arg(1) ? *Arg(1) : kEmpty;
+  const size_t pick = SameValue(a, b) ? 2 : 3;
+  StateRecord& r = Registers();
+  switch (script->statements[position].opcode) {
+    case spt::op::SelectInt:
+      r.resultInt = GetIntArg(pick);
+      break;
+    case spt::op::SelectBool:
+      r.resultStatus = GetBoolArg(pick);
+      break;
+    case spt::op::SelectFloat:
+      r.resultFloat = GetFloatArg(pick);
+      break;
+    default:
+      r.resultString = GetStringArg(pick);
+      break;
+  }
+}
+
+void GlobalCommand::IsOneOf() {
+  StateRecord& r = Registers();
+  r.resultStatus = false;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    if (SameValue(arguments[0], arguments[i])) {
+      r.resultStatus = true;
+      return;
+    }
+  }
+}
+
+void GlobalCommand::InRange() {
+  StateRecord& r = Registers();
+  r.resultStatus = false;
+  const ArgumentValue* a = Arg(0);
+  if (!a) return;
+  const bool lowInclusive = GetBoolArg(3), highInclusive = GetBoolArg(4);
+  if (a->Is(VT::Int))
+    r.resultStatus =
+        InRangeOf(a->intValue, GetIntArg(1), GetIntArg(2), lowInclusive, highInclusive);
+  else if (a->Is(VT::Float))
+    r.resultStatus =
+        InRangeOf(a->floatValue, GetFloatArg(1), GetFloatArg(2), lowInclusive, highInclusive);
+}
+
+// ---- Conversions ------------------------------------------------------------------------------
+
+void GlobalCommand::ToInt() {
+  StateRecord& r = Registers();
+  r.resultInt = 0;
+  const ArgumentValue* a = Arg(0);
+  if (!a) return;
+  if (a->Is(VT::Float)) r.resultInt = TruncateToInt(a->floatValue);
+  if (a->Is(VT::String)) r.resultInt = TextToInt(a->stringValue);
+}
+
+void GlobalCommand::ToFloat() {
+  StateRecord& r = Registers();
+  r.resultFloat = 0.0f;
+  const ArgumentValue* a = Arg(0);
+  if (!a) return;
+  if (a->Is(VT::Int)) r.resultFloat = static_cast<float>(a->intValue);
+  if (a->Is(VT::String)) r.resultFloat = TextToFloat(a->stringValue);
+}
+
+void GlobalCommand::ToString() {
+  StateRecord& r = Registers();
+  r.resultString.clear();
+  const ArgumentValue* a = Arg(0);
+  if (!a) return;
+  if (a->Is(VT::Int)) r.resultString = std::to_string(a->intValue);
+  if (a->Is(VT::Float)) r.resultString = FloatText(a->floatValue);
+}
+
+// ---- Debug output -----------------------------------------------------------------------------
+
+// With more arguments than the text the text is a format; alone it is passed on as it stands.
+void GlobalCommand::LogMessage() {
+  if (!Statements().debugOutputEnabled) return;
+  const std::string text = arguments.size() > 1 ? script->FormatString(0) : GetStringArg(0);
+  Runtime().debugger->AddMessage(script->name, text, script->statements[position].line, 0);
+}
+
+void GlobalCommand::LogMessageLevel() {
+  if (!Statements().debugOutputEnabled) return;
+  const int32_t level = GetIntArg(0);
+  const std::string text = arguments.size() > 2 ? script->FormatString(1) : GetStringArg(1);
+  Runtime().debugger->AddMessage(script->name, text, script->statements[position].line, level);
+}
+
+void GlobalCommand::BreakPoint() {
+  Runtime().debugger->SetStepState(DebugStepState::Paused);
+  Runtime().debugStepEnabled = true;
+}
+
+// ---- Programs ---------------------------------------------------------------------------------
+
+namespace {
+
+// Starts the program named by the formatted text; a program that cannot start is fatal.
+std::unique_ptr<Process> StartProgram(Script& script) {
+  const std::string program = script.FormatString(0);
+  auto process = std::make_unique<Process>(*Statements().launcher);
+  if (!process->Start(program, std::string(), std::string()))
+    FatalRuntimeError(ProgramFailedMessage(), program.c_str());
+  return process;
+}
+
+}  // namespace
+
+void GlobalCommand::RunProgram() {
+  Statements().startedProgram = StartProgram(*script);
+}
+
+// Starts the program on the first run, then runs again (Stay) until it has ended.
+void GlobalCommand::RunProgramWait() {
+  StatementState& state = Statements();
+  StatementState::Wait* wait = EvaluatesArguments() ? nullptr : state.FindWait(*script, position);
+  if (!wait || !wait->process) {
+    SetEvaluateArguments(false);
+    state.BeginWait(*script, position).process = StartProgram(*script);
+    result = ExecuteResult::Stay;
+    return;
+  }
+  if (!wait->process->Wait(kProgramPollMs)) {
+    result = ExecuteResult::Stay;
+    return;
+  }
+  state.EndWait(*script, position);
+  SetEvaluateArguments(true);
+}
