@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "engine/script/MessageBoxHost.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptRuntime.h"

@@ -3,7 +3,7 @@
 #include "engine/script/Command.h"
 #include "engine/script/FunctionCommand.h"
 #include "engine/script/GlobalCommand.h"
-#include "engine/script/MessageBoxHost.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptSource.h"

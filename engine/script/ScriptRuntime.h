@@ -17,7 +17,7 @@
 #include "platform/os/Clock.h"
 
 class Command;
-class MessageBoxHost;
+class ScriptMessageBoxHost;
 class Script;
 class ScriptDebugger;
 class ScriptSource;
@@ -80,7 +80,7 @@ class ScriptRuntime {
   std::function<Script*(int32_t id)> popupScriptFor;
 
   // Services; never null (null forms are installed by default).
-  MessageBoxHost* boxes = nullptr;
+  ScriptMessageBoxHost* boxes = nullptr;
   ShellHost* shell = nullptr;
   ScriptDebugger* debugger = nullptr;
   ScriptSource* source = nullptr;

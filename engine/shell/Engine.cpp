@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "engine/script/ImageCursor.h"
-#include "engine/script/MessageBoxHost.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptDebugger.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/ScriptSource.h"
 #include "engine/script/ShellHost.h"
@@ -65,7 +65,7 @@ class Engine::WindowShellHost final : public ShellHost {
 };
 
 // The interpreter's boxes, owned by the main window and shown on the window thread.
-class Engine::WindowBoxHost final : public MessageBoxHost {
+class Engine::WindowBoxHost final : public ScriptMessageBoxHost {
  public:
   explicit WindowBoxHost(Engine& engine) : engine_(engine) {}
   int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type) override {

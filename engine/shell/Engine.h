@@ -21,7 +21,7 @@
 #include "pmx47/window/WindowControl.h"
 
 class ScriptSource;
-class MessageBoxHost;
+class ScriptMessageBoxHost;
 class ShellHost;
 
 namespace kvr::ui {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/script/GlobalData.h"
-#include "engine/script/MessageBoxHost.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptMainLoop.h"
 #include "engine/script/ScriptRuntime.h"
@@ -48,7 +48,7 @@ class PrintingBoxes : public ScriptedMessageBoxHost {
 // The quit confirmation goes through the box table.
 class HeadlessShell : public NullShellHost {
  public:
-  explicit HeadlessShell(MessageBoxHost& boxes) : boxes_(boxes) {}
+  explicit HeadlessShell(ScriptMessageBoxHost& boxes) : boxes_(boxes) {}
   void PostConfirmQuit(std::atomic<bool>& showing) override {
     const int answer = boxes_.ShowMessageBox(os::Utf8ToCp932Lossy("終了します。\nよろしいですか？"),
                                              os::Utf8ToCp932Lossy("確認"), 0x4 | 0x20);
@@ -57,7 +57,7 @@ class HeadlessShell : public NullShellHost {
   }
 
  private:
-  MessageBoxHost& boxes_;
+  ScriptMessageBoxHost& boxes_;
 };
 
 struct Options {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/script/ImageCursor.h"
-#include "engine/script/MessageBoxHost.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptMainLoop.h"

@@ -34,9 +34,9 @@ inline constexpr int kIdNo = 7;
 // Shows a modal message box owned by the main window and returns the answer (box::kId*, or
 // box::kNoBox when none could be shown). Text and caption are engine text (Shift-JIS). Called
 // from the script thread; the window layer's implementation moves the box to the window thread.
-class MessageBoxHost {
+class ScriptMessageBoxHost {
  public:
-  virtual ~MessageBoxHost() = default;
+  virtual ~ScriptMessageBoxHost() = default;
   virtual int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type) = 0;
   // Shows the box of a statement that keeps running while the box is open; the host completes
   // the request when the box has closed. This form shows it at once through ShowMessageBox.
@@ -48,7 +48,7 @@ class MessageBoxHost {
 // Headless responder: answers each box from a table of rules (the first rule whose caption and
 // text fragments both occur wins; empty fragments match anything), else with the default answer
 // of the box's button set (OK, or Yes, or the first button). Records every box it answered.
-class ScriptedMessageBoxHost : public MessageBoxHost {
+class ScriptedMessageBoxHost : public ScriptMessageBoxHost {
  public:
   struct Rule {
     std::string caption;  // fragment of the caption (engine text), empty: any

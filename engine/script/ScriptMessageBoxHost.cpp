@@ -1,4 +1,4 @@
-#include "engine/script/MessageBoxHost.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 
 #include <charconv>
 
