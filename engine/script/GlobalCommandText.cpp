@@ -3,8 +3,8 @@
 
 #include "engine/script/BoxRequest.h"
 #include "engine/script/GlobalCommand.h"
-#include "engine/script/MessageBoxHost.h"
 #include "engine/script/Script.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/ShellHost.h"
 #include "engine/script/StatementState.h"
