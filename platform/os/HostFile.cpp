@@ -77,12 +77,15 @@ bool LocalSystemTimeToFileTime(const SystemTime& time, FileTimeValue* out) {
 }
 
 HostFile::HostFile(HostFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), hostPath_(std::move(other.hostPath_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      writing_(std::exchange(other.writing_, false)),
+      hostPath_(std::move(other.hostPath_)) {}
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    writing_ = std::exchange(other.writing_, false);
     hostPath_ = std::move(other.hostPath_);
   }
   return *this;
@@ -115,7 +118,8 @@ bool HostFile::Open(const std::string& hostPath, Mode mode) {
   }
   fd_ = fd;
   hostPath_ = hostPath;
-  if (mode != Mode::kRead) PathResolver::Instance().NoteChanged(hostPath_);
+  writing_ = mode != Mode::kRead;
+  if (writing_) PathResolver::Instance().NoteChanged(hostPath_);
   return true;
 }
 
@@ -131,6 +135,10 @@ void HostFile::Close() {
   if (fd_ < 0) return;
   close(fd_);
   fd_ = -1;
+  // Counted again once the contents are complete, so that a cache filled from a reader while
+  // the file was being written is not trusted afterwards.
+  if (writing_) PathResolver::Instance().NoteChanged(hostPath_);
+  writing_ = false;
   hostPath_.clear();
 }
 

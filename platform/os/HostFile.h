@@ -91,6 +91,7 @@ class HostFile {
 
  private:
   int fd_ = -1;
+  bool writing_ = false;
   std::string hostPath_;
 };
 
