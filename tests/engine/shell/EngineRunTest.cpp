@@ -168,6 +168,23 @@ TEST_F(EngineRunTest, DebugModeKeepsTheWindowRectangleForTheNextRun) {
   EXPECT_EQ(mainWindowRect_.left, 0);
 }
 
+// A fatal error on the script thread ends the process with -1 after the normal shutdown, which
+// runs on the window thread: the skip map is written back.
+TEST_F(EngineRunTest, AFatalErrorOnTheScriptThreadShutsDownOnTheWindowThread) {
+  // Forked at the statement, so that the child runs the game of this fixture.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  WriteGame();
+  Assemble("start.spt", ".debugmode 1\ncall(\"missing.spt\")()\n");
+  const auto before = fs::last_write_time(root_ / "skip.map");
+  EXPECT_EXIT(
+      {
+        RecordingDebugger debugger;
+        Run(ui::BoxResponder::Answer::kNo, debugger, 0);
+      },
+      ::testing::ExitedWithCode(255), "");
+  EXPECT_NE(fs::last_write_time(root_ / "skip.map"), before);
+}
+
 TEST_F(EngineRunTest, WithoutInitAndEndFunctionsOnlyTheStartScriptRuns) {
   startup_.scripts = {"", "", "", "", "", "start.SPT"};
   WriteGame();
