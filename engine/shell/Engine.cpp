@@ -373,3 +373,23 @@ void Engine::OnTimer(uint32_t id) {
   // The scripts stop at their next statement; the end function still runs.
   Runtime().runningFlag = false;
 }
+
+bool Engine::IsWindowed() const {
+  return settings_.presenter == nullptr || !settings_.presenter->FullScreen();
+}
+
+bool Engine::ToggleFullScreen() {
+  if (settings_.presenter == nullptr) return false;
+  const bool full = !settings_.presenter->FullScreen();
+  settings_.presenter->SetFullScreen(full);
+  // The full-screen window shows its menu bar only while the cursor is at the top.
+  mainWindow_.menu.Set(full ? 0 : menus_[0].GetHandle());
+  mainWindow_.menu.Redraw();
+  return true;
+}
+
+void Engine::DeviceSize(int32_t& width, int32_t& height) const {
+  const StartupConfig::DisplayMode mode = config_.Display();
+  width = mode.width;
+  height = mode.height;
+}

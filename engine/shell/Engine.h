@@ -84,6 +84,11 @@ class Engine final : public ShellServices {
   void ShutDown() override;
   void FatalExit() override;
   bool IsGdiMode() const override { return config_.IsGdiMode(); }
+  // Until the graphics devices switch modes themselves, the switch is the presenter's: the
+  // picture is fitted to the desktop with borders, or shown at its size in the window.
+  bool IsWindowed() const override;
+  bool ToggleFullScreen() override;
+  void DeviceSize(int32_t& width, int32_t& height) const override;
   uint32_t MainMenuBar() const override { return menus_[0].GetHandle(); }
   void LogSystemMessage(const std::string& text) override;
   void OnTimer(uint32_t id) override;

@@ -46,6 +46,7 @@ class ClientView : public QWidget {
   }
 
   void SetPresenter(FramePresenter* presenter) { presenter_ = presenter; }
+  FramePresenter* Presenter() const { return presenter_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -157,6 +158,7 @@ class TopWindow : public QMainWindow {
     if (menu != shownMenu_ || !SameItems(items)) BuildMenuBar(menu, items);
     const bool visible = system_.IsVisible(window_);
     if (visible != isVisible()) setVisible(visible);
+    SyncFullScreen(visible);
     if (system_.IsMinimized(window_) && !isMinimized()) showMinimized();
   }
 
@@ -179,6 +181,25 @@ class TopWindow : public QMainWindow {
   }
 
  private:
+  // Full screen covers the desktop with the client view (the presenter fits the picture into it
+  // and paints the border); windowed, the view has the client size again.
+  void SyncFullScreen(bool visible) {
+    const FramePresenter* presenter = view_->Presenter();
+    const bool wanted = presenter != nullptr && presenter->FullScreen();
+    if (!visible || wanted == isFullScreen()) return;
+    if (wanted) {
+      layout()->setSizeConstraint(QLayout::SetNoConstraint);
+      view_->setMinimumSize(0, 0);
+      view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      showFullScreen();
+      return;
+    }
+    showNormal();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    const WindowRect client = system_.GetClientRect(window_);
+    view_->setFixedSize(client.right, client.bottom);
+  }
+
   bool SameItems(const std::vector<MenuItemInfo>& items) const {
     if (items.size() != shownItems_.size()) return false;
     for (size_t i = 0; i < items.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "engine/shell/Engine.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/BoxResponder.h"
+#include "platform/ui/FramePresenter.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
 #include "tools/GlobalDataWriter.h"
@@ -193,6 +194,39 @@ TEST(EngineStartupTest, MainMenuFollowsTheSettingsFlags) {
               os::Utf8ToCp932Lossy(game.startup.gameInfo[1]));
     // Centred on the null host's 1024 by 768 desktop.
     EXPECT_EQ(windows.GetWindowRect(engine.MainWindow()).left, 192);
+  }
+  ui::WindowSystem::SetCurrent(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineDisplayTest, TheDisplayChangeSwitchesThePresenterAndHidesTheMenuBar) {
+  GameFolder game;
+  game.Write();
+  DesktopHost host;
+  ui::WindowSystem windows(host);
+  ui::WindowSystem::SetCurrent(&windows);
+  windows.SetBoxResponder([](const ui::BoxRequest&) { return ui::IDNO; });
+  ui::FramePresenter presenter;
+  {
+    Engine::Settings settings;
+    settings.gameFolder = game.root.string();
+    settings.lockFolder = game.root.string();
+    settings.presenter = &presenter;
+    Engine engine(windows, settings);
+    EXPECT_EQ(engine.Run(), 0);
+    ASSERT_NE(engine.MainMenuBar(), 0u);
+    EXPECT_TRUE(engine.IsWindowed());
+    ASSERT_TRUE(engine.ToggleFullScreen());
+    EXPECT_TRUE(presenter.FullScreen());
+    EXPECT_FALSE(engine.IsWindowed());
+    EXPECT_EQ(windows.GetMenu(engine.MainWindow()), 0u);
+    ASSERT_TRUE(engine.ToggleFullScreen());
+    EXPECT_TRUE(engine.IsWindowed());
+    EXPECT_EQ(windows.GetMenu(engine.MainWindow()), engine.MainMenuBar());
+    EXPECT_NE(engine.FrameSink(), nullptr);
   }
   ui::WindowSystem::SetCurrent(nullptr);
 }
