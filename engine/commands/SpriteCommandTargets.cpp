@@ -1,0 +1,248 @@
+// Render targets, screen capture, user-folder images and copies between sprites.
+#include <cstdio>
+
+#include "engine/commands/SpriteCommand.h"
+#include "engine/commands/SpriteDevices.h"
+#include "engine/commands/SpriteMessages.h"
+#include "engine/commands/SpriteObject.h"
+#include "engine/commands/UserFolderPath.h"
+#include "engine/script/RuntimeError.h"
+#include "engine/script/Script.h"
+#include "engine/script/ScriptRuntime.h"
+#include "pmx47/base/File.h"
+#include "pmx47/graphics/DGraphics.h"
+#include "pmx47/graphics/GdiGraphics.h"
+
+namespace {
+
+constexpr int32_t kBmpFormat = 0;
+
+}  // namespace
+
+bool SpriteCommand::DispatchTargets(int32_t opcode) {
+  switch (opcode) {
+    case 0x100:
+      CopyRect(GetRectArgs(2), GetRectArgs(6));
+      return true;
+    case 0x101: {
+      const Rect* d = GetRectArg(2);
+      const Rect* s = GetRectArg(3);
+      if (d != nullptr && s != nullptr) CopyRect(*d, *s);
+      return true;
+    }
+    case 0x102:
+      CreateRenderTarget();
+      return true;
+    case 0x114:
+      GetRenderTarget();
+      return true;
+    case 0x121:
+      SetRenderTarget();
+      return true;
+    case 0x127:
+      if (CheckSystemLock() && !currentSprite->gdiMode) currentSprite->targetSurface.Release();
+      return true;
+    case 0x134:
+      CaptureScreen();
+      return true;
+    case 0x135:
+      SaveImage();
+      return true;
+    case 0x136:
+      LoadFromUserFolder();
+      return true;
+    case 0x137:
+      GetFileName();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SpriteCommand::CopyRect(const Rect& destination, const Rect& source) {
+  if (secondSprite == nullptr) return;
+  SpriteObject& target = *currentSprite;
+  if (target.gdiMode) {
+    (void)target.gdiSprite.Blend(&secondSprite->gdiSprite, destination, source);
+    return;
+  }
+  // Failures stay in the texture's error code.
+  if (!secondSprite->targetSurface.IsEmpty()) {
+    (void)target.texture.CopyFromSurface(&secondSprite->targetSurface, destination, source);
+    return;
+  }
+  (void)target.texture.CopyRect(&secondSprite->texture, destination, source);
+}
+
+void SpriteCommand::CreateRenderTarget() {
+  SpriteDevices& devices = TheSpriteDevices();
+  SpriteObject& sprite = *currentSprite;
+  const bool renderTarget = GetBoolArg(3);
+  const bool withTexture = GetBoolArg(4);
+  const bool gdi = sprite.gdiMode;
+  if (!gdi && renderTarget && !withTexture &&
+      ReportRuntimeErrorText(SpriteText(SpriteMessage::TargetWithoutTexture))) {
+    return;
+  }
+  int32_t width = GetIntArg(1);
+  int32_t height = GetIntArg(2);
+  if (gdi && devices.gdi != nullptr) {
+    if (width == 0) width = devices.gdi->Width();
+    if (height == 0) height = devices.gdi->Height();
+  } else if (!gdi && devices.graphics != nullptr) {
+    if (width == 0) width = devices.graphics->BackBufferWidth();
+    if (height == 0) height = devices.graphics->BackBufferHeight();
+  }
+  sprite.Reset();
+  if (gdi) {
+    if (devices.gdi == nullptr) return;
+    if (withTexture) {
+      (void)devices.gdi->CreateSurface(&sprite.gdiSprite, width, height, 32);
+      sprite.gdiSprite.ResetSize();
+      sprite.gdiSprite.ResetSourceRect();
+      sprite.gdiSprite.blendType = renderTarget ? 2 : 5;
+    } else {
+      (void)devices.gdi->InitSprite(&sprite.gdiSprite, width, height, 0);
+    }
+    sprite.gdiSprite.SetPosition(0, 0);
+    return;
+  }
+  DGraphics* graphics = devices.graphics;
+  if (graphics == nullptr) return;
+  (void)graphics->AttachSprite(&sprite.quad);
+  if (withTexture) {
+    (void)graphics->CreateTexture(&sprite.texture, width, height,
+                                  renderTarget ? video::Pool::kDefault : video::Pool::kManaged,
+                                  renderTarget ? video::usage::kRenderTarget : 0u,
+                                  video::Format::kA8R8G8B8);
+    (void)sprite.quad.SetTexture(0, &sprite.texture);
+    (void)sprite.quad.ResetTexCoords();
+    (void)sprite.quad.FitToImage();
+    sprite.quad.SetBlendMode(renderTarget ? kBlendTextureColorDiffuseAlpha
+                                          : kBlendTextureColorModulateAlpha);
+  } else {
+    (void)sprite.quad.SetSize(static_cast<float>(width), static_cast<float>(height));
+    sprite.quad.SetBlendMode(kBlendDiffuse);
+  }
+  sprite.quad.SetPosition(0, 0);
+}
+
+bool SpriteCommand::CheckSystemLock() {
+  if (Runtime().uninterruptible) return true;
+  FatalRuntimeError("%s", SpriteText(SpriteMessage::NotLocked).c_str());
+}
+
+void SpriteCommand::GetRenderTarget() {
+  if (!CheckSystemLock()) return;
+  SpriteDevices& devices = TheSpriteDevices();
+  SpriteObject& sprite = *currentSprite;
+  sprite.Reset();
+  if (sprite.gdiMode) {
+    sprite.savedGdiTarget = devices.gdi != nullptr ? devices.gdi->RenderTarget() : nullptr;
+    return;
+  }
+  if (devices.graphics != nullptr)
+    (void)devices.graphics->GetRenderTarget(&sprite.targetSurface, 0);
+}
+
+void SpriteCommand::SetRenderTarget() {
+  if (!CheckSystemLock()) return;
+  SpriteDevices& devices = TheSpriteDevices();
+  SpriteObject& sprite = *currentSprite;
+  if (sprite.gdiMode) {
+    if (devices.gdi == nullptr) return;
+    devices.gdi->SetRenderTarget(sprite.gdiSprite.HasImage() ? &sprite.gdiSprite
+                                                             : sprite.savedGdiTarget);
+    return;
+  }
+  DGraphics* graphics = devices.graphics;
+  if (graphics == nullptr) return;
+  if (!sprite.targetSurface.IsEmpty()) {
+    (void)graphics->SetRenderTarget(&sprite.targetSurface, 0);
+    return;
+  }
+  const bool isTarget = !sprite.texture.IsEmpty() &&
+                        (sprite.texture.levelDesc.usage & video::usage::kRenderTarget) != 0;
+  if (isTarget && sprite.texture.GetSurfaceLevel(&sprite.targetSurface, 0)) {
+    (void)graphics->SetRenderTarget(&sprite.targetSurface, 0);
+  }
+}
+
+void SpriteCommand::CaptureScreen() {
+  SpriteDevices& devices = TheSpriteDevices();
+  SpriteObject& sprite = *currentSprite;
+  if (!sprite.gdiMode) {
+    if (devices.graphics != nullptr) (void)devices.graphics->CaptureBackBuffer(&sprite.texture);
+    return;
+  }
+  if (devices.gdi == nullptr || !sprite.gdiSprite.HasImage()) return;
+  GdiSprite* back = devices.gdi->BackBuffer();
+  if (back != nullptr) (void)sprite.gdiSprite.Blend(back, Rect(), Rect());
+}
+
+void SpriteCommand::SaveImage() {
+  const std::string name = script->FormatString(1);
+  const std::optional<std::string> path = UserFolderPath(TheSpriteDevices().UserFolder(), name);
+  if (!path) {
+    const bool drive = name.find(':') != std::string::npos;
+    if (drive) FatalRuntimeError("%s", SpriteText(SpriteMessage::FullPath).c_str());
+    FatalRuntimeError(SpriteText(SpriteMessage::BadUserPath).c_str(), name.c_str());
+  }
+  SpriteObject& sprite = *currentSprite;
+  bool saved = false;
+  if (sprite.gdiMode) {
+    saved = sprite.gdiSprite.HasImage() && sprite.gdiSprite.Image().GetBitmap().Save(*path);
+  } else {
+    saved = sprite.texture.SaveToFile(*path, kBmpFormat, Rect());
+  }
+  Runtime().stateStack.current.resultStatus = saved;
+  if (!saved) LogRuntimeDetail(name, "the image could not be saved");
+}
+
+void SpriteCommand::LoadFromUserFolder() {
+  const std::string name = script->FormatString(2);
+  const std::optional<std::string> path = UserFolderPath(TheSpriteDevices().UserFolder(), name);
+  if (!path) {
+    if (name.find(':') != std::string::npos) {
+      FatalRuntimeError("%s", SpriteText(SpriteMessage::FullPath).c_str());
+    }
+    FatalRuntimeError(SpriteText(SpriteMessage::BadUserPath).c_str(), name.c_str());
+  }
+  SpriteDevices& devices = TheSpriteDevices();
+  SpriteObject& sprite = *currentSprite;
+  sprite.Reset();
+  bool loaded = false;
+  if (sprite.gdiMode) {
+    LoadRequest request;
+    request.name = *path;
+    loaded = devices.gdi != nullptr && devices.gdi->LoadSprite(&sprite.gdiSprite, request);
+  } else if (devices.graphics != nullptr) {
+    loaded = devices.graphics->LoadTexture(
+        &sprite.texture, *path, std::string(), nullptr, video::Pool::kManaged, 0,
+        GetBoolArg(1) ? video::Format::kA8R8G8B8 : video::Format::kX8R8G8B8);
+  }
+  // A failed load leaves the sprite reset (detached) and says so, instead of binding a quad
+  // without a picture.
+  Runtime().stateStack.current.resultStatus = loaded;
+  if (!loaded) {
+    sprite.Reset();
+    LogRuntimeDetail(name, "the user-folder image could not be loaded");
+    return;
+  }
+  sprite.AttachLoadedImage();
+  sprite.hasAnimation = false;
+}
+
+void SpriteCommand::GetFileName() {
+  SpriteObject& sprite = *currentSprite;
+  const std::string& name = sprite.GetName();
+  std::string& out = Runtime().stateStack.current.resultString;
+  if (!sprite.GetPackName().empty()) {
+    out = name;
+    return;
+  }
+  size_t cut = name.rfind('/');
+  if (cut == std::string::npos) cut = name.rfind('\\');
+  if (cut == std::string::npos) cut = name.rfind(':');
+  out = cut == std::string::npos ? name : name.substr(cut + 1);
+}

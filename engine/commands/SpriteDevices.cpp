@@ -1,0 +1,27 @@
+#include "engine/commands/SpriteDevices.h"
+
+#include "pmx47/base/GameSystem.h"
+#include "pmx47/graphics/DGraphics.h"
+#include "pmx47/graphics/GdiGraphics.h"
+
+bool SpriteDevices::GdiLoader::LoadSprite(GdiSprite& sprite, const LoadRequest& request) {
+  return owner_.gdi != nullptr && owner_.gdi->LoadSprite(&sprite, request);
+}
+
+DeviceLoaders SpriteDevices::PictureLoaders() {
+  DeviceLoaders loaders;
+  loaders.textures = graphics;
+  loaders.gdiImages = &gdiLoader_;
+  return loaders;
+}
+
+std::string SpriteDevices::UserFolder() const {
+  if (system == nullptr) return {};
+  if (!system->dataFolders.userDataFolder.empty()) return system->dataFolders.userDataFolder;
+  return system->dataFolders.programFolder;
+}
+
+SpriteDevices& TheSpriteDevices() {
+  static SpriteDevices devices;
+  return devices;
+}

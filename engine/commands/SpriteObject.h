@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/script/ScriptObject.h"
+#include "pmx47/graphics/GdiSprite.h"
+#include "pmx47/graphics/Sprite.h"
+#include "pmx47/graphics/Surface.h"
+#include "pmx47/graphics/Texture.h"
+
+class Animation;
+
+// The element of the Sprite value type: one picture (optionally with animation frames) and how
+// it is drawn, on the Direct3D-mode quad or on the GDI-mode sprite. Each element records the
+// drawing mode at its reset and dispatches its own calls on it. Script thread only.
+//
+// A sprite whose texture another sprite shows (UseTextureOf) knows those borrowers; when it is
+// destroyed (its variable goes away) they stop showing it, so no quad keeps a pointer to a
+// texture that no longer exists.
+class SpriteObject final : public ScriptObject {
+ public:
+  SpriteObject();
+  ~SpriteObject() override;
+  SpriteObject(const SpriteObject&) = delete;
+  SpriteObject& operator=(const SpriteObject&) = delete;
+
+  // Back to an empty, unbound sprite in the current drawing mode.
+  void Reset() override;
+
+  Animation& GetAnimation();
+  int32_t GetFrameCount();
+  // The image's file name (entry name for archive pictures) and pack name.
+  const std::string& GetName() const;
+  const std::string& GetPackName() const;
+  int32_t GetTextureWidth() const;
+  int32_t GetTextureHeight() const;
+  int32_t GetImageWidth() const;
+  int32_t GetImageHeight() const;
+  int32_t GetX() const;
+  int32_t GetY() const;
+  void SetPosition(int32_t x, int32_t y);
+  // Draws one frame with the draw flags; Direct3D inside its own scene. False when nothing drew.
+  bool Draw(int32_t frame, uint32_t flags);
+  // Binds a freshly loaded picture for drawing at (0, 0) and notes whether it has frames.
+  void AttachLoadedImage();
+  // Shows `lender`'s texture on this quad (shared, not copied), blend preset 5.
+  void UseTextureOf(SpriteObject& lender);
+  // True when the element has frames; otherwise the "not an animation" runtime error, false.
+  bool CheckAnimation();
+
+  bool gdiMode = false;
+  bool hasAnimation = false;
+  GdiSprite gdiSprite;
+  GdiSprite* savedGdiTarget = nullptr;
+  Sprite quad;
+  Texture texture;
+  Surface targetSurface;
+  // The Font element attached by AttachFont; kept for the font commands, never used here.
+  ObjectSlot* font = nullptr;
+
+ private:
+  void StopBorrowing();
+  void DropBorrowers();
+
+  SpriteObject* lender_ = nullptr;
+  std::vector<SpriteObject*> borrowers_;
+};
