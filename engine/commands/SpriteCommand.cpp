@@ -272,6 +272,9 @@ GdiSpriteCommand gGdiSpriteCommand;
 
 void InstallSpriteCommand(bool gdiMode) {
   TheSpriteDevices().gdiMode = gdiMode;
+  // A new run shows load-error boxes again.
+  gSpriteCommand.loadErrorBoxesEnabled = true;
+  gGdiSpriteCommand.loadErrorBoxesEnabled = true;
   RegisterObjectFactory(spt::ValueType::Sprite, [] { return std::make_unique<SpriteObject>(); });
   Runtime().SetCommand(static_cast<int>(spt::CommandClass::Sprite),
                        gdiMode ? static_cast<Command*>(&gGdiSpriteCommand) : &gSpriteCommand);
