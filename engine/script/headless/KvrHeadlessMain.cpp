@@ -1,6 +1,7 @@
 // kvr-headless: loads a game folder's global data and scripts, runs a start script on a script
-// thread with no window, answers message boxes from a table, and exits with the start script's
-// returned int (its low 8 bits), or 255 after a fatal runtime error.
+// thread with no window, answers message boxes from a table, prints the text lines it receives
+// on stderr, and exits with the start script's returned int (its low 8 bits), or 255 after a
+// fatal runtime error.
 //
 //   kvr-headless [options] GAME_FOLDER START_SCRIPT
 //     --global NAME       global data file in the folder (default "global.dat"; "-" for none)
@@ -30,6 +31,8 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/ScriptSource.h"
 #include "engine/script/ShellHost.h"
+#include "engine/script/StatementState.h"
+#include "engine/script/TextLineHost.h"
 #include "platform/os/CodePage.h"
 
 namespace {
@@ -42,6 +45,16 @@ class PrintingBoxes : public ScriptedMessageBoxHost {
     std::fprintf(stderr, "box [%s] %s -> %d\n", os::Cp932ToUtf8Lossy(caption).c_str(),
                  os::Cp932ToUtf8Lossy(text).c_str(), answer);
     return answer;
+  }
+};
+
+// Text lines finish at once; each is shown on stderr as "text SCRIPT:INDEX TEXT".
+class PrintingTextLines : public RecordingTextLineHost {
+ public:
+  ExecuteResult ExecuteTextLine(Script& script, const Statement& statement) override {
+    std::fprintf(stderr, "text %s:%d %s\n", os::Cp932ToUtf8Lossy(script.name).c_str(),
+                 script.current, os::Cp932ToUtf8Lossy(PlainText(statement)).c_str());
+    return RecordingTextLineHost::ExecuteTextLine(script, statement);
   }
 };
 
@@ -179,6 +192,8 @@ int main(int argc, char** argv) {
   rt.boxes = &boxes;
   rt.shell = &shell;
   rt.source = &source;
+  static PrintingTextLines textLines;
+  Statements().textLines = &textLines;
   rt.errorFolder = o.folder;
   rt.exitFunctionName = os::Utf8ToCp932Lossy(o.exitFunction);
   InitCommandTable();

@@ -98,6 +98,17 @@ TEST_F(KvrHeadlessTest, ScriptSwitchContinuesInTheTargetWithItsArguments) {
   EXPECT_NE(output.find("word[0]=w"), std::string::npos) << output;
 }
 
+TEST_F(KvrHeadlessTest, TextLinesAreRecordedAndBoxesAnswered) {
+  Assemble("main.spt",
+           "text \"はい{wait 5}!\"\n"
+           "AskBox(3, 2, \"質問\", \"%d?\", 7)\n"
+           "total = int(AskBox(3, 2, \"質問\", \"again\"))\n"
+           "return total\n");
+  EXPECT_EQ(Run("--box no:質問 " + game.string() + " main.spt"), 6) << log;
+  EXPECT_NE(log.find("text main.spt:1 はい!"), std::string::npos) << log;
+  EXPECT_NE(log.find("box [質問] 7? -> 7"), std::string::npos) << log;
+}
+
 TEST_F(KvrHeadlessTest, FatalErrorWritesTheReportAndExitsWith255) {
   Assemble("main.spt", "int zero\ntotal = 1\ntotal = total % zero line 41\n");
   EXPECT_EQ(Run("--box ok " + game.string() + " main.spt"), 255);
