@@ -131,7 +131,8 @@ void BM_ArraySort2000(benchmark::State& state) {
   LuaReference lua(
       "return function()\n"
       "  local a = {}\n"
-      "  for i = 1, " + std::to_string(kSortCount) + " do a[i] = " + std::to_string(kSortCount) +
+      "  for i = 1, " +
+      std::to_string(kSortCount) + " do a[i] = " + std::to_string(kSortCount) +
       " - i end\n"
       "  local n = #a\n"
       "  repeat\n"
@@ -164,13 +165,16 @@ void BM_Scan100k(benchmark::State& state) {
   for (int i = 0; i < kScanCount; ++i) data[i] = i % 100;
   LuaReference lua(
       "local data = {}\n"
-      "for i = 1, " + std::to_string(kScanCount) + " do data[i] = (i - 1) % 100 end\n"
+      "for i = 1, " +
+      std::to_string(kScanCount) +
+      " do data[i] = (i - 1) % 100 end\n"
       "return function()\n"
       "  local n = 0\n"
       "  for i = 1, #data do if data[i] > 49 then n = n + 1 end end\n"
       "  return n\n"
       "end\n");
-  Compare(state, *s, [] {}, lua);
+  Compare(
+      state, *s, [] {}, lua);
   if (GlobalInts("r")[0] != kScanCount / 2) state.SkipWithError("wrong count");
 }
 BENCHMARK(BM_Scan100k)->Unit(benchmark::kMillisecond);
@@ -192,13 +196,15 @@ void BM_RecursiveCalls(benchmark::State& state) {
   Script* s = Runtime().scripts.Load("main.spt");
   LuaReference lua(
       "local function f(n) if n > 0 then return f(n - 1) + f(n - 1) + 1 end return 1 end\n"
-      "return function() return f(" + std::to_string(kCallDepth) + ") end\n");
-  Compare(state, *s, [] {}, lua);
+      "return function() return f(" +
+      std::to_string(kCallDepth) + ") end\n");
+  Compare(
+      state, *s, [] {}, lua);
   const int32_t calls = (1 << (kCallDepth + 1)) - 1;
   if (GlobalInts("r")[0] != calls) state.SkipWithError("wrong result");
-  state.counters["calls/s"] = benchmark::Counter(
-      static_cast<double>(calls) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate);
+  state.counters["calls/s"] =
+      benchmark::Counter(static_cast<double>(calls) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RecursiveCalls)->Unit(benchmark::kMillisecond);
 

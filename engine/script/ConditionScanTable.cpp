@@ -4,9 +4,12 @@
 
 #include "engine/script/RuntimeError.h"
 #include "engine/script/VariableTable.h"
+#include "engine/script/WrappingInt.h"
 #include "platform/os/CodePage.h"
 
 namespace {
+
+using wrapping::Wrap;
 
 const char* CursorRangeMessage() {
   static const std::string text =
@@ -18,10 +21,6 @@ const char* EndlessScanMessage() {
   static const std::string text =
       os::Utf8ToCp932Lossy("条件スキャン[ %d ]の繰り返しが終わりません。");
   return text.c_str();
-}
-
-int32_t Wrap(int64_t v) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
 }  // namespace
@@ -127,12 +126,11 @@ int32_t ConditionScan::Evaluate(const ConditionEntry& e) {
     case 15:
       v = Wrap(int64_t{x} * y);
       break;
-    // Division by zero keeps the dividend and the remainder by zero is 0, as in expressions.
     case 16:
-      v = y == 0 ? x : Wrap(int64_t{x} / y);
+      v = wrapping::Divide(x, y);
       break;
     case 17:
-      v = y == 0 ? 0 : static_cast<int32_t>(int64_t{x} % y);
+      v = wrapping::Remainder(x, y);
       break;
     default:
       break;

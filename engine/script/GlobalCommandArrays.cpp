@@ -9,12 +9,14 @@
 #include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptRuntime.h"
+#include "engine/script/WrappingInt.h"
 #include "platform/os/CodePage.h"
 
 namespace {
 
 using VT = spt::ValueType;
 using IntVariable = Variable<VT::Int>;
+using wrapping::Wrap;
 
 const char* EndlessSortMessage() {
   static const std::string text = os::Utf8ToCp932Lossy("配列[ %s ]の並べ替えが終わりません。");
@@ -132,12 +134,7 @@ bool TestCondition(int32_t v, int32_t op, int32_t x) {
   }
 }
 
-int32_t Wrap(int64_t v) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
-
-// Bit 16 exchanges the element and the operand first. Division by zero keeps the dividend and
-// the remainder by zero is 0, as in expressions; the most negative value divided by -1 wraps.
+// Bit 16 exchanges the element and the operand first.
 int32_t ApplyOperation(int32_t v, int32_t op, int32_t x) {
   int64_t l = v, r = x;
   if (op & 0x10000) std::swap(l, r);
@@ -151,7 +148,7 @@ int32_t ApplyOperation(int32_t v, int32_t op, int32_t x) {
     case 4:
       return Wrap(l * r);
     case 5:
-      return r == 0 ? static_cast<int32_t>(l) : Wrap(l / r);
+      return wrapping::Divide(l, r);
     case 6:
       return static_cast<int32_t>(l & r);
     case 7:
@@ -161,7 +158,7 @@ int32_t ApplyOperation(int32_t v, int32_t op, int32_t x) {
     case 9:
       return static_cast<int32_t>(l & ~r);
     case 10:
-      return r == 0 ? 0 : static_cast<int32_t>(l % r);
+      return wrapping::Remainder(l, r);
     default:
       return v;
   }
