@@ -5,7 +5,7 @@
 #include "engine/commands/SpriteDevices.h"
 #include "engine/commands/SpriteMessages.h"
 #include "engine/commands/SpriteObject.h"
-#include "engine/script/MessageBoxHost.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
