@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/ShellHost.h"
 #include "platform/os/CodePage.h"

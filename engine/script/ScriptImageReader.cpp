@@ -120,7 +120,7 @@ bool ScriptImageReader::ReadToken(ImageCursor& c, ExpressionToken& t) {
   return true;
 }
 
-bool ScriptImageReader::CheckToken(ExpressionToken& t) const {
+bool ScriptImageReader::CheckToken(const ExpressionToken& t) const {
   if (t.kind < spt::kind::None || t.kind >= spt::kind::Count) return false;
   if (t.kind == spt::kind::None) return t.op >= 0 && t.op < spt::kOperatorCount;
   if (t.op != -1) return false;

@@ -31,7 +31,7 @@ class ScriptImageReader {
   bool ReadTextLine(ImageCursor& c, Statement& st);
   bool ReadTokens(ImageCursor& c, int32_t count, std::vector<ExpressionToken>& out);
   bool ReadToken(ImageCursor& c, ExpressionToken& t);
-  bool CheckToken(ExpressionToken& t) const;
+  bool CheckToken(const ExpressionToken& t) const;
   bool CheckExpressionShape(const std::vector<ExpressionToken>& tokens) const;
   bool CheckTargets(const Script& script);
 
