@@ -1,5 +1,7 @@
 #include "tools/PackWriter.h"
 
+#include <algorithm>
+
 #include "platform/os/FileSystem.h"
 #include "pmx47/base/ByteCursor.h"
 #include "pmx47/base/LzCompress.h"
