@@ -1,6 +1,7 @@
 #include "engine/script/TextLineHost.h"
 
 #include "engine/script/Script.h"
+#include "engine/script/StatementState.h"
 
 namespace {
 
@@ -10,6 +11,8 @@ constexpr int32_t kCharEntry = 7;
 }  // namespace
 
 ExecuteResult RecordingTextLineHost::ExecuteTextLine(Script& script, const Statement& statement) {
+  // The line starts: the text-position targets follow it, as on the display.
+  Statements().textTargets.Write(script.current, script.name);
   Line line{script.name, script.current, PlainText(statement)};
   std::lock_guard lock(mutex_);
   lines_.push_back(std::move(line));

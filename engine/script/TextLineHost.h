@@ -19,8 +19,9 @@ class TextLineHost {
   virtual ExecuteResult ExecuteTextLine(Script& script, const Statement& statement) = 0;
 };
 
-// Stands in for the display where there is none: finishes every line at once and records it
-// (the script's name, the statement index and the line's characters).
+// Stands in for the display where there is none: finishes every line at once, writes its position
+// into the text-position targets and records it (the script's name, the statement index and the
+// line's characters).
 class RecordingTextLineHost : public TextLineHost {
  public:
   struct Line {

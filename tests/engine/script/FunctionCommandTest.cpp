@@ -29,7 +29,8 @@ TEST_F(FunctionCommandTest, GetCallerNamesTheCallingStatement) {
 }
 
 TEST_F(FunctionCommandTest, TextTargetsFollowTextLinesUntilTheirScriptGoes) {
-  RunSource("Function.SetTextPositionTargets(pos, who)\n");
+  RunSource("Function.SetTextPositionTargets(pos, who)\ni = 1\ntext \"a\"\n");
+  Expect("pos=3 who=main.spt");
   Statements().textTargets.Write(12, "x.spt");
   Expect("pos=12 who=x.spt");
   // A computed value is no variable: the targets are cleared.
