@@ -70,6 +70,8 @@ class SpriteCommand : public Command {
   void GetFileName();
   void CopyRect(const Rect& destination, const Rect& source);
   void Blt(const Rect& destination, const Rect& source, bool byRect);
+  void ShrinkTextures(SpriteObject& target, SpriteObject& from, const Rect& destination,
+                      const Rect& source);
 
   Mode mode_;
 };

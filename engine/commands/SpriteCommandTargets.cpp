@@ -1,6 +1,7 @@
 // Render targets, screen capture, user-folder images and copies between sprites.
 #include <cstdio>
 
+#include "engine/commands/AverageShrink.h"
 #include "engine/commands/SpriteCommand.h"
 #include "engine/commands/SpriteDevices.h"
 #include "engine/commands/SpriteMessages.h"
@@ -10,12 +11,23 @@
 #include "engine/script/Script.h"
 #include "engine/script/ScriptRuntime.h"
 #include "pmx47/base/File.h"
+#include "pmx47/graphics/Bitmap.h"
 #include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/GdiGraphics.h"
 
 namespace {
 
 constexpr int32_t kBmpFormat = 0;
+
+// A rectangle that lies inside an image of that size and holds at least one pixel.
+bool InsideImage(const Rect& r, int32_t width, int32_t height) {
+  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= width &&
+         r.bottom <= height;
+}
+
+void ContinueOrExit(const std::string& text) {
+  if (!ReportRuntimeErrorText(text)) FatalExit();
+}
 
 }  // namespace
 
@@ -54,6 +66,15 @@ bool SpriteCommand::DispatchTargets(int32_t opcode) {
     case 0x137:
       GetFileName();
       return true;
+    case 0x13C:
+      Blt(GetRectArgs(2), GetRectArgs(6), /*byRect=*/false);
+      return true;
+    case 0x13D: {
+      const Rect* d = GetRectArg(2);
+      const Rect* s = GetRectArg(3);
+      if (d != nullptr && s != nullptr) Blt(*d, *s, /*byRect=*/true);
+      return true;
+    }
     default:
       return false;
   }
@@ -245,4 +266,58 @@ void SpriteCommand::GetFileName() {
   if (cut == std::string::npos) cut = name.rfind('\\');
   if (cut == std::string::npos) cut = name.rfind(':');
   out = cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+void SpriteCommand::Blt(const Rect& destination, const Rect& source, bool byRect) {
+  if (secondSprite == nullptr) return;
+  SpriteObject& target = *currentSprite;
+  SpriteObject& from = *secondSprite;
+  const bool targetIsRenderTarget =
+      !target.gdiMode && (target.texture.levelDesc.usage & video::usage::kRenderTarget) != 0;
+  if (targetIsRenderTarget) {
+    if (!byRect) ContinueOrExit(SpriteText(SpriteMessage::BltToRenderTarget));
+    return;
+  }
+  if (source.Width() < destination.Width() || source.Height() < destination.Height()) {
+    ContinueOrExit(SpriteText(SpriteMessage::BltEnlarges));
+    return;
+  }
+  // Rectangles outside their images would lock memory that is not there.
+  const bool inside =
+      InsideImage(destination, target.GetTextureWidth(), target.GetTextureHeight()) &&
+      InsideImage(source, from.GetTextureWidth(), from.GetTextureHeight());
+  if (!inside) {
+    LogRuntimeDetail(script->name, "Blt rectangle outside its image; nothing copied");
+    return;
+  }
+  if (target.gdiMode) {
+    BitmapLockGuard to(&target.gdiSprite.Image().GetBitmap(), destination);
+    BitmapLockGuard in(&from.gdiSprite.Image().GetBitmap(), source);
+    if (to.IsLocked() && in.IsLocked()) {
+      (void)AverageShrink(from.gdiSprite.Image().GetBitmap().GetLock(),
+                          target.gdiSprite.Image().GetBitmap().GetLock());
+    }
+    return;
+  }
+  ShrinkTextures(target, from, destination, source);
+}
+
+void SpriteCommand::ShrinkTextures(SpriteObject& target, SpriteObject& from,
+                                   const Rect& destination, const Rect& source) {
+  DGraphics* graphics = TheSpriteDevices().graphics;
+  if (graphics == nullptr) return;
+  TextureLock to(&target.texture, destination);
+  if (!to.IsLocked()) return;
+  if ((from.texture.levelDesc.usage & video::usage::kRenderTarget) == 0) {
+    TextureLock in(&from.texture, source);
+    if (in.IsLocked()) (void)AverageShrink(from.texture.lockRecord, target.texture.lockRecord);
+    return;
+  }
+  // A render target is read through a copy in system memory.
+  Surface level, copy;
+  if (!from.texture.GetSurfaceLevel(&level, 0) || !graphics->GetRenderTargetData(&level, &copy)) {
+    return;
+  }
+  SurfaceLock in(&copy, source);
+  if (in.IsLocked()) (void)AverageShrink(copy.lockRecord, target.texture.lockRecord);
 }
