@@ -11,6 +11,7 @@
 
 #include "engine/commands/SpriteCommand.h"
 #include "engine/commands/SpriteDevices.h"
+#include "engine/commands/SpriteGraphics.h"
 #include "platform/video/PngFrameSink.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/graphics/Bitmap.h"
@@ -48,34 +49,17 @@ class SpriteCommandTest : public ScriptTest {
   void TearDown() override {
     // Script variables (and their sprites) go before the devices they point at.
     Runtime().ResetAll();
-    SpriteDevices& devices = TheSpriteDevices();
-    devices.system = nullptr;
-    devices.graphics = nullptr;
-    devices.gdi = nullptr;
+    graphics.Release();
+    TheSpriteDevices().system = nullptr;
     ScriptTest::TearDown();
   }
 
   void UseDirect3D() {
-    graphics.SetFrameSink(&sink);
-    ASSERT_TRUE(graphics.Create(nullptr, kWidth, kHeight, 32, 0xF08, -1))
-        << "needs an offscreen EGL context: " << graphics.error.message;
-    TheSpriteDevices().graphics = &graphics;
-    TheSpriteDevices().gdi = nullptr;
-    system.SetDeviceLoaders(TheSpriteDevices().PictureLoaders());
-    InstallSpriteCommand(/*gdiMode=*/false);
+    ASSERT_TRUE(graphics.Create(system, /*gdiMode=*/false, kWidth, kHeight, &sink))
+        << "needs an offscreen EGL context: " << graphics.error;
   }
 
-  void UseGdi() {
-    ASSERT_TRUE(gdi.Init(kWidth, kHeight, -1));
-    ASSERT_TRUE(gdi.CreateSurface(&backBuffer, kWidth, kHeight, 32));
-    gdi.SetBackBuffer(&backBuffer);
-    gdi.SetRenderTarget(&backBuffer);
-    gdi.SetFrameSink(&sink);
-    TheSpriteDevices().gdi = &gdi;
-    TheSpriteDevices().graphics = nullptr;
-    system.SetDeviceLoaders(TheSpriteDevices().PictureLoaders());
-    InstallSpriteCommand(/*gdiMode=*/true);
-  }
+  void UseGdi() { ASSERT_TRUE(graphics.Create(system, /*gdiMode=*/true, kWidth, kHeight, &sink)); }
 
   void Use(bool gdiMode) {
     if (gdiMode) {
@@ -153,8 +137,6 @@ class SpriteCommandTest : public ScriptTest {
   }
 
   GameSystem system;
-  DGraphics graphics;
-  GdiGraphics gdi;
-  GdiSprite backBuffer;
   video::PngFrameSink sink;
+  SpriteGraphics graphics;
 };

@@ -1,0 +1,70 @@
+#include "engine/commands/SpriteGraphics.h"
+
+#include "engine/commands/SpriteCommand.h"
+#include "engine/commands/SpriteDevices.h"
+#include "pmx47/base/GameSystem.h"
+
+namespace {
+
+// Hardware device, hardware and software vertex processing allowed, 32 bits, no refresh limit.
+constexpr uint32_t kDeviceFlags = 0xF08;
+
+}  // namespace
+
+SpriteGraphics::~SpriteGraphics() {
+  Release();
+}
+
+bool SpriteGraphics::Create(GameSystem& system, bool gdiMode, int32_t width, int32_t height,
+                            video::FrameSink* sink) {
+  Release();
+  gdiMode_ = gdiMode;
+  SpriteDevices& devices = TheSpriteDevices();
+  if (gdiMode) {
+    if (!gdi_.Init(width, height, -1) || !gdi_.CreateSurface(&backBuffer_, width, height, 32)) {
+      error = "the GDI back buffer cannot be made";
+      return false;
+    }
+    gdi_.SetBackBuffer(&backBuffer_);
+    gdi_.SetRenderTarget(&backBuffer_);
+    gdi_.SetFrameSink(sink);
+    devices.gdi = &gdi_;
+    devices.graphics = nullptr;
+  } else {
+    graphics_.SetFrameSink(sink);
+    if (!graphics_.Create(nullptr, width, height, 32, kDeviceFlags, -1)) {
+      error = graphics_.error.message;
+      return false;
+    }
+    devices.graphics = &graphics_;
+    devices.gdi = nullptr;
+  }
+  devices.system = &system;
+  system.SetDeviceLoaders(devices.PictureLoaders());
+  InstallSpriteCommand(gdiMode);
+  created_ = true;
+  return true;
+}
+
+bool SpriteGraphics::AttachDrawingThread() {
+  return gdiMode_ || graphics_.AttachToCurrentThread();
+}
+
+void SpriteGraphics::DetachDrawingThread() {
+  if (!gdiMode_) graphics_.DetachFromCurrentThread();
+}
+
+void SpriteGraphics::Release() {
+  if (!created_) return;
+  SpriteDevices& devices = TheSpriteDevices();
+  if (devices.graphics == &graphics_) devices.graphics = nullptr;
+  if (devices.gdi == &gdi_) devices.gdi = nullptr;
+  if (gdiMode_) {
+    gdi_.SetRenderTarget(nullptr);
+    gdi_.SetBackBuffer(nullptr);
+    backBuffer_.Reset();
+  } else {
+    graphics_.Release();
+  }
+  created_ = false;
+}
