@@ -66,8 +66,9 @@ function(kvr_executable)
 endfunction()
 
 # kvr_test(NAME <name> [LABELS <label>...] [DEPS <target>...] [SUBDIRS <dir>...])
-# One GoogleTest executable of the *Test.cpp files in the calling folder. Labels: unit,
-# integration, xvfb, threaded (also run under ThreadSanitizer).
+# One GoogleTest executable of the *Test.cpp files in the calling folder, with the shared test
+# main (tests/support), which sets up the environment. Labels: unit, integration, xvfb, threaded
+# (also run under ThreadSanitizer).
 function(kvr_test)
   cmake_parse_arguments(ARG "" "NAME" "LABELS;DEPS;SUBDIRS" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -81,7 +82,7 @@ function(kvr_test)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   add_executable(${ARG_NAME} ${sources})
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} kvr_test_main)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   kvr_target_defaults(${ARG_NAME})
   if(NOT ARG_LABELS)
@@ -93,16 +94,13 @@ function(kvr_test)
   # gtest_discover_tests passes the properties through three levels of list expansion (CMake
   # 3.25): a list value needs its separators escaped three times over (7 backslashes), or its
   # second element would be read as the next property's name and the labels and environment
-  # would be lost.
+  # would be lost. The environment comes from the shared test main.
   string(REPEAT "\\" 7 bs)
   string(REPLACE ";" "${bs};" labels "${ARG_LABELS}")
-  set(environment "KVR_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "KVR_BINARY_DIR=${PROJECT_BINARY_DIR}"
-                  "QT_QPA_PLATFORM=offscreen")
-  string(REPLACE ";" "${bs};" environment "${environment}")
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
+    PROPERTIES LABELS "${labels}")
 endfunction()
 
 # kvr_fuzz(NAME <name> SOURCES <file> DEPS <target>...)

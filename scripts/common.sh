@@ -4,6 +4,10 @@
 KVR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KVR_JOBS=${KVR_JOBS:-$(nproc)}
 
+# ccache hits across clones of the repository (CI builds a fresh clone in another folder).
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$KVR_ROOT}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+
 # Installs the Debian packages of scripts/packages.txt that are missing.
 kvr_install_packages() {
   local wanted missing=()

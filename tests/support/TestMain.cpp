@@ -1,0 +1,40 @@
+// Entry point of every test executable. Each run gets its own user folders, so tests never read
+// or write the player's registry store or Documents; Qt stays headless unless a test asks for a
+// display; and tests learn where the source and build trees are.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+std::filesystem::path MakeUserRoot() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kvr-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("KVR_SOURCE_DIR", KVR_TEST_SOURCE_DIR, /*overwrite=*/0);
+  ::setenv("KVR_BINARY_DIR", KVR_TEST_BINARY_DIR, /*overwrite=*/0);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
+
+  const std::filesystem::path userRoot = MakeUserRoot();
+  if (!userRoot.empty()) {
+    ::setenv("XDG_CONFIG_HOME", (userRoot / "config").c_str(), 1);
+    ::setenv("XDG_DOCUMENTS_DIR", (userRoot / "Documents").c_str(), 1);
+  }
+
+  testing::InitGoogleMock(&argc, argv);
+  const int status = RUN_ALL_TESTS();
+
+  std::error_code ignored;
+  if (!userRoot.empty()) std::filesystem::remove_all(userRoot, ignored);
+  return status;
+}
