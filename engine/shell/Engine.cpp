@@ -121,6 +121,8 @@ Engine::Engine(ui::WindowSystem& windows, Settings settings)
 
 Engine::~Engine() {
   StopScriptThread();
+  // The script variables' textures are released on this thread.
+  (void)spriteGraphics_.AttachDrawingThread();
   ScriptRuntime& rt = Runtime();
   rt.ResetAll();
 }
@@ -279,6 +281,14 @@ bool Engine::InitGraphics() {
   const StartupConfig::DisplayMode mode = config_.Display();
   mainWindow_.menu.Redraw();
   mainWindow_.client.SetSize(mode.width, mode.height);
+  // Without a drawing device the game still runs; its sprite statements draw nothing.
+  if (!spriteGraphics_.Create(gameSystem_, config_.IsGdiMode(), mode.width, mode.height,
+                              FrameSink())) {
+    LogSystemMessage(Sjis("描画デバイスを作成できませんでした: ") + spriteGraphics_.error);
+    return true;
+  }
+  // The script thread draws; it takes the device when it starts.
+  spriteGraphics_.DetachDrawingThread();
   return true;
 }
 
@@ -317,6 +327,8 @@ void Engine::StartScriptThread() {
   threadContext_.endFunction = config_.ConfiguredScript(StartupFile::kEndFunction);
   threadContext_.mainWindow = MainWindow();
   threadContext_.thread = &scriptThread_;
+  threadContext_.onStart = [this] { (void)spriteGraphics_.AttachDrawingThread(); };
+  threadContext_.onFinish = [this] { spriteGraphics_.DetachDrawingThread(); };
   if (!scriptThread_.Start(&ScriptThreadMain, &threadContext_)) {
     windows_.PostMessage(MainWindow(), ui::WM_DESTROY, 0, 0);
     return;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/commands/SpriteGraphics.h"
 #include "engine/shell/Message.h"
 #include "engine/shell/ScriptThread.h"
 #include "engine/shell/ShellServices.h"
@@ -128,6 +129,8 @@ class Engine final : public ShellServices {
   std::unique_ptr<PresenterSink> presenterSink_;
   kvr::ui::InstanceLock instanceLock_;
   ScriptThreadContext threadContext_;
+  // The sprite commands' drawing device; goes first, after the script variables are gone.
+  SpriteGraphics spriteGraphics_;
   std::atomic<bool> saveLoadMode_{false};
   bool fatal_ = false;
   bool shutDownDone_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/ui/UiTypes.h"
@@ -13,6 +14,9 @@ struct ScriptThreadContext {
   std::string endFunction;
   kvr::ui::Hwnd mainWindow = 0;
   Thread* thread = nullptr;  // its finished flag is set as the thread's last act
+  // Run on the script thread first and last (the drawing device is taken and let go there).
+  std::function<void()> onStart;
+  std::function<void()> onFinish;
 };
 
 // The body of the script thread: the init function, the game's scripts from the start script
