@@ -94,8 +94,8 @@ TEST_F(ScanStatementsDeathTest, RangeErrorsCursorsOutsideAndEndlessRepeats) {
       // A cursor that walks off its array is found at the start of the next index.
       "ScanReset(0)\nScanSetCursor(0, 1, a[8], 1)\nScanRun(0, 3)",
       // A move by op 19 is checked where the cursor is used.
-      "ScanReset(0)\nScanSetCursor(0, 1, a[8], 0)\nScanSetSlot(0, 9, 5)\n"
-      "ScanAddCondition(0, 1, 1, 19, 9)\nScanAddCondition(0, 1, 1, 12, 0)\nScanRun(0, 1)",
+      ("ScanReset(0)\nScanSetCursor(0, 1, a[8], 0)\nScanSetSlot(0, 9, 5)\n"
+       "ScanAddCondition(0, 1, 1, 19, 9)\nScanAddCondition(0, 1, 1, 12, 0)\nScanRun(0, 1)"),
       // A repeat flag that stays set while every pass matches.
       "ScanReset(0)\nScanSetSlot(0, 26, 1)\nScanRun(0, 100)",
   };
