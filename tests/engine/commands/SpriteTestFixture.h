@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,13 +12,13 @@
 #include "engine/commands/SpriteGraphics.h"
 #include "platform/video/PngFrameSink.h"
 #include "pmx47/base/GameSystem.h"
-#include "pmx47/graphics/Bitmap.h"
 #include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/GdiGraphics.h"
 #include "pmx47/graphics/GdiSprite.h"
 #include "tests/engine/script/ScriptTestFixture.h"
 #include "tests/platform/video/GoldenImage.h"
 #include "tools/AnimationTrailerWriter.h"
+#include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
 #include "tools/ScriptImageFile.h"
 #include "tools/asm/ScriptAssembler.h"
@@ -90,24 +88,10 @@ class SpriteCommandTest : public ScriptTest {
                     const std::vector<uint32_t>& argb, int32_t frameWidth = 0,
                     int32_t frameHeight = 0,
                     const std::vector<kvr::tools::AnimationFrameSpec>& frames = {}) {
-    Bitmap bitmap;
-    ASSERT_TRUE(bitmap.Create(static_cast<int32_t>(w), static_cast<int32_t>(h), 32, 0));
-    for (uint32_t y = 0; y < h; ++y) {
-      // Rows are kept bottom-up, as the file stores them.
-      uint8_t* row = bitmap.Pixels() + static_cast<size_t>(h - 1 - y) * bitmap.Stride();
-      for (uint32_t x = 0; x < w; ++x) {
-        for (int c = 0; c < 4; ++c) {
-          row[x * 4 + c] = static_cast<uint8_t>(argb[y * w + x] >> (8 * c));
-        }
-      }
-    }
-    const std::string path = (folder / name).string();
-    ASSERT_TRUE(bitmap.Save(path));
-    if (frames.empty()) return;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    bytes = kvr::tools::AppendAnimationTrailer(std::move(bytes), frameWidth, frameHeight, frames);
-    ASSERT_TRUE(kvr::tools::HostFiles::Write(path, bytes));
+    const std::vector<uint8_t> bytes =
+        kvr::tools::WriteBmpPicture(w, h, argb, frameWidth, frameHeight, frames);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(kvr::tools::HostFiles::Write((folder / name).string(), bytes));
   }
 
   // "anim.bmp": two 8 by 8 frames side by side. Frame 0 is red with a green top row (so that

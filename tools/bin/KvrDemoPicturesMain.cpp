@@ -1,0 +1,64 @@
+// kvr-demo-pictures OUT_DIR: writes the demo game's pictures as BMP files: "bg.bmp", a 640 by
+// 480 background, and "walker.bmp", a strip of four 48 by 48 frames with an animation trailer.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/BmpPictureWriter.h"
+#include "tools/HostFiles.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 640, kHeight = 480, kCell = 48, kFrames = 4;
+
+std::vector<uint32_t> Background() {
+  std::vector<uint32_t> argb(kWidth * kHeight);
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const uint32_t blue = 80 + y * 140 / kHeight;
+      const uint32_t green = 40 + ((x / 40 + y / 40) % 2 ? 20 : 0);
+      argb[y * kWidth + x] = 0xFF000000u | (30u << 16) | (green << 8) | blue;
+    }
+  }
+  return argb;
+}
+
+// A disc per cell whose size and colour change from frame to frame, transparent around it.
+std::vector<uint32_t> Walker() {
+  const uint32_t w = kCell * kFrames;
+  const uint32_t colors[kFrames] = {0xE04040u, 0x40C040u, 0xF09020u, 0xC040C0u};
+  std::vector<uint32_t> argb(w * kCell);
+  for (uint32_t y = 0; y < kCell; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t cell = x / kCell;
+      const float dx = static_cast<float>(x % kCell) - 23.5f, dy = static_cast<float>(y) - 23.5f;
+      const float radius = 14.0f + 3.0f * static_cast<float>(cell);
+      const bool inside = std::sqrt(dx * dx + dy * dy) < radius;
+      argb[y * w + x] = inside ? 0xFF000000u | colors[cell] : 0u;
+    }
+  }
+  return argb;
+}
+
+bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (!bytes.empty() && kvr::tools::HostFiles::Write(path, bytes)) return true;
+  std::fprintf(stderr, "kvr-demo-pictures: cannot write %s\n", path.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: kvr-demo-pictures OUT_DIR\n");
+    return 2;
+  }
+  const std::string out = argv[1];
+  const bool written =
+      Write(out + "/bg.bmp", kvr::tools::WriteBmpPicture(kWidth, kHeight, Background())) &&
+      Write(out + "/walker.bmp", kvr::tools::WriteBmpPicture(
+                                     kCell * kFrames, kCell, Walker(), kCell, kCell,
+                                     kvr::tools::SheetFrames(kFrames, kFrames, kCell, kCell, 150)));
+  return written ? 0 : 1;
+}
