@@ -25,6 +25,17 @@ bool InsideImage(const Rect& r, int32_t width, int32_t height) {
          r.bottom <= height;
 }
 
+// The user-folder path of a script-given name; a name that could leave the folder ends the
+// engine (a drive or colon with the full-path message).
+std::string UserPathOrExit(const std::string& name) {
+  std::optional<std::string> path = UserFolderPath(TheSpriteDevices().UserFolder(), name);
+  if (path) return *std::move(path);
+  if (name.find(':') != std::string::npos) {
+    FatalRuntimeError("%s", SpriteText(SpriteMessage::FullPath).c_str());
+  }
+  FatalRuntimeError(SpriteText(SpriteMessage::BadUserPath).c_str(), name.c_str());
+}
+
 void ContinueOrExit(const std::string& text) {
   if (!ReportRuntimeErrorText(text)) FatalExit();
 }
@@ -203,18 +214,13 @@ void SpriteCommand::CaptureScreen() {
 
 void SpriteCommand::SaveImage() {
   const std::string name = script->FormatString(1);
-  const std::optional<std::string> path = UserFolderPath(TheSpriteDevices().UserFolder(), name);
-  if (!path) {
-    const bool drive = name.find(':') != std::string::npos;
-    if (drive) FatalRuntimeError("%s", SpriteText(SpriteMessage::FullPath).c_str());
-    FatalRuntimeError(SpriteText(SpriteMessage::BadUserPath).c_str(), name.c_str());
-  }
+  const std::string path = UserPathOrExit(name);
   SpriteObject& sprite = *currentSprite;
   bool saved = false;
   if (sprite.gdiMode) {
-    saved = sprite.gdiSprite.HasImage() && sprite.gdiSprite.Image().GetBitmap().Save(*path);
+    saved = sprite.gdiSprite.HasImage() && sprite.gdiSprite.Image().GetBitmap().Save(path);
   } else {
-    saved = sprite.texture.SaveToFile(*path, kBmpFormat, Rect());
+    saved = sprite.texture.SaveToFile(path, kBmpFormat, Rect());
   }
   Runtime().stateStack.current.resultStatus = saved;
   if (!saved) LogRuntimeDetail(name, "the image could not be saved");
@@ -222,24 +228,18 @@ void SpriteCommand::SaveImage() {
 
 void SpriteCommand::LoadFromUserFolder() {
   const std::string name = script->FormatString(2);
-  const std::optional<std::string> path = UserFolderPath(TheSpriteDevices().UserFolder(), name);
-  if (!path) {
-    if (name.find(':') != std::string::npos) {
-      FatalRuntimeError("%s", SpriteText(SpriteMessage::FullPath).c_str());
-    }
-    FatalRuntimeError(SpriteText(SpriteMessage::BadUserPath).c_str(), name.c_str());
-  }
+  const std::string path = UserPathOrExit(name);
   SpriteDevices& devices = TheSpriteDevices();
   SpriteObject& sprite = *currentSprite;
   sprite.Reset();
   bool loaded = false;
   if (sprite.gdiMode) {
     LoadRequest request;
-    request.name = *path;
+    request.name = path;
     loaded = devices.gdi != nullptr && devices.gdi->LoadSprite(&sprite.gdiSprite, request);
   } else if (devices.graphics != nullptr) {
     loaded = devices.graphics->LoadTexture(
-        &sprite.texture, *path, std::string(), nullptr, video::Pool::kManaged, 0,
+        &sprite.texture, path, std::string(), nullptr, video::Pool::kManaged, 0,
         GetBoolArg(1) ? video::Format::kA8R8G8B8 : video::Format::kX8R8G8B8);
   }
   // A failed load leaves the sprite reset (detached) and says so, instead of binding a quad

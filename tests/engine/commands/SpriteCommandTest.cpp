@@ -191,6 +191,27 @@ return 0
             0);
 }
 
+TEST_F(SpriteCommandTest, LoadListContinuedPastAFailingLineKeepsTheElement) {
+  WriteTwoFrameAnimation();
+  ASSERT_TRUE(kvr::tools::HostFiles::WriteText((folder / "list.txt").string(),
+                                               "anim.bmp\nmissing.bmp\nanim.bmp\n"));
+  UseGdi();
+  Runtime().startupComplete = true;
+  Runtime().continueAfterError = true;
+  EXPECT_EQ(Run(R"(
+sprite s[3]
+if (!bool(Sprite.LoadList(s[0], "list.txt"))) { return 1 }
+if (bool(Sprite.IsDetached(s[1]))) { return 2 }
+if (!bool(Sprite.IsDetached(s[2]))) { return 3 }
+return 0
+)"),
+            0);
+  ASSERT_EQ(boxes.History().size(), 1u);
+  EXPECT_NE(boxes.History()[0].text.find(
+                os::Utf8ToCp932Lossy("ﾘｽﾄﾌｧｲﾙの2番目の[ missing.bmp ]のﾛｰﾄﾞに失敗しました")),
+            std::string::npos);
+}
+
 TEST_F(SpriteCommandTest, ContinuedLoadFailureAsksOnceAndSilencesLaterBoxes) {
   UseGdi();
   Runtime().startupComplete = true;

@@ -105,6 +105,28 @@ return 0
   ExpectNear(Rgb(2, 0), 0x00FF00, "loaded back");
 }
 
+TEST_P(SpriteTargetTest, CaptureScreenCopiesTheBackBuffer) {
+  WriteBlocks();
+  Use(GetParam());
+  Run(R"(
+sprite sp, cap
+Sprite.Load(sp, "blocks.bmp")
+Sprite.SetBlendMode(sp, 10)
+Sprite.Draw(sp, false, false, false, 0)
+Sprite.CreateRenderTarget(cap, 0, 0, false, true)
+Sprite.CaptureScreen(cap)
+Sprite.PresentFrame(true)
+Sprite.SetBlendMode(cap, 10)
+Sprite.SetPos(cap, 20, 20)
+Sprite.Draw(cap, false, false, false, 0)
+Sprite.PresentFrame(false)
+)");
+  ASSERT_EQ(sink.frames(), 2u);
+  ExpectNear(Rgb(20, 20), 0xFF0000, "captured red");
+  ExpectNear(Rgb(22, 20), 0x00FF00, "captured green");
+  ExpectNear(Rgb(20, 22), 0x0000FF, "captured blue");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, SpriteTargetTest, ::testing::Values(false, true), ParamName);
 
 using SpriteTargetDeathTest = SpriteCommandTest;
