@@ -187,6 +187,8 @@ bool Engine::PrepareGameData() {
   paths.userFolderOption = config_.UsesUserFolder();
   paths.userFilesSubPath = config_.file.userFolderSubPath;
   gameSystem_.SetStartupPaths(std::move(paths));
+  retryBoxes_.SetOwner(MainWindow());
+  gameSystem_.SetBoxHost(&retryBoxes_);
   gameSystem_.FindDataCd();
   gameSystem_.SetProgramFolder(settings_.gameFolder);
   gameSystem_.ResolveUserFolder();

@@ -9,6 +9,7 @@
 
 #include "engine/commands/SpriteGraphics.h"
 #include "engine/shell/Message.h"
+#include "engine/shell/RetryBoxHost.h"
 #include "engine/shell/ScriptThread.h"
 #include "engine/shell/ShellServices.h"
 #include "engine/shell/StartupConfig.h"
@@ -127,6 +128,7 @@ class Engine final : public ShellServices {
   std::unique_ptr<WindowShellHost> shellHost_;
   std::unique_ptr<WindowBoxHost> boxHost_;
   std::unique_ptr<PresenterSink> presenterSink_;
+  RetryBoxHost retryBoxes_;
   kvr::ui::InstanceLock instanceLock_;
   ScriptThreadContext threadContext_;
   // The sprite commands' drawing device; goes first, after the script variables are gone.

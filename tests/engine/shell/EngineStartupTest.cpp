@@ -100,7 +100,7 @@ TEST(EngineStartupTest, FailureTable) {
     const char* name;
     void (*damage)(GameFolder&);
     int desktopBits;
-    const char* message;  // the start of the box text, UTF-8; empty: no box
+    const char* message;  // the start of the first box's text, UTF-8; null: the CD box
     int code;
   };
   const Row rows[] = {
@@ -126,6 +126,12 @@ TEST(EngineStartupTest, FailureTable) {
       {"damaged global data",
        [](GameFolder& g) { fs::resize_file(g.root / "data/global.dat", 40); }, 32,
        "ﾌｧｲﾙ[ global.dat ]のﾛｰﾄﾞに失敗しました", -1},
+      {"data folder missing, the search for the CD cancelled",
+       [](GameFolder& g) {
+         g.startup.folders = {"", "", "", "nosuch"};
+         g.Write();
+       },
+       32, nullptr, -1},
       {"24-bit desktop", [](GameFolder&) {}, 24, "8, 24Bitカラーでは動作しません", -1},
       {"8-bit desktop", [](GameFolder&) {}, 8, "8, 24Bitカラーでは動作しません", -1},
       {"no start script", [](GameFolder&) {}, 32, "開始スクリプトが指定されていません。", 0},
@@ -149,8 +155,12 @@ TEST(EngineStartupTest, FailureTable) {
     const RunResult result = RunEngine(game, row.desktopBits);
     EXPECT_EQ(result.code, row.code);
     ASSERT_FALSE(result.boxes.empty());
-    EXPECT_EQ(Utf8(result.boxes[0].text).rfind(row.message, 0), 0u) << Utf8(result.boxes[0].text);
-    EXPECT_EQ(Utf8(result.boxes[0].caption), "ランタイムエラー");
+    if (row.message == nullptr) {
+      EXPECT_EQ(result.boxes[0].type & 0xF, ui::MB_RETRYCANCEL);  // asks for the game CD
+    } else {
+      EXPECT_EQ(Utf8(result.boxes[0].text).rfind(row.message, 0), 0u) << Utf8(result.boxes[0].text);
+      EXPECT_EQ(Utf8(result.boxes[0].caption), "ランタイムエラー");
+    }
     EXPECT_EQ(result.exits.size(), row.code == -1 ? 1u : 0u);
     // The skip map is written back only after a complete start-up.
     EXPECT_EQ(result.skipMapSaved, row.code == 0);
