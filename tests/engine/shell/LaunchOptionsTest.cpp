@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "engine/shell/LaunchOptions.h"
+
+namespace {
+
+TEST(LaunchOptionsTest, ParsesTheCommandLine) {
+  LaunchOptions options;
+  std::string why;
+  ASSERT_TRUE(options.Parse({"game", "--headless", "--answer", "no", "--frames", "30",
+                             "--time-limit", "2000", "--dump-frames", "out"},
+                            why))
+      << why;
+  EXPECT_EQ(options.gameFolder, "game");
+  EXPECT_TRUE(options.headless);
+  EXPECT_EQ(options.boxAnswer, "no");
+  EXPECT_EQ(options.frameLimit, 30);
+  EXPECT_EQ(options.timeLimitMs, 2000);
+  EXPECT_EQ(options.frameDumpFolder, "out");
+
+  LaunchOptions defaults;
+  ASSERT_TRUE(defaults.Parse({}, why));
+  EXPECT_EQ(defaults.gameFolder, ".");
+  EXPECT_FALSE(defaults.headless);
+}
+
+TEST(LaunchOptionsTest, RefusesBadArguments) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--answer", "maybe"}, {"--frames", "-1"}, {"--frames", "x"},
+      {"--time-limit"},      {"a", "b"},         {"--unknown"},
+  };
+  for (const auto& args : bad) {
+    LaunchOptions options;
+    std::string why;
+    EXPECT_FALSE(options.Parse(args, why)) << args[0];
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+}  // namespace
