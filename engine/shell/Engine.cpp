@@ -329,6 +329,7 @@ void Engine::StartScriptThread() {
   threadContext_.endFunction = config_.ConfiguredScript(StartupFile::kEndFunction);
   threadContext_.mainWindow = MainWindow();
   threadContext_.thread = &scriptThread_;
+  threadContext_.graphics = &graphics_;
   threadContext_.onStart = [this] { (void)spriteGraphics_.AttachDrawingThread(); };
   threadContext_.onFinish = [this] { spriteGraphics_.DetachDrawingThread(); };
   if (!scriptThread_.Start(&ScriptThreadMain, &threadContext_)) {
@@ -359,6 +360,9 @@ void Engine::ShutDown() {
   if (!config_.aborted && config_.initialised) skipMap_.Save();
   rt.scripts.Clear();
   rt.globals.Clear();
+  // The script thread has let the device go (or is stopped for good): it is released here.
+  graphics_.AttachDrawingThread();
+  graphics_.Release();
   instanceLock_.Release();
 }
 

@@ -72,6 +72,7 @@ class Engine final : public ShellServices {
   GameSystem& System() { return gameSystem_; }
   HWND MainWindow() const { return mainWindow_.GetHwnd(); }
   SkipMap& Skip() { return skipMap_; }
+  SpriteGraphics& Graphics() { return graphics_; }
   MenuItems& Menu(int index) { return menus_[static_cast<size_t>(index)]; }
   int ExitCode() const { return exitCode_; }
   // Where the graphics devices hand their presented frames (null without a presenter).
@@ -120,6 +121,7 @@ class Engine final : public ShellServices {
   StartupConfig config_;
   Application application_;
   WindowControl mainWindow_;
+  SpriteGraphics graphics_;
   Thread scriptThread_;
   std::array<MenuItems, kMenuCount> menus_;
   Message message_;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "engine/commands/SpriteGraphics.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptMainLoop.h"
@@ -50,6 +51,7 @@ unsigned Finish(const ScriptThreadContext& context, unsigned result) {
 unsigned ScriptThreadMain(void* argument) {
   const auto& context = *static_cast<const ScriptThreadContext*>(argument);
   ScriptRuntime& rt = Runtime();
+  if (context.graphics != nullptr) context.graphics->AttachDrawingThread();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   if (context.onStart) context.onStart();
   rt.runningFlag = true;

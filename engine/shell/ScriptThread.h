@@ -5,6 +5,7 @@
 
 #include "platform/ui/UiTypes.h"
 
+class SpriteGraphics;
 class Thread;
 
 // What the script thread needs to know: the configured scripts and where to post its end.
@@ -13,7 +14,8 @@ struct ScriptThreadContext {
   std::string startScript;
   std::string endFunction;
   kvr::ui::Hwnd mainWindow = 0;
-  Thread* thread = nullptr;  // its finished flag is set as the thread's last act
+  Thread* thread = nullptr;            // its finished flag is set as the thread's last act
+  SpriteGraphics* graphics = nullptr;  // the drawing device, held while the scripts run
   // Run on the script thread first and last (the drawing device is taken and let go there).
   std::function<void()> onStart;
   std::function<void()> onFinish;
