@@ -60,6 +60,10 @@ void Rect::Grow(int32_t dl, int32_t dt, int32_t dr, int32_t db) {
   bottom = Add(bottom, db);
 }
 
+Rect Rect::AtPosition(int32_t x, int32_t y, int32_t width, int32_t height) {
+  return Rect(x, y, Add(x, width), Add(y, height));
+}
+
 void Rect::MoveToOrigin() {
   *this = Rect(0, 0, Width(), Height());
 }

@@ -19,6 +19,8 @@ struct Rect {
       : left(l), top(t), right(r), bottom(b) {}
   // The values truncated toward zero; values beyond the int32 range are clamped, NaN gives 0.
   static Rect FromFloats(float l, float t, float r, float b);
+  // The rectangle of the given size at (x, y); far edges wrap like 32-bit machine arithmetic.
+  static Rect AtPosition(int32_t x, int32_t y, int32_t width, int32_t height);
 
   void Set(int32_t l, int32_t t, int32_t r, int32_t b);
   void SetFromSize(int32_t width, int32_t height);

@@ -173,8 +173,8 @@ AnimeFrameEntry Animation::MakeEntry(const AnimeFrame& frame) const {
   const int32_t w = frameWidth.value, h = frameHeight.value;
   info.x = frame.offsetX;
   info.y = frame.offsetY;
-  info.destination = Rect(frame.offsetX, frame.offsetY, frame.offsetX + w, frame.offsetY + h);
-  info.source = Rect(frame.sourceX, frame.sourceY, frame.sourceX + w, frame.sourceY + h);
+  info.destination = Rect::AtPosition(frame.offsetX, frame.offsetY, w, h);
+  info.source = Rect::AtPosition(frame.sourceX, frame.sourceY, w, h);
   info.time = frame.time;
   return entry;
 }

@@ -268,7 +268,7 @@ bool GdiSprite::CopyFrom(const GdiSprite* source, int32_t x, int32_t y, Rect sou
   if (sourceRect == Rect()) {
     sourceRect = source->GetImageRect();
   }
-  Rect destination(x, y, x + sourceRect.Width(), y + sourceRect.Height());
+  Rect destination = Rect::AtPosition(x, y, sourceRect.Width(), sourceRect.Height());
   Rect bounds = sizeRect_;
   bounds.Intersect(GetImageRect());
   return CopyBetween(*this, *source, destination, sourceRect, bounds);

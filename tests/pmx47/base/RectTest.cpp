@@ -74,6 +74,7 @@ TEST(RectTest, ExtremeValuesWrapInsteadOfOverflowing) {
   EXPECT_EQ(r.right, kMin);
   EXPECT_EQ(Rect::FromFloats(1e20f, -1e20f, std::numeric_limits<float>::quiet_NaN(), -2.7f),
             Rect(kMax, kMin, 0, -2));
+  EXPECT_EQ(Rect::AtPosition(kMax, 5, 65535, 10), Rect(kMax, 5, kMin + 65534, 15));
 }
 
 TEST(RectTest, ScaleAboutAcceptsTheCentreOnTheEdge) {
