@@ -1,21 +1,20 @@
-// Runs a game in a real window on the X display (Xvfb in CI) and takes a screenshot of it.
+// Starts the demo game in a real window on the X display (Xvfb in CI) and takes a screenshot of
+// it once it has presented some frames.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
 
+#include "engine/script/ScriptRuntime.h"
 #include "engine/shell/Engine.h"
-#include "engine/text/SkipMap.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
-#include "tools/GlobalDataWriter.h"
-#include "tools/HostFiles.h"
-#include "tools/StartupFileWriter.h"
 
 // The desktop's D-Bus library keeps a buffer for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -27,25 +26,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(DemoWindowTest, TheGameWindowShowsThePresentedFrameAtItsClientSize) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
+// A colour channel within a few levels of the expected one.
+bool Near(uint32_t got, uint32_t want) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int a = static_cast<int>((got >> shift) & 0xFF);
+    const int b = static_cast<int>((want >> shift) & 0xFF);
+    if (std::abs(a - b) > 4) return false;
+  }
+  return true;
+}
 
-  const fs::path game =
-      fs::temp_directory_path() / ("kvr-xvfb-" + std::to_string(std::random_device()()));
-  fs::create_directories(game);
-  StartupFile startup;
-  startup.displayMode = 1;
-  startup.gameInfo = {"", "xvfb " + game.filename().string(), ""};
-  startup.settingsFlags.assign(18, true);
-  ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "kvr.agi").string(),
-                                           kvr::tools::WriteStartupFile(startup)));
-  ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "global.dat").string(),
-                                           kvr::tools::WriteGlobalData({})));
-  SkipMap map;
-  const std::string skip = map.Serialize();
-  ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "skip.map").string(),
-                                           std::vector<uint8_t>(skip.begin(), skip.end())));
+TEST(DemoWindowTest, TheDemoShowsItsPictureInARealWindow) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+  const char* binary = std::getenv("KVR_BINARY_DIR");
+  ASSERT_NE(binary, nullptr);
+  const fs::path game = fs::path(binary) / "demo" / "game";
+  ASSERT_TRUE(fs::exists(game / "kvr.agi"));
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
 
   int argc = 1;
   char name[] = "kvr";
@@ -54,38 +51,41 @@ TEST(DemoWindowTest, TheGameWindowShowsThePresentedFrameAtItsClientSize) {
   ui::WindowSystem windows(host);
   ui::WindowSystem::SetCurrent(&windows);
   host.Attach(windows);
+  windows.SetBoxResponder([](const ui::BoxRequest&) { return ui::IDYES; });
   ui::FramePresenter presenter;
   host.SetPresenter(presenter);
-  const fs::path shot = game / "screen.png";
-  bool saved = false;
-  // The game has no start script: its error box is where the screenshot is taken, from the
-  // script thread, while the window thread keeps the window drawn.
-  windows.SetBoxResponder([&](const ui::BoxRequest&) {
-    std::vector<uint32_t> pixels(640 * 480, 0xFF3366CCu);
-    presenter.Present(pixels.data(), 640, 480, 640 * 4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    saved = windows.RunOnWindowThread([&] {
-      return host.SaveScreenshot(windows.FindWindow(Engine::kClassName, startup.gameInfo[1]),
-                                 shot.string())
-                 ? 1
-                 : 0;
-    }) != 0;
-    return ui::IDNO;
-  });
+
+  const fs::path shot =
+      fs::temp_directory_path() / ("kvr-demo-" + std::to_string(std::random_device()()) + ".png");
+  std::atomic<bool> saved{false};
   {
     Engine::Settings settings;
     settings.gameFolder = game.string();
-    settings.lockFolder = game.string();
+    settings.presenter = &presenter;
+    settings.timeLimitMs = 20000;
     Engine engine(windows, settings);
+    // Once the game has presented a few frames, the window is photographed and the game ended.
+    std::thread photographer([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      while (presenter.FrameCount() < 10 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      saved = windows.RunOnWindowThread([&] {
+        return host.SaveScreenshot(engine.MainWindow(), shot.string()) ? 1 : 0;
+      }) != 0;
+      Runtime().runningFlag = false;
+    });
     EXPECT_EQ(engine.Run(), 0);
+    photographer.join();
   }
   ui::WindowSystem::SetCurrent(nullptr);
   ASSERT_TRUE(saved);
   QImage image(QString::fromStdString(shot.string()));
-  EXPECT_EQ(image.width(), 640);
+  EXPECT_EQ(image.width(), 640);  // the menu bar takes nothing from the client area
   EXPECT_EQ(image.height(), 480);
-  EXPECT_EQ(image.pixel(10, 10) & 0xFFFFFFu, 0x3366CCu);
-  fs::remove_all(game);
+  // The top-left square of the demo's background.
+  EXPECT_TRUE(Near(image.pixel(5, 5) & 0xFFFFFF, 0x1E2850)) << std::hex << image.pixel(5, 5);
+  fs::remove(shot);
 }
 
 }  // namespace
