@@ -118,6 +118,8 @@ struct Scene {
 
 void BM_SpriteScene(benchmark::State& state) {
   Scene scene(state.range(0) != 0);
+  // The second run, once the device and caches are warm.
+  (void)scene.DirectSecondsPerFrame();
   const double direct = scene.DirectSecondsPerFrame();
   double scripted = 0;
   int64_t frames = 0;

@@ -31,6 +31,7 @@ SpriteObject::~SpriteObject() {
 }
 
 void SpriteObject::Reset() {
+  life_ = std::make_shared<int>(0);
   gdiMode = TheSpriteDevices().gdiMode;
   hasAnimation = false;
   font = nullptr;

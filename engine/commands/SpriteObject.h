@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ class SpriteObject final : public ScriptObject {
   void UseTextureOf(SpriteObject& lender);
   // True when the element has frames; otherwise the "not an animation" runtime error, false.
   bool CheckAnimation();
+  // Expires when the element is reset or destroyed: objects that keep a pointer to a sprite
+  // (buttons, particle effects, cursor slots) hold this beside it and drop the pointer once it
+  // has expired, so a reset variable never leaves them pointing at a stale picture.
+  std::weak_ptr<void> Life() const { return life_; }
 
   bool gdiMode = false;
   bool hasAnimation = false;
@@ -64,6 +69,7 @@ class SpriteObject final : public ScriptObject {
   void StopBorrowing();
   void DropBorrowers();
 
+  std::shared_ptr<void> life_;
   SpriteObject* lender_ = nullptr;
   std::vector<SpriteObject*> borrowers_;
 };

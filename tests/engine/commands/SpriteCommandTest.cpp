@@ -312,4 +312,17 @@ TEST_F(SpriteCommandTest, BorrowedTextureNeverDangles) {
   EXPECT_EQ(borrower.quad.stages[0].texture, nullptr);
 }
 
+// Holders of a sprite pointer learn of a reset or a destroyed element through its life token.
+TEST_F(SpriteCommandTest, LifeTokenExpiresOnResetAndDestruction) {
+  InstallSpriteCommand(/*gdiMode=*/true);
+  auto sprite = std::make_unique<SpriteObject>();
+  std::weak_ptr<void> held = sprite->Life();
+  EXPECT_FALSE(held.expired());
+  sprite->Reset();
+  EXPECT_TRUE(held.expired());
+  held = sprite->Life();
+  sprite.reset();
+  EXPECT_TRUE(held.expired());
+}
+
 }  // namespace
