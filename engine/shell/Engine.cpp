@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/commands/SpriteDevices.h"
 #include "engine/script/ImageCursor.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptDebugger.h"
@@ -289,8 +290,12 @@ bool Engine::InitGraphics() {
     LogSystemMessage(Sjis("描画デバイスを作成できませんでした: ") + spriteGraphics_.error);
     return true;
   }
-  // The script thread draws; it takes the device when it starts.
+  // The script thread draws; it takes the device when it starts. A present that finds the
+  // device lost waits here until the window thread has reset it.
   spriteGraphics_.DetachDrawingThread();
+  TheSpriteDevices().requestDeviceReset = [this] {
+    windows_.SendMessage(MainWindow(), ui::WM_USER, kResetDevice, 0);
+  };
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/commands/SpriteMessages.h"
 #include "engine/commands/SpriteObject.h"
 #include "platform/os/CodePage.h"
+#include "platform/video/RecordingDevice.h"
 #include "tests/engine/commands/SpriteTestFixture.h"
 
 namespace {
@@ -310,6 +311,26 @@ TEST_F(SpriteCommandTest, BorrowedTextureNeverDangles) {
     EXPECT_EQ(borrower.quad.stages[0].texture, &lender.texture);
   }
   EXPECT_EQ(borrower.quad.stages[0].texture, nullptr);
+}
+
+TEST_F(SpriteCommandTest, LostDeviceAtPresentAsksForAResetOnce) {
+  video::RecordingDevice* device = nullptr;
+  graphics.Direct3D().SetDeviceFactory([&](const DeviceRequest& request, std::string*) {
+    auto made = std::make_unique<video::RecordingDevice>(request.width, request.height);
+    device = made.get();
+    return made;
+  });
+  UseDirect3D();
+  ASSERT_NE(device, nullptr);
+  int resets = 0;
+  TheSpriteDevices().requestDeviceReset = [&] {
+    ++resets;
+    device->SetLost(false);
+  };
+  device->SetLost(true);
+  Run("Sprite.PresentFrame(true)\nSprite.PresentFrame(true)\n");
+  TheSpriteDevices().requestDeviceReset = nullptr;
+  EXPECT_EQ(resets, 1);
 }
 
 // Holders of a sprite pointer learn of a reset or a destroyed element through its life token.
