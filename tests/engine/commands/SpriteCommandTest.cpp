@@ -8,6 +8,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/video/RecordingDevice.h"
 #include "tests/engine/commands/SpriteTestFixture.h"
+#include "tools/PackWriter.h"
 
 namespace {
 
@@ -158,6 +159,23 @@ Sprite.PresentFrame(false)
   EXPECT_EQ(at(2, 20), DigitColor(3) & 0xFFFFFFu);
   // A huge digit count is held to eleven places: ten zeros, then the 5.
   EXPECT_EQ(at(2 + 10, 30) & 0xFF00u, DigitColor(5) & 0xFF00u);
+}
+
+// An archive entry keeps its whole entry name; a plain file answers its last path element.
+TEST_P(SpriteModeTest, FileNameOfAnArchiveEntryIsTheEntryName) {
+  const std::vector<uint8_t> picture =
+      kvr::tools::WriteBmpPicture(2, 2, {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF});
+  kvr::tools::PackWriter pack;
+  ASSERT_TRUE(pack.Add("pics\\dot.bmp", picture));
+  ASSERT_TRUE(pack.Write((folder / "pictures.pak").string()));
+  system.archivePaths.pictures = (folder / "pictures.pak").string();
+  Use(GdiMode());
+  Run(R"(
+sprite sp
+Sprite.Load(sp, "pics\\dot.bmp")
+Sprite.GetFileName(sp)
+)");
+  EXPECT_EQ(Runtime().stateStack.current.resultString, "pics\\dot.bmp");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, SpriteModeTest, ::testing::Values(false, true), ParamName);
