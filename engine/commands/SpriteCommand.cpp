@@ -80,6 +80,11 @@ bool SpriteCommand::Dispatch(int32_t opcode) {
       (opcode >= 0x139 && opcode <= 0x13B)) {
     return false;
   }
+  // Release names its own failure: an argument that is no element of a Sprite variable.
+  if (opcode == 0x107) {
+    Release();
+    return true;
+  }
   if (!NeedSprite()) return true;
   return DispatchCore(opcode) || DispatchGeometry(opcode) || DispatchFrames(opcode) ||
          DispatchTargets(opcode);
@@ -93,9 +98,6 @@ bool SpriteCommand::DispatchCore(int32_t opcode) {
       return true;
     case 0x106:
       sprite.Reset();
-      return true;
-    case 0x107:
-      Release();
       return true;
     case 0x115:
       Results().resultStatus =

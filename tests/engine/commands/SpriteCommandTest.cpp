@@ -3,6 +3,9 @@
 // load-error boxes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "engine/commands/SpriteMessages.h"
 #include "engine/commands/SpriteObject.h"
 #include "platform/os/CodePage.h"
@@ -277,6 +280,9 @@ TEST_F(SpriteCommandDeathTest, LoadFailureWithoutContinueEndsTheEngine) {
 TEST_F(SpriteCommandDeathTest, ReleaseOfANonSpriteEndsTheEngine) {
   UseGdi();
   EXPECT_EXIT(Run("int n\nSprite.Release(n, 0)\n"), ::testing::ExitedWithCode(255), "");
+  std::ifstream report(folder / "Debug" / "err.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(report)), {});
+  EXPECT_NE(text.find(SpriteText(SpriteMessage::ReleaseNotSprite)), std::string::npos);
 }
 
 TEST_F(SpriteCommandDeathTest, RangeCheckedArgumentsEndTheEngine) {
