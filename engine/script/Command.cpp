@@ -3,11 +3,7 @@
 #include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
 
-void Command::Begin(Script& s) {
-  script = &s;
-  index = s.current;
-  position = s.current;
-  result = ExecuteResult::Next;
+void Command::BeginWithArguments(Script& s) {
   if (const auto* held = s.HeldArguments(index)) {
     evaluateArguments_ = false;
     arguments = *held;

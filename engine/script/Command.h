@@ -6,8 +6,7 @@
 
 #include "engine/script/ArgumentValue.h"
 #include "engine/script/ExecuteResult.h"
-
-class Script;
+#include "engine/script/Script.h"
 
 // Base of the 28 command classes. Each class has one instance; Execute calls Begin, switches on
 // the statement's full opcode and returns the result (Unhandled for an opcode it does not know).
@@ -29,7 +28,19 @@ class Command {
   std::vector<ArgumentValue> arguments;
   ExecuteResult result = ExecuteResult::Next;
 
-  void Begin(Script& s);
+  void Begin(Script& s) {
+    script = &s;
+    index = s.current;
+    position = s.current;
+    result = ExecuteResult::Next;
+    // Most statements have no arguments and none held: nothing to evaluate or copy.
+    if (s.HoldsArguments() || !s.statements[s.current].arguments.empty()) {
+      BeginWithArguments(s);
+      return;
+    }
+    evaluateArguments_ = true;
+    arguments.clear();
+  }
 
   // A statement that waits (returns Stay and runs again) calls SetEvaluateArguments(false) on its
   // first execution so that its later executions keep these arguments, and (true) when it
@@ -89,6 +100,8 @@ class Command {
   void SetPointArg(size_t i, const Point& p);
 
  private:
+  void BeginWithArguments(Script& s);
+
   bool evaluateArguments_ = true;
 };
 

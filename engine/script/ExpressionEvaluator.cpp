@@ -14,62 +14,15 @@ namespace {
 // The one operand stack of every evaluation; slots are reset when an operand is pushed.
 std::array<Operand, ExpressionEvaluator::kStackSize> gOperandStack;
 
-// The most common expression, an Int variable against an int immediate (`i += 1`, `i < n`),
-// computed without the operand stack; the results are those of the general path. False when the
-// expression is not of that form.
-bool EvaluateVariableAndImmediate(Script& script, ArgumentValue& out, const TokenList& tokens) {
-  if (tokens.size() != 3) return false;
-  const ExpressionToken& var = tokens[0];
-  const ExpressionToken& imm = tokens[1];
-  const int32_t op = tokens[2].op;
-  if (imm.kind != spt::kind::ImmediateInt || tokens[2].kind != spt::kind::None) return false;
-  Variable<spt::ValueType::Int>* v = nullptr;
-  if (var.kind == spt::LocalKind(spt::ValueType::Int))
-    v = &script.Vars<spt::ValueType::Int>()[var.index];
-  else if (var.kind == spt::GlobalKind(spt::ValueType::Int))
-    v = &Runtime().globals.Vars<spt::ValueType::Int>()[var.index];
-  if (!v || v->elements.empty() || !v->elements[0]) return false;
-  int32_t& x = *v->elements[0];
-  const int32_t r = imm.intValue;
-  using Op = spt::OperatorCode;
-  auto wrap = [](int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); };
-  bool compare = false;
-  switch (static_cast<Op>(op)) {
-    case Op::Assign:
-      x = r;
-      break;
-    case Op::AddAssign:
-      x = wrap(int64_t{x} + r);
-      break;
-    case Op::SubtractAssign:
-      x = wrap(int64_t{x} - r);
-      break;
-    case Op::LessEqual:
-      compare = x <= r;
-      break;
-    case Op::GreaterEqual:
-      compare = x >= r;
-      break;
-    case Op::Less:
-      compare = x < r;
-      break;
-    case Op::Greater:
-      compare = x > r;
-      break;
-    case Op::Equal:
-      compare = x == r;
-      break;
-    case Op::NotEqual:
-      compare = x != r;
-      break;
-    default:
-      return false;
-  }
-  if (op <= static_cast<int32_t>(Op::Assign)) {
-    out.intValue = x;
-    out.SetElement(spt::ValueType::Int, &x, v);
+// Stores the outcome of an int form as the general path would: an assignment's element, or a
+// comparison's bool value.
+bool StoreIntOutcome(const ExpressionEvaluator::IntFormOutcome& o, ArgumentValue& out) {
+  if (!o.element) return false;
+  if (!o.comparison) {
+    out.intValue = o.value;
+    out.SetElement(spt::ValueType::Int, o.element, o.variable);
   } else {
-    out.boolValue = compare;
+    out.boolValue = o.value != 0;
     out.SetTemporary(spt::ValueType::Bool);
   }
   return true;
@@ -79,7 +32,8 @@ bool EvaluateVariableAndImmediate(Script& script, ArgumentValue& out, const Toke
 
 bool ExpressionEvaluator::Evaluate(Script& script, ArgumentValue& out, const TokenList& tokens) {
   if (tokens.empty()) return false;
-  if (EvaluateVariableAndImmediate(script, out, tokens)) return true;
+  const IntImmediateForm form = RecognizeIntForm(tokens);
+  if (form.Valid() && StoreIntOutcome(RunIntForm(script, form), out)) return true;
   ScriptRuntime& rt = Runtime();
   VariableTable& globals = rt.globals;
   Operand* const base = gOperandStack.data();
@@ -120,4 +74,37 @@ bool ExpressionEvaluator::Evaluate(Script& script, ArgumentValue& out, const Tok
     if (token == last) break;
   }
   return left->StoreResult(out);
+}
+
+IntImmediateForm ExpressionEvaluator::RecognizeIntForm(const TokenList& tokens) {
+  IntImmediateForm form;
+  if (tokens.size() != 3) return form;
+  const ExpressionToken& var = tokens[0];
+  const ExpressionToken& imm = tokens[1];
+  if (imm.kind != spt::kind::ImmediateInt || tokens[2].kind != spt::kind::None) return form;
+  if (var.kind == spt::LocalKind(spt::ValueType::Int))
+    form.global = false;
+  else if (var.kind == spt::GlobalKind(spt::ValueType::Int))
+    form.global = true;
+  else
+    return form;
+  using Op = spt::OperatorCode;
+  switch (static_cast<Op>(tokens[2].op)) {
+    case Op::Assign:
+    case Op::AddAssign:
+    case Op::SubtractAssign:
+    case Op::LessEqual:
+    case Op::GreaterEqual:
+    case Op::Less:
+    case Op::Greater:
+    case Op::Equal:
+    case Op::NotEqual:
+      break;
+    default:
+      return form;
+  }
+  form.op = tokens[2].op;
+  form.index = var.index;
+  form.immediate = imm.intValue;
+  return form;
 }

@@ -58,11 +58,7 @@ bool GlobalCommand::EvaluateCondition(ArgumentValue& value) {
 }
 
 void GlobalCommand::MoveBy(int64_t offset) {
-  const int64_t target = int64_t{script->current} + offset;
-  if (!script->IsPosition(target))
-    FatalRuntimeError(Msg(RuntimeMessage::PositionOutOfRange), script->name.c_str(),
-                      static_cast<int>(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX)));
-  script->current = static_cast<int32_t>(target);
+  script->MoveBy(offset);
   result = ExecuteResult::Stay;
 }
 
@@ -79,24 +75,45 @@ bool ConditionTruth(const ArgumentValue& v, bool anyBool) {
 
 }  // namespace
 
+bool GlobalCommand::IntFormCondition(bool boolOnly, bool& truth) const {
+  const Statement& st = script->statements[script->current];
+  if (!st.expressionForm.Valid()) return false;
+  const auto o = ExpressionEvaluator::RunIntForm(*script, st.expressionForm);
+  if (!o.element) return false;
+  truth = ExpressionEvaluator::IntFormTruth(o, boolOnly);
+  return true;
+}
+
 void GlobalCommand::If() {
-  ArgumentValue v;
-  EvaluateCondition(v);
-  MoveBy(ConditionTruth(v, false) ? 1 : script->statements[script->current].next);
+  bool truth = false;
+  if (!IntFormCondition(false, truth)) {
+    ArgumentValue v;
+    EvaluateCondition(v);
+    truth = ConditionTruth(v, false);
+  }
+  MoveBy(truth ? 1 : script->statements[script->current].next);
 }
 
 void GlobalCommand::IfAny() {
-  ArgumentValue v;
-  EvaluateCondition(v);
-  MoveBy(ConditionTruth(v, true) ? 1 : script->statements[script->current].next);
+  bool truth = false;
+  if (!IntFormCondition(false, truth)) {
+    ArgumentValue v;
+    EvaluateCondition(v);
+    truth = ConditionTruth(v, true);
+  }
+  MoveBy(truth ? 1 : script->statements[script->current].next);
 }
 
 // Reads the bool result only; a condition of another type counts as false.
 void GlobalCommand::BoolIf() {
-  ArgumentValue v;
-  EvaluateCondition(v);
-  const BoolCell* b = v.Element<spt::ValueType::Bool>();
-  MoveBy(b && b->Get() != 0 ? 1 : script->statements[script->current].next);
+  bool truth = false;
+  if (!IntFormCondition(true, truth)) {
+    ArgumentValue v;
+    EvaluateCondition(v);
+    const BoolCell* b = v.Element<spt::ValueType::Bool>();
+    truth = b && b->Get() != 0;
+  }
+  MoveBy(truth ? 1 : script->statements[script->current].next);
 }
 
 void GlobalCommand::Jump() {
@@ -133,6 +150,8 @@ void GlobalCommand::Switch() {
 }
 
 void GlobalCommand::Expression() {
+  bool unused = false;
+  if (IntFormCondition(false, unused)) return;
   ArgumentValue v;
   EvaluateCondition(v);
 }

@@ -88,6 +88,9 @@ class GlobalCommand : public Command {
  private:
   // Evaluates the statement's own expression; false when it gives no value.
   bool EvaluateCondition(ArgumentValue& value);
+  // Runs the statement's int form, if it has one with a bound variable, and gives its truth
+  // (`boolOnly`: only a bool result can be true); false when the token list must be evaluated.
+  bool IntFormCondition(bool boolOnly, bool& truth) const;
   void MoveBy(int64_t offset);
   void CallScript(const std::string& name, int32_t start, bool nameIsFirst);
   void SwitchTo(int32_t positionArg, bool byLine);

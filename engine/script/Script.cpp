@@ -1,5 +1,6 @@
 #include "engine/script/Script.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -22,6 +23,30 @@ bool PollDisplayChange() {
   rt.shell->SendDisplayChange();
   rt.displayChangePending = false;
   return true;
+}
+
+// Recognises the int form of a statement's expression and whether the run loop may run it.
+void ClassifyInline(Statement& st) {
+  st.expressionForm = ExpressionEvaluator::RecognizeIntForm(st.expression);
+  st.inlineKind = InlineStatement::None;
+  if (!st.expressionForm.Valid()) return;
+  switch (st.opcode) {
+    case spt::op::Expression:
+      st.inlineKind = InlineStatement::Expression;
+      break;
+    case spt::op::If:
+    case spt::op::If2:
+      st.inlineKind = InlineStatement::If;
+      break;
+    case spt::op::IfAny:
+      st.inlineKind = InlineStatement::IfAny;
+      break;
+    case spt::op::BoolIf:
+      st.inlineKind = InlineStatement::BoolIf;
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace
@@ -55,6 +80,7 @@ bool Script::LoadImage(std::span<uint8_t> image, const VariableTable& globals, b
     uninterruptible = unloadAfterCall = skipDebugger = false;
     return false;
   }
+  for (Statement& st : statements) ClassifyInline(st);
   Reset();
   current = 0;
   return true;
@@ -201,6 +227,32 @@ ExecuteResult Script::DispatchCommand() {
   return Runtime().commandTable[spt::CommandClassOf(statements[current].opcode)]->Execute(*this);
 }
 
+void Script::MoveBy(int64_t offset) {
+  const int64_t target = int64_t{current} + offset;
+  if (!IsPosition(target))
+    FatalRuntimeError(Msg(RuntimeMessage::PositionOutOfRange), name.c_str(),
+                      static_cast<int>(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX)));
+  current = static_cast<int32_t>(target);
+}
+
+bool Script::RunInline(const Statement& st) {
+  const auto o = ExpressionEvaluator::RunIntForm(*this, st.expressionForm);
+  if (!o.element) return false;
+  switch (st.inlineKind) {
+    case InlineStatement::Expression:
+      MoveNext();
+      break;
+    case InlineStatement::If:
+    case InlineStatement::IfAny:
+      MoveBy(ExpressionEvaluator::IntFormTruth(o, false) ? 1 : st.next);
+      break;
+    default:  // BoolIf
+      MoveBy(ExpressionEvaluator::IntFormTruth(o, true) ? 1 : st.next);
+      break;
+  }
+  return true;
+}
+
 void Script::MoveNext() {
   const int32_t next = statements[current].next;
   current += next != 0 ? next : 1;
@@ -220,7 +272,11 @@ ExecuteResult Script::Run() {
 
   ExecuteResult result = ExecuteResult::Return;
   while (rt.runningFlag.load(std::memory_order_relaxed)) {
-    if (!rt.uninterruptible.load(std::memory_order_relaxed)) {
+    // The requests are read together (one branch) and handled in order when any is raised.
+    if (!rt.uninterruptible.load(std::memory_order_relaxed) &&
+        (rt.displayChangePending.load(std::memory_order_relaxed) |
+         rt.closeRequest.load(std::memory_order_relaxed) |
+         rt.quitRequest.load(std::memory_order_relaxed))) {
       if (PollDisplayChange()) continue;
       if (rt.closeRequest.load(std::memory_order_relaxed) && HandleCloseRequest()) {
         if (rt.hookSwitched) {
@@ -239,17 +295,29 @@ ExecuteResult Script::Run() {
       result = ExecuteResult::Return;
       break;
     }
-    if ((rt.pendingMenuCommand.load(std::memory_order_relaxed) >= 0 &&
-         RunPendingMenuCommand() == ExecuteResult::SwitchScript) ||
-        (rt.pendingPopupCommand.load(std::memory_order_relaxed) >= 0 &&
-         RunPendingPopupCommand() == ExecuteResult::SwitchScript)) {
+    // Both ids are negative (no command pending) exactly when their AND is negative.
+    if ((rt.pendingMenuCommand.load(std::memory_order_relaxed) &
+         rt.pendingPopupCommand.load(std::memory_order_relaxed)) >= 0 &&
+        ((rt.pendingMenuCommand.load(std::memory_order_relaxed) >= 0 &&
+          RunPendingMenuCommand() == ExecuteResult::SwitchScript) ||
+         (rt.pendingPopupCommand.load(std::memory_order_relaxed) >= 0 &&
+          RunPendingPopupCommand() == ExecuteResult::SwitchScript))) {
       result = ExecuteResult::SwitchScript;
       break;
     }
     if (rt.debugMode) DebuggerHook();
-    result = DispatchCommand();
-    if (result == ExecuteResult::Unhandled || result == ExecuteResult::Continue ||
-        result == ExecuteResult::Next) {
+    const Statement& st = statements[current];
+    if (st.inlineKind != InlineStatement::None &&
+        rt.commandTable[static_cast<size_t>(spt::CommandClass::Global)] == rt.stockGlobalCommand &&
+        RunInline(st)) {
+      result = ExecuteResult::Stay;  // RunInline has moved to the next statement
+    } else {
+      result = rt.commandTable[spt::CommandClassOf(st.opcode)]->Execute(*this);
+    }
+    if (result == ExecuteResult::Stay) {
+      // The common case after a jump: nothing to do but the position check below.
+    } else if (result == ExecuteResult::Unhandled || result == ExecuteResult::Continue ||
+               result == ExecuteResult::Next) {
       MoveNext();
     } else if (result == ExecuteResult::Return || result == ExecuteResult::SwitchScript ||
                result == ExecuteResult::Stop) {
@@ -259,7 +327,7 @@ ExecuteResult Script::Run() {
       break;
     }
     // Positions that statements set are checked here, once for every kind of jump.
-    if (current < 0 || current > StatementCount())
+    if (static_cast<uint32_t>(current) > static_cast<uint32_t>(StatementCount()))
       FatalRuntimeError(Msg(RuntimeMessage::PositionOutOfRange), name.c_str(), current);
   }
 

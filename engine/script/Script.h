@@ -50,6 +50,8 @@ class Script : public VariableTable {
   int32_t CurrentLine() const { return AtEnd() ? 0 : statements[current].line; }
   // True when `index` names a statement or the end.
   bool IsPosition(int64_t index) const { return index >= 0 && index <= StatementCount(); }
+  // Moves `offset` statements from the current one; a target outside the script is fatal.
+  void MoveBy(int64_t offset);
 
   ExecuteResult Run();
   ExecuteResult DispatchCommand();
@@ -66,6 +68,7 @@ class Script : public VariableTable {
   const std::vector<ArgumentValue>* HeldArguments(int32_t index) const;
   void HoldArguments(int32_t index, const std::vector<ArgumentValue>& args);
   void ReleaseArguments(int32_t index);
+  bool HoldsArguments() const { return !held_.empty(); }
 
   // Per-statement and per-run hooks of the run loop.
   bool HandleCloseRequest();
@@ -77,6 +80,9 @@ class Script : public VariableTable {
 
  private:
   void MoveNext();
+  // Runs an If, IfAny, BoolIf or Expression statement whose int form has a bound variable, as
+  // the global command would; false (nothing done) when the variable is unbound.
+  bool RunInline(const Statement& st);
 
   std::string loadError_;
   std::vector<std::pair<int32_t, std::vector<ArgumentValue>>> held_;

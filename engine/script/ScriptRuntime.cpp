@@ -98,6 +98,7 @@ ScriptRuntime gScriptRuntime;
 bool InitCommandTable(bool gdiMode) {
   static GlobalCommand global;
   Runtime().SetCommand(static_cast<int>(spt::CommandClass::Global), &global);
+  Runtime().stockGlobalCommand = &global;
   static FunctionCommand function;
   Runtime().SetCommand(static_cast<int>(spt::CommandClass::Function), &function);
   return gdiMode;

@@ -40,6 +40,9 @@ class ScriptRuntime {
   std::vector<Script*> callStack;
   StateStack stateStack;
   std::array<Command*, spt::kCommandClassCount> commandTable{};
+  // The global command that InitCommandTable installs. While it is the class-0 command, the run
+  // loop computes int-form If and Expression statements itself (with that command's results).
+  Command* stockGlobalCommand = nullptr;
 
   // Run state shared with the window thread and the debugger.
   std::atomic<bool> runningFlag{false};

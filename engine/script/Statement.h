@@ -23,6 +23,20 @@ struct ExpressionToken {
 
 using TokenList = std::vector<ExpressionToken>;
 
+// An expression `int variable <op> int immediate` (`i += 1`, `i < n`), recognised once at load
+// so that running it reads no tokens. `op` is -1 for an expression of any other form.
+struct IntImmediateForm {
+  int32_t op = -1;
+  int32_t index = 0;  // the variable's index in the locals, or in the globals when `global`
+  int32_t immediate = 0;
+  bool global = false;
+
+  bool Valid() const { return op >= 0; }
+};
+
+// The core statements whose int form the run loop computes itself, without the command call.
+enum class InlineStatement : uint8_t { None, Expression, If, IfAny, BoolIf };
+
 struct CaseEntry {
   int32_t value = 0;
   int32_t offset = 0;
@@ -48,6 +62,8 @@ struct Statement {
   int32_t line = 0;
   TextLineRecord textLine;
   TokenList expression;
+  IntImmediateForm expressionForm;                     // of `expression`
+  InlineStatement inlineKind = InlineStatement::None;  // None unless expressionForm is valid
   std::vector<TokenList> arguments;
   std::vector<CaseEntry> cases;
 };
