@@ -26,11 +26,15 @@ int RunProcess(std::vector<std::string> args) {
   return WEXITSTATUS(status);
 }
 
-TEST(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
+// The demo in each rendering mode: "game" draws through the Direct3D stand-in, "game-gdi" sets
+// the GDI engine option in its start-up file.
+class DemoRunTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
   const char* binary = std::getenv("KVR_BINARY_DIR");
   ASSERT_NE(binary, nullptr);
   const fs::path kvr = fs::path(binary) / "kvr";
-  const fs::path game = fs::path(binary) / "demo" / "game";
+  const fs::path game = fs::path(binary) / "demo" / GetParam();
   ASSERT_TRUE(fs::exists(kvr));
   ASSERT_TRUE(fs::exists(game / "kvr.agi"));
   const fs::path frames =
@@ -47,5 +51,7 @@ TEST(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
   EXPECT_GE(saved, 5u);
   fs::remove_all(frames);
 }
+
+INSTANTIATE_TEST_SUITE_P(RenderingModes, DemoRunTest, testing::Values("game", "game-gdi"));
 
 }  // namespace
