@@ -31,13 +31,18 @@ class ExpressionEvaluator {
   };
   // Computes a valid form with the results of the general path (wrapping arithmetic).
   static IntFormOutcome RunIntForm(Script& script, const IntImmediateForm& form) {
-    auto& vars = form.global ? Runtime().globals.Vars<spt::ValueType::Int>()
-                             : script.Vars<spt::ValueType::Int>();
     IntFormOutcome o;
-    o.variable = &vars[form.index];
-    if (o.variable->elements.empty() || !o.variable->elements[0]) return o;
-    int32_t& x = *o.variable->elements[0];
-    o.element = &x;
+    if (form.ownElement) {
+      o.element = form.ownElement;
+      o.variable = static_cast<Variable<spt::ValueType::Int>*>(form.ownVariable);
+    } else {
+      auto& vars = form.global ? Runtime().globals.Vars<spt::ValueType::Int>()
+                               : script.Vars<spt::ValueType::Int>();
+      o.variable = &vars[form.index];
+      if (o.variable->elements.empty() || !o.variable->elements[0]) return o;
+      o.element = o.variable->elements[0];
+    }
+    int32_t& x = *o.element;
     const int32_t r = form.immediate;
     auto wrap = [](int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); };
     using Op = spt::OperatorCode;

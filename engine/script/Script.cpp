@@ -26,10 +26,18 @@ bool PollDisplayChange() {
 }
 
 // Recognises the int form of a statement's expression and whether the run loop may run it.
-void ClassifyInline(Statement& st) {
+void ClassifyInline(Statement& st, VariableTable& locals) {
   st.expressionForm = ExpressionEvaluator::RecognizeIntForm(st.expression);
   st.inlineKind = InlineStatement::None;
-  if (!st.expressionForm.Valid()) return;
+  IntImmediateForm& form = st.expressionForm;
+  if (!form.Valid()) return;
+  if (!form.global) {
+    auto& v = locals.Vars<spt::ValueType::Int>()[form.index];
+    if (!v.IsReference() && !v.elements.empty() && v.elements[0]) {
+      form.ownElement = v.elements[0];
+      form.ownVariable = &v;
+    }
+  }
   switch (st.opcode) {
     case spt::op::Expression:
       st.inlineKind = InlineStatement::Expression;
@@ -80,7 +88,7 @@ bool Script::LoadImage(std::span<uint8_t> image, const VariableTable& globals, b
     uninterruptible = unloadAfterCall = skipDebugger = false;
     return false;
   }
-  for (Statement& st : statements) ClassifyInline(st);
+  for (Statement& st : statements) ClassifyInline(st, *this);
   Reset();
   current = 0;
   return true;
@@ -227,30 +235,59 @@ ExecuteResult Script::DispatchCommand() {
   return Runtime().commandTable[spt::CommandClassOf(statements[current].opcode)]->Execute(*this);
 }
 
-void Script::MoveBy(int64_t offset) {
-  const int64_t target = int64_t{current} + offset;
-  if (!IsPosition(target))
-    FatalRuntimeError(Msg(RuntimeMessage::PositionOutOfRange), name.c_str(),
-                      static_cast<int>(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX)));
-  current = static_cast<int32_t>(target);
+void Script::PositionError(int64_t target) const {
+  FatalRuntimeError(Msg(RuntimeMessage::PositionOutOfRange), name.c_str(),
+                    static_cast<int>(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX)));
 }
 
-bool Script::RunInline(const Statement& st) {
-  const auto o = ExpressionEvaluator::RunIntForm(*this, st.expressionForm);
-  if (!o.element) return false;
-  switch (st.inlineKind) {
-    case InlineStatement::Expression:
-      MoveNext();
-      break;
-    case InlineStatement::If:
-    case InlineStatement::IfAny:
-      MoveBy(ExpressionEvaluator::IntFormTruth(o, false) ? 1 : st.next);
-      break;
-    default:  // BoolIf
-      MoveBy(ExpressionEvaluator::IntFormTruth(o, true) ? 1 : st.next);
-      break;
-  }
-  return true;
+namespace {
+
+// True when the run loop has nothing to do before the next statement: running, no request
+// raised, no menu or pop-up command pending, no debugger hook.
+bool NothingPending(const ScriptRuntime& rt) {
+  return rt.runningFlag.load(std::memory_order_relaxed) &&
+         !(rt.displayChangePending.load(std::memory_order_relaxed) |
+           rt.closeRequest.load(std::memory_order_relaxed) |
+           rt.quitRequest.load(std::memory_order_relaxed)) &&
+         (rt.pendingMenuCommand.load(std::memory_order_relaxed) &
+          rt.pendingPopupCommand.load(std::memory_order_relaxed)) < 0 &&
+         !rt.debugMode;
+}
+
+}  // namespace
+
+bool Script::RunInlineStatements(const ScriptRuntime& rt) {
+  // The position is kept in a register: writes through the variable's element could otherwise
+  // make every statement reload it.
+  int32_t pos = current;
+  const int32_t count = StatementCount();
+  bool ran = false;
+  do {
+    const Statement& st = statements[pos];
+    if (st.inlineKind == InlineStatement::None) break;
+    const auto o = ExpressionEvaluator::RunIntForm(*this, st.expressionForm);
+    if (!o.element) break;
+    int64_t offset = 1;
+    switch (st.inlineKind) {
+      case InlineStatement::Expression:
+        offset = st.next != 0 ? st.next : 1;
+        break;
+      case InlineStatement::If:
+      case InlineStatement::IfAny:
+        offset = ExpressionEvaluator::IntFormTruth(o, false) ? 1 : st.next;
+        break;
+      default:  // BoolIf
+        offset = ExpressionEvaluator::IntFormTruth(o, true) ? 1 : st.next;
+        break;
+    }
+    const int64_t target = int64_t{pos} + offset;
+    if (target < 0 || target > count) [[unlikely]]
+      PositionError(target);
+    pos = static_cast<int32_t>(target);
+    current = pos;
+    ran = true;
+  } while (pos < count && NothingPending(rt));
+  return ran;
 }
 
 void Script::MoveNext() {
@@ -273,10 +310,10 @@ ExecuteResult Script::Run() {
   ExecuteResult result = ExecuteResult::Return;
   while (rt.runningFlag.load(std::memory_order_relaxed)) {
     // The requests are read together (one branch) and handled in order when any is raised.
-    if (!rt.uninterruptible.load(std::memory_order_relaxed) &&
-        (rt.displayChangePending.load(std::memory_order_relaxed) |
+    if ((rt.displayChangePending.load(std::memory_order_relaxed) |
          rt.closeRequest.load(std::memory_order_relaxed) |
-         rt.quitRequest.load(std::memory_order_relaxed))) {
+         rt.quitRequest.load(std::memory_order_relaxed)) &&
+        !rt.uninterruptible.load(std::memory_order_relaxed)) {
       if (PollDisplayChange()) continue;
       if (rt.closeRequest.load(std::memory_order_relaxed) && HandleCloseRequest()) {
         if (rt.hookSwitched) {
@@ -309,11 +346,11 @@ ExecuteResult Script::Run() {
     const Statement& st = statements[current];
     if (st.inlineKind != InlineStatement::None &&
         rt.commandTable[static_cast<size_t>(spt::CommandClass::Global)] == rt.stockGlobalCommand &&
-        RunInline(st)) {
-      result = ExecuteResult::Stay;  // RunInline has moved to the next statement
-    } else {
-      result = rt.commandTable[spt::CommandClassOf(st.opcode)]->Execute(*this);
+        RunInlineStatements(rt)) {
+      result = ExecuteResult::Stay;
+      continue;  // the positions moved to are checked
     }
+    result = rt.commandTable[spt::CommandClassOf(st.opcode)]->Execute(*this);
     if (result == ExecuteResult::Stay) {
       // The common case after a jump: nothing to do but the position check below.
     } else if (result == ExecuteResult::Unhandled || result == ExecuteResult::Continue ||

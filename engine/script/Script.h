@@ -11,6 +11,8 @@
 #include "engine/script/Statement.h"
 #include "engine/script/VariableTable.h"
 
+class ScriptRuntime;
+
 // One loaded script function: its compiled statements and labels, its local variables (the
 // table it derives from) and its execution frame (current statement, run depth, the current
 // statement's evaluated arguments and the format buffer). Script thread only.
@@ -51,7 +53,12 @@ class Script : public VariableTable {
   // True when `index` names a statement or the end.
   bool IsPosition(int64_t index) const { return index >= 0 && index <= StatementCount(); }
   // Moves `offset` statements from the current one; a target outside the script is fatal.
-  void MoveBy(int64_t offset);
+  void MoveBy(int64_t offset) {
+    const int64_t target = int64_t{current} + offset;
+    if (!IsPosition(target)) [[unlikely]]
+      PositionError(target);
+    current = static_cast<int32_t>(target);
+  }
 
   ExecuteResult Run();
   ExecuteResult DispatchCommand();
@@ -79,10 +86,12 @@ class Script : public VariableTable {
   void EndProfile(ExecuteResult result);
 
  private:
+  [[noreturn]] void PositionError(int64_t target) const;
   void MoveNext();
-  // Runs an If, IfAny, BoolIf or Expression statement whose int form has a bound variable, as
-  // the global command would; false (nothing done) when the variable is unbound.
-  bool RunInline(const Statement& st);
+  // Runs If, IfAny, BoolIf and Expression statements whose int form has a bound variable, as the
+  // global command would, from the current one on while the run loop has nothing to do between
+  // them; false when the current statement is not one of them (nothing done).
+  bool RunInlineStatements(const ScriptRuntime& rt);
 
   std::string loadError_;
   std::vector<std::pair<int32_t, std::vector<ArgumentValue>>> held_;

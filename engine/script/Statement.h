@@ -30,6 +30,10 @@ struct IntImmediateForm {
   int32_t index = 0;  // the variable's index in the locals, or in the globals when `global`
   int32_t immediate = 0;
   bool global = false;
+  // For an owning local variable: its element and the variable, fixed while the script is loaded
+  // (owning variables never re-point their elements). Null otherwise.
+  int32_t* ownElement = nullptr;
+  void* ownVariable = nullptr;
 
   bool Valid() const { return op >= 0; }
 };

@@ -41,6 +41,41 @@ TEST_F(RunLoopTest, CountingLoopWithIfAndJump) {
   EXPECT_EQ(GlobalInt(0), 10);
 }
 
+// The run loop computes `int variable <op> immediate` conditions and expressions itself; the
+// same script run through the global command's handlers must end the same way.
+TEST_F(RunLoopTest, IntFormStatementsRunAsTheGlobalCommandRunsThem) {
+  Image img;
+  const int32_t i = img.Var(VT::Int, "i");
+  img.Add(spt::op::Parameters);                                              // 0
+  img.Add(spt::op::Expression, {Local(VT::Int, i), Int(5), O(Op::Assign)});  // 1
+  img.Add(spt::op::Expression, {G(0), Int(3), O(Op::AddAssign)});            // 2
+  // An assignment is an int: never true for BoolIf.
+  img.Add(spt::op::BoolIf, {Local(VT::Int, i), Int(1), O(Op::AddAssign)}, {}, 2);  // 3
+  img.Add(spt::op::Expression, {G(1), Int(111), O(Op::Assign)});                   // 4
+  // ... but true for If while not zero.
+  img.Add(spt::op::If, {Local(VT::Int, i), Int(2), O(Op::SubtractAssign)}, {}, 2);  // 5
+  img.Add(spt::op::Expression, {G(2), Int(1), O(Op::AddAssign)});                   // 6
+  img.Add(spt::op::IfAny, {Local(VT::Int, i), Int(100), O(Op::Greater)}, {}, 2);    // 7
+  img.Add(spt::op::Expression, {G(2), Int(99), O(Op::Assign)});                     // 8
+  img.Add(spt::op::Expression, {G(3), Int(1), O(Op::Assign)}, {}, 2);               // 9
+  img.Add(spt::op::Expression, {G(3), Int(50), O(Op::Assign)});                     // 10
+  img.Add(spt::op::If, {G(0), Int(30), O(Op::Less)}, {}, 2);                        // 11
+  img.Add(spt::op::Jump, {}, {}, -10);                                              // 12
+  img.Add(spt::op::Expression, {G(1), Local(VT::Int, i), O(Op::Assign)});           // 13
+  img.Add(spt::op::Return);
+  AddScript("forms.spt", img);
+  for (const bool inlineForms : {true, false}) {
+    SCOPED_TRACE(inlineForms);
+    Runtime().globals.Reset();
+    if (!inlineForms) Runtime().stockGlobalCommand = nullptr;
+    EXPECT_EQ(RunScript("forms.spt"), ExecuteResult::Return);
+    EXPECT_EQ(GlobalInt(0), 30);
+    EXPECT_EQ(GlobalInt(1), -5);  // i ends at 5 - 10
+    EXPECT_EQ(GlobalInt(2), 9);   // every pass but the one where i -= 2 gives 0
+    EXPECT_EQ(GlobalInt(3), 1);
+  }
+}
+
 TEST_F(RunLoopTest, SwitchTakesMatchOrLastDefaultOrNext) {
   struct {
     int32_t key;
