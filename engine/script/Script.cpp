@@ -17,6 +17,14 @@
 
 namespace {
 
+// True when a display change, close or quit request is raised; the three flags are read without a
+// branch between them.
+bool RequestRaised(const ScriptRuntime& rt) {
+  return (int{rt.displayChangePending.load(std::memory_order_relaxed)} |
+          int{rt.closeRequest.load(std::memory_order_relaxed)} |
+          int{rt.quitRequest.load(std::memory_order_relaxed)}) != 0;
+}
+
 bool PollDisplayChange() {
   ScriptRuntime& rt = Runtime();
   if (!rt.displayChangePending.load(std::memory_order_relaxed)) return false;
@@ -245,10 +253,7 @@ namespace {
 // True when the run loop has nothing to do before the next statement: running, no request
 // raised, no menu or pop-up command pending, no debugger hook.
 bool NothingPending(const ScriptRuntime& rt) {
-  return rt.runningFlag.load(std::memory_order_relaxed) &&
-         !(rt.displayChangePending.load(std::memory_order_relaxed) |
-           rt.closeRequest.load(std::memory_order_relaxed) |
-           rt.quitRequest.load(std::memory_order_relaxed)) &&
+  return rt.runningFlag.load(std::memory_order_relaxed) && !RequestRaised(rt) &&
          (rt.pendingMenuCommand.load(std::memory_order_relaxed) &
           rt.pendingPopupCommand.load(std::memory_order_relaxed)) < 0 &&
          !rt.debugMode;
@@ -310,10 +315,7 @@ ExecuteResult Script::Run() {
   ExecuteResult result = ExecuteResult::Return;
   while (rt.runningFlag.load(std::memory_order_relaxed)) {
     // The requests are read together (one branch) and handled in order when any is raised.
-    if ((rt.displayChangePending.load(std::memory_order_relaxed) |
-         rt.closeRequest.load(std::memory_order_relaxed) |
-         rt.quitRequest.load(std::memory_order_relaxed)) &&
-        !rt.uninterruptible.load(std::memory_order_relaxed)) {
+    if (RequestRaised(rt) && !rt.uninterruptible.load(std::memory_order_relaxed)) {
       if (PollDisplayChange()) continue;
       if (rt.closeRequest.load(std::memory_order_relaxed) && HandleCloseRequest()) {
         if (rt.hookSwitched) {
