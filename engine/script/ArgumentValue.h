@@ -42,7 +42,18 @@ class ArgumentValue {
   // Records a computed Int, Bool, Float or String value; the element is the record's own field.
   void SetTemporary(spt::ValueType t);
 
-  void Clear() { *this = ArgumentValue(); }
+  // Back to the empty argument; the string keeps its buffer.
+  void Clear() {
+    intValue = 0;
+    boolValue = false;
+    floatValue = 0.0f;
+    stringValue.clear();
+    type_ = -1;
+    temporary_ = false;
+    boolCell_ = BoolCell{};
+    element_ = nullptr;
+    variable_ = nullptr;
+  }
 
  private:
   void* OwnField(spt::ValueType t);
