@@ -103,7 +103,7 @@ IntImmediateForm ExpressionEvaluator::RecognizeIntForm(const TokenList& tokens) 
     default:
       return form;
   }
-  form.op = tokens[2].op;
+  form.op = static_cast<int8_t>(tokens[2].op);
   form.index = var.index;
   form.immediate = imm.intValue;
   return form;

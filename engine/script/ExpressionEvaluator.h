@@ -34,7 +34,7 @@ class ExpressionEvaluator {
     IntFormOutcome o;
     if (form.ownElement) {
       o.element = form.ownElement;
-      o.variable = static_cast<Variable<spt::ValueType::Int>*>(form.ownVariable);
+      o.variable = &script.Vars<spt::ValueType::Int>()[form.index];
     } else {
       auto& vars = form.global ? Runtime().globals.Vars<spt::ValueType::Int>()
                                : script.Vars<spt::ValueType::Int>();

@@ -36,29 +36,28 @@ bool PollDisplayChange() {
 // Recognises the int form of a statement's expression and whether the run loop may run it.
 void ClassifyInline(Statement& st, VariableTable& locals) {
   st.expressionForm = ExpressionEvaluator::RecognizeIntForm(st.expression);
-  st.inlineKind = InlineStatement::None;
+  st.expressionForm.statement = InlineStatement::None;
   IntImmediateForm& form = st.expressionForm;
   if (!form.Valid()) return;
   if (!form.global) {
     auto& v = locals.Vars<spt::ValueType::Int>()[form.index];
     if (!v.IsReference() && !v.elements.empty() && v.elements[0]) {
       form.ownElement = v.elements[0];
-      form.ownVariable = &v;
     }
   }
   switch (st.opcode) {
     case spt::op::Expression:
-      st.inlineKind = InlineStatement::Expression;
+      st.expressionForm.statement = InlineStatement::Expression;
       break;
     case spt::op::If:
     case spt::op::If2:
-      st.inlineKind = InlineStatement::If;
+      st.expressionForm.statement = InlineStatement::If;
       break;
     case spt::op::IfAny:
-      st.inlineKind = InlineStatement::IfAny;
+      st.expressionForm.statement = InlineStatement::IfAny;
       break;
     case spt::op::BoolIf:
-      st.inlineKind = InlineStatement::BoolIf;
+      st.expressionForm.statement = InlineStatement::BoolIf;
       break;
     default:
       break;
@@ -269,11 +268,11 @@ bool Script::RunInlineStatements(const ScriptRuntime& rt) {
   bool ran = false;
   do {
     const Statement& st = statements[pos];
-    if (st.inlineKind == InlineStatement::None) break;
+    if (st.expressionForm.statement == InlineStatement::None) break;
     const auto o = ExpressionEvaluator::RunIntForm(*this, st.expressionForm);
     if (!o.element) break;
     int64_t offset = 1;
-    switch (st.inlineKind) {
+    switch (st.expressionForm.statement) {
       case InlineStatement::Expression:
         offset = st.next != 0 ? st.next : 1;
         break;
@@ -346,7 +345,7 @@ ExecuteResult Script::Run() {
     }
     if (rt.debugMode) DebuggerHook();
     const Statement& st = statements[current];
-    if (st.inlineKind != InlineStatement::None &&
+    if (st.expressionForm.statement != InlineStatement::None &&
         rt.commandTable[static_cast<size_t>(spt::CommandClass::Global)] == rt.stockGlobalCommand &&
         RunInlineStatements(rt)) {
       result = ExecuteResult::Stay;

@@ -23,23 +23,23 @@ struct ExpressionToken {
 
 using TokenList = std::vector<ExpressionToken>;
 
+// The core statements whose int form the run loop computes itself, without the command call.
+enum class InlineStatement : uint8_t { None, Expression, If, IfAny, BoolIf };
+
 // An expression `int variable <op> int immediate` (`i += 1`, `i < n`), recognised once at load
 // so that running it reads no tokens. `op` is -1 for an expression of any other form.
 struct IntImmediateForm {
-  int32_t op = -1;
+  // For an owning local variable: its element, fixed while the script is loaded (owning
+  // variables never re-point their elements). Null otherwise.
+  int32_t* ownElement = nullptr;
   int32_t index = 0;  // the variable's index in the locals, or in the globals when `global`
   int32_t immediate = 0;
+  int8_t op = -1;
   bool global = false;
-  // For an owning local variable: its element and the variable, fixed while the script is loaded
-  // (owning variables never re-point their elements). Null otherwise.
-  int32_t* ownElement = nullptr;
-  void* ownVariable = nullptr;
+  InlineStatement statement = InlineStatement::None;  // of the statement that holds the form
 
   bool Valid() const { return op >= 0; }
 };
-
-// The core statements whose int form the run loop computes itself, without the command call.
-enum class InlineStatement : uint8_t { None, Expression, If, IfAny, BoolIf };
 
 struct CaseEntry {
   int32_t value = 0;
@@ -66,8 +66,7 @@ struct Statement {
   int32_t line = 0;
   TextLineRecord textLine;
   TokenList expression;
-  IntImmediateForm expressionForm;                     // of `expression`
-  InlineStatement inlineKind = InlineStatement::None;  // None unless expressionForm is valid
+  IntImmediateForm expressionForm;  // of `expression`
   std::vector<TokenList> arguments;
   std::vector<CaseEntry> cases;
 };
