@@ -27,22 +27,11 @@ namespace {
 constexpr int32_t kFramesPerRun = 50;
 constexpr int32_t kWidth = 640, kHeight = 480, kCell = 48;
 
-class MapSource : public ScriptSource {
- public:
-  std::map<std::string, std::vector<uint8_t>> files;
-  bool LoadDataFile(const std::string& name, std::vector<uint8_t>& out) override {
-    auto it = files.find(name);
-    if (it == files.end()) return false;
-    out = it->second;
-    return true;
-  }
-};
-
 struct Scene {
   std::filesystem::path folder;
   GameSystem system;
   SpriteGraphics graphics;
-  MapSource source;
+  MemoryScriptSource source;
 
   explicit Scene(bool gdiMode) {
     folder =

@@ -25,19 +25,8 @@ namespace {
 using namespace testimage;
 using VT = ValueType;
 
-class MapSource : public ScriptSource {
- public:
-  std::map<std::string, std::vector<uint8_t>> files;
-  bool LoadDataFile(const std::string& name, std::vector<uint8_t>& out) override {
-    auto it = files.find(name);
-    if (it == files.end()) return false;
-    out = it->second;
-    return true;
-  }
-};
-
-MapSource& Source() {
-  static MapSource source;
+MemoryScriptSource& Source() {
+  static MemoryScriptSource source;
   return source;
 }
 

@@ -30,19 +30,8 @@ constexpr int kCallDepth = 15;  // 2^16 - 1 calls
 
 constexpr const char* kGlobals = "global int sorted[2000], data[100000], r\n";
 
-class MapSource : public ScriptSource {
- public:
-  std::map<std::string, std::vector<uint8_t>> files;
-  bool LoadDataFile(const std::string& name, std::vector<uint8_t>& out) override {
-    auto it = files.find(name);
-    if (it == files.end()) return false;
-    out = it->second;
-    return true;
-  }
-};
-
-MapSource& Source() {
-  static MapSource source;
+MemoryScriptSource& Source() {
+  static MemoryScriptSource source;
   return source;
 }
 

@@ -10,7 +10,9 @@
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/StatementState.h"
+#include "engine/script/TextToNumber.h"
 #include "platform/os/CodePage.h"
+#include "pmx47/base/NumericCast.h"
 #include "pmx47/base/Process.h"
 
 namespace {
@@ -42,52 +44,6 @@ bool SameValue(const ArgumentValue& a, const ArgumentValue& b) {
   if (a.Is(VT::Float)) return a.floatValue == b.floatValue;
   if (a.Is(VT::String)) return a.stringValue == b.stringValue;
   return false;
-}
-
-// atoi in the "C" locale: leading white space, an optional sign, decimal digits; 0 when there are
-// none; values beyond the int range saturate.
-int32_t TextToInt(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  int64_t v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    v = v * 10 + (s[i] - '0');
-    if (v > int64_t{1} << 32) break;
-  }
-  if (negative) v = -v;
-  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-
-// atof in the "C" locale (whatever locale the process runs in), narrowed to float.
-float TextToFloat(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  double v = 0.0;
-  const char* first = s.data() + i;
-  auto [end, ec] = std::from_chars(first, s.data() + s.size(), v);
-  if (end == first) return 0.0f;
-  if (ec == std::errc::result_out_of_range) {
-    // from_chars keeps v on overflow and underflow, where atof gives HUGE_VAL or 0.
-    const std::string_view number(first, static_cast<size_t>(end - first));
-    const size_t e = number.find_first_of("eE");
-    v = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-' ? 0.0
-                                                                                     : HUGE_VAL;
-  }
-  return static_cast<float>(negative ? -v : v);
-}
-
-// Float to int, truncating toward zero; NaN gives 0 and values beyond the int range saturate.
-int32_t TruncateToInt(float f) {
-  if (std::isnan(f)) return 0;
-  if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  if (f <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(f);
 }
 
 // A float in general notation with 6 significant digits (as a default output stream writes it).
@@ -269,7 +225,7 @@ void GlobalCommand::ToInt() {
   r.resultInt = 0;
   const ArgumentValue* a = Arg(0);
   if (!a) return;
-  if (a->Is(VT::Float)) r.resultInt = TruncateToInt(a->floatValue);
+  if (a->Is(VT::Float)) r.resultInt = TruncateToInt32(a->floatValue);
   if (a->Is(VT::String)) r.resultInt = TextToInt(a->stringValue);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/script/ArgumentValue.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptRuntime.h"
+#include "engine/script/TextToNumber.h"
 #include "engine/script/VariableTable.h"
 #include "pmx47/base/TextUtil.h"
 
@@ -68,38 +69,6 @@ bool TruthInt(int32_t v) {
 }
 bool TruthFloat(float v) {
   return v >= 1.0f;
-}
-
-// The C library's decimal conversions in the "C" locale, with defined results for every text:
-// leading white space and sign, then digits; overflow saturates.
-int32_t AtoI(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  int64_t v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    v = v * 10 + (s[i] - '0');
-    if (v > int64_t{1} << 31) break;
-  }
-  v = negative ? -v : v;
-  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-
-float AtoF(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
-  if (i < s.size() && s[i] == '+') ++i;
-  double v = 0.0;
-  auto [end, ec] = std::from_chars(s.data() + i, s.data() + s.size(), v);
-  (void)end;
-  if (ec == std::errc::result_out_of_range) return 0.0f;
-  if (ec != std::errc()) return 0.0f;
-  if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-  if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(v);
 }
 
 int32_t Elapsed(const TimerValue& t) {
@@ -740,7 +709,7 @@ void Operand::Assign(const Operand& right) {
       I() = Trunc(right.F());
       break;
     case Pair(kInt, kString):
-      I() = AtoI(right.S());
+      I() = TextToInt(right.S());
       break;
     case Pair(kInt, kTimer):
       I() = Elapsed(right.T());
@@ -755,7 +724,7 @@ void Operand::Assign(const Operand& right) {
       B().Set(TruthFloat(right.F()) ? 1 : 0);
       break;
     case Pair(kBool, kString):
-      B().Set(TruthInt(AtoI(right.S())) ? 1 : 0);
+      B().Set(TruthInt(TextToInt(right.S())) ? 1 : 0);
       break;
     case Pair(kFloat, kInt):
       F() = static_cast<float>(right.I());
@@ -767,7 +736,7 @@ void Operand::Assign(const Operand& right) {
       F() = right.F();
       break;
     case Pair(kFloat, kString):
-      F() = AtoF(right.S());
+      F() = TextToFloat(right.S());
       break;
     case Pair(kString, kInt):
       S().assign(1, static_cast<char>(right.I() & 0xFF));

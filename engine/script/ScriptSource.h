@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,4 +23,14 @@ class FolderScriptSource : public ScriptSource {
 
  private:
   std::filesystem::path folder_;
+};
+
+// Script files held in memory by name, for programs that build their images in the process
+// (tools, tests, benchmarks).
+class MemoryScriptSource : public ScriptSource {
+ public:
+  [[nodiscard]] bool LoadDataFile(const std::string& name, std::vector<uint8_t>& out) override;
+
+  std::map<std::string, std::vector<uint8_t>> files;
+  int loads = 0;  // calls of LoadDataFile, whether the file was there or not
 };

@@ -16,19 +16,7 @@
 #include "engine/script/ScriptSource.h"
 #include "tests/engine/script/TestImage.h"
 
-// Script files held in memory by name.
-class MemorySource : public ScriptSource {
- public:
-  std::map<std::string, std::vector<uint8_t>> files;
-  bool LoadDataFile(const std::string& name, std::vector<uint8_t>& out) override {
-    ++loads;
-    auto it = files.find(name);
-    if (it == files.end()) return false;
-    out = it->second;
-    return true;
-  }
-  int loads = 0;
-};
+using MemorySource = MemoryScriptSource;
 
 // Records the debugger's system messages.
 class RecordingDebugger : public ScriptDebugger {
