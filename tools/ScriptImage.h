@@ -11,28 +11,12 @@
 #include <vector>
 
 #include "engine/script/ScriptFormat.h"
+#include "engine/script/Statement.h"
 
 namespace kvr::tools {
 
-struct ImageToken {
-  int32_t op = -1;
-  int32_t kind = -1;
-  int32_t index = 0;
-  int32_t dimension = 0;
-  int32_t intValue = 0;
-  uint8_t boolValue = 0;
-  float floatValue = 0.0f;
-  std::string text;
-
-  // Floats compare by their bits, so that records compare equal exactly when they write the
-  // same bytes (-0.0 is not 0.0, a NaN equals itself).
-  bool operator==(const ImageToken& o) const {
-    return op == o.op && kind == o.kind && index == o.index && dimension == o.dimension &&
-           intValue == o.intValue && boolValue == o.boolValue &&
-           std::bit_cast<uint32_t>(floatValue) == std::bit_cast<uint32_t>(o.floatValue) &&
-           text == o.text;
-  }
-};
+// A token as the image stores it: the interpreter's own token record.
+using ImageToken = ::ExpressionToken;
 using TokenList = std::vector<ImageToken>;
 
 struct ImageCase {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,15 @@ struct ExpressionToken {
   std::string text;
 
   bool IsOperand() const { return kind != spt::kind::None; }
+
+  // Floats compare by their bits, so that tokens compare equal exactly when they are written as
+  // the same bytes (-0.0 is not 0.0, a NaN equals itself).
+  bool operator==(const ExpressionToken& o) const {
+    return op == o.op && kind == o.kind && index == o.index && dimension == o.dimension &&
+           intValue == o.intValue && boolValue == o.boolValue &&
+           std::bit_cast<uint32_t>(floatValue) == std::bit_cast<uint32_t>(o.floatValue) &&
+           text == o.text;
+  }
 };
 
 using TokenList = std::vector<ExpressionToken>;
