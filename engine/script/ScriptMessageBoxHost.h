@@ -8,27 +8,28 @@
 #include <vector>
 
 #include "engine/script/BoxRequest.h"
+#include "platform/ui/UiTypes.h"
 
-// Message-box types and answers as the engine's boxes use them.
+// Message-box types and answers as the engine's boxes use them: the window layer's values.
 namespace box {
-inline constexpr uint32_t kOk = 0x0;
-inline constexpr uint32_t kOkCancel = 0x1;
-inline constexpr uint32_t kAbortRetryIgnore = 0x2;
-inline constexpr uint32_t kYesNoCancel = 0x3;
-inline constexpr uint32_t kYesNo = 0x4;
-inline constexpr uint32_t kRetryCancel = 0x5;
-inline constexpr uint32_t kIconError = 0x10;
-inline constexpr uint32_t kIconQuestion = 0x20;
-inline constexpr uint32_t kIconInformation = 0x40;
+inline constexpr uint32_t kOk = kvr::ui::MB_OK;
+inline constexpr uint32_t kOkCancel = kvr::ui::MB_OKCANCEL;
+inline constexpr uint32_t kAbortRetryIgnore = kvr::ui::MB_ABORTRETRYIGNORE;
+inline constexpr uint32_t kYesNoCancel = kvr::ui::MB_YESNOCANCEL;
+inline constexpr uint32_t kYesNo = kvr::ui::MB_YESNO;
+inline constexpr uint32_t kRetryCancel = kvr::ui::MB_RETRYCANCEL;
+inline constexpr uint32_t kIconError = kvr::ui::MB_ICONERROR;
+inline constexpr uint32_t kIconQuestion = kvr::ui::MB_ICONQUESTION;
+inline constexpr uint32_t kIconInformation = kvr::ui::MB_ICONINFORMATION;
 
 inline constexpr int kNoBox = -1;
-inline constexpr int kIdOk = 1;
-inline constexpr int kIdCancel = 2;
-inline constexpr int kIdAbort = 3;
-inline constexpr int kIdRetry = 4;
-inline constexpr int kIdIgnore = 5;
-inline constexpr int kIdYes = 6;
-inline constexpr int kIdNo = 7;
+inline constexpr int kIdOk = kvr::ui::IDOK;
+inline constexpr int kIdCancel = kvr::ui::IDCANCEL;
+inline constexpr int kIdAbort = kvr::ui::IDABORT;
+inline constexpr int kIdRetry = kvr::ui::IDRETRY;
+inline constexpr int kIdIgnore = kvr::ui::IDIGNORE;
+inline constexpr int kIdYes = kvr::ui::IDYES;
+inline constexpr int kIdNo = kvr::ui::IDNO;
 }  // namespace box
 
 // Shows a modal message box owned by the main window and returns the answer (box::kId*, or
