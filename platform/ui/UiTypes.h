@@ -80,7 +80,7 @@ enum : int32_t {
   IDNO = 7
 };
 
-// Window style bits the Parts read or set.
+// Window style bits the engine reads or sets.
 enum : uint32_t {
   WS_POPUP = 0x80000000u,
   WS_CHILD = 0x40000000u,
