@@ -2,12 +2,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/script/BoxRequest.h"
+#include "platform/ui/BoxResponder.h"
 #include "platform/ui/UiTypes.h"
 
 // Message-box types and answers as the engine's boxes use them: the window layer's values.
@@ -22,7 +21,7 @@ inline constexpr uint32_t kIconError = kvr::ui::MB_ICONERROR;
 inline constexpr uint32_t kIconQuestion = kvr::ui::MB_ICONQUESTION;
 inline constexpr uint32_t kIconInformation = kvr::ui::MB_ICONINFORMATION;
 
-inline constexpr int kNoBox = -1;
+inline constexpr int kNoBox = kvr::ui::BoxResponder::kNoBox;
 inline constexpr int kIdOk = kvr::ui::IDOK;
 inline constexpr int kIdCancel = kvr::ui::IDCANCEL;
 inline constexpr int kIdAbort = kvr::ui::IDABORT;
@@ -46,33 +45,9 @@ class ScriptMessageBoxHost {
   }
 };
 
-// Headless responder: answers each box from a table of rules (the first rule whose caption and
-// text fragments both occur wins; empty fragments match anything), else with the default answer
-// of the box's button set (OK, or Yes, or the first button). Records every box it answered.
-class ScriptedMessageBoxHost : public ScriptMessageBoxHost {
+// Headless boxes: answered from the window layer's rule table (see kvr::ui::BoxResponder), never
+// shown.
+class ScriptedMessageBoxHost : public ScriptMessageBoxHost, public kvr::ui::BoxResponder {
  public:
-  struct Rule {
-    std::string caption;  // fragment of the caption (engine text), empty: any
-    std::string text;     // fragment of the text (engine text), empty: any
-    int answer = box::kIdOk;
-  };
-  struct Shown {
-    std::string text;
-    std::string caption;
-    uint32_t type = 0;
-    int answer = 0;
-  };
-
-  void AddRule(Rule rule);
-  // Parses rules of the form "ANSWER" or "ANSWER:CAPTION" or "ANSWER:CAPTION:TEXT", where
-  // ANSWER is ok, cancel, abort, retry, ignore, yes, no or a number; fragments are UTF-8.
-  [[nodiscard]] bool AddRuleText(std::string_view ruleText);
-
   int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type) override;
-  std::vector<Shown> History() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<Rule> rules_;
-  std::vector<Shown> history_;
 };

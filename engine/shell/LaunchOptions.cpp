@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/ui/BoxResponder.h"
+
 namespace {
 
 bool ParseCount(const std::string& text, int64_t& out) {
@@ -13,8 +15,11 @@ bool ParseCount(const std::string& text, int64_t& out) {
 }  // namespace
 
 const char* LaunchOptions::Usage() {
-  return "usage: kvr [GAME_FOLDER] [--headless] [--answer yes|no|ok|cancel] [--frames N]\n"
-         "           [--time-limit MS] [--dump-frames DIR]\n";
+  return "usage: kvr [GAME_FOLDER] [--headless] [--answer ANSWER] [--box RULE]... [--frames N]\n"
+         "           [--time-limit MS] [--dump-frames DIR]\n"
+         "  ANSWER: yes, no, ok, cancel, abort, retry or ignore (the nearest button a box has)\n"
+         "  RULE:   ANSWER[:CAPTION[:TEXT]] answers boxes whose caption and text hold the\n"
+         "          fragments (ANSWER may also be a number or none); the first match wins\n";
 }
 
 bool LaunchOptions::Parse(const std::vector<std::string>& args, std::string& why) {
@@ -26,10 +31,18 @@ bool LaunchOptions::Parse(const std::vector<std::string>& args, std::string& why
       headless = true;
     } else if (arg == "--answer" && hasValue) {
       boxAnswer = args[++i];
-      if (boxAnswer != "yes" && boxAnswer != "no" && boxAnswer != "ok" && boxAnswer != "cancel") {
-        why = "--answer takes yes, no, ok or cancel";
+      int32_t answer = 0;
+      if (!kvr::ui::BoxResponder::ParseAnswer(boxAnswer, answer)) {
+        why = "--answer takes yes, no, ok, cancel, abort, retry or ignore";
         return false;
       }
+    } else if (arg == "--box" && hasValue) {
+      kvr::ui::BoxResponder::Rule rule;
+      if (!kvr::ui::BoxResponder::ParseRule(args[++i], rule)) {
+        why = "--box takes ANSWER[:CAPTION[:TEXT]]: " + args[i];
+        return false;
+      }
+      boxRules.push_back(args[i]);
     } else if (arg == "--frames" && hasValue) {
       if (!ParseCount(args[++i], frameLimit)) {
         why = "--frames takes a count";

@@ -5,14 +5,16 @@
 #include <vector>
 
 // What the engine's command line asks for:
-//   kvr [GAME_FOLDER] [--headless] [--answer yes|no|ok|cancel] [--frames N] [--time-limit MS]
-//       [--dump-frames DIR]
+//   kvr [GAME_FOLDER] [--headless] [--answer ANSWER] [--box RULE]... [--frames N]
+//       [--time-limit MS] [--dump-frames DIR]
 // The game folder is the program folder of the game (the current folder when not given).
 struct LaunchOptions {
   std::string gameFolder = ".";
   bool headless = false;
-  // How boxes are answered in a headless run: "yes", "no", "ok" or "cancel".
-  std::string boxAnswer = "yes";
+  // How boxes are answered in a headless run: the rules in order, then the answer word for boxes
+  // no rule matches (empty: their default button; see kvr::ui::BoxResponder).
+  std::string boxAnswer;
+  std::vector<std::string> boxRules;
   int64_t frameLimit = 0;   // 0: no limit
   int64_t timeLimitMs = 0;  // 0: no limit
   std::string frameDumpFolder;

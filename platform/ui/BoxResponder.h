@@ -1,37 +1,73 @@
 #pragma once
 
-#include <deque>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/WindowHost.h"
 
 namespace kvr::ui {
 
-// Answers boxes without showing them, for headless runs and tests: scripted answers first, in
-// order, then the default answer. Every box is recorded. Thread-safe.
+// Answers boxes without showing them, for headless runs and tests, from one table of rules: the
+// first rule whose caption and text fragments both occur in the box answers it (an empty
+// fragment matches any box; a rule made for one box is dropped once it has answered); a box that
+// no rule matches gets the fallback answer, by default the box's default button (its first, the
+// one Enter presses). A button answer that the box has no button for
+// becomes the nearest button it has (yes, ok and retry go on; no, cancel and abort stop; ignore
+// goes on), else the box's first button; an exact answer is given as it stands. Every answered
+// box is recorded. Thread-safe.
 class BoxResponder {
  public:
-  enum class Answer { kYes, kNo, kOk, kCancel };
+  // What a box could not be shown answers.
+  static constexpr int32_t kNoBox = -1;
+  // As an answer: the box's first button.
+  static constexpr int32_t kDefaultButton = 0;
 
-  explicit BoxResponder(Answer fallback = Answer::kYes) : fallback_(fallback) {}
+  struct Rule {
+    std::string caption;  // fragment of the caption (Shift-JIS); empty: any
+    std::string text;     // fragment of the text (Shift-JIS); empty: any
+    int32_t answer = IDOK;
+    bool exact = false;  // given as it stands, whatever buttons the box has
+    bool once = false;   // answers one box, then is dropped
+  };
+  struct Answered {
+    std::string caption;
+    std::string text;
+    uint32_t type = 0;
+    int32_t answer = 0;
+  };
 
-  // "yes", "no", "ok" or "cancel"; false for anything else.
-  [[nodiscard]] static bool ParseAnswer(const std::string& word, Answer& answer);
-  // The box result that an answer gives for a box type: an answer the box has no button for
-  // falls back to the nearest button it has (yes → ok, no → cancel → ok...).
-  static int32_t ResultFor(Answer answer, uint32_t type);
+  explicit BoxResponder(int32_t fallback = kDefaultButton) : fallback_(fallback) {}
 
-  void Script(Answer answer);
+  // "yes", "no", "ok", "cancel", "abort", "retry" or "ignore"; false for anything else.
+  [[nodiscard]] static bool ParseAnswer(std::string_view word, int32_t& answer);
+  // The result a button answer gives for a box type (the nearest button the box has).
+  static int32_t ResultFor(int32_t answer, uint32_t type);
+
+  // Parses "ANSWER", "ANSWER:CAPTION" or "ANSWER:CAPTION:TEXT": ANSWER is a button word, "none"
+  // (as if no box could be shown) or a number given as it stands; fragments are UTF-8.
+  [[nodiscard]] static bool ParseRule(std::string_view ruleText, Rule& rule);
+
+  void AddRule(Rule rule);
+  [[nodiscard]] bool AddRuleText(std::string_view ruleText);
+  // The next box, whatever it says, gets this button answer (after earlier such answers).
+  void AnswerOnce(int32_t answer);
+
   int32_t Respond(const BoxRequest& box);
-  std::vector<BoxRequest> Boxes() const;
+  std::vector<Answered> Boxes() const;
+  // Also prints every answered box on `stream` (null: none) as "box [CAPTION] TEXT -> ANSWER"
+  // in UTF-8.
+  void EchoTo(std::FILE* stream);
 
  private:
   mutable std::mutex mutex_;
-  Answer fallback_;
-  std::deque<Answer> scripted_;
-  std::vector<BoxRequest> boxes_;
+  int32_t fallback_;
+  std::vector<Rule> rules_;
+  std::vector<Answered> boxes_;
+  std::FILE* echo_ = nullptr;
 };
 
 }  // namespace kvr::ui

@@ -10,7 +10,7 @@ int NullWindowHost::RunLoop(WindowSystem& system) {
 }
 
 int32_t NullWindowHost::ShowMessageBox(const BoxRequest& box) {
-  return BoxResponder::ResultFor(BoxResponder::Answer::kOk, box.type);
+  return BoxResponder::ResultFor(IDOK, box.type);
 }
 
 }  // namespace kvr::ui

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "engine/script/GlobalData.h"
-#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptMainLoop.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/ScriptSource.h"
 #include "engine/script/ShellHost.h"
@@ -36,17 +36,6 @@
 #include "platform/os/CodePage.h"
 
 namespace {
-
-// Shows every box on stderr before the responder answers it.
-class PrintingBoxes : public ScriptedMessageBoxHost {
- public:
-  int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type) override {
-    const int answer = ScriptedMessageBoxHost::ShowMessageBox(text, caption, type);
-    std::fprintf(stderr, "box [%s] %s -> %d\n", os::Cp932ToUtf8Lossy(caption).c_str(),
-                 os::Cp932ToUtf8Lossy(text).c_str(), answer);
-    return answer;
-  }
-};
 
 // Text lines finish at once; each is shown on stderr as "text SCRIPT:INDEX TEXT".
 class PrintingTextLines : public RecordingTextLineHost {
@@ -63,9 +52,10 @@ class HeadlessShell : public NullShellHost {
  public:
   explicit HeadlessShell(ScriptMessageBoxHost& boxes) : boxes_(boxes) {}
   void PostConfirmQuit(std::atomic<bool>& showing) override {
-    const int answer = boxes_.ShowMessageBox(os::Utf8ToCp932Lossy("終了します。\nよろしいですか？"),
-                                             os::Utf8ToCp932Lossy("確認"), 0x4 | 0x20);
-    if (answer == 6) Runtime().runningFlag = false;
+    const int answer =
+        boxes_.ShowMessageBox(os::Utf8ToCp932Lossy("終了します。\nよろしいですか？"),
+                              os::Utf8ToCp932Lossy("確認"), box::kYesNo | box::kIconQuestion);
+    if (answer == box::kIdYes) Runtime().runningFlag = false;
     showing = false;
   }
 
@@ -180,7 +170,8 @@ int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
   ScriptRuntime& rt = Runtime();
-  static PrintingBoxes boxes;
+  static ScriptedMessageBoxHost boxes;
+  boxes.EchoTo(stderr);
   for (const auto& r : o.rules) {
     if (!boxes.AddRuleText(r)) {
       std::fprintf(stderr, "kvr-headless: bad box rule '%s'\n", r.c_str());

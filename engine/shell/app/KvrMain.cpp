@@ -22,9 +22,10 @@ int main(int argc, char** argv) {
   kvr::ui::WindowSystem::SetCurrent(&windows);
   host.Attach(windows);
 
-  kvr::ui::BoxResponder::Answer answer = kvr::ui::BoxResponder::Answer::kYes;
+  int32_t answer = kvr::ui::BoxResponder::kDefaultButton;
   (void)kvr::ui::BoxResponder::ParseAnswer(options.boxAnswer, answer);
   kvr::ui::BoxResponder responder(answer);
+  for (const std::string& rule : options.boxRules) (void)responder.AddRuleText(rule);
   if (options.headless) {
     windows.SetBoxResponder(
         [&responder](const kvr::ui::BoxRequest& box) { return responder.Respond(box); });

@@ -228,8 +228,8 @@ if (!bool(Sprite.IsDetached(s[2]))) { return 3 }
 return 0
 )"),
             0);
-  ASSERT_EQ(boxes.History().size(), 1u);
-  EXPECT_NE(boxes.History()[0].text.find(
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_NE(boxes.Boxes()[0].text.find(
                 os::Utf8ToCp932Lossy("ﾘｽﾄﾌｧｲﾙの2番目の[ missing.bmp ]のﾛｰﾄﾞに失敗しました")),
             std::string::npos);
 }
@@ -246,7 +246,7 @@ if (bool(Sprite.IsDetached(sp))) { return 3 }
 return 0
 )"),
             3);
-  const auto shown = boxes.History();
+  const auto shown = boxes.Boxes();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_NE(shown[0].text.find(os::Utf8ToCp932Lossy("ﾌｧｲﾙ[ missing.png ]のﾛｰﾄﾞに失敗しました")),
             std::string::npos);
@@ -266,7 +266,7 @@ sprite sp
 Sprite.Load(sp, "missing.png")
 Sprite.Load(sp, "missing.png")
 )");
-  EXPECT_EQ(boxes.History().size(), 4u);
+  EXPECT_EQ(boxes.Boxes().size(), 4u);
 }
 
 using SpriteCommandDeathTest = SpriteCommandTest;
@@ -305,8 +305,8 @@ Sprite.Load(sp, "still.bmp")
 return int(Sprite.GetFrameCount(sp)) + 7
 )"),
             7);
-  ASSERT_EQ(boxes.History().size(), 1u);
-  EXPECT_NE(boxes.History()[0].text.find(SpriteText(SpriteMessage::NotAnimation)),
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_NE(boxes.Boxes()[0].text.find(SpriteText(SpriteMessage::NotAnimation)),
             std::string::npos);
 }
 

@@ -53,7 +53,7 @@ Sprite.PresentFrame(false)
   ExpectNear(Rgb(10, 11), 0x0000FF, "blue");
   ExpectNear(Rgb(11, 11), 0xBFBFBF, "white and grey");
   // The enlarging copy reported its message; the copy outside the source image did nothing.
-  ASSERT_EQ(boxes.History().size(), 1u);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
 }
 
 TEST_P(SpriteTargetTest, DrawingIntoARenderTargetAndBack) {
@@ -154,7 +154,7 @@ TEST_F(SpriteCommandTest, TargetWithoutTextureIsRefusedOnlyInDirect3DMode) {
   EXPECT_EQ(Run("sprite sp\nSprite.CreateRenderTarget(sp, 8, 8, true, false)\n"
                 "if (bool(Sprite.IsDetached(sp))) { return 1 }\nreturn 0\n"),
             0);
-  EXPECT_TRUE(boxes.History().empty());
+  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ TEST_F(RuntimeErrorTest, BoxOffersToContinueOnlyAfterStartUpWithTheOption) {
     Runtime().continueAfterError = c.option;
     // A message with a directive of its own is shown as text, never formatted again.
     EXPECT_EQ(ReportRuntimeError("%s", "100%d %s"), c.continued);
-    ASSERT_EQ(host.History().size(), 1u);
-    const auto shown = host.History()[0];
+    ASSERT_EQ(host.Boxes().size(), 1u);
+    const auto shown = host.Boxes()[0];
     EXPECT_EQ(shown.caption, Sjis("ランタイムエラー"));
     EXPECT_EQ(shown.type, c.type);
     EXPECT_EQ(shown.text.rfind("100%d %s", 0), 0u);
@@ -93,7 +93,7 @@ TEST_F(RuntimeErrorTest, ArgumentRangeMessageAndCheck) {
   boxes.AddRule({"", "", box::kIdYes});
   EXPECT_FALSE(CheckArgumentRange(0, 10, 10, 2));
   EXPECT_FALSE(CheckArgumentRange(0, 10, -1, 3));
-  const auto shown = boxes.History();
+  const auto shown = boxes.Boxes();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(
       shown[0].text.rfind(Sjis("2 番目の引数は設定範囲を超えています。\n値は 0 以上 10 未満で設定"

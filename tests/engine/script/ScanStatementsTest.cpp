@@ -114,7 +114,7 @@ TEST_F(ScanStatementsTest, AContinuedRangeErrorChangesNothing) {
       "ScanSetSlot(300, 9, 1)");
   EXPECT_EQ(Statements().scans.At(0)->resultMode, 1);
   EXPECT_EQ(Statements().scans.At(0)->slots[0], 5);
-  EXPECT_EQ(boxes.History().size(), 2u);
+  EXPECT_EQ(boxes.Boxes().size(), 2u);
 }
 
 }  // namespace

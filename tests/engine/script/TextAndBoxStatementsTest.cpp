@@ -25,7 +25,7 @@ TEST_F(TextAndBoxStatementsTest, BoxesShowFormattedTextAndAnswer) {
       "PushResults\n"
       "r = ResultInt\n"
       "AskBox(4, 1, \"other\", \"x\")\n");
-  const auto shown = boxes.History();
+  const auto shown = boxes.Boxes();
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].caption, "note");
   EXPECT_EQ(shown[0].text, "score 42");

@@ -90,12 +90,12 @@ class EngineRunTest : public ::testing::Test {
   }
 
   // Runs the game with the quit box answered as given; a time limit ends runs that go on.
-  int Run(ui::BoxResponder::Answer answer, RecordingDebugger& debugger, int64_t timeLimitMs) {
+  int Run(int32_t answer, RecordingDebugger& debugger, int64_t timeLimitMs) {
     ui::NullWindowHost host;
     ui::WindowSystem windows(host);
     ui::WindowSystem::SetCurrent(&windows);
     windows.SetBoxResponder([&](const ui::BoxRequest& box) { return responder_.Respond(box); });
-    responder_.Script(answer);
+    responder_.AnswerOnce(answer);
     int code = 0;
     {
       Engine::Settings settings;
@@ -114,7 +114,7 @@ class EngineRunTest : public ::testing::Test {
 
   fs::path root_;
   StartupFile startup_;
-  ui::BoxResponder responder_{ui::BoxResponder::Answer::kYes};
+  ui::BoxResponder responder_{ui::IDYES};
   ui::WindowRect mainWindowRect_;
 };
 
@@ -122,7 +122,7 @@ TEST_F(EngineRunTest, CloseAnsweredYesEndsTheScriptsAndRunsTheEndFunction) {
   WriteGame();
   RecordingDebugger debugger;
   debugger.closeOnStart = true;
-  EXPECT_EQ(Run(ui::BoxResponder::Answer::kYes, debugger, 0), 0);
+  EXPECT_EQ(Run(ui::IDYES, debugger, 0), 0);
   EXPECT_EQ(debugger.order, (std::vector<std::string>{"init.spt", "start.spt", "end.spt"}));
   const auto boxes = responder_.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -137,7 +137,7 @@ TEST_F(EngineRunTest, CloseAnsweredNoKeepsTheGameRunning) {
   WriteGame();
   RecordingDebugger debugger;
   debugger.closeOnStart = true;
-  EXPECT_EQ(Run(ui::BoxResponder::Answer::kNo, debugger, 200), 0);
+  EXPECT_EQ(Run(ui::IDNO, debugger, 200), 0);
   // The game went on until the time limit stopped it; the end function still ran.
   EXPECT_EQ(debugger.order, (std::vector<std::string>{"init.spt", "start.spt", "end.spt"}));
   EXPECT_EQ(responder_.Boxes().size(), 1u);
@@ -147,7 +147,7 @@ TEST_F(EngineRunTest, DebugModeKeepsTheWindowRectangleForTheNextRun) {
   WriteGame();
   RecordingDebugger debugger;
   debugger.closeOnStart = true;
-  EXPECT_EQ(Run(ui::BoxResponder::Answer::kYes, debugger, 0), 0);
+  EXPECT_EQ(Run(ui::IDYES, debugger, 0), 0);
   RegistryKey key;
   ASSERT_TRUE(key.OpenLocalMachine("Software\\varnel\\ukvr3.0"));
   const uint8_t* data = nullptr;
@@ -158,13 +158,13 @@ TEST_F(EngineRunTest, DebugModeKeepsTheWindowRectangleForTheNextRun) {
   ASSERT_TRUE(key.SetBinary("win-rect", offScreen, sizeof(offScreen)));
   RecordingDebugger second;
   second.closeOnStart = true;
-  EXPECT_EQ(Run(ui::BoxResponder::Answer::kYes, second, 0), 0);
+  EXPECT_EQ(Run(ui::IDYES, second, 0), 0);
   EXPECT_EQ(mainWindowRect_.left, 0);
   const int32_t shortValue[2] = {10, 10};  // not a whole rectangle: ignored
   ASSERT_TRUE(key.SetBinary("win-rect", shortValue, sizeof(shortValue)));
   RecordingDebugger third;
   third.closeOnStart = true;
-  EXPECT_EQ(Run(ui::BoxResponder::Answer::kYes, third, 0), 0);
+  EXPECT_EQ(Run(ui::IDYES, third, 0), 0);
   EXPECT_EQ(mainWindowRect_.left, 0);
 }
 
@@ -179,7 +179,7 @@ TEST_F(EngineRunTest, AFatalErrorOnTheScriptThreadShutsDownOnTheWindowThread) {
   EXPECT_EXIT(
       {
         RecordingDebugger debugger;
-        Run(ui::BoxResponder::Answer::kNo, debugger, 0);
+        Run(ui::IDNO, debugger, 0);
       },
       ::testing::ExitedWithCode(255), "");
   EXPECT_NE(fs::last_write_time(root_ / "skip.map"), before);
@@ -190,7 +190,7 @@ TEST_F(EngineRunTest, WithoutInitAndEndFunctionsOnlyTheStartScriptRuns) {
   WriteGame();
   RecordingDebugger debugger;
   debugger.closeOnStart = true;
-  EXPECT_EQ(Run(ui::BoxResponder::Answer::kYes, debugger, 0), 0);
+  EXPECT_EQ(Run(ui::IDYES, debugger, 0), 0);
   EXPECT_EQ(debugger.order, (std::vector<std::string>{"start.spt"}));
 }
 

@@ -58,7 +58,7 @@ class GameFolder {
 
 struct RunResult {
   int code = 0;
-  std::vector<ui::BoxRequest> boxes;
+  std::vector<ui::BoxResponder::Answered> boxes;
   bool shownWindow = false;
   bool skipMapSaved = false;
   std::vector<int> exits;
@@ -69,7 +69,7 @@ RunResult RunEngine(const GameFolder& game, int desktopBits = 32) {
   host.desktop.bitsPerPixel = desktopBits;
   ui::WindowSystem windows(host);
   ui::WindowSystem::SetCurrent(&windows);
-  ui::BoxResponder responder(ui::BoxResponder::Answer::kNo);
+  ui::BoxResponder responder(ui::IDNO);
   windows.SetBoxResponder([&](const ui::BoxRequest& box) { return responder.Respond(box); });
   RunResult result;
   {

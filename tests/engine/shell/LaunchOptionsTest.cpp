@@ -7,13 +7,15 @@ namespace {
 TEST(LaunchOptionsTest, ParsesTheCommandLine) {
   LaunchOptions options;
   std::string why;
-  ASSERT_TRUE(options.Parse({"game", "--headless", "--answer", "no", "--frames", "30",
-                             "--time-limit", "2000", "--dump-frames", "out"},
-                            why))
+  ASSERT_TRUE(
+      options.Parse({"game", "--headless", "--answer", "no", "--box", "retry:Error", "--box",
+                     "none", "--frames", "30", "--time-limit", "2000", "--dump-frames", "out"},
+                    why))
       << why;
   EXPECT_EQ(options.gameFolder, "game");
   EXPECT_TRUE(options.headless);
   EXPECT_EQ(options.boxAnswer, "no");
+  EXPECT_EQ(options.boxRules, (std::vector<std::string>{"retry:Error", "none"}));
   EXPECT_EQ(options.frameLimit, 30);
   EXPECT_EQ(options.timeLimitMs, 2000);
   EXPECT_EQ(options.frameDumpFolder, "out");
@@ -26,8 +28,8 @@ TEST(LaunchOptionsTest, ParsesTheCommandLine) {
 
 TEST(LaunchOptionsTest, RefusesBadArguments) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--answer", "maybe"}, {"--frames", "-1"}, {"--frames", "x"},
-      {"--time-limit"},      {"a", "b"},         {"--unknown"},
+      {"--answer", "maybe"}, {"--frames", "-1"}, {"--frames", "x"}, {"--box", "maybe:Error"},
+      {"--time-limit"},      {"a", "b"},         {"--unknown"},     {"--box"},
   };
   for (const auto& args : bad) {
     LaunchOptions options;

@@ -82,7 +82,7 @@ class MessageTest : public ::testing::Test {
 
   ui::NullWindowHost host_;
   ui::WindowSystem system_;
-  ui::BoxResponder responder_{ui::BoxResponder::Answer::kYes};
+  ui::BoxResponder responder_{ui::IDYES};
   FakeServices services_;
   InputQueues input_;
   std::atomic<bool> running_{true};
@@ -122,8 +122,8 @@ TEST_F(MessageTest, CloseOnlyRequestsAndTheScriptThreadDecides) {
 TEST_F(MessageTest, QuitConfirmationAnsweredYesAndNo) {
   const ui::Hwnd window = Create();
   Pump();
-  for (const auto answer : {ui::BoxResponder::Answer::kNo, ui::BoxResponder::Answer::kYes}) {
-    responder_.Script(answer);
+  for (const auto answer : {ui::IDNO, ui::IDYES}) {
+    responder_.AnswerOnce(answer);
     running_ = true;
     std::atomic<bool> showing{true};
     // The script thread posts the request and polls its flag, as the close hook does.
@@ -134,7 +134,7 @@ TEST_F(MessageTest, QuitConfirmationAnsweredYesAndNo) {
     });
     system_.RunBlockingLoop();
     script.join();
-    EXPECT_EQ(running_.load(), answer == ui::BoxResponder::Answer::kNo);
+    EXPECT_EQ(running_.load(), answer == ui::IDNO);
   }
   const auto boxes = responder_.Boxes();
   ASSERT_EQ(boxes.size(), 2u);
@@ -146,7 +146,7 @@ TEST_F(MessageTest, QuitConfirmationAnsweredYesAndNo) {
 TEST_F(MessageTest, AskMessageStoresTheAnswerBeforeTheBusyFlagClears) {
   const ui::Hwnd window = Create();
   Pump();
-  responder_.Script(ui::BoxResponder::Answer::kNo);
+  responder_.AnswerOnce(ui::IDNO);
   MessageRecord record{"caption", "question?", 0, ui::MB_YESNO};
   system_.PostMessage(window, ui::WM_USER, kAskMessage, reinterpret_cast<intptr_t>(&record));
   Pump();

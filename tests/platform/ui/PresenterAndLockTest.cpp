@@ -46,23 +46,100 @@ TEST(FramePresenterTest, KeepsTheNewestFrameAndHonoursTheStride) {
 }
 
 TEST(BoxResponderTest, AnswersMapToTheButtonsABoxHas) {
-  using A = BoxResponder::Answer;
-  EXPECT_EQ(BoxResponder::ResultFor(A::kYes, MB_YESNO | MB_ICONQUESTION), IDYES);
-  EXPECT_EQ(BoxResponder::ResultFor(A::kNo, MB_YESNO), IDNO);
-  EXPECT_EQ(BoxResponder::ResultFor(A::kNo, MB_OKCANCEL), IDCANCEL);
-  EXPECT_EQ(BoxResponder::ResultFor(A::kNo, MB_OK), IDOK);
-  EXPECT_EQ(BoxResponder::ResultFor(A::kYes, MB_OK), IDOK);
-  EXPECT_EQ(BoxResponder::ResultFor(A::kCancel, MB_YESNO), IDNO);
-  EXPECT_EQ(BoxResponder::ResultFor(A::kYes, MB_RETRYCANCEL), IDRETRY);
-  BoxResponder responder(A::kNo);
-  responder.Script(A::kYes);
-  EXPECT_EQ(responder.Respond({0, "a", "b", MB_YESNO}), IDYES);
-  EXPECT_EQ(responder.Respond({0, "a", "b", MB_YESNO}), IDNO);
-  EXPECT_EQ(responder.Boxes().size(), 2u);
-  A parsed;
-  EXPECT_TRUE(BoxResponder::ParseAnswer("cancel", parsed));
-  EXPECT_EQ(parsed, A::kCancel);
-  EXPECT_FALSE(BoxResponder::ParseAnswer("maybe", parsed));
+  struct Case {
+    int32_t answer;
+    uint32_t type;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {IDYES, MB_YESNO | MB_ICONQUESTION, IDYES},
+      {IDNO, MB_YESNO, IDNO},
+      {IDNO, MB_OKCANCEL, IDCANCEL},
+      {IDNO, MB_OK, IDOK},
+      {IDNO, MB_ABORTRETRYIGNORE, IDABORT},
+      {IDYES, MB_OK, IDOK},
+      {IDYES, MB_RETRYCANCEL, IDRETRY},
+      {IDYES, MB_ABORTRETRYIGNORE, IDRETRY},
+      {IDOK, MB_ABORTRETRYIGNORE, IDRETRY},
+      {IDOK, MB_YESNOCANCEL, IDYES},
+      {IDCANCEL, MB_YESNO, IDNO},
+      {IDCANCEL, MB_ABORTRETRYIGNORE, IDABORT},
+      {IDIGNORE, MB_OKCANCEL, IDOK},
+      {IDABORT, MB_RETRYCANCEL, IDCANCEL},
+      {BoxResponder::kDefaultButton, MB_ABORTRETRYIGNORE, IDABORT},
+      {BoxResponder::kDefaultButton, MB_YESNOCANCEL, IDYES},
+      {BoxResponder::kDefaultButton, MB_RETRYCANCEL, IDRETRY},
+      {BoxResponder::kDefaultButton, MB_OKCANCEL | MB_ICONERROR, IDOK},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BoxResponder::ResultFor(c.answer, c.type), c.result) << c.answer << " " << c.type;
+  }
+}
+
+TEST(BoxResponderTest, TheFirstMatchingRuleAnswersThenTheFallback) {
+  BoxResponder responder(IDNO);
+  ASSERT_TRUE(responder.AddRuleText("yes:Quit"));
+  ASSERT_TRUE(responder.AddRuleText("cancel::disk"));
+  ASSERT_TRUE(responder.AddRuleText("none:Broken"));
+  ASSERT_TRUE(responder.AddRuleText("42:Odd:text"));
+  responder.AnswerOnce(IDYES);  // after the rules above: only a box they leave gets it
+  struct Case {
+    const char* caption;
+    const char* text;
+    uint32_t type;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {"Quit now", "sure?", MB_YESNO, IDYES},
+      {"Quit", "insert the disk", MB_OK, IDOK},  // the first rule wins, mapped to the box
+      {"Error", "no disk found", MB_RETRYCANCEL, IDCANCEL},
+      {"Broken", "x", MB_OK, BoxResponder::kNoBox},
+      {"Odd", "some text", MB_YESNO, 42},  // a number as it stands
+      {"Odd", "other", MB_YESNO, IDYES},   // the one-box rule
+      {"Odd", "other", MB_YESNO, IDNO},    // the fallback
+      {"Plain", "note", MB_OK | MB_ICONINFORMATION, IDOK},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(responder.Respond({0, c.text, c.caption, c.type}), c.answer) << c.caption << c.text;
+  }
+  const auto boxes = responder.Boxes();
+  ASSERT_EQ(boxes.size(), std::size(cases));
+  EXPECT_EQ(boxes[2].caption, "Error");
+  EXPECT_EQ(boxes[2].text, "no disk found");
+  EXPECT_EQ(boxes[2].answer, IDCANCEL);
+}
+
+TEST(BoxResponderTest, RuleTextsAndAnswerWords) {
+  BoxResponder::Rule rule;
+  ASSERT_TRUE(BoxResponder::ParseRule("retry:確認:終了", rule));
+  EXPECT_EQ(rule.answer, IDRETRY);
+  EXPECT_FALSE(rule.exact);
+  EXPECT_EQ(rule.caption, "\x8a\x6d\x94\x46");  // Shift-JIS
+  EXPECT_EQ(rule.text, "\x8f\x49\x97\xb9");
+  ASSERT_TRUE(BoxResponder::ParseRule("-3", rule));
+  EXPECT_TRUE(rule.exact);
+  EXPECT_EQ(rule.answer, -3);
+  EXPECT_TRUE(rule.caption.empty());
+  for (const char* bad : {"maybe", "", "3x:a", "Yes"}) {
+    EXPECT_FALSE(BoxResponder::ParseRule(bad, rule)) << bad;
+  }
+  int32_t answer = 0;
+  EXPECT_TRUE(BoxResponder::ParseAnswer("ignore", answer));
+  EXPECT_EQ(answer, IDIGNORE);
+  EXPECT_FALSE(BoxResponder::ParseAnswer("none", answer));  // a rule's word, not a button
+}
+
+TEST(BoxResponderTest, EchoesEveryAnsweredBoxInUtf8) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  BoxResponder responder;
+  responder.EchoTo(out);
+  (void)responder.Respond({0, "\x8f\x49\x97\xb9", "\x8a\x6d\x94\x46", MB_YESNO});
+  std::rewind(out);
+  char line[128] = {};
+  ASSERT_NE(std::fgets(line, sizeof(line), out), nullptr);
+  EXPECT_STREQ(line, "box [確認] 終了 -> 6\n");
+  std::fclose(out);
 }
 
 TEST(InstanceLockTest, OneHolderPerTitle) {
