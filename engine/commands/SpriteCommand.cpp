@@ -234,22 +234,7 @@ void SpriteCommand::Release() {
 }
 
 void SpriteCommand::PresentFrame() {
-  SpriteDevices& devices = TheSpriteDevices();
-  if (devices.system != nullptr) devices.system->CapturePending();
-  if (IsGdi()) {
-    if (devices.gdi != nullptr) (void)devices.gdi->Present(false);
-    return;
-  }
-  DGraphics* graphics = devices.graphics;
-  if (graphics == nullptr) return;
-  (void)graphics->Present(GetBoolArg(0), Rect());
-  if (devices.borderFillPending) {
-    devices.borderFillPending = false;
-    graphics->screenTarget().FillBorders();
-  }
-  if (graphics->error.GetCode() == DGraphics::kDeviceLost && devices.requestDeviceReset) {
-    devices.requestDeviceReset();
-  }
+  TheSpriteDevices().Present(IsGdi(), GetBoolArg(0));
 }
 
 void SpriteCommand::SetColor() {

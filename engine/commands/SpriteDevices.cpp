@@ -21,6 +21,23 @@ std::string SpriteDevices::UserFolder() const {
   return system->dataFolders.programFolder;
 }
 
+void SpriteDevices::Present(bool gdiDevice, bool clearAfter) {
+  if (system != nullptr) system->CapturePending();
+  if (gdiDevice) {
+    if (gdi != nullptr) (void)gdi->Present(false);
+    return;
+  }
+  if (graphics == nullptr) return;
+  (void)graphics->Present(clearAfter, Rect());
+  if (borderFillPending) {
+    borderFillPending = false;
+    graphics->screenTarget().FillBorders();
+  }
+  if (graphics->error.GetCode() == DGraphics::kDeviceLost && requestDeviceReset) {
+    requestDeviceReset();
+  }
+}
+
 SpriteDevices& TheSpriteDevices() {
   static SpriteDevices devices;
   return devices;

@@ -27,6 +27,11 @@ class SpriteDevices {
   // borders once.
   bool borderFillPending = true;
 
+  // Presents the back buffer of the mode's device (the Direct3D-mode one cleared afterwards when
+  // asked): serves a pending screen capture first, paints pending borders after, and asks for a
+  // reset when the present found the device lost.
+  void Present(bool gdi, bool clearAfter);
+
   // The picture loaders for GameSystem::SetDeviceLoaders: textures to `graphics`, GDI
   // pictures to `gdi`; the caller adds the sound and MIDI loaders it has.
   DeviceLoaders PictureLoaders();

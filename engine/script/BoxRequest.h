@@ -14,9 +14,10 @@
 class BoxRequest {
  public:
   uint64_t number = 0;
-  std::string text;     // engine text (Shift-JIS), shown as it stands
-  std::string caption;  // engine text
-  uint32_t type = 0;    // box::k* buttons | icon
+  std::string text;       // engine text (Shift-JIS), shown as it stands
+  std::string caption;    // engine text
+  uint32_t type = 0;      // box::k* buttons | icon
+  bool question = false;  // AskBox's box, whose answer the script reads; else a notice
 
   // Called once by the host, on any thread, when the box has closed or could not be shown.
   void Complete(int answer) {

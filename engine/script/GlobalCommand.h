@@ -95,7 +95,7 @@ class GlobalCommand : public Command {
   void CallScript(const std::string& name, int32_t start, bool nameIsFirst);
   void SwitchTo(int32_t positionArg, bool byLine);
   // Box statements: true on the run that finds the box answered (the answer in boxAnswer_).
-  bool WaitForBox(uint32_t type, const std::string& caption, int32_t textArgument);
+  bool WaitForBox(uint32_t type, const std::string& caption, int32_t textArgument, bool question);
 
   int boxAnswer_ = 0;
 

@@ -37,7 +37,8 @@ void GlobalCommand::TextLine() {
 // Posts the box on the first run and answers Stay until the host has completed the request; the
 // kept arguments and the request belong to this statement of this script, so a box statement run
 // by a hook meanwhile has its own.
-bool GlobalCommand::WaitForBox(uint32_t type, const std::string& caption, int32_t textArgument) {
+bool GlobalCommand::WaitForBox(uint32_t type, const std::string& caption, int32_t textArgument,
+                               bool question) {
   StatementState& state = Statements();
   StatementState::Wait* wait = EvaluatesArguments() ? nullptr : state.FindWait(*script, position);
   if (!wait || !wait->box) {
@@ -47,6 +48,7 @@ bool GlobalCommand::WaitForBox(uint32_t type, const std::string& caption, int32_
     request->caption = caption;
     request->text = script->FormatString(textArgument);
     request->type = type;
+    request->question = question;
     state.BeginWait(*script, position).box = request;
     Runtime().boxes->PostMessageBox(request);
     result = ExecuteResult::Stay;
@@ -64,11 +66,12 @@ bool GlobalCommand::WaitForBox(uint32_t type, const std::string& caption, int32_
 }
 
 void GlobalCommand::MessageBox() {
-  (void)WaitForBox(box::kOk | box::kIconInformation, GetStringArg(0), 1);
+  (void)WaitForBox(box::kOk | box::kIconInformation, GetStringArg(0), 1, /*question=*/false);
 }
 
 void GlobalCommand::AskBox() {
   const uint32_t type =
       kAskButtons[GetIntArgInRange(0, 5, 0)] | kAskIcons[GetIntArgInRange(1, 3, 0)];
-  if (WaitForBox(type, GetStringArg(2), 3)) Runtime().stateStack.current.resultInt = boxAnswer_ - 1;
+  if (WaitForBox(type, GetStringArg(2), 3, /*question=*/true))
+    Runtime().stateStack.current.resultInt = boxAnswer_ - 1;
 }

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "engine/commands/SpriteDevices.h"
+#include "engine/script/BoxRequest.h"
 #include "engine/script/ImageCursor.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptDebugger.h"
@@ -51,7 +53,8 @@ class Engine::WindowShellHost final : public ShellHost {
   void SendDisplayChange() override {
     engine_.windows_.SendMessage(engine_.MainWindow(), ui::WM_USER, kDisplayChange, 0);
   }
-  void PresentFrame() override {}
+  // While a box or the quit confirmation is open the window keeps its picture.
+  void PresentFrame() override { engine_.PresentAgain(); }
   // A fatal error on the script thread: the shutdown runs on the window thread, which owns the
   // windows and devices; the process ends when it is done.
   void ShutDown() override {
@@ -65,7 +68,9 @@ class Engine::WindowShellHost final : public ShellHost {
   Engine& engine_;
 };
 
-// The interpreter's boxes, owned by the main window and shown on the window thread.
+// The interpreter's boxes, owned by the main window and shown on the window thread. The boxes of
+// the box statements go there as window requests 2 and 4, so that the script thread keeps
+// presenting while they are open; the runtime-error box waits for its answer.
 class Engine::WindowBoxHost final : public ScriptMessageBoxHost {
  public:
   explicit WindowBoxHost(Engine& engine) : engine_(engine) {}
@@ -74,9 +79,23 @@ class Engine::WindowBoxHost final : public ScriptMessageBoxHost {
                                                        std::string(caption), type);
     return answer <= 0 ? box::kNoBox : answer;
   }
+  void PostMessageBox(std::shared_ptr<BoxRequest> request) override {
+    std::lock_guard lock(mutex_);
+    // The window thread reads a request until it completes it; completed ones can go.
+    std::erase_if(posted_, [](const std::shared_ptr<BoxRequest>& r) { return r->IsDone(); });
+    const uint32_t code = request->question ? kAskMessage : kShowMessage;
+    if (!engine_.windows_.PostMessage(engine_.MainWindow(), ui::WM_USER, code,
+                                      reinterpret_cast<intptr_t>(request.get()))) {
+      request->Complete(box::kNoBox);
+      return;
+    }
+    posted_.push_back(std::move(request));
+  }
 
  private:
   Engine& engine_;
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<BoxRequest>> posted_;
 };
 
 // Script images and the global data come from the data kind's folder, override folder or
@@ -326,6 +345,10 @@ void Engine::SaveWindowRect() {
   const Rect rect = mainWindow_.rect.Get();
   const int32_t edges[4] = {rect.left, rect.top, rect.right, rect.bottom};
   (void)key.SetBinary(kWindowRectValue, edges, sizeof(edges));
+}
+
+void Engine::PresentAgain() {
+  TheSpriteDevices().Present(spriteGraphics_.IsGdi(), /*clearAfter=*/false);
 }
 
 void Engine::StartScriptThread() {

@@ -111,6 +111,8 @@ class Engine final : public ShellServices {
   bool InitGraphics();
   void PlaceWindow();
   void SaveWindowRect();
+  // Script thread: the current frame again, not cleared (while a box is open).
+  void PresentAgain();
   // A start-up failure: the runtime error box, then the fatal exit.
   void Fail(const std::string& message);
 

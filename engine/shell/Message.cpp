@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "engine/script/BoxRequest.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/shell/ShellServices.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/WindowSystem.h"
@@ -144,19 +146,13 @@ void Message::Request(uint32_t code, intptr_t argument) {
       services_.PlayCdLoop(static_cast<int32_t>(argument));
       break;
     case kShowMessage:
-      if (auto* record = reinterpret_cast<MessageRecord*>(argument)) {
-        MessageBox(showMessageBusy, record->text, record->caption, ui::MB_ICONINFORMATION);
-      }
+      ShowScriptBox(showMessageBusy, argument, /*question=*/false);
       break;
     case kConfirmQuit:
       ConfirmQuit(argument);
       break;
     case kAskMessage:
-      if (auto* record = reinterpret_cast<MessageRecord*>(argument)) {
-        askMessageBusy = true;
-        record->result = MessageBox(askMessageBusy, record->text, record->caption, record->type);
-        askMessageBusy = false;
-      }
+      ShowScriptBox(askMessageBusy, argument, /*question=*/true);
       break;
     case kTrackPopup:
       if (argument != 0 && !trackingPopup.exchange(true)) {
@@ -197,13 +193,25 @@ void Message::StartScriptThread() {
 }
 
 int32_t Message::MessageBox(std::atomic<bool>& busy, const std::string& text,
-                            const std::string& caption, uint32_t type) {
+                            const std::string& caption, uint32_t type,
+                            const std::function<void(int32_t)>& answered) {
   busy = true;
   input_.inputBlocked = true;
   const int32_t result = System().MessageBox(window_, text, caption, type);
   input_.inputBlocked = false;
+  if (answered) answered(result);
   busy = false;
   return result;
+}
+
+void Message::ShowScriptBox(std::atomic<bool>& busy, intptr_t record, bool question) {
+  auto* request = reinterpret_cast<BoxRequest*>(record);
+  if (request == nullptr) return;
+  // A notice is an information box whatever the record says.
+  const uint32_t type = question ? request->type : ui::MB_ICONINFORMATION;
+  (void)MessageBox(busy, request->text, request->caption, type, [request](int32_t answer) {
+    request->Complete(answer > 0 ? answer : box::kNoBox);
+  });
 }
 
 void Message::ConfirmQuit(intptr_t argument) {

@@ -2,21 +2,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/shell/MainWindowRequest.h"
 #include "platform/ui/UiTypes.h"
 
+class BoxRequest;
 class InputQueues;
 class ShellServices;
-
-// The record of a box request (2 and 4): owned by the sender until the request is done.
-struct MessageRecord {
-  std::string caption;  // Shift-JIS
-  std::string text;     // Shift-JIS, shown as it stands
-  int32_t result = 0;   // request 4: the box's answer
-  uint32_t type = 0;    // request 4: the box type
-};
 
 // The run flags of the script side that the window procedure writes.
 struct ShellFlags {
@@ -44,9 +38,10 @@ class Message {
                             intptr_t lParam);
   intptr_t WindowProc(kvr::ui::Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-  // Shows a box on the main window with the busy flag set around it (and the input blocked).
+  // Shows a box on the main window with the busy flag set around it (and the input blocked);
+  // `answered` runs with the answer before the busy flag clears.
   int32_t MessageBox(std::atomic<bool>& busy, const std::string& text, const std::string& caption,
-                     uint32_t type);
+                     uint32_t type, const std::function<void(int32_t)>& answered = nullptr);
 
   std::atomic<bool> showMessageBusy{false};
   std::atomic<bool> quitConfirmBusy{false};
@@ -61,6 +56,9 @@ class Message {
  private:
   void Request(uint32_t code, intptr_t argument);
   void StartScriptThread();
+  // Requests 2 and 4: the box of a script statement, whose record (a BoxRequest, kept alive by
+  // its sender until it is complete) gets the answer.
+  void ShowScriptBox(std::atomic<bool>& busy, intptr_t record, bool question);
   void ConfirmQuit(intptr_t argument);
   void UserDisplayChange();
   void StartResizeTimers();

@@ -12,9 +12,11 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/shell/Engine.h"
 #include "platform/ui/BoxResponder.h"
+#include "platform/ui/FramePresenter.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/base/RegistryKey.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/HostFiles.h"
 #include "tools/ScriptImageFile.h"
 #include "tools/StartupFileWriter.h"
@@ -94,7 +96,10 @@ class EngineRunTest : public ::testing::Test {
     ui::NullWindowHost host;
     ui::WindowSystem windows(host);
     ui::WindowSystem::SetCurrent(&windows);
-    windows.SetBoxResponder([&](const ui::BoxRequest& box) { return responder_.Respond(box); });
+    windows.SetBoxResponder([&](const ui::BoxRequest& box) {
+      if (onBox_) onBox_(windows);
+      return responder_.Respond(box);
+    });
     responder_.AnswerOnce(answer);
     int code = 0;
     {
@@ -102,6 +107,7 @@ class EngineRunTest : public ::testing::Test {
       settings.gameFolder = root_.string();
       settings.lockFolder = root_.string();
       settings.timeLimitMs = timeLimitMs;
+      settings.presenter = &presenter_;
       Engine engine(windows, settings);
       Runtime().debugger = &debugger;
       code = engine.Run();
@@ -115,6 +121,9 @@ class EngineRunTest : public ::testing::Test {
   fs::path root_;
   StartupFile startup_;
   ui::BoxResponder responder_{ui::IDYES};
+  // Called with every box before it is answered.
+  std::function<void(ui::WindowSystem&)> onBox_;
+  ui::FramePresenter presenter_;
   ui::WindowRect mainWindowRect_;
 };
 
@@ -166,6 +175,49 @@ TEST_F(EngineRunTest, DebugModeKeepsTheWindowRectangleForTheNextRun) {
   third.closeOnStart = true;
   EXPECT_EQ(Run(ui::IDYES, third, 0), 0);
   EXPECT_EQ(mainWindowRect_.left, 0);
+}
+
+// The box statements' boxes are shown by the window thread (window requests 2 and 4) while the
+// script thread stays on the statement and keeps presenting the current frame.
+TEST_F(EngineRunTest, ScriptBoxesOpenOnTheWindowThreadWhileTheScriptKeepsPresenting) {
+  WriteGame();
+  Assemble("start.spt",
+           ".debugmode 1\n"
+           "MessageBox(\"note\", \"hello %d\", 7)\n"
+           "AskBox(1, 2, \"ask\", \"go on?\")\n"
+           "PushResults\n"
+           "if (ResultInt == 1) {\n  call(\"cancelled.spt\")()\n}\n");
+  Assemble("cancelled.spt", ".debugmode 1\nSleep(0)\n");
+  responder_.AddRule({"ask", "", ui::IDCANCEL});
+  struct Seen {
+    bool onWindowThread = false;
+    bool presentedWhileOpen = false;
+  };
+  std::vector<Seen> seen;
+  onBox_ = [&](ui::WindowSystem& windows) {
+    Seen box;
+    box.onWindowThread = windows.IsWindowThread();
+    // The box stays open until the script thread has presented twice more.
+    const uint64_t before = presenter_.FrameCount();
+    box.presentedWhileOpen =
+        box.onWindowThread && WaitUntil([&] { return presenter_.FrameCount() >= before + 2; });
+    seen.push_back(box);
+  };
+  RecordingDebugger debugger;
+  EXPECT_EQ(Run(ui::IDYES, debugger, 0), 0);
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& box : seen) {
+    EXPECT_TRUE(box.onWindowThread);
+    EXPECT_TRUE(box.presentedWhileOpen);
+  }
+  const auto boxes = responder_.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "hello 7");
+  EXPECT_EQ(boxes[0].type, ui::MB_ICONINFORMATION);
+  EXPECT_EQ(boxes[1].type, ui::MB_OKCANCEL | ui::MB_ICONQUESTION);
+  // Cancel (2) less one reached the script.
+  EXPECT_EQ(debugger.order,
+            (std::vector<std::string>{"init.spt", "start.spt", "cancelled.spt", "end.spt"}));
 }
 
 // A fatal error on the script thread ends the process with -1 after the normal shutdown, which

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "engine/script/BoxRequest.h"
 #include "engine/shell/Message.h"
 #include "engine/shell/ShellServices.h"
 #include "platform/ui/BoxResponder.h"
@@ -143,16 +144,42 @@ TEST_F(MessageTest, QuitConfirmationAnsweredYesAndNo) {
   EXPECT_EQ(services_.calls.back(), "StopMovie");
 }
 
-TEST_F(MessageTest, AskMessageStoresTheAnswerBeforeTheBusyFlagClears) {
+TEST_F(MessageTest, ScriptBoxRequestsAnswerTheirRecordBeforeTheBusyFlagClears) {
   const ui::Hwnd window = Create();
   Pump();
-  responder_.AnswerOnce(ui::IDNO);
-  MessageRecord record{"caption", "question?", 0, ui::MB_YESNO};
-  system_.PostMessage(window, ui::WM_USER, kAskMessage, reinterpret_cast<intptr_t>(&record));
-  Pump();
-  EXPECT_EQ(record.result, ui::IDNO);
-  EXPECT_FALSE(message_.askMessageBusy);
-  EXPECT_FALSE(input_.inputBlocked);
+  struct Case {
+    uint32_t code;
+    uint32_t recordType;
+    uint32_t shownType;  // a notice is an information box whatever its record says
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {kAskMessage, ui::MB_YESNO | ui::MB_ICONQUESTION, ui::MB_YESNO | ui::MB_ICONQUESTION,
+       ui::IDNO},
+      {kShowMessage, ui::MB_YESNO, ui::MB_ICONINFORMATION, ui::IDOK},
+  };
+  for (const Case& c : cases) {
+    BoxRequest record;
+    record.number = 1;
+    record.caption = "caption";
+    record.text = "text";
+    record.type = c.recordType;
+    bool busyWhenAnswered = false;
+    system_.SetBoxResponder([&](const ui::BoxRequest& box) {
+      busyWhenAnswered = message_.showMessageBusy || message_.askMessageBusy;
+      EXPECT_TRUE(input_.inputBlocked);
+      return responder_.Respond(box);
+    });
+    responder_.AnswerOnce(ui::IDNO);
+    system_.PostMessage(window, ui::WM_USER, c.code, reinterpret_cast<intptr_t>(&record));
+    Pump();
+    ASSERT_TRUE(record.IsDone());
+    EXPECT_EQ(record.Answer(), c.answer);
+    EXPECT_TRUE(busyWhenAnswered);
+    EXPECT_EQ(responder_.Boxes().back().type, c.shownType);
+    EXPECT_FALSE(message_.askMessageBusy || message_.showMessageBusy);
+    EXPECT_FALSE(input_.inputBlocked);
+  }
 }
 
 TEST_F(MessageTest, SentRequestsWaitAndShutdownCancelsThem) {
