@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <system_error>
 
@@ -16,7 +19,7 @@
 namespace os {
 namespace {
 
-// A store larger than this is not the engine's: it is read as empty rather than loaded whole.
+// A store larger than this is not the engine's: it is not loaded, and so never replaced.
 constexpr int64_t kMaxStoreSize = 64 << 20;
 
 // Closes a descriptor on every path out of a scope; closing a lock file's descriptor also
@@ -56,14 +59,77 @@ void FileRegistryStore::ReloadIfChanged() {
   if (current == loaded) return;
   loaded = current;
   tree = RegistryTree();
-  if (!current.exists || current.size > kMaxStoreSize) return;
+  state = LoadState::kWhole;
+  problem.clear();
+  warned = false;
+  if (!current.exists) return;
+  if (current.size > kMaxStoreSize) {
+    state = LoadState::kUnreadable;
+    problem = "larger than 64 MiB, not read";
+    return;
+  }
   HostFile in;
   std::string text(static_cast<size_t>(current.size), '\0');
-  if (!in.Open(file.string(), HostFile::Mode::kRead)) return;
-  const int64_t got = in.Read(text.data(), text.size());
-  if (got < 0) return;
+  const int64_t got =
+      in.Open(file.string(), HostFile::Mode::kRead) ? in.Read(text.data(), text.size()) : -1;
+  if (got < 0) {
+    state = LoadState::kUnreadable;
+    problem = "cannot be read";
+    return;
+  }
   text.resize(static_cast<size_t>(got));
-  tree = RegistryTree::Parse(text);
+  RegistryTree::ParseReport report;
+  tree = RegistryTree::Parse(text, &report);
+  using Kind = RegistryTree::ParseReport::Kind;
+  if (report.kind == Kind::kWhole) return;
+  state = report.kind == Kind::kNewerVersion ? LoadState::kNewer : LoadState::kUnreadable;
+  problem = report.kind == Kind::kNewerVersion
+                ? "written by a newer version (" + report.detail + ")"
+            : report.kind == Kind::kForeign
+                ? "not a registry store (" + report.detail + ")"
+                : "damaged at line " + std::to_string(report.line) + " (" + report.detail + ")";
+}
+
+void FileRegistryStore::Warn(const std::string& message) {
+  if (warned) return;
+  warned = true;
+  std::fprintf(stderr, "kvr: registry store %s: %s\n", file.c_str(), message.c_str());
+}
+
+std::filesystem::path FileRegistryStore::BackupPath() const {
+  char stamp[32] = "undated";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local) != nullptr) {
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+  }
+  const std::string base = file.string() + ".damaged-" + stamp;
+  std::string candidate = base;
+  std::error_code error;
+  for (int n = 2; std::filesystem::exists(candidate, error); ++n) {
+    candidate = base + "-" + std::to_string(n);
+  }
+  return candidate;
+}
+
+bool FileRegistryStore::MayReplace() {
+  if (state == LoadState::kWhole) return true;
+  if (state == LoadState::kNewer) {
+    Warn(problem + "; left as it is, changes are not kept");
+    return false;
+  }
+  // A second name keeps the old store in place until the new one is renamed over it.
+  const std::filesystem::path backup = BackupPath();
+  if (::link(file.c_str(), backup.c_str()) != 0 && std::rename(file.c_str(), backup.c_str()) != 0) {
+    Warn(problem + "; cannot be kept as " + backup.string() + " (" + std::strerror(errno) +
+         "), changes are not kept");
+    return false;
+  }
+  warned = false;
+  Warn(problem + "; kept as " + backup.string() +
+       ", a new store keeps the keys that could be read");
+  state = LoadState::kWhole;
+  return true;
 }
 
 bool FileRegistryStore::Write(const RegistryTree& changed) {
@@ -92,7 +158,7 @@ bool FileRegistryStore::Modify(const std::function<bool(RegistryTree&)>& writer)
   RegistryTree changed = tree;
   if (!writer(changed)) return false;
   if (changed == tree) return true;
-  if (!Write(changed)) return false;
+  if (!MayReplace() || !Write(changed)) return false;
   tree = std::move(changed);
   loaded = Identify(file);
   return true;

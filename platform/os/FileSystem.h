@@ -20,8 +20,9 @@ class FileSystem {
   [[nodiscard]] static bool MakeDirectories(const std::string& hostPath);
   [[nodiscard]] static bool RemoveFile(std::string_view gamePath);
 
-  // Writes the bytes to a temporary file beside hostPath and renames it into place, so that the
-  // old contents survive a crash or a full disk.
+  // Writes the bytes to a temporary file beside hostPath ("<name>.tmp<process id>") and renames
+  // it into place, so that the old contents survive a crash or a full disk. Temporary files of
+  // that naming left by processes that no longer run are removed first.
   [[nodiscard]] static bool WriteFileAtomically(const std::string& hostPath,
                                                 std::span<const uint8_t> bytes);
 };

@@ -9,7 +9,10 @@
 namespace os {
 namespace {
 
-constexpr std::string_view kHeader = "kvr-registry 1";
+// The header line: the prefix and the version of the form.
+constexpr std::string_view kHeaderPrefix = "kvr-registry ";
+constexpr uint32_t kVersion = 1;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 constexpr std::array<std::string_view, 5> kRootNames = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
                                                         "HKEY_LOCAL_MACHINE", "HKEY_USERS",
@@ -196,7 +199,8 @@ bool RegistryTree::DeleteValue(RegistryRoot root, std::string_view subKey, std::
 }
 
 std::string RegistryTree::Serialize() const {
-  std::string text(kHeader);
+  std::string text(kHeaderPrefix);
+  text += std::to_string(kVersion);
   text += '\n';
   for (const auto& [path, key] : keys) {
     text += "key";
@@ -219,49 +223,80 @@ std::string RegistryTree::Serialize() const {
   return text;
 }
 
-RegistryTree RegistryTree::Parse(std::string_view text) {
+// Reads one "key" or "value" line into the tree; false when the line cannot be read.
+bool RegistryTree::ParseLine(std::string_view line, Key*& current) {
+  const std::vector<std::string_view> fields = SplitFields(line);
+  if (fields.size() >= 2 && fields[0] == "key") {
+    current = nullptr;
+    std::vector<std::string> names;
+    for (size_t i = 1; i < fields.size(); ++i) {
+      std::optional<std::string> name = Unescape(fields[i]);
+      if (!name || name->empty()) return false;
+      names.push_back(std::move(*name));
+    }
+    const std::optional<RegistryRoot> root = RootByName(names[0]);
+    if (!root) return false;
+    names[0] = RootName(*root);
+    current = &EmplaceKey(names);
+    return true;
+  }
+  if (fields.size() != 4 || fields[0] != "value" || current == nullptr) return false;
+  uint32_t type = 0;
+  const auto [next, error] =
+      std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), type);
+  std::optional<std::string> name = Unescape(fields[2]);
+  std::optional<std::string> data = Unescape(fields[3]);
+  if (error != std::errc() || next != fields[1].data() + fields[1].size() || !name || !data) {
+    return false;
+  }
+  RegistryValue value{static_cast<RegistryType>(type),
+                      std::vector<uint8_t>(data->begin(), data->end())};
+  std::string folded = Fold(*name);
+  current->values.insert_or_assign(std::move(folded),
+                                   NamedValue{std::move(*name), std::move(value)});
+  return true;
+}
+
+namespace {
+
+// The version that a header line of the stored form names, or nothing for another first line.
+std::optional<uint32_t> HeaderVersion(std::string_view line) {
+  if (!line.starts_with(kHeaderPrefix)) return std::nullopt;
+  line.remove_prefix(kHeaderPrefix.size());
+  uint32_t version = 0;
+  const auto [next, error] = std::from_chars(line.data(), line.data() + line.size(), version);
+  if (error != std::errc() || next != line.data() + line.size()) return std::nullopt;
+  return version;
+}
+
+}  // namespace
+
+RegistryTree RegistryTree::Parse(std::string_view text, ParseReport* report) {
+  ParseReport ignored;
+  ParseReport& out = report != nullptr ? *report : ignored;
+  out = ParseReport();
   RegistryTree tree;
+  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+  if (text.empty()) return tree;
   Key* current = nullptr;
   size_t start = 0;
-  bool first = true;
-  while (start < text.size()) {
+  for (size_t number = 1; start < text.size(); ++number) {
     const size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = text.substr(start, end - start);
+    std::string_view line = text.substr(start, end - start);
     start = end + 1;
-    if (first) {
-      first = false;
-      if (line != kHeader) return tree;
-      continue;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (number == 1) {
+      const std::optional<uint32_t> version = HeaderVersion(line);
+      if (version == kVersion) continue;
+      const bool newer = version && *version > kVersion;
+      out = {newer ? ParseReport::Kind::kNewerVersion : ParseReport::Kind::kForeign, 1,
+             "first line \"" + std::string(line.substr(0, 40)) + "\""};
+      return tree;
     }
-    const std::vector<std::string_view> fields = SplitFields(line);
-    if (fields.size() >= 2 && fields[0] == "key") {
-      current = nullptr;
-      std::vector<std::string> names;
-      for (size_t i = 1; i < fields.size(); ++i) {
-        std::optional<std::string> name = Unescape(fields[i]);
-        if (!name || name->empty()) break;
-        names.push_back(std::move(*name));
-      }
-      const std::optional<RegistryRoot> root = RootByName(names.empty() ? "" : names[0]);
-      if (!root || names.size() != fields.size() - 1) continue;
-      names[0] = RootName(*root);
-      current = &tree.EmplaceKey(names);
-      continue;
+    if (line.empty() || tree.ParseLine(line, current)) continue;
+    if (out.kind == ParseReport::Kind::kWhole) {
+      out = {ParseReport::Kind::kDamaged, number, "unreadable line"};
     }
-    if (fields.size() != 4 || fields[0] != "value" || current == nullptr) continue;
-    uint32_t type = 0;
-    const auto [next, error] =
-        std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), type);
-    std::optional<std::string> name = Unescape(fields[2]);
-    std::optional<std::string> data = Unescape(fields[3]);
-    if (error != std::errc() || next != fields[1].data() + fields[1].size() || !name || !data) {
-      continue;
-    }
-    RegistryValue value{static_cast<RegistryType>(type),
-                        std::vector<uint8_t>(data->begin(), data->end())};
-    std::string folded = Fold(*name);
-    current->values.insert_or_assign(std::move(folded),
-                                     NamedValue{std::move(*name), std::move(value)});
   }
   return tree;
 }

@@ -47,9 +47,24 @@ class RegistryTree {
   // value of the key above it. Every name and every value's bytes are written escaped, so the
   // text is plain ASCII whatever the names hold.
   std::string Serialize() const;
-  // Reads the stored text form. Lines that cannot be read are skipped, so a damaged store loses
-  // only what is damaged. Nothing read from the text is trusted beyond its own length.
-  static RegistryTree Parse(std::string_view text);
+  // How far the stored text could be read.
+  struct ParseReport {
+    enum class Kind {
+      kWhole,         // every line was read
+      kDamaged,       // some lines could not be read (the first one is `line`)
+      kNewerVersion,  // the header names a later version of the form; nothing was read
+      kForeign,       // the text is not the stored form at all; nothing was read
+    };
+    Kind kind = Kind::kWhole;
+    size_t line = 0;     // 1-based line of the first problem
+    std::string detail;  // what is wrong there, in English
+  };
+
+  // Reads the stored text form. A UTF-8 byte-order mark and CR LF line ends are accepted. Lines
+  // that cannot be read are skipped, so a damaged store still reads what is whole; the report
+  // says what was skipped, so that a writer never replaces text it could not read. Nothing read
+  // from the text is trusted beyond its own length.
+  static RegistryTree Parse(std::string_view text, ParseReport* report = nullptr);
 
   bool operator==(const RegistryTree&) const = default;
 
@@ -67,6 +82,7 @@ class RegistryTree {
   using KeyPath = std::vector<std::string>;  // folded elements, root name first
 
   static KeyPath FoldedPath(RegistryRoot root, std::string_view subKey);
+  bool ParseLine(std::string_view line, Key*& current);
   Key* FindKey(RegistryRoot root, std::string_view subKey);
   const Key* FindKey(RegistryRoot root, std::string_view subKey) const;
   bool HasSubKeys(const KeyPath& path) const;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -40,6 +42,11 @@ TEST_F(SkipMapTest, SavedFlagsComeBackAndNamesMatchWithoutCase) {
   map.MarkRead("start", 99, true);             // unlisted: nothing happens
   EXPECT_FALSE(map.IsRead("start", 99));
   EXPECT_FALSE(map.IsRead("\x83\x61op", 3));  // the trail byte of "ア" is not a letter
+  // What a copy of the game killed while saving left behind goes at the next save.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  std::ofstream(folder_ / ("skip.map.tmp" + std::to_string(gone))) << "half a map";
   ASSERT_TRUE(map.Save());
 
   SkipMap loaded(folder_.string());

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/os/FileRegistryStore.h"
 
@@ -146,6 +148,120 @@ TEST_F(FileRegistryStoreTest, MissingOrForeignFileReadsAsEmpty) {
   std::ofstream(file) << "something else entirely";
   EXPECT_FALSE(store.KeyExists(kUser, "something"));
   EXPECT_TRUE(store.KeyExists(kUser, ""));
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Files beside the store whose name starts with the store's name and the marker.
+std::vector<fs::path> Siblings(const fs::path& store, const std::string& marker) {
+  std::vector<fs::path> found;
+  const std::string prefix = store.filename().string() + marker;
+  for (const auto& entry : fs::directory_iterator(store.parent_path())) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+  }
+  return found;
+}
+
+TEST_F(FileRegistryStoreTest, StoresWrittenElsewhereAreReadWhole) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"CR LF line ends", "kvr-registry 1\r\nkey :HKEY_CURRENT_USER :game\r\nvalue 1 :v :x\r\n"},
+      {"byte-order mark",
+       "\xEF\xBB\xBFkvr-registry 1\nkey :HKEY_CURRENT_USER :game\nvalue 1 :v :x\n"},
+      {"empty lines", "kvr-registry 1\n\nkey :HKEY_CURRENT_USER :game\n\nvalue 1 :v :x\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << c.text;
+    FileRegistryStore store(file);
+    EXPECT_EQ(store.GetValue(kUser, "game", "v"), (RegistryValue{RegistryType::String, {'x'}}));
+    testing::internal::CaptureStderr();
+    const bool written = store.SetValue(kUser, "game", "w", Text("y"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(Siblings(file, ".damaged").empty());
+    FileRegistryStore reader(file);
+    EXPECT_EQ(reader.GetValue(kUser, "game", "v"), (RegistryValue{RegistryType::String, {'x'}}));
+    EXPECT_EQ(reader.GetValue(kUser, "game", "w"), Text("y"));
+  }
+}
+
+TEST_F(FileRegistryStoreTest, AStoreThatCannotBeReadIsNeverLost) {
+  const std::string whole = "kvr-registry 1\nkey :HKEY_CURRENT_USER :other\nvalue 1 :kept :k\n";
+  const struct {
+    const char* name;
+    std::string text;
+    int64_t size;          // grows the file to this size when not 0
+    bool newer;            // left untouched, writes refused
+    bool keepsOtherValue;  // the readable value of another game survives in the new store
+    const char* said;      // in the message on stderr
+  } cases[] = {
+      {"newer version", "kvr-registry 2\nkey :HKEY_CURRENT_USER :other\n", 0, true, false,
+       "newer version"},
+      {"older or unknown header", "kvr-registry 0\n", 0, false, false, "not a registry store"},
+      {"not a store", "something else entirely", 0, false, false, "not a registry store"},
+      {"damaged line", whole + "value 3 :broken :%zz\n", 0, false, true, "damaged at line 4"},
+      {"over 64 MiB", whole, (int64_t{64} << 20) + 1, false, false, "larger than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << c.text;
+    if (c.size != 0) fs::resize_file(file, static_cast<uintmax_t>(c.size));
+    // The big file is compared by size: reading it whole would only slow the test down.
+    const std::string before = c.size == 0 ? ReadAll(file) : std::to_string(fs::file_size(file));
+    const auto contents = [&c](const fs::path& path) {
+      return c.size == 0 ? ReadAll(path) : std::to_string(fs::file_size(path));
+    };
+    FileRegistryStore store(file);
+    testing::internal::CaptureStderr();
+    const bool written = store.SetValue(kUser, "", "mine", Text("new"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    if (c.newer) {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(contents(file), before);
+      EXPECT_TRUE(Siblings(file, ".damaged").empty());
+      // Reported once, not on every refused change.
+      testing::internal::CaptureStderr();
+      const bool again = store.SetValue(kUser, "", "mine", Text("again"));
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      EXPECT_FALSE(again);
+      continue;
+    }
+    EXPECT_TRUE(written);
+    const std::vector<fs::path> backups = Siblings(file, ".damaged-");
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_NE(said.find(backups[0].string()), std::string::npos) << said;
+    EXPECT_EQ(contents(backups[0]), before);
+    FileRegistryStore reader(file);
+    EXPECT_EQ(reader.GetValue(kUser, "", "mine"), Text("new"));
+    EXPECT_EQ(reader.GetValue(kUser, "other", "kept").has_value(), c.keepsOtherValue);
+  }
+}
+
+TEST_F(FileRegistryStoreTest, WritingRemovesTemporaryFilesOfProcessesThatNoLongerRun) {
+  FileRegistryStore store(file);
+  ASSERT_TRUE(store.CreateKey(kUser, kKey));
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const fs::path stale = file.string() + ".tmp" + std::to_string(gone);
+  const fs::path running = file.string() + ".tmp1";  // init always runs
+  const fs::path foreign = file.string() + ".tmpsave";
+  for (const fs::path& path : {stale, running, foreign}) std::ofstream(path) << "half a store";
+  ASSERT_TRUE(store.SetValue(kUser, kKey, "v", Text("x")));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(foreign));
 }
 
 TEST_F(FileRegistryStoreTest, DefaultPathIsUnderTheXdgConfigFolder) {

@@ -87,7 +87,10 @@ TEST(RegistryTreeTest, DamagedLinesAreSkipped) {
   text += "value x :typo :data\n";
   text += "key :HKEY_CURRENT_USER :deep :er\n";  // parents are implied
   text += "value 4 :late :%01%00%00%00";         // last line without a line end
-  const RegistryTree parsed = RegistryTree::Parse(text);
+  RegistryTree::ParseReport report;
+  const RegistryTree parsed = RegistryTree::Parse(text, &report);
+  EXPECT_EQ(report.kind, RegistryTree::ParseReport::Kind::kDamaged);
+  EXPECT_EQ(report.line, 5u);  // after the header, two key lines and one value line
   EXPECT_NE(parsed.FindValue(RegistryRoot::CurrentUser, "good", "kept"), nullptr);
   EXPECT_TRUE(parsed.KeyExists(RegistryRoot::CurrentUser, "deep"));
   const RegistryValue* late = parsed.FindValue(RegistryRoot::CurrentUser, "deep\\er", "late");
