@@ -1,35 +1,45 @@
 #include "tools/GameFileConfig.h"
 
-#include <charconv>
 #include <cstdio>
+#include <limits>
 
+#include "engine/shell/GlobalDataFile.h"
 #include "engine/text/SkipMap.h"
-#include "platform/os/CodePage.h"
 #include "tools/HostFiles.h"
 
 namespace kvr::tools {
 namespace {
 
-bool ToSjis(const std::string& utf8, std::string& out, std::string& why) {
-  auto converted = os::Utf8ToCp932(utf8);
-  if (!converted) {
-    why = "text has characters outside Shift-JIS: " + utf8;
-    return false;
-  }
-  out = std::move(*converted);
-  return true;
-}
+using Kind = ConfigKey::Kind;
 
-bool SjisList(const std::string& value, std::vector<std::string>& out, std::string& why) {
-  out.clear();
-  for (const auto& part : ConfigText::SplitList(value)) {
-    out.emplace_back();
-    if (!ToSjis(part, out.back(), why)) return false;
-  }
-  return true;
-}
+// A name field holds the name and its terminating zero.
+constexpr size_t kLongestName = GlobalDataFile::kNameField - 1;
 
-bool ParseLines(const std::string& text, std::vector<SkipMapEntry::Line>& lines) {
+constexpr ConfigKey kGlobalKeys[] = {
+    {.name = "debug",
+     .kind = Kind::kBool,
+     .meaning = "the game's debug mode: the debugger, its statement texts and the kept window "
+                "position (default 0)"},
+    {.name = "names",
+     .kind = Kind::kTextList,
+     .maxBytes = kLongestName,
+     .meaning = "the speakers' names, by character index"},
+    {.name = "preload",
+     .kind = Kind::kTextList,
+     .maxBytes = kLongestName,
+     .meaning = "scripts loaded at start-up, with their \".spt\" ending"},
+};
+
+constexpr ConfigKey kSkipMapKeys[] = {
+    {.name = "entry",
+     .kind = Kind::kRecord,
+     .meaning = "one line per script: its name, the name of its source shown by the debugger, "
+                "and the source lines of its text lines, whose read flags the map keeps",
+     .form = "SCRIPT | SOURCE | LINE, LINE, ... (lines 1 or more; the list may be empty)"},
+};
+
+bool ReadLines(ConfigReader& r, const ConfigText::Value& value, const std::string& text,
+               std::vector<SkipMapEntry::Line>& lines) {
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find(',', at);
@@ -38,8 +48,9 @@ bool ParseLines(const std::string& text, std::vector<SkipMapEntry::Line>& lines)
     number.erase(0, number.find_first_not_of(' '));
     number.erase(number.find_last_not_of(' ') + 1);
     int32_t line = 0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), line);
-    if (result.ec != std::errc() || result.ptr != number.data() + number.size()) return false;
+    if (!r.ConvertInt("entry", value.line, number, 1, std::numeric_limits<int32_t>::max(), line)) {
+      return false;
+    }
     lines.push_back({line, 0});
     at = end + 1;
   }
@@ -48,50 +59,74 @@ bool ParseLines(const std::string& text, std::vector<SkipMapEntry::Line>& lines)
 
 }  // namespace
 
-bool GlobalDataFromConfig(const ConfigText& config, GlobalDataImage& image, std::string& why) {
-  image = GlobalDataImage();
-  image.debugMode = config.Get("debug", "0") == "0" ? 0 : 1;
-  return SjisList(config.Get("names"), image.characterNames, why) &&
-         SjisList(config.Get("preload"), image.preloadScripts, why);
+std::span<const ConfigKey> GlobalDataKeys() {
+  return kGlobalKeys;
 }
 
-bool SkipMapFromConfig(const ConfigText& config, SkipMap& map, std::string& why) {
+std::span<const ConfigKey> SkipMapKeys() {
+  return kSkipMapKeys;
+}
+
+bool GlobalDataFromConfig(const ConfigText& config, GlobalDataImage& image, ConfigError& error) {
+  image = GlobalDataImage();
+  ConfigReader r(config, kGlobalKeys, error);
+  bool debug = false;
+  if (!r.Bool("debug", debug)) return false;
+  image.debugMode = debug ? 1 : 0;
+  return r.Texts("names", image.characterNames) && r.Texts("preload", image.preloadScripts);
+}
+
+bool SkipMapFromConfig(const ConfigText& config, SkipMap& map, ConfigError& error) {
   map.entries.clear();
-  for (const auto& value : config.All("entry")) {
-    auto parts = ConfigText::SplitList(value);
-    parts.resize(3);
+  ConfigReader r(config, kSkipMapKeys, error);
+  for (const ConfigText::Value& value : config.All("entry")) {
+    std::vector<std::string> parts;
     SkipMapEntry entry;
-    if (!ToSjis(parts[0], entry.scriptName, why) || !ToSjis(parts[1], entry.sourceName, why)) {
+    if (!r.Fields("entry", value, 3, parts) ||
+        !r.ConvertText("entry", value.line, parts[0], entry.scriptName) ||
+        !r.ConvertText("entry", value.line, parts[1], entry.sourceName) ||
+        !ReadLines(r, value, parts[2], entry.lines)) {
       return false;
     }
-    if (!ParseLines(parts[2], entry.lines)) {
-      why = "entry: bad line list: " + parts[2];
-      return false;
-    }
+    if (entry.scriptName.empty()) return r.Fail(value.line, "entry", "the script name is empty");
     map.entries.push_back(std::move(entry));
   }
   return true;
 }
 
-int RunWriterTool(int argc, char** argv, const char* toolName,
-                  bool (*build)(const ConfigText&, std::vector<uint8_t>&, std::string&)) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s DESCRIPTION.txt OUTPUT\n", toolName);
+int RunWriterTool(int argc, char** argv, const WriterTool& tool) {
+  if (argc == 2 && std::string_view(argv[1]) == "--keys") {
+    std::fputs(ConfigText::Reference(tool.keys).c_str(), stdout);
+    return 0;
+  }
+  const bool described = argc == 3;
+  if (!described && !(argc == 2 && tool.withoutDescription != nullptr && argv[1][0] != '-')) {
+    std::fprintf(stderr, "usage: %s DESCRIPTION OUTPUT\n", tool.name);
+    if (tool.withoutDescription != nullptr) std::fprintf(stderr, "       %s OUTPUT\n", tool.name);
+    std::fprintf(stderr, "       %s --keys   (the keys of a description)\n", tool.name);
     return 2;
   }
-  std::vector<uint8_t> text;
-  ConfigText config;
   std::vector<uint8_t> bytes;
-  std::string why = "cannot read the description";
-  if (!HostFiles::Read(argv[1], &text) ||
-      !config.Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
-                    why) ||
-      !build(config, bytes, why)) {
-    std::fprintf(stderr, "%s: %s: %s\n", toolName, argv[1], why.c_str());
-    return 1;
+  if (described) {
+    std::vector<uint8_t> text;
+    if (!HostFiles::Read(argv[1], &text)) {
+      std::fprintf(stderr, "%s: cannot read the description %s\n", tool.name, argv[1]);
+      return 1;
+    }
+    ConfigText config;
+    ConfigError error;
+    if (!config.Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                      tool.keys, error) ||
+        !tool.build(config, bytes, error)) {
+      std::fprintf(stderr, "%s\n", error.Format(argv[1]).c_str());
+      return 1;
+    }
+  } else {
+    bytes = tool.withoutDescription();
   }
-  if (!HostFiles::Write(argv[2], bytes)) {
-    std::fprintf(stderr, "%s: cannot write %s\n", toolName, argv[2]);
+  const char* output = argv[argc - 1];
+  if (!HostFiles::Write(output, bytes)) {
+    std::fprintf(stderr, "%s: cannot write %s\n", tool.name, output);
     return 1;
   }
   return 0;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "tools/ConfigText.h"
 #include "tools/GlobalDataWriter.h"
@@ -9,17 +12,29 @@ class SkipMap;
 
 namespace kvr::tools {
 
-// The writer tools' texts for the global data file and the skip map. Texts are UTF-8 and
-// become Shift-JIS.
-//   global data: debug = 0|1, names = A | B..., preload = a | b...
-//   skip map:    entry = script | source | line, line, ... (one key per script)
-[[nodiscard]] bool GlobalDataFromConfig(const ConfigText& config, GlobalDataImage& image,
-                                        std::string& why);
-[[nodiscard]] bool SkipMapFromConfig(const ConfigText& config, SkipMap& map, std::string& why);
+// The keys of a global data description (kvr-global) and of a skip map description
+// (kvr-skipmap), with their forms, ranges and meanings.
+std::span<const ConfigKey> GlobalDataKeys();
+std::span<const ConfigKey> SkipMapKeys();
 
-// Reads a description file, fills the object and writes the output: the body of a writer tool.
-// Answers the process exit code and prints what failed.
-int RunWriterTool(int argc, char** argv, const char* toolName,
-                  bool (*build)(const ConfigText&, std::vector<uint8_t>&, std::string&));
+// Fill the global data and the skip map from their descriptions, parsed with the keys above.
+// Texts are UTF-8 and become Shift-JIS.
+[[nodiscard]] bool GlobalDataFromConfig(const ConfigText& config, GlobalDataImage& image,
+                                        ConfigError& error);
+[[nodiscard]] bool SkipMapFromConfig(const ConfigText& config, SkipMap& map, ConfigError& error);
+
+// One writer tool: its name, its keys and how a description becomes the file's bytes.
+struct WriterTool {
+  const char* name;
+  std::span<const ConfigKey> keys;
+  bool (*build)(const ConfigText& config, std::vector<uint8_t>& bytes, ConfigError& error);
+  // The file written for "TOOL OUTPUT" without a description (none: a description is needed).
+  std::vector<uint8_t> (*withoutDescription)() = nullptr;
+};
+
+// The body of a writer tool: "TOOL DESCRIPTION OUTPUT" reads the description and writes the
+// file; "TOOL --keys" prints the keys. Answers the process exit code; failures are printed as
+// "DESCRIPTION:LINE: message".
+int RunWriterTool(int argc, char** argv, const WriterTool& tool);
 
 }  // namespace kvr::tools

@@ -8,6 +8,7 @@
 
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/HostFile.h"
 #include "platform/os/PathResolver.h"
 #include "pmx47/base/ArchiveIndex.h"
 #include "pmx47/base/File.h"
@@ -34,15 +35,55 @@ bool EntryName(const std::string& utf8, std::string* name, std::string* why) {
   return true;
 }
 
+bool IsSameFile(const fs::path& path, const std::string& other) {
+  std::error_code error;
+  return !other.empty() && fs::equivalent(path, other, error);
+}
+
+// The host path of an entry below the folder; false for a name that would leave it, or one
+// whose way goes through a symbolic link already below the folder (which could lead out).
+bool ExtractTarget(const PackEntry& entry, size_t index, const std::string& hostFolder,
+                   std::string* target, std::string* why) {
+  if (!entry.HasValidName()) return Fail(why, "entry " + std::to_string(index) + ": bad name");
+  bool leading = false;
+  const std::vector<std::string> parts = os::PathResolver::SplitGamePath(entry.Name(), &leading);
+  if (parts.empty()) return Fail(why, "entry " + std::to_string(index) + ": empty name");
+  *target = hostFolder;
+  for (const std::string& part : parts) {
+    if (leading || part == ".." || part == "." || part.find(':') != std::string::npos) {
+      return Fail(why, os::Cp932ToUtf8Lossy(entry.Name()) + ": name leaves the folder");
+    }
+    *target += "/" + os::Cp932ToUtf8(part).value_or(part);
+    if (os::FileSystem::IsSymbolicLink(*target)) {
+      return Fail(why, *target + ": a symbolic link in the way; not followed");
+    }
+  }
+  return true;
+}
+
+// Writes a file below the folder, making its parent folders. The file itself is opened without
+// following a link.
+bool WriteInside(const std::string& target, std::span<const uint8_t> bytes, std::string* why) {
+  if (!os::FileSystem::MakeDirectories(fs::path(target).parent_path().string())) {
+    return Fail(why, target + ": cannot make its folder");
+  }
+  os::HostFile file;
+  const bool written = file.Open(target, os::HostFile::Mode::kWriteNoLink) &&
+                       file.Write(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
+  return written || Fail(why, target + ": cannot write");
+}
+
 }  // namespace
 
 bool PackTool::CollectFolder(const std::string& hostFolder, std::vector<Input>* out,
-                             std::string* why) {
+                             std::string* why, const std::string& exclude) {
   std::error_code error;
   std::vector<fs::path> files;
   for (fs::recursive_directory_iterator it(hostFolder, error), end; !error && it != end;
        it.increment(error)) {
-    if (it->is_regular_file(error)) files.push_back(it->path());
+    if (it->is_regular_file(error) && !IsSameFile(it->path(), exclude)) {
+      files.push_back(it->path());
+    }
   }
   if (error) return Fail(why, hostFolder + ": " + error.message());
   std::sort(files.begin(), files.end());
@@ -57,13 +98,14 @@ bool PackTool::CollectFolder(const std::string& hostFolder, std::vector<Input>* 
 }
 
 bool PackTool::CollectInputs(const std::vector<std::string>& hostPaths, std::vector<Input>* out,
-                             std::string* why) {
+                             std::string* why, const std::string& exclude) {
   for (const std::string& path : hostPaths) {
     std::error_code error;
     if (fs::is_directory(path, error)) {
-      if (!CollectFolder(path, out, why)) return false;
+      if (!CollectFolder(path, out, why, exclude)) return false;
       continue;
     }
+    if (IsSameFile(path, exclude)) continue;
     Input input{path, {}};
     if (!EntryName(fs::path(path).filename().string(), &input.name, why)) return false;
     out->push_back(std::move(input));
@@ -98,27 +140,19 @@ bool PackTool::Extract(const std::string& archive, const std::string& hostFolder
                        std::string* why) {
   std::vector<PackEntry> entries;
   if (!List(archive, &entries, why)) return false;
+  // Every name is checked before anything is written, so a bad archive leaves nothing behind.
+  std::vector<std::string> targets;
   for (size_t i = 0; i < entries.size(); ++i) {
-    const PackEntry& entry = entries[i];
-    if (!entry.HasValidName()) return Fail(why, "entry " + std::to_string(i) + ": bad name");
-    bool leading = false;
-    std::vector<std::string> parts = os::PathResolver::SplitGamePath(entry.Name(), &leading);
-    std::string target = hostFolder;
-    for (const std::string& part : parts) {
-      if (leading || part == ".." || part == "." || part.find(':') != std::string::npos) {
-        return Fail(why, os::Cp932ToUtf8Lossy(entry.Name()) + ": name leaves the folder");
-      }
-      target += "/" + os::Cp932ToUtf8(part).value_or(part);
-    }
-    if (parts.empty()) return Fail(why, "entry " + std::to_string(i) + ": empty name");
+    targets.emplace_back();
+    if (!ExtractTarget(entries[i], i, hostFolder, &targets.back(), why)) return false;
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
     File file;
-    if (!file.LoadEntry(archive, entry, unpack)) {
-      return Fail(why, os::Cp932ToUtf8Lossy(entry.Name()) + ": cannot load");
+    if (!file.LoadEntry(archive, entries[i], unpack)) {
+      return Fail(why, os::Cp932ToUtf8Lossy(entries[i].Name()) + ": cannot load");
     }
-    std::string parent = fs::path(target).parent_path().string();
-    if (!os::FileSystem::MakeDirectories(parent) ||
-        !HostFiles::Write(target, std::span(file.GetData(), size_t(file.GetDataSize())))) {
-      return Fail(why, target + ": cannot write");
+    if (!WriteInside(targets[i], std::span(file.GetData(), size_t(file.GetDataSize())), why)) {
+      return false;
     }
   }
   return true;

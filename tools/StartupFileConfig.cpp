@@ -1,76 +1,132 @@
 #include "tools/StartupFileConfig.h"
 
-#include <charconv>
-
-#include "platform/os/CodePage.h"
-
 namespace kvr::tools {
 namespace {
 
-bool ParseInt(const std::string& text, int32_t& out) {
-  const auto* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, out);
-  return result.ec == std::errc() && result.ptr == end;
-}
+using Kind = ConfigKey::Kind;
 
-class Reader {
- public:
-  Reader(const ConfigText& config, std::string& why) : config_(config), why_(why) {}
-
-  bool Int(const std::string& key, int32_t& out) {
-    if (!config_.Has(key)) return true;
-    return ToInt(key, config_.Get(key), out);
-  }
-  bool Ints(const std::string& key, std::vector<int32_t>& out) {
-    out.clear();
-    for (const auto& part : ConfigText::SplitList(config_.Get(key))) {
-      int32_t value = 0;
-      if (!ToInt(key, part, value)) return false;
-      out.push_back(value);
-    }
-    return true;
-  }
-  bool Bools(const std::string& key, std::vector<bool>& out) {
-    std::vector<int32_t> values;
-    if (!Ints(key, values)) return false;
-    out.assign(values.begin(), values.end());
-    return true;
-  }
-  bool Strings(const std::string& key, std::vector<std::string>& out) {
-    out.clear();
-    for (const auto& part : ConfigText::SplitList(config_.Get(key))) {
-      out.emplace_back();
-      if (!Text(key, part, out.back())) return false;
-    }
-    return true;
-  }
-  bool Text(const std::string& key, const std::string& utf8, std::string& out) {
-    auto converted = os::Utf8ToCp932(utf8);
-    if (!converted) return Fail(key, "text has characters outside Shift-JIS");
-    out = std::move(*converted);
-    return true;
-  }
-  bool Fail(const std::string& key, const std::string& what) {
-    why_ = key + ": " + what;
-    return false;
-  }
-
- private:
-  bool ToInt(const std::string& key, const std::string& text, int32_t& out) {
-    return ParseInt(text, out) || Fail(key, "not a number: " + text);
-  }
-
-  const ConfigText& config_;
-  std::string& why_;
+// Every key of a start-up file description. The ranges are those the engine accepts or reads;
+// list lengths are the entries it reads.
+constexpr ConfigKey kKeys[] = {
+    {.name = "version",
+     .kind = Kind::kInt,
+     .min = 0,
+     .max = 2,
+     .meaning = "the file's form: 1 adds wrap-width, 2 adds user-subpath (default 2)"},
+    {.name = "display-mode",
+     .kind = Kind::kInt,
+     .min = 0,
+     .max = 7,
+     .meaning = "screen m: 640x480, 800x600, 1024x768 or 1280x1024 for m / 2 = 0 to 3; "
+                "32 bits per pixel when m is odd, else 16 (default 1)"},
+    {.name = "refresh",
+     .kind = Kind::kInt,
+     .min = 0,
+     .max = 240,
+     .meaning = "refresh rate in Hz wanted in full screen (default 60)"},
+    {.name = "sound",
+     .kind = Kind::kBoolList,
+     .maxCount = 2,
+     .meaning = "two sound switches: the first changes nothing; the second at 0 lets sound go "
+                "on while the window is in the background"},
+    {.name = "cd",
+     .kind = Kind::kBool,
+     .meaning = "1 opens CD audio at start-up and stops it at shutdown"},
+    {.name = "scripts",
+     .kind = Kind::kTextList,
+     .maxCount = StartupFile::kScriptSlotCount,
+     .meaning = "the configured scripts: init | exit | end | save | load | start; \".spt\" is "
+                "added unless a name ends in \"spt\""},
+    {.name = "folders",
+     .kind = Kind::kTextList,
+     .maxCount = 11,
+     .path = true,
+     .meaning = "CD folder | user folder | pictures | data | sounds | streams | MIDI | movies | "
+                "screenshots | voices | override base; data folders lie in the game folder (else "
+                "on the game CD), an empty name is the game folder itself"},
+    {.name = "archives",
+     .kind = Kind::kTextList,
+     .maxCount = 5,
+     .path = true,
+     .meaning = "pack archives of pictures | data | sounds | streams | MIDI, each in its data "
+                "folder; empty: that kind is plain files"},
+    {.name = "overrides",
+     .kind = Kind::kTextList,
+     .maxCount = 6,
+     .path = true,
+     .meaning = "override folders of the five archives, then of voices, under the override base"},
+    {.name = "game-info",
+     .kind = Kind::kTextList,
+     .maxCount = 3,
+     .meaning = "CD marker path (empty: no CD search) | game title (the caption; it also keeps a "
+                "second copy of the game from starting) | window icon file"},
+    {.name = "run-options",
+     .kind = Kind::kBoolList,
+     .maxCount = 4,
+     .meaning = "effect quality first | runtime errors offer to go on | profiler | unused"},
+    {.name = "speeds",
+     .kind = Kind::kIntList,
+     .min = 0,
+     .max = 60000,
+     .maxCount = StartupFile::kSpeedCount,
+     .meaning = "per-character delays in ms of text speeds 0 to 4, then the initial speed 0-5 "
+                "(5: no wait)"},
+    {.name = "columns",
+     .kind = Kind::kInt,
+     .min = 0,
+     .max = 1000,
+     .meaning = "characters per line when lines wrap by count"},
+    {.name = "text-switches",
+     .kind = Kind::kBoolList,
+     .maxCount = 14,
+     .meaning = "1 wrap by count (else by width) | 3 line feeds break lines | 5 line-end rule | "
+                "13 line-start rule; the others are not read"},
+    {.name = "wrap-width",
+     .kind = Kind::kInt,
+     .min = 0,
+     .max = 4096,
+     .meaning = "wrap width in pixels when lines wrap by width (version 1 and later)"},
+    {.name = "settings-flags",
+     .kind = Kind::kBoolList,
+     .maxCount = 18,
+     .meaning = "0 File menu | 1 Save | 2 Load | 3 Capture | 4 Settings | 5 screen page | 6-11 its "
+                "choices | 12 volume page | 13 text page | 14 button page | 15 game version page | "
+                "16 engine version page | 17 Exit"},
+    {.name = "voice-digits",
+     .kind = Kind::kInt,
+     .min = 0,
+     .max = 9,
+     .meaning = "digits of the voice number in numbered voice file names"},
+    {.name = "voice",
+     .kind = Kind::kRecord,
+     .path = true,
+     .meaning = "one line per character, in character order: its voice folder (under the voices "
+                "folder), voice archive and voice override folder",
+     .form = "FOLDER | ARCHIVE | OVERRIDE (fields may be empty)"},
+    {.name = "key-defaults",
+     .kind = Kind::kTextList,
+     .maxCount = StartupFile::kActionCount,
+     .meaning = "the keys of the button page's 11 actions",
+     .form = "up to 11 KEY:JOYSTICK pairs, key 0-83, joystick 0-14"},
+    {.name = "engine-options",
+     .kind = Kind::kBoolList,
+     .maxCount = 6,
+     .meaning = "mixer off | sprite font 2 | movies through VMR7 | through VMR9 | GDI rendering | "
+                "user files under the user-files folder"},
+    {.name = "user-subpath",
+     .kind = Kind::kText,
+     .path = true,
+     .meaning = "the user-files folder below the Documents folder (version 2 and later)"},
 };
 
-bool ReadVoices(const ConfigText& config, Reader& r, StartupFile& file) {
-  for (const auto& line : config.All("voice")) {
-    auto parts = ConfigText::SplitList(line);
-    parts.resize(3);
+bool ReadVoices(const ConfigText& config, ConfigReader& r, StartupFile& file) {
+  for (const ConfigText::Value& value : config.All("voice")) {
+    std::vector<std::string> parts;
     StartupFile::VoicePaths voice;
-    if (!r.Text("voice", parts[0], voice.folder) || !r.Text("voice", parts[1], voice.archive) ||
-        !r.Text("voice", parts[2], voice.overrideFolder)) {
+    if (!r.Fields("voice", value, 3, parts) ||
+        !r.ConvertText("voice", value.line, parts[0], voice.folder) ||
+        !r.ConvertText("voice", value.line, parts[1], voice.archive) ||
+        !r.ConvertText("voice", value.line, parts[2], voice.overrideFolder)) {
       return false;
     }
     file.voices.push_back(voice);
@@ -78,51 +134,94 @@ bool ReadVoices(const ConfigText& config, Reader& r, StartupFile& file) {
   return true;
 }
 
-bool ReadKeyDefaults(const ConfigText& config, Reader& r, StartupFile& file) {
-  for (const auto& pair : ConfigText::SplitList(config.Get("key-defaults"))) {
+bool ReadKeyDefaults(const ConfigText& config, ConfigReader& r, StartupFile& file) {
+  const ConfigText::Value* value = config.Find("key-defaults");
+  if (value == nullptr) return true;
+  const std::vector<std::string> pairs = ConfigText::SplitList(value->text);
+  if (pairs.size() > StartupFile::kActionCount) {
+    return r.Fail(value->line, "key-defaults", "more than 11 pairs");
+  }
+  for (const std::string& pair : pairs) {
     const auto colon = pair.find(':');
-    if (colon == std::string::npos) return r.Fail("key-defaults", "expected key:joystick");
+    if (colon == std::string::npos) {
+      return r.Fail(value->line, "key-defaults", "expected KEY:JOYSTICK, not '" + pair + "'");
+    }
     StartupFile::KeyDefault key;
-    if (!ParseInt(pair.substr(0, colon), key.keyIndex) ||
-        !ParseInt(pair.substr(colon + 1), key.joystickIndex)) {
-      return r.Fail("key-defaults", "not a number pair: " + pair);
+    if (!r.ConvertInt("key-defaults", value->line, pair.substr(0, colon), 0,
+                      StartupFile::kKeyIndexCount - 1, key.keyIndex) ||
+        !r.ConvertInt("key-defaults", value->line, pair.substr(colon + 1), 0,
+                      StartupFile::kJoystickIndexCount - 1, key.joystickIndex)) {
+      return false;
     }
     file.keyDefaults.push_back(key);
   }
   return true;
 }
 
-}  // namespace
+// Keys whose field the file holds only from some version on.
+bool CheckVersionedKeys(const ConfigText& config, ConfigReader& r, int32_t version) {
+  const struct {
+    const char* key;
+    int32_t since;
+  } versioned[] = {{"wrap-width", 1}, {"user-subpath", 2}};
+  for (const auto& entry : versioned) {
+    const ConfigText::Value* value = config.Find(entry.key);
+    if (value != nullptr && version < entry.since) {
+      return r.Fail(value->line, entry.key,
+                    "needs version " + std::to_string(entry.since) + " or later");
+    }
+  }
+  return true;
+}
 
-bool StartupFileFromConfig(const ConfigText& config, StartupFile& file, std::string& why) {
-  file = StartupFile();
-  Reader r(config, why);
-  std::vector<int32_t> sound;
-  int32_t cd = 0;
+bool ReadHead(ConfigReader& r, StartupFile& file) {
+  std::vector<bool> sound;
+  bool cd = false;
   if (!r.Int("version", file.version) || !r.Int("display-mode", file.displayMode) ||
-      !r.Int("refresh", file.refresh) || !r.Ints("sound", sound) || !r.Int("cd", cd)) {
+      !r.Int("refresh", file.refresh) || !r.Bools("sound", sound) || !r.Bool("cd", cd)) {
     return false;
   }
   sound.resize(2);
-  file.soundByte0 = static_cast<uint8_t>(sound[0]);
-  file.soundByte1 = static_cast<uint8_t>(sound[1]);
-  file.cdByte = static_cast<uint8_t>(cd);
-  if (!r.Strings("scripts", file.scripts) || !r.Strings("folders", file.folders) ||
-      !r.Strings("archives", file.archives) || !r.Strings("overrides", file.overrides) ||
-      !r.Strings("game-info", file.gameInfo) || !r.Bools("run-options", file.runOptions)) {
+  file.soundByte0 = sound[0] ? 1 : 0;
+  file.soundByte1 = sound[1] ? 1 : 0;
+  file.cdByte = cd ? 1 : 0;
+  return true;
+}
+
+bool ReadSpeeds(const ConfigText& config, ConfigReader& r, StartupFile& file) {
+  if (!r.Ints("speeds", file.speeds)) return false;
+  constexpr size_t kSelection = StartupFile::kSpeedCount - 1;
+  if (file.speeds.size() <= kSelection || file.speeds[kSelection] < StartupFile::kSpeedCount) {
+    return true;
+  }
+  return r.Fail(config.Find("speeds")->line, "speeds",
+                "the initial speed (the sixth entry) is out of range 0-5");
+}
+
+}  // namespace
+
+std::span<const ConfigKey> StartupFileKeys() {
+  return kKeys;
+}
+
+bool StartupFileFromConfig(const ConfigText& config, StartupFile& file, ConfigError& error) {
+  file = StartupFile();
+  ConfigReader r(config, kKeys, error);
+  if (!ReadHead(r, file) || !CheckVersionedKeys(config, r, file.version)) return false;
+  if (!r.Texts("scripts", file.scripts) || !r.Texts("folders", file.folders) ||
+      !r.Texts("archives", file.archives) || !r.Texts("overrides", file.overrides) ||
+      !r.Texts("game-info", file.gameInfo) || !r.Bools("run-options", file.runOptions)) {
     return false;
   }
-  if (!r.Ints("speeds", file.speeds) || !r.Int("columns", file.columns) ||
+  if (!ReadSpeeds(config, r, file) || !r.Int("columns", file.columns) ||
       !r.Bools("text-switches", file.textSwitches) || !r.Int("wrap-width", file.wrapWidth) ||
       !r.Bools("settings-flags", file.settingsFlags) ||
       !r.Int("voice-digits", file.voiceNumberDigits)) {
     return false;
   }
-  if (!ReadVoices(config, r, file) || !ReadKeyDefaults(config, r, file) ||
-      !r.Bools("engine-options", file.engineOptions)) {
-    return false;
-  }
-  return r.Text("user-subpath", config.Get("user-subpath"), file.userFolderSubPath);
+  return ReadVoices(config, r, file) && ReadKeyDefaults(config, r, file) &&
+         r.Bools("engine-options", file.engineOptions) &&
+         r.Text("user-subpath", file.userFolderSubPath);
 }
 
 }  // namespace kvr::tools

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <string>
+#include <span>
 
 #include "engine/shell/StartupFile.h"
 #include "tools/ConfigText.h"
 
 namespace kvr::tools {
 
-// Fills a start-up file from the writer tool's text. Keys: version, display-mode, refresh,
-// sound (two bytes), cd, scripts, folders, archives, overrides, game-info, run-options, speeds,
-// columns, text-switches, wrap-width, settings-flags, voice-digits, voice (folder|archive|override,
-// one key per character), key-defaults (key:joystick pairs), engine-options, user-subpath.
-// Texts are UTF-8 and become Shift-JIS.
+// The keys of a start-up file description (kvr-agi), with their forms, ranges and meanings.
+std::span<const ConfigKey> StartupFileKeys();
+
+// Fills a start-up file from its description, parsed with StartupFileKeys(). Texts are UTF-8
+// and become Shift-JIS. A value outside its range, a list longer than the engine reads, a key
+// the file's version does not hold or a path that leaves its folder fails with the line.
 [[nodiscard]] bool StartupFileFromConfig(const ConfigText& config, StartupFile& file,
-                                         std::string& why);
+                                         ConfigError& error);
 
 }  // namespace kvr::tools

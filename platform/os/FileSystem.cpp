@@ -94,6 +94,11 @@ bool FileSystem::RemoveFile(std::string_view gamePath) {
   return true;
 }
 
+bool FileSystem::IsSymbolicLink(const std::string& hostPath) {
+  struct stat info;
+  return lstat(hostPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool FileSystem::WriteFileAtomically(const std::string& hostPath, std::span<const uint8_t> bytes) {
   RemoveStaleTemporaries(hostPath);
   std::string temporary = hostPath + ".tmp" + std::to_string(getpid());

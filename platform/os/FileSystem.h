@@ -19,6 +19,8 @@ class FileSystem {
   // Creates the directory and its missing parents (host path).
   [[nodiscard]] static bool MakeDirectories(const std::string& hostPath);
   [[nodiscard]] static bool RemoveFile(std::string_view gamePath);
+  // True when the host path itself is a symbolic link (whatever it points to).
+  static bool IsSymbolicLink(const std::string& hostPath);
 
   // Writes the bytes to a temporary file beside hostPath ("<name>.tmp<process id>") and renames
   // it into place, so that the old contents survive a crash or a full disk. Temporary files of

@@ -105,6 +105,9 @@ bool HostFile::Open(const std::string& hostPath, Mode mode) {
     case Mode::kWriteKeep:
       flags |= O_WRONLY | O_CREAT;
       break;
+    case Mode::kWriteNoLink:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+      break;
   }
   int fd;
   do {

@@ -54,6 +54,7 @@ class HostFile {
     kRead,           // existing file only
     kWriteTruncate,  // created, or emptied when it exists
     kWriteKeep,      // created, or opened as it is when it exists
+    kWriteNoLink,    // as kWriteTruncate, but a symbolic link at the path is refused
   };
   enum class Origin { kBegin, kCurrent, kEnd };
 

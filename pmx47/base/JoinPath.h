@@ -9,3 +9,8 @@
 // folder is empty or already ends in '/' or ':', or the name starts with a separator. A name
 // starting with "//:" loses those three characters. Nothing else is normalised.
 std::string JoinPath(std::string_view folder, std::string_view name);
+
+// True when a name taken relative to a folder stays inside it: it names no drive (no ':') and
+// its ".." parts never climb above the folder ("a/../b" stays, "../b" and "a/../../b" do not).
+// A leading separator does not leave the folder, as JoinPath appends such a name too.
+bool StaysInside(std::string_view name);

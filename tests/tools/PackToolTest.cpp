@@ -75,6 +75,62 @@ TEST(PackToolTest, ExtractRefusesNamesThatLeaveTheFolder) {
   }
 }
 
+TEST(PackToolTest, ExtractChecksEveryNameBeforeWritingAny) {
+  TempFolder folder;
+  PackWriter writer;
+  ASSERT_TRUE(writer.Add("good.txt", Bytes("x")));
+  ASSERT_TRUE(writer.Add("..\\evil.txt", Bytes("x")));
+  ASSERT_TRUE(writer.Write(folder / "bad.pak"));
+  std::string why;
+  EXPECT_FALSE(PackTool::Extract(folder / "bad.pak", folder / "out", true, &why));
+  EXPECT_NE(why.find("leaves the folder"), std::string::npos) << why;
+  EXPECT_FALSE(fs::exists(folder / "out/good.txt"));
+}
+
+TEST(PackToolTest, ExtractFollowsNoLinkOutOfTheFolder) {
+  const struct {
+    const char* entry;
+    std::string link;     // made below the target folder...
+    std::string pointee;  // ...pointing to this, outside it
+  } cases[] = {
+      {"sub\\x.txt", "sub", "outside"},     // a folder in the way
+      {"a.txt", "a.txt", "outside/a.txt"},  // the file itself
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    Put(folder / "outside/keep", "");
+    fs::create_directories(folder / "out");
+    fs::create_symlink(folder / c.pointee, folder / ("out/" + c.link));
+    PackWriter writer;
+    ASSERT_TRUE(writer.Add("first.txt", Bytes("x")));
+    ASSERT_TRUE(writer.Add(c.entry, Bytes("escaped")));
+    ASSERT_TRUE(writer.Write(folder / "a.pak"));
+    std::string why;
+    EXPECT_FALSE(PackTool::Extract(folder / "a.pak", folder / "out", true, &why)) << c.entry;
+    EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
+    EXPECT_EQ(Files(folder / "outside"), std::vector<std::string>{"keep"}) << c.entry;
+    EXPECT_FALSE(fs::exists(folder / "out/first.txt"));
+  }
+}
+
+TEST(PackToolTest, AnArchiveMadeAgainInsideTheFolderItPacksLeavesItselfOut) {
+  TempFolder folder;
+  Put(folder / "in/a.txt", "a");
+  // The second run finds the first archive in the folder, and is also given it by name.
+  for (int run = 0; run < 2; ++run) {
+    std::vector<std::string> paths = {folder / "in"};
+    if (run == 1) paths.push_back(folder / "in/data.pak");
+    std::vector<PackTool::Input> inputs;
+    std::string why;
+    ASSERT_TRUE(PackTool::CollectInputs(paths, &inputs, &why, folder / "in/data.pak")) << why;
+    ASSERT_TRUE(PackTool::Create(folder / "in/data.pak", inputs, false, &why)) << why;
+    std::vector<PackEntry> entries;
+    ASSERT_TRUE(PackTool::List(folder / "in/data.pak", &entries, &why)) << why;
+    ASSERT_EQ(entries.size(), 1u) << "run " << run;
+    EXPECT_EQ(entries[0].Name(), "a.txt");
+  }
+}
+
 TEST(PackToolTest, NamesMustFitTheDirectory) {
   TempFolder folder;
   Put(folder / (std::string(56, 'n')), "x");

@@ -22,6 +22,16 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 16;
 
+// A called script is found by its file name, ending included: a literal name must end in
+// ".spt" (any letter case), unless a closing "%s" may supply the ending.
+bool NamesAScriptFile(std::string_view name) {
+  if (name.ends_with("%s")) return true;
+  if (name.size() < 4) return false;
+  std::string ending(name.substr(name.size() - 4));
+  for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ending == ".spt";
+}
+
 struct Symbol {
   AsmVariable variable;
   int32_t type = 0;
@@ -551,6 +561,10 @@ class Assembler {
     const bool literal = name.size() == 1 && name[0].kind == spt::kind::ImmediateString;
     if (!literal && !callArgs.empty()) {
       return Fail(word + " with arguments needs the script name as a string literal");
+    }
+    if (literal && !NamesAScriptFile(name[0].text)) {
+      return Fail(word + " needs the script's file name with its \".spt\" ending, not \"" +
+                  os::Cp932ToUtf8Lossy(name[0].text) + "\"");
     }
     size_t percents = 0;
     if (literal) {

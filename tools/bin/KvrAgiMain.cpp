@@ -1,14 +1,16 @@
 // kvr-agi: writes a start-up file "kvr.agi" from its text description.
 //   kvr-agi DESCRIPTION.txt OUTPUT
+//   kvr-agi --keys
 #include "tools/GameFileConfig.h"
 #include "tools/StartupFileConfig.h"
 #include "tools/StartupFileWriter.h"
 
 namespace {
 
-bool Build(const kvr::tools::ConfigText& config, std::vector<uint8_t>& bytes, std::string& why) {
+bool Build(const kvr::tools::ConfigText& config, std::vector<uint8_t>& bytes,
+           kvr::tools::ConfigError& error) {
   StartupFile file;
-  if (!kvr::tools::StartupFileFromConfig(config, file, why)) return false;
+  if (!kvr::tools::StartupFileFromConfig(config, file, error)) return false;
   bytes = kvr::tools::WriteStartupFile(file);
   return true;
 }
@@ -16,5 +18,5 @@ bool Build(const kvr::tools::ConfigText& config, std::vector<uint8_t>& bytes, st
 }  // namespace
 
 int main(int argc, char** argv) {
-  return kvr::tools::RunWriterTool(argc, argv, "kvr-agi", &Build);
+  return kvr::tools::RunWriterTool(argc, argv, {"kvr-agi", kvr::tools::StartupFileKeys(), &Build});
 }

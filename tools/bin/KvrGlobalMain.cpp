@@ -1,12 +1,14 @@
 // kvr-global: writes a scrambled global data file "global.dat" from its text description.
 //   kvr-global DESCRIPTION.txt OUTPUT
+//   kvr-global --keys
 #include "tools/GameFileConfig.h"
 
 namespace {
 
-bool Build(const kvr::tools::ConfigText& config, std::vector<uint8_t>& bytes, std::string& why) {
+bool Build(const kvr::tools::ConfigText& config, std::vector<uint8_t>& bytes,
+           kvr::tools::ConfigError& error) {
   kvr::tools::GlobalDataImage image;
-  if (!kvr::tools::GlobalDataFromConfig(config, image, why)) return false;
+  if (!kvr::tools::GlobalDataFromConfig(config, image, error)) return false;
   bytes = kvr::tools::WriteGlobalData(image);
   return true;
 }
@@ -14,5 +16,6 @@ bool Build(const kvr::tools::ConfigText& config, std::vector<uint8_t>& bytes, st
 }  // namespace
 
 int main(int argc, char** argv) {
-  return kvr::tools::RunWriterTool(argc, argv, "kvr-global", &Build);
+  return kvr::tools::RunWriterTool(argc, argv,
+                                   {"kvr-global", kvr::tools::GlobalDataKeys(), &Build});
 }

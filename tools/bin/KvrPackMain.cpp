@@ -49,20 +49,38 @@ bool IntArgument(const std::vector<std::string>& args, size_t index, int low, in
   return true;
 }
 
+// Takes the command's leading flag (when given) off the arguments. False, with the reason
+// printed, when any argument left looks like an option: a name starting with '-' is never taken
+// for an archive or a file (write "./-name" for such a file).
+bool TakeOptions(const std::string& command, const char* flag, std::vector<std::string>& args,
+                 bool* given) {
+  if (flag != nullptr && !args.empty() && args[0] == flag) {
+    *given = true;
+    args.erase(args.begin());
+  }
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '-') {
+      std::fprintf(stderr, "kvr-pack: unknown option '%s' for %s\n", arg.c_str(), command.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 int Create(std::vector<std::string> args) {
-  bool compress = !args.empty() && args[0] == "-z";
-  if (compress) args.erase(args.begin());
+  bool compress = false;
+  if (!TakeOptions("create", "-z", args, &compress)) return Usage();
   if (args.size() < 2) return Usage();
   std::vector<PackTool::Input> inputs;
   std::string why;
-  bool ok = PackTool::CollectInputs({args.begin() + 1, args.end()}, &inputs, &why) &&
+  bool ok = PackTool::CollectInputs({args.begin() + 1, args.end()}, &inputs, &why, args[0]) &&
             PackTool::Create(args[0], inputs, compress, &why);
   if (ok) std::printf("%zu entries\n", inputs.size());
   return Report(ok, why);
 }
 
-int List(const std::vector<std::string>& args) {
-  if (args.size() != 1) return Usage();
+int List(std::vector<std::string> args) {
+  if (!TakeOptions("list", nullptr, args, nullptr) || args.size() != 1) return Usage();
   std::vector<PackEntry> entries;
   std::string why;
   bool ok = PackTool::List(args[0], &entries, &why);
@@ -74,9 +92,8 @@ int List(const std::vector<std::string>& args) {
 }
 
 int Extract(std::vector<std::string> args) {
-  bool keep = !args.empty() && args[0] == "-k";
-  if (keep) args.erase(args.begin());
-  if (args.size() != 2) return Usage();
+  bool keep = false;
+  if (!TakeOptions("extract", "-k", args, &keep) || args.size() != 2) return Usage();
   std::string why;
   return Report(PackTool::Extract(args[0], args[1], !keep, &why), why);
 }

@@ -126,7 +126,7 @@ TEST(ScriptAssemblerTest, CallLayoutLeavesRoomForTheBinder) {
       "call(\"f%d_%s.spt\", a)(x, y)\n"
       "callat(3, \"g.spt\")(x)\n"
       "switchscript(0, \"h%d.spt\", a)\n"
-      "switchscriptatline(12, \"h.spt\")()\n"
+      "switchscriptatline(12, \"h.SPT\")()\n"
       "call(y)\n");
   ASSERT_TRUE(out);
   const auto& s = out->script.statements;
@@ -147,6 +147,8 @@ TEST(ScriptAssemblerTest, CallLayoutLeavesRoomForTheBinder) {
   EXPECT_EQ(s[4].opcode, 0x4E);
   EXPECT_EQ(s[4].arguments.size(), 3u);
   EXPECT_EQ(s[5].arguments.size(), 2u);
+  // A name whose last directive is %s may get its ending from the value.
+  EXPECT_TRUE(Assemble("string e\ncall(\"sub%s\", e)\n"));
 }
 
 std::vector<int32_t> Opcodes(const ScriptImage& image) {
@@ -342,6 +344,9 @@ const ErrorCase kErrors[] = {
     {"text color=3 \"x\"\n", 1, "unknown text field 'color'"},
     {"string s\ncall(s)(1)\n", 2, "needs the script name as a string literal"},
     {"int i\ncall(\"a.spt\", i)\n", 2, "more format values than '%'"},
+    {"Pass\ncall(\"sub\")\n", 2, "call needs the script's file name with its \".spt\" ending"},
+    {"callat(0, \"sub.sp\")\n", 1, "callat needs the script's file name"},
+    {"int i\nswitchscript(0, \"h%d\", i)\n", 2, "switchscript needs the script's file name"},
     {".params nobody\n", 1, "parameter 'nobody' is no local variable"},
     {"Pass\n.params\n", 2, ".params must come before any code"},
     {".globaldata\nint i\ni = 3\n", 3, "statements are not allowed in global data"},

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+
 #include "engine/text/SkipMap.h"
 #include "tools/ConfigText.h"
 #include "tools/GameFileConfig.h"
@@ -8,9 +11,41 @@
 namespace kvr::tools {
 namespace {
 
+// The three writers, each from the description text to the error it reports.
+enum class Writer { kStartup, kGlobal, kSkipMap };
+
+std::span<const ConfigKey> KeysOf(Writer writer) {
+  switch (writer) {
+    case Writer::kStartup:
+      return StartupFileKeys();
+    case Writer::kGlobal:
+      return GlobalDataKeys();
+    case Writer::kSkipMap:
+      return SkipMapKeys();
+  }
+  return {};
+}
+
+bool Build(Writer writer, const std::string& text, ConfigError& error) {
+  ConfigText config;
+  if (!config.Parse(text, KeysOf(writer), error)) return false;
+  StartupFile file;
+  GlobalDataImage image;
+  SkipMap map;
+  switch (writer) {
+    case Writer::kStartup:
+      return StartupFileFromConfig(config, file, error);
+    case Writer::kGlobal:
+      return GlobalDataFromConfig(config, image, error);
+    case Writer::kSkipMap:
+      return SkipMapFromConfig(config, map, error);
+  }
+  return false;
+}
+
 TEST(GameFileConfigTest, StartupFileFromText) {
   ConfigText config;
-  std::string why;
+  ConfigError error;
   ASSERT_TRUE(
       config.Parse("version = 1  # comment\n"
                    "scripts = init | | | | | start\n"
@@ -18,11 +53,13 @@ TEST(GameFileConfigTest, StartupFileFromText) {
                    "speeds = 80|64|48|32|16|5\n"
                    "key-defaults = 13:0 | 27:14\n"
                    "voice = a | a.pak | ao\n"
-                   "voice = b\n",
-                   why))
-      << why;
+                   "voice = b | |\n"
+                   "cd = yes\n"
+                   "run-options = true | false | 1 | no\n",
+                   StartupFileKeys(), error))
+      << error.message;
   StartupFile file;
-  ASSERT_TRUE(StartupFileFromConfig(config, file, why)) << why;
+  ASSERT_TRUE(StartupFileFromConfig(config, file, error)) << error.message;
   EXPECT_EQ(file.version, 1);
   EXPECT_EQ(StartupFile::Entry(file.scripts, StartupFile::kStartScript), "start");
   EXPECT_EQ(file.gameInfo[1], "\x91\xe8\x96\xbc");  // Shift-JIS
@@ -31,52 +68,123 @@ TEST(GameFileConfigTest, StartupFileFromText) {
   EXPECT_EQ(file.keyDefaults[1].joystickIndex, 14);
   ASSERT_EQ(file.voices.size(), 2u);
   EXPECT_EQ(file.voices[1].archive, "");
-}
-
-TEST(GameFileConfigTest, ErrorsNameTheKey) {
-  const struct {
-    const char* text;
-    const char* key;
-  } cases[] = {
-      {"version = two\n", "version"},
-      {"key-defaults = 13\n", "key-defaults"},
-      {"speeds = 1 | x\n", "speeds"},
-  };
-  for (const auto& c : cases) {
-    ConfigText config;
-    std::string why;
-    ASSERT_TRUE(config.Parse(c.text, why));
-    StartupFile file;
-    EXPECT_FALSE(StartupFileFromConfig(config, file, why)) << c.text;
-    EXPECT_EQ(why.rfind(c.key, 0), 0u) << why;
-  }
-  ConfigText config;
-  std::string why;
-  EXPECT_FALSE(config.Parse("no equals sign\n", why));
-  EXPECT_NE(why.find("line 1"), std::string::npos);
+  EXPECT_EQ(file.cdByte, 1);
+  EXPECT_EQ(file.runOptions, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(GameFileConfigTest, GlobalDataAndSkipMapFromText) {
   ConfigText config;
-  std::string why;
-  ASSERT_TRUE(
-      config.Parse("debug = 1\nnames = 太郎 | 花子\npreload = a | b.spt\n"
-                   "entry = Start | start.kvs | 5, 6 , 9\nentry = op | op.kvs |\n",
-                   why));
+  ConfigError error;
+  ASSERT_TRUE(config.Parse("debug = true\nnames = 太郎 | 花子\npreload = a | b.spt\n",
+                           GlobalDataKeys(), error));
   GlobalDataImage image;
-  ASSERT_TRUE(GlobalDataFromConfig(config, image, why)) << why;
+  ASSERT_TRUE(GlobalDataFromConfig(config, image, error)) << error.message;
   EXPECT_EQ(image.debugMode, 1);
   EXPECT_EQ(image.characterNames.size(), 2u);
   EXPECT_EQ(image.preloadScripts[1], "b.spt");
+  ASSERT_TRUE(config.Parse("entry = Start | start.kvs | 5, 6 , 9\nentry = op | op.kvs |\n",
+                           SkipMapKeys(), error));
   SkipMap map;
-  ASSERT_TRUE(SkipMapFromConfig(config, map, why)) << why;
+  ASSERT_TRUE(SkipMapFromConfig(config, map, error)) << error.message;
   ASSERT_EQ(map.entries.size(), 2u);
   EXPECT_EQ(map.entries[0].lines.size(), 3u);
   EXPECT_EQ(map.entries[0].lines[2].line, 9);
   EXPECT_TRUE(map.entries[1].lines.empty());
-  ConfigText bad;
-  ASSERT_TRUE(bad.Parse("entry = s | s | 5, x\n", why));
-  EXPECT_FALSE(SkipMapFromConfig(bad, map, why));
+}
+
+TEST(GameFileConfigTest, BooleansAreZeroOneYesNoTrueFalseAndNothingElse) {
+  const struct {
+    const char* value;
+    int expected;  // -1: refused
+  } cases[] = {{"0", 0},    {"no", 0}, {"false", 0}, {"1", 1},   {"yes", 1},
+               {"true", 1}, {"2", -1}, {"No", -1},   {"on", -1}, {"", -1}};
+  for (const auto& c : cases) {
+    ConfigText config;
+    ConfigError error;
+    ASSERT_TRUE(config.Parse(std::string("debug = ") + c.value + "\n", GlobalDataKeys(), error));
+    GlobalDataImage image;
+    image.debugMode = 7;
+    const bool read = GlobalDataFromConfig(config, image, error);
+    EXPECT_EQ(read, c.expected >= 0) << c.value;
+    if (read) {
+      EXPECT_EQ(image.debugMode, c.expected) << c.value;
+    }
+  }
+}
+
+TEST(GameFileConfigTest, MistakesAreRefusedWithTheirLine) {
+  // Lists of n flags: 18 are read, a 19th is a mistake.
+  const auto flags = [](int n) {
+    std::string list = "1";
+    for (int i = 1; i < n; ++i) list += " | 0";
+    return list;
+  };
+  std::string fullName;  // 130 double-byte characters: 260 bytes, one more than a name holds
+  for (int i = 0; i < 130; ++i) fullName += "あ";
+  const struct {
+    Writer writer;
+    std::string text;
+    int line;
+    const char* said;
+  } cases[] = {
+      {Writer::kStartup, "version = 2\nscirpts = init\n", 2, "unknown key 'scirpts'"},
+      {Writer::kStartup, "refresh = -5\n", 1, "refresh: -5 is out of range 0-240"},
+      {Writer::kStartup, "display-mode = 8\n", 1, "display-mode: 8 is out of range 0-7"},
+      {Writer::kStartup, "version = two\n", 1, "version: not a number"},
+      {Writer::kStartup, "refresh = 60\n\nrefresh = 70\n", 3, "given again (first on line 1)"},
+      {Writer::kStartup, "cd = maybe\n", 1, "cd: 'maybe' is not 0/1"},
+      {Writer::kStartup, "run-options = 1 | on\n", 1, "run-options: 'on' is not"},
+      {Writer::kStartup, "speeds = 1 | 2 | 3 | 4 | 5 | 6\n", 1, "initial speed"},
+      {Writer::kStartup, "speeds = 1 | 2 | 3 | 4 | 5 | 0 | 9\n", 1, "7 entries; at most 6"},
+      {Writer::kStartup, "speeds = 1 | x\n", 1, "speeds: not a number: 'x'"},
+      {Writer::kStartup, "settings-flags = " + flags(18) + "\n", 0, ""},
+      {Writer::kStartup, "settings-flags = " + flags(19) + "\n", 1, "19 entries; at most 18"},
+      {Writer::kStartup, "voice = a | b\n", 1, "voice: has 2 fields; a record has 3"},
+      {Writer::kStartup, "key-defaults = 13\n", 1, "expected KEY:JOYSTICK"},
+      {Writer::kStartup, "key-defaults = 84:0\n", 1, "84 is out of range 0-83"},
+      {Writer::kStartup, "key-defaults = 1:15\n", 1, "15 is out of range 0-14"},
+      {Writer::kStartup, "version = 0\nwrap-width = 560\n", 2, "wrap-width: needs version 1"},
+      {Writer::kStartup, "version = 1\nuser-subpath = x\n", 2, "user-subpath: needs version 2"},
+      {Writer::kStartup, "folders = | ../save\n", 1, "'../save' leaves its folder"},
+      {Writer::kStartup, "folders = | a/../../save\n", 1, "leaves its folder"},
+      {Writer::kStartup, "user-subpath = \\..\\..\\etc\n", 1, "leaves its folder"},
+      {Writer::kStartup, "voice = ..\\v | |\n", 1, "leaves its folder"},
+      {Writer::kStartup, "game-info = | \xF0\x9F\x98\x80\n", 1, "outside Shift-JIS"},
+      {Writer::kStartup, "no equals sign\n", 1, "expected key = value"},
+      {Writer::kGlobal, "debug = 2\n", 1, "debug: '2' is not 0/1"},
+      {Writer::kGlobal, "names = " + fullName + "\n", 1,
+       "takes 260 bytes in Shift-JIS; at most 259"},
+      {Writer::kGlobal, "preload = a\nentry = s | s | 1\n", 2, "unknown key 'entry'"},
+      {Writer::kSkipMap, "entry = start | start.kvs\n", 1, "entry: has 2 fields"},
+      {Writer::kSkipMap, "entry = start | s | 5, x\n", 1, "not a number: 'x'"},
+      {Writer::kSkipMap, "entry = start | s | 0\n", 1, "0 is out of range 1-"},
+      {Writer::kSkipMap, "entry = | s | 1\n", 1, "the script name is empty"},
+      {Writer::kSkipMap, "debug = 1\n", 1, "unknown key 'debug'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ConfigError error;
+    const bool built = Build(c.writer, c.text, error);
+    if (c.line == 0) {  // the longest list that is read passes
+      EXPECT_TRUE(built) << error.message;
+      continue;
+    }
+    EXPECT_FALSE(built);
+    EXPECT_EQ(error.line, c.line) << error.message;
+    EXPECT_NE(error.message.find(c.said), std::string::npos) << error.message;
+  }
+  EXPECT_EQ((ConfigError{3, "refresh: bad"}).Format("kvr.agi.txt"), "kvr.agi.txt:3: refresh: bad");
+}
+
+TEST(GameFileConfigTest, EveryKeyIsInTheReferenceWithItsForm) {
+  for (const Writer writer : {Writer::kStartup, Writer::kGlobal, Writer::kSkipMap}) {
+    const std::string reference = ConfigText::Reference(KeysOf(writer));
+    for (const ConfigKey& key : KeysOf(writer)) {
+      EXPECT_NE(reference.find(std::string(key.name) + " = " + key.Form()), std::string::npos)
+          << key.name;
+    }
+  }
+  EXPECT_EQ(StartupFileKeys()[1].Form(), "int 0-7");
 }
 
 }  // namespace

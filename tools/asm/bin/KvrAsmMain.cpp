@@ -8,6 +8,7 @@
 
 #include "engine/script/ScriptFormat.h"
 #include "tools/HostFiles.h"
+#include "tools/NumberText.h"
 #include "tools/ScriptImageFile.h"
 #include "tools/asm/OpcodeTable.h"
 #include "tools/asm/ScriptAssembler.h"
@@ -23,7 +24,8 @@ void Usage() {
                "  -d            compile statement texts in (the game's DebugMode)\n"
                "  -I DIR        another folder to search for included files\n"
                "  --row N       scramble bit row 0-7 (default 3)\n"
-               "  --kind N      scramble byte-group kind (default 2)\n"
+               "  --kind N      scramble byte groups 0-255: 0 pairs, 1 fours, 2 eights (default),\n"
+               "                other values no shuffle\n"
                "  --zlc3        pack the file in a ZLC3 container\n");
 }
 
@@ -40,43 +42,87 @@ void PrintStatements() {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line of one run.
+struct Arguments {
   std::string source;
   std::string output;
   std::vector<std::string> includeDirs;
   kvr::tools::AsmOptions options;
   kvr::tools::ScrambleSettings scramble;
+  bool listStatements = false;
+};
+
+// A numeric option's value; false (with the reason printed) when it is no number in range.
+bool NumberOption(const std::string& option, const std::string& value, int64_t min, int64_t max,
+                  int32_t& out) {
+  if (kvr::tools::ParseIntInRange(value, min, max, out) == kvr::tools::NumberCheck::kOk) {
+    return true;
+  }
+  std::fprintf(stderr, "kvr-asm: %s takes a number %lld-%lld, not '%s'\n", option.c_str(),
+               static_cast<long long>(min), static_cast<long long>(max), value.c_str());
+  return false;
+}
+
+// False (with the reason printed) on an unknown option, a missing or bad value or a second
+// source.
+bool ParseArguments(int argc, char** argv, Arguments& out) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "-o" && hasValue) {
-      output = argv[++i];
+    const bool valued = arg == "-o" || arg == "-I" || arg == "--row" || arg == "--kind";
+    if (valued && i + 1 >= argc) {
+      std::fprintf(stderr, "kvr-asm: %s needs a value\n", arg.c_str());
+      return false;
+    }
+    if (arg == "-o") {
+      out.output = argv[++i];
+    } else if (arg == "-I") {
+      out.includeDirs.push_back(argv[++i]);
+    } else if (arg == "--row") {
+      if (!NumberOption(arg, argv[++i], 0, 7, out.scramble.row)) return false;
+    } else if (arg == "--kind") {
+      // The kind is stored in one header byte: 0 to 2 shuffle, other values do not.
+      if (!NumberOption(arg, argv[++i], 0, 255, out.scramble.kind)) return false;
     } else if (arg == "-d") {
-      options.debugMode = true;
-    } else if (arg == "-I" && hasValue) {
-      includeDirs.push_back(argv[++i]);
-    } else if (arg == "--row" && hasValue) {
-      scramble.row = std::atoi(argv[++i]);
-    } else if (arg == "--kind" && hasValue) {
-      scramble.kind = std::atoi(argv[++i]);
-    } else if (arg == "--statements") {
-      PrintStatements();
-      return 0;
+      out.options.debugMode = true;
     } else if (arg == "--zlc3") {
-      scramble.zlc3 = true;
-    } else if (source.empty() && !arg.empty() && arg[0] != '-') {
-      source = arg;
+      out.scramble.zlc3 = true;
+    } else if (arg == "--statements") {
+      out.listStatements = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      std::fprintf(stderr, "kvr-asm: unknown option '%s'\n", arg.c_str());
+      return false;
+    } else if (!out.source.empty()) {
+      std::fprintf(stderr, "kvr-asm: one source at a time ('%s' and '%s')\n", out.source.c_str(),
+                   arg.c_str());
+      return false;
     } else {
-      Usage();
-      return 2;
+      out.source = arg;
     }
   }
-  if (source.empty()) {
+  if (out.source.empty() && !out.listStatements) {
+    std::fprintf(stderr, "kvr-asm: no source given\n");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  if (!ParseArguments(argc, argv, args)) {
     Usage();
     return 2;
   }
+  if (args.listStatements) {
+    PrintStatements();
+    return 0;
+  }
+  const std::string& source = args.source;
+  std::string& output = args.output;
+  std::vector<std::string>& includeDirs = args.includeDirs;
+  kvr::tools::AsmOptions& options = args.options;
+  const kvr::tools::ScrambleSettings& scramble = args.scramble;
   const auto text = ReadText(source);
   if (!text) {
     std::fprintf(stderr, "kvr-asm: cannot read %s\n", source.c_str());
@@ -97,10 +143,6 @@ int main(int argc, char** argv) {
   if (!result) {
     std::fprintf(stderr, "%s\n", error.Format().c_str());
     return 1;
-  }
-  if (scramble.row < 0 || scramble.row > 7) {
-    std::fprintf(stderr, "kvr-asm: the scramble row must be 0-7\n");
-    return 2;
   }
   if (output.empty()) {
     output = result->isGlobalData

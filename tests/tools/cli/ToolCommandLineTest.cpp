@@ -1,0 +1,121 @@
+// The tools' command lines: mistakes are refused with a message that names them, and nothing
+// is written.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/text/SkipMap.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the tool with the arguments (already quoted where needed) in the folder.
+ToolRun RunTool(const TempFolder& folder, const std::string& tool, const std::string& args) {
+  const std::string command =
+      "cd '" + folder.Path() + "' && '" + tool + "' " + args + " > out.txt 2> err.txt";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(folder / "out.txt"),
+          ReadAll(folder / "err.txt")};
+}
+
+void Put(const TempFolder& folder, const std::string& name, const std::string& text) {
+  std::ofstream(folder / name, std::ios::binary) << text;
+}
+
+TEST(ToolCommandLineTest, OptionMistakesAreNamedAndNothingIsWritten) {
+  const struct {
+    const char* tool;
+    const char* args;
+    int status;
+    const char* said;
+  } cases[] = {
+      {KVR_ASM_PATH, "--row x a.kvs", 2, "--row takes a number 0-7, not 'x'"},
+      {KVR_ASM_PATH, "--row 8 a.kvs", 2, "--row takes a number 0-7, not '8'"},
+      {KVR_ASM_PATH, "--kind 256 a.kvs", 2, "--kind takes a number 0-255, not '256'"},
+      {KVR_ASM_PATH, "--kind -1 a.kvs", 2, "--kind takes a number 0-255"},
+      {KVR_ASM_PATH, "--bogus a.kvs", 2, "unknown option '--bogus'"},
+      {KVR_ASM_PATH, "a.kvs -o", 2, "-o needs a value"},
+      {KVR_ASM_PATH, "a.kvs b.kvs", 2, "one source at a time"},
+      {KVR_PACK_PATH, "create -x out.pak in", 2, "unknown option '-x' for create"},
+      {KVR_PACK_PATH, "create -z -x in", 2, "unknown option '-x' for create"},
+      {KVR_PACK_PATH, "list -v", 2, "unknown option '-v' for list"},
+      {KVR_PACK_PATH, "extract -q a.pak out", 2, "unknown option '-q' for extract"},
+      {KVR_AGI_PATH, "desc.txt", 2, "usage: kvr-agi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    TempFolder folder;
+    Put(folder, "a.kvs", "int i\ni = 1\n");
+    Put(folder, "b.kvs", "int i\n");
+    fs::create_directories(folder / "in");
+    Put(folder, "in/x.txt", "x");
+    const ToolRun run = RunTool(folder, c.tool, c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    for (const char* output : {"a.spt", "out.pak", "-x", "-v"}) {
+      EXPECT_FALSE(fs::exists(folder / output)) << output;
+    }
+  }
+}
+
+TEST(ToolCommandLineTest, DescriptionMistakesNameTheFileAndLine) {
+  const struct {
+    const char* tool;
+    const char* description;
+    const char* said;
+  } cases[] = {
+      {KVR_AGI_PATH, "version = 2\nscirpts = init | | | | | start\n",
+       "desc.txt:2: unknown key 'scirpts'"},
+      {KVR_AGI_PATH, "# a comment\nrefresh = -5\n", "desc.txt:2: refresh: -5 is out of range"},
+      {KVR_GLOBAL_PATH, "debug = no\nnames = a\nnames = b\n", "desc.txt:3: names: given again"},
+      {KVR_SKIPMAP_PATH, "entry = start | start.kvs\n", "desc.txt:1: entry: has 2 fields"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    TempFolder folder;
+    Put(folder, "desc.txt", c.description);
+    const ToolRun run = RunTool(folder, c.tool, "desc.txt made");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(folder / "made"));
+  }
+}
+
+TEST(ToolCommandLineTest, SkipMapWriterMakesAnEmptyMapWithoutADescription) {
+  TempFolder folder;
+  const ToolRun run = RunTool(folder, KVR_SKIPMAP_PATH, "skip.map");
+  ASSERT_EQ(run.status, 0) << run.err;
+  SkipMap map(folder.Path());
+  ASSERT_TRUE(map.Load());
+  EXPECT_TRUE(map.entries.empty());
+}
+
+TEST(ToolCommandLineTest, WritersPrintTheirKeys) {
+  TempFolder folder;
+  const ToolRun run = RunTool(folder, KVR_AGI_PATH, "--keys");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("display-mode = int 0-7\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("user-subpath = text\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
