@@ -127,6 +127,27 @@ void BM_SpriteScene(benchmark::State& state) {
     state.counters["vs_direct"] = direct / (scripted / static_cast<double>(frames));
   }
 }
+// Cheap sprite statements (position set and read back) in a loop: the cost of the class-1
+// dispatch and its argument binding rather than of drawing.
+void BM_SpriteStatements(benchmark::State& state) {
+  Scene scene(/*gdiMode=*/false);
+  kvr::tools::AsmOptions options;
+  const auto out = kvr::tools::ScriptAssembler::Assemble(
+      "sprite s\nint i, x, y\nwhile (i < 100000) {\n  Sprite.SetPos(s, i, 2)\n"
+      "  Sprite.GetPosition(s, x, y)\n  Sprite.SetCenter(s, x, y)\n  i += 1\n}\n",
+      options, nullptr);
+  if (!out) {
+    state.SkipWithError("assembly failed");
+    return;
+  }
+  scene.source.files["calls.spt"] = kvr::tools::ScriptImageFile::Script(out->script, false);
+  Script* script = Runtime().scripts.Load("calls.spt");
+  for (auto _ : state) (void)RunScriptChain(*script);
+  state.counters["statements/s"] = benchmark::Counter(
+      3.0 * 100000 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SpriteStatements)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_SpriteScene)
     ->Arg(0)
     ->Arg(1)

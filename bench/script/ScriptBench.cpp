@@ -144,6 +144,27 @@ void BM_Calls(benchmark::State& state) {
 }
 BENCHMARK(BM_Calls)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// Statements that the run loop hands to the class-0 command (no inline form): Pass; Abs(k);
+// Max(m, k); then the loop end. Measures the command dispatch and argument evaluation.
+void BM_CommandStatements(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  Prepare();
+  Image img;
+  const int32_t k = img.Var(VT::Int, "k");
+  const int32_t m = img.Var(VT::Int, "m");
+  img.Add(spt::op::Parameters);
+  img.Add(spt::op::Pass);
+  img.Add(spt::op::Abs, {}, {{Local(VT::Int, k)}});
+  img.Add(spt::op::Max, {}, {{Local(VT::Int, m)}, {Local(VT::Int, k)}});
+  AddLoopEnd(img, k, n, 3);
+  Source().files["dispatch.spt"] = Build(img);
+  Script* s = Runtime().scripts.Load("dispatch.spt");
+  for (auto _ : state) RunScriptChain(*s);
+  state.counters["statements/s"] = benchmark::Counter(
+      5.0 * n * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CommandStatements)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 // About 100,000 statements in about 5 MB: most without tokens, every third with an expression.
 std::vector<uint8_t> LargeImage() {
   Image img;
