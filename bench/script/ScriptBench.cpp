@@ -18,6 +18,7 @@ extern "C" {
 #include "engine/script/ScriptMainLoop.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/ScriptSource.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "tests/engine/script/TestImage.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "engine/commands/SpriteCommand.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/commands/SpriteDevices.h"
 #include "engine/commands/SpriteMessages.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr int32_t kFirstOpcode = 0x100;
-constexpr int32_t kLastOpcode = 0x14A;
-
 StateRecord& Results() {
   return Runtime().stateStack.current;
 }
@@ -32,12 +30,45 @@ bool ContinueAfter(const std::string& text) {
 
 }  // namespace
 
+template <auto H>
+constexpr SpriteCommand::HandlerTable::Handler SpriteCommand::Bound() {
+  using Type = decltype(H);
+  if constexpr (std::is_same_v<Type, void (SpriteCommand::*)(SpriteObject&)>) {
+    return &WithSprite<H>;
+  } else if constexpr (std::is_same_v<Type, void (SpriteCommand::*)(SpriteObject&, Animation&)>) {
+    return &WithAnimation<H>;
+  } else {
+    return &HandlerTable::Call<H>;
+  }
+}
+
+template <void (SpriteCommand::*H)(SpriteObject&)>
+void SpriteCommand::WithSprite(SpriteCommand& c) {
+  if (c.NeedSprite()) (c.*H)(*c.currentSprite);
+}
+
+template <void (SpriteCommand::*H)(SpriteObject&, Animation&)>
+void SpriteCommand::WithAnimation(SpriteCommand& c) {
+  if (c.NeedSprite() && c.currentSprite->CheckAnimation())
+    (c.*H)(*c.currentSprite, *c.currentAnimation);
+}
+
+const SpriteCommand::HandlerTable& SpriteCommand::Handlers() {
+  static constexpr auto kTable = [] {
+    HandlerTable table(spt::CommandClass::Sprite);
+#define KVR_STATEMENT(opcode, name, handler, ...) \
+  table.Bind(opcode, Bound<&SpriteCommand::handler>());
+#include "engine/script/statements/Sprite.def"
+#undef KVR_STATEMENT
+    return table;
+  }();
+  return kTable;
+}
+
 ExecuteResult SpriteCommand::Execute(Script& s) {
   Begin(s);
-  const int32_t opcode = s.statements[static_cast<size_t>(s.current)].opcode;
-  if (opcode < kFirstOpcode || opcode > kLastOpcode) return ExecuteResult::Unhandled;
   BindArguments();
-  if (!Dispatch(opcode)) return ExecuteResult::Unhandled;
+  Handlers().Find(s.statements[static_cast<size_t>(s.current)].opcode)(*this);
   return result;
 }
 
@@ -58,87 +89,52 @@ bool SpriteCommand::NeedSprite() {
   return false;
 }
 
-bool SpriteCommand::Dispatch(int32_t opcode) {
-  // Statements that work without a sprite argument.
-  if (opcode == 0x104) {
-    PresentFrame();
-    return true;
+void SpriteCommand::GetAvailableTextureMemory() {
+  int32_t megabytes = 0;
+  if (IsGdi()) {
+    megabytes = static_cast<int32_t>(0x8FFFFFFFu);
+  } else if (DGraphics* graphics = TheSpriteDevices().graphics) {
+    megabytes = static_cast<int32_t>(
+        std::min<uint64_t>(graphics->GetAvailableTextureMemory() / 1000000u, INT32_MAX));
   }
-  if (opcode == 0x138) {
-    int32_t megabytes = 0;
-    if (IsGdi()) {
-      megabytes = static_cast<int32_t>(0x8FFFFFFFu);
-    } else if (DGraphics* graphics = TheSpriteDevices().graphics) {
-      megabytes = static_cast<int32_t>(
-          std::min<uint64_t>(graphics->GetAvailableTextureMemory() / 1000000u, INT32_MAX));
-    }
-    Results().resultInt = megabytes;
-    return true;
-  }
-  // The transition statements belong to the effect commands.
-  if (opcode == 0x11D || (opcode >= 0x128 && opcode <= 0x12C) ||
-      (opcode >= 0x139 && opcode <= 0x13B)) {
-    return false;
-  }
-  // Release names its own failure: an argument that is no element of a Sprite variable.
-  if (opcode == 0x107) {
-    Release();
-    return true;
-  }
-  if (!NeedSprite()) return true;
-  return DispatchCore(opcode) || DispatchGeometry(opcode) || DispatchFrames(opcode) ||
-         DispatchTargets(opcode);
+  Results().resultInt = megabytes;
 }
 
-bool SpriteCommand::DispatchCore(int32_t opcode) {
-  SpriteObject& sprite = *currentSprite;
-  switch (opcode) {
-    case 0x105:
-      sprite.font = GetElementArg<spt::ValueType::Font>(1);
-      return true;
-    case 0x106:
-      sprite.Reset();
-      return true;
-    case 0x115:
-      Results().resultStatus =
-          sprite.gdiMode ? sprite.gdiSprite.GetEffect() != nullptr : sprite.quad.HasEffect();
-      return true;
-    case 0x116:
-      Results().resultStatus =
-          sprite.gdiMode ? sprite.gdiSprite.IsDetached() : sprite.quad.IsDetached();
-      return true;
-    case 0x117:
-      Load();
-      return true;
-    case 0x118:
-      LoadList();
-      return true;
-    case 0x119:
-      Draw();
-      return true;
-    case 0x11B:
-      if (sprite.gdiMode) {
-        sprite.gdiSprite.blendType = GetIntArg(1);
-      } else {
-        sprite.quad.SetBlendMode(GetIntArg(1));
-      }
-      return true;
-    case 0x11C:
-      SetColor();
-      return true;
-    case 0x126:
-      if (secondSprite != nullptr) sprite.UseTextureOf(*secondSprite);
-      return true;
-    default:
-      return false;
-  }
+void SpriteCommand::AttachFont(SpriteObject& sprite) {
+  sprite.font = GetElementArg<spt::ValueType::Font>(1);
 }
 
-void SpriteCommand::Load() {
+void SpriteCommand::Clear(SpriteObject& sprite) {
+  sprite.Reset();
+}
+
+void SpriteCommand::HasEffect(SpriteObject& sprite) {
+  Results().resultStatus =
+      sprite.gdiMode ? sprite.gdiSprite.GetEffect() != nullptr : sprite.quad.HasEffect();
+}
+
+void SpriteCommand::IsDetached(SpriteObject& sprite) {
+  Results().resultStatus =
+      sprite.gdiMode ? sprite.gdiSprite.IsDetached() : sprite.quad.IsDetached();
+}
+
+void SpriteCommand::SetBlendMode(SpriteObject& sprite) {
+  if (sprite.gdiMode) {
+    sprite.gdiSprite.blendType = GetIntArg(1);
+    return;
+  }
+  sprite.quad.SetBlendMode(GetIntArg(1));
+}
+
+void SpriteCommand::UseTextureOf(SpriteObject& sprite) {
+  if (secondSprite != nullptr) sprite.UseTextureOf(*secondSprite);
+}
+
+void SpriteCommand::Load(SpriteObject& sprite) {
   const std::string name = script->FormatString(1);
-  currentSprite->Reset();
-  if (LoadInto(*currentSprite, name)) {
-    currentSprite->AttachLoadedImage();
+  sprite.Reset();
+  if (LoadInto(sprite, name)) {
+    sprite.AttachLoadedImage();
     Results().resultStatus = true;
     return;
   }
@@ -166,7 +162,7 @@ void SpriteCommand::ReportLoadFailure(const std::string& name) {
   if (answer == box::kIdYes) loadErrorBoxesEnabled = false;
 }
 
-void SpriteCommand::LoadList() {
+void SpriteCommand::LoadList(SpriteObject& sprite) {
   const std::string listName = script->FormatString(1);
   std::vector<std::string> lines;
   GameSystem* system = TheSpriteDevices().system;
@@ -183,7 +179,7 @@ void SpriteCommand::LoadList() {
   const auto* firstSlot = GetElementArg<spt::ValueType::Sprite>(0);
   int32_t index = variable != nullptr ? variable->IndexOf(firstSlot) : -1;
   const int32_t count = variable != nullptr ? static_cast<int32_t>(variable->elements.size()) : 1;
-  SpriteObject* element = currentSprite;
+  SpriteObject* element = &sprite;
   int32_t position = 1;
   for (const std::string& line : lines) {
     if (element == nullptr) {
@@ -209,7 +205,7 @@ void SpriteCommand::LoadList() {
   Results().resultStatus = true;
 }
 
-void SpriteCommand::Draw() {
+void SpriteCommand::Draw(SpriteObject& sprite) {
   const bool animate = GetBoolArg(1);
   const bool addOffset = GetBoolArg(2);
   const bool fixedFrame = GetBoolArg(3);
@@ -217,7 +213,7 @@ void SpriteCommand::Draw() {
   const uint32_t flags = (animate ? 0u : Sprite::kKeepAnimation) |
                          (addOffset ? Sprite::kAddFrameOffset : 0u) |
                          (animate && !fixedFrame ? Sprite::kAdvanceByTime : 0u);
-  (void)currentSprite->Draw(frame, flags);
+  (void)sprite.Draw(frame, flags);
 }
 
 void SpriteCommand::Release() {
@@ -237,17 +233,17 @@ void SpriteCommand::PresentFrame() {
   TheSpriteDevices().Present(IsGdi(), GetBoolArg(0));
 }
 
-void SpriteCommand::SetColor() {
+void SpriteCommand::SetColor(SpriteObject& sprite) {
   const int32_t corner = GetIntArgInRange(1, 4, -1);
   const uint32_t argb = (static_cast<uint32_t>(GetIntArg(2) & 0xFF) << 24) |
                         (static_cast<uint32_t>(GetIntArg(3) & 0xFF) << 16) |
                         (static_cast<uint32_t>(GetIntArg(4) & 0xFF) << 8) |
                         static_cast<uint32_t>(GetIntArg(5) & 0xFF);
-  if (currentSprite->gdiMode) {
-    currentSprite->gdiSprite.SetColor(ArgbColor(argb));
+  if (sprite.gdiMode) {
+    sprite.gdiSprite.SetColor(ArgbColor(argb));
     return;
   }
-  currentSprite->quad.SetColor(corner, argb);
+  sprite.quad.SetColor(corner, argb);
 }
 
 namespace {

@@ -42,58 +42,32 @@ void ContinueOrExit(const std::string& text) {
 
 }  // namespace
 
-bool SpriteCommand::DispatchTargets(int32_t opcode) {
-  switch (opcode) {
-    case 0x100:
-      CopyRect(GetRectArgs(2), GetRectArgs(6));
-      return true;
-    case 0x101: {
-      const Rect* d = GetRectArg(2);
-      const Rect* s = GetRectArg(3);
-      if (d != nullptr && s != nullptr) CopyRect(*d, *s);
-      return true;
-    }
-    case 0x102:
-      CreateRenderTarget();
-      return true;
-    case 0x114:
-      GetRenderTarget();
-      return true;
-    case 0x121:
-      SetRenderTarget();
-      return true;
-    case 0x127:
-      if (CheckSystemLock() && !currentSprite->gdiMode) currentSprite->targetSurface.Release();
-      return true;
-    case 0x134:
-      CaptureScreen();
-      return true;
-    case 0x135:
-      SaveImage();
-      return true;
-    case 0x136:
-      LoadFromUserFolder();
-      return true;
-    case 0x137:
-      GetFileName();
-      return true;
-    case 0x13C:
-      Blt(GetRectArgs(2), GetRectArgs(6), /*byRect=*/false);
-      return true;
-    case 0x13D: {
-      const Rect* d = GetRectArg(2);
-      const Rect* s = GetRectArg(3);
-      if (d != nullptr && s != nullptr) Blt(*d, *s, /*byRect=*/true);
-      return true;
-    }
-    default:
-      return false;
-  }
+void SpriteCommand::CopyRect(SpriteObject& sprite) {
+  CopyRegion(sprite, GetRectArgs(2), GetRectArgs(6));
 }
 
-void SpriteCommand::CopyRect(const Rect& destination, const Rect& source) {
+void SpriteCommand::CopyRectByRect(SpriteObject& sprite) {
+  const Rect* d = GetRectArg(2);
+  const Rect* s = GetRectArg(3);
+  if (d != nullptr && s != nullptr) CopyRegion(sprite, *d, *s);
+}
+
+void SpriteCommand::Blt(SpriteObject& sprite) {
+  BltRegion(sprite, GetRectArgs(2), GetRectArgs(6), /*byRect=*/false);
+}
+
+void SpriteCommand::BltByRect(SpriteObject& sprite) {
+  const Rect* d = GetRectArg(2);
+  const Rect* s = GetRectArg(3);
+  if (d != nullptr && s != nullptr) BltRegion(sprite, *d, *s, /*byRect=*/true);
+}
+
+void SpriteCommand::ReleaseRenderTarget(SpriteObject& sprite) {
+  if (CheckSystemLock() && !sprite.gdiMode) sprite.targetSurface.Release();
+}
+
+void SpriteCommand::CopyRegion(SpriteObject& target, const Rect& destination, const Rect& source) {
   if (secondSprite == nullptr) return;
-  SpriteObject& target = *currentSprite;
   if (target.gdiMode) {
     (void)target.gdiSprite.Blend(&secondSprite->gdiSprite, destination, source);
     return;
@@ -106,9 +80,8 @@ void SpriteCommand::CopyRect(const Rect& destination, const Rect& source) {
   (void)target.texture.CopyRect(&secondSprite->texture, destination, source);
 }
 
-void SpriteCommand::CreateRenderTarget() {
+void SpriteCommand::CreateRenderTarget(SpriteObject& sprite) {
   SpriteDevices& devices = TheSpriteDevices();
-  SpriteObject& sprite = *currentSprite;
   const bool renderTarget = GetBoolArg(3);
   const bool withTexture = GetBoolArg(4);
   const bool gdi = sprite.gdiMode;
@@ -164,10 +137,9 @@ bool SpriteCommand::CheckSystemLock() {
   FatalRuntimeError("%s", SpriteText(SpriteMessage::NotLocked).c_str());
 }
 
-void SpriteCommand::GetRenderTarget() {
+void SpriteCommand::GetRenderTarget(SpriteObject& sprite) {
   if (!CheckSystemLock()) return;
   SpriteDevices& devices = TheSpriteDevices();
-  SpriteObject& sprite = *currentSprite;
   sprite.Reset();
   if (sprite.gdiMode) {
     sprite.savedGdiTarget = devices.gdi != nullptr ? devices.gdi->RenderTarget() : nullptr;
@@ -177,10 +149,9 @@ void SpriteCommand::GetRenderTarget() {
     (void)devices.graphics->GetRenderTarget(&sprite.targetSurface, 0);
 }
 
-void SpriteCommand::SetRenderTarget() {
+void SpriteCommand::SetRenderTarget(SpriteObject& sprite) {
   if (!CheckSystemLock()) return;
   SpriteDevices& devices = TheSpriteDevices();
-  SpriteObject& sprite = *currentSprite;
   if (sprite.gdiMode) {
     if (devices.gdi == nullptr) return;
     devices.gdi->SetRenderTarget(sprite.gdiSprite.HasImage() ? &sprite.gdiSprite
@@ -200,9 +171,8 @@ void SpriteCommand::SetRenderTarget() {
   }
 }
 
-void SpriteCommand::CaptureScreen() {
+void SpriteCommand::CaptureScreen(SpriteObject& sprite) {
   SpriteDevices& devices = TheSpriteDevices();
-  SpriteObject& sprite = *currentSprite;
   if (!sprite.gdiMode) {
     if (devices.graphics != nullptr) (void)devices.graphics->CaptureBackBuffer(&sprite.texture);
     return;
@@ -212,10 +182,9 @@ void SpriteCommand::CaptureScreen() {
   if (back != nullptr) (void)sprite.gdiSprite.Blend(back, Rect(), Rect());
 }
 
-void SpriteCommand::SaveImage() {
+void SpriteCommand::SaveImage(SpriteObject& sprite) {
   const std::string name = script->FormatString(1);
   const std::string path = UserPathOrExit(name);
-  SpriteObject& sprite = *currentSprite;
   bool saved = false;
   if (sprite.gdiMode) {
     saved = sprite.gdiSprite.HasImage() && sprite.gdiSprite.Image().GetBitmap().Save(path);
@@ -226,11 +195,10 @@ void SpriteCommand::SaveImage() {
   if (!saved) LogRuntimeDetail(name, "the image could not be saved");
 }
 
-void SpriteCommand::LoadFromUserFolder() {
+void SpriteCommand::LoadFromUserFolder(SpriteObject& sprite) {
   const std::string name = script->FormatString(2);
   const std::string path = UserPathOrExit(name);
   SpriteDevices& devices = TheSpriteDevices();
-  SpriteObject& sprite = *currentSprite;
   sprite.Reset();
   bool loaded = false;
   if (sprite.gdiMode) {
@@ -254,8 +222,7 @@ void SpriteCommand::LoadFromUserFolder() {
   sprite.hasAnimation = false;
 }
 
-void SpriteCommand::GetFileName() {
-  SpriteObject& sprite = *currentSprite;
+void SpriteCommand::GetFileName(SpriteObject& sprite) {
   const std::string& name = sprite.GetName();
   std::string& out = Runtime().stateStack.current.resultString;
   if (!sprite.GetPackName().empty()) {
@@ -268,9 +235,9 @@ void SpriteCommand::GetFileName() {
   out = cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
-void SpriteCommand::Blt(const Rect& destination, const Rect& source, bool byRect) {
+void SpriteCommand::BltRegion(SpriteObject& target, const Rect& destination, const Rect& source,
+                              bool byRect) {
   if (secondSprite == nullptr) return;
-  SpriteObject& target = *currentSprite;
   SpriteObject& from = *secondSprite;
   const bool targetIsRenderTarget =
       !target.gdiMode && (target.texture.levelDesc.usage & video::usage::kRenderTarget) != 0;

@@ -8,8 +8,9 @@
 #include "engine/script/ExecuteResult.h"
 #include "engine/script/Script.h"
 
-// Base of the 28 command classes. Each class has one instance; Execute calls Begin, switches on
-// the statement's full opcode and returns the result (Unhandled for an opcode it does not know).
+// Base of the 28 command classes. Each class has one instance; Execute calls Begin, runs the
+// handler that the class's statement list binds to the statement's full opcode
+// (StatementHandlers.h) and returns the result (Unhandled for an opcode without a handler).
 // Accessors read argument i of the current statement; an index past the arguments, or an
 // element accessor on an argument of another type, gives an empty value (0, false, 0.0, "",
 // null) and a write through it is ignored.
@@ -21,6 +22,9 @@ class Command {
   virtual ~Command() = default;
 
   virtual ExecuteResult Execute(Script& script) = 0;
+
+  // The handler of every statement that its command does not serve (yet).
+  void Unhandled() { result = ExecuteResult::Unhandled; }
 
   Script* script = nullptr;
   int32_t position = 0;  // current statement at Begin

@@ -5,28 +5,19 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/StatementState.h"
 
+const StatementHandlers<FunctionCommand>& FunctionCommand::Handlers() {
+  static constexpr auto kTable = [] {
+    StatementHandlers<FunctionCommand> table(spt::CommandClass::Function);
+#define KVR_STATEMENT(opcode, name, handler, ...) table.Bind<&FunctionCommand::handler>(opcode);
+#include "engine/script/statements/Function.def"
+#undef KVR_STATEMENT
+    return table;
+  }();
+  return kTable;
+}
+
 ExecuteResult FunctionCommand::Execute(Script& s) {
-  Begin(s);
-  switch (s.statements[s.current].opcode) {
-    case spt::op::GetPosition:
-      GetPosition();
-      break;
-    case spt::op::SetPosition:
-      SetPosition();
-      break;
-    case spt::op::SetTextPositionTargets:
-      SetTextPositionTargets();
-      break;
-    case spt::op::GetName:
-      GetName();
-      break;
-    case spt::op::GetCaller:
-      GetCaller();
-      break;
-    default:
-      return ExecuteResult::Unhandled;
-  }
-  return result;
+  return Handlers().Run(*this, s);
 }
 
 void FunctionCommand::GetPosition() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/script/Command.h"
+#include "engine/script/StatementHandlers.h"
 
 // Command class 17: a script function learns and changes its own position, learns its name and
 // its caller, and names the two variables that follow the position of the last text line.
@@ -9,6 +10,8 @@ class FunctionCommand : public Command {
   ExecuteResult Execute(Script& s) override;
 
  private:
+  static const StatementHandlers<FunctionCommand>& Handlers();
+
   void GetPosition();
   void SetPosition();
   void SetTextPositionTargets();

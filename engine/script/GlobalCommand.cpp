@@ -9,45 +9,19 @@
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptRuntime.h"
 
-GlobalCommand::GlobalCommand() {
-  RegisterFlowStatements(*this);
-  RegisterTextStatements(*this);
-  RegisterMathStatements(*this);
-  RegisterArrayStatements(*this);
-  RegisterScanStatements(*this);
-}
-
-void GlobalCommand::SetHandler(int32_t opcode, Handler handler) {
-  if (opcode >= 0 && opcode < kOpcodeCount) handlers_[opcode] = handler;
+const StatementHandlers<GlobalCommand>& GlobalCommand::Handlers() {
+  static constexpr auto kTable = [] {
+    StatementHandlers<GlobalCommand> table(spt::CommandClass::Global);
+#define KVR_STATEMENT(opcode, name, handler, ...) table.Bind<&GlobalCommand::handler>(opcode);
+#include "engine/script/statements/Global.def"
+#undef KVR_STATEMENT
+    return table;
+  }();
+  return kTable;
 }
 
 ExecuteResult GlobalCommand::Execute(Script& s) {
-  Begin(s);
-  const int32_t opcode = s.statements[s.current].opcode;
-  if (opcode < 1 || opcode >= kOpcodeCount || !handlers_[opcode]) return ExecuteResult::Unhandled;
-  (this->*handlers_[opcode])();
-  return result;
-}
-
-void RegisterFlowStatements(GlobalCommand& c) {
-  using G = GlobalCommand;
-  c.SetHandler(spt::op::If, &G::If);
-  c.SetHandler(spt::op::If2, &G::If);
-  c.SetHandler(spt::op::IfAny, &G::IfAny);
-  c.SetHandler(spt::op::BoolIf, &G::BoolIf);
-  c.SetHandler(spt::op::JumpToLabel, &G::JumpToLabel);
-  c.SetHandler(spt::op::Return, &G::Return);
-  c.SetHandler(spt::op::Jump, &G::Jump);
-  c.SetHandler(spt::op::Jump2, &G::Jump);
-  c.SetHandler(spt::op::Switch, &G::Switch);
-  c.SetHandler(spt::op::Pass, &G::Pass);
-  c.SetHandler(spt::op::Expression, &G::Expression);
-  c.SetHandler(spt::op::Sleep, &G::Sleep);
-  c.SetHandler(spt::op::CallAt, &G::CallAt);
-  c.SetHandler(spt::op::Call, &G::Call);
-  c.SetHandler(spt::op::SwitchScript, &G::SwitchScript);
-  c.SetHandler(spt::op::SwitchScriptAtLine, &G::SwitchScriptAtLine);
-  c.SetHandler(spt::op::PushResults, &G::PushResults);
+  return Handlers().Run(*this, s);
 }
 
 // ---- Conditions and jumps ---------------------------------------------------------------------

@@ -1,24 +1,17 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 #include "engine/script/Command.h"
+#include "engine/script/StatementHandlers.h"
 
-// Command class 0: the core statements. Each statement is a handler in a table indexed by
-// opcode; groups of statements register their handlers from their own source files
-// (RegisterFlowStatements here; text, box, maths, array, scan and debug statements add theirs
-// beside it). Opcodes without a handler answer Unhandled.
+// Command class 0: the core statements. Its statement list (statements/Global.def) binds each
+// opcode to one of the handlers below; they live in this file's .cpp and beside it by group
+// (text and boxes, maths, arrays, condition scans). Opcodes without a handler answer Unhandled.
 class GlobalCommand : public Command {
  public:
-  using Handler = void (GlobalCommand::*)();
-  static constexpr int32_t kOpcodeCount = 0x58;
-
-  GlobalCommand();
   ExecuteResult Execute(Script& s) override;
-
-  void SetHandler(int32_t opcode, Handler handler);
 
   // Flow and call statements.
   void If();
@@ -97,13 +90,7 @@ class GlobalCommand : public Command {
   // Box statements: true on the run that finds the box answered (the answer in boxAnswer_).
   bool WaitForBox(uint32_t type, const std::string& caption, int32_t textArgument, bool question);
 
+  static const StatementHandlers<GlobalCommand>& Handlers();
+
   int boxAnswer_ = 0;
-
-  std::array<Handler, kOpcodeCount> handlers_{};
 };
-
-void RegisterFlowStatements(GlobalCommand& command);
-void RegisterTextStatements(GlobalCommand& command);
-void RegisterMathStatements(GlobalCommand& command);
-void RegisterArrayStatements(GlobalCommand& command);
-void RegisterScanStatements(GlobalCommand& command);

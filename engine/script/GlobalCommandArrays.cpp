@@ -164,23 +164,34 @@ int32_t ApplyOperation(int32_t v, int32_t op, int32_t x) {
   }
 }
 
+// How a pair rule (its high 16 bits) combines the conditions of the two elements.
+enum class PairCombination : uint32_t {
+  FirstOnly = 0x10000,
+  SecondOnly = 0x20000,
+  First = 0x30000,
+  Second = 0x40000,
+  Differ = 0x50000,
+  Both = 0x60000,
+  Either = 0x70000,
+};
+
 bool TestPair(int32_t a, int32_t b, int32_t rule, int32_t operand) {
   const bool ca = TestCondition(a, rule & 0xFFFF, operand);
   const bool cb = TestCondition(b, rule & 0xFFFF, operand);
-  switch (static_cast<uint32_t>(rule) & 0xFFFF0000u) {
-    case 0x10000:
+  switch (static_cast<PairCombination>(static_cast<uint32_t>(rule) & 0xFFFF0000u)) {
+    case PairCombination::FirstOnly:
       return ca && !cb;
-    case 0x20000:
+    case PairCombination::SecondOnly:
       return !ca && cb;
-    case 0x30000:
+    case PairCombination::First:
       return ca;
-    case 0x40000:
+    case PairCombination::Second:
       return cb;
-    case 0x50000:
+    case PairCombination::Differ:
       return ca != cb;
-    case 0x60000:
+    case PairCombination::Both:
       return ca && cb;
-    case 0x70000:
+    case PairCombination::Either:
       return ca || cb;
     default:
       return false;
@@ -246,25 +257,6 @@ void BubbleSort(IntVariable& keys, int32_t start, int64_t count, IntVariable* co
 }
 
 }  // namespace
-
-void RegisterArrayStatements(GlobalCommand& c) {
-  using G = GlobalCommand;
-  namespace op = spt::op;
-  c.SetHandler(op::ArrayFill, &G::ArrayFill);
-  c.SetHandler(op::ArrayAssign, &G::ArrayAssign);
-  c.SetHandler(op::ArrayCopy, &G::ArrayCopy);
-  c.SetHandler(op::ArrayGather, &G::ArrayGather);
-  c.SetHandler(op::ArrayFind, &G::ArrayFind);
-  c.SetHandler(op::ArrayModifyIf, &G::ArrayModifyIf);
-  c.SetHandler(op::ArrayModifyIfIndexed, &G::ArrayModifyIfIndexed);
-  c.SetHandler(op::ArrayCopyIf, &G::ArrayCopyIf);
-  c.SetHandler(op::ArrayFindIf, &G::ArrayFindIf);
-  c.SetHandler(op::ArrayFindAllIf, &G::ArrayFindAllIf);
-  c.SetHandler(op::ArrayFindIfIndexed, &G::ArrayFindIfIndexed);
-  c.SetHandler(op::ArrayCountIf, &G::ArrayCountIf);
-  c.SetHandler(op::ArraySort, &G::ArraySort);
-  c.SetHandler(op::ArraySortWith, &G::ArraySortWith);
-}
 
 // ---- Per-type statements ----------------------------------------------------------------------
 

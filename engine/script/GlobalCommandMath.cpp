@@ -11,6 +11,7 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/StatementState.h"
 #include "engine/script/TextToNumber.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "platform/os/CodePage.h"
 #include "pmx47/base/NumericCast.h"
 #include "pmx47/base/Process.h"
@@ -63,32 +64,6 @@ bool InRangeOf(T v, T low, T high, bool lowInclusive, bool highInclusive) {
 }
 
 }  // namespace
-
-void RegisterMathStatements(GlobalCommand& c) {
-  using G = GlobalCommand;
-  namespace op = spt::op;
-  c.SetHandler(op::RunProgram, &G::RunProgram);
-  c.SetHandler(op::RunProgramWait, &G::RunProgramWait);
-  c.SetHandler(op::Random, &G::Random);
-  for (int32_t o :
-       {op::Sin, op::Cos, op::Tan, op::Sqrt, op::Pow, op::FAbs, op::ASin, op::ACos, op::ATan})
-    c.SetHandler(o, &G::MathFunction);
-  c.SetHandler(op::Abs, &G::Abs);
-  c.SetHandler(op::Clamp, &G::Clamp);
-  c.SetHandler(op::Max, &G::Max);
-  c.SetHandler(op::Min, &G::Min);
-  for (int32_t o : {op::SelectInt, op::SelectBool, op::SelectFloat, op::SelectString})
-    c.SetHandler(o, &G::Select);
-  c.SetHandler(op::IsOneOf, &G::IsOneOf);
-  c.SetHandler(op::InRange, &G::InRange);
-  c.SetHandler(op::InRange2, &G::InRange);
-  c.SetHandler(op::ToInt, &G::ToInt);
-  c.SetHandler(op::ToFloat, &G::ToFloat);
-  c.SetHandler(op::ToString, &G::ToString);
-  c.SetHandler(op::LogMessage, &G::LogMessage);
-  c.SetHandler(op::LogMessageLevel, &G::LogMessageLevel);
-  c.SetHandler(op::BreakPoint, &G::BreakPoint);
-}
 
 // ---- Maths ------------------------------------------------------------------------------------
 

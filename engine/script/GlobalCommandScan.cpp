@@ -5,17 +5,6 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/StatementState.h"
 
-void RegisterScanStatements(GlobalCommand& c) {
-  using G = GlobalCommand;
-  namespace op = spt::op;
-  c.SetHandler(op::ScanAddCondition, &G::ScanAddCondition);
-  c.SetHandler(op::ScanReset, &G::ScanReset);
-  c.SetHandler(op::ScanRun, &G::ScanRun);
-  c.SetHandler(op::ScanSetCursor, &G::ScanSetCursor);
-  c.SetHandler(op::ScanSetResultMode, &G::ScanSetResultMode);
-  c.SetHandler(op::ScanSetSlot, &G::ScanSetSlot);
-}
-
 // Each statement finds its scan by argument 0; an id outside 0-255 is the argument-range error
 // (and, continued in debug mode, the statement does nothing).
 

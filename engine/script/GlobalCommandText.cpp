@@ -23,13 +23,6 @@ constexpr std::chrono::milliseconds kBoxPoll{100};
 
 }  // namespace
 
-void RegisterTextStatements(GlobalCommand& c) {
-  using G = GlobalCommand;
-  c.SetHandler(spt::op::TextLine, &G::TextLine);
-  c.SetHandler(spt::op::MessageBox, &G::MessageBox);
-  c.SetHandler(spt::op::AskBox, &G::AskBox);
-}
-
 void GlobalCommand::TextLine() {
   result = Statements().textLines->ExecuteTextLine(*script, script->statements[position]);
 }

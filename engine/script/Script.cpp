@@ -12,6 +12,7 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/ScriptSource.h"
 #include "engine/script/ShellHost.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "pmx47/base/QueryMilliseconds.h"
 #include "pmx47/base/TextUtil.h"
 

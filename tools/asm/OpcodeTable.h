@@ -1,8 +1,9 @@
 #pragma once
 
-// Statement names of all command classes. Class-0 statements are named alone ("Call",
-// "PushResults") or as "Global.Call"; the statements of the other classes carry their class
-// ("Sprite.Load", "Function.GetPosition").
+// The assembler's spelling of the statement names of the command classes' lists
+// (engine/script/statements): class-0 statements are named alone ("Call", "PushResults") or as
+// "Global.Call"; the statements of the other classes carry their class ("Sprite.Load",
+// "Function.GetPosition").
 
 #include <cstdint>
 #include <optional>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/script/ScriptFormat.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "platform/os/CodePage.h"
 #include "pmx47/base/TextUtil.h"
 #include "tools/asm/AsmLexer.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/script/ScriptFormat.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "tools/asm/AsmLexer.h"
 #include "tools/asm/AsmQuote.h"
 #include "tools/asm/ExpressionCompiler.h"

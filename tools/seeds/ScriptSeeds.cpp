@@ -1,5 +1,6 @@
 // Seeds of the script loader and formatter fuzz targets.
 #include "engine/script/ScriptFormat.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "tests/engine/script/TestImage.h"
 #include "tools/seeds/FuzzSeeds.h"
 
@@ -44,7 +45,7 @@ KVR_FUZZ_SEEDS(fuzz_script_loader) {
 // Format text, a NUL, then per argument a type byte (0 int, 1 bool, 2 float, 3 string, 4 timer,
 // 5 empty) and four value bytes.
 static std::string FormatSeed(std::string format,
-                       std::initializer_list<std::pair<uint8_t, int32_t>> args) {
+                              std::initializer_list<std::pair<uint8_t, int32_t>> args) {
   format += '\0';
   for (auto [type, value] : args) {
     format += static_cast<char>(type);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/script/Command.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "tests/engine/script/ScriptTestFixture.h"
 
 namespace {

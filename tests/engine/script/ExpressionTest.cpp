@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "engine/script/ExpressionEvaluator.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "tests/engine/script/ScriptTestFixture.h"
 
 namespace {

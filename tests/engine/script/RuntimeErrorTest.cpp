@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/script/RuntimeError.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "platform/os/CodePage.h"
 #include "tests/engine/script/ScriptTestFixture.h"
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/script/ScriptTable.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "tests/engine/script/ScriptTestFixture.h"
 
 namespace {

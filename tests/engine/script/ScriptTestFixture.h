@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/Command.h"
 #include "engine/script/ImageCursor.h"
-#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptMainLoop.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/ScriptSource.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "tests/engine/script/TestImage.h"
 
 using MemorySource = MemoryScriptSource;
@@ -66,6 +68,31 @@ class ScriptTest : public ::testing::Test {
   }
   ExecuteResult RunScript(const std::string& name) {
     return RunScriptChain(*Runtime().scripts.Load(name));
+  }
+  // Runs one statement of that opcode, without arguments, through its class's command.
+  ExecuteResult ExecuteStatement(int32_t opcode) {
+    testimage::Image img;
+    img.Add(spt::op::Parameters);
+    img.Add(opcode);
+    const std::string name = "statement" + std::to_string(opcode) + ".spt";
+    AddScript(name, img);
+    Script* script = Runtime().scripts.Load(name);
+    if (script == nullptr) return ExecuteResult::Stop;
+    script->current = 1;
+    return Runtime().commandTable[spt::CommandClassOf(opcode)]->Execute(*script);
+  }
+  // Every opcode of the class that its statement list leaves without a handler, or does not
+  // name, answers Unhandled; gives how many were tried.
+  int ExpectUnhandledWithoutAHandler(spt::CommandClass commandClass) {
+    const int32_t id = static_cast<int32_t>(commandClass);
+    int tried = 0;
+    for (int32_t opcode = id << 8; opcode < (id + 1) << 8; ++opcode) {
+      const spt::StatementInfo* statement = spt::FindStatement(opcode);
+      if (statement != nullptr && statement->handled) continue;
+      EXPECT_EQ(ExecuteStatement(opcode), ExecuteResult::Unhandled) << std::hex << opcode;
+      ++tried;
+    }
+    return tried;
   }
   int32_t& GlobalInt(int32_t index, int32_t element = 0) {
     return *Runtime().globals.Vars<spt::ValueType::Int>()[index].elements[element];

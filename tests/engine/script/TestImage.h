@@ -11,6 +11,7 @@
 
 #include "engine/script/ScriptFormat.h"
 #include "engine/script/Statement.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "tools/ScriptImage.h"
 #include "tools/ScriptImageFile.h"
 #include "tools/ScriptImageWriter.h"

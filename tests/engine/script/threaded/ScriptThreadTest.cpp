@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/script/ShellHost.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "tests/engine/script/ScriptTestFixture.h"
 
 namespace {
