@@ -6,6 +6,7 @@
 #include "engine/script/Command.h"
 #include "engine/script/ScriptFormat.h"
 
+// clang-format off
 // The dispatch table of one command class, built at compile time from the class's statement
 // list: for each of the 256 opcodes of the class a function that runs its handler (a member
 // function of the command), Command::Unhandled where the list binds none. A command builds it in
@@ -14,8 +15,7 @@
 //   const StatementHandlers<FunctionCommand>& FunctionCommand::Handlers() {
 //     static constexpr auto kTable = [] {
 //       StatementHandlers<FunctionCommand> table(spt::CommandClass::Function);
-//   #define KVR_STATEMENT(opcode, name, handler, ...) \
-//     table.Bind<&FunctionCommand::handler>(opcode);
+//   #define KVR_STATEMENT(op, name, handler, ...) table.Bind<&FunctionCommand::handler>(op);
 //   #include "engine/script/statements/Function.def"
 //   #undef KVR_STATEMENT
 //       return table;
@@ -25,6 +25,7 @@
 //
 // Its Execute is then `return Handlers().Run(*this, s);`, or Begin, its own prologue and
 // `Handlers().Find(opcode)(*this)`.
+// clang-format on
 template <class C>
 class StatementHandlers {
  public:
