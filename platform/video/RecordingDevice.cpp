@@ -64,9 +64,10 @@ Result RecordingDevice::DoClear(uint32_t argb) {
   return kOk;
 }
 
-Result RecordingDevice::DoDraw(PrimitiveType, uint32_t, const void*, uint32_t, uint32_t,
-                               const uint16_t*) {
+Result RecordingDevice::DoDraw(PrimitiveType type, uint32_t vertexCount, const void* vertices,
+                               uint32_t stride, uint32_t indexCount, const uint16_t* indices) {
   ++draws_;
+  if (drawObserver_) drawObserver_(Draw{type, vertexCount, vertices, stride, indexCount, indices});
   return kOk;
 }
 

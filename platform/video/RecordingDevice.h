@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/video/VideoDevice.h"
@@ -31,6 +32,20 @@ class RecordingDevice : public VideoDevice {
   void ClearLog();
   // Number of draws that reached the backend.
   int draws() const { return draws_; }
+  // What a draw that reached the backend handed over: the vertices (as many as the indices
+  // address) and the indices, if any.
+  struct Draw {
+    PrimitiveType type;
+    uint32_t vertexCount;
+    const void* vertices;
+    uint32_t stride;
+    uint32_t indexCount;
+    const uint16_t* indices;
+  };
+  // Called with every draw that reaches the backend (null: none).
+  void SetDrawObserver(std::function<void(const Draw&)> observer) {
+    drawObserver_ = std::move(observer);
+  }
 
   // The next `times` calls of this kind fail with the result (times < 0: every call).
   void FailCall(DeviceCall call, Result result, int times = -1);
@@ -67,6 +82,7 @@ class RecordingDevice : public VideoDevice {
   bool resettable_ = true;
   bool keepsResources_ = false;
   int draws_ = 0;
+  std::function<void(const Draw&)> drawObserver_;
 };
 
 }  // namespace video

@@ -22,6 +22,10 @@ class SpriteCursor;
 class Surface;
 class Texture;
 class VertexBuffer;
+template <class V>
+class DPolygon;
+struct LVertex;
+struct TLVertex;
 struct PackEntry;
 
 // Creation flags of the device.
@@ -152,6 +156,9 @@ class DGraphics : public TextureLoader {
   bool HasCursor() const { return cursor_ != nullptr; }
   bool LoadCursor(SpriteCursor* cursor, const std::string& fileName, const std::string& archiveName,
                   const PackEntry* entry);
+  // Binds a mesh to the device and sizes its vertices (all default) and indices (all 0).
+  bool InitPolygon(DPolygon<TLVertex>* polygon, uint32_t vertexCount, uint32_t indexCount);
+  bool InitPolygon(DPolygon<LVertex>* polygon, uint32_t vertexCount, uint32_t indexCount);
   bool CreateVertexBuffer(VertexBuffer* buffer, uint32_t count, uint32_t stride, uint32_t fvf);
   bool CreateIndexBuffer(IndexBuffer* buffer, uint32_t count);
   // Free texture memory in bytes (0 without a device).

@@ -3,6 +3,7 @@
 #include "pmx47/graphics/ArgbColor.h"
 #include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/Texture.h"
+#include "pmx47/graphics/cEffect/SpriteEffect.h"
 
 Sprite::Sprite() : spriteError("Sprite", {"SetFVF failed", "DrawPrimitiveUP failed"}) {
   Reset();
@@ -220,7 +221,7 @@ bool Sprite::Draw(int32_t frameIndex, uint32_t flags) {
   spriteError.SetCode(ErrorCode::kNone);
   lastResult = video::kOk;
   if (IsDetached() || device->GetDevice() == nullptr) return false;
-  if (effect != nullptr) effect->Update(this);
+  if (effect != nullptr) (void)effect->Update(this);
   const TransformRecord keptPosition = position;
   (void)UpdateAnimation(frameIndex, flags);
   UpdateTransform();

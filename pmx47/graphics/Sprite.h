@@ -74,10 +74,3 @@ class Sprite : public TextureStages {
   bool LevelSize(float* width, float* height);
   bool CheckCorner(int32_t corner);
 };
-
-// The mask transition that may drive a sprite's stages while it runs.
-class SpriteEffect {
- public:
-  virtual ~SpriteEffect() = default;
-  virtual void Update(Sprite* sprite) = 0;
-};

@@ -14,6 +14,12 @@ namespace matrix {
 video::Matrix Translation(float x, float y, float z);
 video::Matrix RotationZ(float radians);
 video::Matrix Scaling(float x, float y, float z);
+// Roll about z first, then pitch about x, then yaw about y (radians).
+video::Matrix RotationYawPitchRoll(float yaw, float pitch, float roll);
+// Left-handed view from eye towards target; up must not be parallel to the view direction.
+video::Matrix LookAtLH(const float eye[3], const float target[3], const float up[3]);
+// Left-handed perspective; near may be 0 (every visible point then lies on the far plane).
+video::Matrix PerspectiveFovLH(float fovY, float aspect, float zNear, float zFar);
 // Transforms (x, y, 0, 1) and divides by w.
 void TransformCoord(const video::Matrix& m, float* x, float* y);
 }  // namespace matrix
@@ -29,6 +35,10 @@ struct TransformRecord {
   void AddTranslation(float dx, float dy, float dz);
   void RotationZ(float degrees);
   void Scaling(float sx, float sy, float sz);
+  // Adds to the stored angles and rebuilds the matrix as the shard transition tumbles: yaw is
+  // the stored y angle taken as radians, pitch the x angle in degrees, roll the y angle
+  // converted twice; the z angle does not enter.
+  void AddRotation(float dx, float dy, float dz);
   void Identity() { matrix = video::Matrix::Identity(); }
 };
 

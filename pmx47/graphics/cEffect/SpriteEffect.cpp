@@ -1,0 +1,121 @@
+#include "pmx47/graphics/cEffect/SpriteEffect.h"
+
+#include "platform/os/Clock.h"
+#include "pmx47/graphics/Sprite.h"
+
+using video::ta::kCurrent;
+using video::ta::kDiffuse;
+using video::ta::kTexture;
+
+void SpriteEffect::Start(Texture* maskTexture, std::weak_ptr<void> maskLife) {
+  mask = maskTexture;
+  watchesMask_ = !maskLife.expired();
+  maskLife_ = std::move(maskLife);
+  progress = 1.0f;
+  state = kSetUp;
+  flags = kRunning;
+}
+
+void SpriteEffect::StartTimed(Texture* maskTexture, uint32_t totalMilliseconds,
+                              std::weak_ptr<void> maskLife) {
+  Start(maskTexture, std::move(maskLife));
+  halfTime = totalMilliseconds / 2;
+  timed = true;
+}
+
+void SpriteEffect::StartStepped(Texture* maskTexture, float stepValue,
+                                std::weak_ptr<void> maskLife) {
+  Start(maskTexture, std::move(maskLife));
+  step = stepValue;
+  timed = false;
+}
+
+bool SpriteEffect::MaskGone() const {
+  return watchesMask_ && maskLife_.expired();
+}
+
+float SpriteEffect::Elapsed(uint32_t now) const {
+  if (timed) {
+    // A half of 0 ms (a total of 1 ms or less) is over at once instead of dividing by zero.
+    if (halfTime == 0) return 1.0f;
+    return static_cast<float>(static_cast<double>(now - startTime) / halfTime);
+  }
+  return step > 0.0f ? step : 1.0f;  // a step that does not advance ends the half
+}
+
+void SpriteEffect::SetUp(Sprite* sprite, uint32_t now) {
+  for (int32_t i = 0; i < TextureStages::kStages; ++i) savedStages[i] = sprite->stages[i];
+  for (int i = 0; i < 4; ++i) savedCorners[i] = sprite->corners[i];
+  savedSourceBlend = sprite->sourceBlend;
+  savedDestinationBlend = sprite->destinationBlend;
+  sprite->stages[1].texture = sprite->stages[0].texture;
+  sprite->stages[0].texture = mask;
+  sprite->SetBlendFactors(video::blend::kSrcAlpha, video::blend::kInvSrcAlpha);
+  // Stage 0: the mask's alpha less the vertex alpha (the progress).
+  (void)sprite->SetColorStage(0, kTexture, video::top::kSelectArg1, kDiffuse);
+  (void)sprite->SetAlphaStage(0, kTexture, video::top::kSubtract, kDiffuse);
+  // Stage 1: the picture's colour, and its alpha times what stage 0 left.
+  (void)sprite->SetColorStage(1, kTexture, video::top::kSelectArg1, kTexture);
+  (void)sprite->SetAlphaStage(1, kCurrent, video::top::kModulate, kTexture);
+  startTime = now;
+  state = kFirstHalf;
+}
+
+void SpriteEffect::Restore(Sprite* sprite) {
+  for (int32_t i = 0; i < TextureStages::kStages; ++i) sprite->stages[i] = savedStages[i];
+  for (int i = 0; i < 4; ++i) sprite->corners[i] = savedCorners[i];
+  sprite->SetBlendFactors(savedSourceBlend, savedDestinationBlend);
+  if (sprite->effect == this) sprite->SetEffect(nullptr);
+  state = kDone;
+}
+
+bool SpriteEffect::Update(Sprite* sprite) {
+  error.SetCode(ErrorCode::kNone);
+  if (sprite == nullptr) {
+    error.SetCode(ErrorCode::kPointerNull);
+    return false;
+  }
+  if ((flags & kRunning) == 0) return false;
+  const uint32_t now = os::TickCount();
+  if (MaskGone() && state < kRestore) {
+    // The sprite must not draw with a mask whose texture is gone.
+    if (state == kSetUp) {
+      state = kDone;
+      if (sprite->effect == this) sprite->SetEffect(nullptr);
+      return true;
+    }
+    state = kRestore;
+  }
+  switch (state) {
+    case kSetUp:
+      SetUp(sprite, now);
+      break;
+    case kFirstHalf:
+      progress = timed ? 1.0f - Elapsed(now) : progress - Elapsed(now);
+      if (!(progress > 0.0f)) {
+        progress = 0.0f;
+        state = kSecondHalf;
+        (void)sprite->SetColorStage(0, kTexture, video::top::kSelectArg1, kDiffuse);
+        (void)sprite->SetAlphaStage(0, kTexture, video::top::kAdd, kDiffuse);
+        startTime = now;
+      }
+      break;
+    case kSecondHalf:
+      progress = timed ? Elapsed(now) : progress + Elapsed(now);
+      if (!(progress < 1.0f)) {
+        progress = 1.0f;
+        state = kHold;
+      }
+      break;
+    case kHold:
+      state = kRestore;
+      break;
+    case kRestore:
+      Restore(sprite);
+      break;
+    default:
+      break;
+  }
+  if (state < kRestore) sprite->SetVertexColor(-1, progress, 1.0f, 1.0f, 1.0f);
+  return true;
+}
