@@ -12,6 +12,7 @@
 #include "pmx47/graphics/DeviceScreenCapture.h"
 #include "pmx47/graphics/Sprite.h"
 #include "pmx47/graphics/Texture.h"
+#include "tests/pmx47/graphics/ArgbPicture.h"
 #include "tests/platform/video/GoldenImage.h"
 #include "tests/support/TempFolder.h"
 
@@ -31,15 +32,7 @@ class GraphicsGoldenTest : public ::testing::Test {
 
   // A picture from 32-bit pixels, loaded as a file would be.
   void LoadPicture(Texture* texture, uint32_t w, uint32_t h, const std::vector<uint32_t>& argb) {
-    std::vector<uint8_t> bgra(argb.size() * 4);
-    for (size_t i = 0; i < argb.size(); ++i) {
-      for (int c = 0; c < 4; ++c) bgra[i * 4 + c] = static_cast<uint8_t>(argb[i] >> (8 * c));
-    }
-    std::vector<uint8_t> png;
-    ASSERT_TRUE(
-        video::PngWriter::Encode(w, h, static_cast<int32_t>(w * 4), bgra.data(), true, &png));
-    ASSERT_TRUE(graphics_.LoadTextureFromMemory(
-        texture, png.data(), png.size(), video::Pool::kManaged, 0, video::Format::kA8R8G8B8));
+    graphics_testing::LoadArgbPicture(graphics_, texture, w, h, argb);
   }
 
   void Attach(Sprite* sprite, Texture* texture) {
