@@ -34,6 +34,9 @@ class SpriteGraphics {
   void Release();
 
   bool IsGdi() const { return gdiMode_; }
+  // Why Create failed: the device's last result and error code (Direct3D mode).
+  uint32_t LastResult() const { return static_cast<uint32_t>(graphics_.lastResult); }
+  int32_t ErrorCode() const { return graphics_.error.GetCode(); }
   DGraphics& Direct3D() { return graphics_; }
   GdiGraphics& Gdi() { return gdi_; }
   std::string error;

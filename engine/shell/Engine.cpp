@@ -36,6 +36,8 @@ constexpr uint32_t kFrameLimitTimerId = 0x464C;
 constexpr uint32_t kFrameLimitCheckMs = 20;
 constexpr const char* kRegistryKey = "Software\\varnel\\ukvr3.0";
 constexpr const char* kWindowRectValue = "win-rect";
+// The drawing device must hold textures of at least this side.
+constexpr uint32_t kMinTextureSide = 1024;
 
 }  // namespace
 
@@ -56,8 +58,10 @@ class Engine::WindowShellHost final : public ShellHost {
   // While a box or the quit confirmation is open the window keeps its picture.
   void PresentFrame() override { engine_.PresentAgain(); }
   // A fatal error on the script thread: the shutdown runs on the window thread, which owns the
-  // windows and devices; the process ends when it is done.
+  // windows and devices; the process ends when it is done. The drawing device goes there too, so
+  // that it is released with its context current.
   void ShutDown() override {
+    if (!engine_.windows_.IsWindowThread()) engine_.graphics_.DetachDrawingThread();
     engine_.windows_.RunOnWindowThread([this] {
       engine_.ShutDown();
       return intptr_t{0};
@@ -141,10 +145,10 @@ Engine::Engine(ui::WindowSystem& windows, Settings settings)
 
 Engine::~Engine() {
   StopScriptThread();
-  // The script variables' textures are released on this thread.
-  (void)spriteGraphics_.AttachDrawingThread();
-  ScriptRuntime& rt = Runtime();
-  rt.ResetAll();
+  // Whatever the scripts still hold goes with the device's context current on this thread.
+  (void)graphics_.AttachDrawingThread();
+  Runtime().ResetAll();
+  graphics_.Release();
 }
 
 int Engine::Run() {
@@ -303,19 +307,36 @@ bool Engine::InitGraphics() {
   const StartupConfig::DisplayMode mode = config_.Display();
   mainWindow_.menu.Redraw();
   mainWindow_.client.SetSize(mode.width, mode.height);
-  // Without a drawing device the game still runs; its sprite statements draw nothing.
-  if (!spriteGraphics_.Create(gameSystem_, config_.IsGdiMode(), mode.width, mode.height,
-                              FrameSink())) {
-    LogSystemMessage(Sjis("描画デバイスを作成できませんでした: ") + spriteGraphics_.error);
-    return true;
+  if (settings_.deviceFactory) graphics_.Direct3D().SetDeviceFactory(settings_.deviceFactory);
+  if (!graphics_.Create(gameSystem_, config_.IsGdiMode(), mode.width, mode.height, FrameSink())) {
+    FailGraphics();
+    return false;
+  }
+  if (!graphics_.IsGdi() && (graphics_.Direct3D().caps.maxTextureWidth < kMinTextureSide ||
+                             graphics_.Direct3D().caps.maxTextureHeight < kMinTextureSide)) {
+    Fail(Sjis("ハードウェアが要求するテクスチャサイズを作成できません"));
+    return false;
   }
   // The script thread draws; it takes the device when it starts. A present that finds the
   // device lost waits here until the window thread has reset it.
-  spriteGraphics_.DetachDrawingThread();
+  graphics_.DetachDrawingThread();
   TheSpriteDevices().requestDeviceReset = [this] {
     windows_.SendMessage(MainWindow(), ui::WM_USER, kResetDevice, 0);
   };
   return true;
+}
+
+void Engine::FailGraphics() {
+  static const char* const kMessage = "DirectGraphicsの初期化に失敗しました";
+  // Also why, for the person who runs the game (the boxes carry only the codes).
+  std::fprintf(stderr, "kvr: %s (the drawing device cannot be made: %s)\n", kMessage,
+               os::Cp932ToUtf8Lossy(graphics_.error).c_str());
+  ReportRuntimeErrorText(Sjis(kMessage));
+  char codes[32];
+  std::snprintf(codes, sizeof(codes), "%x %x", graphics_.LastResult(),
+                static_cast<uint32_t>(graphics_.ErrorCode()));
+  windows_.MessageBox(MainWindow(), codes, Sjis("エラーコード"), ui::MB_ICONERROR);
+  FatalExit();
 }
 
 void Engine::PlaceWindow() {
@@ -348,7 +369,7 @@ void Engine::SaveWindowRect() {
 }
 
 void Engine::PresentAgain() {
-  TheSpriteDevices().Present(spriteGraphics_.IsGdi(), /*clearAfter=*/false);
+  TheSpriteDevices().Present(graphics_.IsGdi(), /*clearAfter=*/false);
 }
 
 void Engine::StartScriptThread() {
@@ -358,8 +379,6 @@ void Engine::StartScriptThread() {
   threadContext_.mainWindow = MainWindow();
   threadContext_.thread = &scriptThread_;
   threadContext_.graphics = &graphics_;
-  threadContext_.onStart = [this] { (void)spriteGraphics_.AttachDrawingThread(); };
-  threadContext_.onFinish = [this] { spriteGraphics_.DetachDrawingThread(); };
   if (!scriptThread_.Start(&ScriptThreadMain, &threadContext_)) {
     windows_.PostMessage(MainWindow(), ui::WM_DESTROY, 0, 0);
     return;
@@ -383,13 +402,14 @@ void Engine::ShutDown() {
   if (shutDownDone_) return;
   shutDownDone_ = true;
   ScriptRuntime& rt = Runtime();
+  // The script thread has let the drawing device go: the textures of the scripts and variables
+  // cleared here, and then the device itself, are released with its context current here.
+  (void)graphics_.AttachDrawingThread();
   // A copy that never showed its window has no rectangle worth keeping.
   if (rt.debugMode && !config_.aborted) SaveWindowRect();
   if (!config_.aborted && config_.initialised) skipMap_.Save();
   rt.scripts.Clear();
   rt.globals.Clear();
-  // The script thread has let the device go (or is stopped for good): it is released here.
-  graphics_.AttachDrawingThread();
   graphics_.Release();
   instanceLock_.Release();
 }

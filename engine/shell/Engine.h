@@ -53,6 +53,8 @@ class Engine final : public ShellServices {
     std::string lockFolder;
     // Ends the process after a fatal error (tests replace it; it may return).
     std::function<void(int)> exitProcess;
+    // Makes the Direct3D-mode drawing device (null: the OpenGL device; tests give their own).
+    DGraphics::DeviceFactory deviceFactory;
   };
 
   static constexpr const char* kClassName = "\x81\x79KVR Version3.0\x81\x7a";  // 【KVR Version3.0】
@@ -109,6 +111,8 @@ class Engine final : public ShellServices {
   void ApplyRunOptions();
   void BuildMainMenu();
   bool InitGraphics();
+  // A drawing device that could not be made ends start-up: the game cannot draw.
+  void FailGraphics();
   void PlaceWindow();
   void SaveWindowRect();
   // Script thread: the current frame again, not cleared (while a box is open).
@@ -135,8 +139,6 @@ class Engine final : public ShellServices {
   RetryBoxHost retryBoxes_;
   kvr::ui::InstanceLock instanceLock_;
   ScriptThreadContext threadContext_;
-  // The sprite commands' drawing device; goes first, after the script variables are gone.
-  SpriteGraphics spriteGraphics_;
   std::atomic<bool> saveLoadMode_{false};
   bool fatal_ = false;
   bool shutDownDone_ = false;

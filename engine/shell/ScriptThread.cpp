@@ -38,7 +38,7 @@ void RunEndFunction(const std::string& name) {
 }
 
 unsigned Finish(const ScriptThreadContext& context, unsigned result) {
-  if (context.onFinish) context.onFinish();
+  if (context.graphics != nullptr) context.graphics->DetachDrawingThread();
   if (context.thread != nullptr) context.thread->SetFinished();
   if (kvr::ui::WindowSystem* system = kvr::ui::WindowSystem::Current()) {
     system->PostMessage(context.mainWindow, kvr::ui::WM_DESTROY, 0, 0);
@@ -51,9 +51,8 @@ unsigned Finish(const ScriptThreadContext& context, unsigned result) {
 unsigned ScriptThreadMain(void* argument) {
   const auto& context = *static_cast<const ScriptThreadContext*>(argument);
   ScriptRuntime& rt = Runtime();
-  if (context.graphics != nullptr) context.graphics->AttachDrawingThread();
+  if (context.graphics != nullptr) (void)context.graphics->AttachDrawingThread();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  if (context.onStart) context.onStart();
   rt.runningFlag = true;
   RunInitFunction(context.initFunction);
   Script* start = FindConfigured(context.startScript);

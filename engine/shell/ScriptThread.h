@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/ui/UiTypes.h"
@@ -14,11 +13,9 @@ struct ScriptThreadContext {
   std::string startScript;
   std::string endFunction;
   kvr::ui::Hwnd mainWindow = 0;
-  Thread* thread = nullptr;            // its finished flag is set as the thread's last act
-  SpriteGraphics* graphics = nullptr;  // the drawing device, held while the scripts run
-  // Run on the script thread first and last (the drawing device is taken and let go there).
-  std::function<void()> onStart;
-  std::function<void()> onFinish;
+  Thread* thread = nullptr;  // its finished flag is set as the thread's last act
+  // The drawing device: taken first on the script thread and let go last (null: none).
+  SpriteGraphics* graphics = nullptr;
 };
 
 // The body of the script thread: the init function, the game's scripts from the start script

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   kvr::ui::BoxResponder responder(answer);
   for (const std::string& rule : options.boxRules) (void)responder.AddRuleText(rule);
   if (options.headless) {
+    responder.EchoTo(stderr);
     windows.SetBoxResponder(
         [&responder](const kvr::ui::BoxRequest& box) { return responder.Respond(box); });
   }

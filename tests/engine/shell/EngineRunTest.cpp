@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <random>
 
@@ -15,6 +16,7 @@
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/video/RecordingDevice.h"
 #include "pmx47/base/RegistryKey.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/HostFiles.h"
@@ -43,6 +45,45 @@ class RecordingDebugger : public ScriptDebugger {
   std::vector<std::string> order;
   bool closeOnStart = false;
   bool closed = false;
+};
+
+// A drawing device that notes which thread holds it, as an OpenGL context is current on one
+// thread at a time: a thread takes it only after the holder let it go. Its release says on
+// stderr whether the releasing thread held it.
+class TracedDevice : public video::RecordingDevice {
+ public:
+  struct Trace {
+    std::mutex mutex;
+    std::thread::id holder;
+    bool released = false;
+    bool heldWhenReleased = false;
+  };
+  TracedDevice(const DeviceRequest& request, std::shared_ptr<Trace> trace)
+      : RecordingDevice(request.width, request.height), trace_(std::move(trace)) {
+    trace_->holder = std::this_thread::get_id();  // the creating thread holds it first
+  }
+  ~TracedDevice() override {
+    std::lock_guard lock(trace_->mutex);
+    trace_->released = true;
+    trace_->heldWhenReleased = trace_->holder == std::this_thread::get_id();
+    std::fprintf(stderr, "device released %s\n",
+                 trace_->heldWhenReleased ? "with its context current" : "without its context");
+  }
+  bool AttachToCurrentThread() override {
+    std::lock_guard lock(trace_->mutex);
+    if (trace_->holder != std::thread::id() && trace_->holder != std::this_thread::get_id()) {
+      return false;
+    }
+    trace_->holder = std::this_thread::get_id();
+    return true;
+  }
+  void DetachFromCurrentThread() override {
+    std::lock_guard lock(trace_->mutex);
+    if (trace_->holder == std::this_thread::get_id()) trace_->holder = std::thread::id();
+  }
+
+ private:
+  std::shared_ptr<Trace> trace_;
 };
 
 class EngineRunTest : public ::testing::Test {
@@ -108,9 +149,15 @@ class EngineRunTest : public ::testing::Test {
       settings.lockFolder = root_.string();
       settings.timeLimitMs = timeLimitMs;
       settings.presenter = &presenter_;
+      if (traceDevice_) {
+        settings.deviceFactory = [this](const DeviceRequest& request, std::string*) {
+          return std::make_unique<TracedDevice>(request, deviceTrace_);
+        };
+      }
       Engine engine(windows, settings);
       Runtime().debugger = &debugger;
       code = engine.Run();
+      deviceReleasedInRun_ = !traceDevice_ || deviceTrace_->released;
       EXPECT_TRUE(engine.ShutDownDone());
       mainWindowRect_ = windows.GetWindowRect(engine.MainWindow());
     }
@@ -125,6 +172,10 @@ class EngineRunTest : public ::testing::Test {
   std::function<void(ui::WindowSystem&)> onBox_;
   ui::FramePresenter presenter_;
   ui::WindowRect mainWindowRect_;
+  // Runs draw on a traced device instead of the OpenGL one.
+  bool traceDevice_ = false;
+  std::shared_ptr<TracedDevice::Trace> deviceTrace_ = std::make_shared<TracedDevice::Trace>();
+  bool deviceReleasedInRun_ = false;
 };
 
 TEST_F(EngineRunTest, CloseAnsweredYesEndsTheScriptsAndRunsTheEndFunction) {
@@ -220,21 +271,40 @@ TEST_F(EngineRunTest, ScriptBoxesOpenOnTheWindowThreadWhileTheScriptKeepsPresent
             (std::vector<std::string>{"init.spt", "start.spt", "cancelled.spt", "end.spt"}));
 }
 
+// The script thread draws while it runs; the shutdown releases the drawing device last, on the
+// window thread, with the device handed over to it.
+TEST_F(EngineRunTest, ShutdownReleasesTheDrawingDeviceWithItsContextCurrent) {
+  WriteGame();
+  Assemble("start.spt",
+           ".debugmode 1\nsprite s\nSprite.CreateRenderTarget(s, 4, 4, true, true)\n"
+           "Sprite.PresentFrame(false)\n");
+  traceDevice_ = true;
+  RecordingDebugger debugger;
+  EXPECT_EQ(Run(ui::IDYES, debugger, 0), 0);
+  EXPECT_TRUE(deviceReleasedInRun_);  // by the shutdown, not later
+  EXPECT_TRUE(deviceTrace_->heldWhenReleased);
+}
+
 // A fatal error on the script thread ends the process with -1 after the normal shutdown, which
-// runs on the window thread: the skip map is written back.
+// runs on the window thread: the skip map is written back, the report written and the drawing
+// device released with its context current there.
 TEST_F(EngineRunTest, AFatalErrorOnTheScriptThreadShutsDownOnTheWindowThread) {
   // Forked at the statement, so that the child runs the game of this fixture.
   GTEST_FLAG_SET(death_test_style, "fast");
   WriteGame();
   Assemble("start.spt", ".debugmode 1\ncall(\"missing.spt\")()\n");
   const auto before = fs::last_write_time(root_ / "skip.map");
+  traceDevice_ = true;
   EXPECT_EXIT(
       {
         RecordingDebugger debugger;
         Run(ui::IDNO, debugger, 0);
       },
-      ::testing::ExitedWithCode(255), "");
+      ::testing::ExitedWithCode(255), "device released with its context current");
   EXPECT_NE(fs::last_write_time(root_ / "skip.map"), before);
+  std::ifstream report(root_ / "Debug" / "err.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(report)), {});
+  EXPECT_NE(text.find("missing.spt"), std::string::npos) << text;
 }
 
 TEST_F(EngineRunTest, WithoutInitAndEndFunctionsOnlyTheStartScriptRuns) {

@@ -10,6 +10,7 @@
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/video/RecordingDevice.h"
 #include "tools/GlobalDataWriter.h"
 #include "tools/HostFiles.h"
 #include "tools/PackWriter.h"
@@ -64,7 +65,22 @@ struct RunResult {
   std::vector<int> exits;
 };
 
-RunResult RunEngine(const GameFolder& game, int desktopBits = 32) {
+// Drawing devices a test can start with instead of the OpenGL one.
+std::unique_ptr<video::VideoDevice> NoDevice(const DeviceRequest&, std::string* why) {
+  *why = "no display for the device";
+  return nullptr;
+}
+
+std::unique_ptr<video::VideoDevice> SmallTextureDevice(const DeviceRequest& request, std::string*) {
+  auto device = std::make_unique<video::RecordingDevice>(request.width, request.height);
+  video::DeviceCaps caps = device->Caps();
+  caps.maxTextureHeight = 512;
+  device->SetCaps(caps);
+  return device;
+}
+
+RunResult RunEngine(const GameFolder& game, int desktopBits = 32,
+                    DGraphics::DeviceFactory device = nullptr) {
   DesktopHost host;
   host.desktop.bitsPerPixel = desktopBits;
   ui::WindowSystem windows(host);
@@ -77,6 +93,7 @@ RunResult RunEngine(const GameFolder& game, int desktopBits = 32) {
     settings.gameFolder = game.root.string();
     settings.lockFolder = game.root.string();
     settings.exitProcess = [&](int code) { result.exits.push_back(code); };
+    settings.deviceFactory = std::move(device);
     Engine engine(windows, settings);
     std::error_code none;
     const auto before = fs::last_write_time(game.root / "skip.map", none);
@@ -102,6 +119,8 @@ TEST(EngineStartupTest, FailureTable) {
     int desktopBits;
     const char* message;  // the start of the first box's text, UTF-8; null: the CD box
     int code;
+    DGraphics::DeviceFactory::result_type (*device)(const DeviceRequest&, std::string*) = nullptr;
+    const char* secondBox = nullptr;  // caption and text of the second box, UTF-8
   };
   const Row rows[] = {
       {"missing start-up file", [](GameFolder& g) { fs::remove(g.root / "kvr.agi"); }, 32,
@@ -134,6 +153,17 @@ TEST(EngineStartupTest, FailureTable) {
        32, nullptr, -1},
       {"24-bit desktop", [](GameFolder&) {}, 24, "8, 24Bitカラーでは動作しません", -1},
       {"8-bit desktop", [](GameFolder&) {}, 8, "8, 24Bitカラーでは動作しません", -1},
+      {"no drawing device", [](GameFolder&) {}, 32, "DirectGraphicsの初期化に失敗しました", -1,
+       &NoDevice, "エラーコード: 0 2"},  // no device result; the class library's create failure
+      {"GDI mode needs no Direct3D-mode device",
+       [](GameFolder& g) {
+         g.startup.engineOptions.assign(5, false);
+         g.startup.engineOptions[4] = true;
+         g.Write();
+       },
+       32, "開始スクリプトが指定されていません。", 0, &NoDevice},
+      {"textures below 1024 pixels", [](GameFolder&) {}, 32,
+       "ハードウェアが要求するテクスチャサイズを作成できません", -1, &SmallTextureDevice},
       {"no start script", [](GameFolder&) {}, 32, "開始スクリプトが指定されていません。", 0},
       {"global data from the data archive, compressed",
        [](GameFolder& g) {
@@ -152,7 +182,7 @@ TEST(EngineStartupTest, FailureTable) {
     GameFolder game;
     game.Write();
     row.damage(game);
-    const RunResult result = RunEngine(game, row.desktopBits);
+    const RunResult result = RunEngine(game, row.desktopBits, row.device);
     EXPECT_EQ(result.code, row.code);
     ASSERT_FALSE(result.boxes.empty());
     if (row.message == nullptr) {
@@ -160,6 +190,11 @@ TEST(EngineStartupTest, FailureTable) {
     } else {
       EXPECT_EQ(Utf8(result.boxes[0].text).rfind(row.message, 0), 0u) << Utf8(result.boxes[0].text);
       EXPECT_EQ(Utf8(result.boxes[0].caption), "ランタイムエラー");
+    }
+    if (row.secondBox != nullptr) {
+      ASSERT_EQ(result.boxes.size(), 2u);
+      EXPECT_EQ(Utf8(result.boxes[1].caption) + ": " + result.boxes[1].text, row.secondBox);
+      EXPECT_EQ(result.boxes[1].type, ui::MB_ICONERROR);
     }
     EXPECT_EQ(result.exits.size(), row.code == -1 ? 1u : 0u);
     // The skip map is written back only after a complete start-up.
