@@ -1,14 +1,18 @@
 // Loading a ZLC3 entry (archive lookup, read, inflate) against zlib's own uncompress of the same
-// stream in memory, both measured in this run.
+// stream in memory into a new buffer, both measured in this run, warmed up and alternated. Large
+// blocks are fresh pages from the system on both sides (a fixed mmap threshold, so the allocator
+// does not keep freed blocks around as it would after a run of same-sized loads): every output
+// buffer faults its pages in, as a load does in real use.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bench/base/BenchFolder.h"
+#include "bench/support/SideBySide.h"
 #include "pmx47/base/File.h"
 #include "tools/DataFileTool.h"
 #include "tools/PackWriter.h"
@@ -21,7 +25,7 @@ std::vector<uint8_t> Payload(size_t size) {
   uint32_t state = 1;
   for (size_t i = 0; i < size; ++i) {
     state = state * 1664525 + 1013904223;
-    data[i] = static_cast<uint8_t>((i / 64) + ((state >> 28) & 3));
+    data[i] = static_cast<uint8_t>((i / 64) + (state >> 31));
   }
   return data;
 }
@@ -48,39 +52,39 @@ const Fixture& FixtureOf(int64_t megabytes) {
   return fixtures[megabytes] = std::move(fixture);
 }
 
-double UncompressNanoseconds(const Fixture& fixture) {
-  int rounds = 0;
-  auto start = std::chrono::steady_clock::now();
-  auto elapsed = std::chrono::steady_clock::duration::zero();
-  while (rounds < 3 || elapsed < std::chrono::milliseconds(300)) {
+void BM_Zlc3Load(benchmark::State& state) {
+  mallopt(M_MMAP_THRESHOLD, 64 << 10);
+  const Fixture& fixture = FixtureOf(state.range(0));
+  File file;
+  bool loaded = true;
+  auto engine = [&] {
+    loaded = loaded && file.LoadByName(fixture.archive, "big.bmp", true);
+    benchmark::DoNotOptimize(file.GetData());
+    file.Free();
+  };
+  auto reference = [&] {
     std::unique_ptr<uint8_t[]> out(new uint8_t[fixture.size]);
     uLongf produced = fixture.size;
     uncompress(out.get(), &produced, fixture.container.data() + 8, fixture.container.size() - 8);
     benchmark::DoNotOptimize(out.get());
-    ++rounds;
-    elapsed = std::chrono::steady_clock::now() - start;
-  }
-  return std::chrono::duration<double, std::nano>(elapsed).count() / rounds;
-}
-
-void BM_Zlc3Load(benchmark::State& state) {
-  const Fixture& fixture = FixtureOf(state.range(0));
-  File file;
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    if (!file.LoadByName(fixture.archive, "big.bmp", true)) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(file.GetData());
-  }
-  double load =
-      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-      static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.size));
-  double reference = UncompressNanoseconds(fixture);
-  state.counters["uncompress_ns"] = reference;
+  };
+  SideBySide sides;
+  for (int i = 0; i < 2; ++i) sides.Round(engine, reference);
+  sides.Restart();
+  for (auto _ : state) sides.Round(engine, reference);
+  if (!loaded) state.SkipWithError("load failed");
+  state.counters["load_ms"] = sides.EngineSeconds() * 1e3;
+  state.counters["uncompress_ms"] = sides.ReferenceSeconds() * 1e3;
+  state.counters["packed_share"] = static_cast<double>(fixture.container.size()) / fixture.size;
   // Load time as a multiple of zlib's uncompress alone (target: at most 1.10).
-  state.counters["ratio"] = load / reference;
+  state.counters["ratio"] = sides.Cost();
 }
 
-BENCHMARK(BM_Zlc3Load)->ArgName("MB")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zlc3Load)
+    ->Apply(WithMinimum)
+    ->ArgName("MB")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,13 +1,14 @@
-// Pixel throughput of the GDI mode: blend types 0, 2, 3 and 10, a 2x stretch and the masked
-// fade, each at 640x480 and 1280x1024. Every blend benchmark also times memcpy of the same bytes
-// in the same process; the counter "memcpy_ratio" (blend time / memcpy time) is the figure to
-// compare across machines.
+// Pixel throughput of the GDI mode: every blend type (0-12) into 32-, 24- and 16-bit
+// destinations at 640x480, the 32-bit ones also at 1280x1024, 2x stretches and the masked fade.
+// Every benchmark times memcpy of the destination's bytes in the same process, the two warmed up
+// and alternated; the counter "memcpy_ratio" (blend time / memcpy time) is the figure to compare
+// across machines.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "bench/support/SideBySide.h"
 #include "pmx47/graphics/Bitmap.h"
 #include "pmx47/graphics/GdiGraphics.h"
 #include "pmx47/graphics/GdiImageEffect.h"
@@ -27,43 +28,31 @@ void FillPattern(Bitmap& bitmap) {
   }
 }
 
-// Seconds per memcpy of `bytes`, measured over enough copies to be stable.
-double MemcpySeconds(size_t bytes) {
-  std::vector<uint8_t> from(bytes, 1), to(bytes);
-  constexpr int kRounds = 50;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  return elapsed.count() / kRounds;
-}
-
-// Runs `body` in the benchmark loop and reports megapixels per second of `pixels` and the ratio
-// to a memcpy of `bytes`.
+// Times `body` against memcpy of `bytes` in alternating rounds; reports megapixels per second of
+// `pixels` and the ratio of the two times.
 template <typename Body>
 void Measure(benchmark::State& state, int64_t pixels, size_t bytes, Body body) {
-  const double copy = MemcpySeconds(bytes);
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    body();
-    benchmark::ClobberMemory();
-  }
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  const double perIteration = elapsed.count() / static_cast<double>(state.iterations());
-  state.counters["Mpixel/s"] = static_cast<double>(pixels) / perIteration / 1e6;
-  state.counters["memcpy_ratio"] = perIteration / copy;
+  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
+  auto copy = [&] {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+  };
+  SideBySide sides;
+  for (int i = 0; i < 3; ++i) sides.Round(body, copy);
+  sides.Restart();
+  for (auto _ : state) sides.Round(body, copy);
+  state.counters["Mpixel/s"] = static_cast<double>(pixels) / sides.EngineSeconds() / 1e6;
+  state.counters["memcpy_ratio"] = sides.Cost();
 }
 
 void BM_Blend(benchmark::State& state) {
   const int type = static_cast<int>(state.range(0));
   const int32_t w = static_cast<int32_t>(state.range(1));
   const int32_t h = static_cast<int32_t>(state.range(2));
-  const bool stretch = state.range(3) != 0;
+  const int32_t bits = static_cast<int32_t>(state.range(3));
+  const bool stretch = state.range(4) != 0;
   Bitmap source, target;
-  if (!source.Create(stretch ? w / 2 : w, stretch ? h / 2 : h, 32) || !target.Create(w, h, 32)) {
+  if (!source.Create(stretch ? w / 2 : w, stretch ? h / 2 : h, 32) || !target.Create(w, h, bits)) {
     state.SkipWithError("no memory");
     return;
   }
@@ -103,22 +92,23 @@ void BM_Fade(benchmark::State& state) {
 }
 
 void BlendSizes(benchmark::internal::Benchmark* b) {
-  for (int type : {0, 2, 3, 10}) {
-    b->Args({type, 640, 480, 0});
-    b->Args({type, 1280, 1024, 0});
+  for (int bits : {32, 24, 16}) {
+    for (int type = 0; type <= ImageEffect::kMaxType; ++type) b->Args({type, 640, 480, bits, 0});
   }
+  for (int type = 0; type <= ImageEffect::kMaxType; ++type) b->Args({type, 1280, 1024, 32, 0});
   // 2x stretches: type 10 copies and type 2 blends from a half-size source.
   for (int type : {10, 2}) {
-    b->Args({type, 640, 480, 1});
-    b->Args({type, 1280, 1024, 1});
+    b->Args({type, 640, 480, 32, 1});
+    b->Args({type, 1280, 1024, 32, 1});
   }
-  b->ArgNames({"type", "w", "h", "stretch"});
+  b->ArgNames({"type", "w", "h", "bits", "stretch"});
 }
 
 }  // namespace
 
-BENCHMARK(BM_Blend)->Apply(BlendSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Blend)->Apply(BlendSizes)->Apply(WithMinimum)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fade)
+    ->Apply(WithMinimum)
     ->Args({640, 480})
     ->Args({1024, 768})
     ->Args({1280, 1024})

@@ -1,19 +1,16 @@
-// Interpreter speed: a counting loop beside the same loop in Lua 5.4 (ratio of Lua's time per
-// iteration to ours: 1.0 is as fast as Lua), a 2-D subscript loop, calls of a three-parameter
-// function with 100 locals, and loading a 5 MB image of about 100,000 statements.
+// Interpreter speed beside the same loops in Lua 5.4, both sides warmed up and alternated
+// (speed_vs_lua: Lua's time over ours, 1.0 is as fast as Lua): a counting loop, a 2-D subscript
+// loop against nested Lua tables, calls of a three-parameter function with 100 locals; and
+// loading a 5 MB image of about 100,000 statements.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <map>
+#include <string>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
-
+#include "bench/script/LuaReference.h"
+#include "bench/support/SideBySide.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptMainLoop.h"
 #include "engine/script/ScriptRuntime.h"
@@ -39,8 +36,17 @@ void Prepare() {
   rt.runningFlag = true;
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
+// Runs `script` and the Lua reference in alternating rounds; `iterations` loop iterations a run.
+void Compare(benchmark::State& state, Script& script, LuaReference& lua, double iterations) {
+  SideBySide sides;
+  auto ours = [&] { RunScriptChain(script); };
+  auto theirs = [&] { lua.Run(); };
+  sides.Round(ours, theirs);
+  sides.Restart();
+  for (auto _ : state) sides.Round(ours, theirs);
+  state.counters["ns/iteration"] = sides.EngineSeconds() / iterations * 1e9;
+  state.counters["lua_ns/iteration"] = sides.ReferenceSeconds() / iterations * 1e9;
+  state.counters["speed_vs_lua"] = sides.Speed();
 }
 
 // Ends a loop body: i += 1; if (i >= n) return, else back to the body's first statement.
@@ -60,38 +66,17 @@ Image CountingLoop(int32_t n) {
   return img;
 }
 
-double LuaCountingLoopSeconds(int32_t n) {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  const std::string code =
-      "local n = " + std::to_string(n) + "\nlocal i = 0\nrepeat i = i + 1 until i >= n\nreturn i";
-  auto start = std::chrono::steady_clock::now();
-  if (luaL_dostring(L, code.c_str()) != LUA_OK) std::abort();
-  const double s = Seconds(std::chrono::steady_clock::now() - start);
-  lua_close(L);
-  return s;
-}
-
 void BM_CountingLoop(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
   Prepare();
   Source().files["loop.spt"] = Build(CountingLoop(n));
   Script* s = Runtime().scripts.Load("loop.spt");
-  double ours = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    RunScriptChain(*s);
-    ours += Seconds(std::chrono::steady_clock::now() - start);
-  }
-  double lua = 0;
-  for (int64_t k = 0; k < state.iterations(); ++k) lua += LuaCountingLoopSeconds(n);
-  const double iterations = static_cast<double>(n) * static_cast<double>(state.iterations());
-  state.counters["statements/s"] = benchmark::Counter(2 * iterations / ours);
-  state.counters["ns/iteration"] = ours / iterations * 1e9;
-  state.counters["lua_ns/iteration"] = lua / iterations * 1e9;
-  state.counters["speed_vs_lua"] = lua / ours;
+  LuaReference lua("function bench()\n  local n, i = " + std::to_string(n) +
+                   ", 0\n  repeat i = i + 1 until i >= n\n  return i\nend\n");
+  Compare(state, *s, lua, n);
+  if (lua.Result() != n) state.SkipWithError("wrong count");
 }
-BENCHMARK(BM_CountingLoop)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountingLoop)->Arg(2'000'000)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
 
 // sum += grid[k & 3][(k >> 2) & 3]; k += 1; if (k >= n) leave else back.
 void BM_Subscript2D(benchmark::State& state) {
@@ -112,13 +97,26 @@ void BM_Subscript2D(benchmark::State& state) {
   AddLoopEnd(img, k, n, 2);
   Source().files["grid.spt"] = Build(img);
   Script* s = Runtime().scripts.Load("grid.spt");
-  for (auto _ : state) RunScriptChain(*s);
-  state.counters["statements/s"] = benchmark::Counter(
-      4.0 * n * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  LuaReference lua(
+      "function bench()\n"
+      "  local grid = {}\n"
+      "  for r = 1, 4 do grid[r] = {0, 0, 0, 0} end\n"
+      "  local k, sum, f = 0, 0, 0.0\n"
+      "  repeat\n"
+      "    sum = sum + grid[(k & 3) + 1][((k >> 2) & 3) + 1]\n"
+      "    f = f + sum * 0.5\n"
+      "    k = k + 1\n"
+      "  until k >= " +
+      std::to_string(n) +
+      "\n"
+      "  return k\n"
+      "end\n");
+  Compare(state, *s, lua, n);
 }
-BENCHMARK(BM_Subscript2D)->Arg(500'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Subscript2D)->Arg(500'000)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
 
-// One million calls of f(a, b, c) with 100 local ints: main loop Call; i += 1; if (i >= n).
+// One million calls of f(a, b, c) with 100 local ints: main loop Call; i += 1; if (i >= n);
+// against a plain Lua function of three arguments called in the same loop.
 void BM_Calls(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
   Prepare();
@@ -138,12 +136,19 @@ void BM_Calls(benchmark::State& state) {
   AddLoopEnd(main, i, n, 1);
   Source().files["main.spt"] = Build(main);
   Script* s = Runtime().scripts.Load("main.spt");
-  for (auto _ : state) RunScriptChain(*s);
-  state.counters["calls/s"] =
-      benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  // A plain Lua function of three arguments: its call has no locals to clear.
+  LuaReference lua(
+      "local function f(a, b, c) return a + b + c end\n"
+      "function bench()\n"
+      "  local i = 0\n"
+      "  repeat f(i, 2, 3); i = i + 1 until i >= " +
+      std::to_string(n) +
+      "\n"
+      "  return i\n"
+      "end\n");
+  Compare(state, *s, lua, n);
 }
-BENCHMARK(BM_Calls)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Calls)->Arg(1'000'000)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
 
 // Statements that the run loop hands to the class-0 command (no inline form): Pass; Abs(k);
 // Max(m, k); then the loop end. Measures the command dispatch and argument evaluation.

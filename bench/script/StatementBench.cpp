@@ -1,19 +1,15 @@
 // Statement speed beside the same work in Lua 5.4 (speed_vs_lua: Lua's time over ours, 1.0 is as
-// fast as Lua): ArraySort of 2,000 ints in reverse order, a condition scan over 100,000 indices,
-// and a call-heavy script whose functions call the next level twice (recursion through distinct
-// functions, as script functions cannot call themselves).
+// fast as Lua), built-in statements against Lua's built-ins and interpreted loops against
+// interpreted loops, both sides warmed up and alternated: ArraySort of 2,000 ints in reverse
+// order against table.sort, a bubble sort written in script against the same loops in Lua, a
+// condition scan over 100,000 indices, and a call-heavy script whose functions call the next
+// level twice (recursion through distinct functions, as script functions cannot call themselves).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <map>
 #include <string>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
-
+#include "bench/script/LuaReference.h"
+#include "bench/support/SideBySide.h"
 #include "engine/script/GlobalData.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptMainLoop.h"
@@ -25,6 +21,7 @@ extern "C" {
 namespace {
 
 constexpr int kSortCount = 2'000;
+constexpr int kBubbleCount = 300;
 constexpr int kScanCount = 100'000;
 constexpr int kCallDepth = 15;  // 2^16 - 1 calls
 
@@ -62,87 +59,110 @@ void AddScript(const std::string& name, const std::string& body) {
 
 int32_t* GlobalInts(const std::string& name) {
   for (auto& v : Runtime().globals.Vars<spt::ValueType::Int>())
-    if (v.name == name) return v.storage.data();
+    if (v.name == name) return v.elements[0];
   std::abort();
 }
 
-double Seconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
-// Runs a Lua chunk that returns a function, then times calls of that function.
-class LuaReference {
- public:
-  explicit LuaReference(const std::string& chunk) : L_(luaL_newstate()) {
-    luaL_openlibs(L_);
-    if (luaL_dostring(L_, chunk.c_str()) != LUA_OK) std::abort();
-    lua_setglobal(L_, "bench");
-  }
-  ~LuaReference() { lua_close(L_); }
-  double TimeOneCall() {
-    lua_getglobal(L_, "bench");
-    const auto start = std::chrono::steady_clock::now();
-    if (lua_pcall(L_, 0, 1, 0) != LUA_OK) std::abort();
-    const double s = Seconds(std::chrono::steady_clock::now() - start);
-    lua_pop(L_, 1);
-    return s;
-  }
-
- private:
-  lua_State* L_;
-};
-
-// Times `iterations` runs of a script with `setUp` before each (untimed), and the Lua reference.
+// Runs `script` and the Lua reference in alternating rounds, `setUp` (untimed) before each run
+// of the script.
 template <typename SetUp>
 void Compare(benchmark::State& state, Script& script, SetUp&& setUp, LuaReference& lua) {
-  double ours = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    setUp();
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    RunScriptChain(script);
-    ours += Seconds(std::chrono::steady_clock::now() - start);
-  }
-  double theirs = 0;
-  for (int64_t k = 0; k < state.iterations(); ++k) theirs += lua.TimeOneCall();
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ms"] = ours / n * 1e3;
-  state.counters["lua_ms"] = theirs / n * 1e3;
-  state.counters["speed_vs_lua"] = theirs / ours;
+  SideBySide sides;
+  auto ours = [&] { RunScriptChain(script); };
+  auto theirs = [&] { lua.Run(); };
+  auto prepareLua = [&] { lua.Prepare(); };
+  sides.Round(ours, theirs, setUp, prepareLua);
+  sides.Restart();
+  for (auto _ : state) sides.Round(ours, theirs, setUp, prepareLua);
+  state.counters["ms"] = sides.EngineSeconds() * 1e3;
+  state.counters["lua_ms"] = sides.ReferenceSeconds() * 1e3;
+  state.counters["speed_vs_lua"] = sides.Speed();
 }
 
+// `count` ints in reverse order, in the global array `sorted` and in Lua's table `a`.
+std::string LuaReversed(int count) {
+  return "local a = {}\n"
+         "function prepare()\n"
+         "  for i = 1, " +
+         std::to_string(count) + " do a[i] = " + std::to_string(count) +
+         " - i end\n"
+         "end\n";
+}
+
+void FillReversed(int count) {
+  int32_t* sorted = GlobalInts("sorted");
+  for (int i = 0; i < count; ++i) sorted[i] = count - 1 - i;
+}
+
+bool Sorted(int count) {
+  const int32_t* sorted = GlobalInts("sorted");
+  for (int i = 0; i < count; ++i)
+    if (sorted[i] != i) return false;
+  return true;
+}
+
+// The built-in sort statement against Lua's built-in table.sort.
 void BM_ArraySort2000(benchmark::State& state) {
   Prepare();
   AddScript("sort.spt", "ArraySort(sorted[0], 0, 0x70000, 0, 0, 0, 2000)\n");
   Script* s = Runtime().scripts.Load("sort.spt");
-  int32_t* sorted = GlobalInts("sorted");
-  LuaReference lua(
-      "return function()\n"
-      "  local a = {}\n"
-      "  for i = 1, " +
-      std::to_string(kSortCount) + " do a[i] = " + std::to_string(kSortCount) +
-      " - i end\n"
-      "  local n = #a\n"
-      "  repeat\n"
-      "    local swapped = false\n"
-      "    for i = 1, n - 1 do\n"
-      "      if a[i + 1] < a[i] then a[i], a[i + 1] = a[i + 1], a[i]; swapped = true end\n"
-      "    end\n"
-      "  until not swapped\n"
-      "  return a[1]\n"
-      "end\n");
+  LuaReference lua(LuaReversed(kSortCount) + "function bench() table.sort(a) return a[1] end\n");
   Compare(
-      state, *s,
-      [&] {
-        for (int i = 0; i < kSortCount; ++i) sorted[i] = kSortCount - 1 - i;
-      },
-      lua);
-  if (sorted[0] != 0 || sorted[kSortCount - 1] != kSortCount - 1) state.SkipWithError("unsorted");
+      state, *s, [] { FillReversed(kSortCount); }, lua);
+  if (!Sorted(kSortCount) || lua.Result() != 0) state.SkipWithError("unsorted");
 }
-BENCHMARK(BM_ArraySort2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArraySort2000)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
 
-// Counts the elements above 49 of data[i] = i % 100 through a forward-stepping cursor.
+// The same bubble sort interpreted on both sides: nested while loops, subscripts and swaps.
+void BM_BubbleSort300(benchmark::State& state) {
+  Prepare();
+  AddScript("bubble.spt",
+            "int i, last, t, swapped\n"
+            "last = " +
+                std::to_string(kBubbleCount - 1) +
+                "\n"
+                "swapped = 1\n"
+                "while (swapped) {\n"
+                "  swapped = 0\n"
+                "  i = 0\n"
+                "  while (i < last) {\n"
+                "    if (sorted[i + 1] < sorted[i]) {\n"
+                "      t = sorted[i]\n"
+                "      sorted[i] = sorted[i + 1]\n"
+                "      sorted[i + 1] = t\n"
+                "      swapped = 1\n"
+                "    }\n"
+                "    i += 1\n"
+                "  }\n"
+                "}\n");
+  Script* s = Runtime().scripts.Load("bubble.spt");
+  LuaReference lua(LuaReversed(kBubbleCount) +
+                   "function bench()\n"
+                   "  local last = #a\n"
+                   "  local swapped = true\n"
+                   "  while swapped do\n"
+                   "    swapped = false\n"
+                   "    local i = 1\n"
+                   "    while i < last do\n"
+                   "      if a[i + 1] < a[i] then\n"
+                   "        local t = a[i]\n"
+                   "        a[i] = a[i + 1]\n"
+                   "        a[i + 1] = t\n"
+                   "        swapped = true\n"
+                   "      end\n"
+                   "      i = i + 1\n"
+                   "    end\n"
+                   "  end\n"
+                   "  return a[1]\n"
+                   "end\n");
+  Compare(
+      state, *s, [] { FillReversed(kBubbleCount); }, lua);
+  if (!Sorted(kBubbleCount) || lua.Result() != 0) state.SkipWithError("unsorted");
+}
+BENCHMARK(BM_BubbleSort300)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
+
+// Counts the elements above 49 of data[i] = i % 100 through a forward-stepping cursor, against
+// the same count in a Lua loop.
 void BM_Scan100k(benchmark::State& state) {
   Prepare();
   AddScript("scan.spt",
@@ -157,16 +177,17 @@ void BM_Scan100k(benchmark::State& state) {
       "for i = 1, " +
       std::to_string(kScanCount) +
       " do data[i] = (i - 1) % 100 end\n"
-      "return function()\n"
+      "function bench()\n"
       "  local n = 0\n"
       "  for i = 1, #data do if data[i] > 49 then n = n + 1 end end\n"
       "  return n\n"
       "end\n");
   Compare(
       state, *s, [] {}, lua);
-  if (GlobalInts("r")[0] != kScanCount / 2) state.SkipWithError("wrong count");
+  if (GlobalInts("r")[0] != kScanCount / 2 || lua.Result() != kScanCount / 2)
+    state.SkipWithError("wrong count");
 }
-BENCHMARK(BM_Scan100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan100k)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
 
 // f0 .. f15: each calls the next level twice and returns the sum of both plus one.
 void BM_RecursiveCalls(benchmark::State& state) {
@@ -185,17 +206,17 @@ void BM_RecursiveCalls(benchmark::State& state) {
   Script* s = Runtime().scripts.Load("main.spt");
   LuaReference lua(
       "local function f(n) if n > 0 then return f(n - 1) + f(n - 1) + 1 end return 1 end\n"
-      "return function() return f(" +
+      "function bench() return f(" +
       std::to_string(kCallDepth) + ") end\n");
   Compare(
       state, *s, [] {}, lua);
   const int32_t calls = (1 << (kCallDepth + 1)) - 1;
-  if (GlobalInts("r")[0] != calls) state.SkipWithError("wrong result");
+  if (GlobalInts("r")[0] != calls || lua.Result() != calls) state.SkipWithError("wrong result");
   state.counters["calls/s"] =
-      benchmark::Counter(static_cast<double>(calls) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(calls) / (state.counters["ms"].value / 1e3),
+                         benchmark::Counter::kDefaults);
 }
-BENCHMARK(BM_RecursiveCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecursiveCalls)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

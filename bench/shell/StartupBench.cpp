@@ -1,8 +1,20 @@
-// Start-up of a game up to the first statement of its start script, headless: a small game like
-// the demo, and one with 1,000 globals and 50 preloaded scripts. The reference in the same run
-// reads the same files from disk and unscrambles them, so the ratio shows what start-up adds to
-// plain file access.
+// Start-up of a game up to the first statement of its start script, headless.
+//   Whole process: the kvr executable started as a child process for a small game in GL mode
+//   and in GDI mode; the start script's first statement starts a marker program that creates a
+//   file, and the time is taken when that file appears (so the figure includes process start,
+//   library loading, Qt, the drawing device, the game data and the marker program's own start).
+//   In process: the engine object alone, for a small game like the demo and for one with 1,000
+//   globals and 50 preloaded scripts; the reference in the same run reads the same files from
+//   disk and unscrambles them, so the ratio shows what start-up adds to plain file access.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +24,7 @@
 #include <random>
 #include <string>
 
+#include "bench/support/SideBySide.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptRuntime.h"
@@ -23,6 +36,8 @@
 #include "tools/ScriptImageFile.h"
 #include "tools/StartupFileWriter.h"
 #include "tools/asm/ScriptAssembler.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 namespace ui = kvr::ui;
@@ -126,6 +141,108 @@ struct Games {
   std::map<int, fs::path> folders;
 };
 
+// A game whose start script's first statement runs the program "marker.sh" of its folder, which
+// creates the file "marker"; GL or GDI drawing mode.
+fs::path MakeMarkerGame(bool gdi) {
+  const fs::path root =
+      fs::temp_directory_path() / ("kvr-bench-process-" + std::to_string(std::random_device()()));
+  fs::create_directories(root / "config");
+  StartupFile startup;
+  startup.scripts = {"", "", "", "", "", "start"};
+  startup.settingsFlags.assign(18, true);
+  startup.engineOptions.assign(6, false);
+  startup.engineOptions[4] = gdi;
+  (void)kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
+                                     kvr::tools::WriteStartupFile(startup));
+  const std::string skip = SkipMap().Serialize();
+  (void)kvr::tools::HostFiles::Write((root / "skip.map").string(),
+                                     std::vector<uint8_t>(skip.begin(), skip.end()));
+  WriteAssembled(root / "global.dat", ".globaldata\nglobal int g0, g1, g2, g3\n");
+  const std::string marker = "#!/bin/sh\n: > '" + (root / "marker").string() + "'\n";
+  (void)kvr::tools::HostFiles::Write((root / "marker.sh").string(),
+                                     std::vector<uint8_t>(marker.begin(), marker.end()));
+  fs::permissions(root / "marker.sh", fs::perms::owner_all);
+  WriteAssembled(root / "start.spt",
+                 "RunProgram(\"" + (root / "marker.sh").string() + "\")\nreturn\n");
+  return root;
+}
+
+// Starts `kvr --headless game` and returns the seconds until the marker file appears (0 when
+// the child never made it); waits for the child to end before returning. Without
+// `shaderCache` the child runs as on its first start: the OpenGL driver keeps no compiled
+// shaders from earlier runs.
+double ProcessToFirstStatement(const fs::path& game, bool shaderCache) {
+  const fs::path marker = game / "marker";
+  fs::remove(marker);
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, game.c_str(), IN_CREATE) < 0) return 0.0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::string program = KVR_ENGINE_EXECUTABLE, headless = "--headless", folder = game.string();
+  char* argv[] = {program.data(), headless.data(), folder.data(), nullptr};
+  std::vector<char*> environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
+  std::string noCache = "MESA_SHADER_CACHE_DISABLE=true";
+  if (!shaderCache) environment.push_back(noCache.data());
+  environment.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t child = 0;
+  const bool spawned =
+      posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  double seconds = 0.0;
+  // Waits for the marker's creation; the bound only keeps a broken engine from hanging the run.
+  alignas(inotify_event) char buffer[4096];
+  while (spawned && seconds == 0.0) {
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, 30'000) <= 0) break;
+    const ssize_t n = read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0 && std::string_view(event->name) == "marker")
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  close(watch);
+  if (spawned) {
+    if (seconds == 0.0) kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  return seconds;
+}
+
+void ProcessStart(benchmark::State& state, bool gdi, bool shaderCache) {
+  static Games all;
+  auto& game = all.folders[gdi ? -2 : -1];
+  if (game.empty()) game = MakeMarkerGame(gdi);
+  // One untimed start fills the page cache with the libraries and the game.
+  if (ProcessToFirstStatement(game, shaderCache) == 0.0) {
+    state.SkipWithError("the engine did not reach its first statement");
+    return;
+  }
+  for (auto _ : state) {
+    const double seconds = ProcessToFirstStatement(game, shaderCache);
+    if (seconds == 0.0) {
+      state.SkipWithError("the engine did not reach its first statement");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    state.counters["ms"] += seconds * 1e3;
+  }
+  state.counters["ms"] /= static_cast<double>(state.iterations());
+}
+
+void BM_ProcessStartGl(benchmark::State& state) {
+  ProcessStart(state, false, state.range(0) != 0);
+}
+void BM_ProcessStartGdi(benchmark::State& state) {
+  ProcessStart(state, true, true);
+}
+
 void Run(benchmark::State& state, int globals, int preloaded) {
   static Games all;
   auto& games = all.folders;
@@ -150,5 +267,21 @@ void BM_StartupThousandGlobalsFiftyScripts(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_StartupSmallGame)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupThousandGlobalsFiftyScripts)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessStartGl)
+    ->ArgName("shader_cache")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Apply(WithMinimum)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessStartGdi)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Apply(WithMinimum)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupSmallGame)->UseManualTime()->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupThousandGlobalsFiftyScripts)
+    ->UseManualTime()
+    ->Apply(WithMinimum)
+    ->Unit(benchmark::kMillisecond);

@@ -1,13 +1,14 @@
-// Speed of the graphics device, each figure beside a reference measured in the same run:
-//   sprite draws through the state caches against the bare device calls (CPU only, recording
-//   device), frames of a visual-novel scene against a minimal OpenGL program drawing the same
-//   quads, and loading a 1024x1024 PNG into a texture against decoding plus one upload.
+// Speed of the graphics device, each figure beside a reference measured in the same run, both
+// sides warmed up and timed in alternating batches: sprite draws through the state caches
+// against the bare device calls (CPU only, recording device, the call log emptied before every
+// batch), frames of a visual-novel scene against a minimal OpenGL program drawing the same
+// quads, and loading a 1024x1024 PNG into a texture against decoding plus one upload.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench/support/SideBySide.h"
 #include "platform/video/GlReferenceScene.h"
 #include "platform/video/PngFrameSink.h"
 #include "platform/video/PngWriter.h"
@@ -17,15 +18,6 @@
 #include "pmx47/graphics/Texture.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <typename F>
-double SecondsPerCall(F&& f, int calls) {
-  const auto start = Clock::now();
-  for (int i = 0; i < calls; ++i) f();
-  return std::chrono::duration<double>(Clock::now() - start).count() / calls;
-}
 
 std::vector<uint8_t> Png(uint32_t w, uint32_t h, uint8_t alpha) {
   std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
@@ -62,38 +54,40 @@ void SpriteDrawCpu(benchmark::State& state) {
   (void)sprite.ResetTexCoords();
   sprite.SetRotation(15);
   sprite.SetScale(1.5f, 1.5f);
-  float x = 0;
-  for (auto _ : state) {
-    sprite.SetPosition(x, 100);
-    x = x > 500 ? 0 : x + 1;
-    benchmark::DoNotOptimize(sprite.Draw(0, Sprite::kKeepAnimation));
-  }
+  (void)sprite.Draw(0, Sprite::kKeepAnimation);
   // The same draw without caches, transform or bookkeeping.
   const auto vertices = sprite.transformed;
-  const double reference = SecondsPerCall(
-      [&] {
-        device->SetTexture(0, texture.texture);
-        device->SetFvf(video::fvf::kTLVertex);
-        device->DrawPrimitiveUp(video::PrimitiveType::kTriangleStrip, 2, vertices,
-                                sizeof(TLVertex));
-        device->SetTexture(0, nullptr);
-      },
-      200000);
-  const int draws = device->draws();
-  device->ClearLog();
-  const double engine =
-      SecondsPerCall([&] { (void)sprite.Draw(0, Sprite::kKeepAnimation); }, 200000);
-  state.counters["us_per_draw"] = engine * 1e6;
-  state.counters["reference_us"] = reference * 1e6;
-  state.counters["ratio"] = engine / reference;
+  constexpr int kBatch = 2000;
+  auto engine = [&] {
+    for (int i = 0; i < kBatch; ++i)
+      benchmark::DoNotOptimize(sprite.Draw(0, Sprite::kKeepAnimation));
+  };
+  auto reference = [&] {
+    for (int i = 0; i < kBatch; ++i) {
+      device->SetTexture(0, texture.texture);
+      device->SetFvf(video::fvf::kTLVertex);
+      device->DrawPrimitiveUp(video::PrimitiveType::kTriangleStrip, 2, vertices, sizeof(TLVertex));
+      device->SetTexture(0, nullptr);
+    }
+  };
+  // Each batch starts with an empty call log, so neither side pays for the log's growth.
+  auto clearLog = [&] { device->ClearLog(); };
+  SideBySide sides;
+  for (int i = 0; i < 4; ++i) sides.Round(engine, reference, clearLog);
+  sides.Restart();
+  for (auto _ : state) sides.Round(engine, reference, clearLog);
+  clearLog();
+  engine();
+  state.counters["us_per_draw"] = sides.EngineSeconds() / kBatch * 1e6;
+  state.counters["reference_us"] = sides.ReferenceSeconds() / kBatch * 1e6;
+  state.counters["ratio"] = sides.Cost();
   state.counters["state_sends_per_draw"] =
       static_cast<double>(device->Count(video::DeviceCall::kSetRenderState) +
                           device->Count(video::DeviceCall::kSetSamplerState) +
                           device->Count(video::DeviceCall::kSetTextureStageState)) /
-      200000.0;
-  benchmark::DoNotOptimize(draws);
+      kBatch;
 }
-BENCHMARK(SpriteDrawCpu);
+BENCHMARK(SpriteDrawCpu)->Apply(WithMinimum);
 
 // Background, three characters, a message window and 300 glyph-sized quads.
 std::vector<video::GlReferenceScene::Quad> SceneQuads(int width, int height) {
@@ -139,23 +133,41 @@ void SceneFrames(benchmark::State& state) {
     sprites[i].SetPosition(quads[i].x, quads[i].y);
     sprites[i].SetBlendMode(i == 4 ? kBlendModulate : kBlendTexture);
   }
-  auto engineFrame = [&] {
-    (void)graphics.BeginScene();
-    for (Sprite& s : sprites) (void)s.Draw(0, Sprite::kKeepAnimation);
-    (void)graphics.EndScene();
-    (void)graphics.Present(true, Rect());
+  constexpr int kFrames = 5;
+  auto engineFrames = [&] {
+    for (int i = 0; i < kFrames; ++i) {
+      (void)graphics.BeginScene();
+      for (Sprite& s : sprites) (void)s.Draw(0, Sprite::kKeepAnimation);
+      (void)graphics.EndScene();
+      (void)graphics.Present(true, Rect());
+    }
   };
-  for (auto _ : state) engineFrame();
-  const int frames = 20;
-  const double engine = SecondsPerCall(engineFrame, frames);
+  auto referenceFrames = [&] {
+    for (int i = 0; i < kFrames; ++i) reference->DrawFrame(quads);
+  };
+  // Each side's context is made current before its batch, outside the timing.
+  auto takeEngine = [&] { (void)graphics.AttachToCurrentThread(); };
+  auto takeReference = [&] {
+    graphics.DetachFromCurrentThread();
+    reference->MakeCurrent();
+  };
   graphics.DetachFromCurrentThread();
-  const double bare = SecondsPerCall([&] { reference->DrawFrame(quads); }, frames);
-  (void)graphics.AttachToCurrentThread();
-  state.counters["fps"] = 1.0 / engine;
-  state.counters["reference_fps"] = 1.0 / bare;
-  state.counters["ratio"] = engine / bare;
+  // The first frames of each side compile shaders and fill caches.
+  SideBySide sides;
+  for (int i = 0; i < 4; ++i) sides.Round(engineFrames, referenceFrames, takeEngine, takeReference);
+  sides.Restart();
+  for (auto _ : state) sides.Round(engineFrames, referenceFrames, takeEngine, takeReference);
+  takeEngine();
+  state.counters["fps"] = kFrames / sides.EngineSeconds();
+  state.counters["reference_fps"] = kFrames / sides.ReferenceSeconds();
+  // Frames per second as a share of the reference's (1.0 is as fast as raw OpenGL).
+  state.counters["speed_vs_gl"] = sides.Speed();
 }
-BENCHMARK(SceneFrames)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+BENCHMARK(SceneFrames)
+    ->Args({640, 480})
+    ->Args({1280, 1024})
+    ->Apply(WithMinimum)
+    ->Unit(benchmark::kMillisecond);
 
 void PngLoad1024(benchmark::State& state) {
   const auto png = Png(1024, 1024, 0xFF);
@@ -166,24 +178,30 @@ void PngLoad1024(benchmark::State& state) {
     state.SkipWithError("no OpenGL");
     return;
   }
-  (void)graphics.AttachToCurrentThread();
   Texture texture;
   auto engineLoad = [&] {
     (void)graphics.LoadTextureFromMemory(&texture, png.data(), png.size(), video::Pool::kManaged, 0,
                                          video::Format::kA8R8G8B8);
   };
-  for (auto _ : state) engineLoad();
-  const double engine = SecondsPerCall(engineLoad, 5);
+  auto referenceLoad = [&] {
+    reference->Upload(*video::PictureDecoder::Decode(png.data(), png.size(), &error));
+  };
+  auto takeEngine = [&] { (void)graphics.AttachToCurrentThread(); };
+  auto takeReference = [&] {
+    graphics.DetachFromCurrentThread();
+    reference->MakeCurrent();
+  };
   graphics.DetachFromCurrentThread();
-  const double bare = SecondsPerCall(
-      [&] { reference->Upload(*video::PictureDecoder::Decode(png.data(), png.size(), &error)); },
-      5);
-  (void)graphics.AttachToCurrentThread();
-  state.counters["ms_per_load"] = engine * 1e3;
-  state.counters["reference_ms"] = bare * 1e3;
-  state.counters["ratio"] = engine / bare;
+  SideBySide sides;
+  sides.Round(engineLoad, referenceLoad, takeEngine, takeReference);
+  sides.Restart();
+  for (auto _ : state) sides.Round(engineLoad, referenceLoad, takeEngine, takeReference);
+  takeEngine();
+  state.counters["ms_per_load"] = sides.EngineSeconds() * 1e3;
+  state.counters["reference_ms"] = sides.ReferenceSeconds() * 1e3;
+  state.counters["ratio"] = sides.Cost();
 }
-BENCHMARK(PngLoad1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngLoad1024)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

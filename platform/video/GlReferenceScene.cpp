@@ -95,6 +95,10 @@ GlReferenceScene::~GlReferenceScene() {
   glDeleteProgram(program_);
 }
 
+void GlReferenceScene::MakeCurrent() {
+  (void)context_->MakeCurrent();
+}
+
 void GlReferenceScene::Upload(const Picture& picture) {
   (void)context_->MakeCurrent();
   glBindTexture(GL_TEXTURE_2D, texture_);

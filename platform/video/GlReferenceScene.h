@@ -24,6 +24,8 @@ class GlReferenceScene {
   static std::unique_ptr<GlReferenceScene> Create(uint32_t width, uint32_t height,
                                                   std::string* error);
 
+  // Makes the scene's context current on the calling thread.
+  void MakeCurrent();
   // Uploads a picture as the texture every quad samples.
   void Upload(const Picture& picture);
   // Clears, draws the quads and reads the frame back into memory.

@@ -1,0 +1,78 @@
+#pragma once
+
+// A fair comparison of the engine with a reference in one process: both sides warmed up, then
+// timed batch by batch in alternating order (engine first in even rounds, reference first in odd
+// ones), so that neither side always runs on a warmer cache, a later heap or a quieter machine.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+class SideBySide {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Times one batch of each side; `prepareEngine` and `prepareReference` (untimed) run just
+  // before their side's batch.
+  template <typename Engine, typename Reference, typename PrepareEngine, typename PrepareReference>
+  void Round(Engine&& engine, Reference&& reference, PrepareEngine&& prepareEngine,
+             PrepareReference&& prepareReference) {
+    if (rounds_ % 2 == 0) {
+      engine_ += Time(engine, prepareEngine);
+      reference_ += Time(reference, prepareReference);
+    } else {
+      reference_ += Time(reference, prepareReference);
+      engine_ += Time(engine, prepareEngine);
+    }
+    ++rounds_;
+  }
+  template <typename Engine, typename Reference, typename Prepare>
+  void Round(Engine&& engine, Reference&& reference, Prepare&& prepare) {
+    Round(engine, reference, prepare, prepare);
+  }
+  template <typename Engine, typename Reference>
+  void Round(Engine&& engine, Reference&& reference) {
+    Round(engine, reference, [] {});
+  }
+
+  // Forgets the rounds so far (those that warmed both sides up).
+  void Restart() {
+    engine_ = reference_ = 0.0;
+    rounds_ = 0;
+  }
+
+  int64_t Rounds() const { return rounds_; }
+  double EngineSeconds() const { return rounds_ ? engine_ / static_cast<double>(rounds_) : 0.0; }
+  double ReferenceSeconds() const {
+    return rounds_ ? reference_ / static_cast<double>(rounds_) : 0.0;
+  }
+  // The engine's time over the reference's (lower is better; 1.0 costs as much).
+  double Cost() const { return reference_ > 0.0 ? engine_ / reference_ : 0.0; }
+  // The reference's time over the engine's (higher is better; 1.0 is as fast).
+  double Speed() const { return engine_ > 0.0 ? reference_ / engine_ : 0.0; }
+
+ private:
+  template <typename Side, typename Prepare>
+  static double Time(Side& side, Prepare& prepare) {
+    prepare();
+    const auto start = Clock::now();
+    side();
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+
+  double engine_ = 0.0;
+  double reference_ = 0.0;
+  int64_t rounds_ = 0;
+};
+
+// Adds the minimum over repetitions to the aggregates that --benchmark_repetitions prints (the
+// median is built in), for every counter.
+inline void WithMinimum(benchmark::internal::Benchmark* b) {
+  b->ComputeStatistics("min", [](const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+  });
+}
