@@ -18,8 +18,11 @@ class CpuIdSource {
   virtual ~CpuIdSource() = default;
   // False on processors without CPUID (every non-x86 processor).
   virtual bool HasCpuid() const = 0;
-  // The registers of one leaf; all zero for a leaf the processor does not have.
+  // The registers of one leaf (sub-leaf 0); all zero for a leaf the processor does not have.
   virtual CpuidRegisters Query(uint32_t leaf) const = 0;
+  // The register state the operating system saves (XCR0); only valid where leaf 1 reports
+  // OSXSAVE.
+  virtual uint64_t ReadXcr0() const = 0;
   // The time-stamp counter (0 where there is none).
   virtual uint64_t ReadTimestamp() const = 0;
 };
@@ -29,6 +32,7 @@ class SystemCpuId final : public CpuIdSource {
  public:
   bool HasCpuid() const override;
   CpuidRegisters Query(uint32_t leaf) const override;
+  uint64_t ReadXcr0() const override;
   uint64_t ReadTimestamp() const override;
 };
 
@@ -41,6 +45,7 @@ class FakeCpuId final : public CpuIdSource {
     auto it = leaves.find(leaf);
     return it == leaves.end() ? CpuidRegisters{} : it->second;
   }
+  uint64_t ReadXcr0() const override { return xcr0; }
   uint64_t ReadTimestamp() const override {
     timestamp += timestampStep;
     if (onTimestamp) onTimestamp();
@@ -49,6 +54,7 @@ class FakeCpuId final : public CpuIdSource {
 
   bool hasCpuid = true;
   std::map<uint32_t, CpuidRegisters> leaves;
+  uint64_t xcr0 = 0;
   uint64_t timestampStep = 0;
   void (*onTimestamp)() = nullptr;
   mutable uint64_t timestamp = 0;

@@ -66,6 +66,7 @@ void CpuInfo::ReadVendorLeaves(bool amd) {
   r.mmx = Bit(leaf1.edx, 23);
   r.sse = Bit(leaf1.edx, 25);
   r.sse2 = Bit(leaf1.edx, 26);
+  ReadVectorExtensions(leaf1, r);
   if (amd && source_.Query(0x80000000).eax != 0) {
     uint32_t edx = source_.Query(0x80000001).edx;
     r.amd3dNow = Bit(edx, 31);
@@ -84,6 +85,17 @@ void CpuInfo::ReadVendorLeaves(bool amd) {
   TruncateText(d, kDescriptionSize - 1);
   r.description = std::move(d);
   record_ = std::move(r);
+}
+
+void CpuInfo::ReadVectorExtensions(const os::CpuidRegisters& leaf1, Record& r) const {
+  // The system must save the YMM state (and for AVX-512 the mask and ZMM state) across switches.
+  const uint64_t xcr0 = Bit(leaf1.ecx, 27) ? source_.ReadXcr0() : 0;
+  const bool ymm = (xcr0 & 0x6) == 0x6;
+  const bool zmm = ymm && (xcr0 & 0xE0) == 0xE0;
+  if (source_.Query(0).eax < 7) return;
+  const uint32_t ebx = source_.Query(7).ebx;
+  r.avx2 = ymm && Bit(ebx, 5);
+  r.avx512bw = zmm && Bit(ebx, 16) && Bit(ebx, 30);
 }
 
 uint32_t CpuInfo::MeasureMhz(uint32_t milliseconds) const {

@@ -6,11 +6,13 @@
 
 namespace os {
 class CpuIdSource;
-}
+struct CpuidRegisters;
+}  // namespace os
 
-// What the processor offers (MMX, SSE, SSE2, 3DNow!, extended 3DNow!), its family, model and
-// stepping, an estimate of its clock rate and a one-line description. The pixel routines check
-// it once to choose their code paths. The record can be kept in a small cache file.
+// What the processor offers (MMX, SSE, SSE2, 3DNow!, extended 3DNow!, and the AVX2 and AVX-512
+// the pixel routines use), its family, model and stepping, an estimate of its clock rate and a
+// one-line description. The pixel routines check it once to choose their code paths. The record
+// can be kept in a small cache file.
 class CpuInfo {
  public:
   // The record, also the payload of the cache file (532 bytes, little-endian).
@@ -24,6 +26,10 @@ class CpuInfo {
     int32_t family = 0;
     int32_t model = 0;
     std::string description;  // at most kDescriptionSize - 1 bytes
+    // Usable vector extensions: the processor has them and the system saves their registers.
+    // Not kept in the cache file.
+    bool avx2 = false;
+    bool avx512bw = false;  // AVX-512 F and BW
   };
 
   static constexpr size_t kDescriptionSize = 512;
@@ -57,6 +63,7 @@ class CpuInfo {
 
  private:
   void ReadVendorLeaves(bool amd);
+  void ReadVectorExtensions(const os::CpuidRegisters& leaf1, Record& r) const;
 
   const os::CpuIdSource& source_;
   uint32_t measureMs_ = kDefaultMeasureMs;

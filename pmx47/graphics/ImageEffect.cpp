@@ -8,17 +8,12 @@
 #include "pmx47/base/CpuInfo.h"
 #include "pmx47/graphics/BitmapLock.h"
 #include "pmx47/graphics/PixelFormat.h"
+#include "pmx47/graphics/PixelRows.h"
 
 namespace {
 
 std::atomic<bool> gReady{false};
 std::atomic<bool> gHasMmx{false};
-
-// round(t / 255) for 0 <= t <= 65535 - 128.
-inline uint32_t Div255(uint32_t t) {
-  t += 128;
-  return (t + (t >> 8)) >> 8;
-}
 
 inline uint32_t Channel(uint32_t argb, int shift) {
   return (argb >> shift) & 0xFFu;
@@ -88,88 +83,32 @@ void PackPixel(const BitmapLock& lock, uint32_t argb, uint8_t* p) {
   std::memcpy(p, &v, 4);
 }
 
-// round((x * a + d * (255 - a)) / 255) for red, green and blue at once, with opaque alpha. Red
-// and blue share one 32-bit word as two 16-bit lanes (no lane exceeds 65535), so the result is
-// exactly Div255 of each channel.
-inline uint32_t Mix(uint32_t x, uint32_t d, uint32_t a) {
-  const uint32_t ia = 255 - a;
-  uint32_t rb = (x & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * ia + 0x00800080u;
-  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  uint32_t g = ((x >> 8) & 0xFFu) * a + ((d >> 8) & 0xFFu) * ia + 0x80u;
-  g = ((g + (g >> 8)) >> 8) & 0xFFu;
-  return 0xFF000000u | rb | (g << 8);
-}
-
-// Each colour channel of two colours multiplied, round(a * b / 255).
-inline uint32_t Modulate(uint32_t s, uint32_t c) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    out |= Div255(Channel(s, shift) * Channel(c, shift)) << shift;
-  }
-  return out;
-}
-
-// Each colour channel c - s, 0 when negative.
-inline uint32_t Subtract(uint32_t c, uint32_t s) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t cc = Channel(c, shift), sc = Channel(s, shift);
-    out |= (cc > sc ? cc - sc : 0u) << shift;
-  }
-  return out;
-}
-
-// One blend of a preset. X is the stage colour, A the stage alpha.
-template <int kType>
-inline uint32_t BlendPixel(uint32_t s, uint32_t d, uint32_t c) {
-  const uint32_t sa = s >> 24, ca = c >> 24;
-  uint32_t a;
-  if constexpr (kType == 0 || kType == 1 || kType == 4 || kType == 9) {
-    a = sa;
-  } else if constexpr (kType == 2 || kType == 3 || kType == 8) {
-    a = ca;
-  } else {
-    a = Div255(sa * ca);
-  }
-  uint32_t x;
-  if constexpr (kType == 0 || kType == 2 || kType == 5) {
-    x = s;
-  } else if constexpr (kType == 1 || kType == 3 || kType == 7) {
-    x = c;
-  } else if constexpr (kType == 9) {
-    x = Subtract(c, s);
-  } else {
-    x = Modulate(s, c);
-  }
-  return a == 0 ? d : Mix(x, d, a);
-}
-
-template <int kType>
-void BlendRow(const uint32_t* src, uint32_t* dst, int32_t n, uint32_t c) {
-  for (int32_t i = 0; i < n; ++i) {
-    dst[i] = BlendPixel<kType>(kType == 3 ? 0u : src[i], dst[i], c);
+// The stored layout of a lock that has row conversions of its own, or -1.
+int LayoutOf(const BitmapLock& lock) {
+  using L = PixelRows::Layout;
+  const PixelFormat& f = *lock.pixelFormat;
+  const auto masks = [&f](uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return f.alpha.mask == a && f.red.mask == r && f.green.mask == g && f.blue.mask == b;
+  };
+  switch (lock.bitsPerPixel) {
+    case 16:
+      if (masks(0, 0x7C00u, 0x03E0u, 0x001Fu)) return static_cast<int>(L::kRgb555);
+      if (masks(0, 0xF800u, 0x07E0u, 0x001Fu)) return static_cast<int>(L::kRgb565);
+      return -1;
+    case 24:
+      return masks(0, 0xFF0000u, 0xFF00u, 0xFFu) ? static_cast<int>(L::kRgb24) : -1;
+    case 32:
+      return masks(0, 0xFF0000u, 0xFF00u, 0xFFu) ? static_cast<int>(L::kXrgb32) : -1;
+    default:
+      return -1;
   }
 }
 
-using RowFunction = void (*)(const uint32_t* src, uint32_t* dst, int32_t n, uint32_t c);
-
-void CopyRow(const uint32_t* src, uint32_t* dst, int32_t n, uint32_t) {
-  std::memmove(dst, src, static_cast<size_t>(n) * 4);
-}
-void CaptureRow(const uint32_t* src, uint32_t* dst, int32_t n, uint32_t c) {
-  for (int32_t i = 0; i < n; ++i) {
-    dst[i] = src[i] | c;
-  }
-}
-void FillRow(const uint32_t*, uint32_t* dst, int32_t n, uint32_t c) {
-  std::fill(dst, dst + n, c);
-}
-
-RowFunction RowFor(int type) {
-  static constexpr RowFunction kRows[] = {
-      BlendRow<0>, BlendRow<1>, BlendRow<2>, BlendRow<3>, BlendRow<4>, BlendRow<5>, BlendRow<6>,
-      BlendRow<7>, BlendRow<8>, BlendRow<9>, CopyRow,     CaptureRow,  FillRow};
-  return kRows[type];
+// True when the two byte ranges share a byte.
+bool Overlap(const void* a, size_t aBytes, const void* b, size_t bBytes) {
+  const auto* pa = static_cast<const uint8_t*>(a);
+  const auto* pb = static_cast<const uint8_t*>(b);
+  return pa < pb + bBytes && pb < pa + aBytes;
 }
 
 // Source columns for each destination column (nearest, 16.16 steps as the scaling rule gives).
@@ -185,37 +124,44 @@ std::vector<int32_t> ColumnMap(int32_t sourceSize, int32_t targetSize) {
 
 class RowRunner {
  public:
-  RowRunner(const BitmapLock& target, const BitmapLock* source, int type)
-      : target_(target), source_(source), type_(type) {
+  RowRunner(const BitmapLock& target, const BitmapLock* source, int type, PixelRows::Code code)
+      : target_(target), source_(source), type_(type), rows_(PixelRows::Of(code)) {
     width_ = target.rect.Width();
     directTarget_ = IsDirect(target);
+    targetLayout_ = LayoutOf(target);
     if (source_ != nullptr) {
       columns_ = ColumnMap(source_->rect.Width(), width_);
-      rows_ = ColumnMap(source_->rect.Height(), target.rect.Height());
+      lines_ = ColumnMap(source_->rect.Height(), target.rect.Height());
       scaledX_ = source_->rect.Width() != width_;
       directSource_ = IsDirect(*source_) && !scaledX_;
+      sourceLayout_ = scaledX_ ? -1 : LayoutOf(*source_);
       sourceRow_.resize(static_cast<size_t>(width_));
     }
     targetRow_.resize(static_cast<size_t>(width_));
   }
 
   void Run(uint32_t color) {
-    const RowFunction row = RowFor(type_);
+    const PixelRows::Row row = rows_.rows[type_];
     // Replacing types write every pixel: the destination need not be read.
     const bool readTarget = type_ < ImageEffect::kCopy;
+    const size_t rowBytes = static_cast<size_t>(width_) * 4;
     for (int32_t y = 0; y < target_.rect.Height(); ++y) {
       uint8_t* targetBytes = target_.RectRow(y);
       uint32_t* out = directTarget_ ? reinterpret_cast<uint32_t*>(targetBytes) : targetRow_.data();
       if (!directTarget_ && readTarget) {
-        UnpackRow(target_, targetBytes, nullptr, out);
+        UnpackRow(target_, targetLayout_, targetBytes, nullptr, out);
       }
       const uint32_t* in = nullptr;
       if (source_ != nullptr) {
-        const uint8_t* sourceBytes = source_->RectRow(rows_[y]);
-        if (directSource_) {
+        const uint8_t* sourceBytes = source_->RectRow(lines_[y]);
+        // A source row that overlaps the destination row (one image drawn onto itself) is read
+        // as it was before the row is written, as a copy would read it.
+        if (directSource_ && (sourceBytes == targetBytes ||
+                              !Overlap(sourceBytes, rowBytes, targetBytes, rowBytes))) {
           in = reinterpret_cast<const uint32_t*>(sourceBytes);
         } else {
-          UnpackRow(*source_, sourceBytes, scaledX_ ? columns_.data() : nullptr, sourceRow_.data());
+          UnpackRow(*source_, sourceLayout_, sourceBytes, scaledX_ ? columns_.data() : nullptr,
+                    sourceRow_.data());
           in = sourceRow_.data();
         }
       }
@@ -227,8 +173,12 @@ class RowRunner {
   }
 
  private:
-  void UnpackRow(const BitmapLock& lock, const uint8_t* bytes, const int32_t* columns,
+  void UnpackRow(const BitmapLock& lock, int layout, const uint8_t* bytes, const int32_t* columns,
                  uint32_t* out) const {
+    if (columns == nullptr && layout >= 0) {
+      rows_.unpack[layout](bytes, out, width_);
+      return;
+    }
     const int32_t step = lock.BytesPerPixel();
     if (IsDirect(lock)) {
       const uint32_t* pixels = reinterpret_cast<const uint32_t*>(bytes);
@@ -243,6 +193,10 @@ class RowRunner {
   }
 
   void PackRow(uint8_t* bytes, const uint32_t* in) const {
+    if (targetLayout_ >= 0) {
+      rows_.pack[targetLayout_](in, bytes, width_);
+      return;
+    }
     const int32_t step = target_.BytesPerPixel();
     for (int32_t i = 0; i < width_; ++i) {
       PackPixel(target_, in[i], bytes + static_cast<int64_t>(i) * step);
@@ -252,12 +206,15 @@ class RowRunner {
   const BitmapLock& target_;
   const BitmapLock* source_;
   int type_;
+  const PixelRows::Set& rows_;
   int32_t width_ = 0;
   bool directTarget_ = false;
   bool directSource_ = false;
   bool scaledX_ = false;
+  int targetLayout_ = -1;
+  int sourceLayout_ = -1;
   std::vector<int32_t> columns_;
-  std::vector<int32_t> rows_;
+  std::vector<int32_t> lines_;
   std::vector<uint32_t> sourceRow_;
   std::vector<uint32_t> targetRow_;
 };
@@ -280,7 +237,9 @@ bool ImageEffect::Apply(int type) {
   if (needsSource && !IsUsable(source)) {
     return false;
   }
-  RowRunner runner(*destination, needsSource ? source : nullptr, type);
+  // A code path the processor lacks is never run; the baseline gives the same bytes.
+  const PixelRows::Code usable = PixelRows::ProcessorHas(code) ? code : PixelRows::Code::kBaseline;
+  RowRunner runner(*destination, needsSource ? source : nullptr, type, usable);
   runner.Run(color.Packed());
   return true;
 }
@@ -292,6 +251,7 @@ void ImageEffectReady() {
   CpuInfo cpu;
   cpu.SetMeasureMilliseconds(0);  // only the feature flags are wanted
   gHasMmx = cpu.Detect() && cpu.GetRecord().mmx;
+  (void)PixelRows::Best();
 }
 
 bool ImageEffectFeature() {

@@ -3,13 +3,14 @@
 #include <cstdint>
 
 #include "pmx47/graphics/ArgbColor.h"
+#include "pmx47/graphics/PixelRows.h"
 
 struct BitmapLock;
 
 // The blend presets applied on the processor: a locked source rectangle combined into a locked
 // destination rectangle, scaled nearest-neighbour when the two differ in size. Every type gives
-// one result whatever the processor and whatever the depths (one code path, written so that the
-// compiler vectorises the per-row loops):
+// one result whatever the processor and whatever the depths (the row loops of PixelRows, one
+// source built for each instruction set):
 //
 //   types 0-9 blend: per colour channel out = round((X * A + D * (255 - A)) / 255), with X and A
 //     as the preset's stage gives them (modulate = round(a * b / 255), subtract clamps at 0);
@@ -37,6 +38,9 @@ class ImageEffect {
   BitmapLock* destination = nullptr;
   const BitmapLock* source = nullptr;
   ArgbColor color{0u};
+  // The instruction set of the row loops: the processor's best unless a test chooses another
+  // (one the processor lacks runs the baseline).
+  PixelRows::Code code = PixelRows::Best();
 };
 
 // The one-time processor check; the pixel code needs no particular feature, so drawing works

@@ -85,6 +85,40 @@ TEST_F(CpuInfoTest, AmdWithAndWithoutExtendedLeaves) {
             "CPU is AMD MMX 3DNow! 3DNow2! Family 15 Model 12 Step 0");
 }
 
+// AVX2 and AVX-512 count only where the system saves their registers (XCR0, read only when
+// leaf 1 reports OSXSAVE).
+TEST_F(CpuInfoTest, VectorExtensionsNeedTheSystemToSaveTheirState) {
+  constexpr uint32_t kOsxsave = 1u << 27, kAvx2 = 1u << 5, kAvx512f = 1u << 16,
+                     kAvx512bw = 1u << 30;
+  struct Case {
+    uint32_t maxLeaf, leaf1Ecx, leaf7Ebx;
+    uint64_t xcr0;
+    bool avx2, avx512;
+  };
+  const Case cases[] = {
+      {7, kOsxsave, kAvx2 | kAvx512f | kAvx512bw, 0xE7, true, true},
+      {7, kOsxsave, kAvx2 | kAvx512f | kAvx512bw, 0x07, true, false},   // no ZMM state
+      {7, kOsxsave, kAvx2 | kAvx512f | kAvx512bw, 0x03, false, false},  // no YMM state
+      {7, 0, kAvx2 | kAvx512f | kAvx512bw, 0xE7, false, false},         // XCR0 not readable
+      {7, kOsxsave, kAvx2 | kAvx512f, 0xE7, true, false},               // F without BW
+      {6, kOsxsave, kAvx2 | kAvx512f | kAvx512bw, 0xE7, false, false},  // no leaf 7
+  };
+  for (const Case& c : cases) {
+    cpu_.leaves[0] = VendorLeaf("GenuineIntel");
+    cpu_.leaves[0].eax = c.maxLeaf;
+    cpu_.leaves[1] = {Signature(6, 15, 11), 0, c.leaf1Ecx, kSse2};
+    cpu_.leaves[7] = {0, c.leaf7Ebx, 0, 0};
+    cpu_.xcr0 = c.xcr0;
+    CpuInfo info(cpu_);
+    info.SetMeasureMilliseconds(0);
+    ASSERT_TRUE(info.Detect());
+    EXPECT_EQ(info.GetRecord().avx2, c.avx2) << c.leaf7Ebx << " " << c.xcr0;
+    EXPECT_EQ(info.GetRecord().avx512bw, c.avx512) << c.leaf7Ebx << " " << c.xcr0;
+    // The flags are not part of the description or of the cached record.
+    EXPECT_EQ(info.GetRecord().description, "CPU is Intel SSE2");
+  }
+}
+
 TEST_F(CpuInfoTest, NoCpuidAndUnknownVendors) {
   cpu_.hasCpuid = false;
   CpuInfo none(cpu_);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+// The per-row loops of the processor's blends (ImageEffect) and the conversions of the common
+// destination layouts to and from 32-bit ARGB rows, each built for three instruction sets: the
+// x86-64 baseline, AVX2 and AVX-512 (BW). All three are compiled from one source and give the
+// same bytes; the processor's best set is chosen once, when it is first asked for.
+//
+// Blend types 0-9: per colour channel out = round((X * A + D * (255 - A)) / 255), with the type's
+// X and A (see ImageEffect); the written pixel has alpha 255, and a pixel whose A is 0 keeps its
+// destination value. Type 10 copies, 11 ORs the colour onto the source, 12 fills with the colour.
+class PixelRows {
+ public:
+  enum class Code : uint8_t { kBaseline, kAvx2, kAvx512 };
+  static constexpr int kCodeCount = 3;
+
+  // One row: n destination pixels combined with n source pixels (null for types 3 and 12).
+  using Row = void (*)(const uint32_t* source, uint32_t* destination, int32_t n, uint32_t color);
+  // n stored pixels to ARGB words (alpha 255), and ARGB words back to stored pixels.
+  using Unpack = void (*)(const uint8_t* in, uint32_t* out, int32_t n);
+  using Pack = void (*)(const uint32_t* in, uint8_t* out, int32_t n);
+
+  // Stored layouts that have conversions of their own.
+  enum class Layout : uint8_t {
+    kRgb24,   // bytes blue, green, red
+    kXrgb32,  // bytes blue, green, red, unused (written 0)
+    kRgb555,  // 16 bits: unused bit 15 (written 0), red 14-10, green 9-5, blue 4-0
+    kRgb565,  // 16 bits: red 15-11, green 10-5, blue 4-0
+  };
+  static constexpr int kLayoutCount = 4;
+
+  static constexpr int kTypeCount = 13;
+
+  struct Set {
+    Row rows[kTypeCount];
+    Unpack unpack[kLayoutCount];
+    Pack pack[kLayoutCount];
+  };
+
+  // The loops of one instruction set; only call those the processor has.
+  static const Set& Of(Code code);
+  // The best set this processor has, detected once.
+  static Code Best();
+  static bool ProcessorHas(Code code);
+};

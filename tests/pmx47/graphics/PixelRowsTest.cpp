@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pmx47/graphics/BitmapLock.h"
+#include "pmx47/graphics/ImageEffect.h"
+#include "pmx47/graphics/PixelFormat.h"
+#include "pmx47/graphics/PixelRows.h"
+
+// Every instruction set of the blends against the blend rule written out plainly here, on random
+// pictures, for every type, every destination layout and several source layouts, with widths
+// that end inside and outside a vector block and rectangles that start at odd columns.
+
+namespace {
+
+struct Layout {
+  const char* name;
+  int32_t bits;
+  uint32_t alpha, red, green, blue;
+};
+
+const Layout kArgb32{"argb32", 32, 0xFF000000u, 0xFF0000u, 0xFF00u, 0xFFu};
+const Layout kXrgb32{"xrgb32", 32, 0, 0xFF0000u, 0xFF00u, 0xFFu};
+const Layout kRgb24{"rgb24", 24, 0, 0xFF0000u, 0xFF00u, 0xFFu};
+const Layout kRgb555{"rgb555", 16, 0, 0x7C00u, 0x03E0u, 0x001Fu};
+const Layout kRgb565{"rgb565", 16, 0, 0xF800u, 0x07E0u, 0x001Fu};
+const Layout kArgb1555{"argb1555", 16, 0x8000u, 0x7C00u, 0x03E0u, 0x001Fu};  // the generic path
+
+// The lowest bit and the width of a field.
+void Field(uint32_t mask, int& shift, int& width) {
+  const uint64_t wide = mask;
+  shift = 0;
+  while (((wide >> shift) & 1) == 0) ++shift;
+  width = 0;
+  while (((wide >> (shift + width)) & 1) != 0) ++width;
+}
+
+// A field widened to 8 bits by repeating its top bits.
+uint32_t Widen(uint32_t value, uint32_t mask) {
+  if (mask == 0) return 0;
+  int shift = 0, width = 0;
+  Field(mask, shift, width);
+  uint32_t field = (value & mask) >> shift;
+  uint32_t out = 0;
+  for (int filled = 0; filled < 8; filled += width) {
+    out |= filled + width <= 8 ? field << (8 - filled - width) : field >> (filled + width - 8);
+  }
+  return out & 0xFF;
+}
+
+// An 8-bit channel narrowed into a field by dropping its low bits.
+uint32_t Narrow(uint32_t value8, uint32_t mask) {
+  if (mask == 0) return 0;
+  int shift = 0, width = 0;
+  Field(mask, shift, width);
+  return ((value8 >> (8 - width)) << shift) & mask;
+}
+
+uint32_t Load(const uint8_t* p, int32_t bits) {
+  uint32_t v = 0;
+  for (int i = 0; i < bits / 8; ++i) v |= uint32_t{p[i]} << (8 * i);
+  return v;
+}
+
+void Store(uint8_t* p, int32_t bits, uint32_t v) {
+  for (int i = 0; i < bits / 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t ToArgb(const Layout& l, uint32_t stored) {
+  const uint32_t a = l.alpha != 0 ? Widen(stored, l.alpha) : 255;
+  return a << 24 | Widen(stored, l.red) << 16 | Widen(stored, l.green) << 8 | Widen(stored, l.blue);
+}
+
+uint32_t FromArgb(const Layout& l, uint32_t argb) {
+  return Narrow(argb >> 24, l.alpha) | Narrow((argb >> 16) & 0xFF, l.red) |
+         Narrow((argb >> 8) & 0xFF, l.green) | Narrow(argb & 0xFF, l.blue);
+}
+
+// round(t / 255), written as the rounding rule says.
+uint32_t RoundDiv255(uint32_t t) {
+  return (2 * t + 255) / 510;
+}
+
+// The rule of blend types 0-12 for one pixel, in 0xAARRGGBB values.
+uint32_t Expected(int type, uint32_t s, uint32_t d, uint32_t c) {
+  if (type == 10) return s;
+  if (type == 11) return s | c;
+  if (type == 12) return c;
+  const uint32_t sa = s >> 24, ca = c >> 24;
+  uint32_t a = 0;
+  if (type == 0 || type == 1 || type == 4 || type == 9) a = sa;
+  if (type == 2 || type == 3 || type == 8) a = ca;
+  if (type == 5 || type == 6 || type == 7) a = RoundDiv255(sa * ca);
+  if (a == 0) return d;
+  uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t sc = (s >> shift) & 0xFF, cc = (c >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+    uint32_t x = 0;
+    if (type == 0 || type == 2 || type == 5) x = sc;
+    if (type == 1 || type == 3 || type == 7) x = cc;
+    if (type == 4 || type == 6 || type == 8) x = RoundDiv255(sc * cc);
+    if (type == 9) x = cc > sc ? cc - sc : 0;
+    out |= RoundDiv255(x * a + dc * (255 - a)) << shift;
+  }
+  return out;
+}
+
+// A picture in memory with its lock; 4 spare columns on each side.
+struct Picture {
+  Picture(const Layout& layout, int32_t width, int32_t height, std::mt19937& random)
+      : layout(layout) {
+    format.Set(layout.bits, layout.alpha, layout.red, layout.green, layout.blue);
+    lock.width = width + 8;
+    lock.height = height;
+    lock.bitsPerPixel = layout.bits;
+    lock.stride = (lock.width * layout.bits / 8 + 3) & ~3;
+    lock.pixelFormat = &format;
+    bytes.resize(static_cast<size_t>(lock.stride) * height);
+    // Alphas favour 0 and 255, where the rule has its special cases.
+    for (auto& b : bytes) b = static_cast<uint8_t>(random());
+    for (int32_t y = 0; y < height; ++y) {
+      for (int32_t x = 0; x < lock.width; ++x) {
+        const uint32_t pick = random() % 4;
+        if (layout.alpha == 0 || pick >= 2) continue;
+        uint8_t* p = bytes.data() + y * lock.stride + x * layout.bits / 8;
+        const uint32_t v = Load(p, layout.bits) & ~layout.alpha;
+        Store(p, layout.bits, v | (pick == 0 ? 0 : layout.alpha));
+      }
+    }
+    lock.base = bytes.data();
+  }
+  void Lock(int32_t left, int32_t width) {
+    lock.rect = Rect(left, 0, left + width, lock.height);
+    lock.current = lock.RectRow(0);
+  }
+  uint32_t StoredAt(int32_t x, int32_t y) const {
+    return Load(bytes.data() + y * lock.stride + x * layout.bits / 8, layout.bits);
+  }
+
+  const Layout& layout;
+  PixelFormat format;
+  std::vector<uint8_t> bytes;
+  BitmapLock lock;
+};
+
+std::vector<PixelRows::Code> AvailableCodes() {
+  std::vector<PixelRows::Code> codes;
+  for (auto code : {PixelRows::Code::kBaseline, PixelRows::Code::kAvx2, PixelRows::Code::kAvx512})
+    if (PixelRows::ProcessorHas(code)) codes.push_back(code);
+  return codes;
+}
+
+}  // namespace
+
+TEST(PixelRowsTest, EveryInstructionSetGivesThePlainRuleOnRandomPictures) {
+  std::mt19937 random(20241214);
+  const Layout* destinations[] = {&kArgb32, &kXrgb32, &kRgb24, &kRgb555, &kRgb565, &kArgb1555};
+  const Layout* sources[] = {&kArgb32, &kXrgb32, &kRgb24, &kRgb565};
+  constexpr int32_t kHeight = 3;
+  for (PixelRows::Code code : AvailableCodes()) {
+    for (int type = 0; type <= ImageEffect::kMaxType; ++type) {
+      for (const Layout* dl : destinations) {
+        for (const Layout* sl : sources) {
+          // Widths below, at and past the 16-pixel block of the widest set; odd left columns.
+          for (int32_t width : {1, 7, 16, 17, 37}) {
+            const int32_t left = width % 4;
+            Picture target(*dl, width, kHeight, random), source(*sl, width, kHeight, random);
+            const Picture before = target;
+            target.Lock(left, width);
+            source.Lock(3 - left, width);
+            const uint32_t color = random() | (type % 2 ? 0u : 0xFF000000u);
+            ImageEffect effect;
+            effect.destination = &target.lock;
+            effect.source = &source.lock;
+            effect.color = ArgbColor(color);
+            effect.code = code;
+            ASSERT_TRUE(effect.Apply(type));
+            for (int32_t y = 0; y < kHeight; ++y) {
+              for (int32_t x = 0; x < target.lock.width; ++x) {
+                uint32_t expected = before.StoredAt(x, y);
+                if (x >= left && x < left + width) {
+                  const uint32_t s = ToArgb(*sl, source.StoredAt(3 - left + x - left, y));
+                  expected = FromArgb(*dl, Expected(type, s, ToArgb(*dl, expected), color));
+                }
+                ASSERT_EQ(target.StoredAt(x, y), expected)
+                    << "set " << static_cast<int>(code) << " type " << type << " into " << dl->name
+                    << " from " << sl->name << " width " << width << " at " << x << "," << y;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PixelRowsTest, AnImageBlendedOntoItselfReadsEachRowBeforeWritingIt) {
+  std::mt19937 random(7);
+  for (PixelRows::Code code : AvailableCodes()) {
+    for (int32_t shift : {-1, 1, 5}) {
+      Picture picture(kArgb32, 40, 2, random);
+      const Picture before = picture;
+      // Source and destination: the same row, `shift` columns apart.
+      BitmapLock source = picture.lock;
+      picture.Lock(5, 30);
+      source.rect = Rect(5 + shift, 0, 35 + shift, 2);
+      ImageEffect effect;
+      effect.destination = &picture.lock;
+      effect.source = &source;
+      effect.color = ArgbColor(0xFF000000u);
+      effect.code = code;
+      ASSERT_TRUE(effect.Apply(0));
+      for (int32_t y = 0; y < 2; ++y) {
+        for (int32_t x = 5; x < 35; ++x) {
+          const uint32_t expected =
+              Expected(0, before.StoredAt(x + shift, y), before.StoredAt(x, y), 0xFF000000u);
+          ASSERT_EQ(picture.StoredAt(x, y), expected)
+              << "set " << static_cast<int>(code) << " shift " << shift << " at " << x;
+        }
+      }
+    }
+  }
+}
