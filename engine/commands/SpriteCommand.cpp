@@ -109,8 +109,7 @@ void SpriteCommand::Clear(SpriteObject& sprite) {
 }
 
 void SpriteCommand::HasEffect(SpriteObject& sprite) {
-  Results().resultStatus =
-      sprite.gdiMode ? sprite.gdiSprite.GetEffect() != nullptr : sprite.quad.HasEffect();
+  Results().resultStatus = sprite.gdiMode ? !sprite.fadeEffect.IsIdle() : sprite.quad.HasEffect();
 }
 
 void SpriteCommand::IsDetached(SpriteObject& sprite) {

@@ -8,14 +8,14 @@
 
 class Animation;
 class SpriteObject;
+struct EffectSprite;
 struct AnimeFrameEntry;
 
 // Command class 1: the sprite statements 0x100 to 0x14A. SpriteCommand draws through the
 // Direct3D-mode device, GdiSpriteCommand (below) through the GDI-mode device; both serve the
 // same statements with the same arguments, and each sprite element dispatches its own calls
 // on the mode it was reset in. The statement list (statements/Sprite.def) binds each statement to
-// a handler below; the transition statements (mask transition, the run-to-completion effects and
-// the particle effects) have none here and answer Unhandled.
+// a handler below.
 class SpriteCommand : public Command {
  public:
   enum class Mode { kDirect3D, kGdi };
@@ -142,6 +142,21 @@ class SpriteCommand : public Command {
   void BltRegion(SpriteObject& target, const Rect& destination, const Rect& source, bool byRect);
   void ShrinkTextures(SpriteObject& target, SpriteObject& from, const Rect& destination,
                       const Rect& source);
+
+  // Transitions (SpriteCommandEffects.cpp). The run-to-completion ones and the particle effects
+  // draw through Direct3D only and do nothing in GDI mode; the mask transition uses the GDI
+  // fade there.
+  void StartMaskTransition(SpriteObject& sprite);
+  void TextScroll();
+  void Wave();
+  void Roll();
+  void RowFlip();
+  void SpinZoom();
+  void GridParticles();
+  void ParticleField3D();
+  void ScatterParticles();
+  // The sprite element of argument i for an effect (empty when the argument is none).
+  EffectSprite EffectSpriteArg(size_t i) const;
 
   Mode mode_;
 };

@@ -24,6 +24,7 @@ constexpr std::array<const char*, static_cast<size_t>(SpriteMessage::Count)> kUt
     "出力先がレンダーターゲットのスプライトは使用できません",
     "転送先が転送元よりも大きいです",
     "ユーザーフォルダの外を指すファイル名です[ %s ]",
+    "テキスト[ %s ]をロードできませんでした",
 };
 
 }  // namespace

@@ -21,7 +21,8 @@ enum class SpriteMessage {
   FullPath,
   BltToRenderTarget,
   BltEnlarges,
-  BadUserPath,  // %s name
+  BadUserPath,      // %s name
+  ShardFileFailed,  // %s name
   Count
 };
 

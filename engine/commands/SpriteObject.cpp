@@ -37,6 +37,8 @@ void SpriteObject::Reset() {
   font = nullptr;
   savedGdiTarget = nullptr;
   StopBorrowing();
+  // A running mask transition gives the quad its own stages back before the quad is reset.
+  maskEffect.Stop(&quad);
   quad.Reset();
   quad.stages[0].texture = nullptr;
   texture.Release();
@@ -46,6 +48,15 @@ void SpriteObject::Reset() {
   targetSurface.Release();
   UnbindGdiTarget(&gdiSprite);
   gdiSprite.Reset();
+}
+
+EffectSprite SpriteObject::ForEffect() {
+  EffectSprite s;
+  s.quad = &quad;
+  s.texture = &texture;
+  s.life = life_;
+  s.watched = true;
+  return s;
 }
 
 Animation& SpriteObject::GetAnimation() {

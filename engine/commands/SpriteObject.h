@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "engine/script/ScriptObject.h"
+#include "pmx47/graphics/GdiImageEffect.h"
 #include "pmx47/graphics/GdiSprite.h"
 #include "pmx47/graphics/Sprite.h"
 #include "pmx47/graphics/Surface.h"
 #include "pmx47/graphics/Texture.h"
+#include "pmx47/graphics/cEffect/EffectSprite.h"
+#include "pmx47/graphics/cEffect/SpriteEffect.h"
 
 class Animation;
 
@@ -54,6 +57,8 @@ class SpriteObject final : public ScriptObject {
   // (buttons, particle effects, cursor slots) hold this beside it and drop the pointer once it
   // has expired, so a reset variable never leaves them pointing at a stale picture.
   std::weak_ptr<void> Life() const { return life_; }
+  // The quad and picture for the transition effects, watched through the life token.
+  EffectSprite ForEffect();
 
   bool gdiMode = false;
   bool hasAnimation = false;
@@ -62,8 +67,12 @@ class SpriteObject final : public ScriptObject {
   Sprite quad;
   Texture texture;
   Surface targetSurface;
+  // The Direct3D-mode mask transition, attached to the quad while it runs.
+  SpriteEffect maskEffect;
   // The Font element attached by AttachFont; kept for the font commands, never used here.
   ObjectSlot* font = nullptr;
+  // The GDI-mode mask transition; stays attached to the GDI sprite across resets.
+  GdiImageEffect fadeEffect;
 
  private:
   void StopBorrowing();

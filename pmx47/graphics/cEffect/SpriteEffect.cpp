@@ -69,6 +69,15 @@ void SpriteEffect::Restore(Sprite* sprite) {
   state = kDone;
 }
 
+void SpriteEffect::Stop(Sprite* sprite) {
+  if (sprite != nullptr && (flags & kRunning) != 0 && state > kSetUp && state < kDone) {
+    Restore(sprite);
+  }
+  if (sprite != nullptr && sprite->effect == this) sprite->SetEffect(nullptr);
+  flags = 0;
+  state = kDone;
+}
+
 bool SpriteEffect::Update(Sprite* sprite) {
   error.SetCode(ErrorCode::kNone);
   if (sprite == nullptr) {

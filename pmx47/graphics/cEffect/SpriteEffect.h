@@ -35,6 +35,9 @@ class SpriteEffect {
   // One step per draw of the sprite; code 1 and false for a null sprite, false when idle.
   bool Update(Sprite* sprite);
   bool IsDone() const { return state > kRestore; }
+  // Ends the transition now: a sprite already set up gets its stages, blend factors and
+  // corners back; the effect detaches itself.
+  void Stop(Sprite* sprite);
 
   StageRecord savedStages[TextureStages::kStages];
   int32_t savedSourceBlend = video::blend::kSrcAlpha;

@@ -318,12 +318,10 @@ TEST_F(SpriteCommandTest, GdiModeAnswersItsFixedValues) {
             -1879048193);
 }
 
-TEST_F(SpriteCommandTest, TransitionStatementsAreNotServedHere) {
+TEST_F(SpriteCommandTest, OpcodesPastTheListAreNotServed) {
   UseGdi();
-  EXPECT_EQ(Run("sprite sp\nSprite.RowFlip(sp, 3)\nreturn 5\n"), 5);
-  // Neither is any other opcode that the class's list leaves without a handler: the nine
-  // transition statements and the opcodes past 0x14A.
-  EXPECT_EQ(ExpectUnhandledWithoutAHandler(spt::CommandClass::Sprite), 9 + 0xFF - 0x4A);
+  // Every statement of the list has its handler; only the opcodes past 0x14A answer Unhandled.
+  EXPECT_EQ(ExpectUnhandledWithoutAHandler(spt::CommandClass::Sprite), 0xFF - 0x4A);
 }
 
 // A quad that shows another sprite's texture stops showing it when that sprite goes away.
