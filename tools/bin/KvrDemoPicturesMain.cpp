@@ -1,5 +1,7 @@
 // kvr-demo-pictures OUT_DIR: writes the demo game's pictures as BMP files: "bg.bmp", a 640 by
-// 480 background, and "walker.bmp", a strip of four 48 by 48 frames with an animation trailer.
+// 480 background, and "walker.bmp", a strip of four 48 by 48 frames with an animation trailer;
+// for the transitions "dusk.bmp" (a second 640 by 480 scene), "mask.bmp" (a mask opaque in
+// the middle, fading out towards the corners) and "petal.bmp" (a 16 by 16 particle).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -41,6 +43,53 @@ std::vector<uint32_t> Walker() {
   return argb;
 }
 
+// An evening sky from orange to violet with a low sun.
+std::vector<uint32_t> Dusk() {
+  std::vector<uint32_t> argb(kWidth * kHeight);
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const float dx = static_cast<float>(x) - 420.0f, dy = static_cast<float>(y) - 330.0f;
+      const bool sun = dx * dx + dy * dy < 60.0f * 60.0f;
+      const uint32_t red = sun ? 255 : 240 - y * 120 / kHeight;
+      const uint32_t green = sun ? 230 : 140 - y * 110 / kHeight;
+      const uint32_t blue = sun ? 150 : 60 + y * 100 / kHeight;
+      argb[y * kWidth + x] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+    }
+  }
+  return argb;
+}
+
+// White, with alpha falling from the middle of the screen to its corners: the mask transition
+// shows the middle first.
+std::vector<uint32_t> Mask() {
+  std::vector<uint32_t> argb(kWidth * kHeight);
+  const float reach = std::sqrt(320.0f * 320.0f + 240.0f * 240.0f);
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const float dx = static_cast<float>(x) - 320.0f, dy = static_cast<float>(y) - 240.0f;
+      const float share = 1.0f - std::sqrt(dx * dx + dy * dy) / reach;
+      const uint32_t alpha = static_cast<uint32_t>(share * 255.0f);
+      argb[y * kWidth + x] = (alpha << 24) | 0xFFFFFFu;
+    }
+  }
+  return argb;
+}
+
+// A pink petal with soft edges.
+std::vector<uint32_t> Petal() {
+  constexpr uint32_t kSide = 16;
+  std::vector<uint32_t> argb(kSide * kSide);
+  for (uint32_t y = 0; y < kSide; ++y) {
+    for (uint32_t x = 0; x < kSide; ++x) {
+      const float dx = (static_cast<float>(x) - 7.5f) / 7.5f, dy = (static_cast<float>(y) - 7.5f) / 4.5f;
+      const float d = dx * dx + dy * dy;
+      const uint32_t alpha = d < 1.0f ? static_cast<uint32_t>((1.0f - d) * 255.0f) : 0;
+      argb[y * kSide + x] = (alpha << 24) | 0xFFB0C8u;
+    }
+  }
+  return argb;
+}
+
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (!bytes.empty() && kvr::tools::HostFiles::Write(path, bytes)) return true;
   std::fprintf(stderr, "kvr-demo-pictures: cannot write %s\n", path.c_str());
@@ -59,6 +108,9 @@ int main(int argc, char** argv) {
       Write(out + "/bg.bmp", kvr::tools::WriteBmpPicture(kWidth, kHeight, Background())) &&
       Write(out + "/walker.bmp", kvr::tools::WriteBmpPicture(
                                      kCell * kFrames, kCell, Walker(), kCell, kCell,
-                                     kvr::tools::SheetFrames(kFrames, kFrames, kCell, kCell, 150)));
+                                     kvr::tools::SheetFrames(kFrames, kFrames, kCell, kCell, 150))) &&
+      Write(out + "/dusk.bmp", kvr::tools::WriteBmpPicture(kWidth, kHeight, Dusk())) &&
+      Write(out + "/mask.bmp", kvr::tools::WriteBmpPicture(kWidth, kHeight, Mask())) &&
+      Write(out + "/petal.bmp", kvr::tools::WriteBmpPicture(16, 16, Petal()));
   return written ? 0 : 1;
 }
