@@ -73,30 +73,34 @@ struct Scene {
 // Runs one whole transition; returns the frames it presented.
 using Transition = uint64_t (*)(Scene&);
 
-uint64_t RunWave(Scene& scene) {
-  WaveEffect effect;
+// Builds the transition between the scene's two pictures, lets `set` give its speeds, and runs
+// it to its end.
+template <class Effect, class Set>
+uint64_t RunTransition(Scene& scene, Set set) {
+  Effect effect;
   effect.first = scene.Picture(0);
   effect.second = scene.Picture(1);
-  effect.alphaStep = 5;
-  effect.amplitude = 0.1f;
-  effect.frameAngleSpeed = 10;
-  effect.rowAngleSpeed = 2;
+  set(effect);
   effect.Setup(scene.graphics);
   const uint64_t before = scene.sink.frames();
   (void)effect.Run();
   return scene.sink.frames() - before;
 }
 
+uint64_t RunWave(Scene& scene) {
+  return RunTransition<WaveEffect>(scene, [](WaveEffect& e) {
+    e.alphaStep = 5;
+    e.amplitude = 0.1f;
+    e.frameAngleSpeed = 10;
+    e.rowAngleSpeed = 2;
+  });
+}
+
 uint64_t RunSpinZoom(Scene& scene) {
-  SpinZoomEffect effect;
-  effect.first = scene.Picture(0);
-  effect.second = scene.Picture(1);
-  effect.zoomStep = 0.5f;
-  effect.rotationSpeed = 10;
-  effect.Setup(scene.graphics);
-  const uint64_t before = scene.sink.frames();
-  (void)effect.Run();
-  return scene.sink.frames() - before;
+  return RunTransition<SpinZoomEffect>(scene, [](SpinZoomEffect& e) {
+    e.zoomStep = 0.5f;
+    e.rotationSpeed = 10;
+  });
 }
 
 double Seconds(Clock::time_point start) {

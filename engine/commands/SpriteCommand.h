@@ -155,6 +155,10 @@ class SpriteCommand : public Command {
   void GridParticles();
   void ParticleField3D();
   void ScatterParticles();
+  // Builds a run-to-completion transition, lets `arguments` fill it in, sets it up and runs it
+  // (Direct3D only).
+  template <class Effect, class Arguments>
+  void RunToEnd(Arguments arguments);
   // The sprite element of argument i for an effect (empty when the argument is none).
   EffectSprite EffectSpriteArg(size_t i) const;
 

@@ -45,6 +45,16 @@ DGraphics* Graphics() {
 
 }  // namespace
 
+template <class Effect, class Arguments>
+void SpriteCommand::RunToEnd(Arguments arguments) {
+  DGraphics* graphics = Graphics();
+  if (IsGdi() || graphics == nullptr) return;
+  Effect effect;
+  arguments(effect);
+  effect.Setup(*graphics);
+  (void)effect.Run();
+}
+
 EffectSprite SpriteCommand::EffectSpriteArg(size_t i) const {
   SpriteObject* sprite = SpriteArg(i);
   return sprite != nullptr ? sprite->ForEffect() : EffectSprite();
@@ -86,53 +96,41 @@ void SpriteCommand::TextScroll() {
 }
 
 void SpriteCommand::Wave() {
-  DGraphics* graphics = Graphics();
-  if (IsGdi() || graphics == nullptr) return;
-  WaveEffect effect;
-  effect.first = EffectSpriteArg(0);
-  effect.second = EffectSpriteArg(1);
-  effect.alphaStep = GetFloatArg(2);
-  effect.frameAngleSpeed = GetFloatArg(3);
-  effect.rowAngleSpeed = GetFloatArg(4);
-  effect.amplitude = GetFloatArg(5);
-  effect.Setup(*graphics);
-  (void)effect.Run();
+  RunToEnd<WaveEffect>([&](WaveEffect& effect) {
+    effect.first = EffectSpriteArg(0);
+    effect.second = EffectSpriteArg(1);
+    effect.alphaStep = GetFloatArg(2);
+    effect.frameAngleSpeed = GetFloatArg(3);
+    effect.rowAngleSpeed = GetFloatArg(4);
+    effect.amplitude = GetFloatArg(5);
+  });
 }
 
 void SpriteCommand::Roll() {
-  DGraphics* graphics = Graphics();
-  if (IsGdi() || graphics == nullptr) return;
-  RollEffect effect;
-  effect.first = EffectSpriteArg(0);
-  effect.second = EffectSpriteArg(1);
-  effect.speed = GetIntArg(2);
-  effect.bandWidth = GetIntArg(3);
-  effect.Setup(*graphics);
-  (void)effect.Run();
+  RunToEnd<RollEffect>([&](RollEffect& effect) {
+    effect.first = EffectSpriteArg(0);
+    effect.second = EffectSpriteArg(1);
+    effect.speed = GetIntArg(2);
+    effect.bandWidth = GetIntArg(3);
+  });
 }
 
 void SpriteCommand::RowFlip() {
-  DGraphics* graphics = Graphics();
-  if (IsGdi() || graphics == nullptr) return;
-  const int64_t step = GetIntArg(1);
-  RowFlipEffect effect;
-  effect.sprite = EffectSpriteArg(0);
-  effect.closing = step > 0;
-  effect.step = static_cast<int32_t>(std::min<int64_t>(std::llabs(step), INT32_MAX));
-  effect.Setup(*graphics);
-  (void)effect.Run();
+  RunToEnd<RowFlipEffect>([&](RowFlipEffect& effect) {
+    const int64_t step = GetIntArg(1);
+    effect.sprite = EffectSpriteArg(0);
+    effect.closing = step > 0;
+    effect.step = static_cast<int32_t>(std::min<int64_t>(std::llabs(step), INT32_MAX));
+  });
 }
 
 void SpriteCommand::SpinZoom() {
-  DGraphics* graphics = Graphics();
-  if (IsGdi() || graphics == nullptr) return;
-  SpinZoomEffect effect;
-  effect.first = EffectSpriteArg(0);
-  effect.second = EffectSpriteArg(1);
-  effect.zoomStep = GetFloatArg(2);
-  effect.rotationSpeed = GetFloatArg(3);
-  effect.Setup(*graphics);
-  (void)effect.Run();
+  RunToEnd<SpinZoomEffect>([&](SpinZoomEffect& effect) {
+    effect.first = EffectSpriteArg(0);
+    effect.second = EffectSpriteArg(1);
+    effect.zoomStep = GetFloatArg(2);
+    effect.rotationSpeed = GetFloatArg(3);
+  });
 }
 
 void SpriteCommand::GridParticles() {

@@ -81,7 +81,8 @@ std::vector<uint32_t> Petal() {
   std::vector<uint32_t> argb(kSide * kSide);
   for (uint32_t y = 0; y < kSide; ++y) {
     for (uint32_t x = 0; x < kSide; ++x) {
-      const float dx = (static_cast<float>(x) - 7.5f) / 7.5f, dy = (static_cast<float>(y) - 7.5f) / 4.5f;
+      const float dx = (static_cast<float>(x) - 7.5f) / 7.5f,
+                  dy = (static_cast<float>(y) - 7.5f) / 4.5f;
       const float d = dx * dx + dy * dy;
       const uint32_t alpha = d < 1.0f ? static_cast<uint32_t>((1.0f - d) * 255.0f) : 0;
       argb[y * kSide + x] = (alpha << 24) | 0xFFB0C8u;
@@ -106,9 +107,10 @@ int main(int argc, char** argv) {
   const std::string out = argv[1];
   const bool written =
       Write(out + "/bg.bmp", kvr::tools::WriteBmpPicture(kWidth, kHeight, Background())) &&
-      Write(out + "/walker.bmp", kvr::tools::WriteBmpPicture(
-                                     kCell * kFrames, kCell, Walker(), kCell, kCell,
-                                     kvr::tools::SheetFrames(kFrames, kFrames, kCell, kCell, 150))) &&
+      Write(out + "/walker.bmp",
+            kvr::tools::WriteBmpPicture(
+                kCell * kFrames, kCell, Walker(), kCell, kCell,
+                kvr::tools::SheetFrames(kFrames, kFrames, kCell, kCell, 150))) &&
       Write(out + "/dusk.bmp", kvr::tools::WriteBmpPicture(kWidth, kHeight, Dusk())) &&
       Write(out + "/mask.bmp", kvr::tools::WriteBmpPicture(kWidth, kHeight, Mask())) &&
       Write(out + "/petal.bmp", kvr::tools::WriteBmpPicture(16, 16, Petal()));

@@ -107,8 +107,8 @@ bool DPolygon<V>::Draw() {
   const uint32_t stride = sizeof(V);
   if (indexed) {
     this->lastResult = target->DrawIndexedPrimitiveUp(
-        this->primitiveType, 0, static_cast<uint32_t>(this->vertices.size()),
-        this->primitiveCount, this->indices.data(), this->vertices.data(), stride);
+        this->primitiveType, 0, static_cast<uint32_t>(this->vertices.size()), this->primitiveCount,
+        this->indices.data(), this->vertices.data(), stride);
   } else {
     this->lastResult = target->DrawPrimitiveUp(this->primitiveType, this->primitiveCount,
                                                this->vertices.data(), stride);
@@ -154,7 +154,6 @@ bool DGraphics::InitPolygon(DPolygon<TLVertex>* polygon, uint32_t vertexCount,
   return Begin() && InitMesh(this, polygon, vertexCount, indexCount);
 }
 
-bool DGraphics::InitPolygon(DPolygon<LVertex>* polygon, uint32_t vertexCount,
-                            uint32_t indexCount) {
+bool DGraphics::InitPolygon(DPolygon<LVertex>* polygon, uint32_t vertexCount, uint32_t indexCount) {
   return Begin() && InitMesh(this, polygon, vertexCount, indexCount);
 }

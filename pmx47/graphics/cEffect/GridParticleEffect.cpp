@@ -38,8 +38,8 @@ int32_t GridParticleEffect::FinishedRow() const {
   for (int32_t r = 0; r < rows; ++r) {
     bool all = true;
     for (int32_t c = 0; c < columns && all; ++c) {
-      all = mesh.vertices[4 * (static_cast<size_t>(r) * columns + c)].y >=
-            static_cast<float>(limit);
+      all =
+          mesh.vertices[4 * (static_cast<size_t>(r) * columns + c)].y >= static_cast<float>(limit);
     }
     if (all) return r;
   }

@@ -56,8 +56,13 @@ void ParticleField3DEffect::BuildRow(int32_t k) {
     const float xs[4] = {x, x + kQuadSize, x, x + kQuadSize};
     const float zs[4] = {z, z, z - kQuadSize, z - kQuadSize};
     for (int c = 0; c < 4; ++c) {
-      mesh.vertices[4 * i + c] = {xs[c], startHeight, zs[c], 0, 0xFFFFFFFFu,
-                                  static_cast<float>(c % 2), static_cast<float>(c / 2)};
+      mesh.vertices[4 * i + c] = {xs[c],
+                                  startHeight,
+                                  zs[c],
+                                  0,
+                                  0xFFFFFFFFu,
+                                  static_cast<float>(c % 2),
+                                  static_cast<float>(c / 2)};
     }
     const uint16_t order[6] = {0, 1, 2, 2, 1, 3};
     for (int j = 0; j < 6; ++j) mesh.indices[6 * i + j] = static_cast<uint16_t>(4 * i + order[j]);

@@ -19,8 +19,14 @@ bool Build(DGraphics& graphics, DPolygon<TLVertex>& mesh, int64_t count, Texture
   const float xs[4] = {0, w, 0, w}, ys[4] = {0, 0, h, h};
   for (uint32_t q = 0; q < n; ++q) {
     for (int c = 0; c < 4; ++c) {
-      mesh.vertices[4 * q + c] = {xs[c], ys[c], 1.0f, 0.9f, 0xFFFFFFFFu, 0,
-                                  static_cast<float>(c % 2), static_cast<float>(c / 2)};
+      mesh.vertices[4 * q + c] = {xs[c],
+                                  ys[c],
+                                  1.0f,
+                                  0.9f,
+                                  0xFFFFFFFFu,
+                                  0,
+                                  static_cast<float>(c % 2),
+                                  static_cast<float>(c / 2)};
     }
     const uint16_t order[6] = {0, 1, 2, 2, 1, 3};
     for (int i = 0; i < 6; ++i) mesh.indices[6 * q + i] = static_cast<uint16_t>(4 * q + order[i]);

@@ -36,8 +36,8 @@ void RollEffect::BuildStrip(int32_t k, const EffectSprite& sprite) {
     LVertex& top = mesh.vertices[2 * j];
     LVertex& bottom = mesh.vertices[2 * j + 1];
     top = {x, 1.5f, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, static_cast<float>(j) / levelW, 0};
-    bottom = {x, -1.5f, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, static_cast<float>(j) / levelW,
-              height / levelH};
+    bottom = {
+        x, -1.5f, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, static_cast<float>(j) / levelW, height / levelH};
   }
   mesh.material.diffuse = mesh.material.ambient = {1, 1, 1, 1};
   mesh.primitiveType = video::PrimitiveType::kTriangleStrip;

@@ -13,10 +13,10 @@ constexpr float kFrameReach = 100000.0f;
 constexpr float kHalfWindowWidth = 127.0f, kHalfWindowHeight = 128.0f;
 
 // Eight frame cells around the window (vertices 16-19) of the 4 x 4 grid 0-15.
-constexpr uint16_t kTriangles[54] = {
-    0, 1, 5,   0, 5,  4,  1,  2,  6,  1,  6,  5,  2,  3,  7,  2,  7,  6,
-    4, 5, 9,   4, 9,  8,  16, 17, 19, 16, 19, 18, 6,  7,  11, 6,  11, 10,
-    8, 9, 13,  8, 13, 12, 9,  10, 14, 9,  14, 13, 10, 11, 15, 10, 15, 14};
+constexpr uint16_t kTriangles[54] = {0,  1,  5,  0, 5,  4,  1,  2,  6,  1,  6,  5,  2,  3,
+                                     7,  2,  7,  6, 4,  5,  9,  4,  9,  8,  16, 17, 19, 16,
+                                     19, 18, 6,  7, 11, 6,  11, 10, 8,  9,  13, 8,  13, 12,
+                                     9,  10, 14, 9, 14, 13, 10, 11, 15, 10, 15, 14};
 
 }  // namespace
 
@@ -46,8 +46,14 @@ void SpinZoomEffect::BuildMesh() {
   }
   const float wx[4] = {xs[1], xs[2], xs[1], xs[2]}, wy[4] = {ys[1], ys[1], ys[2], ys[2]};
   for (int i = 0; i < 4; ++i) {
-    mesh.vertices[16 + i] = {wx[i],  wy[i], 1.0f, 0.9f, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                             static_cast<float>(i % 2), static_cast<float>(i / 2)};
+    mesh.vertices[16 + i] = {wx[i],
+                             wy[i],
+                             1.0f,
+                             0.9f,
+                             0xFFFFFFFFu,
+                             0xFFFFFFFFu,
+                             static_cast<float>(i % 2),
+                             static_cast<float>(i / 2)};
   }
   for (int i = 0; i < 54; ++i) mesh.indices[i] = kTriangles[i];
   mesh.primitiveType = video::PrimitiveType::kTriangleList;

@@ -115,8 +115,7 @@ void TextScrollEffect::Run() {
         DPolygon<LVertex>& shard = shards[i];
         if (shard.primitiveCount == 0) continue;
         shard.material.diffuse = {1, 1, 1, alpha};
-        shard.translation.AddTranslation(sidewaysSpeeds[i], initialSpeed - gravity * frameCount,
-                                         0);
+        shard.translation.AddTranslation(sidewaysSpeeds[i], initialSpeed - gravity * frameCount, 0);
         shard.rotation.AddRotation(rotationSpeeds[i][0], rotationSpeeds[i][1],
                                    rotationSpeeds[i][2]);
         (void)shard.Render();

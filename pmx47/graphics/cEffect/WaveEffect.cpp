@@ -64,8 +64,8 @@ void WaveEffect::MoveRows(int32_t k, const EffectRange& frameAngle, float factor
   EffectRange rowAngle(0, 359, rowAngleSpeed, frameAngle.Get());
   const size_t rows = mesh.vertices.size() / 4;
   for (size_t r = 0; r < rows; ++r) {
-    const float d = factor * amplitude *
-                    static_cast<float>(std::sin(rowAngle.Get() * 3.1415926535 / 180.0));
+    const float d =
+        factor * amplitude * static_cast<float>(std::sin(rowAngle.Get() * 3.1415926535 / 180.0));
     rowAngle.WrapAdd();
     TLVertex* v = &mesh.vertices[4 * r];
     v[0].x = v[2].x = d;

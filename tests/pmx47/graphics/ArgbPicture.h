@@ -22,8 +22,8 @@ inline void LoadArgbPicture(DGraphics& graphics, Texture* texture, uint32_t w, u
   }
   std::vector<uint8_t> png;
   ASSERT_TRUE(video::PngWriter::Encode(w, h, static_cast<int32_t>(w * 4), bgra.data(), true, &png));
-  ASSERT_TRUE(graphics.LoadTextureFromMemory(texture, png.data(), png.size(),
-                                             video::Pool::kManaged, 0, video::Format::kA8R8G8B8));
+  ASSERT_TRUE(graphics.LoadTextureFromMemory(texture, png.data(), png.size(), video::Pool::kManaged,
+                                             0, video::Format::kA8R8G8B8));
 }
 
 // The same from a function of the pixel position.

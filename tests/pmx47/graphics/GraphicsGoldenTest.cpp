@@ -12,8 +12,8 @@
 #include "pmx47/graphics/DeviceScreenCapture.h"
 #include "pmx47/graphics/Sprite.h"
 #include "pmx47/graphics/Texture.h"
-#include "tests/pmx47/graphics/ArgbPicture.h"
 #include "tests/platform/video/GoldenImage.h"
+#include "tests/pmx47/graphics/ArgbPicture.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

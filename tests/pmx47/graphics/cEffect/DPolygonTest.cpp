@@ -96,8 +96,8 @@ TEST_F(DPolygonTest, CountsBeyondTheMeshAreRefused) {
     EXPECT_EQ(mesh.Draw(), c.draws) << c.count;
     EXPECT_EQ(r.device->draws() - before, c.draws ? 1 : 0) << c.count;
     if (!c.draws) {
-      EXPECT_EQ(mesh.polygonError.GetCode(), c.indices != 0 ? PolygonError::kIndexedDrawFailed
-                                                            : PolygonError::kDrawFailed);
+      EXPECT_EQ(mesh.polygonError.GetCode(),
+                c.indices != 0 ? PolygonError::kIndexedDrawFailed : PolygonError::kDrawFailed);
     }
   }
   DPolygon<TLVertex> mesh;

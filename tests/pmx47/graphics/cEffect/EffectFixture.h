@@ -47,7 +47,7 @@ struct DrawLog {
   struct Entry {
     video::PrimitiveType type;
     uint32_t stride;
-    int frame;  // presents before this draw
+    int frame;                     // presents before this draw
     std::vector<TLVertex> screen;  // pre-transformed draws
     std::vector<LVertex> world;    // transformed draws
     uint32_t indexCount;
@@ -55,8 +55,8 @@ struct DrawLog {
 
   explicit DrawLog(RecordingGraphics& r) : r_(r) {
     r.device->SetDrawObserver([this](const video::RecordingDevice::Draw& d) {
-      Entry e{d.type, d.stride, r_.device->Count(video::DeviceCall::kPresent), {}, {},
-              d.indexCount};
+      Entry e{d.type, d.stride, r_.device->Count(video::DeviceCall::kPresent),
+              {},     {},       d.indexCount};
       if (d.stride == sizeof(TLVertex)) {
         const auto* v = static_cast<const TLVertex*>(d.vertices);
         e.screen.assign(v, v + d.vertexCount);

@@ -30,7 +30,8 @@ class ParticleEffectTest : public ::testing::Test {
 // Top-left y of each quad of a grid row.
 std::vector<float> RowY(const GridParticleEffect& e, int32_t row) {
   std::vector<float> ys;
-  for (int32_t c = 0; c < e.columns; ++c) ys.push_back(e.mesh.vertices[4 * (row * e.columns + c)].y);
+  for (int32_t c = 0; c < e.columns; ++c)
+    ys.push_back(e.mesh.vertices[4 * (row * e.columns + c)].y);
   return ys;
 }
 
@@ -56,7 +57,7 @@ TEST_F(ParticleEffectTest, GridRecyclesOneFinishedRowAtATime) {
   grid.Step();  // row 0 reaches 600 and goes back; row 1 (at 596) does not
   EXPECT_EQ(RowY(grid, 0), std::vector<float>(10, 590));
   EXPECT_EQ(RowY(grid, 1), std::vector<float>(10, 596));
-  EXPECT_EQ(grid.mesh.vertices[0].x, 10.0f);  // back on the start line, no jitter
+  EXPECT_EQ(grid.mesh.vertices[0].x, 10.0f);              // back on the start line, no jitter
   EXPECT_EQ(grid.mesh.vertices[40].x, 10.0f + 5 * 1.5f);  // no velocity jitter: exactly vx
   EXPECT_EQ(log.entries.size(), 5u);
   EXPECT_EQ(log.entries.back().indexCount, 6u * 50);
@@ -78,8 +79,11 @@ TEST_F(ParticleEffectTest, GridNeverDrawsFromASpriteLetGo) {
     bool forget;
     size_t draws;
   };
-  const Case cases[] = {{2, 2, false, 1}, {2, 2, true, 0}, {0, 5, false, 0},
-                        {-3, 5, false, 0}, {200, 200, false, 0}};  // past 16-bit indices
+  const Case cases[] = {{2, 2, false, 1},
+                        {2, 2, true, 0},
+                        {0, 5, false, 0},
+                        {-3, 5, false, 0},
+                        {200, 200, false, 0}};  // past 16-bit indices
   for (const Case& c : cases) {
     Picture p{r.graphics, 8, 8};
     GridParticleEffect grid;

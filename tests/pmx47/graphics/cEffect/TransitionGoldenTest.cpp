@@ -65,10 +65,9 @@ class TransitionGoldenTest : public ::testing::Test {
         << "the OpenGL tests need an offscreen EGL context: " << graphics_.error.message;
     // First picture: red with a darker band at the top; second: blue and green halves with a
     // white top-left texel (the spin-zoom frame's colour).
-    graphics_testing::LoadArgbPicture(graphics_, &firstTexture_, kWidth, kHeight,
-                                      [](uint32_t, uint32_t y) -> uint32_t {
-                                        return y < 20 ? 0xFF800000u : 0xFFFF0000u;
-                                      });
+    graphics_testing::LoadArgbPicture(
+        graphics_, &firstTexture_, kWidth, kHeight,
+        [](uint32_t, uint32_t y) -> uint32_t { return y < 20 ? 0xFF800000u : 0xFFFF0000u; });
     graphics_testing::LoadArgbPicture(graphics_, &secondTexture_, kWidth, kHeight,
                                       [](uint32_t x, uint32_t y) -> uint32_t {
                                         if (x == 0 && y == 0) return 0xFFFFFFFFu;
@@ -106,10 +105,9 @@ TEST_F(TransitionGoldenTest, MaskTransitionShowsTheMostOpaqueMaskFirst) {
   os::SetCurrentClock(&clock);
   Texture maskTexture;
   // The mask's alpha grows from left to right: 255 at the right edge.
-  graphics_testing::LoadArgbPicture(graphics_, &maskTexture, kWidth, kHeight,
-                                    [](uint32_t x, uint32_t) -> uint32_t {
-                                      return (x * 255 / (kWidth - 1)) << 24 | 0xFFFFFF;
-                                    });
+  graphics_testing::LoadArgbPicture(
+      graphics_, &maskTexture, kWidth, kHeight,
+      [](uint32_t x, uint32_t) -> uint32_t { return (x * 255 / (kWidth - 1)) << 24 | 0xFFFFFF; });
   SpriteEffect effect;
   effect.StartTimed(&maskTexture, 1000);
   first_.SetEffect(&effect);
@@ -189,10 +187,10 @@ TEST_F(TransitionGoldenTest, TextScrollShardsFallAndFade) {
   effect.initialSpeed = 0;
   effect.gravity = 0.002f;
   // Four shards, each a quarter of the picture, pivoting on their own centres.
-  effect.Setup(graphics_, {"50\t37\t0\t0\t100\t0\t100\t75\t0\t75",
-                           "150\t37\t100\t0\t200\t0\t200\t75\t100\t75",
-                           "50\t112\t0\t75\t100\t75\t100\t150\t0\t150",
-                           "150\t112\t100\t75\t200\t75\t200\t150\t100\t150"});
+  effect.Setup(graphics_,
+               {"50\t37\t0\t0\t100\t0\t100\t75\t0\t75", "150\t37\t100\t0\t200\t0\t200\t75\t100\t75",
+                "50\t112\t0\t75\t100\t75\t100\t150\t0\t150",
+                "150\t112\t100\t75\t200\t75\t200\t150\t100\t150"});
   frames_.Want(0);
   frames_.Want(30);
   effect.Run();
