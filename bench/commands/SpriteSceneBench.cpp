@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/commands/SpriteCommand.h"
 #include "engine/commands/SpriteGraphics.h"
 #include "engine/commands/SpriteObject.h"
 #include "engine/script/Script.h"
@@ -54,6 +55,7 @@ struct Scene {
     if (!graphics.Create(system, gdiMode, kWidth, kHeight, nullptr)) {
       std::fprintf(stderr, "no drawing device: %s\n", graphics.error.c_str());
     }
+    InstallSpriteCommand(gdiMode);
     rt.runningFlag = true;
     kvr::tools::AsmOptions options;
     const auto out = kvr::tools::ScriptAssembler::Assemble(

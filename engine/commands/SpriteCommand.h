@@ -171,6 +171,6 @@ class GdiSpriteCommand final : public SpriteCommand {
 };
 
 // Registers the Sprite element type and installs the command of class 1 for the drawing mode
-// (TheSpriteDevices().gdiMode is set to it) with its load-error boxes enabled. Call after
-// InitCommandTable.
+// (TheSpriteDevices().gdiMode is set to it) with its load-error boxes enabled. kvr and
+// kvr-headless call it through InstallCommandClasses; tests of the class call it directly.
 void InstallSpriteCommand(bool gdiMode);

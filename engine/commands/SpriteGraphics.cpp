@@ -1,6 +1,5 @@
 #include "engine/commands/SpriteGraphics.h"
 
-#include "engine/commands/SpriteCommand.h"
 #include "engine/commands/SpriteDevices.h"
 #include "pmx47/base/GameSystem.h"
 
@@ -41,7 +40,6 @@ bool SpriteGraphics::Create(GameSystem& system, bool gdiMode, int32_t width, int
   }
   devices.system = &system;
   system.SetDeviceLoaders(devices.PictureLoaders());
-  InstallSpriteCommand(gdiMode);
   created_ = true;
   return true;
 }

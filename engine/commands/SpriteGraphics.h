@@ -14,10 +14,10 @@ class FrameSink;
 
 // The drawing device the sprite commands use, made for the chosen mode: the Direct3D-mode
 // device (offscreen OpenGL) or the GDI-mode device with its back buffer. Create fills
-// TheSpriteDevices, hands GameSystem the picture loaders and installs the sprite command of the
-// mode. The Direct3D-mode device draws on one thread at a time: the thread that creates it
-// holds it until DetachDrawingThread, and the drawing (script) thread calls AttachDrawingThread
-// first.
+// TheSpriteDevices and hands GameSystem the picture loaders; the sprite command of the mode is
+// installed with the other command classes. The Direct3D-mode device draws on one thread at a
+// time: the thread that creates it holds it until DetachDrawingThread, and the drawing (script)
+// thread calls AttachDrawingThread first.
 class SpriteGraphics {
  public:
   SpriteGraphics() = default;

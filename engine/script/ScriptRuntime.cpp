@@ -95,11 +95,10 @@ void ScriptRuntime::BindPendingArguments() {
 
 ScriptRuntime gScriptRuntime;
 
-bool InitCommandTable(bool gdiMode) {
+void InitCommandTable() {
   static GlobalCommand global;
   Runtime().SetCommand(static_cast<int>(spt::CommandClass::Global), &global);
   Runtime().stockGlobalCommand = &global;
   static FunctionCommand function;
   Runtime().SetCommand(static_cast<int>(spt::CommandClass::Function), &function);
-  return gdiMode;
 }

@@ -111,5 +111,6 @@ inline ScriptRuntime& Runtime() {
   return gScriptRuntime;
 }
 
-// Fills the command table with the command classes that exist; returns the GDI setting.
-bool InitCommandTable(bool gdiMode = false);
+// Installs the interpreter's own command classes (0 and 17); the others are installed with them
+// by InstallCommandClasses (engine/shell/CommandClasses.h).
+void InitCommandTable();

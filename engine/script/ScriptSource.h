@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,17 +11,6 @@ class ScriptSource {
  public:
   virtual ~ScriptSource() = default;
   [[nodiscard]] virtual bool LoadDataFile(const std::string& name, std::vector<uint8_t>& out) = 0;
-};
-
-// Reads data files from one folder on disk; names are resolved without regard to the case of
-// A-Z. Used by the headless runner and tests until the game-system loaders serve the engine.
-class FolderScriptSource : public ScriptSource {
- public:
-  explicit FolderScriptSource(std::filesystem::path folder) : folder_(std::move(folder)) {}
-  [[nodiscard]] bool LoadDataFile(const std::string& name, std::vector<uint8_t>& out) override;
-
- private:
-  std::filesystem::path folder_;
 };
 
 // Script files held in memory by name, for programs that build their images in the process

@@ -14,6 +14,8 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/ScriptSource.h"
 #include "engine/script/ShellHost.h"
+#include "engine/shell/CommandClasses.h"
+#include "engine/shell/GameDataSource.h"
 #include "engine/shell/GlobalDataFile.h"
 #include "engine/shell/PresenterSink.h"
 #include "platform/os/CodePage.h"
@@ -104,20 +106,6 @@ class Engine::WindowBoxHost final : public ScriptMessageBoxHost {
 
 // Script images and the global data come from the data kind's folder, override folder or
 // archive.
-class Engine::GameDataSource final : public ScriptSource {
- public:
-  explicit GameDataSource(GameSystem& system) : system_(system) {}
-  bool LoadDataFile(const std::string& name, std::vector<uint8_t>& out) override {
-    File file;
-    if (!system_.LoadDataFile(file, name)) return false;
-    out.assign(file.GetData(), file.GetData() + file.GetDataSize());
-    return true;
-  }
-
- private:
-  GameSystem& system_;
-};
-
 Engine::Engine(ui::WindowSystem& windows, Settings settings)
     : windows_(windows),
       settings_(std::move(settings)),
@@ -182,7 +170,7 @@ void Engine::StartUp() {
     return Fail(Sjis("スキップマップのロードに失敗しました\n") + skipMap_.GetPath());
   }
   if (!InitializeSystem()) return;
-  InitCommandTable(config_.IsGdiMode());
+  InstallCommandClasses({.gdiMode = config_.IsGdiMode()});
 }
 
 bool Engine::InitializeSystem() {
@@ -200,29 +188,12 @@ bool Engine::InitializeSystem() {
 }
 
 bool Engine::PrepareGameData() {
-  GameSystem::StartupPaths paths;
-  paths.folderNames = config_.file.folders;
-  paths.archiveNames = config_.file.archives;
-  paths.overrideNames = config_.file.overrides;
-  paths.cdMarkers = {StartupFile::Entry(config_.file.gameInfo, 0)};
-  for (const auto& voice : config_.file.voices) {
-    paths.voicePacks.push_back({voice.folder, voice.archive, voice.overrideFolder});
-  }
-  paths.userFolderOption = config_.UsesUserFolder();
-  paths.userFilesSubPath = config_.file.userFolderSubPath;
-  gameSystem_.SetStartupPaths(std::move(paths));
   retryBoxes_.SetOwner(MainWindow());
   gameSystem_.SetBoxHost(&retryBoxes_);
-  gameSystem_.FindDataCd();
-  gameSystem_.SetProgramFolder(settings_.gameFolder);
-  gameSystem_.ResolveUserFolder();
-  gameSystem_.ResolveProgramSubfolder();
-  if (!gameSystem_.ResolveDataFolders()) {
+  if (!config_.ApplyTo(gameSystem_, settings_.gameFolder)) {
     FatalExit();  // the player cancelled the search for the game CD
     return false;
   }
-  gameSystem_.BuildArchivePaths();
-  gameSystem_.BuildUserFilePaths();
   source_ = std::make_unique<GameDataSource>(gameSystem_);
   Runtime().source = source_.get();
   if (!LoadGlobalData()) return false;

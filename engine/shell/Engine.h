@@ -101,8 +101,6 @@ class Engine final : public ShellServices {
  private:
   class WindowShellHost;
   class WindowBoxHost;
-  class GameDataSource;
-
   bool InitializeSystem();
   bool PrepareGameData();
   bool LoadGlobalData();

@@ -1,6 +1,7 @@
 #include "engine/shell/StartupConfig.h"
 
 #include "platform/os/CodePage.h"
+#include "pmx47/base/GameSystem.h"
 #include "pmx47/base/TextFile.h"
 
 namespace {
@@ -28,6 +29,28 @@ bool StartupConfig::ReadStartupFile(const std::string& programFolder, std::strin
     return false;
   }
   PrepareConfiguredScripts();
+  return true;
+}
+
+bool StartupConfig::ApplyTo(GameSystem& system, const std::string& gameFolder) const {
+  GameSystem::StartupPaths paths;
+  paths.folderNames = file.folders;
+  paths.archiveNames = file.archives;
+  paths.overrideNames = file.overrides;
+  paths.cdMarkers = {StartupFile::Entry(file.gameInfo, 0)};
+  for (const auto& voice : file.voices) {
+    paths.voicePacks.push_back({voice.folder, voice.archive, voice.overrideFolder});
+  }
+  paths.userFolderOption = UsesUserFolder();
+  paths.userFilesSubPath = file.userFolderSubPath;
+  system.SetStartupPaths(std::move(paths));
+  system.FindDataCd();
+  system.SetProgramFolder(gameFolder);
+  system.ResolveUserFolder();
+  system.ResolveProgramSubfolder();
+  if (!system.ResolveDataFolders()) return false;
+  system.BuildArchivePaths();
+  system.BuildUserFilePaths();
   return true;
 }
 

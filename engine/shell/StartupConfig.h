@@ -6,6 +6,7 @@
 
 #include "engine/shell/StartupFile.h"
 
+class GameSystem;
 class ScriptSource;
 
 // The start-up record of the running game: what "kvr.agi" says, the configured scripts, and the
@@ -22,6 +23,12 @@ class StartupConfig {
   // Reads "kvr.agi" in the program folder. False with the box text of the failure (Shift-JIS)
   // when the file cannot be opened or is damaged.
   [[nodiscard]] bool ReadStartupFile(const std::string& programFolder, std::string& message);
+
+  // Points the game system at the game's data as this file describes it: its folders, archives
+  // and override folders below the game folder (or on the game CD), and the user folder. A
+  // default record puts everything in the game folder. False when a data folder is missing and
+  // the player gave up looking for the game CD.
+  [[nodiscard]] bool ApplyTo(GameSystem& system, const std::string& gameFolder) const;
 
   // The configured scripts: list A's names, with ".spt" added unless a name ends in "spt" (any
   // letter case); empty for names the list does not give.

@@ -7,6 +7,12 @@
 
 namespace video {
 
+std::string PngFrameSink::FileName(uint64_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(number));
+  return name;
+}
+
 void PngFrameSink::OnFrame(const Frame& frame) {
   width_ = frame.width;
   height_ = frame.height;
@@ -17,10 +23,7 @@ void PngFrameSink::OnFrame(const Frame& frame) {
                 static_cast<size_t>(frame.width) * 4);
   }
   if (!folder_.empty()) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame%05llu.png",
-                  static_cast<unsigned long long>(frame.index));
-    if (!PngWriter::WriteFile(folder_ + "/" + name, frame.width, frame.height,
+    if (!PngWriter::WriteFile(folder_ + "/" + FileName(frames_ + 1), frame.width, frame.height,
                               static_cast<int32_t>(frame.width * 4), last_.data(),
                               /*alpha=*/false)) {
       writeFailed_ = true;

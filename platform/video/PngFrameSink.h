@@ -9,11 +9,15 @@
 namespace video {
 
 // The headless frame sink: keeps the last frame and, when given a folder, writes every frame
-// there as "frame00000.png", "frame00001.png", ... Unpaced: frames are written as fast as they
-// are presented.
+// there as "frame-000001.png", "frame-000002.png", ... (FileName). Unpaced: frames are written as
+// fast as they are presented.
 class PngFrameSink : public FrameSink {
  public:
   explicit PngFrameSink(std::string folder = {}) : folder_(std::move(folder)) {}
+
+  // The file name of the n-th presented frame (counted from 1); kvr --dump-frames names its
+  // frames the same way.
+  static std::string FileName(uint64_t number);
 
   void OnFrame(const Frame& frame) override;
 

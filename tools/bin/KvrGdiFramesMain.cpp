@@ -1,5 +1,5 @@
 // kvr-gdi-frames OUT_DIR [FRAMES]: draws the GDI-mode demo scene headless, with a masked fade
-// over the frames, and writes every presented frame as OUT_DIR/frame00000.png, ...
+// over the frames, and writes every presented frame as OUT_DIR/frame-000001.png, ...
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

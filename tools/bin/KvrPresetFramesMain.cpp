@@ -2,7 +2,7 @@
 // with an "ANIMV450" trailer), loads it through the Direct3D-mode device on the offscreen
 // OpenGL context, draws it with each of the thirteen blend presets over a checkered
 // background (one frame per preset, the animation stepping along) and writes every presented
-// frame as OUT_DIR/frame00000.png, ... No display is needed.
+// frame as OUT_DIR/frame-000001.png, ... No display is needed.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>

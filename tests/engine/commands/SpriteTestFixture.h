@@ -55,9 +55,13 @@ class SpriteCommandTest : public ScriptTest {
   void UseDirect3D() {
     ASSERT_TRUE(graphics.Create(system, /*gdiMode=*/false, kWidth, kHeight, &sink))
         << "needs an offscreen EGL context: " << graphics.error;
+    InstallSpriteCommand(/*gdiMode=*/false);
   }
 
-  void UseGdi() { ASSERT_TRUE(graphics.Create(system, /*gdiMode=*/true, kWidth, kHeight, &sink)); }
+  void UseGdi() {
+    ASSERT_TRUE(graphics.Create(system, /*gdiMode=*/true, kWidth, kHeight, &sink));
+    InstallSpriteCommand(/*gdiMode=*/true);
+  }
 
   void Use(bool gdiMode) {
     if (gdiMode) {

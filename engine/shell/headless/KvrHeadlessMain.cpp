@@ -1,7 +1,10 @@
 // kvr-headless: loads a game folder's global data and scripts, runs a start script on a script
-// thread with no window, answers message boxes from a table, prints the text lines it receives
-// on stderr, and exits with the start script's returned int (its low 8 bits), or 255 after a
-// fatal runtime error.
+// thread with no window and every command class installed (drawing on an offscreen device: the
+// Direct3D-mode device on an EGL surfaceless context, or the GDI-mode device when the game's
+// start-up file asks for it), answers message boxes from a table, prints the text lines it
+// receives on stderr, and exits with the start script's returned int (its low 8 bits), or 255
+// after a fatal runtime error. The game's data is found as the engine finds it: through the
+// folders and archives of "kvr.agi", or in the game folder itself when there is no such file.
 //
 //   kvr-headless [options] GAME_FOLDER START_SCRIPT
 //     --global NAME       global data file in the folder (default "global.dat"; "-" for none)
@@ -11,6 +14,8 @@
 //     --continue          start-up complete with debug option 1: runtime errors offer to go on
 //     --exit-function N   the configured exit-call function
 //     --dump-globals      print the Int, Bool, Float and String globals after the run
+//     --dump-frames DIR   write every presented frame to DIR as the engine does
+//                         ("frame-000001.png", ...)
 //     --timeout-ms N      give up (exit 124) when the script thread runs longer
 
 #include <atomic>
@@ -18,12 +23,15 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/commands/SpriteGraphics.h"
 #include "engine/script/GlobalData.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptMainLoop.h"
@@ -33,7 +41,12 @@
 #include "engine/script/ShellHost.h"
 #include "engine/script/StatementState.h"
 #include "engine/script/TextLineHost.h"
+#include "engine/shell/CommandClasses.h"
+#include "engine/shell/GameDataSource.h"
+#include "engine/shell/StartupConfig.h"
 #include "platform/os/CodePage.h"
+#include "platform/video/PngFrameSink.h"
+#include "pmx47/base/GameSystem.h"
 
 namespace {
 
@@ -70,6 +83,7 @@ struct Options {
   std::vector<std::string> rules;
   bool continueAfterError = false;
   bool dumpGlobals = false;
+  std::string frameFolder;
   std::string exitFunction;
   long timeoutMs = 0;
 };
@@ -77,7 +91,8 @@ struct Options {
 int Usage() {
   std::fprintf(stderr,
                "usage: kvr-headless [--global NAME] [--box RULE]... [--boxes FILE] [--continue]\n"
-               "                    [--exit-function NAME] [--dump-globals] [--timeout-ms N]\n"
+               "                    [--exit-function NAME] [--dump-globals] [--dump-frames DIR]\n"
+               "                    [--timeout-ms N]\n"
                "                    GAME_FOLDER START_SCRIPT\n");
   return 2;
 }
@@ -107,6 +122,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.continueAfterError = true;
     } else if (a == "--dump-globals") {
       o.dumpGlobals = true;
+    } else if (a == "--dump-frames") {
+      if (!value(o.frameFolder)) return false;
     } else if (a == "--exit-function") {
       if (!value(o.exitFunction)) return false;
     } else if (a == "--timeout-ms") {
@@ -164,6 +181,52 @@ bool LoadGlobals(const Options& o, ScriptSource& source) {
   return true;
 }
 
+// The game's data and the drawing device, made as start-up makes them.
+struct Game {
+  GameSystem system;
+  StartupConfig config;
+  std::unique_ptr<GameDataSource> source;
+  std::unique_ptr<video::PngFrameSink> frames;
+  SpriteGraphics graphics;
+};
+
+// Finds the game's data, makes the drawing device and installs every command class. False, with
+// the reason on stderr, when that cannot be done.
+bool PrepareGame(const Options& o, Game& game) {
+  std::string message;
+  const std::filesystem::path startupFile = std::filesystem::path(o.folder) / "kvr.agi";
+  if (std::filesystem::exists(startupFile) && !game.config.ReadStartupFile(o.folder, message)) {
+    std::fprintf(stderr, "kvr-headless: %s\n", os::Cp932ToUtf8Lossy(message).c_str());
+    return false;
+  }
+  if (!game.config.ApplyTo(game.system, o.folder)) {
+    std::fprintf(stderr, "kvr-headless: %s: a data folder of the game is missing\n",
+                 o.folder.c_str());
+    return false;
+  }
+  game.source = std::make_unique<GameDataSource>(game.system);
+  std::error_code error;
+  if (!o.frameFolder.empty() && !std::filesystem::create_directories(o.frameFolder, error) &&
+      error) {
+    std::fprintf(stderr, "kvr-headless: cannot make the frame folder %s: %s\n",
+                 o.frameFolder.c_str(), error.message().c_str());
+    return false;
+  }
+  game.frames = std::make_unique<video::PngFrameSink>(o.frameFolder);
+  const StartupConfig::DisplayMode mode = game.config.Display();
+  const bool gdiMode = game.config.IsGdiMode();
+  if (!game.graphics.Create(game.system, gdiMode, mode.width, mode.height, game.frames.get())) {
+    std::fprintf(stderr, "kvr-headless: %s (the drawing device cannot be made: %s)\n",
+                 "DirectGraphicsの初期化に失敗しました",
+                 os::Cp932ToUtf8Lossy(game.graphics.error).c_str());
+    return false;
+  }
+  // The script thread draws: it takes the device while it runs.
+  game.graphics.DetachDrawingThread();
+  InstallCommandClasses({.gdiMode = gdiMode});
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,16 +242,16 @@ int main(int argc, char** argv) {
     }
   }
   static HeadlessShell shell(boxes);
-  static FolderScriptSource source(o.folder);
+  static Game game;
+  if (!PrepareGame(o, game)) return 1;
   rt.boxes = &boxes;
   rt.shell = &shell;
-  rt.source = &source;
+  rt.source = game.source.get();
   static PrintingTextLines textLines;
   Statements().textLines = &textLines;
   rt.errorFolder = o.folder;
   rt.exitFunctionName = os::Utf8ToCp932Lossy(o.exitFunction);
-  InitCommandTable();
-  if (!LoadGlobals(o, source)) return 1;
+  if (!LoadGlobals(o, *game.source)) return 1;
   rt.startupComplete = true;
   rt.continueAfterError = o.continueAfterError;
 
@@ -198,8 +261,10 @@ int main(int argc, char** argv) {
   int status = 0;
   rt.runningFlag = true;
   std::thread scriptThread([&] {
+    (void)game.graphics.AttachDrawingThread();
     Script* start = Runtime().scripts.Load(os::Utf8ToCp932Lossy(o.start));
     RunScriptChain(*start);
+    game.graphics.DetachDrawingThread();
     std::lock_guard lock(mutex);
     status = Runtime().stateStack.current.resultInt & 0xFF;
     finished = true;
@@ -218,6 +283,15 @@ int main(int argc, char** argv) {
   lock.unlock();
   scriptThread.join();
   if (o.dumpGlobals) DumpGlobals();
+  // What the scripts still hold goes before the device, with its context current here.
+  (void)game.graphics.AttachDrawingThread();
+  rt.ResetAll();
+  game.graphics.Release();
+  if (game.frames->writeFailed()) {
+    std::fprintf(stderr, "kvr-headless: a presented frame could not be written to %s\n",
+                 o.frameFolder.c_str());
+    status = 1;
+  }
   std::fflush(nullptr);
   return status;
 }

@@ -8,8 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/shell/StartupConfig.h"
 #include "platform/os/CodePage.h"
+#include "platform/video/PictureDecoder.h"
+#include "platform/video/PngFrameSink.h"
+#include "tools/BmpPictureWriter.h"
+#include "tools/HostFiles.h"
 #include "tools/ScriptImageFile.h"
+#include "tools/StartupFileWriter.h"
 #include "tools/asm/ScriptAssembler.h"
 
 namespace {
@@ -118,6 +124,71 @@ TEST_F(KvrHeadlessTest, FatalErrorWritesTheReportAndExitsWith255) {
                                  "main.spt\r\nライン:41\r\n\r\n□Call Stack Info\r\n"
                                  "スクリプト名:main.spt\r\nライン:41\r\n"));
 }
+
+// Sprite statements draw on the offscreen device of the mode the start-up file asks for; the
+// presented frames are written as the engine writes them and the globals read back.
+class KvrHeadlessSpriteTest : public KvrHeadlessTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // ARGB of the presented frame's pixel; 0 when the frame cannot be read.
+  static uint32_t Pixel(const fs::path& png, uint32_t x, uint32_t y) {
+    std::vector<uint8_t> bytes;
+    if (!kvr::tools::HostFiles::Read(png.string(), &bytes)) return 0;
+    std::string error;
+    const auto picture = video::PictureDecoder::Decode(bytes.data(), bytes.size(), &error);
+    if (!picture || x >= picture->width || y >= picture->height) return 0;
+    const uint8_t* p = &picture->pixels[(static_cast<size_t>(y) * picture->width + x) * 4];
+    return 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+  }
+};
+
+TEST_P(KvrHeadlessSpriteTest, SpritesDrawOnTheOffscreenDeviceAndFramesAreWritten) {
+  const bool gdiMode = GetParam();
+  if (gdiMode) {
+    StartupFile startup;
+    startup.engineOptions.assign(6, false);
+    startup.engineOptions[StartupConfig::kGdi] = true;
+    ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "kvr.agi").string(),
+                                             kvr::tools::WriteStartupFile(startup)));
+  }
+  constexpr uint32_t kRed = 0xFFFF0000u;
+  ASSERT_TRUE(kvr::tools::HostFiles::Write(
+      (game / "red.bmp").string(),
+      kvr::tools::WriteBmpPicture(4, 4, std::vector<uint32_t>(16, kRed))));
+  Assemble("main.spt",
+           "sprite s\nint x, y\n"
+           "Sprite.Load(s, \"red.bmp\")\n"
+           "Sprite.SetPos(s, 10, 6)\nSprite.Draw(s, false, false, false, 0)\n"
+           "Sprite.PresentFrame(true)\n"
+           "Sprite.SetPos(s, 20, 12)\nSprite.Draw(s, false, false, false, 0)\n"
+           "Sprite.PresentFrame(true)\n"
+           "Sprite.GetPosition(s, x, y)\n"
+           "cells[0][0] = int(Sprite.GetFrameCount(s))\n"
+           "total = x * 100 + y\nword = string(Sprite.GetFileName(s))\n");
+  const fs::path frames = game / "frames";
+  EXPECT_EQ(Run("--dump-globals --continue --box ok --dump-frames " + frames.string() + " " +
+                game.string() + " main.spt"),
+            0)
+      << log;
+  EXPECT_NE(output.find("total[0]=2012"), std::string::npos) << output;
+  EXPECT_NE(output.find("word[0]=red.bmp"), std::string::npos) << output;
+  const fs::path first = frames / video::PngFrameSink::FileName(1);
+  const fs::path second = frames / video::PngFrameSink::FileName(2);
+  ASSERT_TRUE(fs::exists(first)) << log;
+  ASSERT_TRUE(fs::exists(second)) << log;
+  EXPECT_FALSE(fs::exists(frames / video::PngFrameSink::FileName(3)));
+  // Each frame shows the picture where it was drawn for that frame, and the back buffer
+  // elsewhere: cleared after each present in Direct3D mode, kept in GDI mode.
+  EXPECT_EQ(Pixel(first, 10, 6), kRed);
+  EXPECT_EQ(Pixel(first, 13, 9), kRed);
+  EXPECT_EQ(Pixel(first, 14, 10), 0xFF000000u);
+  EXPECT_EQ(Pixel(first, 20, 12), 0xFF000000u);
+  EXPECT_EQ(Pixel(second, 20, 12), kRed);
+  EXPECT_EQ(Pixel(second, 10, 6), gdiMode ? kRed : 0xFF000000u);
+  EXPECT_EQ(Pixel(second, 30, 30), 0xFF000000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, KvrHeadlessSpriteTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Gdi" : "Direct3D"; });
 
 TEST_F(KvrHeadlessTest, MissingStartScriptAndDamagedGlobalsFail) {
   EXPECT_EQ(Run(game.string() + " nothing.spt"), 255);

@@ -1,0 +1,9 @@
+#include "engine/shell/CommandClasses.h"
+
+#include "engine/commands/SpriteCommand.h"
+#include "engine/script/ScriptRuntime.h"
+
+void InstallCommandClasses(const CommandClassSetup& setup) {
+  InitCommandTable();                   // 0 the core statements, 17 the function statements
+  InstallSpriteCommand(setup.gdiMode);  // 1
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// What the command classes run on, as start-up (kvr) or the script-testing runner
+// (kvr-headless) made it. The devices themselves are reached through each class's own device
+// record (TheSpriteDevices()...), which the device objects fill when they are made.
+struct CommandClassSetup {
+  // The drawing device was made in GDI mode: the sprite statements go to GdiSpriteCommand.
+  bool gdiMode = false;
+};
+
+// Installs every command class in the interpreter's command table, each with its element
+// types: the one place that does so for kvr and kvr-headless alike, one line a class. Classes
+// that are not built yet keep answering Unhandled. Call once the devices are made.
+void InstallCommandClasses(const CommandClassSetup& setup);

@@ -1,0 +1,11 @@
+#include "engine/shell/GameDataSource.h"
+
+#include "pmx47/base/File.h"
+#include "pmx47/base/GameSystem.h"
+
+bool GameDataSource::LoadDataFile(const std::string& name, std::vector<uint8_t>& out) {
+  File file;
+  if (!system_.LoadDataFile(file, name)) return false;
+  out.assign(file.GetData(), file.GetData() + file.GetDataSize());
+  return true;
+}
