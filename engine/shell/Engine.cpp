@@ -104,8 +104,6 @@ class Engine::WindowBoxHost final : public ScriptMessageBoxHost {
   std::vector<std::shared_ptr<BoxRequest>> posted_;
 };
 
-// Script images and the global data come from the data kind's folder, override folder or
-// archive.
 Engine::Engine(ui::WindowSystem& windows, Settings settings)
     : windows_(windows),
       settings_(std::move(settings)),
