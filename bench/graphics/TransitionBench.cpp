@@ -1,12 +1,12 @@
 // Time per frame of the wave and spin-zoom transitions on the OpenGL device, at 640x480 and
 // 1280x1024, against a plain full-screen sprite frame (one textured quad, present) measured in
-// the same process. Both sides are warmed up first and then alternate within each iteration;
-// the counter "ratio" (transition frame / plain frame) is the figure to compare across machines.
+// the same process. Both sides are warmed up first and then alternate (SideBySide); the counter
+// "ratio" (transition frame / plain frame) is the figure to compare across machines.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
+#include "bench/support/SideBySide.h"
 #include "platform/video/PngFrameSink.h"
 #include "platform/video/PngWriter.h"
 #include "pmx47/graphics/DGraphics.h"
@@ -16,8 +16,6 @@
 #include "pmx47/graphics/cEffect/WaveEffect.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 bool LoadPicture(DGraphics& graphics, Texture* texture, uint32_t w, uint32_t h, uint8_t tint) {
   std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
@@ -103,10 +101,6 @@ uint64_t RunSpinZoom(Scene& scene) {
   });
 }
 
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void Measure(benchmark::State& state, Transition run) {
   Scene scene;
   if (!scene.Create(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)))) {
@@ -114,24 +108,20 @@ void Measure(benchmark::State& state, Transition run) {
     return;
   }
   (void)scene.graphics.AttachToCurrentThread();
-  const uint64_t frames = run(scene);  // warm-up of both sides
-  for (uint64_t i = 0; i < frames; ++i) scene.PlainFrame();
-  double effectSeconds = 0, plainSeconds = 0;
-  uint64_t effectFrames = 0, plainFrames = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    effectFrames += run(scene);
-    effectSeconds += Seconds(start);
-    start = Clock::now();
+  uint64_t frames = 0;
+  auto transition = [&] { frames = run(scene); };
+  auto plainFrames = [&] {
     for (uint64_t i = 0; i < frames; ++i) scene.PlainFrame();
-    plainSeconds += Seconds(start);
-    plainFrames += frames;
-  }
-  const double perEffectFrame = effectSeconds / static_cast<double>(effectFrames);
-  const double perPlainFrame = plainSeconds / static_cast<double>(plainFrames);
-  state.counters["ms_per_frame"] = perEffectFrame * 1e3;
-  state.counters["plain_ms"] = perPlainFrame * 1e3;
-  state.counters["ratio"] = perEffectFrame / perPlainFrame;
+  };
+  SideBySide sides;
+  sides.Round(transition, plainFrames);  // warm-up of both sides
+  sides.Restart();
+  for (auto _ : state) sides.Round(transition, plainFrames);
+  const double perFrame = sides.EngineSeconds() / static_cast<double>(frames);
+  state.counters["ms_per_frame"] = perFrame * 1e3;
+  state.counters["plain_ms"] = sides.ReferenceSeconds() / static_cast<double>(frames) * 1e3;
+  // The same number of frames on both sides: the cost of a transition frame over a plain one.
+  state.counters["ratio"] = sides.Cost();
 }
 
 void WaveFrames(benchmark::State& state) {
@@ -141,7 +131,15 @@ void SpinZoomFrames(benchmark::State& state) {
   Measure(state, RunSpinZoom);
 }
 
-BENCHMARK(WaveFrames)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
-BENCHMARK(SpinZoomFrames)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+BENCHMARK(WaveFrames)
+    ->Args({640, 480})
+    ->Args({1280, 1024})
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(WithMinimum);
+BENCHMARK(SpinZoomFrames)
+    ->Args({640, 480})
+    ->Args({1280, 1024})
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(WithMinimum);
 
 }  // namespace
