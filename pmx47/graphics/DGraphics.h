@@ -8,7 +8,7 @@
 #include "platform/video/VideoDevice.h"
 #include "pmx47/base/DeviceLoaders.h"
 #include "pmx47/base/Rect.h"
-#include "pmx47/graphics/ClassError.h"
+#include "pmx47/base/ClassError.h"
 #include "pmx47/graphics/DisplaySettings.h"
 #include "pmx47/graphics/RenderState.h"
 #include "pmx47/graphics/ResourceRegistry.h"

@@ -7,7 +7,7 @@
 namespace video {
 class VideoDevice;
 }
-#include "pmx47/graphics/ClassError.h"
+#include "pmx47/base/ClassError.h"
 
 class DGraphics;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "pmx47/base/Rect.h"
-#include "pmx47/graphics/ClassError.h"
+#include "pmx47/base/ClassError.h"
 #include "pmx47/graphics/TextureStages.h"
 #include "pmx47/graphics/TransformRecord.h"
 #include "pmx47/graphics/Vertices.h"

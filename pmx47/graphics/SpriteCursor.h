@@ -6,7 +6,7 @@
 
 #include "platform/video/VideoTypes.h"
 #include "pmx47/graphics/Animation.h"
-#include "pmx47/graphics/ClassError.h"
+#include "pmx47/base/ClassError.h"
 
 class DGraphics;
 class Texture;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/video/VideoTypes.h"
-#include "pmx47/graphics/ClassError.h"
+#include "pmx47/base/ClassError.h"
 
 class DGraphics;
 

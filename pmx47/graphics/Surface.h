@@ -8,7 +8,7 @@
 #include "pmx47/base/Buffer.h"
 #include "pmx47/base/Rect.h"
 #include "pmx47/graphics/BitmapLock.h"
-#include "pmx47/graphics/ClassError.h"
+#include "pmx47/base/ClassError.h"
 #include "pmx47/graphics/PixelFormat.h"
 
 class DGraphics;

@@ -10,7 +10,7 @@
 #include "pmx47/base/Rect.h"
 #include "pmx47/graphics/Animation.h"
 #include "pmx47/graphics/BitmapLock.h"
-#include "pmx47/graphics/ClassError.h"
+#include "pmx47/base/ClassError.h"
 #include "pmx47/graphics/PixelFormat.h"
 #include "pmx47/graphics/Surface.h"
 

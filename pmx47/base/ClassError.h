@@ -8,7 +8,7 @@
 #include "pmx47/base/Error.h"
 
 // An error object whose own codes (23 and up) have texts from a table given at construction;
-// the graphics classes embed one each ("DGraphics", "Texture", "RsInOut", ...).
+// the graphics and sound classes embed one each ("DGraphics", "Texture", "DSound", ...).
 class ClassError : public Error {
  public:
   // texts[i] is the text of code 23 + i.

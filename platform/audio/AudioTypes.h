@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+// Shapes shared by the software mixer, its buffers and its callers: the PCM format record, the
+// buffer creation flags, the play flags, the status bits and the results of buffer calls.
+namespace audio {
+
+// A PCM format record: format tag (1 = PCM), channels, frames per second, bytes per second,
+// bytes per frame and bits per sample.
+struct PcmFormat {
+  uint16_t formatTag = 0;
+  uint16_t channels = 0;
+  uint32_t samplesPerSecond = 0;
+  uint32_t averageBytesPerSecond = 0;
+  uint16_t blockAlign = 0;
+  uint16_t bitsPerSample = 0;
+
+  static constexpr uint16_t kPcmTag = 1;
+  // A consistent PCM record for rate, bits and channels.
+  static PcmFormat Pcm(uint32_t rate, uint16_t bits, uint16_t channels) {
+    PcmFormat f;
+    f.formatTag = kPcmTag;
+    f.channels = channels;
+    f.samplesPerSecond = rate;
+    f.blockAlign = static_cast<uint16_t>(channels * (bits / 8));
+    f.averageBytesPerSecond = rate * f.blockAlign;
+    f.bitsPerSample = bits;
+    return f;
+  }
+  // True for the formats the mixer plays: PCM, 8 or 16 bits, 1 or 2 channels, a rate the
+  // frequency control accepts, and block and byte rates that agree with them.
+  bool IsPlayable() const;
+};
+
+// Buffer creation flags.
+enum BufferFlags : uint32_t {
+  kPrimaryBuffer = 0x1,
+  kLocHardware = 0x4,
+  kLocSoftware = 0x8,
+  kCtrl3D = 0x10,
+  kCtrlFrequency = 0x20,
+  kCtrlPan = 0x40,
+  kCtrlVolume = 0x80,
+  kGlobalFocus = 0x8000,
+  kGetCurrentPosition2 = 0x10000,
+};
+
+// Play flags.
+enum PlayFlags : uint32_t { kPlayLooping = 0x1 };
+
+// Status bits.
+enum StatusBits : uint32_t { kStatusPlaying = 0x1, kStatusLooping = 0x4 };
+
+// Results of buffer and device calls: 0 succeeds, every failure is negative.
+enum Result : int32_t {
+  kOk = 0,
+  kInvalidParam = -1,
+  kInvalidCall = -2,
+  kControlUnavailable = -3,
+  kUnsupported = -4,
+  kRefused = -5,
+  kOutOfMemory = -6,
+};
+
+// Volume in hundredths of a decibel, pan in hundredths of a decibel of attenuation of one side,
+// frequency in frames per second.
+inline constexpr int32_t kVolumeMin = -10000;
+inline constexpr int32_t kVolumeMax = 0;
+inline constexpr int32_t kPanLeft = -10000;
+inline constexpr int32_t kPanRight = 10000;
+inline constexpr uint32_t kFrequencyMin = 100;
+inline constexpr uint32_t kFrequencyMax = 200000;
+// Largest buffer the mixer makes, in bytes.
+inline constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
+
+// What a voice's level is scaled by in the system mixer besides the master volume.
+enum class MixerLine { kWave, kCompactDisc, kSynthesizer };
+
+}  // namespace audio
