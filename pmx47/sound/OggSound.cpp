@@ -1,0 +1,170 @@
+#include "pmx47/sound/OggSound.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kLittleEndian = 0;
+constexpr int kWordBytes = 2;
+constexpr int kSigned = 1;
+// Holes (lost pages) are skipped; this many in a row end the decode.
+constexpr int kMaxConsecutiveHoles = 64;
+
+}  // namespace
+
+OggSound::OggSound(std::string ownerName)
+    : DSoundBuffer(std::move(ownerName)), vorbis_(std::make_unique<OggVorbis_File>()) {}
+
+OggSound::~OggSound() {
+  CloseDecoder();
+}
+
+void OggSound::Release() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  CloseDecoder();
+  DetachSource();
+  DSoundBuffer::Release();
+}
+
+void OggSound::AttachSource(const uint8_t* data, size_t size, std::unique_ptr<uint8_t[]> owned) {
+  sourceHolder_ = std::move(owned);
+  sourceStart_ = data;
+  sourceSize_ = size;
+  readPosition_ = data;
+}
+
+void OggSound::DetachSource() {
+  sourceHolder_.reset();
+  sourceStart_ = nullptr;
+  sourceSize_ = 0;
+  readPosition_ = nullptr;
+}
+
+size_t OggSound::ReadCallback(void* destination, size_t size, size_t count, void* source) {
+  auto* self = static_cast<OggSound*>(source);
+  if (self->readPosition_ == nullptr) return 0;
+  const size_t done = static_cast<size_t>(self->readPosition_ - self->sourceStart_);
+  const size_t remaining = self->sourceSize_ - done;
+  if (remaining == 0 || size == 0) return 0;
+  const size_t n = std::min(count, remaining / size) * size;
+  std::memcpy(destination, self->readPosition_, n);
+  self->readPosition_ += n;
+  return n / size;
+}
+
+int OggSound::SeekCallback(void* source, int64_t offset, int origin) {
+  auto* self = static_cast<OggSound*>(source);
+  // Only the low 32 bits of the offset count; a target outside the data fails the seek.
+  const int64_t low = static_cast<int32_t>(static_cast<uint32_t>(offset));
+  int64_t base = 0;
+  if (origin == SEEK_CUR) base = self->readPosition_ - self->sourceStart_;
+  if (origin == SEEK_END) base = static_cast<int64_t>(self->sourceSize_);
+  if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) return -1;
+  const int64_t target = base + low;
+  if (self->sourceStart_ == nullptr || target < 0 ||
+      target > static_cast<int64_t>(self->sourceSize_)) {
+    return -1;
+  }
+  self->readPosition_ = self->sourceStart_ + target;
+  return 0;
+}
+
+int OggSound::CloseCallback(void*) {
+  return 0;  // the bytes belong to the sound
+}
+
+long OggSound::TellCallback(void* source) {
+  auto* self = static_cast<OggSound*>(source);
+  return static_cast<long>(self->readPosition_ - self->sourceStart_);
+}
+
+bool OggSound::OpenDecoder() {
+  CloseDecoder();
+  if (sourceStart_ == nullptr) return false;
+  const ov_callbacks callbacks = {&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback};
+  readPosition_ = sourceStart_;
+  if (ov_open_callbacks(this, vorbis_.get(), nullptr, 0, callbacks) != 0) return false;
+  decoderOpen_ = true;
+  return true;
+}
+
+void OggSound::CloseDecoder() {
+  if (!decoderOpen_) return;
+  ov_clear(vorbis_.get());
+  decoderOpen_ = false;
+}
+
+int32_t OggSound::StreamRate() const {
+  if (!decoderOpen_) return 0;
+  const vorbis_info* info = ov_info(vorbis_.get(), -1);
+  return info != nullptr ? static_cast<int32_t>(info->rate) : 0;
+}
+
+int32_t OggSound::StreamChannels() const {
+  if (!decoderOpen_) return 0;
+  const vorbis_info* info = ov_info(vorbis_.get(), -1);
+  return info != nullptr ? info->channels : 0;
+}
+
+bool OggSound::Rewind() {
+  return decoderOpen_ && ov_raw_seek(vorbis_.get(), 0) == 0;
+}
+
+int64_t OggSound::CountSamples() {
+  if (!decoderOpen_) return -1;
+  // The stream's own length, when its pages tell it, saves decoding the whole file twice.
+  const ogg_int64_t total = ov_pcm_total(vorbis_.get(), -1);
+  if (total >= 0) return total;
+  const int32_t channels = StreamChannels();
+  if (channels <= 0) return -1;
+  char scratch[kReadBytes];
+  int64_t bytes = 0;
+  int bitstream = 0;
+  int holes = 0;
+  for (;;) {
+    const long n =
+        ov_read(vorbis_.get(), scratch, kReadBytes, kLittleEndian, kWordBytes, kSigned, &bitstream);
+    if (n == OV_HOLE && ++holes < kMaxConsecutiveHoles) continue;
+    if (n <= 0) break;
+    holes = 0;
+    bytes += n;
+  }
+  Rewind();
+  return bytes / (channels * kWordBytes);
+}
+
+size_t OggSound::DecodeInto(uint8_t* out, size_t bytes, bool loop) {
+  size_t written = 0;
+  int bitstream = 0;
+  int holes = 0;
+  bool justRewound = false;
+  while (written < bytes) {
+    const int want = static_cast<int>(std::min<size_t>(bytes - written, kReadBytes));
+    const long n = ov_read(vorbis_.get(), reinterpret_cast<char*>(out + written), want,
+                           kLittleEndian, kWordBytes, kSigned, &bitstream);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+      holes = 0;
+      justRewound = false;
+      continue;
+    }
+    if (n == OV_HOLE && ++holes < kMaxConsecutiveHoles) continue;
+    // The end (or a damaged stream): a looping decode starts over, unless the data holds no
+    // sound at all, which would loop for ever.
+    if (!loop || justRewound || !Rewind()) break;
+    justRewound = true;
+  }
+  return written;
+}
+
+bool OggSound::DecodeIntoLocked(bool loop) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (!ZeroLocked()) return false;
+  if (!decoderOpen_) return true;
+  const size_t first = DecodeInto(lockRegion1, lockSize1, loop);
+  if (first == lockSize1 && lockRegion2 != nullptr) DecodeInto(lockRegion2, lockSize2, loop);
+  return true;
+}
