@@ -119,37 +119,51 @@ int32_t MixerBuffer::Lock(uint32_t offset, uint32_t bytes, void** region1, uint3
   const uint32_t first = std::min(bytes, total - offset);
   const uint32_t second = bytes - first;
   if (second != 0 && (region2 == nullptr || size2 == nullptr)) return kInvalidParam;
-  staging_.resize(bytes);
-  std::memcpy(staging_.data(), data_.data() + offset, first);
-  if (second != 0) std::memcpy(staging_.data() + first, data_.data(), second);
+  // A buffer that is not playing is written in place: the render pass leaves it alone until
+  // the unlock. A playing one hands out a copy, so the sound goes on while it is written.
+  direct_ = !playing_;
+  uint8_t* first1 = data_.data() + offset;
+  uint8_t* first2 = data_.data();
+  if (!direct_) {
+    staging_.reset(new uint8_t[bytes]);
+    std::memcpy(staging_.get(), data_.data() + offset, first);
+    if (second != 0) std::memcpy(staging_.get() + first, data_.data(), second);
+    first1 = staging_.get();
+    first2 = staging_.get() + first;
+  }
   locked_ = true;
   lockOffset_ = offset;
   lockSize1_ = first;
   lockSize2_ = second;
-  *region1 = staging_.data();
+  *region1 = first1;
   *size1 = first;
-  if (region2 != nullptr) *region2 = second != 0 ? staging_.data() + first : nullptr;
+  if (region2 != nullptr) *region2 = second != 0 ? first2 : nullptr;
   if (size2 != nullptr) *size2 = second;
   return kOk;
 }
 
 int32_t MixerBuffer::Unlock(void* region1, uint32_t size1, void* region2, uint32_t size2) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!locked_ || region1 != staging_.data()) return kInvalidCall;
-  if (size1 > lockSize1_ || size2 > lockSize2_ ||
-      (size2 != 0 && region2 != staging_.data() + lockSize1_)) {
+  if (!locked_) return kInvalidCall;
+  uint8_t* base1 = direct_ ? data_.data() + lockOffset_ : staging_.get();
+  uint8_t* base2 = direct_ ? data_.data() : staging_.get() + lockSize1_;
+  if (region1 != base1) return kInvalidCall;
+  if (size1 > lockSize1_ || size2 > lockSize2_ || (size2 != 0 && region2 != base2)) {
     return kInvalidParam;
   }
-  std::memcpy(data_.data() + lockOffset_, staging_.data(), size1);
-  if (size2 != 0) std::memcpy(data_.data(), staging_.data() + lockSize1_, size2);
+  if (!direct_) {
+    std::memcpy(data_.data() + lockOffset_, staging_.get(), size1);
+    if (size2 != 0) std::memcpy(data_.data(), staging_.get() + lockSize1_, size2);
+    staging_.reset();
+  }
   locked_ = false;
-  // A lock of a whole large buffer must not keep its copy for the buffer's life.
-  std::vector<uint8_t>().swap(staging_);
+  direct_ = false;
   return kOk;
 }
 
 void MixerBuffer::MixLocked(float* mix, size_t frames, const MixContext& context) {
-  if (!playing_ || frames_ == 0) return;
+  // The bytes of a buffer locked in place belong to its writer until the unlock.
+  if (!playing_ || frames_ == 0 || direct_) return;
   const uint64_t step = (uint64_t{frequency_} << 32) / context.outputRate;
   float left = gainLeft_;
   float right = gainRight_;

@@ -15,7 +15,9 @@ namespace audio {
 // buffer played once stops by itself at its end, with the cursor back at 0; Play on a playing
 // buffer only changes whether it loops. A lock hands out one or two regions (the second when the
 // range wraps past the end) that may be written while the buffer plays: they are a copy that
-// Unlock writes back. Every call is safe from any thread; the results are those of AudioTypes.
+// Unlock writes back. A buffer locked while stopped is written in place and stays silent until
+// the unlock if it is played meanwhile. Every call is safe from any thread; the results are those
+// of AudioTypes.
 class MixerBuffer final : public Voice {
  public:
   // Made by MixerDevice::CreateBuffer.
@@ -62,9 +64,10 @@ class MixerBuffer final : public Voice {
   uint32_t frequency_;
   float gainLeft_ = 1.0f;
   float gainRight_ = 1.0f;
-  // The copy a lock hands out, and where it goes back.
-  std::vector<uint8_t> staging_;
+  // The copy a lock of a playing buffer hands out, and where it goes back.
+  std::unique_ptr<uint8_t[]> staging_;
   bool locked_ = false;
+  bool direct_ = false;
   uint32_t lockOffset_ = 0;
   uint32_t lockSize1_ = 0;
   uint32_t lockSize2_ = 0;

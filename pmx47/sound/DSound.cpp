@@ -200,7 +200,8 @@ bool DSound::LoadOggInto(OggSound& target, const LoadRequest& request) {
   }
   const int64_t samples = target.CountSamples();
   const int32_t channels = target.StreamChannels();
-  const uint64_t bytes = samples > 0 ? static_cast<uint64_t>(samples) * channels * 2 : 0;
+  const uint64_t frames = samples > 0 ? std::min<uint64_t>(samples, kMaxBufferBytes) : 0;
+  const uint64_t bytes = frames * static_cast<uint64_t>(channels) * 2;
   // A size the mixer cannot make fails the creation below instead of wrapping.
   const uint32_t clamped = static_cast<uint32_t>(std::min<uint64_t>(bytes, kMaxBufferBytes + 1u));
   const PcmFormat format =

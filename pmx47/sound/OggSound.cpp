@@ -162,9 +162,18 @@ size_t OggSound::DecodeInto(uint8_t* out, size_t bytes, bool loop) {
 
 bool OggSound::DecodeIntoLocked(bool loop) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (!ZeroLocked()) return false;
-  if (!decoderOpen_) return true;
-  const size_t first = DecodeInto(lockRegion1, lockSize1, loop);
-  if (first == lockSize1 && lockRegion2 != nullptr) DecodeInto(lockRegion2, lockSize2, loop);
+  if (lockRegion1 == nullptr) return Fail(ErrorCode::kUnlockAlready);
+  // What the decoder does not reach stays silent; it is cleared after the decode, not before,
+  // so that a whole sound is written once.
+  size_t first = 0;
+  size_t second = 0;
+  if (decoderOpen_) {
+    first = DecodeInto(lockRegion1, lockSize1, loop);
+    if (first == lockSize1 && lockRegion2 != nullptr) {
+      second = DecodeInto(lockRegion2, lockSize2, loop);
+    }
+  }
+  std::memset(lockRegion1 + first, 0, lockSize1 - first);
+  if (lockRegion2 != nullptr) std::memset(lockRegion2 + second, 0, lockSize2 - second);
   return true;
 }

@@ -190,6 +190,20 @@ TEST(MixerBufferTest, LockWrapsPastTheEndWhilePlaying) {
   EXPECT_EQ(out[6], 1);
 }
 
+TEST(MixerBufferTest, AStoppedBufferIsWrittenInPlaceAndSilentUntilTheUnlock) {
+  auto device = ReadyDevice();
+  auto buffer = Buffer16(*device, kRate, 1, std::vector<int16_t>(8, 1));
+  void* a = nullptr;
+  uint32_t n = 0;
+  ASSERT_EQ(buffer->Lock(0, 16, &a, &n, nullptr, nullptr), kOk);
+  buffer->Play(kPlayLooping);
+  EXPECT_EQ(Render(*device, 2)[0], 0);
+  static_cast<int16_t*>(a)[0] = 42;
+  EXPECT_EQ(buffer->Unlock(static_cast<int16_t*>(a) + 1, n, nullptr, 0), kInvalidCall);
+  ASSERT_EQ(buffer->Unlock(a, n, nullptr, 0), kOk);
+  EXPECT_EQ(Render(*device, 1)[0], 42);
+}
+
 TEST(MixerBufferTest, LockAndControlErrors) {
   auto device = ReadyDevice();
   auto plain = Buffer16(*device, kRate, 1, std::vector<int16_t>(8, 1), kLocSoftware);
