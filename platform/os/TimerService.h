@@ -74,7 +74,6 @@ class TimerService {
   uint64_t nextOrder_ = 0;
   uint64_t manualNow_ = 0;
   uint32_t runningId_ = 0;
-  bool runningKilled_ = false;
   std::thread::id runningThread_;
   bool stopping_ = false;
   std::thread thread_;
