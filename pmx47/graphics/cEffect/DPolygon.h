@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/video/VideoTypes.h"
-#include "pmx47/graphics/ClassError.h"
+#include "pmx47/base/ClassError.h"
 #include "pmx47/graphics/TextureStages.h"
 #include "pmx47/graphics/TransformRecord.h"
 #include "pmx47/graphics/Vertices.h"
