@@ -15,16 +15,15 @@ CdAudio::~CdAudio() {
 bool CdAudio::Open(kvr::ui::Hwnd notifyWindow) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (deviceId_ != 0) return false;
-  const uint32_t id = kDeviceId;
-  const bool opened = drive.Open([notifyWindow, id] {
+  const bool opened = drive.Open([notifyWindow] {
     kvr::ui::WindowSystem* windows = kvr::ui::WindowSystem::Current();
     if (windows != nullptr && notifyWindow != 0) {
-      windows->PostMessage(notifyWindow, kvr::ui::MM_MCINOTIFY, kNotifySuccessful, id);
+      windows->PostMessage(notifyWindow, kvr::ui::MM_MCINOTIFY, kNotifySuccessful, kDeviceId);
     }
   });
   if (!opened) return false;
   notifyWindow_ = notifyWindow;
-  deviceId_ = id;
+  deviceId_ = kDeviceId;
   state_ = kStopped;
   return true;
 }
