@@ -325,12 +325,8 @@ bool DeviceContext::GetTextMetrics(TextMetrics& out) const {
   return font_ != nullptr && CurrentRasterizer().GetTextMetrics(font_->logFont, out);
 }
 
-namespace {
-
-// Breaks text into lines: at line feeds (unless single-line) and, with word breaking, before the
-// character that would pass the width (after the last space of the line when there is one).
-std::vector<std::string> BreakLines(const DeviceContext& dc, std::string_view text, int32_t width,
-                                    uint32_t format) {
+std::vector<std::string> BreakTextLines(std::string_view text, int32_t width, uint32_t format,
+                                        const TextMeasure& measure) {
   std::vector<std::string> lines(1);
   bool lastWasDoubleByte = false;
   int64_t lineWidth = 0;  // kept as characters are added, so long texts stay linear
@@ -349,7 +345,7 @@ std::vector<std::string> BreakLines(const DeviceContext& dc, std::string_view te
       piece.push_back(static_cast<char>(ch.code >> 8));
     }
     piece.push_back(static_cast<char>(ch.code & 0xFF));
-    const int32_t advance = dc.TextWidth(piece);
+    const int32_t advance = measure(piece);
     std::string& line = lines.back();
     if (wrapping && !line.empty() && ch.code != ' ' && lineWidth + advance > width) {
       // Break after the line's last space; without one, only between double-byte characters
@@ -358,7 +354,7 @@ std::vector<std::string> BreakLines(const DeviceContext& dc, std::string_view te
       if (space != std::string::npos) {
         std::string carried = line.substr(space + 1);
         line.erase(space);
-        lineWidth = dc.TextWidth(carried);
+        lineWidth = measure(carried);
         lines.push_back(std::move(carried));
       } else if (ch.code > 0xFF || lastWasDoubleByte) {
         lines.emplace_back();
@@ -372,14 +368,13 @@ std::vector<std::string> BreakLines(const DeviceContext& dc, std::string_view te
   return lines;
 }
 
-}  // namespace
-
 int32_t DeviceContext::DrawText(std::string_view text, GdiRect& rect, uint32_t format) {
   TextMetrics metrics;
   if (bitmap_ == nullptr || text.empty() || !GetTextMetrics(metrics)) {
     return 0;
   }
-  const std::vector<std::string> lines = BreakLines(*this, text, rect.Width(), format);
+  const std::vector<std::string> lines = BreakTextLines(
+      text, rect.Width(), format, [this](std::string_view piece) { return TextWidth(piece); });
   const int32_t height = metrics.height * static_cast<int32_t>(lines.size());
   if ((format & kDtCalcRect) != 0) {
     int32_t widest = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -118,6 +120,15 @@ int32_t StretchDIBits(DeviceContext& target, const GdiRect& targetRect, const Gd
 // the bitmap's rows, starting at stored line firstLine. Returns the lines copied, -1 on bad input.
 int32_t SetDIBits(Dib& target, uint32_t firstLine, uint32_t lines, const uint8_t* bits,
                   size_t bitsSize, const DibFormat& format);
+
+// The advance width of a piece of text (one character, or a run of them) in pixels.
+using TextMeasure = std::function<int32_t(std::string_view)>;
+// Breaks text into lines as DrawText does: at line feeds (unless kDtSingleLine; carriage returns
+// are dropped) and, with kDtWordBreak, before the character that would pass the width: after the
+// line's last space when there is one, else only between double-byte characters (a one-byte
+// word longer than the line stays whole).
+std::vector<std::string> BreakTextLines(std::string_view text, int32_t width, uint32_t format,
+                                        const TextMeasure& measure);
 
 // Shift-JIS characters of a text: one-byte characters and lead/trail pairs, each as its code
 // (lead * 256 + trail) and as Unicode.

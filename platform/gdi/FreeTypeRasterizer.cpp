@@ -174,25 +174,53 @@ bool FreeTypeRasterizer::GetTextMetrics(const LogFont& font, TextMetrics& out) {
   std::lock_guard<std::mutex> lock(mutex_);
   Face* face = FaceFor(font);
   if (face == nullptr) {
-    return false;
+    return boxes_.GetTextMetrics(font, out);
   }
   out = face->metrics;
   out.weight = font.weight;
   return true;
 }
 
+FreeTypeRasterizer::Face* FreeTypeRasterizer::FaceWithGlyph(const LogFont& font, char32_t code,
+                                                            unsigned* index) {
+  Face* face = FaceFor(font);
+  if (face == nullptr) {
+    return nullptr;
+  }
+  *index = FT_Get_Char_Index(face->face, code);
+  if (*index != 0 || font.faceName.empty()) {
+    return face;
+  }
+  // A face without the character (a Latin face asked for kana, say) borrows it from the default
+  // Japanese face at the same size; when that lacks it too, the first face's missing-glyph box
+  // is drawn.
+  LogFont fallback = font;
+  fallback.faceName.clear();
+  Face* other = FaceFor(fallback);
+  const unsigned otherIndex = other != nullptr ? FT_Get_Char_Index(other->face, code) : 0;
+  if (otherIndex != 0) {
+    *index = otherIndex;
+    return other;
+  }
+  // Loading the fallback may have emptied the bounded cache: look the first face up again.
+  return FaceFor(font);
+}
+
 bool FreeTypeRasterizer::RenderGlyph(const LogFont& font, char32_t code, bool antialias,
                                      GlyphImage& out) {
   std::lock_guard<std::mutex> lock(mutex_);
   out = GlyphImage();
-  Face* face = FaceFor(font);
+  if (code < 0x20) {
+    return true;  // control characters (line feeds, tabs) have no outline and no advance
+  }
+  FT_UInt index = 0;
+  Face* face = FaceWithGlyph(font, code, &index);
   if (face == nullptr) {
-    return false;
+    return boxes_.RenderGlyph(font, code, antialias, out);
   }
   FT_Face f = face->face;
   FT_Matrix shear{0x10000, font.italic ? 0x366A : 0, 0, 0x10000};  // about 12 degrees
   FT_Set_Transform(f, &shear, nullptr);
-  const FT_UInt index = FT_Get_Char_Index(f, code);
   if (FT_Load_Glyph(f, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
     return false;
   }

@@ -12,7 +12,9 @@ namespace gdi {
 
 // Glyphs from the system's fonts through FreeType. Face names map to Japanese fonts: the usual
 // Windows Japanese face names to the IPA fonts, anything else through fontconfig (preferring
-// Japanese coverage), and a Japanese gothic when nothing matches.
+// Japanese coverage), and a Japanese gothic when nothing matches. A character the chosen face
+// lacks comes from the Japanese gothic; without any usable font file, characters are plain
+// boxes (BoxRasterizer), so text keeps its layout and a game never stops for want of a font.
 //
 // A positive LOGFONT height is the cell height (ascent + descent of the font's Windows metrics),
 // a negative one the em size. Weights of 600 and above are emboldened; italics are slanted.
@@ -32,12 +34,15 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
  private:
   struct Face;
   Face* FaceFor(const LogFont& font);
+  // The face that draws the character (the font's own, else the default one) and its index.
+  Face* FaceWithGlyph(const LogFont& font, char32_t code, unsigned* index);
 
   std::mutex mutex_;
   void* library_ = nullptr;     // FT_Library
   void* fontConfig_ = nullptr;  // FcConfig
   std::map<std::string, std::string> resolved_;
   std::map<std::tuple<std::string, int32_t>, std::unique_ptr<Face>> faces_;
+  BoxRasterizer boxes_;
 };
 
 }  // namespace gdi

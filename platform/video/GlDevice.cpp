@@ -87,6 +87,15 @@ GLenum GlBlendOp(uint32_t op) {
   }
 }
 
+// Textures without smaller levels have only level 0 in their chain, so a mip filter leaves
+// their sampling as it was.
+GLint MinFilter(uint32_t minification, uint32_t mip) {
+  const bool linear = minification >= filter::kLinear;
+  if (mip == filter::kNone) return linear ? GL_LINEAR : GL_NEAREST;
+  if (mip >= filter::kLinear) return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+  return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+}
+
 GLint GlAddress(uint32_t mode) {
   switch (mode) {
     case 2:
@@ -145,12 +154,13 @@ class GlTexture : public VideoTexture {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name_);
     shared_->textures[0] = name_;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, Mipmapped() ? 1000 : 0);
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, f.internal, static_cast<GLsizei>(desc.width),
                  static_cast<GLsizei>(desc.height), 0, f.format, f.type, pixels().data());
+    if (Mipmapped()) glGenerateMipmap(GL_TEXTURE_2D);
     shared_->textureBytes += pixels().size();
   }
 
@@ -167,6 +177,7 @@ class GlTexture : public VideoTexture {
 
   unsigned name() const { return name_; }
   bool IsRenderTarget() const { return (LevelDesc().usage & usage::kRenderTarget) != 0; }
+  bool Mipmapped() const { return (LevelDesc().usage & usage::kAutoGenMipmap) != 0; }
 
   unsigned Framebuffer() {
     if (framebuffer_ == 0) {
@@ -206,6 +217,7 @@ class GlTexture : public VideoTexture {
         GL_TEXTURE_2D, 0, rect.left, rect.top, rect.Width(), rect.Height(), f.format, f.type,
         pixels().Row(static_cast<uint32_t>(rect.top)) + static_cast<size_t>(rect.left) * bpp);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (Mipmapped()) glGenerateMipmap(GL_TEXTURE_2D);
   }
 
  private:
@@ -366,7 +378,7 @@ void GlDevice::SetSampler(uint32_t s) {
   GlShared::Sampler& sent = shared_->samplers[s];
   const unsigned sampler = samplers_[s];
   const GLint mag = samplerState(s, ss::kMagFilter) >= filter::kLinear ? GL_LINEAR : GL_NEAREST;
-  const GLint min = samplerState(s, ss::kMinFilter) >= filter::kLinear ? GL_LINEAR : GL_NEAREST;
+  const GLint min = MinFilter(samplerState(s, ss::kMinFilter), samplerState(s, ss::kMipFilter));
   const GLint wrapS = GlAddress(samplerState(s, ss::kAddressU));
   const GLint wrapT = GlAddress(samplerState(s, ss::kAddressV));
   const uint32_t border = samplerState(s, ss::kBorderColor);

@@ -42,6 +42,9 @@ enum class Pool : int32_t { kDefault = 0, kManaged = 1, kSystemMem = 2, kScratch
 namespace usage {
 constexpr uint32_t kRenderTarget = 0x1;
 constexpr uint32_t kDynamic = 0x200;
+// The device keeps a full chain of smaller levels made from level 0 (which stays the only
+// level that is locked and written); sampling minifies through them when a mip filter is set.
+constexpr uint32_t kAutoGenMipmap = 0x400;
 }  // namespace usage
 
 enum class PrimitiveType : int32_t {

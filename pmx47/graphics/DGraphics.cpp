@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/video/GlDevice.h"
+#include "pmx47/graphics/FontTextureList.h"
 #include "pmx47/graphics/GraphicsWindow.h"
 #include "pmx47/graphics/Sprite.h"
 #include "pmx47/graphics/SpriteCursor.h"
@@ -30,7 +31,8 @@ DGraphics::DGraphics()
              "SetRenderTarget failed", "SetDialogBoxMode failed", "CheckDeviceFormat failed",
              "GetDeviceCaps failed", "LightEnable failed", "SetLight failed", "SetTransform",
              "GetTransform", "SetMaterial", "SetViewport"}),
-      factory_(MakeGlDevice) {}
+      factory_(MakeGlDevice),
+      fontTextures_(std::make_unique<FontTextureList>()) {}
 
 DGraphics::~DGraphics() {
   Release();
@@ -112,6 +114,7 @@ bool DGraphics::Create(GraphicsWindow* window, int32_t width, int32_t height, in
   stageStates.Bind(this);
   stagesUsed = 0;
   EnableAlphaBlending();
+  fontTextures_->SetDevice(this);
   return true;
 }
 
@@ -121,6 +124,8 @@ void DGraphics::EnableAlphaBlending() {
 
 void DGraphics::Release() {
   resources_.DetachAll();
+  // The atlases' textures go while the device that made them still exists.
+  fontTextures_->Clear();
   device_.reset();
   (void)displaySettings.Restore();
   cursor_ = nullptr;
@@ -212,6 +217,7 @@ bool DGraphics::ResetDevice() {
   }
   stagesUsed = 0;
   EnableAlphaBlending();
+  fontTextures_->SetDevice(this);
   return true;
 }
 

@@ -15,10 +15,13 @@
 #include "pmx47/graphics/ScreenTarget.h"
 #include "pmx47/graphics/StageStateCache.h"
 
+class FontTextureList;
 class GraphicsWindow;
 class IndexBuffer;
 class Sprite;
 class SpriteCursor;
+class SpriteFont;
+class SpriteFont2;
 class Surface;
 class Texture;
 class VertexBuffer;
@@ -164,6 +167,16 @@ class DGraphics : public TextureLoader {
   // Free texture memory in bytes (0 without a device).
   uint64_t GetAvailableTextureMemory() const;
 
+  // The two sprite-font forms of this device, from a Shift-JIS face name, a height (negative:
+  // an em height), a weight (700 bold, 400 normal) and the italic flag. False (code 1 without a
+  // device or font, 2 when the font cannot be made) leaves the font as it was.
+  bool CreateD3DXFont(SpriteFont* font, const std::string& faceName, int32_t height,
+                      int32_t weight, bool italic);
+  bool CreateSpriteFont(SpriteFont2* font, const std::string& faceName, int32_t height,
+                        int32_t weight, bool italic);
+  // The glyph atlases of every sprite font of this device.
+  FontTextureList& fontTextures() { return *fontTextures_; }
+
   video::VideoDevice* GetDevice() const { return device_.get(); }
   ResourceRegistry& resources() { return resources_; }
   ScreenTarget& screenTarget() { return screenTarget_; }
@@ -200,4 +213,5 @@ class DGraphics : public TextureLoader {
   ScreenTarget screenTarget_;
   video::FrameSink* sink_ = nullptr;
   bool fullScreen_ = false;
+  std::unique_ptr<FontTextureList> fontTextures_;
 };

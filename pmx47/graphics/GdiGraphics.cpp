@@ -7,7 +7,9 @@
 #include "platform/video/FrameSink.h"
 #include "pmx47/base/File.h"
 #include "pmx47/graphics/GdiObjects.h"
+#include "pmx47/graphics/FontGlyph.h"
 #include "pmx47/graphics/GdiSprite.h"
+#include "pmx47/graphics/GdiSpriteFont.h"
 
 bool GdiGraphics::Init(int32_t width, int32_t height, int32_t refreshRate) {
   width_ = width;
@@ -77,6 +79,14 @@ bool GdiGraphics::LoadSprite(GdiSprite* sprite, const LoadRequest& request) {
 bool GdiGraphics::CreateFont(GdiFont* font, const std::string& faceName, int32_t height,
                              int32_t weight, bool italic) {
   return font != nullptr && font->Create(faceName, height, weight, italic, false, false);
+}
+
+bool GdiGraphics::CreateFont(GdiSpriteFont* font, const std::string& faceName, int32_t height,
+                             int32_t weight, bool italic) {
+  if (font == nullptr || !CreateFont(&font->font, faceName, height, weight, italic)) return false;
+  font->gdiDevice_ = this;
+  font->cellSize_ = FontGlyph::CellSizeOf(font->font);
+  return true;
 }
 
 bool GdiGraphics::ClearBackBuffer(uint32_t argb) {

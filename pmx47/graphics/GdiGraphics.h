@@ -11,6 +11,7 @@ class FrameSink;
 }
 class GdiFont;
 class GdiSprite;
+class GdiSpriteFont;
 struct LoadRequest;
 
 // The device of the GDI drawing mode: binds sprites, knows the sprite drawing goes into (the
@@ -35,6 +36,9 @@ class GdiGraphics {
   // A Shift-JIS GDI font of the face (CP932 bytes); weight 700 bold, 400 normal.
   bool CreateFont(GdiFont* font, const std::string& faceName, int32_t height, int32_t weight,
                   bool italic);
+  // The same for the GDI mode's sprite font, which then draws into this device's back buffer.
+  bool CreateFont(GdiSpriteFont* font, const std::string& faceName, int32_t height,
+                  int32_t weight, bool italic);
   // Fills the back buffer with a colour (0xAARRGGBB; alpha ignored).
   bool ClearBackBuffer(uint32_t argb);
   // Hands the back buffer to the frame sink, then clears it when asked. A non-empty area tells

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pmx47/graphics/ClassError.h"
+#include "pmx47/graphics/FontTexture.h"
+
+class DGraphics;
+
+// The device's glyph atlases, one per key, shared by every sprite font of the device. Atlases
+// are made as large as the device allows up to 1024 x 1024, in the first of A8, A4R4G4B4 and
+// A8R8G8B8 that the device takes, and live until the list is cleared (when the device goes).
+// Script thread only.
+class FontTextureList {
+ public:
+  FontTextureList() : error("FontTextureList", {}) {}
+  ~FontTextureList() { Clear(); }
+  FontTextureList(const FontTextureList&) = delete;
+  FontTextureList& operator=(const FontTextureList&) = delete;
+
+  void SetDevice(DGraphics* device) { device_ = device; }
+  DGraphics* device() const { return device_; }
+
+  // The last atlas made for the key, or null.
+  std::shared_ptr<FontTexture> Find(const FontTextureKey& key) const;
+  // A new atlas for the key with cells of `cellSize` pixels; null (code 2) without a device,
+  // for a cell size of zero or less or larger than the atlas, or when no format works.
+  std::shared_ptr<FontTexture> Create(const FontTextureKey& key, int32_t cellSize);
+  // Drops every atlas and forgets the device.
+  void Clear();
+  size_t Count() const { return atlases_.size(); }
+  // Changes whenever atlases are dropped, so holders of an atlas know to look it up again.
+  uint64_t generation() const { return generation_; }
+
+  ClassError error;
+
+ private:
+  std::vector<std::shared_ptr<FontTexture>> atlases_;
+  DGraphics* device_ = nullptr;
+  uint64_t generation_ = 0;
+};
