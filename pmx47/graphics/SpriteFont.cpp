@@ -17,13 +17,14 @@ SpriteFont::~SpriteFont() {
 }
 
 void SpriteFont::Release() {
-  if (HasSprite() && device != nullptr) device->resources().RemoveFont(this);
   DetachDevice();
   format = kDefaultFormat;
   color = FloatColor();
 }
 
 void SpriteFont::DetachDevice() {
+  // Leaving the list here too means a font that outlives its device never stays listed.
+  if (device != nullptr) device->resources().RemoveFont(this);
   normalFont_.Release();
   alternateFont_.Release();
   builder_.Release();

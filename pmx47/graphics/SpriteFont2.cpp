@@ -23,7 +23,6 @@ SpriteFont2::~SpriteFont2() {
 }
 
 void SpriteFont2::Reset() {
-  if (device != nullptr) device->resources().RemoveFont(this);
   DetachDevice();
   format = 0;
   batch_.Clear();
@@ -34,6 +33,8 @@ void SpriteFont2::Reset() {
 }
 
 void SpriteFont2::DetachDevice() {
+  // Leaving the list here too means a font that outlives its device never stays listed.
+  if (device != nullptr) device->resources().RemoveFont(this);
   device = nullptr;
   sprite.device = nullptr;
   atlasList = nullptr;

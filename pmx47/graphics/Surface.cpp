@@ -39,8 +39,9 @@ void FillLockRecord(BitmapLock* record, const video::PixelStore& pixels, const R
   record->base = const_cast<uint8_t*>(pixels.data());
   record->current = locked.bits;
   record->rect = rect;
-  record->width = rect.Width();
-  record->height = rect.Height();
+  // The whole store: base is its first row, and rectangles are placed within it.
+  record->width = static_cast<int32_t>(pixels.width());
+  record->height = static_cast<int32_t>(pixels.height());
   record->bitsPerPixel = video::BytesPerPixel(pixels.format()) * 8;
   record->stride = locked.pitch;
   record->pixelFormat = format;

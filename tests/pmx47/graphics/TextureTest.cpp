@@ -167,7 +167,9 @@ TEST_F(TextureTest, LocksCheckStateFormatAndRectangle) {
   Texture texture;
   ASSERT_TRUE(graphics.CreateTexture(&texture, 8, 8, Pool::kManaged, 0, Format::kA8R8G8B8));
   ASSERT_TRUE(texture.Lock(Rect(1, 1, 3, 3)));
-  EXPECT_EQ(texture.lockRecord.width, 2);
+  EXPECT_EQ(texture.lockRecord.rect.Width(), 2);
+  EXPECT_EQ(texture.lockRecord.width, 8);  // the whole level, which base points into
+  EXPECT_EQ(texture.lockRecord.RectRow(1), texture.lockRecord.PixelAddress(1, 2, true));
   EXPECT_EQ(texture.lockRecord.bitsPerPixel, 32);
   EXPECT_FALSE(texture.Lock(Rect()));
   EXPECT_EQ(texture.error.GetCode(), ErrorCode::kLockAlready);
