@@ -35,6 +35,7 @@ constexpr FaceAlias kAliases[] = {
 };
 constexpr const char* kDefaultFamily = "IPAGothic";
 constexpr size_t kMaxCached = 64;
+constexpr size_t kMaxGlyphs = 8192;
 constexpr double kMaxHeight = 1024.0;
 
 std::string MatchFamily(FcConfig* config, const std::string& family) {
@@ -213,6 +214,25 @@ bool FreeTypeRasterizer::RenderGlyph(const LogFont& font, char32_t code, bool an
   if (code < 0x20) {
     return true;  // control characters (line feeds, tabs) have no outline and no advance
   }
+  // Text drawn every frame asks for the same glyphs again and again.
+  const GlyphKey key{font.faceName, font.height, font.weight >= 600, font.italic, antialias, code};
+  const auto cached = glyphs_.find(key);
+  if (cached != glyphs_.end()) {
+    out = cached->second;
+    return true;
+  }
+  if (!Rasterize(font, code, antialias, out)) {
+    return false;
+  }
+  if (glyphs_.size() >= kMaxGlyphs) {
+    glyphs_.clear();
+  }
+  glyphs_.emplace(key, out);
+  return true;
+}
+
+bool FreeTypeRasterizer::Rasterize(const LogFont& font, char32_t code, bool antialias,
+                                   GlyphImage& out) {
   FT_UInt index = 0;
   Face* face = FaceWithGlyph(font, code, &index);
   if (face == nullptr) {

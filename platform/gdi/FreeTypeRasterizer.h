@@ -15,6 +15,7 @@ namespace gdi {
 // Japanese coverage), and a Japanese gothic when nothing matches. A character the chosen face
 // lacks comes from the Japanese gothic; without any usable font file, characters are plain
 // boxes (BoxRasterizer), so text keeps its layout and a game never stops for want of a font.
+// Rendered glyphs are kept (a bounded number), since text is drawn again every frame.
 //
 // A positive LOGFONT height is the cell height (ascent + descent of the font's Windows metrics),
 // a negative one the em size. Weights of 600 and above are emboldened; italics are slanted.
@@ -36,6 +37,10 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   Face* FaceFor(const LogFont& font);
   // The face that draws the character (the font's own, else the default one) and its index.
   Face* FaceWithGlyph(const LogFont& font, char32_t code, unsigned* index);
+  bool Rasterize(const LogFont& font, char32_t code, bool antialias, GlyphImage& out);
+
+  // Rendered glyphs by face name, height, bold, italic, anti-aliasing and character.
+  using GlyphKey = std::tuple<std::string, int32_t, bool, bool, bool, char32_t>;
 
   std::mutex mutex_;
   void* library_ = nullptr;     // FT_Library
@@ -43,6 +48,7 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   std::map<std::string, std::string> resolved_;
   std::map<std::tuple<std::string, int32_t>, std::unique_ptr<Face>> faces_;
   BoxRasterizer boxes_;
+  std::map<GlyphKey, GlyphImage> glyphs_;
 };
 
 }  // namespace gdi

@@ -217,13 +217,24 @@ class GlTexture : public VideoTexture {
         GL_TEXTURE_2D, 0, rect.left, rect.top, rect.Width(), rect.Height(), f.format, f.type,
         pixels().Row(static_cast<uint32_t>(rect.top)) + static_cast<size_t>(rect.left) * bpp);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (Mipmapped()) glGenerateMipmap(GL_TEXTURE_2D);
+    // Smaller levels are made again once before the next draw that samples the texture, not
+    // after each of many small uploads (a glyph atlas takes one upload a new character).
+    levelsStale_ = Mipmapped();
+  }
+
+  // Remakes the smaller levels from level 0 when uploads changed it; the texture is bound to
+  // the active unit.
+  void RefreshLevels() {
+    if (!levelsStale_) return;
+    glGenerateMipmap(GL_TEXTURE_2D);
+    levelsStale_ = false;
   }
 
  private:
   unsigned name_ = 0;
   unsigned framebuffer_ = 0;
   bool gpuNewer_ = false;
+  bool levelsStale_ = false;
   std::shared_ptr<GlShared> shared_;
 };
 
@@ -369,6 +380,10 @@ void GlDevice::BindTextures(bool hasTexture[2]) {
       glBindTexture(GL_TEXTURE_2D, t->name());
       shared_->textures[s] = t->name();
     }
+    if (t->Mipmapped()) {
+      glActiveTexture(GL_TEXTURE0 + s);
+      t->RefreshLevels();
+    }
     SetSampler(s);
   }
   glActiveTexture(GL_TEXTURE0);
@@ -452,6 +467,16 @@ void GlDevice::SetBlendAndCull(bool pretransformed) {
   glCullFace(cullMode == cull::kCcw ? GL_BACK : GL_FRONT);
 }
 
+void GlDevice::Fill(unsigned target, intptr_t bytes, const void* data, intptr_t* capacity) {
+  // New storage every draw costs fresh pages for large batches (a page of glyphs is hundreds of
+  // kilobytes); writing into the storage already there does not.
+  if (bytes > *capacity) {
+    *capacity = std::max<intptr_t>(bytes, 64 * 1024);
+    glBufferData(target, static_cast<GLsizeiptr>(*capacity), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
 Result GlDevice::DoDraw(PrimitiveType type, uint32_t vertexCount, const void* vertices,
                         uint32_t stride, uint32_t indexCount, const uint16_t* indices) {
   if (!PrepareTarget()) return kErrInvalidCall;
@@ -462,13 +487,12 @@ Result GlDevice::DoDraw(PrimitiveType type, uint32_t vertexCount, const void* ve
   if (!shader_->Apply(*this, pretransformed, hasTexture)) return kErrGeneric;
   glBindVertexArray(vertexArray_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices,
-               GL_STREAM_DRAW);
+  Fill(GL_ARRAY_BUFFER, static_cast<intptr_t>(vertexCount) * stride, vertices, &vertexCapacity_);
   SetVertexLayout(stride);
   if (indices != nullptr) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices,
-                 GL_STREAM_DRAW);
+    Fill(GL_ELEMENT_ARRAY_BUFFER, static_cast<intptr_t>(indexCount) * 2, indices,
+         &indexCapacity_);
     glDrawElements(GlPrimitive(type), static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
   } else {
     glDrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(vertexCount));

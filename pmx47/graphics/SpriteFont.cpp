@@ -60,6 +60,13 @@ bool SpriteFont::Bind(DGraphics* graphics, FontTextureList* list, FontDescriptio
   return true;
 }
 
+bool SpriteFont::SameShape(const Transform2D& a, const Transform2D& b) {
+  return a.scalingCenterX == b.scalingCenterX && a.scalingCenterY == b.scalingCenterY &&
+         a.scalingRotation == b.scalingRotation && a.scaleX == b.scaleX && a.scaleY == b.scaleY &&
+         a.rotationCenterX == b.rotationCenterX && a.rotationCenterY == b.rotationCenterY &&
+         a.rotation == b.rotation;
+}
+
 void SpriteFont::SetScalingCenter(float x, float y) {
   transform.scalingCenterX = x;
   transform.scalingCenterY = y;
@@ -96,7 +103,17 @@ bool SpriteFont::ApplyTransform() {
     error.SetCode(ErrorCode::kPointerNull);
     return false;
   }
-  UpdateTransform();
+  // The translation comes last in the transform: while the rest stays as it was (the message
+  // text moves the font for every copy of every character), only the translation changes.
+  Transform2D still = transform;
+  still.translationX = still.translationY = 0;
+  if (!SameShape(still, untranslated_)) {
+    still.Update();
+    untranslated_ = still;
+  }
+  transform.result = untranslated_.result;
+  transform.result.m[3][0] += transform.translationX;
+  transform.result.m[3][1] += transform.translationY;
   applied_ = transform.result;
   return true;
 }
@@ -128,6 +145,11 @@ bool SpriteFont::DrawString(std::string_view text, bool alternate) {
   return true;
 }
 
+bool SpriteFont::PrepareString(std::string_view text, bool alternate) {
+  if (normalFont_.IsBound()) (void)Measure(alternate ? alternateFont_ : normalFont_, text);
+  return true;
+}
+
 int32_t SpriteFont::Measure(GlyphFace& face, std::string_view piece) {
   int32_t width = 0;
   int32_t code;
@@ -143,9 +165,13 @@ int32_t SpriteFont::Measure(GlyphFace& face, std::string_view piece) {
 
 bool SpriteFont::LayOut(std::string_view text, GlyphFace& face, uint32_t argb) {
   const int32_t lineHeight = face.cellSize();
+  // One character other than a line feed is one line: the message text draws this way, a
+  // character at a time, so it skips the line breaking.
+  const bool oneCharacter = CharLengthAt(text, 0) == text.size() && text != "\n" && text != "\r";
   const std::vector<std::string> lines =
-      gdi::BreakTextLines(text, rect.Width(), static_cast<uint32_t>(format),
-                          [&](std::string_view piece) { return Measure(face, piece); });
+      oneCharacter ? std::vector<std::string>{std::string(text)}
+                   : gdi::BreakTextLines(text, rect.Width(), static_cast<uint32_t>(format),
+                                         [&](std::string_view piece) { return Measure(face, piece); });
   int32_t y = rect.top;
   if ((format & kFormatSingleLine) != 0 && (format & kFormatVCenter) != 0) {
     y = rect.top + (rect.Height() - lineHeight) / 2;

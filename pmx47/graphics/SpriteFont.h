@@ -63,7 +63,11 @@ class SpriteFont : public BaseSpriteFont, public DeviceFont {
   bool DrawString(std::string_view text, bool alternate) override;
   bool End() override;
   int32_t GetHeight() override { return description.height; }
-  bool PrepareString(std::string_view, bool) override { return true; }
+  // Puts the text's glyphs into the atlas of the flag now, so that drawing them later adds none
+  // (for the alternate font, whose smaller levels are remade after the atlas changes, that is
+  // once for the whole text). Always true: a glyph that cannot be had now is tried again when
+  // drawn.
+  bool PrepareString(std::string_view text, bool alternate) override;
   void SetFormat(int32_t newFormat) override { format = newFormat; }
   void SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
     rect = Rect(left, top, right, bottom);
@@ -96,5 +100,9 @@ class SpriteFont : public BaseSpriteFont, public DeviceFont {
   GlyphFace alternateFont_;
   TextureStages sprite_;
   GlyphBatch batch_;
+  // Whether two transforms differ only in their translation.
+  static bool SameShape(const Transform2D& a, const Transform2D& b);
+
   video::Matrix applied_;  // the transform set on the sprite by ApplyTransform
+  Transform2D untranslated_;  // the last transform built, without its translation
 };

@@ -214,6 +214,26 @@ TEST(FreeTypeRasterizerTest, JapaneseFaceRendersKana) {
   EXPECT_GT(glyph.advance, 0);
 }
 
+TEST(FreeTypeRasterizerTest, MissingCharactersComeFromTheJapaneseFace) {
+  FreeTypeRasterizer rasterizer;
+  ASSERT_NE(rasterizer.ResolveFace("DejaVu Sans").find("DejaVu"), std::string::npos)
+      << "a Latin face without kana is needed here";
+  const LogFont latin{20, 0, 400, false, false, false, 128, "DejaVu Sans"};
+  const LogFont japanese{20, 0, 400, false, false, false, 128, ""};
+  GlyphImage borrowed, own;
+  ASSERT_TRUE(rasterizer.RenderGlyph(latin, U'\u6f22', true, borrowed));  // 漢
+  ASSERT_TRUE(rasterizer.RenderGlyph(japanese, U'\u6f22', true, own));
+  EXPECT_GT(borrowed.width, 10);
+  EXPECT_EQ(borrowed.coverage, own.coverage);
+  // Latin characters stay the Latin face's, and control characters draw nothing.
+  ASSERT_TRUE(rasterizer.RenderGlyph(latin, U'g', true, borrowed));
+  ASSERT_TRUE(rasterizer.RenderGlyph(japanese, U'g', true, own));
+  EXPECT_NE(borrowed.coverage, own.coverage);
+  ASSERT_TRUE(rasterizer.RenderGlyph(latin, U'\n', true, borrowed));
+  EXPECT_EQ(borrowed.width * borrowed.rows, 0);
+  EXPECT_EQ(borrowed.advance, 0);
+}
+
 TEST(FreeTypeRasterizerTest, ScriptSizesStayBounded) {
   FreeTypeRasterizer rasterizer;
   const LogFont huge{-2000000000, 0, 700, true, false, false, 128, "MS Mincho"};

@@ -288,6 +288,45 @@ TEST_F(GlDeviceTest, PointAndLinearFilteringOfAMagnifiedTexture) {
   testing::ExpectMatchesGolden(image, kGoldenFolder, "filtering");
 }
 
+TEST_F(GlDeviceTest, MipmappedTextureMinifiesThroughItsSmallerLevels) {
+  // Columns alternating black and white, drawn at a quarter of their size.
+  std::shared_ptr<VideoTexture> texture;
+  ASSERT_EQ(device_->CreateTexture(32, 32, usage::kAutoGenMipmap, Format::kA8R8G8B8,
+                                   Pool::kManaged, &texture),
+            kOk);
+  auto paint = [&](bool stripes) {
+    LockedRect lock;
+    ASSERT_EQ(texture->Lock(nullptr, &lock), kOk);
+    for (uint32_t y = 0; y < 32; ++y) {
+      for (uint32_t x = 0; x < 32; ++x) {
+        const uint32_t argb = !stripes || x % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+        std::memcpy(lock.bits + y * lock.pitch + x * 4, &argb, 4);
+      }
+    }
+    ASSERT_EQ(texture->Unlock(), kOk);
+  };
+  paint(true);
+  device_->SetTexture(0, texture);
+  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
+           ta::kDiffuse);
+  // Point sampling within a level: only the smaller levels can average the stripes.
+  device_->SetSamplerState(0, ss::kMinFilter, filter::kPoint);
+  device_->SetSamplerState(0, ss::kMipFilter, filter::kLinear);
+  device_->Clear(0xFF0000FF);
+  DrawQuad(0, 0, 8, 8, 0xFFFFFFFF);
+  device_->SetSamplerState(0, ss::kMipFilter, filter::kNone);
+  DrawQuad(8, 0, 16, 8, 0xFFFFFFFF);
+  // After an upload the smaller levels follow level 0.
+  paint(false);
+  device_->SetSamplerState(0, ss::kMipFilter, filter::kLinear);
+  DrawQuad(0, 8, 8, 16, 0xFFFFFFFF);
+  Image image = PresentFrame();
+  ExpectColorNear(image.Argb(3, 3), 0xFF808080, 2);  // the stripes averaged
+  const uint32_t level0 = image.Argb(11, 3) & 0xFF;
+  EXPECT_TRUE(level0 == 0 || level0 == 0xFF) << "without a mip filter: one stripe's texel";
+  EXPECT_EQ(image.Argb(3, 11), 0xFFFFFFFFu);
+}
+
 TEST_F(GlDeviceTest, RenderTargetTextureIsDrawnAfterwards) {
   std::shared_ptr<VideoTexture> target;
   ASSERT_EQ(device_->CreateTexture(8, 8, usage::kRenderTarget, Format::kX8R8G8B8, Pool::kDefault,
