@@ -467,16 +467,6 @@ void GlDevice::SetBlendAndCull(bool pretransformed) {
   glCullFace(cullMode == cull::kCcw ? GL_BACK : GL_FRONT);
 }
 
-void GlDevice::Fill(unsigned target, intptr_t bytes, const void* data, intptr_t* capacity) {
-  // New storage every draw costs fresh pages for large batches (a page of glyphs is hundreds of
-  // kilobytes); writing into the storage already there does not.
-  if (bytes > *capacity) {
-    *capacity = std::max<intptr_t>(bytes, 64 * 1024);
-    glBufferData(target, static_cast<GLsizeiptr>(*capacity), nullptr, GL_STREAM_DRAW);
-  }
-  glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
-}
-
 Result GlDevice::DoDraw(PrimitiveType type, uint32_t vertexCount, const void* vertices,
                         uint32_t stride, uint32_t indexCount, const uint16_t* indices) {
   if (!PrepareTarget()) return kErrInvalidCall;
@@ -487,12 +477,13 @@ Result GlDevice::DoDraw(PrimitiveType type, uint32_t vertexCount, const void* ve
   if (!shader_->Apply(*this, pretransformed, hasTexture)) return kErrGeneric;
   glBindVertexArray(vertexArray_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  Fill(GL_ARRAY_BUFFER, static_cast<intptr_t>(vertexCount) * stride, vertices, &vertexCapacity_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices,
+               GL_STREAM_DRAW);
   SetVertexLayout(stride);
   if (indices != nullptr) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    Fill(GL_ELEMENT_ARRAY_BUFFER, static_cast<intptr_t>(indexCount) * 2, indices,
-         &indexCapacity_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices,
+                 GL_STREAM_DRAW);
     glDrawElements(GlPrimitive(type), static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
   } else {
     glDrawArrays(GlPrimitive(type), 0, static_cast<GLsizei>(vertexCount));

@@ -52,8 +52,6 @@ class GlDevice : public VideoDevice {
   void SetSampler(uint32_t stage);
   void SetVertexLayout(uint32_t stride);
   void SetBlendAndCull(bool pretransformed);
-  // Puts the bytes at the start of the bound buffer, growing its storage when they do not fit.
-  static void Fill(unsigned target, intptr_t bytes, const void* data, intptr_t* capacity);
 
   std::unique_ptr<EglContext> context_;
   std::unique_ptr<FixedFunctionShader> shader_;
@@ -61,9 +59,6 @@ class GlDevice : public VideoDevice {
   unsigned vertexArray_ = 0;
   unsigned vertexBuffer_ = 0;
   unsigned indexBuffer_ = 0;
-  // Bytes of storage the two buffers hold: draws write into it and allocate only to grow.
-  intptr_t vertexCapacity_ = 0;
-  intptr_t indexCapacity_ = 0;
   unsigned samplers_[2] = {};
   std::shared_ptr<GlShared> shared_;
 };
