@@ -75,8 +75,8 @@ class Bench {
       });
     }
     if (form == kGdi) {
-      ready_ = gdi_.Init(kWidth, kHeight, 60) &&
-               gdi_.CreateSurface(&backBuffer_, kWidth, kHeight, 32);
+      ready_ =
+          gdi_.Init(kWidth, kHeight, 60) && gdi_.CreateSurface(&backBuffer_, kWidth, kHeight, 32);
       gdi_.SetBackBuffer(&backBuffer_);
       gdi_.SetRenderTarget(&backBuffer_);
       ready_ = ready_ && gdi_.CreateFont(&gdiFont_, Gothic(), kFontHeight, 400, false);
@@ -85,11 +85,10 @@ class Bench {
     graphics_.SetFrameSink(&sink_);
     ready_ = graphics_.Create(nullptr, kWidth, kHeight, 32, 0xF08, -1) &&
              graphics_.AttachToCurrentThread();
-    ready_ = ready_ && (form == kSpriteFont
-                            ? graphics_.CreateD3DXFont(&spriteFont_, Gothic(), kFontHeight, 400,
-                                                       false)
-                            : graphics_.CreateSpriteFont(&spriteFont2_, Gothic(), kFontHeight, 400,
-                                                         false));
+    ready_ = ready_ &&
+             (form == kSpriteFont
+                  ? graphics_.CreateD3DXFont(&spriteFont_, Gothic(), kFontHeight, 400, false)
+                  : graphics_.CreateSpriteFont(&spriteFont2_, Gothic(), kFontHeight, 400, false));
   }
   bool ready() const { return ready_; }
   BaseSpriteFont* font() {

@@ -170,8 +170,8 @@ class DGraphics : public TextureLoader {
   // The two sprite-font forms of this device, from a Shift-JIS face name, a height (negative:
   // an em height), a weight (700 bold, 400 normal) and the italic flag. False (code 1 without a
   // device or font, 2 when the font cannot be made) leaves the font as it was.
-  bool CreateD3DXFont(SpriteFont* font, const std::string& faceName, int32_t height,
-                      int32_t weight, bool italic);
+  bool CreateD3DXFont(SpriteFont* font, const std::string& faceName, int32_t height, int32_t weight,
+                      bool italic);
   bool CreateSpriteFont(SpriteFont2* font, const std::string& faceName, int32_t height,
                         int32_t weight, bool italic);
   // The glyph atlases of every sprite font of this device.

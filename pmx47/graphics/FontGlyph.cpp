@@ -33,7 +33,8 @@ bool FontGlyph::Build(std::string_view text, bool antialiased) {
   glyphMetrics = gdi::GlyphMetrics();
   GdiMemoryDc dc;
   if (!dc.Create() || !dc.SelectFont(this) || !dc.GetTextMetrics(textMetrics)) return false;
-  const gdi::GlyphFormat format = antialiased ? gdi::GlyphFormat::kGray8 : gdi::GlyphFormat::kBitmap;
+  const gdi::GlyphFormat format =
+      antialiased ? gdi::GlyphFormat::kGray8 : gdi::GlyphFormat::kBitmap;
   // One call sizes and renders: the size is 0 for a character without an outline.
   const int32_t size = dc.GetGlyphOutline(CharacterCode(text), format, glyphMetrics, buffer);
   if (size <= 0) {

@@ -5,7 +5,7 @@
 namespace {
 
 // The eight outline copies, one pixel around the character, in drawing order.
-constexpr float kOutlineOffsets[8][2] = {{-1, 0}, {1, 0},  {0, -1}, {0, 1},
+constexpr float kOutlineOffsets[8][2] = {{-1, 0},  {1, 0},  {0, -1}, {0, 1},
                                          {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
 
 }  // namespace

@@ -35,7 +35,7 @@ class FontOperator {
   FloatPair shadowOffset;
   FloatColor textColor{0, 0, 0, 0};
   FloatColor edgeColor{0, 0, 0, 0};  // the outline's and the shadow's colour
-  bool gradient = false;   // the font's glyph switch for the character itself
+  bool gradient = false;             // the font's glyph switch for the character itself
   bool outline = false;
   bool shadow = false;
   bool alternate = false;  // the font's draw flag (DrawString's and PrepareString's flag)
@@ -46,7 +46,7 @@ class FontOperator {
   // Milliseconds after the previous character came into view before this one may; 0: the
   // layout's character delay.
   uint32_t wait = 0;
-  std::string text;  // 1 or 2 Shift-JIS bytes; "\n" a line feed, "\t" a tab
+  std::string text;                // 1 or 2 Shift-JIS bytes; "\n" a line feed, "\t" a tab
   BaseSpriteFont* font = nullptr;  // not owned
   // An indent the layout inserted itself; dropped before each arrangement.
   bool inserted = false;

@@ -27,7 +27,7 @@ struct FontTextureKey {
 struct FontTextureEntry {
   uint32_t time = std::numeric_limits<uint32_t>::max();  // engine tick of the last use
   std::string text;                                      // 1 or 2 Shift-JIS bytes
-  Rect cell;                  // where its glyph lies in the atlas texture
+  Rect cell;                   // where its glyph lies in the atlas texture
   Texture* texture = nullptr;  // the atlas texture; null for a character that draws nothing
   bool reused = false;         // the cell was taken from the least recently used character
   int32_t advance = 0;         // pen advance of the character in pixels

@@ -6,8 +6,8 @@
 
 #include "platform/video/FrameSink.h"
 #include "pmx47/base/File.h"
-#include "pmx47/graphics/GdiObjects.h"
 #include "pmx47/graphics/FontGlyph.h"
+#include "pmx47/graphics/GdiObjects.h"
 #include "pmx47/graphics/GdiSprite.h"
 #include "pmx47/graphics/GdiSpriteFont.h"
 

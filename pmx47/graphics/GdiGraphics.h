@@ -37,8 +37,8 @@ class GdiGraphics {
   bool CreateFont(GdiFont* font, const std::string& faceName, int32_t height, int32_t weight,
                   bool italic);
   // The same for the GDI mode's sprite font, which then draws into this device's back buffer.
-  bool CreateFont(GdiSpriteFont* font, const std::string& faceName, int32_t height,
-                  int32_t weight, bool italic);
+  bool CreateFont(GdiSpriteFont* font, const std::string& faceName, int32_t height, int32_t weight,
+                  bool italic);
   // Fills the back buffer with a colour (0xAARRGGBB; alpha ignored).
   bool ClearBackBuffer(uint32_t argb);
   // Hands the back buffer to the frame sink, then clears it when asked. A non-empty area tells

@@ -169,9 +169,10 @@ bool SpriteFont::LayOut(std::string_view text, GlyphFace& face, uint32_t argb) {
   // character at a time, so it skips the line breaking.
   const bool oneCharacter = CharLengthAt(text, 0) == text.size() && text != "\n" && text != "\r";
   const std::vector<std::string> lines =
-      oneCharacter ? std::vector<std::string>{std::string(text)}
-                   : gdi::BreakTextLines(text, rect.Width(), static_cast<uint32_t>(format),
-                                         [&](std::string_view piece) { return Measure(face, piece); });
+      oneCharacter
+          ? std::vector<std::string>{std::string(text)}
+          : gdi::BreakTextLines(text, rect.Width(), static_cast<uint32_t>(format),
+                                [&](std::string_view piece) { return Measure(face, piece); });
   int32_t y = rect.top;
   if ((format & kFormatSingleLine) != 0 && (format & kFormatVCenter) != 0) {
     y = rect.top + (rect.Height() - lineHeight) / 2;
@@ -189,9 +190,8 @@ bool SpriteFont::LayOut(std::string_view text, GlyphFace& face, uint32_t argb) {
     for (size_t i = 0; i < line.size();) {
       const size_t length = std::max<size_t>(CharLengthAt(line, i), 1);
       int32_t code;
-      const FontTextureEntry* entry =
-          face.Character(builder_, std::string_view(line).substr(i, length), batch_, sprite_,
-                         &code);
+      const FontTextureEntry* entry = face.Character(
+          builder_, std::string_view(line).substr(i, length), batch_, sprite_, &code);
       if (entry == nullptr) {
         ok = false;
       } else {

@@ -103,6 +103,6 @@ class SpriteFont : public BaseSpriteFont, public DeviceFont {
   // Whether two transforms differ only in their translation.
   static bool SameShape(const Transform2D& a, const Transform2D& b);
 
-  video::Matrix applied_;  // the transform set on the sprite by ApplyTransform
+  video::Matrix applied_;     // the transform set on the sprite by ApplyTransform
   Transform2D untranslated_;  // the last transform built, without its translation
 };

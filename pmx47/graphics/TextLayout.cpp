@@ -11,7 +11,7 @@ namespace {
 // The message window's rule characters.
 constexpr const char* kIndentCharacters[] = {"「", "『", "（", "【", "’", "”", "　"};
 constexpr const char* kLineStartCharacters[] = {"」", "』", "）", "】", "。", "、",
-                                                "，", "！", "？", "’", "”", "　"};
+                                                "，", "！", "？", "’",  "”",  "　"};
 
 template <size_t N>
 std::vector<Hyphnation> RuleList(const char* const (&characters)[N]) {

@@ -110,9 +110,9 @@ class TextLayout {
   bool outlineOverride = false, outlineValue = false;
 
   // Reveal state.
-  bool tick = false;         // an animation step is due in this frame
-  int32_t shownCount = 0;    // the first shownCount records have come into view
-  int32_t drawnIndex = 0;    // records visited in the current Draw
+  bool tick = false;            // an animation step is due in this frame
+  int32_t shownCount = 0;       // the first shownCount records have come into view
+  int32_t drawnIndex = 0;       // records visited in the current Draw
   int32_t firstCompleted = -1;  // one-based range of records completed since last cleared
   int32_t lastCompleted = -1;
   uint32_t lastCharacterTime = 0;

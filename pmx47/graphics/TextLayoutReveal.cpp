@@ -103,8 +103,8 @@ bool TextLayout::Animate(FontOperator& record) {
     const float scale = 1.0f + zoomAmount * remaining;
     font->SetScale(scale, scale);
   }
-  record.offset = slide ? FloatPair(slideOffset.x * remaining, slideOffset.y * remaining)
-                        : FloatPair();
+  record.offset =
+      slide ? FloatPair(slideOffset.x * remaining, slideOffset.y * remaining) : FloatPair();
   return true;
 }
 

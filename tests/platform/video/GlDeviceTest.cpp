@@ -291,8 +291,8 @@ TEST_F(GlDeviceTest, PointAndLinearFilteringOfAMagnifiedTexture) {
 TEST_F(GlDeviceTest, MipmappedTextureMinifiesThroughItsSmallerLevels) {
   // Columns alternating black and white, drawn at a quarter of their size.
   std::shared_ptr<VideoTexture> texture;
-  ASSERT_EQ(device_->CreateTexture(32, 32, usage::kAutoGenMipmap, Format::kA8R8G8B8,
-                                   Pool::kManaged, &texture),
+  ASSERT_EQ(device_->CreateTexture(32, 32, usage::kAutoGenMipmap, Format::kA8R8G8B8, Pool::kManaged,
+                                   &texture),
             kOk);
   auto paint = [&](bool stripes) {
     LockedRect lock;

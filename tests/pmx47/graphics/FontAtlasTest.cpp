@@ -105,13 +105,13 @@ TEST_P(AtlasFormatTest, CoverageBecomesAlpha) {
   ASSERT_TRUE(atlas->texture.Unlock());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, AtlasFormatTest,
-    ::testing::Values(FormatCase{0, video::Format::kA8, {255, 4, 128, 0}},
-                      FormatCase{1, video::Format::kA4R4G4B4, {0xF000, 0, 0x7000, 0}},
-                      FormatCase{2,
-                                 video::Format::kA8R8G8B8,
-                                 {0xFF000000u, 0x04000000u, 0x80000000u, 0}}));
+INSTANTIATE_TEST_SUITE_P(Formats, AtlasFormatTest,
+                         ::testing::Values(FormatCase{0, video::Format::kA8, {255, 4, 128, 0}},
+                                           FormatCase{
+                                               1, video::Format::kA4R4G4B4, {0xF000, 0, 0x7000, 0}},
+                                           FormatCase{2,
+                                                      video::Format::kA8R8G8B8,
+                                                      {0xFF000000u, 0x04000000u, 0x80000000u, 0}}));
 
 TEST(FontAtlasTest, GlyphsAreCutToTheirCell) {
   GlyphGraphics g;

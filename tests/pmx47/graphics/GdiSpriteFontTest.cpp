@@ -58,9 +58,9 @@ TEST_F(GdiSpriteFontTest, TextShowsTheScriptColour) {
     ArgbColor script;
     uint32_t pixel;
   };
-  for (const Case c : {Case{ArgbColor(255, 255, 0, 0), 0xFF0000u},
-                       Case{ArgbColor(255, 0, 0, 255), 0x0000FFu},
-                       Case{ArgbColor(255, 10, 20, 30), 0x0A141Eu}}) {
+  for (const Case c :
+       {Case{ArgbColor(255, 255, 0, 0), 0xFF0000u}, Case{ArgbColor(255, 0, 0, 255), 0x0000FFu},
+        Case{ArgbColor(255, 10, 20, 30), 0x0A141Eu}}) {
     // The engine hands GDI-mode fonts their colour with red and blue exchanged.
     font_.color = c.script.ToFloats(/*swapRedBlue=*/true);
     (void)font_.DrawString("a", false);

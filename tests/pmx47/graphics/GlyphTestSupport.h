@@ -15,9 +15,9 @@
 #include "pmx47/graphics/Vertices.h"
 
 // Cells of the font's height (a negative height h gives cells of 5/4 |h|, a zero one 20), ascent
-// 3/4 of the cell. Spaces are empty, control characters empty without an advance; a character listed in `glyphs` has
-// that image; any other is a full box of half the cell, one column in and two rows above the
-// baseline, advancing by the whole cell.
+// 3/4 of the cell. Spaces are empty, control characters empty without an advance; a character
+// listed in `glyphs` has that image; any other is a full box of half the cell, one column in and
+// two rows above the baseline, advancing by the whole cell.
 class PatternRasterizer final : public gdi::GlyphRasterizer {
  public:
   static int32_t Cell(const gdi::LogFont& font) {

@@ -139,9 +139,7 @@ TEST_F(SpriteFont2Test, ErrorsOfTheSlots) {
 
 class SpriteFontTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(g_.graphics.CreateD3DXFont(&font_, "face", 16, 700, true));
-  }
+  void SetUp() override { ASSERT_TRUE(g_.graphics.CreateD3DXFont(&font_, "face", 16, 700, true)); }
   const CapturingDevice::Draw& DrawOf(const std::string& text, int32_t format, Rect rect) {
     font_.SetFormat(format);
     font_.SetRect(rect.left, rect.top, rect.right, rect.bottom);
@@ -197,13 +195,18 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Left", "AB", 0, {10, 20, 200, 100}, {{10, 20}, {26, 20}}},
         LayoutCase{"Centre", "AB", kFormatCenter, {0, 0, 200, 100}, {{84, 0}, {100, 0}}},
         LayoutCase{"Right", "AB", kFormatRight, {0, 0, 200, 100}, {{168, 0}, {184, 0}}},
-        LayoutCase{"VCentre", "A", kFormatSingleLine | kFormatVCenter, {0, 0, 200, 100},
-                   {{0, 42}}},
+        LayoutCase{"VCentre", "A", kFormatSingleLine | kFormatVCenter, {0, 0, 200, 100}, {{0, 42}}},
         LayoutCase{"Bottom", "A", kFormatSingleLine | kFormatBottom, {0, 0, 200, 100}, {{0, 84}}},
         LayoutCase{"LineFeeds", "A\nB", 0, {0, 0, 200, 100}, {{0, 0}, {0, 16}}},
-        LayoutCase{"SingleLineIgnoresLineFeeds", "A\nB", kFormatSingleLine, {0, 0, 200, 100},
+        LayoutCase{"SingleLineIgnoresLineFeeds",
+                   "A\nB",
+                   kFormatSingleLine,
+                   {0, 0, 200, 100},
                    {{0, 0}, {16, 0}}},
-        LayoutCase{"WordBreakAtASpace", "AB CD", kFormatWordBreak, {0, 0, 40, 100},
+        LayoutCase{"WordBreakAtASpace",
+                   "AB CD",
+                   kFormatWordBreak,
+                   {0, 0, 40, 100},
                    {{0, 0}, {16, 0}, {0, 16}, {16, 16}}},
         LayoutCase{"ClippedAwayBelowTheRectangle", "A\nB", 0, {0, 0, 200, 16}, {{0, 0}}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });

@@ -61,8 +61,8 @@ TEST_F(TextRevealTest, OneCharacterEachDelayAndTenStepsToComplete) {
     previous = progress;
   }
   // Admitted at frames 0, 6, 12, 18: the first frame more than 50 ms after the last admission.
-  const std::vector<int32_t> expectedShown = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3,
-                                              3, 3, 3, 3, 4, 4};
+  const std::vector<int32_t> expectedShown = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2,
+                                              2, 2, 3, 3, 3, 3, 3, 3, 4, 4};
   EXPECT_EQ(std::vector<int32_t>(shown.begin(), shown.begin() + 20), expectedShown);
   // Animation steps come every 40 ms (the first frame more than 30 ms after the last step);
   // ten steps complete the first character, by which time the next three fade in beside it.

@@ -86,7 +86,8 @@ TEST_P(TextFramesTest, RevealsTheLineCharacterByCharacter) {
 
   std::vector<int> base, ruby;
   const std::vector<int> admitted = AdmissionFrames();
-  for (size_t i = 0; i < admitted.size(); ++i) (kOrder[i] == 'r' ? ruby : base).push_back(admitted[i]);
+  for (size_t i = 0; i < admitted.size(); ++i)
+    (kOrder[i] == 'r' ? ruby : base).push_back(admitted[i]);
   ASSERT_EQ(base, (std::vector<int>{0, 3, 7, 10, 14, 17, 20, 23}));
   ASSERT_EQ(ruby, (std::vector<int>{4, 11}));
   for (int k = 0; k < kFrames; ++k) {
