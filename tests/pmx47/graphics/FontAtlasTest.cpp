@@ -140,66 +140,66 @@ TEST(FontAtlasTest, GlyphsAreCutToTheirCell) {
   ASSERT_TRUE(atlas->texture.Unlock());
 }
 
-TEST(FontAtlasTest, LeastRecentlyUsedCellIsReusedAndRenderedAgainOnAMiss) {
-  os::ManualClock clock;
-  os::SetCurrentClock(&clock);
-  {
-    GlyphGraphics g;
-    g.graphics.caps.maxTextureWidth = g.graphics.caps.maxTextureHeight = 64;  // 16 cells of 16
-    SpriteFont2 font;
-    ASSERT_TRUE(g.graphics.CreateSpriteFont(&font, "face", 16, 400, false));
-    const std::string letters = "ABCDEFGHIJKLMNOP";
-    for (char c : letters) {
-      clock.AdvanceMilliseconds(1);
-      ASSERT_TRUE(font.PrepareString(std::string(1, c), true));
-    }
-    auto atlas = g.graphics.fontTextures().Find(Key(16));
-    ASSERT_EQ(atlas->usedCells, 16);
-    clock.AdvanceMilliseconds(1);
-    ASSERT_TRUE(atlas->Lookup("A"));  // A is now the most recent; B the oldest
-    ASSERT_TRUE(atlas->Lookup("C"));
-    const Rect cellOfB = atlas->CellRect(1);
-    clock.AdvanceMilliseconds(1);
-    ASSERT_TRUE(font.PrepareString("Q", true));
-    EXPECT_EQ(atlas->result.cell, cellOfB);
-    EXPECT_TRUE(atlas->result.reused);
-    EXPECT_FALSE(atlas->Lookup("B"));
-    EXPECT_TRUE(atlas->Lookup("A"));
-
-    // Drawing B again renders it into the cell of the character used longest ago (D).
-    const int rendersBefore = g.rasterizer.renders;
-    ASSERT_TRUE(font.Begin());
-    (void)font.DrawString("B", true);
-    EXPECT_GT(g.rasterizer.renders, rendersBefore);
-    EXPECT_EQ(font.batch().QuadCount(), 1u);
-    EXPECT_EQ(atlas->result.cell, atlas->CellRect(3));
-    ASSERT_TRUE(font.End());
+// A font of 16-pixel cells on a device whose textures are at most side x side pixels, under
+// the manual clock.
+struct SmallAtlas {
+  explicit SmallAtlas(uint32_t side) {
+    os::SetCurrentClock(&clock);
+    g.graphics.caps.maxTextureWidth = g.graphics.caps.maxTextureHeight = side;
+    EXPECT_TRUE(g.graphics.CreateSpriteFont(&font, "face", 16, 400, false));
   }
-  os::SetCurrentClock(nullptr);
+  ~SmallAtlas() { os::SetCurrentClock(nullptr); }
+  os::ManualClock clock;
+  GlyphGraphics g;
+  SpriteFont2 font;
+};
+
+TEST(FontAtlasTest, LeastRecentlyUsedCellIsReusedAndRenderedAgainOnAMiss) {
+  SmallAtlas small(64);  // 16 cells
+  auto& [clock, g, font] = small;
+  const std::string letters = "ABCDEFGHIJKLMNOP";
+  for (char c : letters) {
+    clock.AdvanceMilliseconds(1);
+    ASSERT_TRUE(font.PrepareString(std::string(1, c), true));
+  }
+  auto atlas = g.graphics.fontTextures().Find(Key(16));
+  ASSERT_EQ(atlas->usedCells, 16);
+  clock.AdvanceMilliseconds(1);
+  ASSERT_TRUE(atlas->Lookup("A"));  // A is now the most recent; B the oldest
+  ASSERT_TRUE(atlas->Lookup("C"));
+  const Rect cellOfB = atlas->CellRect(1);
+  clock.AdvanceMilliseconds(1);
+  ASSERT_TRUE(font.PrepareString("Q", true));
+  EXPECT_EQ(atlas->result.cell, cellOfB);
+  EXPECT_TRUE(atlas->result.reused);
+  EXPECT_FALSE(atlas->Lookup("B"));
+  EXPECT_TRUE(atlas->Lookup("A"));
+
+  // Drawing B again renders it into the cell of the character used longest ago (D).
+  const int rendersBefore = g.rasterizer.renders;
+  ASSERT_TRUE(font.Begin());
+  (void)font.DrawString("B", true);
+  EXPECT_GT(g.rasterizer.renders, rendersBefore);
+  EXPECT_EQ(font.batch().QuadCount(), 1u);
+  EXPECT_EQ(atlas->result.cell, atlas->CellRect(3));
+  ASSERT_TRUE(font.End());
 }
 
 TEST(FontAtlasTest, ABatchThatOutgrowsTheAtlasIsDrawnBeforeACellChangesHands) {
-  os::ManualClock clock;
-  os::SetCurrentClock(&clock);
-  {
-    GlyphGraphics g;
-    g.graphics.caps.maxTextureWidth = g.graphics.caps.maxTextureHeight = 32;  // 4 cells of 16
-    SpriteFont2 font;
-    ASSERT_TRUE(g.graphics.CreateSpriteFont(&font, "face", 16, 400, false));
-    ASSERT_TRUE(font.Begin());
-    for (const char* c : {"A", "B", "C", "D", "E", "F"}) {
-      clock.AdvanceMilliseconds(1);
-      (void)font.DrawString(c, true);
-    }
-    ASSERT_TRUE(font.End());
-    // A-D fill the atlas; E takes A's cell, so A-D are drawn first; F then takes B's cell, and
-    // E is drawn before that.
-    ASSERT_EQ(g.device->draws.size(), 3u);
-    EXPECT_EQ(g.device->draws[0].vertices.size(), 16u);
-    EXPECT_EQ(g.device->draws[1].vertices.size(), 4u);
-    EXPECT_EQ(g.device->draws[2].vertices.size(), 4u);
+  SmallAtlas small(32);  // 4 cells
+  auto& [clock, g, font] = small;
+  ASSERT_TRUE(font.Begin());
+  for (const char* c : {"A", "B", "C", "D", "E", "F"}) {
+    clock.AdvanceMilliseconds(1);
+    (void)font.DrawString(c, true);
   }
-  os::SetCurrentClock(nullptr);
+  ASSERT_TRUE(font.End());
+  // A-D fill the atlas; E takes A's cell, so A-D are drawn first; F then takes B's cell, and
+  // E is drawn before that.
+  ASSERT_EQ(g.device->draws.size(), 3u);
+  EXPECT_EQ(g.device->draws[0].vertices.size(), 16u);
+  EXPECT_EQ(g.device->draws[1].vertices.size(), 4u);
+  EXPECT_EQ(g.device->draws[2].vertices.size(), 4u);
 }
 
 TEST(FontAtlasTest, FontGlyphLayoutOfBuffers) {
