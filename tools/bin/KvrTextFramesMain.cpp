@@ -1,5 +1,5 @@
 // kvr-text-frames FORM OUT_DIR [FRAMES]: reveals a Japanese line with ruby character by
-// character, headless, and writes every presented frame as OUT_DIR/frame00000.png, ...
+// character, headless, and writes every presented frame as OUT_DIR/frame-000001.png, ...
 // FORM is spritefont or spritefont2 (the Direct3D mode's two fonts, on the offscreen OpenGL
 // device) or gdi (the GDI mode). The reveal runs under a clock that moves exactly 20 ms a frame,
 // with a character delay of 50 ms, so every run writes the same frames: a character comes into

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/video/PictureDecoder.h"
+#include "platform/video/PngFrameSink.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -91,9 +91,7 @@ TEST_P(TextFramesTest, RevealsTheLineCharacterByCharacter) {
   ASSERT_EQ(base, (std::vector<int>{0, 3, 7, 10, 14, 17, 20, 23}));
   ASSERT_EQ(ruby, (std::vector<int>{4, 11}));
   for (int k = 0; k < kFrames; ++k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame%05d.png", k);
-    const Frame frame = Load(folder.Path() + name);
+    const Frame frame = Load(folder / video::PngFrameSink::FileName(static_cast<uint64_t>(k) + 1));
     ASSERT_EQ(frame.width, 320u);
     // Inside each cell, clear of the neighbours' outline and shadow.
     for (int i = 0; i < kBaseCount; ++i) {
