@@ -63,18 +63,35 @@ std::string ToCrLf(std::string_view text) {
   return out;
 }
 
-void WriteErrorReport(const std::string& bytes) {
+// Writes "Debug/err.txt" (the folder made when missing); the file's path, or an empty one when
+// it could not be written.
+std::filesystem::path WriteErrorReport(const std::string& bytes) {
   std::error_code ec;
   std::filesystem::path folder = Runtime().errorFolder / "Debug";
   std::filesystem::create_directory(folder, ec);
   std::filesystem::path path = folder / "err.txt";
   std::filesystem::path temp = folder / "err.txt.tmp";
   FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return;
+  if (!f) return {};
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = std::fclose(f) == 0 && ok;
   if (ok) std::filesystem::rename(temp, path, ec);
-  if (!ok || ec) std::filesystem::remove(temp, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(temp, ec);
+    return {};
+  }
+  return path;
+}
+
+// The message on standard error in UTF-8, its later lines indented under the first.
+void PrintRuntimeError(std::string_view message) {
+  std::string text = os::Cp932ToUtf8Lossy(message);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    text.insert(at + 1, "    ");
+  }
+  std::fprintf(stderr, "kvr: runtime error: %s\n", text.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -122,15 +139,25 @@ bool ReportRuntimeErrorText(std::string_view text) {
     message += '\n';
   }
   const char* caption = Msg(RuntimeMessage::Caption);
+  // Whatever the box answers, the error is printed and its report written: a run whose boxes
+  // nobody sees (headless, or a box that goes on) still leaves both behind.
+  PrintRuntimeError(message);
+  bool continued = false;
   if (rt.startupComplete && rt.continueAfterError) {
     message += Msg(RuntimeMessage::ContinueQuestion);
-    if (rt.boxes->ShowMessageBox(message, caption, box::kYesNo | box::kIconError) == box::kIdYes)
-      return true;
+    continued =
+        rt.boxes->ShowMessageBox(message, caption, box::kYesNo | box::kIconError) == box::kIdYes;
   } else {
     (void)rt.boxes->ShowMessageBox(message, caption, box::kOk | box::kIconError);
   }
-  WriteErrorReport(BuildErrorReport(message));
-  return false;
+  const std::filesystem::path report = WriteErrorReport(BuildErrorReport(message));
+  if (report.empty()) {
+    std::fprintf(stderr, "kvr: the error report cannot be written to %s\n",
+                 (rt.errorFolder / "Debug" / "err.txt").c_str());
+  } else {
+    std::fprintf(stderr, "kvr: error report: %s\n", report.c_str());
+  }
+  return continued;
 }
 
 bool ReportRuntimeError(const char* format, ...) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "engine/commands/SpriteDevices.h"
@@ -157,16 +158,47 @@ void Engine::Fail(const std::string& message) {
   FatalExit();
 }
 
+void Engine::Fail(const StartupFailure& failure) {
+  std::fprintf(stderr, "kvr: %s: %s\n", failure.file.c_str(), failure.reason.c_str());
+  Fail(failure.message);
+}
+
+bool Engine::CheckGameFolder() {
+  std::error_code error;
+  if (std::filesystem::is_directory(settings_.gameFolder, error)) return true;
+  const bool exists = std::filesystem::exists(settings_.gameFolder, error);
+  Fail({Sjis("初期化ファイルのオープンに失敗しました\n") +
+            os::Utf8ToCp932Escaped(settings_.gameFolder + "/kvr.agi"),
+        settings_.gameFolder,
+        exists ? "not a folder: the game folder is needed" : "no such game folder"});
+  return false;
+}
+
+bool Engine::LoadSkipMap() {
+  std::string why;
+  if (skipMap_.Load(&why)) return true;
+  // Every game has a skip map, if only an empty one; the tool that makes it is named.
+  const std::string path = skipMap_.ActivePath();
+  if (why == "missing") {
+    why += "; every game needs one: write an empty one with \"kvr-skipmap " + path +
+           "\", or one that lists the text lines with \"kvr-skipmap DESCRIPTION " + path + "\"";
+  }
+  Fail({Sjis("スキップマップのロードに失敗しました\n") + os::Utf8ToCp932Escaped(skipMap_.GetPath()),
+        path, why});
+  return false;
+}
+
 void Engine::StartUp() {
-  std::string message;
-  if (!config_.ReadStartupFile(settings_.gameFolder, message)) return Fail(message);
+  if (!CheckGameFolder()) return;
+  StartupFailure failure;
+  if (!config_.ReadStartupFile(settings_.gameFolder, failure)) return Fail(failure);
   if (config_.UsesUserFolder()) {
-    // The user-files folder is the Documents folder followed directly by the sub-path.
-    skipMap_.UseUserFilesFolder(config_.file.userFolderSubPath);
+    // The skip map and the error reports go to the user-files folder.
+    const std::string folder = gameSystem_.UserFilesFolder(config_.file.userFolderSubPath);
+    skipMap_.UseUserFilesFolder(folder);
+    Runtime().errorFolder = os::Cp932ToUtf8(folder).value_or(folder);
   }
-  if (!skipMap_.Load()) {
-    return Fail(Sjis("スキップマップのロードに失敗しました\n") + skipMap_.GetPath());
-  }
+  if (!LoadSkipMap()) return;
   if (!InitializeSystem()) return;
   InstallCommandClasses({.gdiMode = config_.IsGdiMode()});
 }
@@ -207,7 +239,9 @@ bool Engine::LoadGlobalData() {
   ScriptRuntime& rt = Runtime();
   std::vector<uint8_t> image;
   if (!rt.source->LoadDataFile("global.dat", image)) {
-    Fail(kFailed);
+    const GameSystem::LoadProblem problem =
+        gameSystem_.ExplainLoadFailure(GameSystem::DataKind::kData, "global.dat");
+    Fail({kFailed, os::Cp932ToUtf8Lossy(problem.file), problem.reason});
     return false;
   }
   GlobalDataFile file;
@@ -218,7 +252,7 @@ bool Engine::LoadGlobalData() {
     return in.Skip(cursor.Position() - in.Position());
   };
   if (!file.Parse(image, readDeclarations, why)) {
-    Fail(kFailed);
+    Fail({kFailed + "\n" + why, "global.dat", why});
     return false;
   }
   rt.debugMode = file.debugMode;
@@ -231,7 +265,12 @@ bool Engine::LoadGlobalData() {
 void Engine::CheckSingleInstance() {
   // An empty title names no game: such copies never find each other.
   if (config_.Title().empty()) return;
-  if (!instanceLock_.Acquire(config_.Title(), settings_.lockFolder)) config_.aborted = true;
+  if (instanceLock_.Acquire(config_.Title(), settings_.lockFolder)) return;
+  config_.aborted = true;
+  exitCode_ = kAlreadyRunning;
+  std::fprintf(stderr, "kvr: %s is already running (another process holds the lock %s)\n",
+               os::Cp932ToUtf8Lossy(config_.Title()).c_str(),
+               ui::InstanceLock::LockPath(config_.Title(), settings_.lockFolder).c_str());
 }
 
 void Engine::PreloadScripts() {
@@ -405,7 +444,10 @@ void Engine::OnTimer(uint32_t id) {
       settings_.presenter->FrameCount() >= static_cast<uint64_t>(settings_.frameLimit);
   if (id != kTimeLimitTimerId && !framesDone) return;
   windows_.KillTimer(MainWindow(), id);
-  // The scripts stop at their next statement; the end function still runs.
+  RequestEnd();
+}
+
+void Engine::RequestEnd() {
   Runtime().runningFlag = false;
 }
 

@@ -59,6 +59,8 @@ class Engine final : public ShellServices {
 
   static constexpr const char* kClassName = "\x81\x79KVR Version3.0\x81\x7a";  // 【KVR Version3.0】
   static constexpr int32_t kMenuCount = 2;
+  // The exit code of a copy that found the game already running.
+  static constexpr int kAlreadyRunning = 3;
 
   Engine(kvr::ui::WindowSystem& windows, Settings settings);
   ~Engine() override;
@@ -68,6 +70,9 @@ class Engine final : public ShellServices {
   // Registers the class, creates the main window (which starts the game) and runs the message
   // loop; answers the process exit code.
   int Run();
+  // Ends the run from any thread: the scripts stop at their next statement, the end function
+  // still runs.
+  static void RequestEnd();
 
   // The pieces tests and the window-layer client look at.
   const StartupConfig& Config() const { return config_; }
@@ -117,6 +122,11 @@ class Engine final : public ShellServices {
   void PresentAgain();
   // A start-up failure: the runtime error box, then the fatal exit.
   void Fail(const std::string& message);
+  // The same, first naming the file and the reason on standard error.
+  void Fail(const StartupFailure& failure);
+  // The game folder exists (else the fatal failure that says so).
+  bool CheckGameFolder();
+  bool LoadSkipMap();
 
   kvr::ui::WindowSystem& windows_;
   Settings settings_;

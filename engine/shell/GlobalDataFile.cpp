@@ -45,11 +45,12 @@ bool GlobalDataFile::ParsePlain(std::span<const uint8_t> image,
   }
   debugMode = debug != 0;
   if (!readDeclarations(in)) {
-    why = "damaged declarations";
+    why = "damaged global declarations (from byte " + std::to_string(in.Position()) + ")";
     return false;
   }
+  const size_t namesAt = in.Position();
   if (!ReadNames(in, characterNames) || !ReadNames(in, preloadScripts)) {
-    why = "damaged name lists";
+    why = "damaged name lists (from byte " + std::to_string(namesAt) + ")";
     return false;
   }
   return true;

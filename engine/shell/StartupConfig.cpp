@@ -16,20 +16,29 @@ bool EndsWithSpt(const std::string& name) {
 
 }  // namespace
 
-bool StartupConfig::ReadStartupFile(const std::string& programFolder, std::string& message) {
+bool StartupConfig::ReadStartupFile(const std::string& programFolder, StartupFailure& failure) {
   path = programFolder.empty() ? std::string("kvr.agi") : programFolder + "/kvr.agi";
   std::string bytes;
   std::string why;
   const bool read = ReadBinaryFile(path, bytes, kMaxStartupFileBytes);
-  if (!read ||
-      !file.Parse(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), why)) {
-    // A damaged file fails like a missing one: the game cannot start from it.
-    message = os::Utf8ToCp932Lossy("初期化ファイルのオープンに失敗しました\n") + path;
-    file = StartupFile();
-    return false;
+  if (read &&
+      file.Parse(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), why)) {
+    PrepareConfiguredScripts();
+    return true;
   }
-  PrepareConfiguredScripts();
-  return true;
+  // The path is a host path: in the Shift-JIS message it is escaped where it has no such form.
+  const std::string shownPath = os::Utf8ToCp932Escaped(path);
+  failure.file = path;
+  if (!read) {
+    failure.message = os::Utf8ToCp932Lossy("初期化ファイルのオープンに失敗しました\n") + shownPath;
+    failure.reason = ReadFailureReason(path, kMaxStartupFileBytes);
+  } else {
+    failure.message =
+        os::Utf8ToCp932Lossy("初期化ファイルが壊れています\n") + shownPath + "\n" + why;
+    failure.reason = "damaged: " + why;
+  }
+  file = StartupFile();
+  return false;
 }
 
 bool StartupConfig::ApplyTo(GameSystem& system, const std::string& gameFolder) const {

@@ -9,6 +9,14 @@
 class GameSystem;
 class ScriptSource;
 
+// Why start-up cannot go on with a file of the game: the runtime error's text (Shift-JIS), and
+// for standard error the file (UTF-8) and the reason (English).
+struct StartupFailure {
+  std::string message;
+  std::string file;
+  std::string reason;
+};
+
 // The start-up record of the running game: what "kvr.agi" says, the configured scripts, and the
 // run-time flags of start-up (another copy of the game runs; start-up has completed).
 class StartupConfig {
@@ -20,9 +28,9 @@ class StartupConfig {
     int32_t bitsPerPixel = 16;
   };
 
-  // Reads "kvr.agi" in the program folder. False with the box text of the failure (Shift-JIS)
-  // when the file cannot be opened or is damaged.
-  [[nodiscard]] bool ReadStartupFile(const std::string& programFolder, std::string& message);
+  // Reads "kvr.agi" in the program folder. False with the failure when the file cannot be read
+  // or is damaged.
+  [[nodiscard]] bool ReadStartupFile(const std::string& programFolder, StartupFailure& failure);
 
   // Points the game system at the game's data as this file describes it: its folders, archives
   // and override folders below the game folder (or on the game CD), and the user folder. A

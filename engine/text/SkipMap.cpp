@@ -80,30 +80,46 @@ std::string SkipMap::Join(const std::string& folder, const std::string& name) {
   return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
 }
 
-bool SkipMap::Parse(std::span<const uint8_t> bytes) {
+bool SkipMap::Parse(std::span<const uint8_t> bytes, std::string* why) {
   entries.clear();
+  std::string ignored;
+  std::string& reason = why != nullptr ? *why : ignored;
   ByteCursor in(bytes.data(), bytes.size());
   int32_t version = 0, count = 0;
+  if (!in.ReadI32(&version) || !in.ReadI32(&count)) {
+    reason = "damaged: shorter than its 8-byte head";
+    return false;
+  }
+  if (version != kVersion) {
+    reason = "version " + std::to_string(version) + ", not " + std::to_string(kVersion);
+    return false;
+  }
   // Each entry takes at least its three length words.
-  if (!in.ReadI32(&version) || version != kVersion || !in.ReadI32(&count) || count < 0 ||
-      static_cast<size_t>(count) > in.Remaining() / 12) {
+  if (count < 0 || static_cast<size_t>(count) > in.Remaining() / 12) {
+    reason = "damaged: the entry count " + std::to_string(count) + " does not fit the file";
     return false;
   }
   std::vector<SkipMapEntry> read(static_cast<size_t>(count));
-  for (auto& entry : read) {
-    if (!ReadEntry(in, entry)) return false;
+  for (size_t i = 0; i < read.size(); ++i) {
+    const size_t at = in.Position();
+    if (!ReadEntry(in, read[i])) {
+      reason = "damaged: entry " + std::to_string(i) + " at byte " + std::to_string(at) +
+               " runs past the end of the file";
+      return false;
+    }
   }
   entries = std::move(read);
   return true;
 }
 
-bool SkipMap::Load() {
+bool SkipMap::Load(std::string* why) {
   std::string bytes;
   if (!ReadBinaryFile(ActivePath(), bytes, kMaxFileBytes)) {
     entries.clear();
+    if (why != nullptr) *why = ReadFailureReason(ActivePath(), kMaxFileBytes);
     return false;
   }
-  return Parse(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  return Parse(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), why);
 }
 
 std::string SkipMap::Serialize() const {

@@ -38,8 +38,8 @@ class SkipMap {
     userPath_ = Join(userFilesFolder, kFileName);
   }
   // False when the file is missing, unreadable, of another version or damaged (counts or
-  // lengths beyond the data); the entries are then empty.
-  [[nodiscard]] bool Load();
+  // lengths beyond the data); the entries are then empty and `why` (when given) says which.
+  [[nodiscard]] bool Load(std::string* why = nullptr);
   // Writes through a temporary file renamed into place; nothing is written while the map is
   // empty. False when the file could not be written (the old one stays whole).
   bool Save() const;
@@ -48,7 +48,7 @@ class SkipMap {
 
   // The image of the map as Save writes it, and its reader.
   std::string Serialize() const;
-  [[nodiscard]] bool Parse(std::span<const uint8_t> bytes);
+  [[nodiscard]] bool Parse(std::span<const uint8_t> bytes, std::string* why = nullptr);
 
   SkipMapEntry* FindEntry(const std::string& scriptName);
   SkipMapEntry::Line* FindLine(const std::string& scriptName, int32_t line);

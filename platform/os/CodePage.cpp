@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -150,6 +151,58 @@ std::u16string Cp932ToUtf16Lossy(std::string_view sjis) {
 
 std::string Utf16ToCp932Lossy(std::u16string_view utf16) {
   return Convert(Encoding::kUtf16, Encoding::kCp932, BytesOf(utf16), true).value_or("");
+}
+
+}  // namespace os
+
+namespace os {
+namespace {
+
+// The length of the UTF-8 sequence at the start of text and its code point; 0 when the bytes
+// there are no well-formed sequence.
+size_t Utf8Sequence(std::string_view text, uint32_t& codePoint) {
+  const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  const size_t length = lead < 0x80             ? 1
+                        : (lead & 0xE0) == 0xC0 ? 2
+                        : (lead & 0xF0) == 0xE0 ? 3
+                        : (lead & 0xF8) == 0xF0 ? 4
+                                                : 0;
+  if (length == 0 || length > text.size()) return 0;
+  codePoint = length == 1 ? lead : lead & (0xFF >> (length + 1));
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    codePoint = codePoint << 6 | (byte(i) & 0x3F);
+  }
+  static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const bool valid = codePoint >= kSmallest[length] && codePoint <= 0x10FFFF &&
+                     (codePoint < 0xD800 || codePoint > 0xDFFF);
+  return valid ? length : 0;
+}
+
+std::string Escape(const char* form, uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), form, static_cast<unsigned>(value));
+  return text;
+}
+
+}  // namespace
+
+std::string Utf8ToCp932Escaped(std::string_view utf8) {
+  std::string out;
+  while (!utf8.empty()) {
+    uint32_t codePoint = 0;
+    const size_t length = Utf8Sequence(utf8, codePoint);
+    if (length == 0) {
+      out += Escape("\\x{%02X}", static_cast<unsigned char>(utf8[0]));
+      utf8.remove_prefix(1);
+      continue;
+    }
+    const std::optional<std::string> sjis = Utf8ToCp932(utf8.substr(0, length));
+    out += sjis && codePoint != '\\' ? *sjis : Escape("\\u{%X}", codePoint);
+    utf8.remove_prefix(length);
+  }
+  return out;
 }
 
 }  // namespace os

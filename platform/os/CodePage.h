@@ -28,4 +28,9 @@ std::string Utf8ToCp932Lossy(std::string_view utf8);
 std::u16string Cp932ToUtf16Lossy(std::string_view sjis);
 std::string Utf16ToCp932Lossy(std::u16string_view utf16);
 
+// UTF-8 text (such as a host path) as Shift-JIS that loses nothing: a character without a
+// Shift-JIS form becomes "\u{HEX}" (its code point), a byte that is no UTF-8 becomes "\x{HH}",
+// and a backslash becomes "\u{5C}", so that the original can always be told back.
+std::string Utf8ToCp932Escaped(std::string_view utf8);
+
 }  // namespace os

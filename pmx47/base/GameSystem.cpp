@@ -5,8 +5,10 @@
 
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/HostFile.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/UserFolders.h"
+#include "pmx47/base/ArchiveIndex.h"
 #include "pmx47/base/DebugOutput.h"
 #include "pmx47/base/File.h"
 #include "pmx47/base/FileFinder.h"
@@ -119,11 +121,15 @@ void GameSystem::SetProgramFolder(std::string_view gameFolder) {
   dataFolders.programFolder = GamePathOf(host);
 }
 
-std::string GameSystem::UserBase() const {
-  if (!startup.userFolderOption) return dataFolders.programFolder;
+std::string GameSystem::UserFilesFolder(std::string_view subPath) const {
   const std::string documents =
       documentsFolder.empty() ? os::UserFolders::Documents().string() : documentsFolder;
-  return JoinPath(GamePathOf(documents), startup.userFilesSubPath);
+  return JoinPath(GamePathOf(documents), subPath);
+}
+
+std::string GameSystem::UserBase() const {
+  return startup.userFolderOption ? UserFilesFolder(startup.userFilesSubPath)
+                                  : dataFolders.programFolder;
 }
 
 void GameSystem::ResolveUserFolder() {
@@ -231,8 +237,21 @@ void GameSystem::BuildUserFilePaths() {
 
 // ---- Loaders --------------------------------------------------------------------------------
 
+namespace {
+
+// Names from scripts and data files stay inside the game's folders: a name that would reach
+// elsewhere is refused, and the refusal is logged for the game's maker.
+bool Refuse(std::string_view name) {
+  DebugPrint("GameSystem: refused the path \"%.*s\": it leaves the game's folders\n",
+             static_cast<int>(name.size()), name.data());
+  return false;
+}
+
+}  // namespace
+
 bool GameSystem::LoadFrom(const Location& where, std::string_view name, const Loader& load) {
   if (!load) return false;
+  if (!StaysInside(name)) return Refuse(name);
   if (where.archive.empty()) return load(Plain(JoinPath(where.folder, name)));
   if (!where.overrideFolder.empty() && load(Plain(JoinPath(where.overrideFolder, name)))) {
     return true;
@@ -241,10 +260,17 @@ bool GameSystem::LoadFrom(const Location& where, std::string_view name, const Lo
 }
 
 bool GameSystem::LoadVoiceFrom(std::string_view name, std::string_view archive,
-                               std::string_view overrideFolder, const Loader& load) {
+                               std::string_view overrideFolder, const Loader& load) const {
   if (!load) return false;
-  if (archive.empty()) return load(Plain(std::string(name)));
-  if (!overrideFolder.empty() && load(Plain(JoinPath(overrideFolder, LastElement(name))))) {
+  if (archive.empty()) {
+    // The name is a whole path, made from the voices folder, which lies in the game folder or
+    // on the game CD.
+    const bool inside = LiesInside(name, dataFolders.programFolder) ||
+                        (!dataFolders.cdRoot.empty() && LiesInside(name, dataFolders.cdRoot));
+    return inside ? load(Plain(std::string(name))) : Refuse(name);
+  }
+  if (!overrideFolder.empty() && StaysInside(LastElement(name)) &&
+      load(Plain(JoinPath(overrideFolder, LastElement(name))))) {
     return true;
   }
   return load(Entry(name, archive));
@@ -261,6 +287,55 @@ bool GameSystem::IsOggName(std::string_view name) {
 
 bool GameSystem::LoadByKind(DataKind kind, std::string_view name, const Loader& load) const {
   return LoadFrom(LocationOf(kind), name, load);
+}
+
+namespace {
+
+GameSystem::LoadProblem ExplainPlainFile(const std::string& path) {
+  if (!os::FileSystem::FileExists(path)) return {path, "missing"};
+  File file;
+  if (!file.LoadFile(path, /*unpack=*/false)) return {path, "cannot be read"};
+  if (!file.Unpack()) return {path, "damaged ZLC3 data"};
+  return {path, "could not be loaded"};
+}
+
+GameSystem::LoadProblem ExplainArchiveEntry(const std::string& archive, std::string_view name) {
+  os::HostFile host;
+  if (!os::FileSystem::FileExists(archive)) return {archive, "missing"};
+  if (!host.OpenGamePath(archive, os::HostFile::Mode::kRead)) return {archive, "cannot be read"};
+  const std::shared_ptr<const ArchiveIndex> index = ArchiveIndex::Read(host);
+  const std::string entryName = "entry " + std::string(name);
+  const int32_t found = index->Find(name);
+  if (found < 0) {
+    if (index->PresentCount() < index->StatedCount()) {
+      return {archive, "damaged: its directory states " + std::to_string(index->StatedCount()) +
+                           " entries but holds " + std::to_string(index->PresentCount()) +
+                           ", and no " + entryName + " among them"};
+    }
+    return {archive, "has no " + entryName};
+  }
+  const PackEntry& entry = *index->At(found);
+  if (uint64_t{entry.offset} + entry.size > static_cast<uint64_t>(index->FileSize())) {
+    return {archive, entryName + " lies past the end of the archive"};
+  }
+  File file;
+  if (!file.LoadEntry(archive, entry, /*unpack=*/false)) {
+    return {archive, entryName + " cannot be read"};
+  }
+  if (!file.Unpack()) return {archive, entryName + " holds damaged ZLC3 data"};
+  return {archive, entryName + " could not be loaded"};
+}
+
+}  // namespace
+
+GameSystem::LoadProblem GameSystem::ExplainLoadFailure(DataKind kind, std::string_view name) const {
+  const Location where = LocationOf(kind);
+  if (where.archive.empty()) return ExplainPlainFile(JoinPath(where.folder, name));
+  if (!where.overrideFolder.empty()) {
+    const std::string path = JoinPath(where.overrideFolder, name);
+    if (os::FileSystem::FileExists(path)) return ExplainPlainFile(path);
+  }
+  return ExplainArchiveEntry(where.archive, name);
 }
 
 bool GameSystem::LoadDataFile(File& file, std::string_view name) {

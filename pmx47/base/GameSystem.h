@@ -100,6 +100,10 @@ class GameSystem {
   void SetDeviceLoaders(const DeviceLoaders& loaders) { devices = loaders; }
   void SetScreenCapture(ScreenCapture* capture) { screenCapture = capture; }
 
+  // The user-files folder: the user's Documents folder joined with the start-up file's sub-path
+  // (which the start-up file reader keeps inside it).
+  std::string UserFilesFolder(std::string_view subPath) const;
+
   // Start-up, in this order.
   void FindDataCd();
   // The game folder (host path; the current folder when empty) becomes the program folder.
@@ -153,6 +157,15 @@ class GameSystem {
   // True for names ending in ".ogg" in any letter case.
   static bool IsOggName(std::string_view name);
 
+  // Why a file of a kind did not load, for the person who has to mend it: the file at fault (a
+  // game path: the plain file, or the archive) and the reason in English ("missing", "entry X
+  // lies past the end of the archive", ...). Looks again, along the kind's lookup order.
+  struct LoadProblem {
+    std::string file;
+    std::string reason;
+  };
+  LoadProblem ExplainLoadFailure(DataKind kind, std::string_view name) const;
+
   // Readers of data files. False when the file cannot be loaded.
   // The file's bytes up to the first NUL.
   [[nodiscard]] bool LoadTextFile(std::string& text, std::string_view name);
@@ -190,10 +203,10 @@ class GameSystem {
   const std::string& FolderName(size_t index) const;
   // The three-step order of every kind.
   static bool LoadFrom(const Location& where, std::string_view name, const Loader& load);
-  static bool LoadVoiceFrom(std::string_view name, std::string_view archive,
-                            std::string_view overrideFolder, const Loader& load);
-  // The user-data base: the user-files folder under Documents when the user-folder option is
-  // set, else the program folder.
+  bool LoadVoiceFrom(std::string_view name, std::string_view archive,
+                     std::string_view overrideFolder, const Loader& load) const;
+  // The user-data base: the user-files folder when the user-folder option is set, else the
+  // program folder.
   std::string UserBase() const;
   // Shows a Retry/Cancel box with the message (UTF-8 source text, "%s" for the folder name);
   // true for Retry.

@@ -32,3 +32,12 @@ bool StaysInside(std::string_view name) {
   }
   return true;
 }
+
+bool LiesInside(std::string_view path, std::string_view folder) {
+  std::string base = ToForwardSlashes(folder);
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string full = ToForwardSlashes(path);
+  if (base.empty() || !full.starts_with(base)) return false;
+  const std::string_view rest = std::string_view(full).substr(base.size());
+  return rest.empty() || ((rest.front() == '/' || base == "/") && StaysInside(rest));
+}

@@ -14,3 +14,6 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // its ".." parts never climb above the folder ("a/../b" stays, "../b" and "a/../../b" do not).
 // A leading separator does not leave the folder, as JoinPath appends such a name too.
 bool StaysInside(std::string_view name);
+// True when path is folder itself or a path below it that StaysInside it (compared as the
+// texts stand, with either separator).
+bool LiesInside(std::string_view path, std::string_view folder);

@@ -1,5 +1,7 @@
 #include "pmx47/base/TextFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -75,6 +77,19 @@ bool ReadBinaryFile(std::string_view path, std::string& out, size_t maxBytes) {
   }
   out.resize(static_cast<size_t>(got));  // the file may have shrunk meanwhile
   return true;
+}
+
+std::string ReadFailureReason(std::string_view path, size_t maxBytes) {
+  if (os::FileSystem::DirectoryExists(path)) return "a folder, not a file";
+  if (!os::FileSystem::FileExists(path)) return "missing";
+  os::HostFile file;
+  if (!file.OpenGamePath(path, os::HostFile::Mode::kRead)) {
+    return std::string("cannot be read (") + std::strerror(errno) + ")";
+  }
+  if (file.Size() >= 0 && static_cast<uint64_t>(file.Size()) > maxBytes) {
+    return "larger than " + std::to_string(maxBytes) + " bytes";
+  }
+  return "cannot be read";
 }
 
 bool ReadLineList(std::string_view path, std::list<std::string>& out) {

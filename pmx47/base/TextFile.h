@@ -29,6 +29,9 @@
 // Reads the file's bytes as they are; false (out cleared) when it does not exist, is a folder,
 // cannot be read or is longer than maxBytes.
 [[nodiscard]] bool ReadBinaryFile(std::string_view path, std::string& out, size_t maxBytes);
+// Why ReadBinaryFile of the path fails, in English: "missing", "a folder, not a file", "larger
+// than N bytes" or "cannot be read (the system's reason)".
+std::string ReadFailureReason(std::string_view path, size_t maxBytes);
 
 // Appends bytes to the file as they are, creating it when missing; false when it cannot be
 // opened or written.

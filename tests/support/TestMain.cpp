@@ -1,6 +1,6 @@
 // Entry point of every test executable. Each run gets its own user folders, so tests never read
-// or write the player's registry store or Documents; Qt stays headless unless a test asks for a
-// display; and tests learn where the source and build trees are.
+// or write the player's registry store, Documents or instance locks; Qt stays headless unless a
+// test asks for a display; and tests learn where the source and build trees are.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
   if (!userRoot.empty()) {
     ::setenv("XDG_CONFIG_HOME", (userRoot / "config").c_str(), 1);
     ::setenv("XDG_DOCUMENTS_DIR", (userRoot / "Documents").c_str(), 1);
+    // The single-instance locks of the games a test runs (also in child processes), so that
+    // test runs at the same time never take each other for a running copy of the same game.
+    ::setenv("XDG_RUNTIME_DIR", userRoot.c_str(), 1);
   }
 
   testing::InitGoogleMock(&argc, argv);

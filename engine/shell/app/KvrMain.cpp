@@ -1,4 +1,5 @@
 // The kvr executable: the engine on the Qt window layer, on a desktop or headless.
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,7 +18,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kvr: %s\n%s", why.c_str(), LaunchOptions::Usage());
     return 2;
   }
+  std::string noDisplay;
+  if (!options.headless && !kvr::ui::QtWindowHost::DisplayAvailable(&noDisplay)) {
+    std::fprintf(stderr, "kvr: %s\n", noDisplay.c_str());
+    return 1;
+  }
   kvr::ui::QtWindowHost host(argc, argv, options.headless);
+  // A frame that cannot be saved ends the run: the frames are what the run is for.
+  std::atomic<bool> dumpFailed{false};
+  const auto frameNotWritten = [&dumpFailed](const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "kvr: cannot write the frame %s: %s\n", path.c_str(), why.c_str());
+    dumpFailed = true;
+    Engine::RequestEnd();
+  };
+  if (!options.frameDumpFolder.empty() &&
+      !host.DumpFramesTo(options.frameDumpFolder, frameNotWritten, &why)) {
+    std::fprintf(stderr, "kvr: --dump-frames %s: %s\n", options.frameDumpFolder.c_str(),
+                 why.c_str());
+    return 1;
+  }
+
   kvr::ui::WindowSystem windows(host);
   kvr::ui::WindowSystem::SetCurrent(&windows);
   host.Attach(windows);
@@ -27,14 +47,13 @@ int main(int argc, char** argv) {
   kvr::ui::BoxResponder responder(answer);
   for (const std::string& rule : options.boxRules) (void)responder.AddRuleText(rule);
   if (options.headless) {
+    // Nobody sees the boxes of a headless run: each one answered is printed instead.
     responder.EchoTo(stderr);
     windows.SetBoxResponder(
         [&responder](const kvr::ui::BoxRequest& box) { return responder.Respond(box); });
   }
   kvr::ui::FramePresenter presenter;
   host.SetPresenter(presenter);
-  if (!options.frameDumpFolder.empty()) host.DumpFramesTo(options.frameDumpFolder);
-
   Engine::Settings settings;
   settings.gameFolder = options.gameFolder;
   settings.timeLimitMs = options.timeLimitMs;
@@ -43,5 +62,5 @@ int main(int argc, char** argv) {
   Engine engine(windows, settings);
   const int code = engine.Run();
   kvr::ui::WindowSystem::SetCurrent(nullptr);
-  return code;
+  return code == 0 && dumpFailed ? 1 : code;
 }

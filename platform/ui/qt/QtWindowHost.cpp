@@ -1,6 +1,7 @@
 #include "platform/ui/qt/QtWindowHost.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
@@ -13,17 +14,21 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "platform/input/InputState.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/FileSystem.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtKeyMap.h"
@@ -331,6 +336,7 @@ struct QtWindowHost::State {
   FramePresenter* presenter = nullptr;
   Hwnd presenterWindow = 0;
   std::string dumpFolder;
+  DumpFailure onDumpFailure;
 
   TopWindow* Top(Hwnd window) {
     const auto it = windows.find(window);
@@ -348,16 +354,32 @@ struct QtWindowHost::State {
     timer.start(static_cast<int>(std::max<int64_t>(0, wait.count())));
   }
 
-  void FramePresented(uint64_t number) {
-    if (!dumpFolder.empty() && presenter != nullptr) {
-      Frame frame = presenter->Newest();
-      const QImage image(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width,
-                         frame.height, frame.width * 4, QImage::Format_RGB32);
-      char name[32];
-      std::snprintf(name, sizeof(name), "/frame-%06llu.png",
-                    static_cast<unsigned long long>(number));
-      image.save(QString::fromStdString(dumpFolder + name), "PNG");
+  // Saves the newest frame; a frame that cannot be written ends the dumping and is reported.
+  void DumpFrame(uint64_t number) {
+    Frame frame = presenter->Newest();
+    const QImage image(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width,
+                       frame.height, frame.width * 4, QImage::Format_RGB32);
+    char name[32];
+    std::snprintf(name, sizeof(name), "/frame-%06llu.png", static_cast<unsigned long long>(number));
+    const std::string path = dumpFolder + name;
+    // Encoded in memory, then written whole or not at all: a full disk leaves no cut picture.
+    QByteArray png;
+    QBuffer buffer(&png);
+    const bool encoded = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG");
+    if (encoded && os::FileSystem::WriteFileAtomically(
+                       path, std::span(reinterpret_cast<const uint8_t*>(png.constData()),
+                                       static_cast<size_t>(png.size())))) {
+      return;
     }
+    const int error = errno;
+    dumpFolder.clear();
+    if (onDumpFailure) {
+      onDumpFailure(path, encoded ? std::strerror(error) : "the picture cannot be encoded");
+    }
+  }
+
+  void FramePresented(uint64_t number) {
+    if (!dumpFolder.empty() && presenter != nullptr) DumpFrame(number);
     QMetaObject::invokeMethod(
         app.get(),
         [this] {
@@ -367,9 +389,41 @@ struct QtWindowHost::State {
   }
 };
 
+namespace {
+
+constexpr char kNoDisplayAdvice[] = "start with --headless to run without a display";
+
+// Qt ends the process when no platform plugin can open a display; it is told first here, so the
+// person sees what happened and what to do instead of an abort.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+  if (type != QtFatalMsg) return;
+  std::fprintf(stderr, "kvr: no display can be opened; %s\n", kNoDisplayAdvice);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+bool QtWindowHost::DisplayAvailable(std::string* why) {
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  // A chosen platform (offscreen, a given display) is Qt's to open.
+  if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+  if (why != nullptr) {
+    *why =
+        std::string("no display (neither DISPLAY nor WAYLAND_DISPLAY is set); ") + kNoDisplayAdvice;
+  }
+  return false;
+}
+
 QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new State) {
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const QtMessageHandler previous = qInstallMessageHandler(&StartupMessageHandler);
   state_->app = std::make_unique<QApplication>(argc, argv);
+  qInstallMessageHandler(previous);
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
 }
@@ -390,9 +444,22 @@ void QtWindowHost::SetPresenter(FramePresenter& presenter, Hwnd window) {
   presenter.SetListener([this](uint64_t number) { state_->FramePresented(number); });
 }
 
-void QtWindowHost::DumpFramesTo(const std::string& folder) {
-  QDir().mkpath(QString::fromStdString(folder));
+bool QtWindowHost::DumpFramesTo(const std::string& folder, DumpFailure onFailure,
+                                std::string* why) {
+  if (!QDir().mkpath(QString::fromStdString(folder))) {
+    if (why != nullptr) *why = "cannot make the folder";
+    return false;
+  }
+  // A folder that cannot be written fails here, before the run, rather than at its first frame.
+  QSaveFile probe(QString::fromStdString(folder + "/.kvr-frame-probe"));
+  if (!probe.open(QIODevice::WriteOnly)) {
+    if (why != nullptr) *why = "cannot write in it: " + probe.errorString().toStdString();
+    return false;
+  }
+  probe.cancelWriting();
   state_->dumpFolder = folder;
+  state_->onDumpFailure = std::move(onFailure);
+  return true;
 }
 
 bool QtWindowHost::SaveScreenshot(Hwnd window, const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,16 +16,26 @@ class FramePresenter;
 // menus too. Construct on the main thread; with `offscreen` Qt draws to no display.
 class QtWindowHost : public WindowHost {
  public:
+  // Should Qt fail to open a display, the process ends with status 1 after saying so.
   QtWindowHost(int& argc, char** argv, bool offscreen);
   ~QtWindowHost() override;
+
+  // False (with the reason) when a window could not be shown because no display is named; ask
+  // before constructing a host that is not offscreen.
+  static bool DisplayAvailable(std::string* why);
 
   // The window system to pump; set before the loop runs.
   void Attach(WindowSystem& system);
   // Shows the presenter's newest frame in the client area of `window` (0: the first top-level
   // window created from now on).
   void SetPresenter(FramePresenter& presenter, Hwnd window = 0);
-  // Saves every presented frame as FOLDER/frame-NNNNNN.png (headless runs).
-  void DumpFramesTo(const std::string& folder);
+  // Called (on the presenting thread) when a frame could not be written, with its path and the
+  // reason; no frame is written after it.
+  using DumpFailure = std::function<void(const std::string& path, const std::string& why)>;
+  // Saves every presented frame as FOLDER/frame-NNNNNN.png (headless runs), each written whole
+  // or not at all. False, with the reason, when the folder cannot be made or written.
+  [[nodiscard]] bool DumpFramesTo(const std::string& folder, DumpFailure onFailure,
+                                  std::string* why);
   // Grabs the client area of a window as a PNG file (tests under a real display).
   [[nodiscard]] bool SaveScreenshot(Hwnd window, const std::string& path);
 

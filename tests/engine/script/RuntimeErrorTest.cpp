@@ -53,17 +53,19 @@ TEST_F(RuntimeErrorTest, ReportBytesListTheCallStackOutermostFirst) {
   EXPECT_EQ(ReadReport(), expected);
 }
 
-TEST_F(RuntimeErrorTest, BoxOffersToContinueOnlyAfterStartUpWithTheOption) {
+// Whatever the box answers, the error is printed on stderr and its report written: a headless
+// run that answers "go on" still leaves both.
+TEST_F(RuntimeErrorTest, BoxOffersToContinueOnlyAfterStartUpWithTheOptionAndTheReportIsAlwaysKept) {
   struct {
     bool startupComplete, option;
     int answer;
-    bool continued, reportWritten;
+    bool continued;
     uint32_t type;
   } cases[] = {
-      {false, true, box::kIdYes, false, true, box::kOk | box::kIconError},
-      {true, false, box::kIdYes, false, true, box::kOk | box::kIconError},
-      {true, true, box::kIdYes, true, false, box::kYesNo | box::kIconError},
-      {true, true, box::kIdNo, false, true, box::kYesNo | box::kIconError},
+      {false, true, box::kIdYes, false, box::kOk | box::kIconError},
+      {true, false, box::kIdYes, false, box::kOk | box::kIconError},
+      {true, true, box::kIdYes, true, box::kYesNo | box::kIconError},
+      {true, true, box::kIdNo, false, box::kYesNo | box::kIconError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.startupComplete << c.option << c.answer);
@@ -74,14 +76,21 @@ TEST_F(RuntimeErrorTest, BoxOffersToContinueOnlyAfterStartUpWithTheOption) {
     Runtime().startupComplete = c.startupComplete;
     Runtime().continueAfterError = c.option;
     // A message with a directive of its own is shown as text, never formatted again.
-    EXPECT_EQ(ReportRuntimeError("%s", "100%d %s"), c.continued);
+    testing::internal::CaptureStderr();
+    const bool continued = ReportRuntimeError("%s", "100%d %s\n\x83\x41");  // "ア"
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(continued, c.continued);
     ASSERT_EQ(host.Boxes().size(), 1u);
     const auto shown = host.Boxes()[0];
     EXPECT_EQ(shown.caption, Sjis("ランタイムエラー"));
     EXPECT_EQ(shown.type, c.type);
     EXPECT_EQ(shown.text.rfind("100%d %s", 0), 0u);
-    EXPECT_EQ(std::filesystem::exists(folder / "Debug" / "err.txt"), c.reportWritten);
-    if (c.option && c.startupComplete && !c.continued) {
+    EXPECT_EQ(printed.rfind("kvr: runtime error: 100%d %s\n    ア\n", 0), 0u) << printed;
+    const std::filesystem::path report = folder / "Debug" / "err.txt";
+    EXPECT_NE(printed.find("kvr: error report: " + report.string()), std::string::npos) << printed;
+    ASSERT_TRUE(std::filesystem::exists(report));
+    EXPECT_NE(ReadReport().find("100%d %s\r\n\x83\x41"), std::string::npos);
+    if (c.option && c.startupComplete) {
       EXPECT_NE(ReadReport().find(Sjis("続行しますか？")), std::string::npos);
     }
   }

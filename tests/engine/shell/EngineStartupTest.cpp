@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <random>
 
 #include "engine/script/ScriptRuntime.h"
@@ -79,8 +82,9 @@ std::unique_ptr<video::VideoDevice> SmallTextureDevice(const DeviceRequest& requ
   return device;
 }
 
+// Runs the engine on the game (or on another folder, when given).
 RunResult RunEngine(const GameFolder& game, int desktopBits = 32,
-                    DGraphics::DeviceFactory device = nullptr) {
+                    DGraphics::DeviceFactory device = nullptr, const fs::path& folder = {}) {
   DesktopHost host;
   host.desktop.bitsPerPixel = desktopBits;
   ui::WindowSystem windows(host);
@@ -90,7 +94,7 @@ RunResult RunEngine(const GameFolder& game, int desktopBits = 32,
   RunResult result;
   {
     Engine::Settings settings;
-    settings.gameFolder = game.root.string();
+    settings.gameFolder = folder.empty() ? game.root.string() : folder.string();
     settings.lockFolder = game.root.string();
     settings.exitProcess = [&](int code) { result.exits.push_back(code); };
     settings.deviceFactory = std::move(device);
@@ -126,13 +130,13 @@ TEST(EngineStartupTest, FailureTable) {
       {"missing start-up file", [](GameFolder& g) { fs::remove(g.root / "kvr.agi"); }, 32,
        "初期化ファイルのオープンに失敗しました", -1},
       {"damaged start-up file", [](GameFolder& g) { fs::resize_file(g.root / "kvr.agi", 12300); },
-       32, "初期化ファイルのオープンに失敗しました", -1},
+       32, "初期化ファイルが壊れています", -1},
       {"display mode out of range",
        [](GameFolder& g) {
          g.startup.displayMode = 9;
          g.Write();
        },
-       32, "初期化ファイルのオープンに失敗しました", -1},
+       32, "初期化ファイルが壊れています", -1},
       {"missing skip map", [](GameFolder& g) { fs::remove(g.root / "skip.map"); }, 32,
        "スキップマップのロードに失敗しました", -1},
       {"skip map of another version",
@@ -202,13 +206,136 @@ TEST(EngineStartupTest, FailureTable) {
   }
 }
 
+// Every fatal start-up error also reaches standard error in UTF-8, naming the file at fault and
+// the reason; the report in "Debug/err.txt" is Shift-JIS throughout.
+TEST(EngineStartupTest, FatalErrorsNameTheFileAndTheReasonOnStandardError) {
+  struct Row {
+    const char* name;
+    // Damages the game; answers the folder to run (empty: the game's own).
+    fs::path (*damage)(GameFolder&);
+    std::string said;  // on stderr after "kvr: ", with GAME for the game's folder
+  };
+  const Row rows[] = {
+      {"no game folder", [](GameFolder& g) { return g.root / "nosuch"; },
+       "GAME/nosuch: no such game folder"},
+      {"missing start-up file",
+       [](GameFolder& g) {
+         fs::remove(g.root / "kvr.agi");
+         return fs::path();
+       },
+       "GAME/kvr.agi: missing"},
+      {"truncated start-up file",
+       [](GameFolder& g) {
+         fs::resize_file(g.root / "kvr.agi", 12300);
+         return fs::path();
+       },
+       "GAME/kvr.agi: damaged: truncated at byte 12296"},
+      {"start-up value out of range",
+       [](GameFolder& g) {
+         g.startup.displayMode = 9;
+         g.Write();
+         return fs::path();
+       },
+       "GAME/kvr.agi: damaged: display mode 9 is out of range 0-7"},
+      {"folder name that leaves the game folder",
+       [](GameFolder& g) {
+         g.startup.folders = {"", "", "", "..\\data"};
+         g.Write();
+         return fs::path();
+       },
+       "GAME/kvr.agi: damaged: folder name 3 \"..\\data\" leaves its folder"},
+      {"missing skip map",
+       [](GameFolder& g) {
+         fs::remove(g.root / "skip.map");
+         return fs::path();
+       },
+       "GAME/skip.map: missing; every game needs one: write an empty one with \"kvr-skipmap "
+       "GAME/skip.map\""},
+      {"skip map of another version",
+       [](GameFolder& g) {
+         g.Put("skip.map", {101, 0, 0, 0, 0, 0, 0, 0});
+         return fs::path();
+       },
+       "GAME/skip.map: version 101, not 100"},
+      {"missing global data",
+       [](GameFolder& g) {
+         fs::remove(g.root / "data/global.dat");
+         return fs::path();
+       },
+       "GAME/data/global.dat: missing"},
+      {"damaged global data",
+       [](GameFolder& g) {
+         fs::resize_file(g.root / "data/global.dat", 40);
+         return fs::path();
+       },
+       "global.dat: damaged global declarations (from byte 8)"},
+      {"data archive cut short",
+       [](GameFolder& g) {
+         kvr::tools::PackWriter pack;
+         EXPECT_TRUE(pack.Add("global.dat", kvr::tools::WriteGlobalData(g.global)));
+         EXPECT_TRUE(pack.Write((g.root / "data" / "data.pak").string()));
+         fs::resize_file(g.root / "data" / "data.pak", fs::file_size(g.root / "data/data.pak") - 8);
+         g.startup.archives = {"", "data.pak"};
+         g.Write();
+         return fs::path();
+       },
+       "GAME/data/data.pak: entry global.dat lies past the end of the archive"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    GameFolder game;
+    game.Write();
+    const fs::path folder = row.damage(game);
+    testing::internal::CaptureStderr();
+    const RunResult result = RunEngine(game, 32, nullptr, folder);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result.exits, std::vector<int>{-1});
+    std::string expected = "kvr: " + row.said;
+    for (size_t at = expected.find("GAME"); at != std::string::npos; at = expected.find("GAME")) {
+      expected.replace(at, 4, game.root.string());
+    }
+    EXPECT_NE(said.find(expected), std::string::npos) << said;
+    // The runtime error itself is printed too.
+    EXPECT_NE(said.find("kvr: runtime error: "), std::string::npos) << said;
+  }
+}
+
+TEST(EngineStartupTest, TheErrorReportIsShiftJisEvenForPathsWithoutAShiftJisForm) {
+  GameFolder game;
+  game.Write();
+  // The same game in a folder named "ゲーム" and a face, without its skip map.
+  const fs::path root = game.root / "ゲーム\xF0\x9F\x98\x80";
+  fs::create_directories(root / "data");
+  for (const char* name : {"kvr.agi", "data/global.dat"}) fs::copy(game.root / name, root / name);
+  testing::internal::CaptureStderr();
+  const RunResult result = RunEngine(game, 32, nullptr, root);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result.exits, std::vector<int>{-1});
+  std::ifstream in(root / "Debug" / "err.txt", std::ios::binary);
+  const std::string report((std::istreambuf_iterator<char>(in)), {});
+  const std::optional<std::string> text = os::Cp932ToUtf8(report);
+  ASSERT_TRUE(text.has_value()) << "not Shift-JIS: " << report;
+  EXPECT_NE(text->find("スキップマップのロードに失敗しました\r\n" + game.root.string() +
+                       "/ゲーム\\u{1F600}/skip.map"),
+            std::string::npos)
+      << *text;
+}
+
 TEST(EngineStartupTest, ASecondCopyOfTheGameShowsNothingAndWritesNothing) {
   GameFolder game;
   game.Write();
   ui::InstanceLock first;
-  ASSERT_TRUE(first.Acquire(os::Utf8ToCp932Lossy(game.startup.gameInfo[1]), game.root.string()));
+  const std::string title = os::Utf8ToCp932Lossy(game.startup.gameInfo[1]);
+  ASSERT_TRUE(first.Acquire(title, game.root.string()));
+  testing::internal::CaptureStderr();
   const RunResult result = RunEngine(game);
-  EXPECT_EQ(result.code, 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result.code, Engine::kAlreadyRunning);
+  EXPECT_NE(said.find("kvr: " + game.startup.gameInfo[1] +
+                      " is already running (another process holds the lock " +
+                      ui::InstanceLock::LockPath(title, game.root.string()) + ")"),
+            std::string::npos)
+      << said;
   EXPECT_TRUE(result.boxes.empty());
   EXPECT_FALSE(result.shownWindow);
   EXPECT_FALSE(result.skipMapSaved);

@@ -57,4 +57,20 @@ TEST(CodePageTest, LongTextsConvertWhole) {
   EXPECT_EQ(os::Utf8ToCp932(utf8), sjis);
 }
 
+TEST(CodePageTest, EscapedFormKeepsWhatShiftJisCannotHold) {
+  const struct {
+    std::string utf8;
+    std::string sjis;
+  } cases[] = {
+      {"/home/u/ゲーム/kvr.agi", "/home/u/\x83\x51\x81\x5B\x83\x80/kvr.agi"},
+      {"/tmp/\xF0\x9F\x98\x80/é", "/tmp/\\u{1F600}/\\u{E9}"},
+      {"a\\b", "a\\u{5C}b"},                 // the escape's own character is escaped too
+      {"bad\xFF\xC3", "bad\\x{FF}\\x{C3}"},  // bytes that are no UTF-8, one cut short
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(os::Utf8ToCp932Escaped(c.utf8), c.sjis) << c.utf8;
+  }
+}
+
 }  // namespace

@@ -395,6 +395,76 @@ TEST_F(GameSystemTest, VoicesUseTheMatchingPacksOverrideFolder) {
   }
 }
 
+TEST_F(GameSystemTest, NamesThatLeaveTheGameFoldersAreRefused) {
+  Write("secret.txt", "outside the game");
+  ASSERT_TRUE(StartUp());
+  const struct {
+    Kind kind;
+    std::string name;
+    std::string loadedFrom;  // empty: refused before anything is opened
+  } cases[] = {
+      {Kind::kPictures, "..\\..\\secret.txt", ""},
+      {Kind::kPictures, "../../secret.txt", ""},
+      {Kind::kPictures, "sub\\..\\..\\..\\secret.txt", ""},
+      {Kind::kPictures, "C:\\secret.txt", ""},
+      {Kind::kData, "..\\..\\..\\secret.txt", ""},  // the override folder is no way out
+      // A leading separator or a ".." that stays inside keeps the name in its folder.
+      {Kind::kPictures, "\\title.bmp", Game("bg/title.bmp")},
+      {Kind::kPictures, "x\\..\\title.bmp", Game("bg/x/../title.bmp")},
+  };
+  for (const auto& c : cases) {
+    RecordingLoader loader;
+    testing::internal::CaptureStderr();
+    const bool loaded = system.LoadByKind(c.kind, c.name, loader.Loader());
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(loaded, !c.loadedFrom.empty()) << c.name;
+    if (c.loadedFrom.empty()) {
+      EXPECT_TRUE(loader.requests.empty()) << c.name;
+      EXPECT_NE(logged.find("leaves the game's folders"), std::string::npos) << logged;
+    } else {
+      ASSERT_EQ(loader.requests.size(), 1u) << c.name;
+      EXPECT_EQ(loader.requests[0].name, c.loadedFrom);
+    }
+  }
+  // A voice without an archive is a whole path: it must lie in the game folder (or on the CD).
+  for (const std::string& path : {root / "secret.txt", Game("voice/../../secret.txt")}) {
+    RecordingLoader loader;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(system.LoadVoiceWith(path, "", loader.Loader())) << path;
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(loader.requests.empty()) << path;
+  }
+}
+
+TEST_F(GameSystemTest, LoadFailuresAreExplainedByTheFileAtFault) {
+  ASSERT_TRUE(StartUp());
+  const std::string dataPak = Game("data/data.pak");
+  // A directory whose entry points past the end, and one cut short.
+  Pack("game/data/late.pak", {{"late.txt", "0123456789"}});
+  fs::resize_file(Game("data/late.pak"), fs::file_size(Game("data/late.pak")) - 4);
+  Write("game/override/data/broken.txt", std::string("ZLC3\x40\0\0\0garbage", 15));
+  const struct {
+    std::string archive;  // replaces the data archive
+    std::string name;
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {"", "absent.txt", dataPak, "has no entry absent.txt"},
+      {"", "broken.txt", Game("override/data/broken.txt"), "damaged ZLC3 data"},
+      {Game("data/late.pak"), "late.txt", Game("data/late.pak"),
+       "entry late.txt lies past the end of the archive"},
+      {Game("data/gone.pak"), "x.txt", Game("data/gone.pak"), "missing"},
+  };
+  for (const auto& c : cases) {
+    if (!c.archive.empty()) system.archivePaths.data = c.archive;
+    const GameSystem::LoadProblem problem = system.ExplainLoadFailure(Kind::kData, c.name);
+    EXPECT_EQ(problem.file, c.file) << c.name;
+    EXPECT_EQ(problem.reason, c.reason) << c.name;
+  }
+  system.archivePaths.pictures.clear();
+  EXPECT_EQ(system.ExplainLoadFailure(Kind::kPictures, "none.bmp").reason, "missing");
+}
+
 TEST(GameSystemNamesTest, OggEndingIgnoresCase) {
   for (const char* name : {"a.ogg", "a.OGG", "dir\\b.Ogg", ".ogg"}) {
     EXPECT_TRUE(GameSystem::IsOggName(name)) << name;

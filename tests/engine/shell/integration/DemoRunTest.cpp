@@ -34,11 +34,16 @@ TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
   const char* binary = std::getenv("KVR_BINARY_DIR");
   ASSERT_NE(binary, nullptr);
   const fs::path kvr = fs::path(binary) / "kvr";
-  const fs::path game = fs::path(binary) / "demo" / GetParam();
+  const fs::path built = fs::path(binary) / "demo" / GetParam();
   ASSERT_TRUE(fs::exists(kvr));
-  ASSERT_TRUE(fs::exists(game / "kvr.agi"));
-  const fs::path frames =
-      fs::temp_directory_path() / ("kvr-demo-frames-" + std::to_string(std::random_device()()));
+  ASSERT_TRUE(fs::exists(built / "kvr.agi"));
+  // The run writes the player's data into its game folder: a copy keeps the build's as built.
+  const fs::path run =
+      fs::temp_directory_path() / ("kvr-demo-run-" + std::to_string(std::random_device()()));
+  const fs::path game = run / "game";
+  fs::create_directories(run);
+  fs::copy(built, game, fs::copy_options::recursive);
+  const fs::path frames = run / "frames";
   EXPECT_EQ(RunProcess({kvr.string(), game.string(), "--headless", "--frames", "5", "--time-limit",
                         "20000", "--dump-frames", frames.string()}),
             0);
@@ -49,7 +54,7 @@ TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
     ++saved;
   }
   EXPECT_GE(saved, 5u);
-  fs::remove_all(frames);
+  fs::remove_all(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderingModes, DemoRunTest, testing::Values("game", "game-gdi"));

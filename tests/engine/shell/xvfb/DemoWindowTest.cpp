@@ -40,8 +40,12 @@ TEST(DemoWindowTest, TheDemoShowsItsPictureInARealWindow) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
   const char* binary = std::getenv("KVR_BINARY_DIR");
   ASSERT_NE(binary, nullptr);
-  const fs::path game = fs::path(binary) / "demo" / "game";
-  ASSERT_TRUE(fs::exists(game / "kvr.agi"));
+  const fs::path built = fs::path(binary) / "demo" / "game";
+  ASSERT_TRUE(fs::exists(built / "kvr.agi"));
+  // The run writes the player's data into its game folder: a copy keeps the build's as built.
+  const fs::path game =
+      fs::temp_directory_path() / ("kvr-demo-game-" + std::to_string(std::random_device()()));
+  fs::copy(built, game, fs::copy_options::recursive);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
 
   int argc = 1;
@@ -86,6 +90,7 @@ TEST(DemoWindowTest, TheDemoShowsItsPictureInARealWindow) {
   // The top-left square of the demo's background.
   EXPECT_TRUE(Near(image.pixel(5, 5) & 0xFFFFFF, 0x1E2850)) << std::hex << image.pixel(5, 5);
   fs::remove(shot);
+  fs::remove_all(game);
 }
 
 }  // namespace
