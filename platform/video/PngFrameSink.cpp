@@ -22,11 +22,12 @@ void PngFrameSink::OnFrame(const Frame& frame) {
                 frame.pixels + static_cast<size_t>(y) * frame.pitch,
                 static_cast<size_t>(frame.width) * 4);
   }
-  if (!folder_.empty()) {
-    if (!PngWriter::WriteFile(folder_ + "/" + FileName(frames_ + 1), frame.width, frame.height,
+  if (!folder_.empty() && failedFile_.empty()) {
+    const std::string path = folder_ + "/" + FileName(frames_ + 1);
+    if (!PngWriter::WriteFile(path, frame.width, frame.height,
                               static_cast<int32_t>(frame.width * 4), last_.data(),
                               /*alpha=*/false)) {
-      writeFailed_ = true;
+      failedFile_ = path;
     }
   }
   ++frames_;

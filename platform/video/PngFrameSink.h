@@ -26,7 +26,9 @@ class PngFrameSink : public FrameSink {
   // The last frame, 4 bytes a pixel (B, G, R, A), no row padding.
   const std::vector<uint8_t>& lastFrame() const { return last_; }
   uint64_t frames() const { return frames_; }
-  bool writeFailed() const { return writeFailed_; }
+  bool writeFailed() const { return !failedFile_.empty(); }
+  // The first frame file that could not be written (no frame is written after it).
+  const std::string& failedFile() const { return failedFile_; }
 
  private:
   std::string folder_;
@@ -34,7 +36,7 @@ class PngFrameSink : public FrameSink {
   uint32_t width_ = 0;
   uint32_t height_ = 0;
   uint64_t frames_ = 0;
-  bool writeFailed_ = false;
+  std::string failedFile_;
 };
 
 }  // namespace video

@@ -193,10 +193,10 @@ struct Game {
 // Finds the game's data, makes the drawing device and installs every command class. False, with
 // the reason on stderr, when that cannot be done.
 bool PrepareGame(const Options& o, Game& game) {
-  std::string message;
+  StartupFailure failure;
   const std::filesystem::path startupFile = std::filesystem::path(o.folder) / "kvr.agi";
-  if (std::filesystem::exists(startupFile) && !game.config.ReadStartupFile(o.folder, message)) {
-    std::fprintf(stderr, "kvr-headless: %s\n", os::Cp932ToUtf8Lossy(message).c_str());
+  if (std::filesystem::exists(startupFile) && !game.config.ReadStartupFile(o.folder, failure)) {
+    std::fprintf(stderr, "kvr-headless: %s: %s\n", failure.file.c_str(), failure.reason.c_str());
     return false;
   }
   if (!game.config.ApplyTo(game.system, o.folder)) {
@@ -288,8 +288,8 @@ int main(int argc, char** argv) {
   rt.ResetAll();
   game.graphics.Release();
   if (game.frames->writeFailed()) {
-    std::fprintf(stderr, "kvr-headless: a presented frame could not be written to %s\n",
-                 o.frameFolder.c_str());
+    std::fprintf(stderr, "kvr-headless: cannot write the frame %s\n",
+                 game.frames->failedFile().c_str());
     status = 1;
   }
   std::fflush(nullptr);
