@@ -46,8 +46,9 @@ enum class ArgMode : uint8_t {
   Rest,      // zero or more further arguments of this type, read
 };
 
-// The result register that a statement sets (the Result* operands of expressions).
-enum class StatementResult : uint8_t { None, Int, Status, Float, String };
+// The result register that a statement sets (the Result* operands of expressions); Any: the
+// register of its value's type (a returned or called function's value).
+enum class StatementResult : uint8_t { None, Int, Status, Float, String, Any };
 
 struct StatementArgument {
   ArgType type = ArgType::Any;
@@ -81,8 +82,8 @@ constexpr std::string_view ArgTypeName(ArgType type) {
 }
 
 constexpr std::string_view ResultName(StatementResult result) {
-  constexpr std::string_view kNames[] = {"", "ResultInt", "ResultStatus", "ResultFloat",
-                                         "ResultString"};
+  constexpr std::string_view kNames[] = {
+      "", "ResultInt", "ResultStatus", "ResultFloat", "ResultString", "the value's register"};
   return kNames[static_cast<int>(result)];
 }
 

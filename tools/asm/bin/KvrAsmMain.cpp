@@ -10,15 +10,16 @@
 #include "tools/HostFiles.h"
 #include "tools/NumberText.h"
 #include "tools/ScriptImageFile.h"
-#include "tools/asm/OpcodeTable.h"
 #include "tools/asm/ScriptAssembler.h"
+#include "tools/asm/StatementReference.h"
 
 namespace {
 
 void Usage() {
   std::fprintf(stderr,
                "usage: kvr-asm [options] SOURCE\n"
-               "       kvr-asm --statements   (lists every statement name and opcode)\n"
+               "       kvr-asm --statements[=markdown]   (the statement reference: every\n"
+               "                statement's opcode, name, arguments and result register)\n"
                "  -o FILE       output file (default: SOURCE with \".spt\", or \"global.dat\"\n"
                "                beside it for global data)\n"
                "  -d            compile statement texts in (the game's DebugMode)\n"
@@ -35,13 +36,6 @@ std::optional<std::string> ReadText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-void PrintStatements() {
-  for (int32_t opcode = 0; opcode < spt::kCommandClassCount * 256; ++opcode) {
-    const std::string name = kvr::tools::OpcodeTable::Name(opcode);
-    if (!name.empty()) std::printf("0x%04X %s\n", static_cast<unsigned>(opcode), name.c_str());
-  }
-}
-
 // The command line of one run.
 struct Arguments {
   std::string source;
@@ -49,7 +43,7 @@ struct Arguments {
   std::vector<std::string> includeDirs;
   kvr::tools::AsmOptions options;
   kvr::tools::ScrambleSettings scramble;
-  bool listStatements = false;
+  enum class Reference { kNone, kText, kMarkdown } reference = Reference::kNone;
 };
 
 // A numeric option's value; false (with the reason printed) when it is no number in range.
@@ -87,7 +81,9 @@ bool ParseArguments(int argc, char** argv, Arguments& out) {
     } else if (arg == "--zlc3") {
       out.scramble.zlc3 = true;
     } else if (arg == "--statements") {
-      out.listStatements = true;
+      out.reference = Arguments::Reference::kText;
+    } else if (arg == "--statements=markdown") {
+      out.reference = Arguments::Reference::kMarkdown;
     } else if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "kvr-asm: unknown option '%s'\n", arg.c_str());
       return false;
@@ -99,7 +95,7 @@ bool ParseArguments(int argc, char** argv, Arguments& out) {
       out.source = arg;
     }
   }
-  if (out.source.empty() && !out.listStatements) {
+  if (out.source.empty() && out.reference == Arguments::Reference::kNone) {
     std::fprintf(stderr, "kvr-asm: no source given\n");
     return false;
   }
@@ -114,8 +110,11 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
-  if (args.listStatements) {
-    PrintStatements();
+  if (args.reference != Arguments::Reference::kNone) {
+    const std::string text = args.reference == Arguments::Reference::kText
+                                 ? kvr::tools::StatementReference::Text()
+                                 : kvr::tools::StatementReference::Markdown();
+    std::fputs(text.c_str(), stdout);
     return 0;
   }
   const std::string& source = args.source;
