@@ -7,7 +7,7 @@
 #include "platform/video/VideoTypes.h"
 #include "pmx47/base/Rect.h"
 #include "pmx47/graphics/ArgbColor.h"
-#include "pmx47/graphics/ClassError.h"
+#include "pmx47/base/ClassError.h"
 
 class DGraphics;
 

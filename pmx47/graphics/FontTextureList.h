@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "pmx47/graphics/ClassError.h"
+#include "pmx47/base/ClassError.h"
 #include "pmx47/graphics/FontTexture.h"
 
 class DGraphics;
