@@ -40,6 +40,9 @@ bool SpriteGraphics::Create(GameSystem& system, bool gdiMode, int32_t width, int
   }
   devices.system = &system;
   system.SetDeviceLoaders(devices.PictureLoaders());
+  capture_.SetGdiBackBuffer(gdiMode ? &backBuffer_.Image().GetBitmap() : nullptr);
+  system.SetScreenCapture(&capture_);
+  system_ = &system;
   created_ = true;
   return true;
 }
@@ -57,6 +60,7 @@ void SpriteGraphics::Release() {
   SpriteDevices& devices = TheSpriteDevices();
   if (devices.graphics == &graphics_) devices.graphics = nullptr;
   if (devices.gdi == &gdi_) devices.gdi = nullptr;
+  if (system_ != nullptr) system_->SetScreenCapture(nullptr);
   if (gdiMode_) {
     gdi_.SetRenderTarget(nullptr);
     gdi_.SetBackBuffer(nullptr);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pmx47/graphics/DGraphics.h"
+#include "pmx47/graphics/DeviceScreenCapture.h"
 #include "pmx47/graphics/GdiGraphics.h"
 #include "pmx47/graphics/GdiSprite.h"
 
@@ -14,10 +15,10 @@ class FrameSink;
 
 // The drawing device the sprite commands use, made for the chosen mode: the Direct3D-mode
 // device (offscreen OpenGL) or the GDI-mode device with its back buffer. Create fills
-// TheSpriteDevices and hands GameSystem the picture loaders; the sprite command of the mode is
-// installed with the other command classes. The Direct3D-mode device draws on one thread at a
-// time: the thread that creates it holds it until DetachDrawingThread, and the drawing (script)
-// thread calls AttachDrawingThread first.
+// TheSpriteDevices and hands GameSystem the picture loaders and the screen capture of the mode's
+// back buffer; the sprite command of the mode is installed with the other command classes. The
+// Direct3D-mode device draws on one thread at a time: the thread that creates it holds it until
+// DetachDrawingThread, and the drawing (script) thread calls AttachDrawingThread first.
 class SpriteGraphics {
  public:
   SpriteGraphics() = default;
@@ -39,12 +40,16 @@ class SpriteGraphics {
   int32_t ErrorCode() const { return graphics_.error.GetCode(); }
   DGraphics& Direct3D() { return graphics_; }
   GdiGraphics& Gdi() { return gdi_; }
+  // The last captured picture and thumbnail.
+  const DeviceScreenCapture& Capture() const { return capture_; }
   std::string error;
 
  private:
   DGraphics graphics_;
   GdiGraphics gdi_;
   GdiSprite backBuffer_;
+  DeviceScreenCapture capture_{&graphics_};
+  GameSystem* system_ = nullptr;
   bool gdiMode_ = false;
   bool created_ = false;
 };

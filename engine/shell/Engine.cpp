@@ -430,6 +430,12 @@ void Engine::FatalExit() {
   settings_.exitProcess(-1);
 }
 
+void Engine::RequestCapture() {
+  // The screenshot mark goes first: the script thread may serve the request at once.
+  gameSystem_.captureRequest.screenshot = true;
+  gameSystem_.captureRequest.requested = true;
+}
+
 void Engine::LogSystemMessage(const std::string& text) {
   Runtime().debugger->AddSystemMessage("Message", text, 0);
 }

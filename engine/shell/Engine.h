@@ -100,6 +100,8 @@ class Engine final : public ShellServices {
   bool ToggleFullScreen() override;
   void DeviceSize(int32_t& width, int32_t& height) const override;
   uint32_t MainMenuBar() const override { return menus_[0].GetHandle(); }
+  // The main menu's capture item: the next presented frame becomes a screenshot file.
+  void RequestCapture() override;
   void LogSystemMessage(const std::string& text) override;
   void OnTimer(uint32_t id) override;
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <new>
+#include <optional>
 
+#include "platform/os/FileSystem.h"
+#include "platform/os/PathResolver.h"
 #include "pmx47/base/File.h"
 #include "pmx47/base/LzCompress.h"
 #include "pmx47/graphics/GdiObjects.h"
@@ -360,32 +361,13 @@ bool Bitmap::Save(const std::string& path) {
     Set(1);
     return false;
   }
-  std::vector<uint8_t> headers(Block(), Block() + pixelOffset_);
   const uint64_t pixelBytes = static_cast<uint64_t>(stride_) * height_;
-  WriteLe32(headers.data() + bmp::kFileSize, static_cast<uint32_t>(pixelOffset_ + pixelBytes));
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      Set(6);
-      return false;
-    }
-    out.write(reinterpret_cast<const char*>(headers.data()),
-              static_cast<std::streamsize>(headers.size()));
-    out.write(reinterpret_cast<const char*>(pixels_), static_cast<std::streamsize>(pixelBytes));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      Set(6);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
+  std::vector<uint8_t> file(Block(), Block() + pixelOffset_);
+  WriteLe32(file.data() + bmp::kFileSize, static_cast<uint32_t>(pixelOffset_ + pixelBytes));
+  file.insert(file.end(), pixels_, pixels_ + pixelBytes);
+  // The folders of a game path are found without regard to case, as the game expects.
+  const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(path);
+  if (!host || !os::FileSystem::WriteFileAtomically(*host, file)) {
     Set(6);
     return false;
   }

@@ -52,7 +52,7 @@ class Bitmap : public Error {
   void SetExternalPixels(uint8_t* pixels);
   // 16 bits: declares the pixels 5-5-5 (headers and pixel format), without touching them.
   void UseDefaultMasks();
-  // Writes the BMP file through a temporary file renamed into place.
+  // Writes the BMP file at the game path through a temporary file renamed into place.
   [[nodiscard]] virtual bool Save(const std::string& path);
 
   // Locks a rectangle inside the image (an all-zero rectangle means the whole image).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -18,7 +19,9 @@
 #include "platform/ui/WindowSystem.h"
 #include "platform/video/RecordingDevice.h"
 #include "pmx47/base/RegistryKey.h"
+#include "pmx47/graphics/Bitmap.h"
 #include "tests/support/WaitUntil.h"
+#include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
 #include "tools/ScriptImageFile.h"
 #include "tools/StartupFileWriter.h"
@@ -40,11 +43,14 @@ class RecordingDebugger : public ScriptDebugger {
       closed = true;
       Runtime().closeRequest = true;
     }
+    if (onStatement) onStatement(name);
   }
   std::mutex mutex;
   std::vector<std::string> order;
   bool closeOnStart = false;
   bool closed = false;
+  // Called on the script thread before every statement, with the script's name.
+  std::function<void(const std::string&)> onStatement;
 };
 
 // A drawing device that notes which thread holds it, as an OpenGL context is current on one
@@ -156,8 +162,11 @@ class EngineRunTest : public ::testing::Test {
       }
       Engine engine(windows, settings);
       Runtime().debugger = &debugger;
+      engine_ = &engine;
       code = engine.Run();
       deviceReleasedInRun_ = !traceDevice_ || deviceTrace_->released;
+      if (afterRun_) afterRun_(engine);
+      engine_ = nullptr;
       EXPECT_TRUE(engine.ShutDownDone());
       mainWindowRect_ = windows.GetWindowRect(engine.MainWindow());
     }
@@ -176,6 +185,27 @@ class EngineRunTest : public ::testing::Test {
   bool traceDevice_ = false;
   std::shared_ptr<TracedDevice::Trace> deviceTrace_ = std::make_shared<TracedDevice::Trace>();
   bool deviceReleasedInRun_ = false;
+  // The running engine, and what a test looks at before it goes.
+  Engine* engine_ = nullptr;
+  std::function<void(Engine&)> afterRun_;
+};
+
+// The 24-bit pixel at (x, y) of a bottom-up BMP file, as 0xRRGGBB; the file's width and height.
+struct BmpFile {
+  std::vector<uint8_t> bytes;
+  int32_t Read32(size_t at) const {
+    int32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  }
+  int32_t Width() const { return Read32(18); }
+  int32_t Height() const { return Read32(22); }
+  uint32_t Rgb(int32_t x, int32_t y) const {
+    const size_t stride = (static_cast<size_t>(Width()) * 3 + 3) & ~size_t{3};
+    const size_t at = static_cast<size_t>(Read32(10)) +
+                      static_cast<size_t>(Height() - 1 - y) * stride + static_cast<size_t>(x) * 3;
+    return static_cast<uint32_t>(bytes[at + 2] << 16 | bytes[at + 1] << 8 | bytes[at]);
+  }
 };
 
 TEST_F(EngineRunTest, CloseAnsweredYesEndsTheScriptsAndRunsTheEndFunction) {
@@ -283,6 +313,74 @@ TEST_F(EngineRunTest, ShutdownReleasesTheDrawingDeviceWithItsContextCurrent) {
   EXPECT_EQ(Run(ui::IDYES, debugger, 0), 0);
   EXPECT_TRUE(deviceReleasedInRun_);  // by the shutdown, not later
   EXPECT_TRUE(deviceTrace_->heldWhenReleased);
+}
+
+// The main menu's capture item writes the next presented frame into the screenshot folder, and
+// the thumbnail request of the save-slot dialog makes an 80 by 60 picture of the next frame, in
+// both drawing modes.
+TEST_F(EngineRunTest, TheCaptureItemAndTheThumbnailRequestCaptureTheNextFrame) {
+  constexpr uint32_t kGreen = 0x00C000;
+  for (const bool gdi : {false, true}) {
+    SCOPED_TRACE(gdi ? "GDI mode" : "Direct3D mode");
+    startup_.folders = {"", "", "", "", "", "", "", "", "Shots"};
+    startup_.engineOptions.assign(5, false);
+    startup_.engineOptions[4] = gdi;
+    WriteGame();
+    // A green 8 by 8 block at (100, 60) on black, every frame.
+    ASSERT_TRUE(kvr::tools::HostFiles::Write(
+        (root_ / "block.bmp").string(),
+        kvr::tools::WriteBmpPicture(8, 8, std::vector<uint32_t>(64, 0xFF000000u | kGreen))));
+    Assemble("start.spt",
+             ".debugmode 1\nsprite block\nSprite.Load(block, \"block.bmp\")\n"
+             "Sprite.SetPos(block, 100, 60)\n"
+             "while (true) {\n  Sprite.Draw(block, false, false, false, 0)\n"
+             "  Sprite.PresentFrame(true)\n}\n");
+    // Asks, as the window thread would, and waits for each request to be served.
+    enum Step { kMenu, kMenuPending, kThumbnail, kThumbnailPending, kDone } step = kMenu;
+    RecordingDebugger debugger;
+    debugger.onStatement = [&](const std::string& name) {
+      CaptureRequest& request = engine_->System().captureRequest;
+      if (name != "start.spt") return;
+      if (step == kMenu) {
+        ui::WindowSystem::Current()->PostMessage(engine_->MainWindow(), ui::WM_COMMAND, 1, 0);
+        step = kMenuPending;
+      } else if (step == kMenuPending && fs::exists(root_ / "Shots" / "ScreenShot0000.bmp")) {
+        request.requested = true;
+        step = kThumbnail;
+      } else if (step == kThumbnail && !request.requested) {
+        step = kDone;
+        Runtime().closeRequest = true;  // answered yes
+      }
+    };
+    uint32_t thumbnailBlock = 0, thumbnailBackground = 0;
+    afterRun_ = [&](Engine& engine) {
+      const Bitmap& shown = engine.Graphics().Capture().thumbnail;
+      ASSERT_EQ(shown.Width(), 80);
+      ASSERT_EQ(shown.Height(), 60);
+      ASSERT_EQ(shown.BitsPerPixel(), 24);
+      const auto rgb = [&shown](int32_t x, int32_t y) {
+        const uint8_t* p = shown.Row(y) + x * 3;
+        return static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
+      };
+      thumbnailBlock = rgb(13, 8);  // samples (104, 64)
+      thumbnailBackground = rgb(40, 40);
+    };
+    // The time limit only ends a run whose requests are never served.
+    EXPECT_EQ(Run(ui::IDYES, debugger, 60000), 0);
+    EXPECT_EQ(step, kDone);
+    std::ifstream in(root_ / "Shots" / "ScreenShot0000.bmp", std::ios::binary);
+    BmpFile shot{std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})};
+    ASSERT_GT(shot.bytes.size(), 54u);
+    EXPECT_EQ(shot.Width(), 640);
+    EXPECT_EQ(shot.Height(), 480);
+    EXPECT_EQ(shot.Rgb(100, 60), kGreen);
+    EXPECT_EQ(shot.Rgb(107, 67), kGreen);
+    EXPECT_EQ(shot.Rgb(108, 60), 0u);
+    EXPECT_EQ(shot.Rgb(99, 67), 0u);
+    EXPECT_EQ(thumbnailBlock, kGreen);
+    EXPECT_EQ(thumbnailBackground, 0u);
+    fs::remove_all(root_ / "Shots");
+  }
 }
 
 // A fatal error on the script thread ends the process with -1 after the normal shutdown, which
