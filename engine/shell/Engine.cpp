@@ -335,11 +335,10 @@ bool Engine::InitGraphics() {
 }
 
 void Engine::FailGraphics() {
-  static const char* const kMessage = "DirectGraphicsの初期化に失敗しました";
   // Also why, for the person who runs the game (the boxes carry only the codes).
-  std::fprintf(stderr, "kvr: %s (the drawing device cannot be made: %s)\n", kMessage,
+  std::fprintf(stderr, "kvr: the drawing device cannot be made: %s\n",
                os::Cp932ToUtf8Lossy(graphics_.error).c_str());
-  ReportRuntimeErrorText(Sjis(kMessage));
+  ReportRuntimeErrorText(Sjis("DirectGraphicsの初期化に失敗しました"));
   char codes[32];
   std::snprintf(codes, sizeof(codes), "%x %x", graphics_.LastResult(),
                 static_cast<uint32_t>(graphics_.ErrorCode()));
