@@ -317,14 +317,7 @@ ExecuteResult Script::Run() {
     // The requests are read together (one branch) and handled in order when any is raised.
     if (RequestRaised(rt) && !rt.uninterruptible.load(std::memory_order_relaxed)) {
       if (PollDisplayChange()) continue;
-      if (rt.closeRequest.load(std::memory_order_relaxed) && HandleCloseRequest()) {
-        if (rt.hookSwitched) {
-          rt.hookSwitched = false;
-          result = ExecuteResult::SwitchScript;
-          break;
-        }
-        continue;
-      }
+      if (rt.closeRequest.load(std::memory_order_relaxed) && HandleCloseRequest()) continue;
       if (rt.quitRequest.load(std::memory_order_relaxed)) {
         rt.runningFlag = false;
         continue;
@@ -395,14 +388,14 @@ bool Script::HandleCloseRequest() {
     Script* exitScript = rt.scripts.Find(ScriptTable::KeyOf(rt.exitFunctionName));
     if (!exitScript) FatalRuntimeError("%s", Msg(RuntimeMessage::ExitFunctionLoadFailed));
     rt.exitFunctionScript = exitScript;
-    ExecuteResult r = ExecuteResult::Return;
     if (exitScript->depth == 0) {
       exitScript->current = 0;
-      r = exitScript->Run();
+      // Its result is not used: a switch it asked for is dropped, and a stop ends the scripts
+      // through the running flag.
+      if (exitScript->Run() == ExecuteResult::SwitchScript) rt.DropPendingSwitch();
     }
     rt.exitFunctionScript = nullptr;
     rt.closeRequest = false;
-    if (r == ExecuteResult::SwitchScript) rt.hookSwitched = true;
     return true;
   }
   if (rt.quitConfirmPosted) {

@@ -65,10 +65,7 @@ void ScriptRuntime::ResetAll() {
   endNotified = false;
   menuCommandRunning = false;
   popupCommandRunning = false;
-  hookSwitched = false;
-  pendingScript = nullptr;
-  pendingPosition = 0;
-  pendingArguments.clear();
+  DropPendingSwitch();
   switchArguments.clear();
   pendingNameIsFirst = false;
   debugMode = false;
@@ -83,6 +80,12 @@ void ScriptRuntime::ResetAll() {
   debugger = &defaults_->debugger;
   source = &defaults_->source;
   Statements().Reset();
+}
+
+void ScriptRuntime::DropPendingSwitch() {
+  pendingScript = nullptr;
+  pendingPosition = 0;
+  pendingArguments.clear();
 }
 
 void ScriptRuntime::BindPendingArguments() {

@@ -61,7 +61,6 @@ class ScriptRuntime {
   bool endNotified = false;
   bool menuCommandRunning = false;
   bool popupCommandRunning = false;
-  bool hookSwitched = false;  // a hook's run (the exit function) switched scripts
 
   // Script switch: the target, its start position and the arguments to bind to it once every
   // run has unwound (binding earlier would be undone by the unwinding runs' resets).
@@ -99,6 +98,8 @@ class ScriptRuntime {
   // Binds the pending switch arguments to the pending script; the main loop calls it after the
   // switching runs have unwound.
   void BindPendingArguments();
+  // Forgets a switch that nobody follows (one the exit function asked for).
+  void DropPendingSwitch();
 
  private:
   struct Defaults;
