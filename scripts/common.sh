@@ -39,26 +39,32 @@ kvr_build() {
   cmake --build "$dir" -j "$KVR_JOBS" "${targets[@]}"
 }
 
-# kvr_demo_copy BUILD_DIR: brings BUILD_DIR/run/game up to date with the built demo game and
-# prints its path. The engine writes the player's data (skip map, error reports, saves) into the
-# game folder it runs; running a copy keeps the build output as the build made it, so the next
-# build has nothing to redo. Files of the copy newer than the build's (the player's skip map)
-# are kept.
+# kvr_demo_copy BUILD_DIR [NAME]: brings BUILD_DIR/run/NAME up to date with the built demo game
+# BUILD_DIR/demo/NAME ("game" by default) and prints its path. The engine writes the player's
+# data (skip map, error reports, saves) into the game folder it runs; running a copy keeps the
+# build output as the build made it, so the next build has nothing to redo. Files of the copy
+# newer than the build's (the player's skip map) are kept.
 kvr_demo_copy() {
-  local game=$1/demo/game copy=$1/run/game
+  local game=$1/demo/${2:-game} copy=$1/run/${2:-game}
   mkdir -p "$copy"
   cp -a -u "$game/." "$copy/"
   echo "$copy"
 }
 
 # kvr_run_engine BUILD_DIR [GAME_FOLDER] [engine options...]: starts the built engine. Without a
-# game folder (no argument, or a first argument that is an option) it runs a copy of the demo.
+# game folder (no argument, or a first argument that is an option) it runs a copy of the demo; a
+# demo game of the build (BUILD_DIR/demo/NAME) also runs from its copy.
 kvr_run_engine() {
   local dir=$1 game
   shift
   if [ $# -gt 0 ] && [[ $1 != -* ]]; then
     game=$1
     shift
+    local demos
+    demos=$(cd "$dir/demo" 2>/dev/null && pwd -P) || demos=""
+    if [ -n "$demos" ] && [ -d "$game" ] && [ "$(cd "$game/.." && pwd -P)" = "$demos" ]; then
+      game=$(kvr_demo_copy "$dir" "$(basename "$(cd "$game" && pwd -P)")")
+    fi
   else
     game=$(kvr_demo_copy "$dir")
   fi

@@ -124,6 +124,24 @@ std::string ConfigText::Reference(std::span<const ConfigKey> keys) {
   return out;
 }
 
+std::string ConfigText::MarkdownReference(std::span<const ConfigKey> keys) {
+  // A '|' inside a cell would end it.
+  const auto cell = [](std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+      if (c == '|') out += '\\';
+      out += c;
+    }
+    return out;
+  };
+  std::string out = "| Key | Value | Meaning |\n|---|---|---|\n";
+  for (const ConfigKey& key : keys) {
+    out += "| `" + std::string(key.name) + "` | " + cell(key.Form()) + " | " + cell(key.meaning) +
+           " |\n";
+  }
+  return out;
+}
+
 const ConfigKey& ConfigReader::Key(std::string_view key) const {
   // Readers only ask for keys of their own table.
   return *FindKey(keys_, key);

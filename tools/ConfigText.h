@@ -69,6 +69,8 @@ class ConfigText {
   static std::vector<std::string> SplitList(std::string_view value);
   // The keys as a reference: one line per key with its form and meaning.
   static std::string Reference(std::span<const ConfigKey> keys);
+  // The same as a Markdown table (Key, Value, Meaning), as docs/game-files.md holds it.
+  static std::string MarkdownReference(std::span<const ConfigKey> keys);
 
  private:
   std::map<std::string, std::vector<Value>, std::less<>> values_;

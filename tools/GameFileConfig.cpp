@@ -99,11 +99,15 @@ int RunWriterTool(int argc, char** argv, const WriterTool& tool) {
     std::fputs(ConfigText::Reference(tool.keys).c_str(), stdout);
     return 0;
   }
+  if (argc == 2 && std::string_view(argv[1]) == "--keys=markdown") {
+    std::fputs(ConfigText::MarkdownReference(tool.keys).c_str(), stdout);
+    return 0;
+  }
   const bool described = argc == 3;
   if (!described && !(argc == 2 && tool.withoutDescription != nullptr && argv[1][0] != '-')) {
     std::fprintf(stderr, "usage: %s DESCRIPTION OUTPUT\n", tool.name);
     if (tool.withoutDescription != nullptr) std::fprintf(stderr, "       %s OUTPUT\n", tool.name);
-    std::fprintf(stderr, "       %s --keys   (the keys of a description)\n", tool.name);
+    std::fprintf(stderr, "       %s --keys[=markdown]   (the keys of a description)\n", tool.name);
     return 2;
   }
   std::vector<uint8_t> bytes;

@@ -33,7 +33,7 @@ struct WriterTool {
 };
 
 // The body of a writer tool: "TOOL DESCRIPTION OUTPUT" reads the description and writes the
-// file; "TOOL --keys" prints the keys. Answers the process exit code; failures are printed as
+// file; "TOOL --keys" prints the keys ("--keys=markdown": as docs/game-files.md holds them). Answers the process exit code; failures are printed as
 // "DESCRIPTION:LINE: message".
 int RunWriterTool(int argc, char** argv, const WriterTool& tool);
 

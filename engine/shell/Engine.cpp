@@ -239,9 +239,7 @@ bool Engine::LoadGlobalData() {
   ScriptRuntime& rt = Runtime();
   std::vector<uint8_t> image;
   if (!rt.source->LoadDataFile("global.dat", image)) {
-    const GameSystem::LoadProblem problem =
-        gameSystem_.ExplainLoadFailure(GameSystem::DataKind::kData, "global.dat");
-    Fail({kFailed, os::Cp932ToUtf8Lossy(problem.file), problem.reason});
+    Fail(kFailed);  // the data source has said which file and why
     return false;
   }
   GlobalDataFile file;

@@ -9,7 +9,8 @@
 class GameSystem;
 
 // The interpreter's data files (scripts, global data) read through the game system: the data
-// folder, its override folder and its archive, as the start-up file set them up.
+// folder, its override folder and its archive, as the start-up file set them up. A file that
+// does not load is explained on standard error (the file at fault and the reason).
 class GameDataSource final : public ScriptSource {
  public:
   explicit GameDataSource(GameSystem& system) : system_(system) {}

@@ -7,8 +7,9 @@ source "$(dirname "$0")/../../scripts/common.sh"
 
 build=$(mktemp -d)
 trap 'rm -rf "$build"' EXIT
-mkdir -p "$build/demo/game"
+mkdir -p "$build/demo/game" "$build/demo/game-gdi"
 echo "built map" >"$build/demo/game/skip.map"
+echo "built gdi map" >"$build/demo/game-gdi/skip.map"
 echo "built agi" >"$build/demo/game/kvr.agi"
 cat >"$build/kvr" <<'STANDIN'
 #!/usr/bin/env bash
@@ -37,8 +38,10 @@ expect "no arguments run the demo copy" "$build/run/game"
 expect "options alone run the demo copy with them" \
   "$build/run/game"$'\n'"--headless"$'\n'"--frames"$'\n'"5" --headless --frames 5
 expect "a game folder comes first" "$build/other"$'\n'"--headless" "$build/other" --headless
+expect "a demo game of the build runs from its copy" "$build/run/game-gdi" "$build/demo/game-gdi/"
 
-if [ "$(cat "$build/demo/game/skip.map")" != "built map" ] || [ -e "$build/--headless" ]; then
+if [ "$(cat "$build/demo/game/skip.map")" != "built map" ] ||
+  [ "$(cat "$build/demo/game-gdi/skip.map")" != "built gdi map" ] || [ -e "$build/--headless" ]; then
   echo "FAILED: a run changed the build's demo or made files in the build folder"
   failures=$((failures + 1))
 fi

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -185,6 +188,28 @@ TEST(GameFileConfigTest, EveryKeyIsInTheReferenceWithItsForm) {
     }
   }
   EXPECT_EQ(StartupFileKeys()[1].Form(), "int 0-7");
+}
+
+// docs/game-files.md holds each writer's keys as they are now.
+TEST(GameFileConfigTest, TheGameFilesPageHoldsEveryWritersKeys) {
+  const char* root = std::getenv("KVR_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  std::ifstream in(std::string(root) + "/docs/game-files.md", std::ios::binary);
+  const std::string page((std::istreambuf_iterator<char>(in)), {});
+  const struct {
+    const char* tool;
+    Writer writer;
+  } writers[] = {{"kvr-agi", Writer::kStartup},
+                 {"kvr-global", Writer::kGlobal},
+                 {"kvr-skipmap", Writer::kSkipMap}};
+  for (const auto& w : writers) {
+    EXPECT_NE(page.find(ConfigText::MarkdownReference(KeysOf(w.writer))), std::string::npos)
+        << "docs/game-files.md is out of date: put the table of `" << w.tool
+        << " --keys=markdown` in its place";
+  }
+  // A '|' in a cell is escaped, so that it does not end the cell.
+  EXPECT_NE(ConfigText::MarkdownReference(StartupFileKeys()).find("init \\| exit"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -171,4 +171,17 @@ TEST(KvrProcessTest, HeadlessRunsPrintEveryBoxAndKeepTheErrorReportWhateverTheAn
   EXPECT_NE(ReadAll(game / "Debug" / "err.txt").find("Integer Divide by Zero"), std::string::npos);
 }
 
+TEST(KvrProcessTest, AScriptThatDoesNotLoadIsExplainedByItsFile) {
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  fs::create_directories(game);
+  WriteFailingGame(game);
+  fs::remove(game / "start.spt");
+  const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+  EXPECT_EQ(outcome.status, 255) << outcome.err;
+  EXPECT_NE(outcome.err.find("kvr: " + (game / "start.spt").string() + ": missing"),
+            std::string::npos)
+      << outcome.err;
+}
+
 }  // namespace
