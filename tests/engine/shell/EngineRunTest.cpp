@@ -20,12 +20,11 @@
 #include "platform/video/RecordingDevice.h"
 #include "pmx47/base/RegistryKey.h"
 #include "pmx47/graphics/Bitmap.h"
+#include "tests/support/AssembleFile.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
-#include "tools/ScriptImageFile.h"
 #include "tools/StartupFileWriter.h"
-#include "tools/asm/ScriptAssembler.h"
 
 namespace ui = kvr::ui;
 namespace fs = std::filesystem;
@@ -113,15 +112,7 @@ class EngineRunTest : public ::testing::Test {
   ~EngineRunTest() override { fs::remove_all(root_); }
 
   void Assemble(const std::string& name, const std::string& source) {
-    kvr::tools::AsmOptions options;
-    options.fileName = name;
-    kvr::tools::AsmError error;
-    const auto output = kvr::tools::ScriptAssembler::Assemble(source, options, &error);
-    ASSERT_TRUE(output) << error.Format();
-    const auto bytes = output->isGlobalData
-                           ? kvr::tools::ScriptImageFile::Global(output->global)
-                           : kvr::tools::ScriptImageFile::Script(output->script, output->debugMode);
-    ASSERT_TRUE(kvr::tools::HostFiles::Write((root_ / name).string(), bytes));
+    AssembleFile(root_ / name, source);
   }
 
   void WriteGame() {

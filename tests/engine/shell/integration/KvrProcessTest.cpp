@@ -16,11 +16,10 @@
 #include <vector>
 
 #include "engine/text/SkipMap.h"
+#include "tests/support/AssembleFile.h"
 #include "tests/support/TempFolder.h"
 #include "tools/HostFiles.h"
-#include "tools/ScriptImageFile.h"
 #include "tools/StartupFileWriter.h"
-#include "tools/asm/ScriptAssembler.h"
 
 namespace fs = std::filesystem;
 
@@ -137,19 +136,8 @@ void WriteFailingGame(const fs::path& game) {
   const std::string skip = SkipMap().Serialize();
   ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "skip.map").string(),
                                            std::vector<uint8_t>(skip.begin(), skip.end())));
-  for (const auto& [name, source] :
-       {std::pair{"global.dat", ".globaldata\n"},
-        std::pair{"start.spt", "int zero, x\nx = 1 % zero line 12\n"}}) {
-    kvr::tools::AsmOptions options;
-    options.fileName = name;
-    kvr::tools::AsmError error;
-    const auto output = kvr::tools::ScriptAssembler::Assemble(source, options, &error);
-    ASSERT_TRUE(output) << error.Format();
-    const auto bytes = output->isGlobalData
-                           ? kvr::tools::ScriptImageFile::Global(output->global)
-                           : kvr::tools::ScriptImageFile::Script(output->script, false);
-    ASSERT_TRUE(kvr::tools::HostFiles::Write((game / name).string(), bytes));
-  }
+  AssembleFile(game / "global.dat", ".globaldata\n");
+  AssembleFile(game / "start.spt", "int zero, x\nx = 1 % zero line 12\n");
 }
 
 TEST(KvrProcessTest, HeadlessRunsPrintEveryBoxAndKeepTheErrorReportWhateverTheAnswer) {
