@@ -7,7 +7,7 @@
 //   RevealedPageEngine/<form>: the same frame on the recording device, which draws nothing: the
 //     CPU the engine itself spends, without the OpenGL driver's vertex work.
 //   FirstShow200Kanji/<form>: 200 kanji never drawn before, put into a fresh atlas and drawn
-//     once ("ms"), beside rendering the same 200 glyphs alone ("ratio").
+//     once with outline and shadow ("ms"), beside rendering 200 glyphs alone ("ratio").
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -49,7 +49,8 @@ double CpuSeconds(F&& f) {
 std::vector<std::string> Kanji(int n, int skip = 0) {
   std::vector<std::string> out;
   int index = 0;
-  for (int lead = 0x88; lead <= 0x9F && static_cast<int>(out.size()) < n; ++lead) {
+  for (int lead = 0x88; lead <= 0xEA && static_cast<int>(out.size()) < n; ++lead) {
+    if (lead == 0xA0) lead = 0xE0;  // past the one-byte katakana
     for (int trail = lead == 0x88 ? 0x9F : 0x40; trail <= 0xFC; ++trail) {
       if (trail == 0x7F) continue;
       if (index++ < skip) continue;
@@ -243,18 +244,22 @@ void FirstShow200Kanji(benchmark::State& state) {
     state.SkipWithError("no device or font");
     return;
   }
+  // The reference renders the same characters one pixel larger: glyphs no cache holds either.
   FontGlyph glyph;
-  (void)glyph.Create(Gothic(), kFontHeight, 400, false, false, false);
-  // A first round, not counted, compiles the device's shader variants and loads the face.
-  int round = 0;
-  bench.SetPage(Kanji(200, 200 * (++round)));
+  (void)glyph.Create(Gothic(), kFontHeight + 1, 400, false, false, false);
+  // Characters no run has shown: the glyph cache of the process outlives each benchmark. A first
+  // round, not counted, compiles the device's shader variants and loads the face.
+  static int used = 0;
+  auto fresh = [] {
+    used += 200;
+    return Kanji(200, used);
+  };
+  bench.SetPage(fresh());
   bench.Frame();
   double shown = 0, rendered = 0;
   int64_t runs = 0;
   for (auto _ : state) {
-    // Characters that no atlas and no face cache has seen: a new set each round.
-    const std::vector<std::string> kanji = Kanji(200, 200 * (++round));
-    const std::vector<std::string> again = Kanji(200, 200 * (++round));
+    const std::vector<std::string> kanji = fresh();
     bench.SetPage({});
     state.PauseTiming();
     bench.graphics().fontTextures().Clear();
@@ -265,7 +270,7 @@ void FirstShow200Kanji(benchmark::State& state) {
     bench.Frame();
     shown += ThreadCpuSeconds() - start;
     rendered += CpuSeconds([&] {
-      for (const std::string& c : again) benchmark::DoNotOptimize(glyph.Build(c, true));
+      for (const std::string& c : kanji) benchmark::DoNotOptimize(glyph.Build(c, true));
     });
     ++runs;
   }
@@ -278,7 +283,7 @@ BENCHMARK(FirstShow200Kanji)
     ->Arg(kSpriteFont)
     ->Arg(kSpriteFont2)
     ->Arg(kGdi)
-    ->Iterations(10)
+    ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
