@@ -21,9 +21,11 @@
 #include "engine/shell/PresenterSink.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/FramePresenter.h"
+#include "platform/ui/IconFile.h"
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/base/ByteCursor.h"
 #include "pmx47/base/File.h"
+#include "pmx47/base/JoinPath.h"
 #include "pmx47/base/RegistryKey.h"
 
 namespace ui = kvr::ui;
@@ -39,6 +41,8 @@ constexpr uint32_t kFrameLimitTimerId = 0x464C;
 constexpr uint32_t kFrameLimitCheckMs = 20;
 constexpr const char* kRegistryKey = "Software\\varnel\\ukvr3.0";
 constexpr const char* kWindowRectValue = "win-rect";
+// The window icon is the small one.
+constexpr int32_t kIconSide = 16;
 // The drawing device must hold textures of at least this side.
 constexpr uint32_t kMinTextureSide = 1024;
 
@@ -229,6 +233,7 @@ bool Engine::PrepareGameData() {
   if (!LoadGlobalData()) return false;
   CheckSingleInstance();
   if (!config_.Title().empty()) mainWindow_.caption.Format("%s", config_.Title().c_str());
+  LoadWindowIcon();
   PreloadScripts();
   ApplyRunOptions();
   return !fatal_;
@@ -269,6 +274,29 @@ void Engine::CheckSingleInstance() {
   std::fprintf(stderr, "kvr: %s is already running (another process holds the lock %s)\n",
                os::Cp932ToUtf8Lossy(config_.Title()).c_str(),
                ui::InstanceLock::LockPath(config_.Title(), settings_.lockFolder).c_str());
+}
+
+void Engine::LoadWindowIcon() {
+  const std::string& name = StartupFile::Entry(config_.file.gameInfo, 2);
+  if (name.empty()) return;
+  // The icon file lies in the pictures folder when there is one, else in the program folder.
+  const std::string& folder = StartupFile::Entry(config_.file.folders, 2);
+  const std::string path = folder.empty() ? name : JoinPath(folder, name);
+  File file;
+  // A missing icon leaves the window without one.
+  if (!StaysInside(path) ||
+      !file.LoadFile(JoinPath(gameSystem_.dataFolders.programFolder, path), /*unpack=*/false)) {
+    return;
+  }
+  std::string why;
+  const std::optional<ui::IconImage> image = ui::IconFile::Read(
+      {file.GetData(), static_cast<size_t>(file.GetDataSize())}, kIconSide, kIconSide, &why);
+  if (!image) {
+    std::fprintf(stderr, "kvr: the window icon %s cannot be used: %s\n",
+                 os::Cp932ToUtf8Lossy(path).c_str(), why.c_str());
+    return;
+  }
+  (void)mainWindow_.icon.SetIcon(windows_.CreateIcon(*image));
 }
 
 void Engine::PreloadScripts() {
@@ -410,8 +438,9 @@ void Engine::ShutDown() {
   // The script thread has let the drawing device go: the textures of the scripts and variables
   // cleared here, and then the device itself, are released with its context current here.
   (void)graphics_.AttachDrawingThread();
-  // A copy that never showed its window has no rectangle worth keeping.
-  if (rt.debugMode && !config_.aborted) SaveWindowRect();
+  // Debug mode keeps the window's place for the next run; a copy turned away keeps the place
+  // it took, which is where the stored rectangle put it.
+  if (rt.debugMode) SaveWindowRect();
   if (!config_.aborted && config_.initialised) skipMap_.Save();
   rt.scripts.Clear();
   rt.globals.Clear();

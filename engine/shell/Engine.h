@@ -112,6 +112,7 @@ class Engine final : public ShellServices {
   bool PrepareGameData();
   bool LoadGlobalData();
   void CheckSingleInstance();
+  void LoadWindowIcon();
   void PreloadScripts();
   void ApplyRunOptions();
   void BuildMainMenu();

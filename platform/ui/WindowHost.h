@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/UiTypes.h"
 
@@ -15,6 +16,13 @@ struct DesktopMode {
   int32_t height = 768;
   int32_t bitsPerPixel = 32;
   int32_t refresh = 60;
+};
+
+// A window icon's picture: pixels 0xAARRGGBB, rows top to bottom.
+struct IconImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> argb;
 };
 
 // A box to show: texts are Shift-JIS bytes as the engine holds them.

@@ -525,6 +525,25 @@ bool WindowSystem::SetIcon(Hwnd window, uintptr_t icon) {
   return Change(window, [&](Window& w) { w.icon = icon; });
 }
 
+uintptr_t WindowSystem::CreateIcon(IconImage image) {
+  std::lock_guard lock(mutex_);
+  const uintptr_t handle = nextIcon_++;
+  icons_[handle] = std::move(image);
+  return handle;
+}
+
+bool WindowSystem::DestroyIcon(uintptr_t icon) {
+  std::lock_guard lock(mutex_);
+  return icons_.erase(icon) > 0;
+}
+
+std::optional<IconImage> WindowSystem::GetIconImage(uintptr_t icon) const {
+  std::lock_guard lock(mutex_);
+  const auto it = icons_.find(icon);
+  if (it == icons_.end()) return std::nullopt;
+  return it->second;
+}
+
 Hwnd WindowSystem::GetParent(Hwnd window) const {
   std::lock_guard lock(mutex_);
   const Window* w = Find(window);

@@ -134,6 +134,11 @@ class WindowSystem {
   bool IsEnabled(Hwnd window) const;
   uintptr_t GetIcon(Hwnd window) const;
   bool SetIcon(Hwnd window, uintptr_t icon);
+  // Icons: a picture kept under a handle (never 0) until destroyed; the display shows the
+  // picture of the icon a window has.
+  uintptr_t CreateIcon(IconImage image);
+  bool DestroyIcon(uintptr_t icon);
+  std::optional<IconImage> GetIconImage(uintptr_t icon) const;
   Hwnd GetParent(Hwnd window) const;
 
   // Focus, activation and capture as the display reports them.
@@ -208,6 +213,7 @@ class WindowSystem {
   std::condition_variable wake_;
   std::map<Hwnd, std::unique_ptr<Window>> windows_;
   std::map<Hmenu, std::unique_ptr<Menu>> menus_;
+  std::map<uintptr_t, IconImage> icons_;
   std::map<std::string, WindowProc> classes_;
   std::deque<Msg> posted_;
   std::deque<std::shared_ptr<PendingSend>> sends_;
@@ -216,6 +222,7 @@ class WindowSystem {
   std::function<int32_t(const BoxRequest&)> responder_;
   Hwnd nextWindow_ = 1;
   Hmenu nextMenu_ = 1;
+  uintptr_t nextIcon_ = 1;
   Hwnd foreground_ = 0;
   Hwnd focus_ = 0;
   Hwnd capture_ = 0;

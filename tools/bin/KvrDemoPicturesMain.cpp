@@ -1,7 +1,8 @@
 // kvr-demo-pictures OUT_DIR: writes the demo game's pictures as BMP files: "bg.bmp", a 640 by
 // 480 background, and "walker.bmp", a strip of four 48 by 48 frames with an animation trailer;
 // for the transitions "dusk.bmp" (a second 640 by 480 scene), "mask.bmp" (a mask opaque in
-// the middle, fading out towards the corners) and "petal.bmp" (a 16 by 16 particle).
+// the middle, fading out towards the corners) and "petal.bmp" (a 16 by 16 particle); and the
+// window icon "kvr.ico" (16 and 32 pixels).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
+#include "tools/IconFileWriter.h"
 
 namespace {
 
@@ -91,6 +93,22 @@ std::vector<uint32_t> Petal() {
   return argb;
 }
 
+// A blue disc with an orange ring, on transparency.
+kvr::tools::IconPicture Icon(int32_t side) {
+  kvr::tools::IconPicture icon{side, side, 32, std::vector<uint32_t>(side * side)};
+  const float middle = static_cast<float>(side - 1) / 2.0f;
+  for (int32_t y = 0; y < side; ++y) {
+    for (int32_t x = 0; x < side; ++x) {
+      const float dx = static_cast<float>(x) - middle, dy = static_cast<float>(y) - middle;
+      const float d = std::sqrt(dx * dx + dy * dy) / (static_cast<float>(side) / 2.0f);
+      icon.argb[static_cast<size_t>(y * side + x)] = d < 0.7f   ? 0xFF3060E0u
+                                                     : d < 1.0f ? 0xFFF09020u
+                                                                : 0u;
+    }
+  }
+  return icon;
+}
+
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (!bytes.empty() && kvr::tools::HostFiles::Write(path, bytes)) return true;
   std::fprintf(stderr, "kvr-demo-pictures: cannot write %s\n", path.c_str());
@@ -113,6 +131,7 @@ int main(int argc, char** argv) {
                 kvr::tools::SheetFrames(kFrames, kFrames, kCell, kCell, 150))) &&
       Write(out + "/dusk.bmp", kvr::tools::WriteBmpPicture(kWidth, kHeight, Dusk())) &&
       Write(out + "/mask.bmp", kvr::tools::WriteBmpPicture(kWidth, kHeight, Mask())) &&
-      Write(out + "/petal.bmp", kvr::tools::WriteBmpPicture(16, 16, Petal()));
+      Write(out + "/petal.bmp", kvr::tools::WriteBmpPicture(16, 16, Petal())) &&
+      Write(out + "/kvr.ico", kvr::tools::WriteIconFile({Icon(16), Icon(32)}));
   return written ? 0 : 1;
 }

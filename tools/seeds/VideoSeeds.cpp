@@ -1,9 +1,10 @@
-// Seeds of the picture loader and the animation trailer parser.
+// Seeds of the picture loader, the animation trailer parser and the icon file reader.
 #include <vector>
 
 #include "platform/video/PngWriter.h"
 #include "pmx47/graphics/Bitmap.h"
 #include "tools/AnimationTrailerWriter.h"
+#include "tools/IconFileWriter.h"
 #include "tools/seeds/FuzzSeeds.h"
 
 namespace kvr::tools {
@@ -37,6 +38,17 @@ KVR_FUZZ_SEEDS(fuzz_animation) {
   seeds.Add("three-frames", AppendAnimationTrailer({1, 2, 3}, 16, 8, SheetFrames(3, 3, 16, 8, 50)));
   seeds.Add("no-frames", AppendAnimationTrailer({}, 0, 0, {}));
   seeds.Add("bmp-trailer", AppendAnimationTrailer(SmallBmp(), 1, 1, SheetFrames(6, 3, 1, 1, 10)));
+}
+
+KVR_FUZZ_SEEDS(fuzz_icon_file) {
+  const auto picture = [](int32_t side, int32_t bitCount) {
+    std::vector<uint32_t> argb(static_cast<size_t>(side) * side, 0xFF2040C0u);
+    argb[0] = 0;  // one transparent pixel
+    return IconPicture{side, side, bitCount, argb};
+  };
+  seeds.Add("sizes", WriteIconFile({picture(16, 32), picture(32, 24), picture(48, 4)}));
+  seeds.Add("png", WriteIconFile({picture(24, 0)}));
+  seeds.Add("one-4-bit", WriteIconFile({picture(7, 4)}));
 }
 
 }  // namespace kvr::tools

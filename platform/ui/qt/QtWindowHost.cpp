@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
@@ -13,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
@@ -161,6 +163,7 @@ class TopWindow : public QMainWindow {
     const Hmenu menu = system_.GetMenu(window_);
     const auto items = menu == 0 ? std::vector<MenuItemInfo>() : system_.MenuItems(menu);
     if (menu != shownMenu_ || !SameItems(items)) BuildMenuBar(menu, items);
+    SyncIcon();
     const bool visible = system_.IsVisible(window_);
     if (visible != isVisible()) setVisible(visible);
     SyncFullScreen(visible);
@@ -188,6 +191,20 @@ class TopWindow : public QMainWindow {
  private:
   // Full screen covers the desktop with the client view (the presenter fits the picture into it
   // and paints the border); windowed, the view has the client size again.
+  void SyncIcon() {
+    const uintptr_t icon = system_.GetIcon(window_);
+    if (icon == shownIcon_) return;
+    shownIcon_ = icon;
+    const std::optional<IconImage> image = system_.GetIconImage(icon);
+    if (!image || image->argb.empty()) {
+      setWindowIcon(QIcon());
+      return;
+    }
+    const QImage pixels(reinterpret_cast<const uchar*>(image->argb.data()), image->width,
+                        image->height, image->width * 4, QImage::Format_ARGB32);
+    setWindowIcon(QIcon(QPixmap::fromImage(pixels.copy())));
+  }
+
   void SyncFullScreen(bool visible) {
     const FramePresenter* presenter = view_->Presenter();
     const bool wanted = presenter != nullptr && presenter->FullScreen();
@@ -271,6 +288,7 @@ class TopWindow : public QMainWindow {
   Hwnd window_;
   ClientView* view_ = nullptr;
   Hmenu shownMenu_ = 0;
+  uintptr_t shownIcon_ = 0;
   std::vector<MenuItemInfo> shownItems_;
 };
 

@@ -13,8 +13,10 @@
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/shell/Engine.h"
+#include "platform/os/CodePage.h"
 #include "platform/ui/BoxResponder.h"
 #include "platform/ui/FramePresenter.h"
+#include "platform/ui/InstanceLock.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/video/RecordingDevice.h"
@@ -247,6 +249,22 @@ TEST_F(EngineRunTest, DebugModeKeepsTheWindowRectangleForTheNextRun) {
   third.closeOnStart = true;
   EXPECT_EQ(Run(ui::IDYES, third, 0), 0);
   EXPECT_EQ(mainWindowRect_.left, 0);
+  // A second copy of the running game shows nothing and runs no script, yet still writes the
+  // rectangle of its window.
+  ASSERT_TRUE(key.SetBinary("win-rect", shortValue, sizeof(shortValue)));
+  ui::InstanceLock first;
+  ASSERT_TRUE(first.Acquire(os::Utf8ToCp932Lossy(startup_.gameInfo[1]), root_.string()));
+  RecordingDebugger turnedAway;
+  EXPECT_EQ(Run(ui::IDYES, turnedAway, 0), Engine::kAlreadyRunning);
+  EXPECT_TRUE(turnedAway.order.empty());
+  ASSERT_TRUE(key.GetBinary("win-rect", &data));
+  ASSERT_EQ(key.GetBinarySize(), 16u);
+  int32_t written[4];
+  std::memcpy(written, data, sizeof(written));
+  EXPECT_EQ(written[0], mainWindowRect_.left);
+  EXPECT_EQ(written[1], mainWindowRect_.top);
+  EXPECT_EQ(written[2], mainWindowRect_.right);
+  EXPECT_EQ(written[3], mainWindowRect_.bottom);
 }
 
 // The box statements' boxes are shown by the window thread (window requests 2 and 4) while the

@@ -16,6 +16,7 @@
 #include "platform/video/RecordingDevice.h"
 #include "tools/GlobalDataWriter.h"
 #include "tools/HostFiles.h"
+#include "tools/IconFileWriter.h"
 #include "tools/PackWriter.h"
 #include "tools/StartupFileWriter.h"
 
@@ -66,6 +67,7 @@ struct RunResult {
   bool shownWindow = false;
   bool skipMapSaved = false;
   std::vector<int> exits;
+  std::optional<ui::IconImage> icon;  // the main window's
 };
 
 // Drawing devices a test can start with instead of the OpenGL one.
@@ -103,6 +105,7 @@ RunResult RunEngine(const GameFolder& game, int desktopBits = 32,
     const auto before = fs::last_write_time(game.root / "skip.map", none);
     result.code = engine.Run();
     result.shownWindow = engine.Config().initialised && !engine.Config().aborted;
+    result.icon = windows.GetIconImage(windows.GetIcon(engine.MainWindow()));
     std::error_code ec;
     result.skipMapSaved = fs::exists(game.root / "skip.map") &&
                           fs::last_write_time(game.root / "skip.map", ec) != before;
@@ -339,6 +342,51 @@ TEST(EngineStartupTest, ASecondCopyOfTheGameShowsNothingAndWritesNothing) {
   EXPECT_TRUE(result.boxes.empty());
   EXPECT_FALSE(result.shownWindow);
   EXPECT_FALSE(result.skipMapSaved);
+}
+
+// The start-up file's icon, in the pictures folder when there is one, becomes the main window's
+// 16 by 16 icon; a missing or damaged one leaves the window without an icon.
+TEST(EngineStartupTest, TheWindowIconComesFromTheStartupFilesIconFile) {
+  constexpr uint32_t kColor = 0xFF3080C0u;
+  const std::vector<uint8_t> icon =
+      kvr::tools::WriteIconFile({{32, 32, 24, std::vector<uint32_t>(32 * 32, kColor)}});
+  struct Case {
+    const char* name;
+    const char* picturesFolder;
+    const char* iconName;  // in the start-up file
+    const char* file;      // where the icon file is written (null: nowhere)
+    bool damaged;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"in the pictures folder, any case", "pics", "Game.ICO", "pics/game.ico", false, true},
+      {"in the program folder", "", "game.ico", "game.ico", false, true},
+      {"missing", "pics", "game.ico", nullptr, false, false},
+      {"not in the pictures folder", "pics", "game.ico", "game.ico", false, false},
+      {"damaged", "", "game.ico", "game.ico", true, false},
+      {"outside the game", "", "../game.ico", "game.ico", false, false},
+      {"none named", "", "", "game.ico", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFolder game;
+    game.startup.folders = {"", "", c.picturesFolder, "data"};
+    game.startup.gameInfo[2] = c.iconName;
+    game.Write();
+    fs::create_directories(game.root / c.picturesFolder);  // a data folder must exist
+    if (c.file != nullptr) {
+      std::vector<uint8_t> bytes = icon;
+      if (c.damaged) bytes.resize(bytes.size() / 2);
+      game.Put(c.file, bytes);
+    }
+    const RunResult result = RunEngine(game);
+    EXPECT_EQ(result.code, 0);
+    ASSERT_EQ(result.icon.has_value(), c.shown);
+    if (!c.shown) continue;
+    EXPECT_EQ(result.icon->width, 16);
+    EXPECT_EQ(result.icon->height, 16);
+    EXPECT_EQ(result.icon->argb, std::vector<uint32_t>(16 * 16, kColor));
+  }
 }
 
 TEST(EngineStartupTest, MainMenuFollowsTheSettingsFlags) {
