@@ -220,8 +220,16 @@ TEST_F(EngineRunTest, CloseAnsweredNoKeepsTheGameRunning) {
   WriteGame();
   RecordingDebugger debugger;
   debugger.closeOnStart = true;
-  EXPECT_EQ(Run(ui::IDNO, debugger, 200), 0);
-  // The game went on until the time limit stopped it; the end function still ran.
+  // Once the box has been answered, the game goes on; after a few more of its statements it is
+  // ended from outside, as the window's quit would.
+  int statementsAfterTheBox = 0;
+  debugger.onStatement = [&](const std::string& name) {
+    if (name != "start.spt" || Runtime().quitConfirmShowing || responder_.Boxes().empty()) return;
+    if (++statementsAfterTheBox == 10) Runtime().runningFlag = false;
+  };
+  EXPECT_EQ(Run(ui::IDNO, debugger, 0), 0);
+  EXPECT_EQ(statementsAfterTheBox, 10);
+  // The end function still ran.
   EXPECT_EQ(debugger.order, (std::vector<std::string>{"init.spt", "start.spt", "end.spt"}));
   EXPECT_EQ(responder_.Boxes().size(), 1u);
 }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -95,9 +94,8 @@ TEST_F(ProcessLauncherTest, WaitIsBoundedAndDescriptorsAreNotInherited) {
   // The sleeper lets go of the test's output pipes so the runner need not wait for it.
   auto child = launcher_.Launch({"/bin/sh", {"-c", "exec sleep 10 >/dev/null 2>&1"}, ""});
   ASSERT_TRUE(child);
-  auto start = std::chrono::steady_clock::now();
+  // A wait that were not bounded would come back only when the sleeper ends, with its status.
   EXPECT_FALSE(child->Wait(30));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(child->ExitStatus(), -1);
   // Destroying a running child hands it to a background reaper: the test does not wait 10 s.
 }

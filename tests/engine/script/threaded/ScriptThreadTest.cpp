@@ -6,6 +6,7 @@
 #include "engine/script/ShellHost.h"
 #include "engine/script/statements/CommandStatements.h"
 #include "tests/engine/script/ScriptTestFixture.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -46,15 +47,31 @@ class ScriptThreadTest : public ScriptTest {
   }
 };
 
+// Tells when the script thread has counted once: it is about to run the loop's jump.
+class StartedDebugger : public RecordingDebugger {
+ public:
+  void OnStatement(Script& script) override {
+    if (script.current == 2) started = true;
+  }
+  std::atomic<bool> started{false};
+};
+
 TEST_F(ScriptThreadTest, ClearingTheRunningFlagStopsTheScriptThread) {
+  StartedDebugger watcher;
+  Runtime().debugger = &watcher;
+  // Loaded first: in debug mode the loader would expect the debug image layout.
+  ASSERT_NE(Runtime().scripts.Load("loop.spt"), nullptr);
+  Runtime().debugMode = true;
+  Runtime().debugStepEnabled = true;
   ExecuteResult result = ExecuteResult::Return;
   std::thread script([&] { result = RunScript("loop.spt"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The flag goes off while the script runs, not before it started.
+  ASSERT_TRUE(WaitUntil([&] { return watcher.started.load(); }));
   Runtime().runningFlag = false;
   script.join();
   EXPECT_EQ(result, ExecuteResult::Stop);
   EXPECT_GT(GlobalInt(0), 0);
-  EXPECT_EQ(debugger.ends, 1);
+  EXPECT_EQ(watcher.ends, 1);
 }
 
 TEST_F(ScriptThreadTest, CloseRequestAsksAndAYesStops) {

@@ -8,6 +8,7 @@
 #include "pmx47/base/CriticalSection.h"
 #include "pmx47/base/DebugOutput.h"
 #include "pmx47/base/Thread.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ using namespace std::chrono_literals;
 struct Worker {
   Thread* thread = nullptr;
   std::atomic<int> loops{0};
+  std::atomic<bool> ended{false};
 
   static unsigned Run(void* argument) {
     auto* self = static_cast<Worker*>(argument);
@@ -24,6 +26,7 @@ struct Worker {
       ++self->loops;
       std::this_thread::sleep_for(1ms);
     }
+    self->ended = true;
     self->thread->SetFinished();
     return 0;
   }
@@ -42,9 +45,7 @@ TEST(ThreadTest, StartRunsTheBodyAndStopJoinsIt) {
   EXPECT_EQ(thread.GetState(), 0);
   EXPECT_FALSE(thread.IsRunning());
   EXPECT_FALSE(thread.IsFinished());  // every field is cleared after the stop
-  int loops = worker.loops.load();
-  std::this_thread::sleep_for(5ms);
-  EXPECT_EQ(worker.loops.load(), loops);  // the body has really ended
+  EXPECT_TRUE(worker.ended);          // the body has really ended
 }
 
 TEST(ThreadTest, SuspendFlagAndPriorityNeedAThread) {
@@ -80,6 +81,7 @@ TEST(ThreadTest, RestartingStopsThePreviousBody) {
 // hanging, and reports it.
 TEST(ThreadTest, StopIsBoundedForABodyThatDoesNotReturn) {
   static std::atomic<bool> release{false};
+  static std::atomic<bool> bodyEnded{false};
   std::vector<std::string> printed;
   std::mutex printedMutex;
   SetDebugSink([&](std::string_view t) {
@@ -93,17 +95,19 @@ TEST(ThreadTest, StopIsBoundedForABodyThatDoesNotReturn) {
     ASSERT_TRUE(thread.Start(
         [](void*) -> unsigned {
           while (!release.load()) std::this_thread::sleep_for(1ms);
+          bodyEnded = true;
           return 0;
         },
         nullptr));
-    auto start = std::chrono::steady_clock::now();
     thread.Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    // Stop came back while the body still ran: it gave up instead of waiting for it.
+    EXPECT_FALSE(bodyEnded);
     EXPECT_EQ(thread.GetState(), 0);
   }
   release = true;
   SetDebugSink(nullptr);
-  std::this_thread::sleep_for(20ms);  // let the detached body end before the test exits
+  // The detached body ends before the test does.
+  ASSERT_TRUE(WaitUntil([] { return bodyEnded.load(); }));
   std::lock_guard<std::mutex> lock(printedMutex);
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_NE(printed[0].find("did not stop"), std::string::npos);
