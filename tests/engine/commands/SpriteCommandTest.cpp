@@ -122,8 +122,41 @@ return 0
 )"),
             0);
   ASSERT_EQ(sink.frames(), 1u);
+  // The picture: frame 0 green on its top row and red below, frame 1 yellow in its first column
+  // and blue after it, both 8 by 8, on the background colour (40, 40, 80).
+  constexpr uint32_t kBack = 0x282850, kGreen = 0x00FF00, kRed = 0xFF0000, kYellow = 0xFFFF00,
+                     kBlue = 0x0000FF;
+  std::vector<video::testing::PixelFact> facts = {
+      {1, 1, kBack, 0, "the background"},
+      {4, 4, kGreen, 0, "frame 0 at (4, 4): its top row"},
+      {11, 11, kRed, 0, "frame 0: its bottom-right pixel"},
+      {12, 12, kBack, 0, "past frame 0"},
+      {24 - 5, 4 + 3, kYellow, 0, "frame 1 moved by its offset (-5, 3)"},
+      {24 - 5 + 1, 4 + 3 + 7, kBlue, 0, "frame 1 after its first column"},
+  };
+  if (!GdiMode()) {
+    // Scaled and turned about the centre of the frame (4, 4); the last copy at alpha 128 over
+    // the background.
+    const auto half = [](uint32_t top) {
+      const auto mix = [](uint32_t a, uint32_t b) { return (a * 128 + b * 127 + 127) / 255; };
+      return mix(top >> 16, kBack >> 16) << 16 | mix((top >> 8) & 0xFF, (kBack >> 8) & 0xFF) << 8 |
+             mix(top & 0xFF, kBack & 0xFF);
+    };
+    facts.insert(facts.end(),
+                 {{0, 16, kGreen, 0, "doubled about its centre: the top rows from (0, 16)"},
+                  {15, 31, kRed, 0, "doubled: the far corner at (15, 31)"},
+                  {16, 16, kBack, 0, "right of the doubled frame"},
+                  {47, 20, kGreen, 0, "turned by 90 degrees: the top row became the right column"},
+                  {40, 27, kRed, 0, "turned: the left column"},
+                  {48, 37, half(kRed), 2, "half transparent over the background"}});
+  } else {
+    // The GDI mode draws neither scaled nor turned nor coloured: each copy at its position.
+    facts.insert(facts.end(), {{4, 20, kGreen, 0, "the scaled copy drawn at its size"},
+                               {48, 36, kGreen, 0, "the coloured copy drawn opaque"},
+                               {56, 40, kYellow, 0, "the whole picture: frame 1 after frame 0"}});
+  }
   video::testing::ExpectMatchesGolden(LastFrame(), kGolden, std::string("draw_") + ModeName(),
-                                      GdiMode() ? 0 : 3);
+                                      facts, GdiMode() ? 0 : 3);
 }
 
 // Digits 0 to 9 and the minus sign as eleven 3 by 5 frames of distinct colours.
@@ -306,8 +339,7 @@ return int(Sprite.GetFrameCount(sp)) + 7
 )"),
             7);
   ASSERT_EQ(boxes.Boxes().size(), 1u);
-  EXPECT_NE(boxes.Boxes()[0].text.find(SpriteText(SpriteMessage::NotAnimation)),
-            std::string::npos);
+  EXPECT_NE(boxes.Boxes()[0].text.find(SpriteText(SpriteMessage::NotAnimation)), std::string::npos);
 }
 
 TEST_F(SpriteCommandTest, GdiModeAnswersItsFixedValues) {

@@ -264,9 +264,11 @@ TEST_F(GlDeviceTest, PerCornerColoursAreInterpolated) {
   const uint32_t corners[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
   DrawQuad(0, 0, 16, 16, corners);
   Image image = PresentFrame();
-  ExpectColorNear(image.Argb(0, 0), 0xFFF00000, 16);
-  ExpectColorNear(image.Argb(15, 15), 0xFFFFFFFF, 16);
-  testing::ExpectMatchesGolden(image, kGoldenFolder, "corner_colours");
+  testing::ExpectMatchesGolden(
+      image, kGoldenFolder, "corner_colours",
+      {{0, 0, 0xF00000, 16, "next to the red corner"},
+       {15, 15, 0xFFFFFF, 16, "next to the white corner"},
+       {8, 8, 0x008080, 24, "the middle of the diagonal: half the green and half the blue"}});
 }
 
 TEST_F(GlDeviceTest, PointAndLinearFilteringOfAMagnifiedTexture) {
@@ -283,9 +285,11 @@ TEST_F(GlDeviceTest, PointAndLinearFilteringOfAMagnifiedTexture) {
   device_->SetSamplerState(0, ss::kMinFilter, filter::kLinear);
   DrawQuad(8, 8, 16, 16, 0xFFFFFFFF);
   Image image = PresentFrame();
-  EXPECT_EQ(image.Argb(3, 3), 0xFFFF0000u);  // point: hard edges
-  EXPECT_EQ(image.Argb(4, 3), 0xFF00FF00u);
-  testing::ExpectMatchesGolden(image, kGoldenFolder, "filtering");
+  testing::ExpectMatchesGolden(image, kGoldenFolder, "filtering",
+                               {{3, 3, 0xFF0000, 0, "point: the top-left texel up to its edge"},
+                                {4, 3, 0x00FF00, 0, "point: the top-right texel from its edge"},
+                                {0, 4, 0x0000FF, 0, "point: the bottom-left texel"},
+                                {0, 15, 0x000000, 0, "the cleared frame beside the quads"}});
 }
 
 TEST_F(GlDeviceTest, MipmappedTextureMinifiesThroughItsSmallerLevels) {
@@ -347,10 +351,10 @@ TEST_F(GlDeviceTest, RenderTargetTextureIsDrawnAfterwards) {
            ta::kDiffuse);
   DrawQuad(4, 4, 12, 12, 0xFFFFFFFF);
   Image image = PresentFrame();
-  EXPECT_EQ(image.Argb(4, 4), 0xFF0000FFu);
-  EXPECT_EQ(image.Argb(7, 7), 0xFFFFFF00u);
-  EXPECT_EQ(image.Argb(2, 2), 0xFF000000u);
-  testing::ExpectMatchesGolden(image, kGoldenFolder, "render_target");
+  testing::ExpectMatchesGolden(image, kGoldenFolder, "render_target",
+                               {{4, 4, 0x0000FF, 0, "the target's cleared blue at its corner"},
+                                {7, 7, 0xFFFF00, 0, "the yellow quad drawn into the target"},
+                                {2, 2, 0x000000, 0, "the back buffer outside the target's quad"}});
 }
 
 TEST_F(GlDeviceTest, AlphaOfARenderTargetBlendsWithTheColourFactors) {

@@ -2,6 +2,10 @@
 
 // Golden-image comparison for tests that render through the GL device. Golden files are small
 // PNGs stored beside the tests; set KVR_UPDATE_GOLDEN=1 to rewrite them from the current output.
+// A golden picture is never trusted alone: each comparison also checks facts of the picture that
+// the test computes without the drawing code (a colour where a sprite must be, the background
+// outside it, a transformed corner, a clipped edge), and a picture that breaks them, or any other
+// expectation of the test, is not written.
 
 #include <gtest/gtest.h>
 
@@ -46,12 +50,48 @@ inline std::string GoldenPath(const std::string& folder, const std::string& name
   return std::string(root ? root : ".") + "/" + folder + "/" + name + ".png";
 }
 
-// Compares against the golden file; each channel may differ by `tolerance` levels.
+// A fact of a picture, computed by the test without the drawing code: the colour a pixel must
+// have (0xRRGGBB, alpha not compared), each channel within `tolerance` levels.
+struct PixelFact {
+  uint32_t x = 0;
+  uint32_t y = 0;
+  uint32_t rgb = 0;
+  int tolerance = 0;
+  const char* what = "";
+};
+
+inline bool RgbNear(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+inline void ExpectFacts(const Image& image, const std::vector<PixelFact>& facts) {
+  EXPECT_FALSE(facts.empty()) << "a golden picture needs facts computed without the drawing code";
+  for (const PixelFact& fact : facts) {
+    if (fact.x >= image.width || fact.y >= image.height) {
+      ADD_FAILURE() << fact.what << ": (" << fact.x << ", " << fact.y << ") lies outside";
+      continue;
+    }
+    const uint32_t rgb = image.Argb(fact.x, fact.y) & 0xFFFFFF;
+    EXPECT_TRUE(RgbNear(rgb, fact.rgb, fact.tolerance))
+        << fact.what << ": (" << fact.x << ", " << fact.y << ") is " << std::hex << rgb
+        << ", wanted " << fact.rgb;
+  }
+}
+
+// Checks the facts, then compares against the golden file; each channel may differ by
+// `tolerance` levels.
 inline void ExpectMatchesGolden(const Image& image, const std::string& folder,
-                                const std::string& name, int tolerance = 3) {
+                                const std::string& name, const std::vector<PixelFact>& facts,
+                                int tolerance = 3) {
+  ExpectFacts(image, facts);
   const std::string path = GoldenPath(folder, name);
   const char* update = std::getenv("KVR_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
+    ASSERT_FALSE(::testing::Test::HasFailure()) << name << " not written: the picture is wrong";
     ASSERT_TRUE(PngWriter::WriteFile(path, image.width, image.height,
                                      static_cast<int32_t>(image.width * 4), image.bgra.data(),
                                      /*alpha=*/false))

@@ -71,7 +71,11 @@ TEST_P(FontGoldenTest, JapaneseLineWithOutlineAndShadow) {
     const int inkless = CountNear(image, background, x0, y0, x0 + TextScene::kHeight, y1, 0);
     EXPECT_LT(inkless, TextScene::kHeight * TextScene::kHeight) << "cell " << cell;
   }
-  video::testing::ExpectMatchesGolden(image, "tests/pmx47/graphics/golden", c.name, c.tolerance);
+  video::testing::ExpectMatchesGolden(
+      image, "tests/pmx47/graphics/golden", c.name,
+      {{0, 0, background, 0, "the top-left corner"},
+       {kWidth - 1, kHeight - 1, background, 0, "the bottom-right corner, past the shadow"}},
+      c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(

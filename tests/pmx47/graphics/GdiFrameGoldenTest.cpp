@@ -34,6 +34,25 @@ TEST(GdiFrameGoldenTest, SceneMatchesTheStoredFrame) {
   image.width = sink.width();
   image.height = sink.height();
   image.bgra = sink.lastFrame();
-  video::testing::ExpectMatchesGolden(image, "tests/pmx47/graphics/golden", "gdi_frame",
-                                      /*tolerance=*/0);
+  // The scene's own definition: the background ramps red with x and green with y over blue 0x80;
+  // the fade has not reached the left quarter yet (its mask is below a quarter there); the box
+  // is red at alpha 0x80 at (4, 4), 12 by 6; the line starts yellow at the bottom-left corner.
+  const auto background = [&image](uint32_t x, uint32_t y) {
+    return (x * 256 / image.width) << 16 | (y * 256 / image.height) << 8 | 0x80u;
+  };
+  const auto halfRed = [&background](uint32_t x, uint32_t y) {
+    const uint32_t under = background(x, y);
+    const auto mix = [](uint32_t top, uint32_t bottom) { return (top * 128 + bottom * 127) / 255; };
+    return mix(0xFF, under >> 16) << 16 | mix(0, (under >> 8) & 0xFF) << 8 | mix(0, under & 0xFF);
+  };
+  video::testing::ExpectMatchesGolden(
+      image, "tests/pmx47/graphics/golden", "gdi_frame",
+      {{8, 0, background(8, 0), 0, "the background where nothing is drawn"},
+       {0, 10, background(0, 10), 0, "the background at the left edge"},
+       {8, 16, background(8, 16), 0, "the background below the box"},
+       {6, 6, halfRed(6, 6), 1, "the half-transparent box over the background"},
+       {15, 9, halfRed(15, 9), 1, "the box's far corner"},
+       {15, 10, background(15, 10), 0, "just below the box's far corner"},
+       {0, 47, 0xFFFF00, 0, "the line's first pixel (yellow)"}},
+      /*tolerance=*/0);
 }

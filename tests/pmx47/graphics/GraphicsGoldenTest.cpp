@@ -89,11 +89,14 @@ TEST_F(GraphicsGoldenTest, ThirteenPresetsOnASmallTexture) {
   }
   graphics_.EndScene();
   video::testing::Image image = Present();
-  // Preset 0 shows the texture as it is: opaque red in its top-left quarter.
-  EXPECT_EQ(image.Argb(2, 2), 0xFFFF0000u);
-  // Preset 10 copies the texture: the transparent blue texel replaces the background.
-  EXPECT_EQ(image.Argb(2 * 16 + 3, 2 * 16 + 12), 0xFF0000FFu);
-  video::testing::ExpectMatchesGolden(image, kGolden, "presets");
+  video::testing::ExpectMatchesGolden(
+      image, kGolden, "presets",
+      {{2, 2, 0xFF0000, 0, "preset 0 shows the texture as it is: its opaque red texel"},
+       {2 * 16 + 3, 2 * 16 + 12, 0x0000FF, 0,
+        "preset 10 copies the texture: its transparent blue texel replaces the background"},
+       {0, 0, 0xC0C0C0, 0, "the light square of the checkerboard left of the first sprite"},
+       {9, 1, 0x404040, 0, "the dark square above the sprites"},
+       {15, 15, 0xC0C0C0, 0, "between the sprites"}});
 }
 
 TEST_F(GraphicsGoldenTest, PresetNineInvertsTheTextureUnderWhite) {
@@ -134,9 +137,13 @@ TEST_F(GraphicsGoldenTest, SpriteTransforms) {
     ASSERT_TRUE(sprite.Draw(0, Sprite::kKeepAnimation));
   }
   video::testing::Image image = Present();
-  EXPECT_EQ(image.Argb(4 + 15, 4), 0xFFFF0000u);  // unrotated: the tip on the right
-  EXPECT_EQ(image.Argb(4, 36), 0xFFFF0000u);      // mirrored: the tip on the left
-  video::testing::ExpectMatchesGolden(image, kGolden, "sprite_transforms");
+  video::testing::ExpectMatchesGolden(
+      image, kGolden, "sprite_transforms",
+      {{4 + 15, 4, 0xFF0000, 0, "unrotated: the tip's column on the right"},
+       {4 + 15, 4 + 7, 0xFF0000, 0, "unrotated: the tip's column ends with the picture"},
+       {4, 4, 0x2060C0, 0, "unrotated: the body at the top-left corner"},
+       {4, 36, 0xFF0000, 0, "mirrored: the tip on the left"},
+       {2, 2, 0x000000, 0, "the cleared frame outside every pose"}});
 }
 
 TEST_F(GraphicsGoldenTest, CaptureAndThumbnailOfTheFrame) {
@@ -181,7 +188,13 @@ TEST_F(GraphicsGoldenTest, CaptureAndThumbnailOfTheFrame) {
   const uint8_t* captured = capture.picture.Row(70) + 90 * 3;
   EXPECT_EQ(frame.Argb(90, 70) & 0xFFFFFF,
             static_cast<uint32_t>(captured[0] | (captured[1] << 8) | (captured[2] << 16)));
-  video::testing::ExpectMatchesGolden(thumbnail, kGolden, "thumbnail");
+  // A thumbnail pixel shows the frame at twice its place: the middle of a 40-pixel texel cell
+  // there has the texel's colour (texel i is i times 0x151A2B).
+  const auto texel = [](uint32_t i) { return (i * 0x151A2Bu) & 0xFFFFFFu; };
+  video::testing::ExpectMatchesGolden(thumbnail, kGolden, "thumbnail",
+                                      {{10, 10, texel(0), 4, "texel 0"},
+                                       {30, 10, texel(1), 4, "texel 1"},
+                                       {50, 30, texel(6), 4, "texel 6, second row"}});
 }
 
 TEST_F(GraphicsGoldenTest, ScreenshotsTakeTheNextFreeNumber) {

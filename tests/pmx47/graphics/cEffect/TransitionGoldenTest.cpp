@@ -121,11 +121,12 @@ TEST_F(TransitionGoldenTest, MaskTransitionShowsTheMostOpaqueMaskFirst) {
   ASSERT_TRUE(graphics_.Present(true, Rect()));
   os::SetCurrentClock(nullptr);
   const Image& image = frames_[0];
-  // Left of the middle the mask is below the progress: nothing shows.
-  ExpectColor(image, 40, 80, 0, 0, 0);
-  // At x = 179 the mask alpha is 229: red at (229/255 - 0.5) of full.
-  ExpectColor(image, 179, 80, static_cast<int>((229.0 / 255 - 0.5) * 255), 0, 0);
-  video::testing::ExpectMatchesGolden(image, kGolden, "mask_half");
+  const auto red = [](double share) { return static_cast<uint32_t>(share * 255) << 16; };
+  video::testing::ExpectMatchesGolden(
+      image, kGolden, "mask_half",
+      {{40, 80, 0x000000, 4, "left of the middle the mask is below the progress: nothing shows"},
+       {179, 80, red(229.0 / 255 - 0.5), 4, "mask alpha 229: red at (229/255 - 0.5) of full"},
+       {kWidth - 1, 80, red(1.0 - 0.5), 4, "the right edge, mask alpha 255: half red"}});
 }
 
 TEST_F(TransitionGoldenTest, WaveCrossFadeBlendsTheTwoPictures) {
@@ -143,9 +144,10 @@ TEST_F(TransitionGoldenTest, WaveCrossFadeBlendsTheTwoPictures) {
   const Image& image = frames_[2];
   // Alpha 102: the first picture at 0.4 on black, the second at 0.6 over it; the wave moves
   // rows by at most 0.05 x 102 pixels, so the middle of each half keeps its colour.
-  ExpectColor(image, 40, 100, static_cast<int>(255 * 0.4 * 0.4), 0, 153);
-  ExpectColor(image, 160, 100, static_cast<int>(255 * 0.4 * 0.4), 153, 0);
-  video::testing::ExpectMatchesGolden(image, kGolden, "wave_cross_fade");
+  const uint32_t red = static_cast<uint32_t>(255 * 0.4 * 0.4) << 16;
+  video::testing::ExpectMatchesGolden(image, kGolden, "wave_cross_fade",
+                                      {{40, 100, red | 153, 4, "red under the blue half"},
+                                       {160, 100, red | 153 << 8, 4, "red under the green half"}});
 }
 
 TEST_F(TransitionGoldenTest, RollBendsTheBandTowardsTheViewer) {
@@ -158,9 +160,11 @@ TEST_F(TransitionGoldenTest, RollBendsTheBandTowardsTheViewer) {
   frames_.Want(7);  // band from column 80 to 139
   ASSERT_TRUE(effect.Run());
   const Image& image = frames_[7];
-  ExpectColor(image, 30, 100, 255, 0, 0);   // left of the band: the first picture
-  ExpectColor(image, 190, 100, 0, 255, 0);  // right of it: the second
-  video::testing::ExpectMatchesGolden(image, kGolden, "roll");
+  video::testing::ExpectMatchesGolden(
+      image, kGolden, "roll",
+      {{30, 100, 0xFF0000, 4, "left of the band: the first picture"},
+       {30, 10, 0x800000, 4, "left of the band: the first picture's dark top"},
+       {190, 100, 0x00FF00, 4, "right of it: the second picture's green half"}});
 }
 
 TEST_F(TransitionGoldenTest, SpinZoomWindowShowsTheSecondPicture) {
@@ -174,10 +178,12 @@ TEST_F(TransitionGoldenTest, SpinZoomWindowShowsTheSecondPicture) {
   ASSERT_TRUE(effect.Run());
   EXPECT_EQ(frames_.count(), 41u);
   const Image& image = frames_[2];
-  // The frame around the window shows the second texture's top-left texel: white.
-  ExpectColor(image, 3, 3, 255, 255, 255);
-  // The window's centre is the texture's centre; its image part lies up and left of it.
-  video::testing::ExpectMatchesGolden(image, kGolden, "spin_zoom");
+  // The frame around the window shows the second texture's top-left texel: white, at every
+  // corner. The window's centre is the texture's centre; its image part lies up and left of it.
+  video::testing::ExpectMatchesGolden(
+      image, kGolden, "spin_zoom",
+      {{3, 3, 0xFFFFFF, 4, "the frame at the top-left corner"},
+       {kWidth - 4, kHeight - 4, 0xFFFFFF, 4, "the frame at the bottom-right corner"}});
 }
 
 TEST_F(TransitionGoldenTest, TextScrollShardsFallAndFade) {
@@ -198,7 +204,12 @@ TEST_F(TransitionGoldenTest, TextScrollShardsFallAndFade) {
   // Frame 0: the shards barely moved and cover the picture with the second one.
   ExpectColor(frames_[0], 50, 75, 0, 0, 255, 24);
   ExpectColor(frames_[0], 150, 75, 0, 255, 0, 24);
-  video::testing::ExpectMatchesGolden(frames_[30], kGolden, "text_scroll");
+  // Frame 30: the shards have fallen and faded away; the first picture is left.
+  video::testing::ExpectMatchesGolden(
+      frames_[30], kGolden, "text_scroll",
+      {{100, 5, 0x800000, 4, "the first picture's dark top band"},
+       {50, 75, 0xFF0000, 4, "the first picture where the top-left shard was"},
+       {150, 112, 0xFF0000, 4, "the first picture where the bottom-right shard was"}});
 }
 
 TEST_F(TransitionGoldenTest, ParticleFieldRowsInPerspective) {
@@ -227,10 +238,16 @@ TEST_F(TransitionGoldenTest, ParticleFieldRowsInPerspective) {
   field.Step();
   ASSERT_TRUE(graphics_.Present(true, Rect()));
   const Image& image = frames_[0];
-  // Nothing reaches the corners of the screen.
-  ExpectColor(image, 0, 0, 0, 0, 0);
-  ExpectColor(image, kWidth - 1, kHeight - 1, 0, 0, 0);
-  video::testing::ExpectMatchesGolden(image, kGolden, "particle_field");
+  // ... while the rows of white particles light part of it.
+  size_t lit = 0;
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) lit += (image.Argb(x, y) & 0xFF) > 0x80 ? 1 : 0;
+  }
+  EXPECT_GT(lit, 50u);
+  video::testing::ExpectMatchesGolden(
+      image, kGolden, "particle_field",
+      {{0, 0, 0x000000, 4, "nothing reaches the top-left corner"},
+       {kWidth - 1, kHeight - 1, 0x000000, 4, "nor the bottom-right one"}});
 }
 
 }  // namespace
