@@ -197,9 +197,10 @@ void GlobalCommand::SwitchTo(int32_t positionArg, bool byLine) {
     FatalRuntimeError(Msg(RuntimeMessage::PositionOutOfRange), target->name.c_str(), position);
   rt.pendingScript = target;
   rt.pendingPosition = position;
-  // Bound by the main loop once every run has unwound.
-  rt.pendingArguments = arguments;
-  rt.pendingNameIsFirst = false;
+  // Bound now, before the runs unwind and reset the locals that the arguments point into. The
+  // records live until the next switch: reference parameters may point at their values.
+  rt.switchArguments = arguments;
+  target->BindSwitchArguments(rt.switchArguments);
   rt.debugger->AddRouteEntry(*script);
   result = ExecuteResult::SwitchScript;
 }

@@ -186,8 +186,9 @@ void BindParameter(Variable<VT>& param, const ArgumentValue& arg) {
   } else if constexpr (VT == String) {
     param.storage[0] = arg.stringValue;
   } else if constexpr (VT == Rect || VT == Point) {
-    // Without an element of the parameter's type the parameter keeps its reset value.
-    if (const auto* e = arg.Element<VT>()) param.storage[0] = *e;
+    // Without an element of the parameter's type the parameter gets the reset value.
+    const auto* e = arg.Element<VT>();
+    param.storage[0] = e != nullptr ? *e : ElementOf<VT>{};
   }
 }
 
@@ -210,6 +211,27 @@ void Script::BindCallArguments(const std::vector<ArgumentValue>& args, bool name
         BindParameter(vars[t.index], arg);
     });
   }
+}
+
+void Script::BindSwitchArguments(const std::vector<ArgumentValue>& args) {
+  BindCallArguments(args, /*nameIsFirst=*/false);
+  if (depth > 0) keepParameters_ = true;
+}
+
+void Script::ResetAllButParameters() {
+  const auto isParameter = [this](spt::ValueType type, size_t index) {
+    for (const ExpressionToken& t : statements[0].expression) {
+      if (t.kind == static_cast<int32_t>(type) && t.index == static_cast<int32_t>(index))
+        return true;
+    }
+    return false;
+  };
+  ForEachValueType([&]<spt::ValueType VT>() {
+    auto& vars = Vars<VT>();
+    for (size_t i = 0; i < vars.size(); ++i) {
+      if (!isParameter(VT, i)) vars[i].Reset();
+    }
+  });
 }
 
 const std::vector<ArgumentValue>* Script::HeldArguments(int32_t index) const {
@@ -372,7 +394,12 @@ ExecuteResult Script::Run() {
     }
     result = ExecuteResult::Stop;
   }
-  Reset();
+  if (keepParameters_ && result == ExecuteResult::SwitchScript) {
+    ResetAllButParameters();
+  } else {
+    Reset();
+  }
+  keepParameters_ = false;
   held_.clear();
   EndProfile(result);
   --depth;

@@ -69,6 +69,10 @@ class Script : public VariableTable {
   const std::string& FormatString(int32_t f);
   // Binds the caller's arguments to this script's parameters.
   void BindCallArguments(const std::vector<ArgumentValue>& args, bool nameIsFirst);
+  // Binds the arguments of a switch to this script before the runs unwind, while the locals
+  // they come from still hold their values. When this script is one of the runs that unwind, its
+  // own run keeps the parameters so bound when it resets its other locals.
+  void BindSwitchArguments(const std::vector<ArgumentValue>& args);
 
   // Arguments that a waiting statement keeps between its executions, per statement, so that
   // nested runs (hooks, menu functions) never see or replace another statement's arguments.
@@ -87,6 +91,8 @@ class Script : public VariableTable {
 
  private:
   [[noreturn]] void PositionError(int64_t target) const;
+  // Resets every local but the parameters.
+  void ResetAllButParameters();
   void MoveNext();
   // Runs If, IfAny, BoolIf and Expression statements whose int form has a bound variable, as the
   // global command would, from the current one on while the run loop has nothing to do between
@@ -94,6 +100,7 @@ class Script : public VariableTable {
   bool RunInlineStatements(const ScriptRuntime& rt);
 
   std::string loadError_;
+  bool keepParameters_ = false;  // parameters bound for a switch while this script runs
   std::vector<std::pair<int32_t, std::vector<ArgumentValue>>> held_;
 };
 

@@ -12,7 +12,6 @@ ExecuteResult RunScriptChain(Script& start) {
     r = s->Run();
     if (r != ExecuteResult::SwitchScript || !rt.pendingScript) break;
     Script* next = rt.pendingScript;
-    rt.BindPendingArguments();
     if (s->unloadAfterCall && s != next) rt.scripts.Erase(s);
     next->current = rt.pendingPosition;
     rt.pendingScript = nullptr;

@@ -67,7 +67,6 @@ void ScriptRuntime::ResetAll() {
   popupCommandRunning = false;
   DropPendingSwitch();
   switchArguments.clear();
-  pendingNameIsFirst = false;
   debugMode = false;
   startupComplete = false;
   continueAfterError = false;
@@ -85,15 +84,6 @@ void ScriptRuntime::ResetAll() {
 void ScriptRuntime::DropPendingSwitch() {
   pendingScript = nullptr;
   pendingPosition = 0;
-  pendingArguments.clear();
-}
-
-void ScriptRuntime::BindPendingArguments() {
-  if (!pendingScript) return;
-  // The bound references may point into these records, so they live until the next switch.
-  switchArguments = std::move(pendingArguments);
-  pendingArguments.clear();
-  pendingScript->BindCallArguments(switchArguments, pendingNameIsFirst);
 }
 
 ScriptRuntime gScriptRuntime;

@@ -62,13 +62,11 @@ class ScriptRuntime {
   bool menuCommandRunning = false;
   bool popupCommandRunning = false;
 
-  // Script switch: the target, its start position and the arguments to bind to it once every
-  // run has unwound (binding earlier would be undone by the unwinding runs' resets).
+  // Script switch: the target and its start position, where the main loop goes on once every
+  // run has unwound, and the arguments bound to the target (alive while it runs).
   Script* pendingScript = nullptr;
   int32_t pendingPosition = 0;
-  std::vector<ArgumentValue> pendingArguments;
-  std::vector<ArgumentValue> switchArguments;  // the bound ones, alive while the target runs
-  bool pendingNameIsFirst = false;
+  std::vector<ArgumentValue> switchArguments;
 
   // Configuration.
   bool debugMode = false;             // from the global data file
@@ -95,9 +93,6 @@ class ScriptRuntime {
   // Milliseconds of the engine's tick (wrapping): the start value of a Timer.
   int32_t Tick() const { return static_cast<int32_t>(os::TickCount()); }
 
-  // Binds the pending switch arguments to the pending script; the main loop calls it after the
-  // switching runs have unwound.
-  void BindPendingArguments();
   // Forgets a switch that nobody follows (one the exit function asked for).
   void DropPendingSwitch();
 

@@ -178,7 +178,7 @@ TEST_F(RunLoopTest, MissingArgumentsBindResetValues) {
   EXPECT_EQ(GlobalString(0), "");
 }
 
-TEST_F(RunLoopTest, SwitchScriptUnwindsAndBindsAfterwards) {
+TEST_F(RunLoopTest, SwitchScriptUnwindsToTheTargetWithItsArguments) {
   // target(int n): g0 = n; return.  start: call mid; mid: switch to target(9) at position 0.
   Image target;
   const int32_t n = target.Var(VT::Int, "n");
