@@ -67,7 +67,8 @@ bool ExpressionEvaluator::Evaluate(Script& script, ArgumentValue& out, const Tok
     }
     left->Bind(globals, script);
     if (right) right->Bind(globals, script);
-    if (op >= 0 && left->Apply(op, right))
+    // Codes outside the table do nothing (and pop one operand below).
+    if (op >= 0 && op < spt::kOperatorCount && left->Apply(op, right))
       rt.debugger->AddSystemMessage(script.name, Msg(RuntimeMessage::DivideByZero),
                                     script.CurrentLine());
     if (!unary) --sp;

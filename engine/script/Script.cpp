@@ -83,10 +83,12 @@ bool Script::LoadFile(const std::string& fileName) {
 bool Script::LoadImage(std::span<uint8_t> image, const VariableTable& globals, bool debugMode) {
   Unload();
   loadError_.clear();
-  if (!UnscrambleDataFile(image.data(), image.size())) {
-    loadError_ = "bad scramble header";
+  if (image.size() < static_cast<size_t>(spt::kHeaderSize)) {
+    loadError_ = "shorter than the scramble header";
     return false;
   }
+  // The parameters are used, not judged: an unknown bit row leaves the bits as they are.
+  (void)UnscrambleDataFile(image.data(), image.size());
   ScriptImageReader reader(globals, debugMode);
   if (!reader.Read(image.subspan(spt::kHeaderSize), *this)) {
     loadError_ = reader.Error().empty() ? "damaged image" : reader.Error();
@@ -262,7 +264,7 @@ void Script::ReleaseArguments(int32_t index) {
 // ---- Running --------------------------------------------------------------------------------
 
 ExecuteResult Script::DispatchCommand() {
-  return Runtime().commandTable[spt::CommandClassOf(statements[current].opcode)]->Execute(*this);
+  return Runtime().CommandOf(statements[current].opcode).Execute(*this);
 }
 
 void Script::PositionError(int64_t target) const {
@@ -367,7 +369,7 @@ ExecuteResult Script::Run() {
       result = ExecuteResult::Stay;
       continue;  // the positions moved to are checked
     }
-    result = rt.commandTable[spt::CommandClassOf(st.opcode)]->Execute(*this);
+    result = rt.CommandOf(st.opcode).Execute(*this);
     if (result == ExecuteResult::Stay) {
       // The common case after a jump: nothing to do but the position check below.
     } else if (result == ExecuteResult::Unhandled || result == ExecuteResult::Continue ||

@@ -26,7 +26,8 @@ bool ScriptImageReader::Read(std::span<const uint8_t> body, Script& script) {
   ImageCursor c(body);
   int32_t statementCount = 0;
   if (!c.ReadCount(statementCount, 4)) return Fail("bad statement count");
-  if (statementCount == 0) return c.AtEnd() || Fail("data after an empty script");
+  // An empty script reads nothing more; bytes after it are not looked at.
+  if (statementCount == 0) return true;
   int32_t flags[3];
   for (auto& f : flags)
     if (!c.ReadI32(f)) return Fail("truncated header");
@@ -46,7 +47,7 @@ bool ScriptImageReader::Read(std::span<const uint8_t> body, Script& script) {
   for (int32_t i = 0; i < statementCount; ++i) {
     if (!ReadStatement(c, script.statements[i])) return Fail("bad statement " + std::to_string(i));
   }
-  if (!c.AtEnd()) return Fail("data after the last statement");
+  // Bytes after the last statement are not needed and not looked at.
   return CheckTargets(script);
 }
 
@@ -59,9 +60,7 @@ bool ScriptImageReader::ReadStatement(ImageCursor& c, Statement& st) {
   if (!c.ReadI32(st.next) || !c.ReadI32(st.line)) return false;
   for (auto& n : counts)
     if (!c.ReadI32(n)) return false;
-  const int32_t cls = spt::CommandClassOf(st.opcode);
-  if (cls < 0 || cls >= spt::kCommandClassCount || cls == spt::kEmptyCommandClass)
-    return Fail("opcode without a command class");
+  // An opcode of a class without a command loads: it answers when it runs (as Unhandled).
   if (st.opcode == spt::kTextLineOpcode && !ReadTextLine(c, st)) return false;
   if (counts[0] < 0 || static_cast<size_t>(counts[0]) > c.Remaining() / spt::kTokenFixedSize)
     return false;
@@ -115,15 +114,17 @@ bool ScriptImageReader::ReadToken(ImageCursor& c, ExpressionToken& t) {
       !c.ReadI32(length) || !c.ReadI32(t.intValue) || !c.ReadU8(t.boolValue) ||
       !c.ReadF32(t.floatValue))
     return false;
-  if (length < 0) return Fail("negative token text length");
+  // A length of zero or less means no text.
   if (length > 0 && !c.ReadFixedString(static_cast<size_t>(length) + 1, t.text)) return false;
   return true;
 }
 
+// The kind decides what a token is: an operator token's code is not judged (an unknown one does
+// nothing when it runs), nor an operand's operator field; member numbers are checked when the
+// operand is used. What is checked here is what evaluation indexes with.
 bool ScriptImageReader::CheckToken(const ExpressionToken& t) const {
   if (t.kind < spt::kind::None || t.kind >= spt::kind::Count) return false;
-  if (t.kind == spt::kind::None) return t.op >= 0 && t.op < spt::kOperatorCount;
-  if (t.op != -1) return false;
+  if (t.kind == spt::kind::None) return true;
   if (t.dimension < 0 || t.dimension >= spt::kMaxDimensions) return false;
   if (IsVariableKind(t.kind)) {
     const bool global = t.kind >= spt::kind::GlobalFirst;
@@ -131,13 +132,6 @@ bool ScriptImageReader::CheckToken(const ExpressionToken& t) const {
         static_cast<spt::ValueType>(global ? t.kind - spt::kind::GlobalFirst : t.kind);
     const VariableTable& table = global ? globals_ : *script_;
     if (t.index < 0 || t.index >= table.CountOf(type)) return false;
-    if (t.text == spt::kMemberText) {
-      if (type == spt::ValueType::Rect) {
-        if (t.intValue < 0 || t.intValue >= spt::kRectMemberCount) return false;
-      } else if (type == spt::ValueType::Point) {
-        if (t.intValue < 0 || t.intValue >= spt::kPointMemberCount) return false;
-      }
-    }
   }
   return true;
 }
@@ -152,7 +146,7 @@ bool ScriptImageReader::CheckExpressionShape(const std::vector<ExpressionToken>&
       continue;
     }
     if (depth == 0) return false;
-    if (!spt::IsUnaryOperator(t.op)) --depth;
+    if (!spt::IsUnaryOperator(t.op)) --depth;  // every other code, known or not, pops one
   }
   return true;
 }

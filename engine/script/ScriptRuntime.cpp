@@ -28,7 +28,8 @@ struct ScriptRuntime::Defaults {
   UnhandledCommand unhandled;
 };
 
-ScriptRuntime::ScriptRuntime() : defaults_(std::make_unique<Defaults>()) {
+ScriptRuntime::ScriptRuntime()
+    : defaults_(std::make_unique<Defaults>()), noCommand_(&defaults_->unhandled) {
   ResetAll();
 }
 

@@ -87,6 +87,12 @@ class ScriptRuntime {
 
   // Installs the command of one class (the others answer Unhandled).
   void SetCommand(int commandClass, Command* command);
+  // The command of an opcode's class; for an opcode of no class (negative, or beyond the last)
+  // the command that answers Unhandled.
+  Command& CommandOf(int32_t opcode) const {
+    const uint32_t commandClass = static_cast<uint32_t>(opcode) >> 8;
+    return commandClass < spt::kCommandClassCount ? *commandTable[commandClass] : *noCommand_;
+  }
   // Back to the state after construction: tables and queue emptied, flags cleared, null services
   // and Unhandled commands. For tests and the headless runner.
   void ResetAll();
@@ -99,6 +105,7 @@ class ScriptRuntime {
  private:
   struct Defaults;
   std::unique_ptr<Defaults> defaults_;
+  Command* noCommand_ = nullptr;
 };
 
 // The one runtime object; constructed before main (it needs no other global).

@@ -2,8 +2,10 @@
 
 #include <functional>
 
+#include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptTable.h"
 #include "engine/script/statements/CommandStatements.h"
+#include "platform/os/CodePage.h"
 #include "tests/engine/script/ScriptTestFixture.h"
 
 namespace {
@@ -102,18 +104,11 @@ struct Damage {
 
 TEST_F(ScriptLoaderTest, DamagedImagesAreRejected) {
   const Damage cases[] = {
-      {"opcode of the empty class", [](Image& i) { i.statements[3].opcode = 0x1900; }},
-      {"opcode beyond the classes", [](Image& i) { i.statements[3].opcode = 0x1C00; }},
-      {"negative opcode", [](Image& i) { i.statements[3].opcode = -1; }},
       {"operand kind 38", [](Image& i) { i.statements[3].expression[1].kind = 38; }},
-      {"operator code 39", [](Image& i) { i.statements[3].expression[2].op = 39; }},
-      {"operand with an operator", [](Image& i) { i.statements[3].expression[0].op = 12; }},
       {"local index past the list", [](Image& i) { i.statements[3].expression[0].index = 2; }},
       {"global index with no globals",
        [](Image& i) { i.statements[3].expression[0].kind = spt::GlobalKind(ValueType::Int); }},
       {"dimension 32", [](Image& i) { i.statements[3].expression[0].dimension = 32; }},
-      {"rect member 4",
-       [](Image& i) { i.statements[3].expression[0] = Member(Local(ValueType::Rect, 0), 4); }},
       {"operator on an empty stack",
        [](Image& i) {
          i.statements[3].expression.insert(i.statements[3].expression.begin(), O(Op::Not));
@@ -153,11 +148,105 @@ TEST_F(ScriptLoaderTest, RawCountsBeyondTheDataAreRejected) {
     LoadBytes(Scramble(damaged), false, ok);
     EXPECT_FALSE(ok) << p.offset << " " << p.value;
   }
-  auto bad = Build(SampleImage());
-  bad[0] = 8 ^ spt::kHeaderMask;  // bit row outside 0-7
-  bool ok = true;
-  LoadBytes(bad, false, ok);
-  EXPECT_FALSE(ok);
+}
+
+// Images that hold more than the engine needs, or values it only looks at when it runs them,
+// load; what they do is decided when they run.
+TEST_F(ScriptLoaderTest, ImagesWithBytesTheEngineDoesNotNeedLoad) {
+  // n = 5 as the fourth statement, then n += 1 (the expression the cases damage), return n.
+  const auto image = [](const std::function<void(Image&)>& damage) {
+    Image img;
+    const int32_t n = img.Var(ValueType::Int, "n");
+    img.Var(ValueType::Rect, "r");
+    img.Add(spt::op::Parameters);
+    img.Add(spt::op::Expression, {Local(ValueType::Int, n), Int(5), O(Op::Assign)});
+    img.Add(spt::op::Pass);
+    img.Add(spt::op::Expression, {Local(ValueType::Int, n), Int(1), O(Op::AddAssign)});
+    img.Add(spt::op::Return, {}, {{Local(ValueType::Int, n)}});
+    damage(img);
+    return Body(img);
+  };
+  const auto withTail = [](std::vector<uint8_t> body) {
+    body.insert(body.end(), {1, 2, 3, 4, 5});
+    return body;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> body;
+    int32_t result;  // the returned int
+  } cases[] = {
+      {"as written", image([](Image&) {}), 6},
+      {"bytes after the last statement", withTail(image([](Image&) {})), 6},
+      // Nothing runs: the register keeps what it held.
+      {"an empty script with bytes after its count", withTail(Body(Image{})), -1},
+      // No command: the statement runs as Next.
+      {"opcode of the class without a command",
+       image([](Image& i) { i.statements[2].opcode = 0x1900; }), 6},
+      {"opcode beyond the classes", image([](Image& i) { i.statements[2].opcode = 0x1C00; }), 6},
+      {"negative opcode", image([](Image& i) { i.statements[2].opcode = -1; }), 6},
+      // An unknown operator does nothing and pops one operand: n keeps 5.
+      {"operator code 39", image([](Image& i) { i.statements[3].expression[2].op = 39; }), 5},
+      {"operator code -7", image([](Image& i) { i.statements[3].expression[2].op = -7; }), 5},
+      // The kind makes a token an operand, whatever its operator field says.
+      {"operand with an operator code",
+       image([](Image& i) { i.statements[3].expression[1].op = 12; }), 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Runtime().scripts.Clear();
+    source.files["t.spt"] = Scramble(c.body);
+    Script* s = Runtime().scripts.TryLoad("t.spt");
+    ASSERT_NE(s, nullptr);
+    Runtime().stateStack.current.resultInt = -1;
+    EXPECT_EQ(RunScript("t.spt"), ExecuteResult::Return);
+    EXPECT_EQ(Runtime().stateStack.current.resultInt, c.result);
+  }
+}
+
+TEST_F(ScriptLoaderTest, TextLengthsOfZeroOrLessMeanNoText) {
+  Image img;
+  img.Add(spt::op::Parameters);
+  img.Add(spt::op::Return, {}, {{Int(4)}});
+  auto body = Body(img);
+  // The Return's one argument token is the last record: its text length word sits 13 bytes
+  // before the end (4 words, the bool and the float follow it).
+  const size_t lengthAt = body.size() - 13;
+  for (int32_t length : {0, -3}) {
+    SCOPED_TRACE(length);
+    for (int b = 0; b < 4; ++b) body[lengthAt + b] = static_cast<uint8_t>(length >> (8 * b));
+    Script s;
+    auto bytes = Scramble(body);
+    ASSERT_TRUE(s.LoadImage(bytes, Runtime().globals, false)) << s.LoadError();
+    EXPECT_EQ(s.statements[1].arguments[0][0].text, "");
+    EXPECT_EQ(s.statements[1].arguments[0][0].intValue, 4);
+  }
+}
+
+// The header's scramble parameters are used, not judged: a bit row outside 0-7 leaves the bits
+// as they are, and the image is read as it stands.
+TEST_F(ScriptLoaderTest, AnUnknownBitRowReadsTheBodyAsItIs) {
+  std::vector<uint8_t> bytes = {8 ^ spt::kHeaderMask, 3 ^ spt::kHeaderMask, 0, 0};
+  const auto body = Body(SampleImage());
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  Script s;
+  ASSERT_TRUE(s.LoadImage(bytes, Runtime().globals, false)) << s.LoadError();
+  EXPECT_EQ(s.StatementCount(), 5);
+  std::vector<uint8_t> headerOnly = {8 ^ spt::kHeaderMask, 3 ^ spt::kHeaderMask, 0};
+  EXPECT_FALSE(s.LoadImage(headerOnly, Runtime().globals, false));
+}
+
+using ScriptLoaderDeathTest = ScriptLoaderTest;
+
+// A member number outside the type's members loads; using it is the runtime error.
+TEST_F(ScriptLoaderDeathTest, AMemberOutsideTheTableIsARuntimeErrorWhenUsed) {
+  Image img;
+  img.Var(ValueType::Rect, "r");
+  img.Add(spt::op::Parameters);
+  img.Add(spt::op::Expression, {Member(Local(ValueType::Rect, 0), 4), Int(1), O(Op::Assign)});
+  source.files["member.spt"] = Build(img);
+  ASSERT_NE(Runtime().scripts.TryLoad("member.spt"), nullptr);
+  EXPECT_EXIT(RunScript("member.spt"), ::testing::ExitedWithCode(255),
+              os::Cp932ToUtf8Lossy(Msg(RuntimeMessage::InvalidMember)));
 }
 
 TEST_F(ScriptLoaderTest, TableFoldsCaseAndSparesThePendingScript) {

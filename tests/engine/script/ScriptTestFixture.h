@@ -79,7 +79,7 @@ class ScriptTest : public ::testing::Test {
     Script* script = Runtime().scripts.Load(name);
     if (script == nullptr) return ExecuteResult::Stop;
     script->current = 1;
-    return Runtime().commandTable[spt::CommandClassOf(opcode)]->Execute(*script);
+    return Runtime().CommandOf(opcode).Execute(*script);
   }
   // Every opcode of the class that its statement list leaves without a handler, or does not
   // name, answers Unhandled; gives how many were tried.
