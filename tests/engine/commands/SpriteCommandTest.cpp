@@ -11,6 +11,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/video/RecordingDevice.h"
 #include "tests/engine/commands/SpriteTestFixture.h"
+#include "tests/support/DeathMessage.h"
 #include "tools/PackWriter.h"
 
 namespace {
@@ -307,12 +308,13 @@ using SpriteCommandDeathTest = SpriteCommandTest;
 TEST_F(SpriteCommandDeathTest, LoadFailureWithoutContinueEndsTheEngine) {
   UseGdi();
   EXPECT_EXIT(Run("sprite sp\nSprite.Load(sp, \"missing.png\")\n"), ::testing::ExitedWithCode(255),
-              "");
+              RuntimeErrorFired("ﾌｧｲﾙ[ missing.png ]のﾛｰﾄﾞに失敗しました"));
 }
 
 TEST_F(SpriteCommandDeathTest, ReleaseOfANonSpriteEndsTheEngine) {
   UseGdi();
-  EXPECT_EXIT(Run("int n\nSprite.Release(n, 0)\n"), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(Run("int n\nSprite.Release(n, 0)\n"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("ｽﾌﾟﾗｲﾄｵﾌﾞｼﾞｪｸﾄ以外の解放(内部ｴﾗｰ)"));
   std::ifstream report(folder / "Debug" / "err.txt", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(report)), {});
   EXPECT_NE(text.find(SpriteText(SpriteMessage::ReleaseNotSprite)), std::string::npos);
@@ -322,9 +324,11 @@ TEST_F(SpriteCommandDeathTest, RangeCheckedArgumentsEndTheEngine) {
   WriteTwoFrameAnimation();
   UseGdi();
   EXPECT_EXIT(Run("sprite sp\nSprite.Load(sp, \"anim.bmp\")\nSprite.SetFrameRange(sp, 1, 2)\n"),
-              ::testing::ExitedWithCode(255), "");
+              ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("3 番目の引数は設定範囲を超えています。"));
   EXPECT_EXIT(Run("sprite sp\nSprite.SetColor(sp, 4, 1, 2, 3, 4)\n"),
-              ::testing::ExitedWithCode(255), "");
+              ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("2 番目の引数は設定範囲を超えています。"));
 }
 
 TEST_F(SpriteCommandTest, FrameQueryOnAStillPictureReportsNotAnimated) {

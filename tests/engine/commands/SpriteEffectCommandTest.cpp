@@ -11,6 +11,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/video/RecordingDevice.h"
 #include "tests/engine/commands/SpriteTestFixture.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ TEST_F(SpriteEffectDeathTest, ParticleIndexesOutsideTheirSlotsEndTheEngine) {
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(Run(std::string("sprite sp\nSprite.Load(sp, \"dot.bmp\")\n") + c.statement + "\n"),
-                ::testing::ExitedWithCode(255), "")
+                ::testing::ExitedWithCode(255), RuntimeErrorFired(c.message))
         << c.statement;
     std::ifstream report(folder / "Debug" / "err.txt", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(report)), {});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/commands/SpriteTestFixture.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -133,20 +134,27 @@ using SpriteTargetDeathTest = SpriteCommandTest;
 
 TEST_F(SpriteTargetDeathTest, NamesLeavingTheUserFolderEndTheEngine) {
   UseGdi();
-  for (const char* name : {"../x.bmp", "C:x.bmp", "/tmp/x.bmp"}) {
-    EXPECT_EXIT(Run(std::string("sprite sp\nSprite.SaveImage(sp, \"") + name + "\")\n"),
-                ::testing::ExitedWithCode(255), "")
-        << name;
+  const struct {
+    const char* name;
+    const char* message;
+  } names[] = {{"../x.bmp", "ユーザーフォルダの外を指すファイル名です[ ../x.bmp ]"},
+               {"C:x.bmp", "フルパスを指定してはいけません"},
+               {"/tmp/x.bmp", "ユーザーフォルダの外を指すファイル名です[ /tmp/x.bmp ]"}};
+  for (const auto& c : names) {
+    EXPECT_EXIT(Run(std::string("sprite sp\nSprite.SaveImage(sp, \"") + c.name + "\")\n"),
+                ::testing::ExitedWithCode(255), RuntimeErrorFired(c.message))
+        << c.name;
     EXPECT_EXIT(
-        Run(std::string("sprite sp\nSprite.LoadFromUserFolder(sp, true, \"") + name + "\")\n"),
-        ::testing::ExitedWithCode(255), "")
-        << name;
+        Run(std::string("sprite sp\nSprite.LoadFromUserFolder(sp, true, \"") + c.name + "\")\n"),
+        ::testing::ExitedWithCode(255), RuntimeErrorFired(c.message))
+        << c.name;
   }
 }
 
 TEST_F(SpriteTargetDeathTest, RenderTargetStatementsNeedTheSystemLock) {
   UseGdi();
-  EXPECT_EXIT(Run("sprite sp\nSprite.GetRenderTarget(sp)\n"), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(Run("sprite sp\nSprite.GetRenderTarget(sp)\n"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("システムロックされていません"));
 }
 
 TEST_F(SpriteCommandTest, TargetWithoutTextureIsRefusedOnlyInDirect3DMode) {

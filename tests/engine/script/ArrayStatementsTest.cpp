@@ -1,4 +1,5 @@
 #include "tests/engine/script/AssembledScriptTest.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -135,21 +136,29 @@ TEST_F(ArrayStatementsTest, Sorts) {
 using ArrayStatementsDeathTest = ArrayStatementsTest;
 
 TEST_F(ArrayStatementsDeathTest, OutOfRangeAndEndlessSortsAreRuntimeErrors) {
-  const char* fatal[] = {
+  const struct {
+    const char* source;
+    const char* array;  // the array the message names
+    const char* message;
+  } fatal[] = {
       // Destination past its end.
-      "ArrayFill(a[0], 1, 0)\nArrayCopyIf(a[0], b[5], 0, 0, 0, 0, 0)",
-      "ArrayFill(a[0], 1, 0)\nArrayFindAllIf(a[0], out[8], 0x1000, 0, 0, 0, 0, 0)",
+      {"ArrayFill(a[0], 1, 0)\nArrayCopyIf(a[0], b[5], 0, 0, 0, 0, 0)", "b", "の領域を超えて"},
+      {"ArrayFill(a[0], 1, 0)\nArrayFindAllIf(a[0], out[8], 0x1000, 0, 0, 0, 0, 0)", "out",
+       "の領域を超えて"},
       // An index value outside the array.
-      "idx[0] = 10\nArrayGather(b[0], a[0], idx[0], 1)",
-      "idx[0] = -1\nArrayModifyIfIndexed(a[0], idx[0], 0, 0, 1, 1, 1)",
+      {"idx[0] = 10\nArrayGather(b[0], a[0], idx[0], 1)", "a", "の領域を超えて"},
+      {"idx[0] = -1\nArrayModifyIfIndexed(a[0], idx[0], 0, 0, 1, 1, 1)", "a", "の領域を超えて"},
       // A companion shorter than the key range.
-      "ArrayAssign(big[0], 3, 2, 1)\nArraySortWith(big[0], a[0], 0, 0x70000, 0, 0, 0, 20)",
+      {"ArrayAssign(big[0], 3, 2, 1)\nArraySortWith(big[0], a[0], 0, 0x70000, 0, 0, 0, 20)", "a",
+       "の領域を超えて"},
       // A first rule that holds in both orders never settles.
-      "ArrayAssign(b[0], 2, 1)\nArraySort(b[0], 0x70000, 0, 0, 0, 0, 2)",
+      {"ArrayAssign(b[0], 2, 1)\nArraySort(b[0], 0x70000, 0, 0, 0, 0, 2)", "b",
+       "の並べ替えが終わりません。"},
   };
-  for (const char* source : fatal) {
-    SCOPED_TRACE(source);
-    EXPECT_EXIT(RunSource(source), ::testing::ExitedWithCode(255), "");
+  for (const auto& c : fatal) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EXIT(RunSource(c.source), ::testing::ExitedWithCode(255),
+                RuntimeErrorFired(std::string("配列[ ") + c.array + " ]" + c.message));
   }
 }
 

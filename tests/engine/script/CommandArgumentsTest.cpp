@@ -3,6 +3,7 @@
 #include "engine/script/Command.h"
 #include "engine/script/statements/CommandStatements.h"
 #include "tests/engine/script/ScriptTestFixture.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ TEST_F(CommandArgumentsDeathTest, IndexArgumentOutOfRangeIsFatalWithTheNumberFro
   ArgumentValue zero;
   zero.SetTemporary(VT::Int);
   command.arguments = {zero};
-  EXPECT_EXIT(command.GetIndexArg(0, 0, 0), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(command.GetIndexArg(0, 0, 0), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("1 番目の引数は設定範囲を超えています。"));
 }
 
 }  // namespace

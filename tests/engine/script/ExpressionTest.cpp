@@ -6,6 +6,7 @@
 #include "engine/script/ExpressionEvaluator.h"
 #include "engine/script/statements/CommandStatements.h"
 #include "tests/engine/script/ScriptTestFixture.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -322,18 +323,27 @@ TEST_F(ExpressionDeathTest, FatalEvaluationErrors) {
   struct {
     const char* name;
     TokenList tokens;
+    const char* message;
   } cases[] = {
-      {"subscript past the end", {Local(VT::Int, kArr), Int(5), O(Op::Subscript)}},
-      {"negative subscript", {Local(VT::Int, kArr), Int(-1), O(Op::Subscript)}},
-      {"remainder by zero", {Int(7), Int(0), O(Op::Remainder)}},
-      {"missing right value", {Int(7), O(Op::Add)}},
-      {"empty queue", {Reg(spt::kind::ResultInt)}},
-      {"unbound reference", {Local(VT::Int, kRef), Int(1), O(Op::Assign)}},
-      {"variable without elements", {Local(VT::Int, 5), Int(1), O(Op::Assign)}},
+      {"subscript past the end",
+       {Local(VT::Int, kArr), Int(5), O(Op::Subscript)},
+       "配列[ arr ]の領域を超えてアクセスしました。"},
+      {"negative subscript",
+       {Local(VT::Int, kArr), Int(-1), O(Op::Subscript)},
+       "配列[ arr ]の領域を超えてアクセスしました。"},
+      {"remainder by zero", {Int(7), Int(0), O(Op::Remainder)}, "Integer Divide by Zero"},
+      {"missing right value", {Int(7), O(Op::Add)}, "この演算には右辺値が必要(内部ｴﾗｰ)"},
+      {"empty queue", {Reg(spt::kind::ResultInt)}, "取り出すキューが存在しません(内部ｴﾗｰ)"},
+      {"unbound reference",
+       {Local(VT::Int, kRef), Int(1), O(Op::Assign)},
+       "配列[ ref ]の領域を超えてアクセスしました。"},
+      {"variable without elements",
+       {Local(VT::Int, 5), Int(1), O(Op::Assign)},
+       "配列[ empty ]の領域を超えてアクセスしました。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(Eval(c.tokens), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(Eval(c.tokens), ::testing::ExitedWithCode(255), RuntimeErrorFired(c.message));
   }
 }
 
@@ -341,7 +351,8 @@ TEST_F(ExpressionDeathTest, TwoHundredFiftySixOperandsOverflowTheStack) {
   TokenList fits(255, Int(1));
   Eval(fits);
   TokenList overflows(256, Int(1));
-  EXPECT_EXIT(Eval(overflows), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(Eval(overflows), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("スタックオーバーフロー"));
 }
 
 }  // namespace

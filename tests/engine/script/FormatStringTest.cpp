@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/script/ScriptTestFixture.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ using FormatStringDeathTest = FormatStringTest;
 TEST_F(FormatStringDeathTest, TooFewArgumentsIsFatal) {
   Script s;
   s.arguments = {StrArg("%d/%d"), IntArg(1)};
-  EXPECT_EXIT(s.FormatString(0), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(s.FormatString(0), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("可変長文字列の引数の個数が足りません"));
 }
 
 }  // namespace

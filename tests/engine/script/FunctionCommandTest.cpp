@@ -1,4 +1,5 @@
 #include "tests/engine/script/AssembledScriptTest.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -47,8 +48,10 @@ TEST_F(FunctionCommandTest, TextTargetsFollowTextLinesUntilTheirScriptGoes) {
 using FunctionCommandDeathTest = FunctionCommandTest;
 
 TEST_F(FunctionCommandDeathTest, SetPositionOutsideTheScriptIsFatal) {
-  EXPECT_EXIT(RunSource("Function.SetPosition(40)"), ::testing::ExitedWithCode(255), "");
-  EXPECT_EXIT(RunSource("Function.SetPosition(-1)"), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(RunSource("Function.SetPosition(40)"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("関数[ main.spt ]の文の位置 40 は範囲外です。"));
+  EXPECT_EXIT(RunSource("Function.SetPosition(-1)"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("関数[ main.spt ]の文の位置 -1 は範囲外です。"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tests/engine/script/AssembledScriptTest.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -191,9 +192,11 @@ TEST_F(MathStatementsTest, RunProgramWaitRunsAgainUntilTheProgramEnds) {
 using MathStatementsDeathTest = MathStatementsTest;
 
 TEST_F(MathStatementsDeathTest, RandomWithMaxBelowMinAndAProgramThatCannotStartAreFatal) {
-  EXPECT_EXIT(RunSource("Random(1, 5)"), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(RunSource("Random(1, 5)"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("引数の値が不正です Max = 1 Min = 5"));
   launcher.succeed = false;
-  EXPECT_EXIT(RunSource("RunProgram(\"missing\")"), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(RunSource("RunProgram(\"missing\")"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("missing は実行できませんでした。"));
 }
 
 }  // namespace

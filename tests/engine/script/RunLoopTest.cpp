@@ -7,6 +7,7 @@
 #include "engine/script/statements/CommandStatements.h"
 #include "platform/os/CodePage.h"
 #include "tests/engine/script/ScriptTestFixture.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ TEST_F(RunLoopDeathTest, TheTwoHundredFiftyEighthRunOverflowsTheCallStack) {
         RunScript("s0.spt");
         std::exit(0);
       },
-      ::testing::ExitedWithCode(255), "");
+      ::testing::ExitedWithCode(255), RuntimeErrorFired("スタックオーバーフロー(CallStack)"));
   // The report names the overflow and lists the whole stack, outermost first.
   std::ifstream f(folder / "Debug" / "err.txt", std::ios::binary);
   std::stringstream text;
@@ -300,7 +301,8 @@ TEST_F(RunLoopDeathTest, RecursiveCallIsFatal) {
   img.Add(spt::op::Parameters);
   img.Add(spt::op::Call, {}, {{Str("self.spt")}, {Int(0)}});
   AddScript("self.spt", img);
-  EXPECT_EXIT(RunScript("self.spt"), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(RunScript("self.spt"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("関数の再帰呼び出しはサポートされていません。"));
 }
 
 TEST_F(RunLoopDeathTest, DynamicPositionOutsideTheScriptIsFatal) {
@@ -309,7 +311,8 @@ TEST_F(RunLoopDeathTest, DynamicPositionOutsideTheScriptIsFatal) {
   img.Add(spt::op::Parameters);
   img.Add(spt::op::CallAt, {}, {{Int(99)}, {Str("callee.spt")}, {Int(0)}});
   AddScript("main.spt", img);
-  EXPECT_EXIT(RunScript("main.spt"), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(RunScript("main.spt"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("関数[ callee.spt ]の文の位置 99 は範囲外です。"));
 }
 
 }  // namespace

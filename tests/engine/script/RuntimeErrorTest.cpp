@@ -7,6 +7,7 @@
 #include "engine/script/statements/CommandStatements.h"
 #include "platform/os/CodePage.h"
 #include "tests/engine/script/ScriptTestFixture.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ class RuntimeErrorTest : public ScriptTest {
 
 TEST_F(RuntimeErrorTest, ReportBytesListTheCallStackOutermostFirst) {
   AddFailingChain();
-  EXPECT_EXIT(RunScript("outer.spt"), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(RunScript("outer.spt"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("Integer Divide by Zero"));
   const std::string message = "Integer Divide by Zero\r\n" + Sjis("スクリプト名:") +
                               "inner.spt\r\n" + Sjis("ライン:") + "7\r\n";
   std::string expected =

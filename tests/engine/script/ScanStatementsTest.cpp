@@ -1,4 +1,5 @@
 #include "tests/engine/script/AssembledScriptTest.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -87,21 +88,27 @@ TEST_F(ScanStatementsTest, CursorsIntoAnUnloadedScriptAreDropped) {
 using ScanStatementsDeathTest = ScanStatementsTest;
 
 TEST_F(ScanStatementsDeathTest, RangeErrorsCursorsOutsideAndEndlessRepeats) {
-  const char* fatal[] = {
-      "ScanReset(256)",
-      "ScanSetCursor(0, 9, a[0], 1)",
-      "ScanSetResultMode(0, 2)",
+  const struct {
+    const char* source;
+    const char* message;
+  } fatal[] = {
+      {"ScanReset(256)", "1 番目の引数は設定範囲を超えています。"},
+      {"ScanSetCursor(0, 9, a[0], 1)", "2 番目の引数は設定範囲を超えています。"},
+      {"ScanSetResultMode(0, 2)", "2 番目の引数は設定範囲を超えています。"},
       // A cursor that walks off its array is found at the start of the next index.
-      "ScanReset(0)\nScanSetCursor(0, 1, a[8], 1)\nScanRun(0, 3)",
+      {"ScanReset(0)\nScanSetCursor(0, 1, a[8], 1)\nScanRun(0, 3)",
+       "配列[ a ]の領域を超えてアクセスされました"},
       // A move by op 19 is checked where the cursor is used.
-      ("ScanReset(0)\nScanSetCursor(0, 1, a[8], 0)\nScanSetSlot(0, 9, 5)\n"
-       "ScanAddCondition(0, 1, 1, 19, 9)\nScanAddCondition(0, 1, 1, 12, 0)\nScanRun(0, 1)"),
+      {"ScanReset(0)\nScanSetCursor(0, 1, a[8], 0)\nScanSetSlot(0, 9, 5)\n"
+       "ScanAddCondition(0, 1, 1, 19, 9)\nScanAddCondition(0, 1, 1, 12, 0)\nScanRun(0, 1)",
+       "配列[ a ]の領域を超えてアクセスされました"},
       // A repeat flag that stays set while every pass matches.
-      "ScanReset(0)\nScanSetSlot(0, 26, 1)\nScanRun(0, 100)",
+      {"ScanReset(0)\nScanSetSlot(0, 26, 1)\nScanRun(0, 100)",
+       "条件スキャン[ 0 ]の繰り返しが終わりません。"},
   };
-  for (const char* source : fatal) {
-    SCOPED_TRACE(source);
-    EXPECT_EXIT(RunSource(source), ::testing::ExitedWithCode(255), "");
+  for (const auto& c : fatal) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EXIT(RunSource(c.source), ::testing::ExitedWithCode(255), RuntimeErrorFired(c.message));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/script/statements/CommandStatements.h"
 #include "platform/os/CodePage.h"
 #include "tests/engine/script/ScriptTestFixture.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -269,8 +270,10 @@ TEST_F(ScriptLoaderTest, TableFoldsCaseAndSparesThePendingScript) {
 }
 
 TEST_F(ScriptLoaderTest, MissingScriptIsFatalAndNamesTheKey) {
-  EXPECT_EXIT(Runtime().scripts.Load("Missing.spt"), ::testing::ExitedWithCode(255), "");
-  EXPECT_EXIT(Runtime().scripts.Load(""), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(Runtime().scripts.Load("Missing.spt"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("関数[ missing.spt ]のﾛｰﾄﾞに失敗しました"));
+  EXPECT_EXIT(Runtime().scripts.Load(""), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("無名関数をﾛｰﾄﾞしようとしました。"));
 }
 
 }  // namespace

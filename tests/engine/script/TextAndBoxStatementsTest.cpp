@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "tests/engine/script/AssembledScriptTest.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -64,8 +65,10 @@ TEST_F(TextAndBoxStatementsTest, ABoxAnsweredLaterOrNeverShownEndsTheWait) {
 using TextAndBoxStatementsDeathTest = TextAndBoxStatementsTest;
 
 TEST_F(TextAndBoxStatementsDeathTest, AskBoxArgumentsOutOfRangeAreFatal) {
-  EXPECT_EXIT(RunSource("AskBox(5, 0, \"c\", \"t\")"), ::testing::ExitedWithCode(255), "");
-  EXPECT_EXIT(RunSource("AskBox(0, 3, \"c\", \"t\")"), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(RunSource("AskBox(5, 0, \"c\", \"t\")"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("1 番目の引数は設定範囲を超えています。"));
+  EXPECT_EXIT(RunSource("AskBox(0, 3, \"c\", \"t\")"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("2 番目の引数は設定範囲を超えています。"));
 }
 
 }  // namespace

@@ -104,10 +104,12 @@ TEST_F(DebugOutputTest, FatalErrorExitsWithMinusOne) {
   EXPECT_EXIT(
       {
         SetExitHandler(nullptr);
-        SetErrorBoxHandler([](std::string_view, std::string_view) {});
-        FatalError("x", "f.cpp", 1);
+        SetErrorBoxHandler([](std::string_view, std::string_view text) {
+          std::fprintf(stderr, "[%s]", os::Cp932ToUtf8Lossy(text).c_str());
+        });
+        FatalError("lost", "f.cpp", 1);
       },
-      testing::ExitedWithCode(255), "");
+      testing::ExitedWithCode(255), "ファイル名: f\\.cpp\n行数: 1\nlost\\]");
 }
 
 TEST_F(DebugOutputTest, FatalErrorTextIsBounded) {
