@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include "engine/commands/SpriteDevices.h"
+#include "engine/media/MediaMessages.h"
+#include "engine/media/MediaServices.h"
 #include "engine/script/BoxRequest.h"
 #include "engine/script/ImageCursor.h"
 #include "engine/script/RuntimeError.h"
@@ -210,7 +212,7 @@ void Engine::StartUp() {
 bool Engine::InitializeSystem() {
   if (!PrepareGameData()) return false;
   BuildMainMenu();
-  if (!InitGraphics()) return false;
+  if (!InitGraphics() || !InitSound()) return false;
   PlaceWindow();
   if (!config_.aborted) mainWindow_.visible.Set(true);
   config_.initialised = true;
@@ -372,6 +374,41 @@ void Engine::FailGraphics() {
   FatalExit();
 }
 
+bool Engine::InitSound() {
+  const SoundDevices::Output output =
+      settings_.silentAudio ? SoundDevices::Output::kSilent : SoundDevices::Output::kSoundCard;
+  if (!sound_.InitDirectSound(MainWindow(), config_.file.soundByte0, config_.file.soundByte1,
+                              output)) {
+    Fail(MediaText(MediaMessage::SoundDeviceFailed));
+    return false;
+  }
+  if (!sound_.OutputProblem().empty()) {
+    std::fprintf(stderr, "kvr: no sound output (%s); the game runs without sound\n",
+                 sound_.OutputProblem().c_str());
+  }
+  gameSystem_.SetSoundLoader(&sound_.Device());
+  MediaServices& media = TheMedia();
+  media.system = &gameSystem_;
+  media.playCdLoop = [this](int32_t track) {
+    windows_.SendMessage(MainWindow(), ui::WM_USER, kPlayCdLoop, track);
+  };
+  if (config_.file.cdByte != 0) sound_.OpenCdAudio(MainWindow(), gameSystem_.dataFolders.cdRoot);
+  sound_.InitMixer(MainWindow(), config_.IsMixerDisabled());
+  return true;
+}
+
+void Engine::PlayCdLoop(int32_t track) {
+  sound_.PlayCdLoop(track);
+}
+
+void Engine::OnCdNotify(intptr_t deviceId) {
+  sound_.OnCdNotify(static_cast<uint32_t>(deviceId));
+}
+
+void Engine::ApplicationActivated(bool active) {
+  sound_.Device().SetFocus(active);
+}
+
 void Engine::PlaceWindow() {
   if (!Runtime().debugMode) {
     mainWindow_.rect.Center(0);
@@ -443,7 +480,11 @@ void Engine::ShutDown() {
   if (rt.debugMode) SaveWindowRect();
   if (!config_.aborted && config_.initialised) skipMap_.Save();
   rt.scripts.Clear();
+  sound_.StopStreams();
+  if (config_.file.cdByte != 0) sound_.StopCd();
+  sound_.CloseMixer();
   rt.globals.Clear();
+  sound_.Release();
   graphics_.Release();
   instanceLock_.Release();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/commands/SpriteGraphics.h"
+#include "engine/media/SoundDevices.h"
 #include "engine/shell/Message.h"
 #include "engine/shell/RetryBoxHost.h"
 #include "engine/shell/ScriptThread.h"
@@ -55,6 +56,8 @@ class Engine final : public ShellServices {
     std::function<void(int)> exitProcess;
     // Makes the Direct3D-mode drawing device (null: the OpenGL device; tests give their own).
     DGraphics::DeviceFactory deviceFactory;
+    // Plays no sound (headless runs): the sound device mixes into nothing at its own pace.
+    bool silentAudio = false;
   };
 
   static constexpr const char* kClassName = "\x81\x79KVR Version3.0\x81\x7a";  // 【KVR Version3.0】
@@ -103,6 +106,9 @@ class Engine final : public ShellServices {
   // The main menu's capture item: the next presented frame becomes a screenshot file.
   void RequestCapture() override;
   void LogSystemMessage(const std::string& text) override;
+  void PlayCdLoop(int32_t track) override;
+  void OnCdNotify(intptr_t deviceId) override;
+  void ApplicationActivated(bool active) override;
   void OnTimer(uint32_t id) override;
 
  private:
@@ -117,6 +123,7 @@ class Engine final : public ShellServices {
   void ApplyRunOptions();
   void BuildMainMenu();
   bool InitGraphics();
+  bool InitSound();
   // A drawing device that could not be made ends start-up: the game cannot draw.
   void FailGraphics();
   void PlaceWindow();
@@ -139,6 +146,7 @@ class Engine final : public ShellServices {
   Application application_;
   WindowControl mainWindow_;
   SpriteGraphics graphics_;
+  SoundDevices sound_;
   Thread scriptThread_;
   std::array<MenuItems, kMenuCount> menus_;
   Message message_;

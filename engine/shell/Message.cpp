@@ -81,6 +81,7 @@ intptr_t Message::WindowProc(ui::Hwnd window, uint32_t message, uintptr_t wParam
       return 0;
     case ui::WM_ACTIVATEAPP:
       if (!waitOnStop && services_.IsWindowed()) input_.inputBlocked = false;
+      services_.ApplicationActivated(wParam != 0);
       return 0;
     case ui::WM_ERASEBKGND:
     case ui::WM_SETCURSOR:

@@ -41,6 +41,8 @@ class ShellServices {
   virtual void OpenPendingMovie() {}
   virtual void PlayCdLoop(int32_t) {}
   virtual void OnCdNotify(intptr_t) {}
+  // The application gained (true) or lost the focus; sounds without global focus fall silent.
+  virtual void ApplicationActivated(bool) {}
 
   // Menu commands of the engine and the dialogs (the slot dialog, the settings sheet, the
   // debugger window, the input and choice dialogs).

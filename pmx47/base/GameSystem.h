@@ -98,6 +98,8 @@ class GameSystem {
   // The user's Documents folder (host path); the XDG documents folder unless set.
   void SetDocumentsFolder(std::string hostPath) { documentsFolder = std::move(hostPath); }
   void SetDeviceLoaders(const DeviceLoaders& loaders) { devices = loaders; }
+  // The sound device's loaders alone (the picture loaders stay).
+  void SetSoundLoader(SoundLoader* loader) { devices.sounds = loader; }
   void SetScreenCapture(ScreenCapture* capture) { screenCapture = capture; }
 
   // The user-files folder: the user's Documents folder joined with the start-up file's sub-path

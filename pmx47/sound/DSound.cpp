@@ -269,7 +269,7 @@ bool DSound::LoadOggStream(OggStream& stream, const LoadRequest& request) {
   return true;
 }
 
-bool DSound::StartOutput(std::unique_ptr<audio::AudioOutput> output) {
+bool DSound::StartOutput(std::unique_ptr<audio::AudioOutput>& output) {
   StopOutput();
   if (device_ == nullptr || output == nullptr || !output->Start(*device_)) return false;
   output_ = std::move(output);

@@ -83,8 +83,9 @@ class DSound final : public SoundLoader {
   bool LoadWaveStream(DWaveStream& stream, const LoadRequest& request) override;
   bool LoadOggStream(OggStream& stream, const LoadRequest& request) override;
 
-  // The output the mixed sound goes to; false (and no output) when it cannot play.
-  [[nodiscard]] bool StartOutput(std::unique_ptr<audio::AudioOutput> output);
+  // Starts the output the mixed sound goes to and takes it; one that cannot play stays with the
+  // caller (to ask why), and the device is left without an output.
+  [[nodiscard]] bool StartOutput(std::unique_ptr<audio::AudioOutput>& output);
   void StopOutput();
   audio::AudioOutput* Output() { return output_.get(); }
   audio::MixerDevice* Device() { return device_.get(); }

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   settings.timeLimitMs = options.timeLimitMs;
   settings.frameLimit = options.frameLimit;
   settings.presenter = &presenter;
+  settings.silentAudio = options.headless;
   Engine engine(windows, settings);
   const int code = engine.Run();
   kvr::ui::WindowSystem::SetCurrent(nullptr);

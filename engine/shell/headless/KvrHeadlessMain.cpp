@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "engine/commands/SpriteGraphics.h"
+#include "engine/media/MediaServices.h"
+#include "engine/media/SoundDevices.h"
 #include "engine/script/GlobalData.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptMainLoop.h"
@@ -188,7 +190,23 @@ struct Game {
   std::unique_ptr<GameDataSource> source;
   std::unique_ptr<video::PngFrameSink> frames;
   SpriteGraphics graphics;
+  SoundDevices sound;
 };
+
+// The sound device plays into nothing, at its own pace, as in a run without a sound card.
+bool PrepareSound(Game& game) {
+  const StartupFile& file = game.config.file;
+  if (!game.sound.InitDirectSound(0, file.soundByte0, file.soundByte1,
+                                  SoundDevices::Output::kSilent)) {
+    std::fprintf(stderr, "kvr-headless: DirectSoundの初期化に失敗しました\n");
+    return false;
+  }
+  game.system.SetSoundLoader(&game.sound.Device());
+  TheMedia().system = &game.system;
+  if (file.cdByte != 0) game.sound.OpenCdAudio(0, game.system.dataFolders.cdRoot);
+  game.sound.InitMixer(0, game.config.IsMixerDisabled());
+  return true;
+}
 
 // Finds the game's data, makes the drawing device and installs every command class. False, with
 // the reason on stderr, when that cannot be done.
@@ -223,6 +241,7 @@ bool PrepareGame(const Options& o, Game& game) {
   }
   // The script thread draws: it takes the device while it runs.
   game.graphics.DetachDrawingThread();
+  if (!PrepareSound(game)) return false;
   InstallCommandClasses({.gdiMode = gdiMode});
   return true;
 }
@@ -285,7 +304,11 @@ int main(int argc, char** argv) {
   if (o.dumpGlobals) DumpGlobals();
   // What the scripts still hold goes before the device, with its context current here.
   (void)game.graphics.AttachDrawingThread();
+  game.sound.StopStreams();
+  game.sound.StopCd();
+  game.sound.CloseMixer();
   rt.ResetAll();
+  game.sound.Release();
   game.graphics.Release();
   if (game.frames->writeFailed()) {
     std::fprintf(stderr, "kvr-headless: cannot write the frame %s\n",

@@ -35,9 +35,9 @@ struct SoundRig {
         !dsound.SetPrimaryFormat(WaveFormat(kRate, 16, 2))) {
       return;
     }
-    auto manual = std::make_unique<audio::ManualAudioOutput>();
-    output = manual.get();
-    if (!dsound.StartOutput(std::move(manual))) output = nullptr;
+    std::unique_ptr<audio::AudioOutput> manual = std::make_unique<audio::ManualAudioOutput>();
+    output = static_cast<audio::ManualAudioOutput*>(manual.get());
+    if (!dsound.StartOutput(manual)) output = nullptr;
     clock = std::make_unique<audio::ManualMediaClock>(timers, *output, kRate);
   }
   ~SoundRig() {
