@@ -15,6 +15,7 @@
 #include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
 #include "tools/ScriptImageFile.h"
+#include "tools/SoundFiles.h"
 #include "tools/StartupFileWriter.h"
 #include "tools/asm/ScriptAssembler.h"
 
@@ -189,6 +190,43 @@ TEST_P(KvrHeadlessSpriteTest, SpritesDrawOnTheOffscreenDeviceAndFramesAreWritten
 
 INSTANTIATE_TEST_SUITE_P(BothModes, KvrHeadlessSpriteTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Gdi" : "Direct3D"; });
+
+// Sound plays silently at its own pace: sounds end, fades and streams run on the timers.
+TEST_F(KvrHeadlessTest, SoundsStreamsAndFadesRunWithoutASoundCard) {
+  std::vector<int16_t> tone(4410 * 2);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>((i % 100) * 200 - 10000);
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "se.wav").string(),
+                                           kvr::tools::SoundFiles::Wave16(44100, 2, tone)));
+  std::vector<int16_t> music(44100 * 2 * 2);
+  for (size_t i = 0; i < music.size(); ++i) music[i] = static_cast<int16_t>((i % 300) * 50 - 7500);
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "bgm.ogg").string(),
+                                           kvr::tools::SoundFiles::OggVorbis(44100, 2, music)));
+  Assemble("main.spt", R"(
+sound se
+int n
+Sound.SoundLoad(se, "se.wav")
+Sound.SoundPlay(se, false)
+while (bool(Sound.SoundIsPlaying(se)) && n < 2000) { Sleep(5)
+  n += 1 }
+if (bool(Sound.SoundIsPlaying(se))) { return 1 }
+Sound.SoundLoadFadeIn(se, 300, "se.wav")
+while (bool(Sound.SoundIsFading(se))) { Sleep(5) }
+if (int(Sound.SoundGetLevel(se)) != 127) { return 2 }
+Stream.StreamOpenFadeIn(200, "bgm.ogg")
+while (bool(Stream.StreamIsFading())) { Sleep(5) }
+if (!bool(Stream.StreamIsPlaying())) { return 3 }
+Stream.StreamFadeOut(200)
+while (bool(Stream.StreamIsFading())) { Sleep(5) }
+if (bool(Stream.StreamIsPlaying())) { return 4 }
+Mixer.MixerSetAll(1, 2, 3, 4, 5, 6)
+Mixer.MixerGetAll(cells[0][0])
+word = string(Sound.SoundGetName(se))
+return 0
+)");
+  EXPECT_EQ(Run("--dump-globals --timeout-ms 60000 " + game.string() + " main.spt"), 0) << log;
+  EXPECT_NE(output.find("word[0]=se.wav"), std::string::npos) << output;
+  EXPECT_NE(output.find("cells[5]=6"), std::string::npos) << output;
+}
 
 TEST_F(KvrHeadlessTest, MissingStartScriptAndDamagedGlobalsFail) {
   EXPECT_EQ(Run(game.string() + " nothing.spt"), 255);

@@ -1,0 +1,92 @@
+// kvr-demo-sounds OUT_DIR: synthesises the demo game's sounds: "chime.wav", a short two-note
+// bell (22.05 kHz mono PCM), and "music.ogg", eight bars of a soft looping tune (44.1 kHz
+// stereo Ogg Vorbis) whose end leads back into its start.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/HostFiles.h"
+#include "tools/SoundFiles.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+
+double Note(int semitonesFromA4) {
+  return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0);
+}
+
+// A bell: a few inharmonic partials, each decaying on its own.
+double Bell(double frequency, double t) {
+  if (t < 0.0) return 0.0;
+  const double partials[][3] = {{1.0, 1.0, 3.0}, {2.76, 0.5, 5.0}, {5.4, 0.25, 8.0}};
+  double value = 0.0;
+  for (const auto& p : partials) {
+    value += p[1] * std::sin(2 * kPi * frequency * p[0] * t) * std::exp(-p[2] * t);
+  }
+  return value * std::min(1.0, t * 400.0);  // a soft attack, no click
+}
+
+std::vector<int16_t> Chime() {
+  constexpr uint32_t kRate = 22050;
+  std::vector<int16_t> samples(kRate * 6 / 5);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double v = Bell(Note(7), t) + 0.8 * Bell(Note(12), t - 0.18);
+    samples[i] = static_cast<int16_t>(9000.0 * v);
+  }
+  return samples;
+}
+
+// Eight bars at 96 beats a minute over a I-vi-IV-V progression: a pad on each chord and a
+// plucked arpeggio, panned apart. The loop length is a whole number of beats, and every voice
+// falls silent before the end, so the loop joins without a click.
+std::vector<int16_t> Music() {
+  constexpr uint32_t kRate = 44100;
+  constexpr double kBeat = 60.0 / 96.0;
+  constexpr int kBars = 8;
+  const int chords[4][3] = {{-9, -5, -2}, {-12, -9, -5}, {-16, -12, -9}, {-14, -10, -7}};
+  const size_t frames = static_cast<size_t>(kBars * 4 * kBeat * kRate);
+  std::vector<int16_t> samples(frames * 2);
+  for (size_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const int bar = static_cast<int>(t / (4 * kBeat));
+    const double inBar = t - bar * 4 * kBeat;
+    const int* chord = chords[bar % 4];
+    // The pad swells and fades within each bar.
+    const double swell = std::sin(kPi * inBar / (4 * kBeat));
+    double pad = 0.0;
+    for (int n = 0; n < 3; ++n) pad += std::sin(2 * kPi * Note(chord[n]) * t);
+    pad *= 0.18 * swell;
+    // An eighth-note arpeggio up and down the chord, an octave up.
+    const int step = static_cast<int>(inBar / (kBeat / 2));
+    const int order[8] = {0, 1, 2, 1, 0, 1, 2, 1};
+    const double since = inBar - step * (kBeat / 2);
+    const double pluck = 0.35 * std::sin(2 * kPi * Note(chord[order[step % 8]] + 12) * t) *
+                         std::exp(-6.0 * since) * std::min(1.0, since * 300.0);
+    samples[2 * i] = static_cast<int16_t>(12000.0 * (pad + 0.7 * pluck));
+    samples[2 * i + 1] = static_cast<int16_t>(12000.0 * (pad * 0.9 + pluck));
+  }
+  return samples;
+}
+
+bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (!bytes.empty() && kvr::tools::HostFiles::Write(path, bytes)) return true;
+  std::fprintf(stderr, "kvr-demo-sounds: cannot write %s\n", path.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: kvr-demo-sounds OUT_DIR\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  const bool ok =
+      Write(folder + "/chime.wav", kvr::tools::SoundFiles::Wave16(22050, 1, Chime())) &&
+      Write(folder + "/music.ogg", kvr::tools::SoundFiles::OggVorbis(44100, 2, Music(), 0.3f));
+  return ok ? 0 : 1;
+}
