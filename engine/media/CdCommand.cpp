@@ -1,6 +1,7 @@
 #include "engine/media/CdCommand.h"
 
 #include "engine/media/CdMusic.h"
+#include "engine/media/MediaServices.h"
 #include "engine/script/ScriptRuntime.h"
 
 namespace {
@@ -41,12 +42,7 @@ void CdCommand::CdStop() {
 
 void CdCommand::CdFadeIn() {
   CdMusic& music = TheCdMusic();
-  Results().resultStatus = true;
-  if (music.IsFading()) {
-    Results().resultStatus = false;
-    return;
-  }
-  if (!music.enabled) return;
+  if (!MayStartFade(music.IsFading()) || !music.enabled) return;
   music.cd.Stop();
   music.track = GetIntArg(0);
   music.StartFade(CdMusic::kFadeIn, GetIntArg(0), GetIntArg(1), GetBoolArg(2));
@@ -54,12 +50,7 @@ void CdCommand::CdFadeIn() {
 
 void CdCommand::CdFadeOut() {
   CdMusic& music = TheCdMusic();
-  Results().resultStatus = true;
-  if (music.IsFading()) {
-    Results().resultStatus = false;
-    return;
-  }
-  if (!music.enabled) return;
+  if (!MayStartFade(music.IsFading()) || !music.enabled) return;
   music.StartFade(CdMusic::kFadeOut, music.track, GetIntArg(0), music.loop);
 }
 

@@ -15,6 +15,11 @@ MediaServices& TheMedia() {
   return services;
 }
 
+bool MayStartFade(bool fadeRunning) {
+  Runtime().stateStack.current.resultStatus = !fadeRunning;
+  return !fadeRunning;
+}
+
 void InstallMediaCommands() {
   RegisterObjectFactory(spt::ValueType::Sound, [] { return std::make_unique<SoundObject>(); });
   TheSoundCommand().loadErrorBoxesEnabled = true;

@@ -20,3 +20,7 @@ struct MediaServices {
 };
 
 MediaServices& TheMedia();
+
+// The gate of the statements that start a fade: ResultStatus true, or false when a fade already
+// runs, in which case the statement does nothing else. True when the fade may start.
+bool MayStartFade(bool fadeRunning);

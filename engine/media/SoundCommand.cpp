@@ -204,12 +204,8 @@ void SoundCommand::SoundWaitEnd(SoundObject& sound) {
 }
 
 void SoundCommand::SoundLoadFadeIn(SoundObject& sound) {
-  Results().resultStatus = true;
   const int32_t milliseconds = GetIntArg(1);
-  if (sound.IsFading()) {
-    Results().resultStatus = false;
-    return;
-  }
+  if (!MayStartFade(sound.IsFading())) return;
   const std::string name = script->FormatString(2);
   if (!LoadInto(sound, name)) {
     if (!ReportRuntimeErrorText(Formatted(MediaMessage::FileLoadFailed, name))) FatalExit();
@@ -227,12 +223,8 @@ void SoundCommand::SoundLoadFadeIn(SoundObject& sound) {
 }
 
 void SoundCommand::SoundFadeOut(SoundObject& sound) {
-  Results().resultStatus = true;
   const int32_t milliseconds = GetIntArg(1);
-  if (sound.IsFading()) {
-    Results().resultStatus = false;
-    return;
-  }
+  if (!MayStartFade(sound.IsFading())) return;
   if (!IsSoundEnabled() || !sound.HasBuffer()) return;
   sound.fadeVolume = static_cast<float>(sound.CategoryLevel());
   (void)sound.StartFade(Sound::kFadeOut, milliseconds);

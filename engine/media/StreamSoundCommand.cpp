@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/media/MediaMessages.h"
+#include "engine/media/MediaServices.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptMessageBoxHost.h"
@@ -109,11 +110,7 @@ void StreamSoundCommand::StreamStopAll() {
 }
 
 void StreamSoundCommand::StreamOpenFadeIn() {
-  Results().resultStatus = true;
-  if (AnyFading()) {
-    Results().resultStatus = false;
-    return;
-  }
+  if (!MayStartFade(AnyFading())) return;
   current_->Stop(/*abortFade=*/true);
   current_->Close();
   const std::string name = script->FormatString(1);
@@ -132,22 +129,14 @@ void StreamSoundCommand::StreamOpenFadeIn() {
 }
 
 void StreamSoundCommand::StreamFadeOut() {
-  Results().resultStatus = true;
-  if (AnyFading()) {
-    Results().resultStatus = false;
-    return;
-  }
+  if (!MayStartFade(AnyFading())) return;
   if (!bgmEnabled_ || !current_->IsPlaying()) return;
   current_->ApplyVolume(TheVolumeLevels().bgm);
   current_->FadeOut(GetIntArg(0));
 }
 
 void StreamSoundCommand::StreamCrossFade() {
-  Results().resultStatus = true;
-  if (AnyFading()) {
-    Results().resultStatus = false;
-    return;
-  }
+  if (!MayStartFade(AnyFading())) return;
   const std::string name = script->FormatString(1);
   // The current piece plays on while the next one opens in the other slot.
   other_->name = name;

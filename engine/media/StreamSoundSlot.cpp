@@ -41,16 +41,21 @@ void StreamSoundSlot::KillFade() {
   if (id != 0) os::Timers().Kill(id);
 }
 
+DSoundBuffer* StreamSoundSlot::Loaded() {
+  if (wave.HasBuffer()) return &wave;
+  return ogg.HasBuffer() ? &ogg : nullptr;
+}
+
+void StreamSoundSlot::StopLoaded() {
+  if (DSoundBuffer* stream = Loaded()) stream->Stop();
+}
+
 void StreamSoundSlot::Stop(bool abortFade) {
   if (abortFade && IsFading()) {
     KillFade();
     FinishFade();
   }
-  if (wave.HasBuffer()) {
-    wave.Stop();
-  } else if (ogg.HasBuffer()) {
-    ogg.Stop();
-  }
+  StopLoaded();
 }
 
 void StreamSoundSlot::ReleaseStreams() {
@@ -74,21 +79,17 @@ bool StreamSoundSlot::PlayLoop() {
 }
 
 bool StreamSoundSlot::IsPlaying() {
-  if (wave.HasBuffer()) return wave.IsPlaying();
-  return ogg.HasBuffer() && ogg.IsPlaying();
+  DSoundBuffer* stream = Loaded();
+  return stream != nullptr && stream->IsPlaying();
 }
 
 bool StreamSoundSlot::IsLooping() {
-  if (wave.HasBuffer()) return wave.IsLooping();
-  return ogg.HasBuffer() && ogg.IsLooping();
+  DSoundBuffer* stream = Loaded();
+  return stream != nullptr && stream->IsLooping();
 }
 
 void StreamSoundSlot::ApplyVolume(int32_t level) {
-  if (wave.HasBuffer()) {
-    wave.SetVolume(level);
-  } else if (ogg.HasBuffer()) {
-    ogg.SetVolume(level);
-  }
+  if (DSoundBuffer* stream = Loaded()) stream->SetVolume(level);
 }
 
 void StreamSoundSlot::StartFade(uint8_t direction, float from, int32_t milliseconds) {
@@ -107,13 +108,7 @@ void StreamSoundSlot::FadeOut(int32_t milliseconds) {
 }
 
 void StreamSoundSlot::FinishFade() {
-  if (fadeDirection == kFadeOut) {
-    if (wave.HasBuffer()) {
-      wave.Stop();
-    } else if (ogg.HasBuffer()) {
-      ogg.Stop();
-    }
-  }
+  if (fadeDirection == kFadeOut) StopLoaded();
   ApplyVolume(TheVolumeLevels().bgm);
 }
 

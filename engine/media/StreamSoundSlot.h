@@ -50,4 +50,7 @@ class StreamSoundSlot {
   void FinishFade();
   void KillFade();
   void ReleaseStreams();
+  // The stream that holds a buffer (the WAV one first), or null.
+  DSoundBuffer* Loaded();
+  void StopLoaded();
 };

@@ -180,24 +180,35 @@ bool DSound::LoadWaveInto(DSoundBuffer& target, const LoadRequest& request) {
   return true;
 }
 
-bool DSound::LoadOggInto(OggSound& target, const LoadRequest& request) {
+bool DSound::OpenOgg(OggSound& target, const LoadRequest& request, bool keepBytes) {
   BeginCall();
   target.Release();
   if (!target.file.Load(request) || target.file.GetDataSize() <= 0) {
     target.file.Free();
     return Fail(ErrorCode::kLoadFailed);
   }
-  target.AttachSource(target.file.GetData(), static_cast<size_t>(target.file.GetDataSize()));
+  const size_t size = static_cast<size_t>(target.file.GetDataSize());
+  if (keepBytes) {
+    std::unique_ptr<uint8_t[]> bytes = target.file.DetachData();
+    const uint8_t* data = bytes.get();
+    target.AttachSource(data, size, std::move(bytes));
+  } else {
+    target.AttachSource(target.file.GetData(), size);
+  }
+  if (target.OpenDecoder()) return true;
+  target.DetachSource();
+  target.file.Free();
+  return Fail(DsErrorCode::kOggOpenFailed);
+}
+
+bool DSound::LoadOggInto(OggSound& target, const LoadRequest& request) {
+  if (!OpenOgg(target, request, /*keepBytes=*/false)) return false;
   const auto finish = [&target](bool made) {
     target.CloseDecoder();
     target.DetachSource();
     target.file.Free();
     return made;
   };
-  if (!target.OpenDecoder()) {
-    finish(false);
-    return Fail(DsErrorCode::kOggOpenFailed);
-  }
   const int64_t samples = target.CountSamples();
   const int32_t channels = target.StreamChannels();
   const uint64_t frames = samples > 0 ? std::min<uint64_t>(samples, kMaxBufferBytes) : 0;
@@ -243,20 +254,7 @@ bool DSound::LoadWaveStream(DWaveStream& stream, const LoadRequest& request) {
 }
 
 bool DSound::LoadOggStream(OggStream& stream, const LoadRequest& request) {
-  BeginCall();
-  stream.Release();
-  if (!stream.file.Load(request) || stream.file.GetDataSize() <= 0) {
-    stream.file.Free();
-    return Fail(ErrorCode::kLoadFailed);
-  }
-  const size_t size = static_cast<size_t>(stream.file.GetDataSize());
-  std::unique_ptr<uint8_t[]> bytes = stream.file.DetachData();
-  const uint8_t* data = bytes.get();
-  stream.AttachSource(data, size, std::move(bytes));
-  if (!stream.OpenDecoder()) {
-    stream.DetachSource();
-    return Fail(DsErrorCode::kOggOpenFailed);
-  }
+  if (!OpenOgg(stream, request, /*keepBytes=*/true)) return false;
   const PcmFormat format = WaveFormat(static_cast<uint32_t>(stream.StreamRate()), 16,
                                       static_cast<uint16_t>(stream.StreamChannels()));
   if (!CreateStreamBuffer(stream, format, OggStream::kBufferSeconds)) {

@@ -112,6 +112,10 @@ class DSound final : public SoundLoader {
   void BeginCall();
   bool Fail(int32_t code);
   void ReadCaps();
+  // Loads the encoded file into the target and opens its decoder; with keepBytes the target
+  // owns the bytes (a stream), else they stay in its File. False (with the code) on failure,
+  // the target then holding nothing.
+  bool OpenOgg(OggSound& target, const LoadRequest& request, bool keepBytes);
 
   std::unique_ptr<audio::MixerDevice> device_;
   std::unique_ptr<audio::AudioOutput> output_;

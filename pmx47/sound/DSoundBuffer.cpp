@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/audio/MixerBuffer.h"
+#include "platform/os/TimerService.h"
 
 namespace {
 
@@ -79,6 +80,18 @@ int32_t DSoundBuffer::BufferBytes() const {
 bool DSoundBuffer::StopAndRewind() {
   return Check(buffer->Stop(), DSoundBufferErrorCode::kStopFailed) &&
          Check(buffer->SetCurrentPosition(0), DSoundBufferErrorCode::kSetPositionFailed);
+}
+
+bool DSoundBuffer::EndRefills(std::atomic<uint32_t>& refillTimer) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    BeginCall();
+    if (!RequireBuffer() || state == kStopped) return false;
+    if (refillTimer == 0) return Fail(DSoundBufferErrorCode::kTimerNotCreated);
+  }
+  const uint32_t id = refillTimer.exchange(0);
+  if (id != 0) os::Timers().Kill(id);
+  return true;
 }
 
 bool DSoundBuffer::Play(bool onlyIfStopped) {

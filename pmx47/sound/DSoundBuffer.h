@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -124,6 +125,10 @@ class DSoundBuffer {
   bool HasControl(uint32_t control) const;
   // Stop and rewind of the device buffer, without touching state.
   bool StopAndRewind();
+  // The start of a stream's stop: false (with code 1 or 38, or none when already stopped) when
+  // there is nothing to stop; otherwise ends the refill timer, waiting for a running refill
+  // without holding the lock the refill takes.
+  bool EndRefills(std::atomic<uint32_t>& refillTimer);
   void ReleaseLocked();
 
   mutable std::recursive_mutex mutex_;

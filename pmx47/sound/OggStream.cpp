@@ -47,16 +47,7 @@ bool OggStream::PlayLooped() {
 }
 
 bool OggStream::Stop() {
-  {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    BeginCall();
-    if (!RequireBuffer()) return false;
-    if (state == kStopped) return false;
-    if (refillTimer == 0) return Fail(DSoundBufferErrorCode::kTimerNotCreated);
-  }
-  // Waits for a running refill, without the lock the refill takes.
-  const uint32_t id = refillTimer.exchange(0);
-  if (id != 0) os::Timers().Kill(id);
+  if (!EndRefills(refillTimer)) return false;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!DSoundBuffer::Stop()) return false;
   if (DecoderOpen()) Rewind();

@@ -15,6 +15,7 @@
 #include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/GdiGraphics.h"
 #include "pmx47/graphics/GdiSprite.h"
+#include "tests/engine/script/AssembledRun.h"
 #include "tests/engine/script/ScriptTestFixture.h"
 #include "tests/platform/video/GoldenImage.h"
 #include "tools/AnimationTrailerWriter.h"
@@ -72,19 +73,7 @@ class SpriteCommandTest : public ScriptTest {
   }
 
   // Assembles the source as "t.spt", runs it and answers its returned int.
-  int32_t Run(const std::string& body) {
-    kvr::tools::AsmOptions options;
-    options.fileName = "t.kvs";
-    kvr::tools::AsmError error;
-    const auto output = kvr::tools::ScriptAssembler::Assemble(body, options, &error);
-    EXPECT_TRUE(output) << error.Format();
-    if (!output) return -1;
-    // Each run assembles a new "t.spt"; the one loaded before goes.
-    if (Script* old = Runtime().scripts.Find("t.spt")) Runtime().scripts.Erase(old);
-    source.files["t.spt"] = kvr::tools::ScriptImageFile::Script(output->script, output->debugMode);
-    RunScript("t.spt");
-    return Runtime().stateStack.current.resultInt;
-  }
+  int32_t Run(const std::string& body) { return RunAssembled(source, body); }
 
   // A BMP picture in the test folder (both devices read BMP) from 32-bit ARGB pixels given top
   // row first, with an animation trailer when frames are given.

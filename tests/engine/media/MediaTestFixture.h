@@ -13,10 +13,9 @@
 #include "platform/audio/SystemMixer.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/sound/Mixer.h"
+#include "tests/engine/script/AssembledRun.h"
 #include "tests/engine/script/ScriptTestFixture.h"
 #include "tests/pmx47/sound/SoundRig.h"
-#include "tools/ScriptImageFile.h"
-#include "tools/asm/ScriptAssembler.h"
 
 // Runs assembled scripts with the media commands on a sound device whose timers and output
 // move only with the test's clock (rig.Advance). The rig's folder holds the sounds, streams,
@@ -62,17 +61,7 @@ class MediaCommandTest : public ScriptTest {
 
   // Assembles the source (with the globals) as "t.spt", runs it and answers its returned int.
   int32_t Run(const std::string& body) {
-    kvr::tools::AsmOptions options;
-    options.fileName = "t.kvs";
-    kvr::tools::AsmError error;
-    const auto output =
-        kvr::tools::ScriptAssembler::Assemble(std::string(kGlobals) + body, options, &error);
-    EXPECT_TRUE(output) << error.Format();
-    if (!output) return -1;
-    if (Script* old = Runtime().scripts.Find("t.spt")) Runtime().scripts.Erase(old);
-    source.files["t.spt"] = kvr::tools::ScriptImageFile::Script(output->script, output->debugMode);
-    RunScript("t.spt");
-    return Runtime().stateStack.current.resultInt;
+    return RunAssembled(source, std::string(kGlobals) + body);
   }
 
   SoundObject& Global(int32_t element) {

@@ -23,7 +23,9 @@ TEST(StatementReferenceTest, TextGivesArgumentsResultsAndMissingHandlers) {
       "ResultInt\n",
       "0x1104 Function.GetCaller(out int callerPosition, out string callerName) -> "
       "ResultStatus\n",
-      "0x0200 Sound.SoundLoad()  (no handler: does nothing)\n",
+      "0x0200 Sound.SoundLoad(sound sound, format fileName, any values...)\n",
+      "0x1207 Mixer.MixerGetMaster() -> ResultInt\n",
+      "0x0400 Midi.MidiLoad()  (no handler: does nothing)\n",
       "0x0000 Parameters()  (no handler: does nothing)\n",
   };
   for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line;
