@@ -153,6 +153,23 @@ std::string Utf16ToCp932Lossy(std::u16string_view utf16) {
   return Convert(Encoding::kUtf16, Encoding::kCp932, BytesOf(utf16), true).value_or("");
 }
 
+std::string FoldSjisAscii(std::string_view sjis) {
+  std::string folded(sjis);
+  for (size_t i = 0; i < folded.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(folded[i]);
+    if (IsSjisLeadByte(byte) && i + 1 < folded.size()) {
+      ++i;
+      continue;
+    }
+    if (byte >= 'A' && byte <= 'Z') folded[i] = static_cast<char>(byte - 'A' + 'a');
+  }
+  return folded;
+}
+
+bool SjisEqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && FoldSjisAscii(a) == FoldSjisAscii(b);
+}
+
 }  // namespace os
 
 namespace os {

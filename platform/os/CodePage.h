@@ -18,6 +18,12 @@ constexpr bool IsSjisTrailByte(unsigned char c) {
   return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
 }
 
+// Shift-JIS text with ASCII letters lower-cased; both bytes of a double-byte character are left
+// alone (a trail byte may look like an ASCII letter).
+std::string FoldSjisAscii(std::string_view sjis);
+// Equal without regard to the case of ASCII letters, double-byte characters compared whole.
+bool SjisEqualsNoCase(std::string_view a, std::string_view b);
+
 std::optional<std::string> Cp932ToUtf8(std::string_view sjis);
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 std::optional<std::u16string> Cp932ToUtf16(std::string_view sjis);

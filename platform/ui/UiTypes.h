@@ -54,6 +54,29 @@ enum : uint32_t {
   WM_USER = 0x0400,
 };
 
+// Messages of dialogs and controls.
+enum : uint32_t {
+  WM_SETTEXT = 0x0100,  // lParam: const char* (Shift-JIS)
+  WM_GETTEXT,           // wParam: buffer size; lParam: char*; answers the bytes copied
+  WM_GETTEXTLENGTH,
+  WM_NOTIFY,      // wParam: control id; lParam: NotifyHeader* (ControlTypes.h)
+  WM_INITDIALOG,  // wParam: the control to focus; lParam: the dialog's parameter
+  WM_HSCROLL,     // wParam: scroll code | position << 16; lParam: the control
+  WM_VSCROLL,
+  WM_SIZE,        // lParam: width | height << 16 of the client area
+  WM_SHOWWINDOW,  // wParam: shown
+  WM_SETFOCUS,
+  WM_KILLFOCUS,
+  WM_LBUTTONDBLCLK,
+  WM_GETDLGCODE,  // wParam: the key of the key message being routed
+  WM_ENABLE,
+  WM_IME_CHAR,    // wParam: a Shift-JIS character (single byte, or lead << 8 | trail)
+};
+
+struct WindowRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // Modifier keys held with a key message, in its lParam.
 enum : uint32_t { kModShift = 1, kModControl = 2, kModAlt = 4 };
 

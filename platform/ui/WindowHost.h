@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,28 @@ struct BoxRequest {
   uint32_t type = MB_OK;
 };
 
+// A save-file dialog: texts are Shift-JIS; the filter holds pairs of zero-terminated strings
+// (description, patterns separated by ';') ending in an empty one.
+struct FileDialogRequest {
+  Hwnd owner = 0;
+  std::string title;
+  std::string filter;
+  int32_t filterIndex = 0;  // 1 for the first pair; 0 counts as 1
+  std::string initialFolder;
+  std::string initialName;
+  std::string defaultExtension;
+  bool overwritePrompt = false;
+  bool pathMustExist = false;
+};
+
+// A folder dialog: file-system folders only. Texts are Shift-JIS.
+struct FolderDialogRequest {
+  Hwnd owner = 0;
+  std::string title;
+  std::string initialFolder;
+  bool editBox = false;
+};
+
 // The display side of the window layer: Qt on a desktop or offscreen, or nothing at all. The
 // window system tells it what changed and asks it for the modal parts (boxes, pop-up menus);
 // it runs the window thread's loop. Called on the window thread unless said otherwise.
@@ -58,6 +82,17 @@ class WindowHost {
   virtual bool SetCursorPos(Hwnd, int32_t, int32_t) { return false; }
   // Any thread.
   virtual DesktopMode Desktop() const { return {}; }
+
+  // Serves the loop until `done` answers true (a modal dialog is open meanwhile); false at once
+  // when this host has no user to wait for, and the dialog is then cancelled.
+  virtual bool RunModalLoop(WindowSystem&, const std::function<bool()>&) { return false; }
+  // The keyboard focus moved to the window (0: to no window of ours).
+  virtual void FocusChanged(Hwnd) {}
+  // A control's content (rows, items, text, colours, selection) changed.
+  virtual void ContentChanged(Hwnd) {}
+  // The chosen path (Shift-JIS), or nothing when cancelled.
+  virtual std::optional<std::string> ShowFileDialog(const FileDialogRequest&) { return {}; }
+  virtual std::optional<std::string> ShowFolderDialog(const FolderDialogRequest&) { return {}; }
 };
 
 }  // namespace kvr::ui

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/ui/ControlTypes.h"
+
 namespace kvr::ui {
 
 struct WindowSystem::Window {
@@ -13,13 +15,18 @@ struct WindowSystem::Window {
   uint32_t style = 0;
   uint32_t exStyle = 0;
   Hwnd parent = 0;
+  Hwnd owner = 0;
+  int32_t id = 0;
   WindowProc proc = nullptr;
+  std::unique_ptr<WindowState> state;
   Hmenu menu = 0;
   uintptr_t icon = 0;
   bool visible = false;
   bool enabled = true;
   bool minimized = false;
   bool destroying = false;
+  bool imeOpen = false;
+  bool topMost = false;
 };
 
 struct WindowSystem::Menu {
@@ -35,7 +42,27 @@ struct WindowSystem::PendingSend {
 
 namespace {
 std::atomic<WindowSystem*> gCurrent{nullptr};
+thread_local WindowSystem* tDispatching = nullptr;
+
+// Marks this thread as dispatching for a system while a procedure runs.
+class DispatchScope {
+ public:
+  explicit DispatchScope(WindowSystem* system) : saved_(tDispatching) { tDispatching = system; }
+  ~DispatchScope() { tDispatching = saved_; }
+  DispatchScope(const DispatchScope&) = delete;
+  DispatchScope& operator=(const DispatchScope&) = delete;
+
+ private:
+  WindowSystem* saved_;
+};
+
 }  // namespace
+
+void RegisterStandardClasses(WindowSystem& system);
+
+WindowSystem* WindowSystem::Dispatching() {
+  return tDispatching != nullptr ? tDispatching : gCurrent.load();
+}
 
 WindowSystem* WindowSystem::Current() {
   return gCurrent.load();
@@ -46,6 +73,7 @@ void WindowSystem::SetCurrent(WindowSystem* system) {
 
 WindowSystem::WindowSystem(WindowHost& host) : host_(host) {
   BindWindowThread();
+  RegisterStandardClasses(*this);
 }
 
 WindowSystem::~WindowSystem() {
@@ -54,10 +82,11 @@ WindowSystem::~WindowSystem() {
   gCurrent.compare_exchange_strong(self, nullptr);
 }
 
-bool WindowSystem::RegisterClass(const std::string& className, WindowProc proc) {
+bool WindowSystem::RegisterClass(const std::string& className, WindowProc proc,
+                                 WindowStateFactory factory) {
   std::lock_guard lock(mutex_);
   if (className.empty() || classes_.count(className) != 0) return false;
-  classes_[className] = proc;
+  classes_[className] = {proc, factory};
   return true;
 }
 
@@ -109,6 +138,7 @@ bool WindowSystem::Change(Hwnd window, F&& change) {
 Hwnd WindowSystem::CreateWindow(const WindowCreate& create) {
   if (create.parent == 0 && create.className.empty()) return 0;
   Hwnd handle = 0;
+  WindowStateFactory factory = nullptr;
   {
     std::lock_guard lock(mutex_);
     if (create.parent != 0 && Find(create.parent) == nullptr) return 0;
@@ -119,14 +149,25 @@ Hwnd WindowSystem::CreateWindow(const WindowCreate& create) {
     window->style = create.style;
     window->exStyle = create.exStyle;
     window->parent = create.parent;
+    window->owner = create.parent == 0 ? create.owner : 0;
+    window->id = create.id;
     window->proc = create.proc;
-    if (window->proc == nullptr) {
-      const auto cls = classes_.find(create.className);
-      if (cls != classes_.end()) window->proc = cls->second;
+    const auto cls = classes_.find(create.className);
+    if (cls != classes_.end()) {
+      if (window->proc == nullptr) window->proc = cls->second.proc;
+      factory = cls->second.factory;
     }
     window->visible = (create.style & WS_VISIBLE) != 0;
+    window->enabled = (create.style & WS_DISABLED) == 0;
     handle = nextWindow_++;
     windows_[handle] = std::move(window);
+  }
+  if (factory != nullptr) {
+    // Created outside the lock: a factory may ask the system about the window.
+    DispatchScope scope(this);
+    auto state = factory(handle, create);
+    std::lock_guard lock(mutex_);
+    if (Window* w = Find(handle)) w->state = std::move(state);
   }
   host_.WindowCreated(handle);
   if (SendMessage(handle, WM_CREATE, 0, 0) == -1) {
@@ -137,16 +178,28 @@ Hwnd WindowSystem::CreateWindow(const WindowCreate& create) {
 }
 
 void WindowSystem::DestroyTree(Hwnd window) {
-  for (Hwnd child : Children(window)) DestroyTree(child);
   {
     std::lock_guard lock(mutex_);
     Window* w = Find(window);
     if (w == nullptr || w->destroying) return;
     w->destroying = true;
   }
-  SendMessage(window, WM_DESTROY, 0, 0);
+  // Owned windows (a main window's dialogs) go first, then the window, then its children,
+  // which still exist while the window's own WM_DESTROY runs.
+  std::vector<Hwnd> owned;
   {
     std::lock_guard lock(mutex_);
+    for (const auto& [handle, w] : windows_) {
+      if (w->owner == window) owned.push_back(handle);
+    }
+  }
+  for (Hwnd o : owned) DestroyTree(o);
+  SendMessage(window, WM_DESTROY, 0, 0);
+  for (Hwnd child : Children(window)) DestroyTree(child);
+  std::unique_ptr<WindowState> state;
+  {
+    std::lock_guard lock(mutex_);
+    if (Window* w = Find(window)) state = std::move(w->state);
     windows_.erase(window);
     std::erase_if(timers_, [window](const Timer& t) { return t.window == window; });
     std::erase_if(posted_, [window](const Msg& m) { return m.window == window; });
@@ -155,6 +208,7 @@ void WindowSystem::DestroyTree(Hwnd window) {
     }
   }
   host_.WindowDestroyed(window);
+  state.reset();
 }
 
 bool WindowSystem::DestroyWindow(Hwnd window) {
@@ -208,9 +262,28 @@ intptr_t WindowSystem::CallWindowProc(WindowProc proc, Hwnd window, uint32_t mes
   return proc == nullptr ? 0 : proc(window, message, wParam, lParam);
 }
 
-intptr_t WindowSystem::DefWindowProc(Hwnd window, uint32_t message, uintptr_t, intptr_t) {
-  if (message == WM_CLOSE) DestroyWindow(window);
-  return 0;
+intptr_t WindowSystem::DefWindowProc(Hwnd window, uint32_t message, uintptr_t wParam,
+                                     intptr_t lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_SETTEXT:
+      return lParam != 0 && SetWindowText(window, reinterpret_cast<const char*>(lParam)) ? 1 : 0;
+    case WM_GETTEXT: {
+      auto* buffer = reinterpret_cast<char*>(lParam);
+      if (buffer == nullptr || wParam == 0) return 0;
+      const std::string text = GetWindowText(window);
+      const size_t n = std::min<size_t>(text.size(), wParam - 1);
+      std::copy_n(text.data(), n, buffer);
+      buffer[n] = '\0';
+      return static_cast<intptr_t>(n);
+    }
+    case WM_GETTEXTLENGTH:
+      return static_cast<intptr_t>(GetWindowText(window).size());
+    default:
+      return 0;
+  }
 }
 
 // ---- Messages ------------------------------------------------------------------------------
@@ -327,6 +400,7 @@ intptr_t WindowSystem::DispatchMessage(const Msg& msg) {
     if (w == nullptr) return 0;
     proc = w->proc;
   }
+  DispatchScope scope(this);
   if (proc == nullptr) return DefWindowProc(msg.window, msg.message, msg.wParam, msg.lParam);
   return proc(msg.window, msg.message, msg.wParam, msg.lParam);
 }
@@ -550,6 +624,57 @@ Hwnd WindowSystem::GetParent(Hwnd window) const {
   return w == nullptr ? 0 : w->parent;
 }
 
+Hwnd WindowSystem::GetOwner(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->owner;
+}
+
+int32_t WindowSystem::GetDlgCtrlID(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->id;
+}
+
+Hwnd WindowSystem::GetDlgItem(Hwnd window, int32_t id) const {
+  std::lock_guard lock(mutex_);
+  if (window == 0 || Find(window) == nullptr) return 0;
+  for (const auto& [handle, w] : windows_) {
+    if (w->parent == window && w->id == id) return handle;
+  }
+  return 0;
+}
+
+WindowState* WindowSystem::GetState(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? nullptr : w->state.get();
+}
+
+void WindowSystem::ContentChanged(Hwnd window) {
+  host_.ContentChanged(window);
+}
+
+bool WindowSystem::SetImeOpen(Hwnd window, bool open) {
+  return Change(window, [&](Window& w) { w.imeOpen = open; });
+}
+
+bool WindowSystem::IsImeOpen(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w != nullptr && w->imeOpen;
+}
+
+bool WindowSystem::SetTopMost(Hwnd window, bool topMost) {
+  return Change(window, [&](Window& w) { w.topMost = topMost; });
+}
+
+bool WindowSystem::IsTopMost(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w != nullptr && w->topMost;
+}
+
 Hwnd WindowSystem::GetForegroundWindow() const {
   std::lock_guard lock(mutex_);
   return foreground_;
@@ -566,10 +691,28 @@ Hwnd WindowSystem::GetCapture() const {
 }
 
 bool WindowSystem::SetFocus(Hwnd window) {
-  std::lock_guard lock(mutex_);
-  if (Find(window) == nullptr) return false;
-  focus_ = window;
+  if (!IsWindow(window)) return false;
+  if (!IsWindowThread()) {
+    return RunOnWindowThread([this, window] { return SetFocus(window) ? 1 : 0; }) != 0;
+  }
+  MoveFocus(window);
+  host_.FocusChanged(window);
   return true;
+}
+
+void WindowSystem::ReportFocus(Hwnd window) {
+  if (IsWindow(window)) MoveFocus(window);
+}
+
+void WindowSystem::MoveFocus(Hwnd window) {
+  Hwnd old = 0;
+  {
+    std::lock_guard lock(mutex_);
+    old = std::exchange(focus_, window);
+  }
+  if (old == window) return;
+  if (old != 0) SendMessage(old, WM_KILLFOCUS, window, 0);
+  SendMessage(window, WM_SETFOCUS, old, 0);
 }
 
 bool WindowSystem::SetForegroundWindow(Hwnd window) {
@@ -776,6 +919,89 @@ bool WindowSystem::TrackPopupMenu(Hmenu menu, Hwnd owner) {
 void WindowSystem::SetBoxResponder(std::function<int32_t(const BoxRequest&)> responder) {
   std::lock_guard lock(mutex_);
   responder_ = std::move(responder);
+}
+
+void WindowSystem::SetDialogResponder(std::function<void(Hwnd, int32_t)> responder) {
+  std::lock_guard lock(mutex_);
+  dialogResponder_ = std::move(responder);
+}
+
+std::function<void(Hwnd, int32_t)> WindowSystem::DialogResponder() const {
+  std::lock_guard lock(mutex_);
+  return dialogResponder_;
+}
+
+void WindowSystem::SetFileDialogResponder(
+    std::function<std::optional<std::string>(const FileDialogRequest&)> responder) {
+  std::lock_guard lock(mutex_);
+  fileResponder_ = std::move(responder);
+}
+
+void WindowSystem::SetFolderDialogResponder(
+    std::function<std::optional<std::string>(const FolderDialogRequest&)> responder) {
+  std::lock_guard lock(mutex_);
+  folderResponder_ = std::move(responder);
+}
+
+namespace {
+
+// A modal request answered by the responder when one is set, else by the host on the window
+// thread (marshalled from other threads; nothing when the send is cancelled).
+template <typename Request>
+std::optional<std::string> RunChooser(
+    WindowSystem& system,
+    const std::function<std::optional<std::string>(const Request&)>& responder,
+    const Request& request, std::optional<std::string> (WindowHost::*show)(const Request&)) {
+  if (responder) return responder(request);
+  if (system.IsWindowThread()) return (system.Host().*show)(request);
+  std::optional<std::string> chosen;
+  system.RunOnWindowThread([&] {
+    chosen = (system.Host().*show)(request);
+    return intptr_t{0};
+  });
+  return chosen;
+}
+
+}  // namespace
+
+std::optional<std::string> WindowSystem::ShowFileDialog(const FileDialogRequest& request) {
+  std::function<std::optional<std::string>(const FileDialogRequest&)> responder;
+  {
+    std::lock_guard lock(mutex_);
+    responder = fileResponder_;
+  }
+  return RunChooser(*this, responder, request, &WindowHost::ShowFileDialog);
+}
+
+std::optional<std::string> WindowSystem::ShowFolderDialog(const FolderDialogRequest& request) {
+  std::function<std::optional<std::string>(const FolderDialogRequest&)> responder;
+  {
+    std::lock_guard lock(mutex_);
+    responder = folderResponder_;
+  }
+  return RunChooser(*this, responder, request, &WindowHost::ShowFolderDialog);
+}
+
+uintptr_t WindowSystem::CreateBitmap(BitmapData bitmap) {
+  if (bitmap.width <= 0 || bitmap.height <= 0 ||
+      bitmap.pixels.size() != static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height)) {
+    return 0;
+  }
+  std::lock_guard lock(mutex_);
+  const uintptr_t handle = nextBitmap_++;
+  bitmaps_[handle] = std::make_shared<const BitmapData>(std::move(bitmap));
+  return handle;
+}
+
+bool WindowSystem::DeleteBitmap(uintptr_t bitmap) {
+  std::lock_guard lock(mutex_);
+  return bitmaps_.erase(bitmap) > 0;
+}
+
+std::shared_ptr<const BitmapData> WindowSystem::GetBitmap(uintptr_t bitmap) const {
+  std::lock_guard lock(mutex_);
+  const auto it = bitmaps_.find(bitmap);
+  return it == bitmaps_.end() ? nullptr : it->second;
 }
 
 int32_t WindowSystem::MessageBox(Hwnd owner, const std::string& text, const std::string& caption,

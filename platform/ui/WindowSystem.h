@@ -15,6 +15,7 @@
 
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/WindowHost.h"
+#include "platform/ui/WindowState.h"
 
 namespace kvr::ui {
 
@@ -26,6 +27,16 @@ struct WindowCreate {
   uint32_t exStyle = 0;
   Hwnd parent = 0;
   WindowProc proc = nullptr;
+  int32_t id = 0;      // a child's control id
+  Hwnd owner = 0;      // a top-level window's owner (a dialog's main window)
+  intptr_t param = 0;  // handed to the class's state factory
+};
+
+// A picture that a static control shows: 32-bit pixels 0xAARRGGBB, rows top to bottom.
+struct BitmapData {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
 };
 
 // One item of a menu.
@@ -38,10 +49,6 @@ struct MenuItemInfo {
   bool rightJustify = false;
   uintptr_t data = 0;
   Hmenu subMenu = 0;
-};
-
-struct WindowRect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
 // The windows, menus, message queue and timers of the process, served on one window thread.
@@ -65,8 +72,14 @@ class WindowSystem {
   bool IsWindowThread() const;
   WindowHost& Host() { return host_; }
 
-  // Window classes: a window created without a procedure takes its class's.
-  bool RegisterClass(const std::string& className, WindowProc proc);
+  // Window classes: a window created without a procedure takes its class's; a class with a
+  // state factory gives each of its windows a state. The standard controls and the dialog
+  // class are registered by the constructor.
+  bool RegisterClass(const std::string& className, WindowProc proc,
+                     WindowStateFactory factory = nullptr);
+  // The window system dispatching a message on this thread, else Current(): the controls'
+  // procedures reach their system through it.
+  static WindowSystem* Dispatching();
 
   // Windows. Create sends WM_CREATE before it returns; Destroy sends WM_DESTROY.
   Hwnd CreateWindow(const WindowCreate& create);
@@ -139,13 +152,34 @@ class WindowSystem {
   uintptr_t CreateIcon(IconImage image);
   bool DestroyIcon(uintptr_t icon);
   std::optional<IconImage> GetIconImage(uintptr_t icon) const;
-  Hwnd GetParent(Hwnd window) const;
+  Hwnd GetParent(Hwnd window) const;  // the parent of a child; 0 for a top-level window
+  Hwnd GetOwner(Hwnd window) const;
+  // A child's control id; the child of a window that has the id (0 when none).
+  int32_t GetDlgCtrlID(Hwnd window) const;
+  Hwnd GetDlgItem(Hwnd window, int32_t id) const;
+  // Window thread: the state of the window's class, null when it has none.
+  WindowState* GetState(Hwnd window) const;
+  template <typename T>
+  T* State(Hwnd window) const {
+    return dynamic_cast<T*>(GetState(window));
+  }
+  // A control's content changed: tells the display (window thread).
+  void ContentChanged(Hwnd window);
+  bool SetImeOpen(Hwnd window, bool open);
+  bool IsImeOpen(Hwnd window) const;
+  // Kept above the other children of its parent.
+  bool SetTopMost(Hwnd window, bool topMost);
+  bool IsTopMost(Hwnd window) const;
 
   // Focus, activation and capture as the display reports them.
   Hwnd GetForegroundWindow() const;
   Hwnd GetFocus() const;
   Hwnd GetCapture() const;
+  // Moves the focus (on the window thread; marshalled otherwise): WM_KILLFOCUS to the old
+  // window, WM_SETFOCUS to the new one, and the display follows.
   bool SetFocus(Hwnd window);
+  // The display's side: the user moved the focus to the window.
+  void ReportFocus(Hwnd window);
   bool SetForegroundWindow(Hwnd window);
   bool SetCapture(Hwnd window);
   bool ReleaseCapture();
@@ -185,6 +219,24 @@ class WindowSystem {
                      uint32_t type);
   void SetBoxResponder(std::function<int32_t(const BoxRequest&)> responder);
 
+  // Modal dialogs, file and folder dialogs: when a responder is set it acts instead of a user
+  // (headless runs and tests). The dialog responder is called once a modal dialog (or property
+  // sheet) is initialised, with its window and template id, and may drive its controls.
+  void SetDialogResponder(std::function<void(Hwnd dialog, int32_t templateId)> responder);
+  std::function<void(Hwnd, int32_t)> DialogResponder() const;
+  void SetFileDialogResponder(
+      std::function<std::optional<std::string>(const FileDialogRequest&)> responder);
+  void SetFolderDialogResponder(
+      std::function<std::optional<std::string>(const FolderDialogRequest&)> responder);
+  // Window thread (marshalled otherwise): the chosen path, nothing when cancelled.
+  std::optional<std::string> ShowFileDialog(const FileDialogRequest& request);
+  std::optional<std::string> ShowFolderDialog(const FolderDialogRequest& request);
+
+  // Pictures for static controls; any thread.
+  uintptr_t CreateBitmap(BitmapData bitmap);
+  bool DeleteBitmap(uintptr_t bitmap);
+  std::shared_ptr<const BitmapData> GetBitmap(uintptr_t bitmap) const;
+
  private:
   struct Window;
   struct Menu;
@@ -206,6 +258,7 @@ class WindowSystem {
   bool ServeOneSend();
   bool TakeDueTimer(Msg& msg);
   void DestroyTree(Hwnd window);
+  void MoveFocus(Hwnd window);
 
   WindowHost& host_;
   std::thread::id windowThread_;
@@ -214,7 +267,16 @@ class WindowSystem {
   std::map<Hwnd, std::unique_ptr<Window>> windows_;
   std::map<Hmenu, std::unique_ptr<Menu>> menus_;
   std::map<uintptr_t, IconImage> icons_;
-  std::map<std::string, WindowProc> classes_;
+  struct WindowClass {
+    WindowProc proc = nullptr;
+    WindowStateFactory factory = nullptr;
+  };
+  std::map<std::string, WindowClass> classes_;
+  std::map<uintptr_t, std::shared_ptr<const BitmapData>> bitmaps_;
+  uintptr_t nextBitmap_ = 1;
+  std::function<void(Hwnd, int32_t)> dialogResponder_;
+  std::function<std::optional<std::string>(const FileDialogRequest&)> fileResponder_;
+  std::function<std::optional<std::string>(const FolderDialogRequest&)> folderResponder_;
   std::deque<Msg> posted_;
   std::deque<std::shared_ptr<PendingSend>> sends_;
   std::vector<Timer> timers_;

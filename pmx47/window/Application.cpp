@@ -1,5 +1,6 @@
 #include "pmx47/window/Application.h"
 
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowSystem.h"
 
 namespace ui = kvr::ui;
@@ -23,10 +24,27 @@ bool Application::RegisterWindowClass() {
   return system != nullptr && system->RegisterClass(className_, proc_);
 }
 
-// Resource dialogs are not built yet: no dialog is shown and the result is -1, as for a dialog
-// that could not be created.
-intptr_t Application::DialogBox(int, WNDPROC) {
-  return -1;
+intptr_t Application::DialogBox(int templateId, WNDPROC dialogProc) {
+  ui::WindowSystem* system = ui::WindowSystem::Current();
+  if (system == nullptr) return -1;
+  return ui::DialogBox(*system, templateId, ownerWindow, dialogProc, 0);
+}
+
+HWND Application::CreateDialog(int templateId, WNDPROC dialogProc) {
+  ui::WindowSystem* system = ui::WindowSystem::Current();
+  const ui::DialogTemplate* dialog = ui::FindDialogTemplate(templateId);
+  if (system == nullptr || dialog == nullptr) return 0;
+  const auto create = [&] {
+    const HWND window = ui::CreateDialogWindow(*system, *dialog, ownerWindow, dialogProc, 0, false);
+    if (window != 0 && (dialog->style & ui::WS_VISIBLE) != 0) system->ShowWindow(window, true);
+    return static_cast<intptr_t>(window);
+  };
+  return static_cast<HWND>(system->IsWindowThread() ? create() : system->RunOnWindowThread(create));
+}
+
+bool Application::EndDialog(HWND dialog, intptr_t result) {
+  ui::WindowSystem* system = ui::WindowSystem::Current();
+  return system != nullptr && ui::EndDialog(*system, dialog, result);
 }
 
 bool Application::IsDialogMessage(HWND dialog, const ui::Msg& msg) {

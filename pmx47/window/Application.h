@@ -34,8 +34,14 @@ class Application {
   uint32_t BackgroundColor() const { return backgroundColor_; }
 
   void SetOwnerWindow(HWND window) { ownerWindow = window; }
-  // Modal dialogs owned by the owner window; -1 while there is none (no dialog shown).
+  // A modal dialog of the resources' templates, owned by the owner window: answers the value
+  // given to EndDialog, or -1 when the template is missing or there is no window layer.
   intptr_t DialogBox(int templateId, WNDPROC dialogProc);
+  // A modeless dialog of the resources' templates, owned by the owner window (shown when its
+  // template says so); 0 on failure.
+  HWND CreateDialog(int templateId, WNDPROC dialogProc);
+  // Ends a modal dialog with its result.
+  static bool EndDialog(HWND dialog, intptr_t result);
 
   // Runs the message loop until WM_QUIT; answers the quit code.
   int Run();

@@ -20,7 +20,9 @@ ui::WindowSystem* Current() {
 // ---- WindowHandle --------------------------------------------------------------------------
 
 HWND WindowHandle::GetParent() const {
-  return Current() == nullptr || handle_ == 0 ? 0 : Current()->GetParent(handle_);
+  if (Current() == nullptr || handle_ == 0) return 0;
+  const HWND parent = Current()->GetParent(handle_);
+  return parent != 0 ? parent : Current()->GetOwner(handle_);
 }
 
 bool WindowHandle::AttachDlgItem(HWND dialog, int id) {
@@ -32,10 +34,8 @@ bool WindowHandle::AttachDlgItem(HWND dialog, int id) {
 }
 
 HWND WindowHandle::GetChildById(int id) const {
-  // Dialog items are numbered in creation order from 1 here: the dialog templates are ours.
-  if (Current() == nullptr || handle_ == 0 || id <= 0) return 0;
-  const auto children = Current()->Children(handle_);
-  return static_cast<size_t>(id) <= children.size() ? children[static_cast<size_t>(id) - 1] : 0;
+  if (Current() == nullptr || handle_ == 0) return 0;
+  return Current()->GetDlgItem(handle_, id);
 }
 
 HWND WindowHandle::FindChild(const std::string& className, const std::string& title, int index) {
@@ -369,7 +369,18 @@ bool WinIcon::SetIcon(uintptr_t i) {
 bool WinZOrder::Set(intptr_t insertAfter) {
   if (!IsValid()) return false;
   order_ = insertAfter;
+  if (insertAfter == kTopMost || insertAfter == kNoTopMost) {
+    return System().SetTopMost(hwnd_, insertAfter == kTopMost);
+  }
   return true;
+}
+
+bool WinIme::Get() {
+  return IsValid() && System().IsImeOpen(hwnd_);
+}
+
+bool WinIme::Set(bool open) {
+  return IsValid() && System().SetImeOpen(hwnd_, open);
 }
 
 bool WinSubClass::Install(WNDPROC proc) {

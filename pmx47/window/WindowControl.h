@@ -26,6 +26,7 @@ class WindowHandle {
   }
   void Set(HWND window) { handle_ = window; }
   HWND Get() const { return handle_; }
+  // The parent of a child window, the owner of a top-level one (a dialog's main window).
   HWND GetParent() const;
   // Holds the dialog's child of that id (a missing one holds 0); false only without a dialog.
   bool AttachDlgItem(HWND dialog, int id);
@@ -239,6 +240,8 @@ class WinIcon : public WinProperty {
   int type_ = 1;
 };
 
+// The place among the window's siblings: kTopMost keeps it above the others (a control over
+// the game picture), kNoTopMost lets it go.
 class WinZOrder : public WinProperty {
  public:
   static constexpr intptr_t kBottom = 1, kNoTopMost = -2, kTop = 0, kTopMost = -1;
@@ -275,8 +278,7 @@ class WinTimer : public WinProperty {
   bool Set(uint32_t periodMs);
 };
 
-// Properties that the window layer keeps as plain values: fonts, dropped files, the input
-// method and the notification icon have no effect on the game window here.
+// The window's font is kept as a plain value: the display chooses its own fonts.
 class WinFont : public WinProperty {
  public:
   uintptr_t Get() { return IsValid() ? font_ : 0; }
@@ -289,17 +291,12 @@ class WinFont : public WinProperty {
  private:
   uintptr_t font_ = 0;
 };
+// The input-method state of the window: the display lets its input method compose text for
+// the window only while it is open.
 class WinIme : public WinProperty {
  public:
-  bool Get() { return IsValid() && open_; }
-  bool Set(bool open) {
-    if (!IsValid()) return false;
-    open_ = open;
-    return true;
-  }
-
- private:
-  bool open_ = false;
+  bool Get();
+  bool Set(bool open);
 };
 
 // One window of the class library: created or attached, with one property per attribute.

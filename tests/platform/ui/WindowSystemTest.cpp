@@ -59,7 +59,9 @@ class WindowSystemTest : public ::testing::Test {
   std::vector<Msg> log_;
 };
 
-TEST_F(WindowSystemTest, CreateAndDestroySendTheirMessagesChildrenFirst) {
+// A window's WM_DESTROY comes before its children's, so that a dialog can still read its
+// controls when it is destroyed.
+TEST_F(WindowSystemTest, DestroySendsWmDestroyToTheWindowBeforeItsChildren) {
   const Hwnd main = MakeWindow();
   const Hwnd child = MakeWindow(main);
   ASSERT_NE(main, 0u);
@@ -68,9 +70,10 @@ TEST_F(WindowSystemTest, CreateAndDestroySendTheirMessagesChildrenFirst) {
   log_.clear();
   system_.SendMessage(main, WM_CLOSE, 0, 0);  // the default handling destroys
   ASSERT_EQ(log_.size(), 3u);
-  EXPECT_EQ(log_[1].window, child);
+  EXPECT_EQ(log_[1].window, main);
   EXPECT_EQ(log_[1].message, WM_DESTROY);
-  EXPECT_EQ(log_[2].window, main);
+  EXPECT_EQ(log_[2].window, child);
+  EXPECT_EQ(log_[2].message, WM_DESTROY);
   EXPECT_FALSE(system_.IsWindow(main));
   EXPECT_FALSE(system_.IsWindow(child));
   EXPECT_FALSE(system_.PostMessage(main, WM_USER, 0, 0));

@@ -1,0 +1,14 @@
+#include "platform/ui/controls/EditModel.h"
+
+namespace kvr::ui {
+
+EditModel::EditModel(Hwnd window, uint32_t style, const std::string& title)
+    : TextControl(window, style, kInitialLimit) {
+  text_.Replace(0, 0, TextBuffer::Decode(title), 0);
+}
+
+void EditModel::AfterChange() {
+  Command(EN_CHANGE);
+}
+
+}  // namespace kvr::ui

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/ui/controls/ControlState.h"
+
+namespace kvr::ui {
+
+// A list view ("SysListView32") in report form: columns, rows of cells, a state per row
+// (selected, focused, check box), the first row shown and the extended styles. State changes
+// are announced with LVN_ITEMCHANGED, whoever makes them. Layout without a display: rows are
+// kRowHeight high below a header of kHeaderHeight.
+class ListModel : public ControlState {
+ public:
+  static constexpr int32_t kRowHeight = 16;
+  static constexpr int32_t kHeaderHeight = 20;
+
+  struct Column {
+    std::string text;  // Shift-JIS
+    int32_t width = 0;
+    int32_t format = 0;
+  };
+  struct Row {
+    std::vector<std::string> cells;  // cell 0 is the row's text
+    intptr_t param = 0;
+    uint32_t state = 0;
+    int32_t image = 0;
+  };
+
+  ListModel(Hwnd window, uint32_t style);
+
+  intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+  const std::vector<Column>& Columns() const { return columns_; }
+  const std::vector<Row>& Rows() const { return rows_; }
+  const std::string& Cell(size_t row, size_t column) const;
+  int32_t TopIndex() const { return top_; }
+  uint32_t ExStyle() const { return exStyle_; }
+  bool SingleSelection() const;
+  // Bumped when rows or columns are added, removed or reordered.
+  uint64_t Layout() const { return layout_; }
+
+  // What the user did in the display's widget.
+  void SelectFromWidget(const std::vector<int32_t>& selected, int32_t focused);
+  void CheckFromWidget(int32_t row, bool checked);
+  void ClickFromWidget(int32_t row, int32_t column, int32_t code);
+  void ColumnClickFromWidget(int32_t column);
+  void ColumnWidthFromWidget(int32_t column, int32_t width);
+  void KeyFromWidget(uint32_t key);
+  void ScrollFromWidget(int32_t top);
+
+ private:
+  bool ValidRow(intptr_t row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }
+  bool ValidColumn(intptr_t column) const;
+  intptr_t InsertRow(const ListItemRecord* record);
+  intptr_t DeleteRow(uintptr_t row);
+  intptr_t GetItem(ListItemRecord* record) const;
+  intptr_t SetItem(const ListItemRecord* record);
+  intptr_t SetItemState(intptr_t row, const ListItemRecord* record);
+  void SetState(size_t row, uint32_t state, uint32_t mask);
+  intptr_t InsertColumn(uintptr_t index, const ListColumnRecord* record);
+  intptr_t DeleteColumn(uintptr_t index);
+  intptr_t GetColumn(uintptr_t index, ListColumnRecord* record) const;
+  intptr_t SetColumn(uintptr_t index, const ListColumnRecord* record);
+  intptr_t HandleColumns(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  intptr_t HandleView(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  intptr_t ItemRect(uintptr_t row, WindowRect* rect) const;
+  intptr_t Sort(intptr_t value, ListCompare compare);
+  intptr_t Find(intptr_t start, const ListFindRecord* find) const;
+  intptr_t HitTest(ListHitTest* test) const;
+  int32_t RowsPerPage() const;
+  int32_t TotalWidth() const;
+  void SetTop(int64_t top);
+  void LayoutChanged();
+
+  std::vector<Column> columns_;
+  std::vector<Row> rows_;
+  uint32_t exStyle_ = 0;
+  int32_t top_ = 0;
+  int32_t scrollX_ = 0;
+  std::array<intptr_t, 3> imageLists_{};
+  uint64_t layout_ = 0;
+};
+
+}  // namespace kvr::ui
