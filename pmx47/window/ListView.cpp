@@ -100,7 +100,7 @@ ListItem ListItems::Find(const char* text, int32_t column, intptr_t tag) {
   const int32_t n = count.Get();
   for (int32_t row = 0; row < n; ++row) {
     ListItem item(owner_, row);
-    const std::string& cell = item.GetSubItem(column).text.Get();
+    const std::string cell = item.GetSubItem(column).text.Get();
     if (cell.empty() || !os::SjisEqualsNoCase(cell, text)) continue;
     if (tag != 0 && item.tag.Get() != tag) continue;
     return item;
