@@ -1,11 +1,13 @@
 #include "engine/shell/CommandClasses.h"
 
+#include "engine/commands/EditInputCommand.h"
 #include "engine/commands/SpriteCommand.h"
 #include "engine/media/MediaCommands.h"
 #include "engine/script/ScriptRuntime.h"
 
 void InstallCommandClasses(const CommandClassSetup& setup) {
-  InitCommandTable();                   // 0 the core statements, 17 the function statements
-  InstallSpriteCommand(setup.gdiMode);  // 1
-  InstallMediaCommands();               // 2 sound, 3 stream, 5 CD, 18 mixer
+  InitCommandTable();                         // 0 the core statements, 17 the function statements
+  InstallSpriteCommand(setup.gdiMode);        // 1
+  InstallMediaCommands();                     // 2 sound, 3 stream, 5 CD, 18 mixer
+  InstallEditInputCommand(setup.mainWindow);  // 11
 }

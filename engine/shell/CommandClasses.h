@@ -1,11 +1,16 @@
 #pragma once
 
+#include "platform/ui/UiTypes.h"
+
 // What the command classes run on, as start-up (kvr) or the script-testing runner
 // (kvr-headless) made it. The devices themselves are reached through each class's own device
 // record (TheSpriteDevices()...), which the device objects fill when they are made.
 struct CommandClassSetup {
   // The drawing device was made in GDI mode: the sprite statements go to GdiSpriteCommand.
   bool gdiMode = false;
+  // The window that serves the commands' window requests and parents the text-input boxes
+  // (0: none; the boxes then have no window).
+  kvr::ui::Hwnd mainWindow = 0;
 };
 
 // Installs every command class in the interpreter's command table, each with its element

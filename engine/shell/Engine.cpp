@@ -206,7 +206,7 @@ void Engine::StartUp() {
   }
   if (!LoadSkipMap()) return;
   if (!InitializeSystem()) return;
-  InstallCommandClasses({.gdiMode = config_.IsGdiMode()});
+  InstallCommandClasses({.gdiMode = config_.IsGdiMode(), .mainWindow = MainWindow()});
 }
 
 bool Engine::InitializeSystem() {

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "engine/commands/EditInput.h"
+#include "engine/commands/InputDialogRequest.h"
 #include "engine/script/BoxRequest.h"
 #include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/shell/ShellServices.h"
@@ -175,6 +177,18 @@ void Message::Request(uint32_t code, intptr_t argument) {
       break;
     case kDebuggerPause:
     case kDebuggerResume:
+      break;
+    case kSetInputBoxIme:
+    case kCreateInputBox:
+    case kDestroyInputBox:
+    case kFocusInputBox:
+      ServeInputBoxRequest(code, argument, window_);
+      break;
+    case kTextInputDialog:
+    case kNameInputDialog:
+      input_.inputBlocked = true;
+      ServeInputDialogRequest(code, window_);
+      input_.inputBlocked = false;
       break;
     default:
       if (code < kRequestCount) services_.RunDialogRequest(code, argument);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/shell/MainWindowRequest.h"
+#include "engine/script/MainWindowRequest.h"
 #include "platform/ui/UiTypes.h"
 
 class BoxRequest;

@@ -472,6 +472,9 @@ int32_t WindowControl::MessageBox(const std::string& text, const std::string& ca
   return Current()->MessageBox(GetHwnd(), text, caption_, type);
 }
 
+// The display redraws the whole window; the window layer keeps no dirty region.
 bool WindowControl::Invalidate(const Rect&, bool) {
-  return Current() != nullptr && GetHwnd() != 0 && Current()->IsWindow(GetHwnd());
+  if (Current() == nullptr || GetHwnd() == 0 || !Current()->IsWindow(GetHwnd())) return false;
+  Current()->ContentChanged(GetHwnd());
+  return true;
 }
