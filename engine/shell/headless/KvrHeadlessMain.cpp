@@ -44,6 +44,7 @@
 #include "engine/script/StatementState.h"
 #include "engine/script/TextLineHost.h"
 #include "engine/shell/CommandClasses.h"
+#include "engine/shell/HeadlessWindow.h"
 #include "engine/shell/GameDataSource.h"
 #include "engine/shell/StartupConfig.h"
 #include "platform/os/CodePage.h"
@@ -242,7 +243,8 @@ bool PrepareGame(const Options& o, Game& game) {
   // The script thread draws: it takes the device while it runs.
   game.graphics.DetachDrawingThread();
   if (!PrepareSound(game)) return false;
-  InstallCommandClasses({.gdiMode = gdiMode});
+  static HeadlessWindow window;
+  InstallCommandClasses({.gdiMode = gdiMode, .mainWindow = window.MainWindow()});
   return true;
 }
 
