@@ -1,5 +1,6 @@
 #include "engine/commands/EditInput.h"
 
+#include "engine/commands/InputDialogRequest.h"
 #include "engine/script/MainWindowRequest.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -25,29 +26,33 @@ intptr_t EditInputWindowProc(HWND window, uint32_t message, uintptr_t wParam, in
   return 0;
 }
 
-void ServeInputBoxRequest(uint32_t code, intptr_t argument, HWND mainWindow) {
+bool ServeInputRequest(uint32_t code, intptr_t argument, HWND mainWindow) {
+  if (code == kTextInputDialog || code == kNameInputDialog) {
+    ServeInputDialogRequest(code, mainWindow);
+    return true;
+  }
+  if (code < kSetInputBoxIme || code > kFocusInputBox) return false;
   auto* box = reinterpret_cast<EditInput*>(argument);
-  if (box == nullptr) return;
+  if (box == nullptr) return true;
   switch (code) {
     case kSetInputBoxIme:
       box->ime.Set(box->imeOpen);
-      return;
+      break;
     case kCreateInputBox:
       if (box->Create(mainWindow, box->rect, kvr::ui::WS_CHILD, 0, "", "")) {
         box->zOrder.Set(WinZOrder::kTopMost);
       }
-      return;
+      break;
     case kDestroyInputBox: {
       const HWND window = box->GetHwnd();
       box->handle.Set(0);
       if (window != 0) kvr::ui::WindowSystem::Current()->DestroyWindow(window);
-      return;
+      break;
     }
-    case kFocusInputBox:
+    default:  // focus
       box->focus.Set(true);
       box->cursor.pos.Set(0);
-      return;
-    default:
-      return;
+      break;
   }
+  return true;
 }

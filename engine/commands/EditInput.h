@@ -31,6 +31,7 @@ std::array<EditInput, EditInput::kCount>& EditInputTable();
 // it, then hands every message to the control's own procedure.
 intptr_t EditInputWindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-// The main window's side of the box requests (set input method, create, destroy, focus), run
-// on the window thread with the box as argument; `mainWindow` is the boxes' parent.
-void ServeInputBoxRequest(uint32_t code, intptr_t box, HWND mainWindow);
+// The main window's side of the requests of class 11, on the window thread: the box requests
+// (set input method, create, destroy, focus; the argument is the box, `mainWindow` its parent)
+// and the input dialogs. False for the codes of other requests.
+bool ServeInputRequest(uint32_t code, intptr_t argument, HWND mainWindow);

@@ -3,8 +3,6 @@
 #include <future>
 
 #include "engine/commands/EditInput.h"
-#include "engine/commands/InputDialogRequest.h"
-#include "engine/script/MainWindowRequest.h"
 
 namespace ui = kvr::ui;
 
@@ -16,22 +14,10 @@ constexpr const char* kClassName = "kvr-headless";
 
 intptr_t HeadlessWindow::Procedure(ui::Hwnd window, uint32_t message, uintptr_t wParam,
                                    intptr_t lParam) {
-  ui::WindowSystem& system = *ui::WindowSystem::Dispatching();
-  if (message != ui::WM_USER) return system.DefWindowProc(window, message, wParam, lParam);
-  switch (wParam) {
-    case kSetInputBoxIme:
-    case kCreateInputBox:
-    case kDestroyInputBox:
-    case kFocusInputBox:
-      ServeInputBoxRequest(static_cast<uint32_t>(wParam), lParam, window);
-      return 0;
-    case kTextInputDialog:
-    case kNameInputDialog:
-      ServeInputDialogRequest(static_cast<uint32_t>(wParam), window);
-      return 0;
-    default:
-      return 0;
+  if (message == ui::WM_USER && ServeInputRequest(static_cast<uint32_t>(wParam), lParam, window)) {
+    return 0;
   }
+  return ui::WindowSystem::Dispatching()->DefWindowProc(window, message, wParam, lParam);
 }
 
 HeadlessWindow::HeadlessWindow() {

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "engine/commands/EditInput.h"
-#include "engine/commands/InputDialogRequest.h"
 #include "engine/script/BoxRequest.h"
 #include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/shell/ShellServices.h"
@@ -182,12 +181,12 @@ void Message::Request(uint32_t code, intptr_t argument) {
     case kCreateInputBox:
     case kDestroyInputBox:
     case kFocusInputBox:
-      ServeInputBoxRequest(code, argument, window_);
+      ServeInputRequest(code, argument, window_);
       break;
     case kTextInputDialog:
     case kNameInputDialog:
       input_.inputBlocked = true;
-      ServeInputDialogRequest(code, window_);
+      ServeInputRequest(code, argument, window_);
       input_.inputBlocked = false;
       break;
     default:
