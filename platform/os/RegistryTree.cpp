@@ -18,19 +18,8 @@ constexpr std::array<std::string_view, 5> kRootNames = {"HKEY_CLASSES_ROOT", "HK
                                                         "HKEY_LOCAL_MACHINE", "HKEY_USERS",
                                                         "HKEY_CURRENT_CONFIG"};
 
-// ASCII letters to lower case, leaving both bytes of a double-byte character alone (a trail
-// byte may be an ASCII letter).
 std::string Fold(std::string_view text) {
-  std::string folded(text);
-  for (size_t i = 0; i < folded.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(folded[i]);
-    if (IsSjisLeadByte(byte) && i + 1 < folded.size()) {
-      ++i;
-      continue;
-    }
-    if (byte >= 'A' && byte <= 'Z') folded[i] = static_cast<char>(byte - 'A' + 'a');
-  }
-  return folded;
+  return FoldSjisAscii(text);
 }
 
 // Splits at backslashes that are characters of their own (0x5C is also a valid trail byte).

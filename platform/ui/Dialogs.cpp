@@ -27,8 +27,8 @@ ControlRect PixelsOf(int32_t x, int32_t y, int32_t width, int32_t height) {
           DialogUnitsToPixelsY(height)};
 }
 
-Hwnd CreateChild(WindowSystem& system, Hwnd parent, const char* className, const std::string& text,
-                 int32_t id, const ControlRect& at, uint32_t style, uint32_t exStyle) {
+WindowCreate CreateAt(const char* className, const std::string& text, const ControlRect& at,
+                      uint32_t style) {
   WindowCreate create;
   create.className = className;
   create.title = text;
@@ -36,7 +36,13 @@ Hwnd CreateChild(WindowSystem& system, Hwnd parent, const char* className, const
   create.y = at.y;
   create.width = at.width;
   create.height = at.height;
-  create.style = style | WS_CHILD | WS_VISIBLE;
+  create.style = style;
+  return create;
+}
+
+Hwnd CreateChild(WindowSystem& system, Hwnd parent, const char* className, const std::string& text,
+                 int32_t id, const ControlRect& at, uint32_t style, uint32_t exStyle) {
+  WindowCreate create = CreateAt(className, text, at, style | WS_CHILD | WS_VISIBLE);
   create.exStyle = exStyle;
   create.parent = parent;
   create.id = id;

@@ -12,9 +12,8 @@
 #include "engine/shell/HeadlessWindow.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/controls/RichEditModel.h"
+#include "tests/engine/script/AssembledRun.h"
 #include "tests/engine/script/ScriptTestFixture.h"
-#include "tools/ScriptImageFile.h"
-#include "tools/asm/ScriptAssembler.h"
 
 namespace ui = kvr::ui;
 
@@ -47,19 +46,7 @@ class InputBoxCommandTest : public ScriptTest {
 
   ui::WindowSystem& system() { return window_.System(); }
 
-  // Assembles the source (UTF-8) as "t.spt", runs it and answers its returned int.
-  int32_t Run(const std::string& body) {
-    kvr::tools::AsmOptions options;
-    options.fileName = "t.kvs";
-    kvr::tools::AsmError error;
-    const auto output = kvr::tools::ScriptAssembler::Assemble(body, options, &error);
-    EXPECT_TRUE(output) << error.Format();
-    if (!output) return -1;
-    if (Script* old = Runtime().scripts.Find("t.spt")) Runtime().scripts.Erase(old);
-    source.files["t.spt"] = kvr::tools::ScriptImageFile::Script(output->script, output->debugMode);
-    RunScript("t.spt");
-    return Runtime().stateStack.current.resultInt;
-  }
+  int32_t Run(const std::string& body) { return RunAssembled(source, body); }
 
   // Runs a function on the window thread, where the boxes' models live.
   template <typename F>
@@ -248,14 +235,8 @@ using InputBoxCommandDeathTest = ScriptTest;
 
 TEST_F(InputBoxCommandDeathTest, ABoxIndexOutsideTheTableEndsTheEngine) {
   InstallEditInputCommand(0);
-  kvr::tools::AsmOptions options;
-  options.fileName = "t.kvs";
-  kvr::tools::AsmError error;
-  const auto output =
-      kvr::tools::ScriptAssembler::Assemble("EditInput.CreateBox(256)\n", options, &error);
-  ASSERT_TRUE(output);
-  source.files["t.spt"] = kvr::tools::ScriptImageFile::Script(output->script, output->debugMode);
-  EXPECT_EXIT(RunScript("t.spt"), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(RunAssembled(source, "EditInput.CreateBox(256)\n"), ::testing::ExitedWithCode(255),
+              "");
   std::ifstream report(folder / "Debug" / "err.txt", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(report)), {});
   EXPECT_NE(text.find(Sjis("現在の値は 256 です。")), std::string::npos)
