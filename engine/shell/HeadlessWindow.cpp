@@ -17,7 +17,7 @@ intptr_t HeadlessWindow::Procedure(ui::Hwnd window, uint32_t message, uintptr_t 
   if (message == ui::WM_USER && ServeInputRequest(static_cast<uint32_t>(wParam), lParam, window)) {
     return 0;
   }
-  return ui::WindowSystem::Dispatching()->DefWindowProc(window, message, wParam, lParam);
+  return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
 }
 
 HeadlessWindow::HeadlessWindow() {
@@ -25,6 +25,7 @@ HeadlessWindow::HeadlessWindow() {
   std::promise<void> ready;
   thread_ = std::thread([this, &ready] {
     system_ = std::make_unique<ui::WindowSystem>(host_);
+    ui::WindowSystem::SetCurrent(system_.get());
     system_->RegisterClass(kClassName, &Procedure);
     ui::WindowCreate create;
     create.className = kClassName;
@@ -32,7 +33,6 @@ HeadlessWindow::HeadlessWindow() {
     create.width = 640;
     create.height = 480;
     mainWindow_ = system_->CreateWindow(create);
-    ui::WindowSystem::SetCurrent(system_.get());
     ready.set_value();
     system_->RunBlockingLoop();
   });

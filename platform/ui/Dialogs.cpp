@@ -289,7 +289,7 @@ intptr_t SheetCommand(WindowSystem& system, Hwnd window, Sheet& sheet, uint32_t 
 }
 
 intptr_t SheetProc(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  WindowSystem& system = *WindowSystem::Dispatching();
+  WindowSystem& system = *WindowSystem::Current();
   Sheet* sheet = SheetOf(system, window);
   if (sheet == nullptr) return 0;
   switch (message) {
@@ -410,7 +410,7 @@ namespace {
 
 // The browser's window while its callback runs: it keeps the folder asked for.
 intptr_t BrowserProc(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  WindowSystem& system = *WindowSystem::Dispatching();
+  WindowSystem& system = *WindowSystem::Current();
   if (message == BFFM_SETSELECTIONA && wParam != 0 && lParam != 0) {
     system.SetWindowText(window, reinterpret_cast<const char*>(lParam));
     return 1;

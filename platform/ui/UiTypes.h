@@ -70,7 +70,7 @@ enum : uint32_t {
   WM_LBUTTONDBLCLK,
   WM_GETDLGCODE,  // wParam: the key of the key message being routed
   WM_ENABLE,
-  WM_IME_CHAR,    // wParam: a Shift-JIS character (single byte, or lead << 8 | trail)
+  WM_IME_CHAR,  // wParam: a Shift-JIS character (single byte, or lead << 8 | trail)
 };
 
 struct WindowRect {

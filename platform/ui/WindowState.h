@@ -16,7 +16,8 @@ class WindowState {
   virtual ~WindowState() = default;
 };
 
-using WindowStateFactory = std::unique_ptr<WindowState> (*)(Hwnd window,
+class WindowSystem;
+using WindowStateFactory = std::unique_ptr<WindowState> (*)(WindowSystem& system, Hwnd window,
                                                             const WindowCreate& create);
 
 }  // namespace kvr::ui

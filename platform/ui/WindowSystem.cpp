@@ -42,27 +42,9 @@ struct WindowSystem::PendingSend {
 
 namespace {
 std::atomic<WindowSystem*> gCurrent{nullptr};
-thread_local WindowSystem* tDispatching = nullptr;
-
-// Marks this thread as dispatching for a system while a procedure runs.
-class DispatchScope {
- public:
-  explicit DispatchScope(WindowSystem* system) : saved_(tDispatching) { tDispatching = system; }
-  ~DispatchScope() { tDispatching = saved_; }
-  DispatchScope(const DispatchScope&) = delete;
-  DispatchScope& operator=(const DispatchScope&) = delete;
-
- private:
-  WindowSystem* saved_;
-};
-
 }  // namespace
 
 void RegisterStandardClasses(WindowSystem& system);
-
-WindowSystem* WindowSystem::Dispatching() {
-  return tDispatching != nullptr ? tDispatching : gCurrent.load();
-}
 
 WindowSystem* WindowSystem::Current() {
   return gCurrent.load();
@@ -164,8 +146,7 @@ Hwnd WindowSystem::CreateWindow(const WindowCreate& create) {
   }
   if (factory != nullptr) {
     // Created outside the lock: a factory may ask the system about the window.
-    DispatchScope scope(this);
-    auto state = factory(handle, create);
+    auto state = factory(*this, handle, create);
     std::lock_guard lock(mutex_);
     if (Window* w = Find(handle)) w->state = std::move(state);
   }
@@ -400,7 +381,6 @@ intptr_t WindowSystem::DispatchMessage(const Msg& msg) {
     if (w == nullptr) return 0;
     proc = w->proc;
   }
-  DispatchScope scope(this);
   if (proc == nullptr) return DefWindowProc(msg.window, msg.message, msg.wParam, msg.lParam);
   return proc(msg.window, msg.message, msg.wParam, msg.lParam);
 }
@@ -984,7 +964,8 @@ std::optional<std::string> WindowSystem::ShowFolderDialog(const FolderDialogRequ
 
 uintptr_t WindowSystem::CreateBitmap(BitmapData bitmap) {
   if (bitmap.width <= 0 || bitmap.height <= 0 ||
-      bitmap.pixels.size() != static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height)) {
+      bitmap.pixels.size() !=
+          static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height)) {
     return 0;
   }
   std::lock_guard lock(mutex_);

@@ -74,12 +74,9 @@ class WindowSystem {
 
   // Window classes: a window created without a procedure takes its class's; a class with a
   // state factory gives each of its windows a state. The standard controls and the dialog
-  // class are registered by the constructor.
+  // class are registered by the constructor; their procedures serve the current system.
   bool RegisterClass(const std::string& className, WindowProc proc,
                      WindowStateFactory factory = nullptr);
-  // The window system dispatching a message on this thread, else Current(): the controls'
-  // procedures reach their system through it.
-  static WindowSystem* Dispatching();
 
   // Windows. Create sends WM_CREATE before it returns; Destroy sends WM_DESTROY.
   Hwnd CreateWindow(const WindowCreate& create);

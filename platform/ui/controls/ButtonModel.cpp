@@ -7,7 +7,8 @@
 
 namespace kvr::ui {
 
-ButtonModel::ButtonModel(Hwnd window, uint32_t style) : ControlState(window), style_(style) {}
+ButtonModel::ButtonModel(WindowSystem& system, Hwnd window, uint32_t style)
+    : ControlState(system, window), style_(style) {}
 
 bool ButtonModel::Checkable() const {
   const uint32_t type = Type();

@@ -9,7 +9,7 @@ namespace kvr::ui {
 // automatic radio buttons check themselves and clear the others of their group.
 class ButtonModel : public ControlState {
  public:
-  ButtonModel(Hwnd window, uint32_t style);
+  ButtonModel(WindowSystem& system, Hwnd window, uint32_t style);
 
   intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 

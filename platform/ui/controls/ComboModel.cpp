@@ -5,7 +5,8 @@
 
 namespace kvr::ui {
 
-ComboModel::ComboModel(Hwnd window, uint32_t style) : ControlState(window), style_(style) {}
+ComboModel::ComboModel(WindowSystem& system, Hwnd window, uint32_t style)
+    : ControlState(system, window), style_(style) {}
 
 intptr_t ComboModel::Insert(intptr_t index, const char* text) {
   if (text == nullptr) return CB_ERR;

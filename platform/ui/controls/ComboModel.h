@@ -16,7 +16,7 @@ class ComboModel : public ControlState {
     intptr_t data = 0;
   };
 
-  ComboModel(Hwnd window, uint32_t style);
+  ComboModel(WindowSystem& system, Hwnd window, uint32_t style);
 
   intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 

@@ -7,7 +7,7 @@
 
 namespace kvr::ui {
 
-ControlState::ControlState(Hwnd window) : window_(window), system_(*WindowSystem::Dispatching()) {}
+ControlState::ControlState(WindowSystem& system, Hwnd window) : window_(window), system_(system) {}
 
 intptr_t ControlState::Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {

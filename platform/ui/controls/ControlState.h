@@ -15,7 +15,7 @@ class WindowSystem;
 // procedure hands it every message.
 class ControlState : public WindowState {
  public:
-  explicit ControlState(Hwnd window);
+  ControlState(WindowSystem& system, Hwnd window);
 
   Hwnd Window() const { return window_; }
   WindowSystem& System() const { return system_; }

@@ -4,7 +4,8 @@
 
 namespace kvr::ui {
 
-DialogState::DialogState(Hwnd window, uint32_t) : ControlState(window) {}
+DialogState::DialogState(WindowSystem& system, Hwnd window, uint32_t)
+    : ControlState(system, window) {}
 
 intptr_t DialogState::Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (message == DM_SETMSGRESULT) {

@@ -16,7 +16,7 @@ struct DialogOutcome {
 // the answer that the procedure gives to the message being served (DM_SETMSGRESULT).
 class DialogState : public ControlState {
  public:
-  DialogState(Hwnd window, uint32_t style);
+  DialogState(WindowSystem& system, Hwnd window, uint32_t style);
 
   intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 

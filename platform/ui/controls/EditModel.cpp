@@ -2,8 +2,8 @@
 
 namespace kvr::ui {
 
-EditModel::EditModel(Hwnd window, uint32_t style, const std::string& title)
-    : TextControl(window, style, kInitialLimit) {
+EditModel::EditModel(WindowSystem& system, Hwnd window, uint32_t style, const std::string& title)
+    : TextControl(system, window, style, kInitialLimit) {
   text_.Replace(0, 0, TextBuffer::Decode(title), 0);
 }
 

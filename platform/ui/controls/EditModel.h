@@ -9,7 +9,7 @@ namespace kvr::ui {
 class EditModel : public TextControl {
  public:
   static constexpr size_t kInitialLimit = 30000;
-  EditModel(Hwnd window, uint32_t style, const std::string& title);
+  EditModel(WindowSystem& system, Hwnd window, uint32_t style, const std::string& title);
 
  protected:
   void AfterChange() override;

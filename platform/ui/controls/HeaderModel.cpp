@@ -2,7 +2,8 @@
 
 namespace kvr::ui {
 
-HeaderModel::HeaderModel(Hwnd window, uint32_t) : ControlState(window) {}
+HeaderModel::HeaderModel(WindowSystem& system, Hwnd window, uint32_t)
+    : ControlState(system, window) {}
 
 intptr_t HeaderModel::Insert(uintptr_t position, const HeaderItemRecord* record) {
   if (record == nullptr) return -1;

@@ -17,7 +17,7 @@ class HeaderModel : public ControlState {
     int32_t width = 0;
   };
 
-  HeaderModel(Hwnd window, uint32_t style);
+  HeaderModel(WindowSystem& system, Hwnd window, uint32_t style);
 
   intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 

@@ -18,7 +18,7 @@ constexpr uint32_t kUnchecked = 0x1000u;
 
 }  // namespace
 
-ListModel::ListModel(Hwnd window, uint32_t) : ControlState(window) {}
+ListModel::ListModel(WindowSystem& system, Hwnd window, uint32_t) : ControlState(system, window) {}
 
 const std::string& ListModel::Cell(size_t row, size_t column) const {
   if (row >= rows_.size() || column >= rows_[row].cells.size()) return kNoText;

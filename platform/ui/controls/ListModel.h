@@ -29,7 +29,7 @@ class ListModel : public ControlState {
     int32_t image = 0;
   };
 
-  ListModel(Hwnd window, uint32_t style);
+  ListModel(WindowSystem& system, Hwnd window, uint32_t style);
 
   intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 

@@ -6,8 +6,9 @@
 
 namespace kvr::ui {
 
-RichEditModel::RichEditModel(Hwnd window, uint32_t style, const std::string& title)
-    : TextControl(window, style, kInitialLimit) {
+RichEditModel::RichEditModel(WindowSystem& system, Hwnd window, uint32_t style,
+                             const std::string& title)
+    : TextControl(system, window, style, kInitialLimit) {
   text_.Replace(0, 0, Normalize(TextBuffer::Decode(title)), kAutoColor);
 }
 

@@ -13,7 +13,7 @@ class RichEditModel : public TextControl {
   static constexpr uint32_t kDefaultBackground = 0x00FFFFFFu;
   static constexpr size_t kInitialLimit = 32767;
 
-  RichEditModel(Hwnd window, uint32_t style, const std::string& title);
+  RichEditModel(WindowSystem& system, Hwnd window, uint32_t style, const std::string& title);
 
   intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 

@@ -20,7 +20,7 @@ namespace {
 // Every message of a control's window goes to its model.
 template <typename M>
 intptr_t ControlProc(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  WindowSystem* system = WindowSystem::Dispatching();
+  WindowSystem* system = WindowSystem::Current();
   if (system == nullptr) return 0;
   M* model = system->State<M>(window);
   if (model == nullptr) return system->DefWindowProc(window, message, wParam, lParam);
@@ -28,13 +28,15 @@ intptr_t ControlProc(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t l
 }
 
 template <typename M>
-std::unique_ptr<WindowState> MakeModel(Hwnd window, const WindowCreate& create) {
-  return std::make_unique<M>(window, create.style);
+std::unique_ptr<WindowState> MakeModel(WindowSystem& system, Hwnd window,
+                                       const WindowCreate& create) {
+  return std::make_unique<M>(system, window, create.style);
 }
 
 template <typename M>
-std::unique_ptr<WindowState> MakeTextModel(Hwnd window, const WindowCreate& create) {
-  return std::make_unique<M>(window, create.style, create.title);
+std::unique_ptr<WindowState> MakeTextModel(WindowSystem& system, Hwnd window,
+                                           const WindowCreate& create) {
+  return std::make_unique<M>(system, window, create.style, create.title);
 }
 
 template <typename M>

@@ -4,7 +4,8 @@
 
 namespace kvr::ui {
 
-StaticModel::StaticModel(Hwnd window, uint32_t style) : ControlState(window), style_(style) {}
+StaticModel::StaticModel(WindowSystem& system, Hwnd window, uint32_t style)
+    : ControlState(system, window), style_(style) {}
 
 intptr_t StaticModel::Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {

@@ -8,7 +8,7 @@ namespace kvr::ui {
 // the picture set with STM_SETICON or STM_SETIMAGE (a bitmap of the window system).
 class StaticModel : public ControlState {
  public:
-  StaticModel(Hwnd window, uint32_t style);
+  StaticModel(WindowSystem& system, Hwnd window, uint32_t style);
 
   intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 

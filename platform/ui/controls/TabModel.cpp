@@ -4,7 +4,8 @@
 
 namespace kvr::ui {
 
-TabModel::TabModel(Hwnd window, uint32_t style) : ControlState(window), style_(style) {}
+TabModel::TabModel(WindowSystem& system, Hwnd window, uint32_t style)
+    : ControlState(system, window), style_(style) {}
 
 WindowRect TabModel::Adjust(WindowRect rect, bool larger) const {
   const int32_t sign = larger ? -1 : 1;

@@ -20,7 +20,7 @@ class TabModel : public ControlState {
     intptr_t param = 0;
   };
 
-  TabModel(Hwnd window, uint32_t style);
+  TabModel(WindowSystem& system, Hwnd window, uint32_t style);
 
   intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 

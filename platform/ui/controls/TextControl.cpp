@@ -22,8 +22,8 @@ intptr_t PackSelection(size_t start, size_t end) {
 
 }  // namespace
 
-TextControl::TextControl(Hwnd window, uint32_t style, size_t limit)
-    : ControlState(window), style_(style), limit_(limit) {
+TextControl::TextControl(WindowSystem& system, Hwnd window, uint32_t style, size_t limit)
+    : ControlState(system, window), style_(style), limit_(limit) {
   readOnly_ = (style & ES_READONLY) != 0;
 }
 

@@ -21,7 +21,7 @@ class TextControl : public ControlState {
   static constexpr int32_t kCharWidth = 8;
   static constexpr int32_t kLineHeight = 16;
 
-  TextControl(Hwnd window, uint32_t style, size_t limit);
+  TextControl(WindowSystem& system, Hwnd window, uint32_t style, size_t limit);
 
   intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 

@@ -6,7 +6,8 @@
 
 namespace kvr::ui {
 
-TrackbarModel::TrackbarModel(Hwnd window, uint32_t style) : ControlState(window), style_(style) {}
+TrackbarModel::TrackbarModel(WindowSystem& system, Hwnd window, uint32_t style)
+    : ControlState(system, window), style_(style) {}
 
 void TrackbarModel::Clamp() {
   pos_ = std::clamp(pos_, min_, std::max(min_, max_));

@@ -11,7 +11,7 @@ namespace kvr::ui {
 // TB_ENDTRACK when it ends, then NM_RELEASEDCAPTURE.
 class TrackbarModel : public ControlState {
  public:
-  TrackbarModel(Hwnd window, uint32_t style);
+  TrackbarModel(WindowSystem& system, Hwnd window, uint32_t style);
 
   intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 

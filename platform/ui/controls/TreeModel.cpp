@@ -25,7 +25,8 @@ bool TextBefore(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-TreeModel::TreeModel(Hwnd window, uint32_t style) : ControlState(window), style_(style) {}
+TreeModel::TreeModel(WindowSystem& system, Hwnd window, uint32_t style)
+    : ControlState(system, window), style_(style) {}
 
 const TreeModel::Node* TreeModel::Find(TreeHandle item) const {
   const auto it = nodes_.find(item);

@@ -32,7 +32,7 @@ class TreeModel : public ControlState {
     int32_t selectedImage = 0;
   };
 
-  TreeModel(Hwnd window, uint32_t style);
+  TreeModel(WindowSystem& system, Hwnd window, uint32_t style);
 
   intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
