@@ -42,12 +42,17 @@ class ExpressionEvaluator {
       if (o.variable->elements.empty() || !o.variable->elements[0]) return o;
       o.element = o.variable->elements[0];
     }
-    int32_t& x = *o.element;
-    const int32_t r = form.immediate;
+    ComputeIntForm(*o.element, form.op, form.immediate, o);
+    return o;
+  }
+
+  // The int form's operator applied to its element: an assignment writes it and gives its new
+  // value, a comparison gives its truth (0 or 1).
+  static void ComputeIntForm(int32_t& x, int8_t op, int32_t r, IntFormOutcome& o) {
     auto wrap = [](int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); };
     using Op = spt::OperatorCode;
     o.comparison = true;
-    switch (static_cast<Op>(form.op)) {
+    switch (static_cast<Op>(op)) {
       case Op::Assign:
         x = r;
         o.comparison = false;
@@ -80,7 +85,6 @@ class ExpressionEvaluator {
         break;
     }
     if (!o.comparison) o.value = x;
-    return o;
   }
 
   // The truth of a computed int form as a condition: a comparison gives a bool of 0 or 1, an

@@ -141,12 +141,7 @@ void GlobalCommand::Return() {
     result = ExecuteResult::Return;
     return;
   }
-  const ArgumentValue& a = arguments[0];
-  StateRecord& r = Runtime().stateStack.current;
-  r.resultInt = a.Is(spt::ValueType::Int) ? a.intValue : 0;
-  r.resultStatus = a.Is(spt::ValueType::Bool) ? a.boolValue : false;
-  r.resultFloat = a.Is(spt::ValueType::Float) ? a.floatValue : 0.0f;
-  r.resultString = a.Is(spt::ValueType::String) ? a.stringValue : std::string();
+  Runtime().stateStack.current.SetFromReturn(arguments[0]);
   result = ExecuteResult::Return;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/script/ArgumentValue.h"
 #include "engine/script/RuntimeError.h"
+#include "engine/script/ScriptArithmetic.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/TextToNumber.h"
 #include "engine/script/VariableTable.h"
@@ -17,6 +18,7 @@ namespace {
 
 using spt::ValueType;
 using Op = spt::OperatorCode;
+using namespace arith;
 
 constexpr int kInt = static_cast<int>(ValueType::Int);
 constexpr int kBool = static_cast<int>(ValueType::Bool);
@@ -28,47 +30,6 @@ constexpr int kPoint = static_cast<int>(ValueType::Point);
 
 constexpr int Pair(int l, int r) {
   return l * 16 + r;
-}
-
-// Float to int, truncating toward zero; NaN gives 0 and values beyond the int range saturate.
-int32_t Trunc(float f) {
-  if (std::isnan(f)) return 0;
-  if (f >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  if (f <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(f);
-}
-
-int32_t Wrap(int64_t v) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
-int32_t AddWrap(int32_t a, int32_t b) {
-  return Wrap(int64_t{a} + b);
-}
-int32_t SubWrap(int32_t a, int32_t b) {
-  return Wrap(int64_t{a} - b);
-}
-int32_t MulWrap(int32_t a, int32_t b) {
-  return Wrap(int64_t{a} * b);
-}
-// Truncating division; the most negative value divided by -1 wraps to itself.
-int32_t DivWrap(int32_t a, int32_t b) {
-  return Wrap(int64_t{a} / b);
-}
-int32_t RemWrap(int32_t a, int32_t b) {
-  return static_cast<int32_t>(int64_t{a} % b);
-}
-
-uint8_t Nz(int64_t v) {
-  return v != 0 ? 1 : 0;
-}
-uint8_t Nz(float v) {
-  return v != 0.0f ? 1 : 0;
-}
-bool TruthInt(int32_t v) {
-  return v >= 1;
-}
-bool TruthFloat(float v) {
-  return v >= 1.0f;
 }
 
 int32_t Elapsed(const TimerValue& t) {
@@ -83,12 +44,6 @@ void RemoveAll(std::string& s, const std::string& what) {
     out.append(s, pos, hit - pos);
   out.append(s, pos, std::string::npos);
   s = std::move(out);
-}
-
-template <ValueType VT>
-[[noreturn]] void ArrayRangeError(const Variable<VT>& v, int64_t index) {
-  FatalRuntimeError(Msg(RuntimeMessage::ArrayRange), v.name.c_str(),
-                    static_cast<int>(std::clamp<int64_t>(index, INT32_MIN, INT32_MAX)), v.count);
 }
 
 bool IsNumeric(int t) {
@@ -528,16 +483,16 @@ bool Operand::IntegerOnly(int32_t op, const Operand* right, bool) {
   const int32_t l = I(), r = right->I();
   switch (code) {
     case Op::ShiftLeftAssign:
-      I() = Wrap(static_cast<int64_t>(static_cast<uint32_t>(l) << (r & 31)));
+      I() = ShiftLeftWrap(l, r);
       return false;
     case Op::ShiftRightAssign:
-      I() = l >> (r & 31);
+      I() = arith::ShiftRight(l, r);
       return false;
     case Op::ShiftLeft:
-      MakeInt(Wrap(static_cast<int64_t>(static_cast<uint32_t>(l) << (r & 31))));
+      MakeInt(ShiftLeftWrap(l, r));
       return false;
     case Op::ShiftRight:
-      MakeInt(l >> (r & 31));
+      MakeInt(arith::ShiftRight(l, r));
       return false;
     case Op::RemainderAssign:
       if (r == 0) {

@@ -1,12 +1,15 @@
 #include "engine/script/Script.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
 #include <thread>
 
 #include "engine/script/Command.h"
 #include "engine/script/ExpressionEvaluator.h"
 #include "engine/script/RuntimeError.h"
+#include "engine/script/ScriptArithmetic.h"
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptImageReader.h"
 #include "engine/script/ScriptRuntime.h"
@@ -99,6 +102,8 @@ bool Script::LoadImage(std::span<uint8_t> image, const VariableTable& globals, b
     return false;
   }
   for (Statement& st : statements) ClassifyInline(st, *this);
+  PrepareParameters();
+  PrepareFastForms(globals);
   Reset();
   current = 0;
   return true;
@@ -109,21 +114,267 @@ void Script::Unload() {
   arguments.clear();
   labels.clear();
   held_.clear();
+  fast_.clear();
+  compiled_.clear();
+  steps_.clear();
+  firstArgumentForm_.clear();
+  argumentForms_.clear();
+  calls_.clear();
+  parameters_.clear();
   Clear();
   statements.clear();
   current = 0;
 }
 
+// ---- Compiled forms ---------------------------------------------------------------------------
+
+namespace {
+
+// An argument form that stands for an empty argument (no tokens: nothing to evaluate).
+constexpr int32_t kEmptyArgument = -2;
+
+bool ComparisonOperator(int8_t op) {
+  using Op = spt::OperatorCode;
+  switch (static_cast<Op>(op)) {
+    case Op::Assign:
+    case Op::AddAssign:
+    case Op::SubtractAssign:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// `x op r` as a range of x: [low, low + span], or its complement when inverted.
+void ComparisonRange(int8_t op, int32_t r, int32_t& low, uint32_t& span, bool& inverted) {
+  using Op = spt::OperatorCode;
+  constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  const auto range = [&](int32_t from, int32_t to, bool invert) {
+    low = from;
+    span = static_cast<uint32_t>(to) - static_cast<uint32_t>(from);
+    inverted = invert;
+  };
+  switch (static_cast<Op>(op)) {
+    case Op::Less:  // x < r: [min, r - 1], nothing when r is the minimum
+      r == kMin ? range(kMin, kMax, true) : range(kMin, r - 1, false);
+      break;
+    case Op::LessEqual:
+      range(kMin, r, false);
+      break;
+    case Op::Greater:  // x > r: [r + 1, max], nothing when r is the maximum
+      r == kMax ? range(kMin, kMax, true) : range(r + 1, kMax, false);
+      break;
+    case Op::GreaterEqual:
+      range(r, kMax, false);
+      break;
+    case Op::Equal:
+      range(r, r, false);
+      break;
+    default:  // NotEqual
+      range(r, r, true);
+      break;
+  }
+}
+
+bool InRange(int32_t x, int32_t low, uint32_t span, bool inverted) {
+  return (static_cast<uint32_t>(x) - static_cast<uint32_t>(low) <= span) != inverted;
+}
+
+// The truth of an int form as a condition of `rule` (an assignment writes its variable).
+bool IntFormHolds(int32_t& x, int8_t op, int32_t r, CompiledExpression::ConditionRule rule) {
+  ExpressionEvaluator::IntFormOutcome o;
+  ExpressionEvaluator::ComputeIntForm(x, op, r, o);
+  return ExpressionEvaluator::IntFormTruth(o, rule == CompiledExpression::ConditionRule::kBoolIf);
+}
+
+}  // namespace
+
+void Script::PrepareFastForms(const VariableTable& globals) {
+  globalsGeneration_ = globals.Generation();
+  const size_t n = statements.size();
+  // One more: the end, where a run of fast statements stops.
+  fast_.assign(n + 1, FastStatement{});
+  compiled_.clear();
+  steps_.clear();
+  firstArgumentForm_.assign(n, -1);
+  argumentForms_.clear();
+  calls_.clear();
+  for (size_t i = 0; i < n; ++i) {
+    const auto& args = statements[i].arguments;
+    if (args.empty()) continue;
+    firstArgumentForm_[i] = static_cast<int32_t>(argumentForms_.size());
+    for (const TokenList& tokens : args) {
+      int32_t form = kEmptyArgument;
+      if (!tokens.empty()) {
+        CompiledExpression e;
+        form =
+            e.Compile(tokens, *this, globals, steps_) ? static_cast<int32_t>(compiled_.size()) : -1;
+        if (form >= 0) compiled_.push_back(e);
+      }
+      argumentForms_.push_back(form);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) fast_[i] = FastFormOf(static_cast<int32_t>(i), globals);
+  // A step of a variable followed by a condition on it, run as one.
+  for (size_t i = 0; i + 1 < n; ++i) {
+    FastStatement& step = fast_[i];
+    const FastStatement& test = fast_[i + 1];
+    if ((step.kind == FastKind::kIntAdd || step.kind == FastKind::kIntSubtract) && step.next == 1 &&
+        test.kind == FastKind::kIntIf && test.element == step.element) {
+      step.kind = step.kind == FastKind::kIntAdd ? FastKind::kIntAddIf : FastKind::kIntSubIf;
+      step.low = test.low;
+      step.span = test.span;
+      step.inverted = test.inverted;
+      step.next2 = test.next;
+    }
+  }
+  for (CompiledExpression& e : compiled_) e.Attach(steps_);
+}
+
+bool Script::RunsCompiled(int32_t index) const {
+  return index >= 0 && static_cast<size_t>(index) < fast_.size() &&
+         fast_[index].kind != FastKind::kNone;
+}
+
+bool Script::ArgumentIsCompiled(int32_t index, int32_t argument) const {
+  if (index < 0 || static_cast<size_t>(index) >= firstArgumentForm_.size()) return false;
+  const int32_t first = firstArgumentForm_[index];
+  if (first < 0 || argument < 0 ||
+      static_cast<size_t>(argument) >= statements[index].arguments.size())
+    return false;
+  return argumentForms_[first + argument] >= 0;
+}
+
+bool Script::ArgumentsCompiled(int32_t index) const {
+  const size_t n = statements[index].arguments.size();
+  if (n == 0) return true;
+  const int32_t first = firstArgumentForm_[index];
+  for (size_t i = 0; i < n; ++i)
+    if (argumentForms_[first + i] == -1) return false;
+  return true;
+}
+
+Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& globals) {
+  const Statement& st = statements[index];
+  FastStatement f;
+  // Every position a fast statement moves to is checked here, once.
+  const auto reaches = [this, index](int64_t offset) { return IsPosition(index + offset); };
+  const int32_t following = st.next != 0 ? st.next : 1;
+  const bool noArguments = st.arguments.empty();
+  // The statement's own expression compiled for a condition or an Expression statement.
+  const auto compile = [&](bool condition) {
+    CompiledExpression e;
+    if (!e.Compile(st.expression, *this, globals, steps_)) return false;
+    const int type = e.ResultType();
+    if (condition && type != static_cast<int>(spt::ValueType::Int) &&
+        type != static_cast<int>(spt::ValueType::Bool) &&
+        type != static_cast<int>(spt::ValueType::Float))
+      return false;
+    f.form = static_cast<int32_t>(compiled_.size());
+    compiled_.push_back(e);
+    return true;
+  };
+  const IntImmediateForm& form = st.expressionForm;
+  // A statement that only moves on.
+  const auto onlyMoves = [](FastKind kind, int32_t offset) {
+    FastStatement plain;
+    plain.kind = kind;
+    plain.next = offset;
+    return plain;
+  };
+  switch (st.opcode) {
+    case spt::op::Parameters:
+      if (noArguments && reaches(following)) f = onlyMoves(FastKind::kNext, following);
+      break;
+    case spt::op::Pass:
+      if (noArguments && reaches(1)) f = onlyMoves(FastKind::kJump, 1);
+      break;
+    case spt::op::Jump:
+    case spt::op::Jump2:
+      if (noArguments && reaches(st.next)) f = onlyMoves(FastKind::kJump, st.next);
+      break;
+    case spt::op::PushResults:
+      if (noArguments && reaches(following)) f = onlyMoves(FastKind::kPushResults, following);
+      break;
+    case spt::op::Expression:
+      if (!noArguments || !reaches(following)) break;
+      f.next = following;
+      if (form.Valid() && form.ownElement != nullptr) {
+        using Op = spt::OperatorCode;
+        // A comparison computes nothing that stays.
+        f.kind = form.op == static_cast<int8_t>(Op::Assign)           ? FastKind::kIntAssign
+                 : form.op == static_cast<int8_t>(Op::AddAssign)      ? FastKind::kIntAdd
+                 : form.op == static_cast<int8_t>(Op::SubtractAssign) ? FastKind::kIntSubtract
+                                                                      : FastKind::kNext;
+        f.op = form.op;
+        f.immediate = form.immediate;
+        f.element = form.ownElement;
+      } else if (compile(false)) {
+        f.kind = FastKind::kExpression;
+      }
+      break;
+    case spt::op::If:
+    case spt::op::If2:
+    case spt::op::IfAny:
+    case spt::op::BoolIf: {
+      if (!noArguments || !reaches(1) || !reaches(st.next)) break;
+      using Rule = CompiledExpression::ConditionRule;
+      f.rule = st.opcode == spt::op::BoolIf  ? Rule::kBoolIf
+               : st.opcode == spt::op::IfAny ? Rule::kIfAny
+                                             : Rule::kIf;
+      f.next = st.next;
+      if (form.Valid() && form.ownElement != nullptr) {
+        f.kind = ComparisonOperator(form.op) ? FastKind::kIntIf : FastKind::kIntIfAssign;
+        ComparisonRange(form.op, form.immediate, f.low, f.span, f.inverted);
+        f.op = form.op;
+        f.immediate = form.immediate;
+        f.element = form.ownElement;
+      } else if (compile(true)) {
+        f.kind = FastKind::kCondition;
+      }
+      break;
+    }
+    case spt::op::Call: {
+      if (!reaches(following) || !ArgumentsCompiled(index)) break;
+      const auto& args = st.arguments;
+      if (args.size() > kMaxFastArguments) break;
+      if (args.empty() || args[0].size() != 1 || args[0][0].kind != spt::kind::ImmediateString)
+        break;
+      FastCall call;
+      call.name = args[0][0].text;
+      call.firstParameter = CountSplitParts(call.name, "%") + 1;
+      f = onlyMoves(FastKind::kCall, following);
+      f.form = static_cast<int32_t>(calls_.size());
+      calls_.push_back(std::move(call));
+      break;
+    }
+    case spt::op::Return:
+      if (ArgumentsCompiled(index)) f.kind = FastKind::kReturn;
+      break;
+    default:
+      break;
+  }
+  return f;
+}
+
 // ---- Arguments --------------------------------------------------------------------------------
 
-bool Script::EvaluateArguments() {
+bool Script::EvaluateArguments(size_t firstArgument) {
   const auto& exprs = statements[current].arguments;
   const size_t n = exprs.size();
   if (n == 0) return false;
   arguments.resize(n);
-  for (size_t i = 0; i < n; ++i) {
+  ScriptRuntime& rt = Runtime();
+  if (rt.compiledForms) RefreshFastForms(rt.globals);
+  const int32_t first = rt.compiledForms ? firstArgumentForm_[current] : -1;
+  for (size_t i = firstArgument; i < n; ++i) {
     arguments[i].Clear();
-    if (!exprs[i].empty()) ExpressionEvaluator::Evaluate(*this, arguments[i], exprs[i]);
+    if (exprs[i].empty()) continue;
+    const int32_t form = first >= 0 ? argumentForms_[first + i] : -1;
+    if (form >= 0)
+      compiled_[form].Evaluate(*this, arguments[i]);
+    else
+      ExpressionEvaluator::Evaluate(*this, arguments[i], exprs[i]);
   }
   return true;
 }
@@ -178,40 +429,111 @@ void BindParameter(Variable<VT>& param, const ArgumentValue& arg) {
     param.SetReference(arg.VariableOf<VT>(), arg.Element<VT>());
     return;
   }
-  if (param.storage.empty()) return;
+  auto* own = param.Own();
+  if (own == nullptr) return;
   if constexpr (VT == Int) {
-    param.storage[0] = arg.intValue;
+    *own = arg.intValue;
   } else if constexpr (VT == Bool) {
-    param.storage[0].Set(arg.boolValue ? 1 : 0);
+    own->Set(arg.boolValue ? 1 : 0);
   } else if constexpr (VT == Float) {
-    param.storage[0] = arg.floatValue;
+    *own = arg.floatValue;
   } else if constexpr (VT == String) {
-    param.storage[0] = arg.stringValue;
+    *own = arg.stringValue;
   } else if constexpr (VT == Rect || VT == Point) {
     // Without an element of the parameter's type the parameter gets the reset value.
     const auto* e = arg.Element<VT>();
-    param.storage[0] = e != nullptr ? *e : ElementOf<VT>{};
+    *own = e != nullptr ? *e : ElementOf<VT>{};
   }
 }
 
 }  // namespace
 
 void Script::BindCallArguments(const std::vector<ArgumentValue>& args, bool nameIsFirst) {
-  if (statements.empty()) return;
   size_t position = nameIsFirst ? 0 : 1;
   const std::string_view nameText =
       position < args.size() ? std::string_view(args[position].stringValue) : std::string_view();
   position += CountSplitParts(nameText, "%") + 1;
+  BindParameters(args, position);
+}
+
+void Script::BindParameters(const std::vector<ArgumentValue>& args, size_t position) {
   static const ArgumentValue kEmpty;
-  for (const ExpressionToken& t : statements[0].expression) {
+  for (const Parameter& p : parameters_) {
     const ArgumentValue& arg = position < args.size() ? args[position] : kEmpty;
     ++position;
-    if (t.kind < 0 || t.kind >= spt::kValueTypeCount) continue;
-    VisitValueType(static_cast<spt::ValueType>(t.kind), [&]<spt::ValueType VT>() {
-      auto& vars = Vars<VT>();
-      if (t.index >= 0 && t.index < static_cast<int32_t>(vars.size()))
-        BindParameter(vars[t.index], arg);
-    });
+    if (p.variable != nullptr) p.bind(p.variable, arg);
+  }
+}
+
+void Script::PrepareParameters() {
+  parameters_.clear();
+  hasReferenceParameter_ = false;
+  if (statements.empty()) return;
+  for (const ExpressionToken& t : statements[0].expression) {
+    Parameter p;
+    if (t.kind >= 0 && t.kind < spt::kValueTypeCount) {
+      VisitValueType(static_cast<spt::ValueType>(t.kind), [&]<spt::ValueType VT>() {
+        auto& vars = Vars<VT>();
+        if (t.index < 0 || t.index >= static_cast<int32_t>(vars.size())) return;
+        auto& v = vars[t.index];
+        p.variable = &v;
+        p.bind = [](void* variable, const ArgumentValue& argument) {
+          BindParameter(*static_cast<Variable<VT>*>(variable), argument);
+        };
+        p.own = v.Own();
+        p.type = static_cast<int8_t>(VT);
+        p.reference = v.IsReference();
+        hasReferenceParameter_ = hasReferenceParameter_ || p.reference;
+      });
+    }
+    parameters_.push_back(p);
+  }
+}
+
+void Script::BindParameterValues(const EvaluatedArgument* args, size_t count, size_t position) {
+  using VT = spt::ValueType;
+  for (const Parameter& p : parameters_) {
+    const EvaluatedArgument* a =
+        position < count && args[position].form ? &args[position] : nullptr;
+    ++position;
+    if (p.own == nullptr) continue;
+    // The argument's value when it has the parameter's type (as the record's field of that
+    // type holds it); otherwise the parameter's empty value.
+    const bool same = a != nullptr && a->form->ResultType() == p.type;
+    switch (static_cast<VT>(p.type)) {
+      case VT::Int:
+        *static_cast<int32_t*>(p.own) = same ? a->value.i : 0;
+        break;
+      case VT::Bool:
+        static_cast<BoolCell*>(p.own)->Set(same && (a->value.b & 0xFF) != 0 ? 1 : 0);
+        break;
+      case VT::Float:
+        *static_cast<float*>(p.own) = same ? a->value.f : 0.0f;
+        break;
+      case VT::String: {
+        auto& own = *static_cast<std::string*>(p.own);
+        if (!same) {
+          own.clear();
+        } else if (const std::string* text = a->form->StringImmediate()) {
+          own = *text;
+        } else {
+          own = *static_cast<const std::string*>(a->value.element);
+        }
+        break;
+      }
+      case VT::Rect:  // without an element of its type: the reset value
+        *static_cast<Rect*>(p.own) = same && a->form->ResultIsVariable()
+                                         ? *static_cast<const Rect*>(a->value.element)
+                                         : Rect{};
+        break;
+      case VT::Point:
+        *static_cast<Point*>(p.own) = same && a->form->ResultIsVariable()
+                                          ? *static_cast<const Point*>(a->value.element)
+                                          : Point{};
+        break;
+      default:
+        break;
+    }
   }
 }
 
@@ -285,38 +607,293 @@ bool NothingPending(const ScriptRuntime& rt) {
 
 }  // namespace
 
-bool Script::RunInlineStatements(const ScriptRuntime& rt) {
-  // The position is kept in a register: writes through the variable's element could otherwise
-  // make every statement reload it.
+Script::FastRun Script::RunFastStatements(const ScriptRuntime& rt, ExecuteResult& result) {
+  RefreshFastForms(rt.globals);
+  if (fast_[current].kind == FastKind::kNone) return FastRun::kNone;
+  // The debugger sees every statement: with it, one statement a run.
+  return rt.debugMode ? RunFastLoop<true>(rt, result) : RunFastLoop<false>(rt, result);
+}
+
+// Requests are looked at when the position first moves back and then on every 16th move back
+// (every loop comes by one; a run that stops here goes back through the run loop, which looks at
+// them before each statement). The position stays in a register; `current` is set before the
+// statements that can fail or run other scripts (errors and the debugger report it), and when
+// the run stops.
+template <bool kStepwise>
+Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& result) {
+  const FastStatement* fast = fast_.data();
   int32_t pos = current;
-  const int32_t count = StatementCount();
-  bool ran = false;
-  do {
-    const Statement& st = statements[pos];
-    if (st.expressionForm.statement == InlineStatement::None) break;
-    const auto o = ExpressionEvaluator::RunIntForm(*this, st.expressionForm);
-    if (!o.element) break;
-    int64_t offset = 1;
-    switch (st.expressionForm.statement) {
-      case InlineStatement::Expression:
-        offset = st.next != 0 ? st.next : 1;
+  constexpr int kLookEvery = 16;
+  int untilLook = 1;
+  for (;;) {
+    const FastStatement& f = fast[pos];
+    int32_t next = pos;
+    switch (f.kind) {
+      case FastKind::kNone:  // also the end of the script
+        current = pos;
+        return FastRun::kMoved;
+      case FastKind::kNext:
+      case FastKind::kJump:
+        next = pos + f.next;
         break;
-      case InlineStatement::If:
-      case InlineStatement::IfAny:
-        offset = ExpressionEvaluator::IntFormTruth(o, false) ? 1 : st.next;
+      case FastKind::kIntAssign:
+        *f.element = f.immediate;
+        next = pos + f.next;
         break;
-      default:  // BoolIf
-        offset = ExpressionEvaluator::IntFormTruth(o, true) ? 1 : st.next;
+      case FastKind::kIntAdd:
+        *f.element = arith::AddWrap(*f.element, f.immediate);
+        next = pos + f.next;
+        break;
+      case FastKind::kIntSubtract:
+        *f.element = arith::SubWrap(*f.element, f.immediate);
+        next = pos + f.next;
+        break;
+      case FastKind::kIntIf:
+        next = InRange(*f.element, f.low, f.span, f.inverted) ? pos + 1 : pos + f.next;
+        break;
+      case FastKind::kIntIfAssign:
+        next = IntFormHolds(*f.element, f.op, f.immediate, f.rule) ? pos + 1 : pos + f.next;
+        break;
+      case FastKind::kIntAddIf:
+      case FastKind::kIntSubIf: {
+        int32_t& x = *f.element;
+        x = f.kind == FastKind::kIntAddIf ? arith::AddWrap(x, f.immediate)
+                                          : arith::SubWrap(x, f.immediate);
+        // The debugger sees the condition as a statement of its own.
+        if constexpr (kStepwise) {
+          next = pos + 1;
+        } else {
+          // A branch rather than a select: the next statement's address then does not wait for
+          // the variable (loop conditions are well predicted).
+          if (__builtin_expect(InRange(x, f.low, f.span, f.inverted), 0))
+            next = pos + 2;
+          else
+            next = pos + 1 + f.next2;
+        }
+        break;
+      }
+      case FastKind::kExpression:
+        current = pos;
+        compiled_[f.form].Run(*this);
+        next = pos + f.next;
+        break;
+      case FastKind::kCondition:
+        current = pos;
+        next = compiled_[f.form].Condition(*this, f.rule) ? pos + 1 : pos + f.next;
+        break;
+      case FastKind::kPushResults:
+        current = pos;
+        Runtime().stateStack.Push();
+        next = pos + f.next;
+        break;
+      case FastKind::kCall:
+        current = pos;
+        next = pos + f.next;
+        if (!RunFastCall(f, result)) return FastRun::kEnded;
+        // Compiled anew when the global table changed meanwhile.
+        fast = fast_.data();
+        break;
+      case FastKind::kReturn:
+        current = pos;
+        ReturnFast();
+        result = ExecuteResult::Return;
+        return FastRun::kEnded;
+      default:
+        __builtin_unreachable();  // every kind is above
+    }
+    if constexpr (kStepwise) {
+      current = next;
+      return FastRun::kMoved;
+    }
+    // A position that moves back: every 16th time the requests are looked at.
+    if (next <= pos && --untilLook == 0) {
+      untilLook = kLookEvery;
+      if (!NothingPending(rt)) {
+        current = next;
+        return FastRun::kMoved;
+      }
+    }
+    pos = next;
+  }
+}
+
+void Script::PlanCall(FastCall& call, const Script& callee) const {
+  call.plan.clear();
+  call.planned = false;
+  call.planGlobals = globalsGeneration_;
+  if (callee.hasReferenceParameter_) return;
+  const size_t n = statements[current].arguments.size();
+  const int32_t first = firstArgumentForm_[current];
+  for (size_t i = 1; i < n; ++i) {
+    const int32_t form = argumentForms_[first + i];
+    if (form == kEmptyArgument) continue;
+    const CompiledExpression& e = compiled_[form];
+    if (!e.HasFixedValue() && e.FixedElement() == nullptr && e.StringImmediate() == nullptr) return;
+  }
+  using VT = spt::ValueType;
+  using Bind = FastCall::Bind;
+  size_t position = call.firstParameter;
+  for (const Parameter& p : callee.parameters_) {
+    const int32_t form = position < n ? argumentForms_[first + position] : kEmptyArgument;
+    ++position;
+    if (p.own == nullptr) continue;
+    // The argument's value when it has the parameter's type, otherwise the empty value.
+    const CompiledExpression* e = form != kEmptyArgument && compiled_[form].ResultType() == p.type
+                                      ? &compiled_[form]
+                                      : nullptr;
+    Bind b;
+    b.own = p.own;
+    if (e != nullptr) {
+      b.value = e->FixedValue();
+      b.source =
+          e->StringImmediate() ? static_cast<const void*>(e->StringImmediate()) : e->FixedElement();
+    }
+    switch (static_cast<VT>(p.type)) {
+      case VT::Int:
+        b.how = b.source ? Bind::kCopyInt : Bind::kInt;
+        break;
+      case VT::Bool:
+        b.how = b.source ? Bind::kCopyBool : Bind::kInt;
+        b.value = (b.value & 0xFF) != 0 ? 1 : 0;
+        break;
+      case VT::Float:
+        b.how = b.source ? Bind::kCopyFloat : Bind::kFloat;
+        break;
+      case VT::String:
+        b.how = e ? Bind::kCopyString : Bind::kClearString;
+        break;
+      case VT::Rect:  // without an element of its type: the reset value
+        b.how = b.source ? Bind::kCopyRect : Bind::kClearRect;
+        break;
+      case VT::Point:
+        b.how = b.source ? Bind::kCopyPoint : Bind::kClearPoint;
+        break;
+      default:
+        continue;
+    }
+    call.plan.push_back(b);
+  }
+  call.planned = true;
+}
+
+// As BindParameterValues for arguments that are immediates or owning variables.
+void Script::BindPlanned(const FastCall& call) {
+  using Bind = FastCall::Bind;
+  for (const Bind& b : call.plan) {
+    switch (b.how) {
+      case Bind::kInt:  // an int or a bool's cell
+        *static_cast<int32_t*>(b.own) = b.value;
+        break;
+      case Bind::kCopyInt:
+        *static_cast<int32_t*>(b.own) = *static_cast<const int32_t*>(b.source);
+        break;
+      case Bind::kCopyBool:
+        static_cast<BoolCell*>(b.own)->Set(static_cast<const BoolCell*>(b.source)->Get() != 0 ? 1
+                                                                                              : 0);
+        break;
+      case Bind::kFloat:
+        *static_cast<float*>(b.own) = std::bit_cast<float>(b.value);
+        break;
+      case Bind::kCopyFloat:
+        *static_cast<float*>(b.own) = *static_cast<const float*>(b.source);
+        break;
+      case Bind::kClearString:
+        static_cast<std::string*>(b.own)->clear();
+        break;
+      case Bind::kCopyString:
+        *static_cast<std::string*>(b.own) = *static_cast<const std::string*>(b.source);
+        break;
+      case Bind::kCopyRect:
+        *static_cast<Rect*>(b.own) = *static_cast<const Rect*>(b.source);
+        break;
+      case Bind::kCopyPoint:
+        *static_cast<Point*>(b.own) = *static_cast<const Point*>(b.source);
+        break;
+      case Bind::kClearRect:
+        *static_cast<Rect*>(b.own) = Rect{};
+        break;
+      case Bind::kClearPoint:
+        *static_cast<Point*>(b.own) = Point{};
         break;
     }
-    const int64_t target = int64_t{pos} + offset;
-    if (target < 0 || target > count) [[unlikely]]
-      PositionError(target);
-    pos = static_cast<int32_t>(target);
-    current = pos;
-    ran = true;
-  } while (pos < count && NothingPending(rt));
-  return ran;
+  }
+}
+
+bool Script::RunFastCall(const FastStatement& f, ExecuteResult& result) {
+  ScriptRuntime& rt = Runtime();
+  FastCall& call = calls_[static_cast<size_t>(f.form)];
+  Script* const known = call.script;
+  if (known != nullptr && call.planned && call.generation == rt.scripts.Generation() &&
+      call.planGlobals == globalsGeneration_) {
+    // Arguments that run nothing and cannot fail: the callee is the one found before.
+    if (known->depth != 0) FatalRuntimeError("%s", Msg(RuntimeMessage::RecursiveCall));
+    BindPlanned(call);
+    return FinishFastCall(*known, result);
+  }
+  // Every argument evaluated first, in order (the name, a string immediate, needs nothing).
+  const size_t n = statements[current].arguments.size();
+  const int32_t first = firstArgumentForm_[current];
+  std::array<EvaluatedArgument, kMaxFastArguments> values;
+  for (size_t i = 1; i < n; ++i) {
+    const int32_t form = argumentForms_[first + i];
+    values[i].form = nullptr;
+    if (form < 0) continue;  // an empty argument
+    const CompiledExpression& e = compiled_[form];
+    if (e.Value(*this, values[i].value)) values[i].form = &e;
+  }
+  Script* callee = call.script;
+  if (callee == nullptr || call.generation != rt.scripts.Generation()) {
+    callee = rt.scripts.Load(call.name);
+    call.script = callee;
+    call.generation = rt.scripts.Generation();
+    call.planned = false;
+  }
+  if (callee->depth != 0) FatalRuntimeError("%s", Msg(RuntimeMessage::RecursiveCall));
+  if (!call.planned || call.planGlobals != globalsGeneration_) PlanCall(call, *callee);
+  if (callee->hasReferenceParameter_) {
+    // A reference parameter binds to the argument record's element: the records are made.
+    arguments.resize(n);
+    for (size_t i = 1; i < n; ++i) {
+      arguments[i].Clear();
+      if (values[i].form != nullptr) values[i].form->Store(values[i].value, arguments[i]);
+    }
+    callee->BindParameters(arguments, call.firstParameter);
+  } else {
+    callee->BindParameterValues(values.data(), n, call.firstParameter);
+  }
+  return FinishFastCall(*callee, result);
+}
+
+bool Script::FinishFastCall(Script& callee, ExecuteResult& result) {
+  callee.current = 0;
+  const ExecuteResult r = callee.Run();
+  if (callee.unloadAfterCall) Runtime().scripts.Erase(&callee);
+  if (r == ExecuteResult::Return) return true;
+  result = r;
+  return false;
+}
+
+void Script::ReturnFast() {
+  const size_t n = statements[current].arguments.size();
+  if (n == 0) return;
+  const int32_t first = firstArgumentForm_[current];
+  using VT = spt::ValueType;
+  int type = -1;
+  CompiledExpression::Register value{};
+  const std::string* text = nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t form = argumentForms_[first + i];
+    if (form < 0) continue;
+    CompiledExpression::Register r;
+    const CompiledExpression& e = compiled_[form];
+    if (!e.Value(*this, r) || i != 0) continue;
+    // Only the first argument is returned; the others are evaluated for their effects.
+    type = e.ResultType();
+    value = r;
+    if (type == static_cast<int>(VT::String))
+      text = e.StringImmediate() ? e.StringImmediate() : static_cast<const std::string*>(r.element);
+  }
+  Runtime().stateStack.current.SetReturned(type, value.i, (value.b & 0xFF) != 0, value.f, text);
 }
 
 void Script::MoveNext() {
@@ -326,15 +903,19 @@ void Script::MoveNext() {
 
 ExecuteResult Script::Run() {
   ScriptRuntime& rt = Runtime();
-  BeginProfile();
+  if (rt.debugMode)
+    BeginProfile();
+  else
+    profiling = false;
   if (rt.callStack.size() > ScriptRuntime::kMaxCallDepth)
     FatalRuntimeError("%s", Msg(RuntimeMessage::CallStackOverflow));
   rt.callStack.push_back(this);
   ++depth;
-  const bool savedUninterruptible = rt.uninterruptible;
-  if (!savedUninterruptible) rt.uninterruptible = uninterruptible;
-  const bool savedDebugStep = rt.debugStepEnabled;
-  if (savedDebugStep) rt.debugStepEnabled = !skipDebugger;
+  // The flags are written only when they change (a store to an atomic costs a fence).
+  const bool savedUninterruptible = rt.uninterruptible.load(std::memory_order_relaxed);
+  if (!savedUninterruptible && uninterruptible) rt.uninterruptible = true;
+  const bool savedDebugStep = rt.debugStepEnabled.load(std::memory_order_relaxed);
+  if (savedDebugStep && skipDebugger) rt.debugStepEnabled = false;
 
   ExecuteResult result = ExecuteResult::Return;
   while (rt.runningFlag.load(std::memory_order_relaxed)) {
@@ -362,13 +943,17 @@ ExecuteResult Script::Run() {
       break;
     }
     if (rt.debugMode) DebuggerHook();
-    const Statement& st = statements[current];
-    if (st.expressionForm.statement != InlineStatement::None &&
-        rt.commandTable[static_cast<size_t>(spt::CommandClass::Global)] == rt.stockGlobalCommand &&
-        RunInlineStatements(rt)) {
-      result = ExecuteResult::Stay;
-      continue;  // the positions moved to are checked
+    if (static_cast<size_t>(current) < fast_.size() && fast_[current].kind != FastKind::kNone &&
+        rt.compiledForms &&
+        rt.commandTable[static_cast<size_t>(spt::CommandClass::Global)] == rt.stockGlobalCommand) {
+      const FastRun run = RunFastStatements(rt, result);
+      if (run == FastRun::kEnded) break;
+      if (run == FastRun::kMoved) {
+        result = ExecuteResult::Stay;
+        continue;  // the positions moved to were checked at load
+      }
     }
+    const Statement& st = statements[current];
     result = rt.CommandOf(st.opcode).Execute(*this);
     if (result == ExecuteResult::Stay) {
       // The common case after a jump: nothing to do but the position check below.
@@ -403,7 +988,7 @@ ExecuteResult Script::Run() {
   }
   keepParameters_ = false;
   held_.clear();
-  EndProfile(result);
+  if (rt.debugMode) EndProfile(result);
   --depth;
   rt.callStack.pop_back();
   return result;

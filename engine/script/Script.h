@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/script/ArgumentValue.h"
+#include "engine/script/CompiledExpression.h"
 #include "engine/script/ExecuteResult.h"
 #include "engine/script/Statement.h"
 #include "engine/script/VariableTable.h"
@@ -63,8 +64,9 @@ class Script : public VariableTable {
   ExecuteResult Run();
   ExecuteResult DispatchCommand();
   // Evaluates the current statement's argument expressions into `arguments`; false when the
-  // statement has none (the list is left as it was).
-  bool EvaluateArguments();
+  // statement has none (the list is left as it was). From `first` on: the ones before it keep
+  // what they held.
+  bool EvaluateArguments(size_t first = 0);
   // Formats argument f's string with the arguments after it into formatBuffer.
   const std::string& FormatString(int32_t f);
   // Binds the caller's arguments to this script's parameters.
@@ -73,6 +75,8 @@ class Script : public VariableTable {
   // they come from still hold their values. When this script is one of the runs that unwind, its
   // own run keeps the parameters so bound when it resets its other locals.
   void BindSwitchArguments(const std::vector<ArgumentValue>& args);
+  // The same once the position of the first parameter's argument is known.
+  void BindParameters(const std::vector<ArgumentValue>& args, size_t position);
 
   // Arguments that a waiting statement keeps between its executions, per statement, so that
   // nested runs (hooks, menu functions) never see or replace another statement's arguments.
@@ -80,6 +84,11 @@ class Script : public VariableTable {
   void HoldArguments(int32_t index, const std::vector<ArgumentValue>& args);
   void ReleaseArguments(int32_t index);
   bool HoldsArguments() const { return !held_.empty(); }
+
+  // Whether the run loop runs statement `index` itself (a compiled form), and whether argument
+  // `argument` of that statement is compiled.
+  bool RunsCompiled(int32_t index) const;
+  bool ArgumentIsCompiled(int32_t index, int32_t argument) const;
 
   // Per-statement and per-run hooks of the run loop.
   bool HandleCloseRequest();
@@ -90,18 +99,141 @@ class Script : public VariableTable {
   void EndProfile(ExecuteResult result);
 
  private:
+  // How the run loop runs a statement itself, as the global command would run it.
+  enum class FastKind : uint8_t {
+    kNone,         // through the command table
+    kNext,         // nothing to do (the parameter list, a comparison alone): on by `next`
+    kJump,         // Pass and Jump: on by `next` (1 for Pass)
+    kIntAssign,    // an Expression `local int = immediate` on an owning local
+    kIntAdd,       // `local int += immediate`
+    kIntSubtract,  // `local int -= immediate`
+    kIntIf,        // If, IfAny or BoolIf of `local int <comparison> immediate`
+    kIntIfAssign,  // If, IfAny or BoolIf of `local int <op>= immediate`
+    kIntAddIf,     // kIntAdd (kIntSubtract), then (the statement after it) a kIntIf of the
+    kIntSubIf,     // same variable: the usual end of a counting loop
+    kExpression,   // an Expression with a compiled expression
+    kCondition,    // If, IfAny or BoolIf with a compiled expression
+    kCall,         // Call of a script named by a string immediate, every argument compiled
+    kReturn,       // Return with every argument compiled
+    kPushResults,
+  };
+  struct FastStatement {  // 32 bytes: a loop's statements share cache lines
+    FastKind kind = FastKind::kNone;
+    CompiledExpression::ConditionRule rule = CompiledExpression::ConditionRule::kIf;
+    int8_t op = -1;         // an int form's operator
+    bool inverted = false;  // see `span`
+    int32_t immediate = 0;  // an int form's immediate
+    int32_t next = 0;       // the offset taken after it (when a condition is false)
+    // An int comparison as a range: true when x - low, unsigned, is at most span (or, inverted,
+    // when it is not).
+    int32_t low = 0;
+    uint32_t span = 0;
+    union {
+      int32_t form = -1;  // its compiled expression, or its call
+      int32_t next2;      // kIntAddIf, kIntSubIf: the condition's offset when false
+    };
+    int32_t* element = nullptr;  // an int form's element
+  };
+  // A call site: the name, where the parameters' arguments start, and the script it found
+  // while the script table has not let any script go.
+  struct FastCall {
+    std::string name;
+    size_t firstParameter = 0;
+    Script* script = nullptr;
+    uint64_t generation = 0;
+    // When every argument is an immediate or an owning variable (nothing to run, nothing that
+    // fails) and the callee has no reference parameter: how each parameter is bound, made for
+    // `script` while both generations hold.
+    struct Bind {
+      enum How : uint8_t {
+        kInt,
+        kCopyInt,
+        kCopyBool,
+        kFloat,
+        kCopyFloat,
+        kClearString,
+        kCopyString,
+        kCopyRect,
+        kCopyPoint,
+        kClearRect,
+        kClearPoint
+      };
+      How how = kInt;
+      void* own = nullptr;
+      const void* source = nullptr;  // the argument's element or text
+      int32_t value = 0;             // an int, a bool (0 or 1), or float bits
+    };
+    std::vector<Bind> plan;
+    bool planned = false;
+    uint64_t planGlobals = 0;
+  };
+  enum class FastRun : uint8_t { kNone, kMoved, kEnded };
+
   [[noreturn]] void PositionError(int64_t target) const;
   // Resets every local but the parameters.
   void ResetAllButParameters();
   void MoveNext();
-  // Runs If, IfAny, BoolIf and Expression statements whose int form has a bound variable, as the
-  // global command would, from the current one on while the run loop has nothing to do between
-  // them; false when the current statement is not one of them (nothing done).
-  bool RunInlineStatements(const ScriptRuntime& rt);
+  // The parameter list of the first statement, resolved once.
+  void PrepareParameters();
+  // Compiles the statements' expressions and arguments and chooses the fast forms.
+  void PrepareFastForms(const VariableTable& globals);
+  // Compiles them again when the global table is no longer the one they point into.
+  void RefreshFastForms(const VariableTable& globals) {
+    if (globals.Generation() != globalsGeneration_) PrepareFastForms(globals);
+  }
+  FastStatement FastFormOf(int32_t index, const VariableTable& globals);
+  // The arguments of statement `index` when every one is compiled (or empty).
+  bool ArgumentsCompiled(int32_t index) const;
+  // Runs the fast statements from the current one on while the run loop has nothing to do
+  // between them: kNone when the current statement is not one (nothing done), kMoved when the
+  // position moved to a statement that must go through the loop, kEnded when a statement ended
+  // the run (`result` says how).
+  FastRun RunFastStatements(const ScriptRuntime& rt, ExecuteResult& result);
+  template <bool kStepwise>
+  FastRun RunFastLoop(const ScriptRuntime& rt, ExecuteResult& result);
+  // The fast Call: the callee's run; false when it switched or stopped (result says which).
+  bool RunFastCall(const FastStatement& f, ExecuteResult& result);
+  // Makes the call's binding plan for `callee` when its arguments allow one.
+  void PlanCall(FastCall& call, const Script& callee) const;
+  static void BindPlanned(const FastCall& call);
+  // The callee's run after its parameters are bound; false when it switched or stopped.
+  static bool FinishFastCall(Script& callee, ExecuteResult& result);
+  // The fast Return: the result registers from the first argument (if any).
+  void ReturnFast();
 
   std::string loadError_;
   bool keepParameters_ = false;  // parameters bound for a switch while this script runs
   std::vector<std::pair<int32_t, std::vector<ArgumentValue>>> held_;
+  std::vector<FastStatement> fast_;
+  std::vector<CompiledExpression> compiled_;
+  std::vector<CompiledExpression::Step> steps_;
+  // For each statement the index in argumentForms_ of its first argument's form (-1: none
+  // compiled); each argument's form is an index in compiled_, or -1 for an empty argument.
+  std::vector<int32_t> firstArgumentForm_;
+  std::vector<int32_t> argumentForms_;
+  std::vector<FastCall> calls_;
+  // The parameter list: for each token of the first statement's expression its variable and
+  // binder (null for a token that names no variable; it still takes its argument's place).
+  struct Parameter {
+    void* variable = nullptr;
+    void (*bind)(void* variable, const ArgumentValue& argument) = nullptr;
+    void* own = nullptr;  // an owning parameter's element
+    int8_t type = -1;
+    bool reference = false;
+  };
+  std::vector<Parameter> parameters_;
+  bool hasReferenceParameter_ = false;
+  // An argument of a fast call, evaluated: its compiled form and value (form null: no value).
+  struct EvaluatedArgument {
+    const CompiledExpression* form;
+    CompiledExpression::Register value;
+  };
+  static constexpr size_t kMaxFastArguments = 16;
+  // Binds the parameters from evaluated arguments (none is a reference), as BindParameters binds
+  // them from argument records.
+  void BindParameterValues(const EvaluatedArgument* args, size_t count, size_t position);
+  // The global table's generation that the compiled forms point into.
+  uint64_t globalsGeneration_ = 0;
 };
 
 // Descrambles a data file in place (bytes 0-3 are its header); false when the header names a bit

@@ -67,6 +67,7 @@ void ScriptRuntime::ResetAll() {
   menuCommandRunning = false;
   popupCommandRunning = false;
   DropPendingSwitch();
+  compiledForms = true;
   switchArguments.clear();
   debugMode = false;
   startupComplete = false;

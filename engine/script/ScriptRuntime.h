@@ -43,6 +43,10 @@ class ScriptRuntime {
   // The global command that InitCommandTable installs. While it is the class-0 command, the run
   // loop computes int-form If and Expression statements itself (with that command's results).
   Command* stockGlobalCommand = nullptr;
+  // Whether scripts run their compiled forms: expressions and arguments compiled at load, and
+  // (with the stock global command) the statements the run loop runs itself. Off, everything
+  // goes through the evaluator and the command table; both give the same results.
+  bool compiledForms = true;
 
   // Run state shared with the window thread and the debugger.
   std::atomic<bool> runningFlag{false};

@@ -73,6 +73,7 @@ void ScriptTable::Clear() {
 // Drops every pointer the runtime keeps into the script before it goes: global references into
 // its locals, the statements' cursors and targets, and the exit function.
 void ScriptTable::Release(std::shared_ptr<Script> script) {
+  ++generation_;
   ScriptRuntime& rt = Runtime();
   rt.globals.UnbindReferencesInto(*script);
   for (const auto& [key, other] : map_) other->UnbindReferencesInto(*script);

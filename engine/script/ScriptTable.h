@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,9 @@ class ScriptTable {
   void Erase(Script* script);
   void Clear();
   size_t Size() const { return map_.size(); }
+  // Changes whenever a script leaves the table, so that a script pointer kept with the value it
+  // had is still the loaded script while the value is unchanged.
+  uint64_t Generation() const { return generation_; }
 
   template <typename F>
   void ForEach(F&& f) const {
@@ -38,4 +42,5 @@ class ScriptTable {
   void Release(std::shared_ptr<Script> script);
 
   std::map<std::string, std::shared_ptr<Script>, std::less<>> map_;
+  uint64_t generation_ = 0;
 };

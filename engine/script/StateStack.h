@@ -4,11 +4,18 @@
 #include <deque>
 #include <string>
 
+class ArgumentValue;
+
 struct StateRecord {
   int32_t resultInt = 0;
   bool resultStatus = false;
   float resultFloat = 0.0f;
   std::string resultString;
+
+  // The registers a returned value sets: its own type's register, the others cleared (`type`
+  // is its value type, -1 for none).
+  void SetFromReturn(const ArgumentValue& value);
+  void SetReturned(int type, int32_t i, bool status, float f, const std::string* text);
 };
 
 // The result registers (the current record) and the first-in, first-out queue of records that

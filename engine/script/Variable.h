@@ -9,13 +9,20 @@
 #include "engine/script/ValueTypes.h"
 
 // One script variable whose elements are of value type VT. Every element access goes through
-// `elements`: for an owning variable they point into `storage`, for a reference variable into
+// `elements`: for an owning variable they point into its own elements (kept by the variable in
+// `storage`, or for plain-data types in one block of its table), for a reference variable into
 // another variable's elements (`targets` names that variable), or are null while unbound.
 template <spt::ValueType VT>
 class Variable {
  public:
   using Element = ElementOf<VT>;
   static constexpr spt::ValueType kType = VT;
+  // Plain-data elements whose reset value is all zero bytes (ints, bools, floats, timers,
+  // rectangles, points): a table keeps those of all its owning variables in one block and resets
+  // them together.
+  static constexpr bool kInBlock = std::is_trivially_copyable_v<Element> &&
+                                   std::is_trivially_destructible_v<Element> &&
+                                   !std::is_base_of_v<ObjectSlot, Element>;
 
   std::vector<Element> storage;
   std::vector<Element*> elements;
@@ -36,16 +43,27 @@ class Variable {
   bool IsReference() const { return isReference != 0; }
 
   // Makes the element storage for `count` elements; called once after the declaration is read
-  // and after the table's vector has its final size, so the element pointers stay valid.
-  void Allocate() {
+  // and after the table's vector has its final size, so the element pointers stay valid. `block`:
+  // this variable's place in its table's block (kInBlock owning variables only, which keep
+  // nothing in `storage`).
+  void Allocate(Element* block = nullptr) {
     elements.assign(count, nullptr);
     if (IsReference()) {
       targets.assign(count, nullptr);
       return;
     }
+    if constexpr (kInBlock) {
+      if (block != nullptr) {
+        for (int32_t i = 0; i < count; ++i) elements[i] = block + i;
+        return;
+      }
+    }
     storage.resize(count);
     for (int32_t i = 0; i < count; ++i) elements[i] = &storage[i];
   }
+
+  // The elements of an owning variable, null for a reference or a variable of no elements.
+  Element* Own() const { return IsReference() || elements.empty() ? nullptr : elements[0]; }
 
   // Binds slot 0 of a reference variable; an owning variable is left unchanged.
   void SetReference(Variable* target, Element* element) {
@@ -60,11 +78,17 @@ class Variable {
   }
 
   // Back to the reset values. Reference variables of every type are unbound, so no binding
-  // survives the run that made it.
+  // survives the run that made it. (Elements in a table's block are reset by the table.)
   void Reset() {
     if (IsReference()) {
       UnbindAll();
       return;
+    }
+    if constexpr (kInBlock) {
+      if (storage.empty()) {
+        for (Element* e : elements) *e = Element{};
+        return;
+      }
     }
     if constexpr (std::is_trivially_copyable_v<Element>) {
       // Most variables hold one element: a plain store beats a call to fill.

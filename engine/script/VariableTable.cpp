@@ -1,10 +1,17 @@
 #include "engine/script/VariableTable.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "engine/script/ImageCursor.h"
 
 namespace {
+
+uint64_t NextGeneration() {
+  static std::atomic<uint64_t> next{0};
+  return ++next;
+}
 
 template <spt::ValueType VT>
 bool ReadDeclaration(ImageCursor& c, Variable<VT>& v, size_t& elementBytes) {
@@ -48,21 +55,60 @@ bool VariableTable::ReadDeclarations(ImageCursor& cursor) {
         return;
       }
     }
-    // Element pointers are set only once the vector has its final size.
-    for (auto& v : list) v.Allocate();
   });
-  if (!ok) Clear();
-  return ok;
+  if (!ok) {
+    Clear();
+    return false;
+  }
+  // Element pointers are set only once every vector has its final size.
+  AllocateElements();
+  return true;
+}
+
+void VariableTable::AllocateElements() {
+  generation_ = NextGeneration();
+  size_t bytes = 0;
+  ForEachValueType([&]<spt::ValueType VT>() {
+    using V = Variable<VT>;
+    if constexpr (V::kInBlock) {
+      for (const auto& v : Vars<VT>())
+        if (!v.IsReference()) bytes += static_cast<size_t>(v.count) * sizeof(typename V::Element);
+    }
+  });
+  block_ = std::make_unique<std::byte[]>(bytes);
+  blockBytes_ = bytes;
+  separateResets_.clear();
+  size_t offset = 0;
+  ForEachValueType([&]<spt::ValueType VT>() {
+    using V = Variable<VT>;
+    for (auto& v : Vars<VT>()) {
+      if constexpr (V::kInBlock) {
+        if (!v.IsReference()) {
+          auto* first = reinterpret_cast<typename V::Element*>(block_.get() + offset);
+          std::uninitialized_value_construct_n(first, v.count);
+          v.Allocate(first);
+          offset += static_cast<size_t>(v.count) * sizeof(typename V::Element);
+          continue;
+        }
+      }
+      v.Allocate();
+      separateResets_.push_back({&v, [](void* p) { static_cast<V*>(p)->Reset(); }});
+    }
+  });
 }
 
 void VariableTable::Reset() {
-  ForEachValueType([&]<spt::ValueType VT>() {
-    for (auto& v : Vars<VT>()) v.Reset();
-  });
+  // Every element in the block resets to all zero bytes.
+  if (blockBytes_ != 0) std::memset(block_.get(), 0, blockBytes_);
+  for (const SeparateReset& r : separateResets_) r.reset(r.variable);
 }
 
 void VariableTable::Clear() {
+  generation_ = NextGeneration();
   ForEachValueType([&]<spt::ValueType VT>() { Vars<VT>().clear(); });
+  separateResets_.clear();
+  block_.reset();
+  blockBytes_ = 0;
 }
 
 void VariableTable::UnbindReferencesInto(const VariableTable& other) {
@@ -85,6 +131,8 @@ void VariableTable::UnbindReferencesInto(const VariableTable& other) {
 }
 
 bool VariableTable::OwnsElement(const void* element) const {
+  const auto* byte = static_cast<const std::byte*>(element);
+  if (blockBytes_ != 0 && byte >= block_.get() && byte < block_.get() + blockBytes_) return true;
   bool found = false;
   ForEachValueType([&]<spt::ValueType VT>() {
     if (found) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -9,7 +10,9 @@
 class ImageCursor;
 
 // Fifteen vectors of variables, one per value type, in slot order: the global table and the
-// locals of every script function. A variable is addressed by (type, index).
+// locals of every script function. A variable is addressed by (type, index). The elements of the
+// owning plain-data variables (ints, bools, floats, timers, rectangles, points) lie in one block,
+// so that a reset (after every run of a script function) clears them at once.
 class VariableTable {
  public:
   // Most element bytes one table may declare; larger declarations fail the load.
@@ -37,6 +40,7 @@ class VariableTable {
   // more element memory than kMaxElementBytes.
   [[nodiscard]] bool ReadDeclarations(ImageCursor& cursor);
 
+  // Back to the reset values: the block cleared, the other variables reset one by one.
   void Reset();
   void Clear();
 
@@ -47,11 +51,28 @@ class VariableTable {
   // True when the element address lies in one of this table's owning variables.
   bool OwnsElement(const void* element) const;
 
+  // Changes whenever the variables are made anew or cleared (unique across tables), so that
+  // pointers kept into them with the value they had are valid while the value is unchanged.
+  uint64_t Generation() const { return generation_; }
+
  private:
   template <size_t... I>
   static auto MakeTuple(std::index_sequence<I...>)
       -> std::tuple<std::vector<Variable<static_cast<spt::ValueType>(I)>>...>;
   using Tuple = decltype(MakeTuple(std::make_index_sequence<spt::kValueTypeCount>{}));
 
+  // Makes the elements of every variable once the declarations are read.
+  void AllocateElements();
+
+  // A variable that the block does not cover: a reference, or one of another element type.
+  struct SeparateReset {
+    void* variable;
+    void (*reset)(void* variable);
+  };
+
   Tuple vars_;
+  std::unique_ptr<std::byte[]> block_;
+  size_t blockBytes_ = 0;
+  std::vector<SeparateReset> separateResets_;
+  uint64_t generation_ = 0;
 };

@@ -1,0 +1,1224 @@
+#include "engine/script/CompiledExpression.h"
+
+#include <array>
+#include <cstring>
+
+#include "engine/script/ArgumentValue.h"
+#include "engine/script/RuntimeError.h"
+#include "engine/script/Script.h"
+#include "engine/script/ScriptArithmetic.h"
+#include "engine/script/ScriptDebugger.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/script/VariableTable.h"
+
+// The compiler walks the postfix tokens as the evaluator does, keeping for each stack slot what
+// it holds (an immediate, a computed value of known type, or a variable with its index so far),
+// and writes one step for each thing the evaluator does that can be seen: reading an element
+// (after the check that it exists), moving an index (with its range check), computing, writing
+// an element back, taking a result record. Every slot has its register; a step reads and writes
+// registers by number. Types are known while compiling, so each step is typed and the run is a
+// plain loop over the steps.
+
+using spt::ValueType;
+using Op = spt::OperatorCode;
+using Step = CompiledExpression::Step;
+using Register = CompiledExpression::Register;
+
+namespace {
+
+constexpr int kInt = static_cast<int>(ValueType::Int);
+constexpr int kBool = static_cast<int>(ValueType::Bool);
+constexpr int kFloat = static_cast<int>(ValueType::Float);
+constexpr int kString = static_cast<int>(ValueType::String);
+
+// Step flags.
+constexpr uint8_t kLeftIndexed = 1;   // register a holds an index set by a subscript
+constexpr uint8_t kRightIndexed = 2;  // register b holds one
+constexpr uint8_t kRequired = 4;      // a missing element is the array-range error
+
+enum Code : uint8_t {
+  // Elements and indices.
+  kAddress,    // register a: element and variable of ptr (a Variable<VT>) at its index
+  kSubscript,  // a.index = (a.index or 0) + b.i * imm, below limit
+  kCombine,    // a.index = (a.index or 0) + (b.index or 0), below limit
+  // Values into registers.
+  kLoadI,
+  kLoadB,
+  kLoadF,  // from a.element
+  kLoadIPtr,
+  kLoadBPtr,
+  kLoadFPtr,  // from ptr (an owning variable's element 0)
+  kLoadIAt,
+  kLoadBAt,
+  kLoadFAt,  // from ptr[a.index] (an owning variable's elements)
+  kConstI,
+  kConstB,
+  kConstF,  // imm
+  kPopResultI,
+  kPopResultB,
+  kPopResultF,
+  // Values back into elements.
+  kStoreI,
+  kStoreB,
+  kStoreF,
+  kStoreIPtr,
+  kStoreBPtr,
+  kStoreFPtr,
+  kStoreIAt,
+  kStoreBAt,
+  kStoreFAt,
+  // Compound assignments into an owning variable's element 0, from register b.
+  kAddIToPtr,
+  kSubIToPtr,
+  kAddFToPtr,
+  kSubFToPtr,
+  // Conversions of register b (or a where named).
+  kTruncB,           // b.i = Trunc(b.f)
+  kFloatOfIntB,      // b.f = float(b.i)
+  kIntOfBoolB,       // b.i = b.b
+  kOneOfBoolB,       // b.i = b.b != 0
+  kFloatOneOfBoolB,  // b.f = b.b != 0 ? 1 : 0
+  kNonZeroIntB,      // b.i = b.i != 0
+  kNonZeroFloatB,    // b.i = b.f != 0
+  kIntOfBoolA,       // a.i = a.b
+  kTruthIntA,
+  kTruthFloatA,
+  kTruthBoolA,  // a.b = truth of a (>= 1, >= 1.0, byte != 0)
+  kTruthIntB,
+  kTruthFloatB,
+  kTruthBoolB,
+  // Moves: a = b.
+  kMoveI,
+  kMoveB,
+  kMoveF,
+  // Int arithmetic, a = a op b (or imm for the C forms).
+  kAddI,
+  kSubI,
+  kMulI,
+  kDivI,
+  kRemI,
+  kRemAssignI,
+  kShlI,
+  kShrI,
+  kAndI,
+  kOrI,
+  kXorI,
+  kAddIC,
+  kSubIC,
+  kMulIC,
+  kShlIC,
+  kShrIC,
+  kAndIC,
+  kOrIC,
+  kXorIC,
+  kAddIP,
+  kSubIP,
+  kMulIP,  // a = a op *ptr (an owning variable's element 0)
+  kIncI,
+  kDecI,
+  // Float arithmetic.
+  kAddF,
+  kSubF,
+  kMulF,
+  kDivF,
+  kAddFC,
+  kSubFC,
+  kMulFC,
+  kAddFP,
+  kSubFP,
+  kMulFP,
+  // Comparisons into a.b.
+  kLtI,
+  kLeI,
+  kGtI,
+  kGeI,
+  kEqI,
+  kNeI,
+  kLtIC,
+  kLeIC,
+  kGtIC,
+  kGeIC,
+  kEqIC,
+  kNeIC,
+  kLtIP,
+  kLeIP,
+  kGtIP,
+  kGeIP,
+  kEqIP,
+  kNeIP,
+  kLtF,
+  kLeF,
+  kGtF,
+  kGeF,
+  kEqF,
+  kNeF,
+  kLtFI,
+  kLeFI,
+  kGtFI,
+  kGeFI,
+  kEqFI,
+  kNeFI,  // float against int, as doubles
+  kLogicalAnd,
+  kLogicalOr,
+  kNotI,
+  kNotB,
+  kNotF,
+};
+
+float FloatOf(int32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+int32_t BitsOf(float f) {
+  int32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+[[noreturn, gnu::noinline]] void RangeError(const void* variable, int type, int64_t index) {
+  VisitValueType(static_cast<ValueType>(type), [&]<ValueType VT>() {
+    arith::ArrayRangeError(*static_cast<const Variable<VT>*>(variable), index);
+  });
+  FatalExit();
+}
+
+[[gnu::noinline]] void ReportDivideByZero(const Script& script) {
+  Runtime().debugger->AddSystemMessage(script.name, Msg(RuntimeMessage::DivideByZero),
+                                       script.CurrentLine());
+}
+
+// Sets the register's element and variable for its index (0 unless a subscript set it).
+void Address(const Step& s, Register& r) {
+  VisitValueType(static_cast<ValueType>(s.type), [&]<ValueType VT>() {
+    auto& v = *static_cast<Variable<VT>*>(const_cast<void*>(s.ptr));
+    const int32_t index = (s.flags & kLeftIndexed) ? r.index : 0;
+    r.index = index;
+    r.variable = &v;
+    r.element = static_cast<size_t>(index) < v.elements.size() ? v.elements[index] : nullptr;
+    if (r.element == nullptr && (s.flags & kRequired)) arith::ArrayRangeError(v, index);
+  });
+}
+
+// The index a subscript or a combination moves to, checked as the evaluator's move checks it.
+void MoveIndex(const Step& s, Register& a, int64_t next) {
+  if (next < 0 || next >= s.limit) RangeError(s.ptr, s.type, next);
+  a.index = static_cast<int32_t>(next);
+}
+
+void PopResult(Register& r, int type) {
+  StateStack& stack = Runtime().stateStack;
+  stack.Pop();
+  const StateRecord& regs = stack.current;
+  if (type == kInt) r.i = regs.resultInt;
+  if (type == kBool) r.b = regs.resultStatus ? 1 : 0;
+  if (type == kFloat) r.f = regs.resultFloat;
+}
+
+}  // namespace
+
+// ---- Compiling ------------------------------------------------------------------------------
+
+struct CompiledExpression::Compiler {
+  struct Slot {
+    enum Kind : uint8_t { kConst, kTemp, kVariable } kind = kConst;
+    int8_t type = -1;
+    int32_t value = 0;  // a constant: int, bool byte, or float bits
+    // A variable.
+    int32_t dimension = 0;
+    const void* variable = nullptr;  // its Variable<VT>
+    bool indexed = false;
+    void* own = nullptr;  // an owning variable's first element (its elements follow it)
+    int32_t limit = 0;    // elements an index may reach
+    int32_t multipliers[spt::kMaxDimensions] = {};
+
+    // An owning variable at index 0 (not moved by a subscript): its element is fixed.
+    bool Scalar() const { return kind == kVariable && own != nullptr && !indexed; }
+    // An owning variable moved by a subscript: its element is own[index].
+    bool OwnIndexed() const { return kind == kVariable && own != nullptr && indexed; }
+  };
+
+  Compiler(VariableTable& locals, const VariableTable& globals)
+      : locals(locals), globals(globals) {}
+
+  VariableTable& locals;
+  const VariableTable& globals;
+  std::vector<Step> steps;
+  std::array<Slot, kMaxSlots> slots{};
+  int depth = 0;
+
+  Step& Emit(uint8_t code, int a, int b = 0) {
+    Step s;
+    s.code = code;
+    s.a = static_cast<uint8_t>(a);
+    s.b = static_cast<uint8_t>(b);
+    steps.push_back(s);
+    return steps.back();
+  }
+
+  Slot& At(int r) { return slots[static_cast<size_t>(r)]; }
+
+  bool PushOperand(const ExpressionToken& t) {
+    if (depth == kMaxSlots) return false;
+    Slot slot;
+    const int32_t k = t.kind;
+    if (k >= spt::kind::LocalFirst && k < spt::kind::ResultInt) {
+      const bool global = k >= spt::kind::GlobalFirst;
+      slot.kind = Slot::kVariable;
+      slot.type = static_cast<int8_t>(global ? k - spt::kind::GlobalFirst : k);
+      slot.dimension = t.dimension;
+      // A member operand (a rectangle's or point's field) is left to the evaluator.
+      if ((slot.type == static_cast<int>(ValueType::Rect) ||
+           slot.type == static_cast<int>(ValueType::Point)) &&
+          t.text == spt::kMemberText)
+        return false;
+      if (t.dimension < 0 || t.dimension >= spt::kMaxDimensions) return false;
+      const VariableTable& table = global ? globals : locals;
+      if (t.index < 0 || t.index >= table.CountOf(static_cast<ValueType>(slot.type))) return false;
+      VisitValueType(static_cast<ValueType>(slot.type), [&]<ValueType VT>() {
+        const auto& v = table.Vars<VT>()[static_cast<size_t>(t.index)];
+        slot.variable = &v;
+        slot.own = v.Own();
+        slot.limit = std::min<int32_t>(v.count, static_cast<int32_t>(v.elements.size()));
+        for (int d = 0; d < spt::kMaxDimensions; ++d) slot.multipliers[d] = v.multipliers[d];
+      });
+    } else if (k >= spt::kind::ResultInt && k <= spt::kind::ResultFloat) {
+      slot.kind = Slot::kTemp;
+      slot.type = static_cast<int8_t>(k - spt::kind::ResultInt);
+      Emit(static_cast<uint8_t>(kPopResultI + slot.type), depth);
+    } else if (k == spt::kind::ImmediateInt) {
+      slot.type = kInt;
+      slot.value = t.intValue;
+    } else if (k == spt::kind::ImmediateBool) {
+      slot.type = kBool;
+      slot.value = t.boolValue;
+    } else if (k == spt::kind::ImmediateFloat) {
+      slot.type = kFloat;
+      slot.value = BitsOf(t.floatValue);
+    } else {
+      return false;
+    }
+    At(depth++) = slot;
+    return true;
+  }
+
+  static bool Numeric(int type) { return type == kInt || type == kBool || type == kFloat; }
+
+  // Sets the slot's register to its element (a variable slot); with `required`, a missing
+  // element is the array-range error. An owning variable's element always exists (its index
+  // was checked when it moved), so it needs no step.
+  void Address(int r, bool required) {
+    Slot& s = At(r);
+    if (s.kind != Slot::kVariable || s.own != nullptr) return;
+    Step& step = Emit(kAddress, r);
+    step.type = s.type;
+    step.ptr = s.variable;
+    step.flags = static_cast<uint8_t>((s.indexed ? kLeftIndexed : 0) | (required ? kRequired : 0));
+  }
+
+  // The slot's value into its register.
+  void Load(int r) {
+    Slot& s = At(r);
+    if (s.kind == Slot::kTemp) return;
+    if (s.kind == Slot::kConst) {
+      Emit(static_cast<uint8_t>(kConstI + s.type), r).imm = s.value;
+      return;
+    }
+    if (s.Scalar()) {
+      Emit(static_cast<uint8_t>(kLoadIPtr + s.type), r).ptr = s.own;
+    } else if (s.OwnIndexed()) {
+      Emit(static_cast<uint8_t>(kLoadIAt + s.type), r).ptr = s.own;
+    } else {
+      Emit(static_cast<uint8_t>(kLoadI + s.type), r);
+    }
+  }
+
+  // The register's value back into the slot's element (a variable) or into the slot (a value).
+  void WriteBack(int r) {
+    Slot& s = At(r);
+    if (s.kind != Slot::kVariable) {
+      s.kind = Slot::kTemp;
+      return;
+    }
+    if (s.Scalar()) {
+      Emit(static_cast<uint8_t>(kStoreIPtr + s.type), r).ptr = s.own;
+    } else if (s.OwnIndexed()) {
+      Emit(static_cast<uint8_t>(kStoreIAt + s.type), r).ptr = s.own;
+    } else {
+      Emit(static_cast<uint8_t>(kStoreI + s.type), r);
+    }
+  }
+
+  // The operands of a binary value operator: the right element checked first, then the left,
+  // both values loaded.
+  void Operands(int l, int r) {
+    Address(r, true);
+    Address(l, true);
+    Load(r);
+    Load(l);
+  }
+
+  // The result of a non-compound operator: a value of `type` in the left register.
+  void MakeValue(int l, int type) {
+    Slot& s = At(l);
+    s = Slot{};
+    s.kind = Slot::kTemp;
+    s.type = static_cast<int8_t>(type);
+  }
+
+  // A constant right operand converted as the operator would convert it (nothing can fail).
+  void ConvertConstant(int r, int toType) {
+    Slot& s = At(r);
+    if (s.kind != Slot::kConst || s.type == toType) return;
+    if (s.type == kFloat && toType == kInt) s.value = arith::Trunc(FloatOf(s.value));
+    if (s.type == kInt && toType == kFloat) s.value = BitsOf(static_cast<float>(s.value));
+    s.type = static_cast<int8_t>(toType);
+  }
+
+  bool RightIsConst(int r, int type) { return At(r).kind == Slot::kConst && At(r).type == type; }
+
+  bool Operator(int32_t op) {
+    if (op < 0 || op >= spt::kOperatorCount) return false;
+    const bool unary = spt::IsUnaryOperator(op);
+    if (depth < (unary ? 1 : 2)) return false;
+    const int l = unary ? depth - 1 : depth - 2;
+    const int r = depth - 1;
+    bool ok = false;
+    switch (static_cast<Op>(op)) {
+      case Op::Subscript:
+        ok = Subscript(l, r);
+        break;
+      case Op::CombineIndex:
+        ok = Combine(l, r);
+        break;
+      case Op::AddAssign:
+      case Op::SubtractAssign:
+      case Op::MultiplyAssign:
+      case Op::DivideAssign:
+        ok = Arithmetic(l, r, op - static_cast<int32_t>(Op::AddAssign), true);
+        break;
+      case Op::Add:
+      case Op::Subtract:
+      case Op::Multiply:
+      case Op::Divide:
+        ok = Arithmetic(l, r, op - static_cast<int32_t>(Op::Add), false);
+        break;
+      case Op::Remainder:
+      case Op::RemainderAssign:
+      case Op::ShiftLeft:
+      case Op::ShiftRight:
+      case Op::ShiftLeftAssign:
+      case Op::ShiftRightAssign:
+      case Op::BitAnd:
+      case Op::BitOr:
+      case Op::BitXor:
+      case Op::AndAssign:
+      case Op::OrAssign:
+      case Op::XorAssign:
+        ok = IntegerPair(l, r, static_cast<Op>(op));
+        break;
+      case Op::Increment:
+      case Op::Decrement:
+        ok = Step1(l, static_cast<Op>(op));
+        break;
+      case Op::LessEqual:
+      case Op::GreaterEqual:
+      case Op::Less:
+      case Op::Greater:
+      case Op::Equal:
+      case Op::NotEqual:
+        ok = Compare(l, r, static_cast<Op>(op));
+        break;
+      case Op::LogicalAnd:
+      case Op::LogicalOr:
+        ok = Logical(l, r, static_cast<Op>(op));
+        break;
+      case Op::Not:
+        ok = Not(l);
+        break;
+      case Op::Assign:
+        ok = Assign(l, r);
+        break;
+      default:  // references and cursor steps stay with the evaluator
+        return false;
+    }
+    if (!ok) return false;
+    if (!unary) --depth;
+    return true;
+  }
+
+  bool Subscript(int l, int r) {
+    Slot& left = At(l);
+    const Slot& right = At(r);
+    if (left.kind != Slot::kVariable || !Numeric(right.type)) return false;
+    Address(r, true);
+    Load(r);
+    if (right.type == kBool) Emit(kIntOfBoolB, l, r);
+    if (right.type == kFloat) Emit(kTruncB, l, r);
+    Step& step = Emit(kSubscript, l, r);
+    step.type = left.type;
+    step.flags = left.indexed ? kLeftIndexed : 0;
+    step.imm = left.multipliers[left.dimension];
+    step.limit = left.limit;
+    step.ptr = left.variable;
+    left.indexed = true;
+    return true;
+  }
+
+  bool Combine(int l, int r) {
+    Slot& left = At(l);
+    const Slot& right = At(r);
+    if (left.kind != Slot::kVariable || right.kind != Slot::kVariable || left.type != right.type)
+      return false;
+    Address(r, true);
+    Step& step = Emit(kCombine, l, r);
+    step.type = left.type;
+    step.flags = static_cast<uint8_t>((left.indexed ? kLeftIndexed : 0) |
+                                      (right.indexed ? kRightIndexed : 0));
+    step.limit = left.limit;
+    step.ptr = left.variable;
+    left.indexed = true;
+    return true;
+  }
+
+  // which: 0 add, 1 subtract, 2 multiply, 3 divide. Int with int or float (truncated), float
+  // with int or float; bools are left to the evaluator.
+  bool Arithmetic(int l, int r, int which, bool compound) {
+    const int lt = At(l).type, rt = At(r).type;
+    if ((lt != kInt && lt != kFloat) || (rt != kInt && rt != kFloat)) return false;
+    ConvertConstant(r, lt);
+    if (which != 3 && RightIsConst(r, lt)) {
+      const int32_t imm = At(r).value;
+      Address(l, true);
+      Load(l);
+      Emit(static_cast<uint8_t>((lt == kInt ? kAddIC : kAddFC) + which), l).imm = imm;
+    } else if (which != 3 && At(r).Scalar() && At(r).type == lt && !(compound && At(l).Scalar())) {
+      const void* right = At(r).own;
+      Address(l, true);
+      Load(l);
+      Emit(static_cast<uint8_t>((lt == kInt ? kAddIP : kAddFP) + which), l).ptr = right;
+    } else if (compound && which <= 1 && At(l).Scalar()) {
+      // `x += e` and `x -= e` on an owning variable: one step reads and writes it.
+      Address(r, true);
+      Load(r);
+      if (lt == kInt && At(r).type == kFloat) Emit(kTruncB, l, r);
+      if (lt == kFloat && At(r).type == kInt) Emit(kFloatOfIntB, l, r);
+      Emit(static_cast<uint8_t>((lt == kInt ? kAddIToPtr : kAddFToPtr) + which), l, r).ptr =
+          At(l).own;
+      return true;
+    } else {
+      Operands(l, r);
+      if (lt == kInt && At(r).type == kFloat) Emit(kTruncB, l, r);
+      if (lt == kFloat && At(r).type == kInt) Emit(kFloatOfIntB, l, r);
+      Emit(static_cast<uint8_t>((lt == kInt ? kAddI : kAddF) + which), l, r);
+    }
+    if (compound)
+      WriteBack(l);
+    else
+      MakeValue(l, lt);
+    return true;
+  }
+
+  // Int-only operators (remainder, shifts, bitwise): both ints, or left to the evaluator.
+  bool IntegerPair(int l, int r, Op op) {
+    if (At(l).type != kInt || At(r).type != kInt) return false;
+    bool compound = false;
+    uint8_t code = 0, constCode = 0;
+    switch (op) {
+      case Op::Remainder:
+        code = kRemI;
+        break;
+      case Op::RemainderAssign:
+        code = kRemAssignI;
+        compound = true;
+        break;
+      case Op::ShiftLeftAssign:
+        compound = true;
+        [[fallthrough]];
+      case Op::ShiftLeft:
+        code = kShlI;
+        constCode = kShlIC;
+        break;
+      case Op::ShiftRightAssign:
+        compound = true;
+        [[fallthrough]];
+      case Op::ShiftRight:
+        code = kShrI;
+        constCode = kShrIC;
+        break;
+      case Op::AndAssign:
+        compound = true;
+        [[fallthrough]];
+      case Op::BitAnd:
+        code = kAndI;
+        constCode = kAndIC;
+        break;
+      case Op::OrAssign:
+        compound = true;
+        [[fallthrough]];
+      case Op::BitOr:
+        code = kOrI;
+        constCode = kOrIC;
+        break;
+      default:  // XorAssign, BitXor
+        compound = op == Op::XorAssign;
+        code = kXorI;
+        constCode = kXorIC;
+        break;
+    }
+    if (constCode != 0 && RightIsConst(r, kInt)) {
+      const int32_t imm = At(r).value;
+      Address(l, true);
+      Load(l);
+      Emit(constCode, l).imm = imm;
+    } else {
+      Operands(l, r);
+      Emit(code, l, r);
+    }
+    if (compound)
+      WriteBack(l);
+    else
+      MakeValue(l, kInt);
+    return true;
+  }
+
+  bool Step1(int l, Op op) {
+    if (At(l).type != kInt) return false;
+    Address(l, true);
+    Load(l);
+    Emit(op == Op::Increment ? kIncI : kDecI, l);
+    WriteBack(l);
+    return true;
+  }
+
+  bool Compare(int l, int r, Op op) {
+    const int lt = At(l).type, rt = At(r).type;
+    if (!Numeric(lt) || !Numeric(rt)) return false;
+    const bool equality = op == Op::Equal || op == Op::NotEqual;
+    if (!equality && (lt == kBool || rt == kBool)) return false;
+    // 0..5: <, <=, >, >=, ==, !=
+    const int which = op == Op::Less           ? 0
+                      : op == Op::LessEqual    ? 1
+                      : op == Op::Greater      ? 2
+                      : op == Op::GreaterEqual ? 3
+                      : op == Op::Equal        ? 4
+                                               : 5;
+    // An int against a float compares with the float truncated.
+    if (lt == kInt && rt == kFloat) ConvertConstant(r, kInt);
+    if (lt == kInt && RightIsConst(r, kInt)) {
+      const int32_t imm = At(r).value;
+      Address(l, true);
+      Load(l);
+      Emit(static_cast<uint8_t>(kLtIC + which), l).imm = imm;
+      MakeValue(l, kBool);
+      return true;
+    }
+    if (lt == kInt && rt == kInt && At(r).Scalar()) {
+      const void* right = At(r).own;
+      Address(l, true);
+      Load(l);
+      Emit(static_cast<uint8_t>(kLtIP + which), l).ptr = right;
+      MakeValue(l, kBool);
+      return true;
+    }
+    const int rtNow = At(r).type;
+    Operands(l, r);
+    uint8_t base = kLtI;
+    if (lt == kInt && rtNow == kFloat) {
+      Emit(kTruncB, l, r);
+    } else if (lt == kFloat && rtNow == kInt) {
+      base = kLtFI;
+    } else if (lt == kFloat && rtNow == kFloat) {
+      base = kLtF;
+    } else if (lt == kInt && rtNow == kBool) {
+      Emit(kIntOfBoolB, l, r);
+    } else if (lt == kBool && rtNow == kInt) {
+      Emit(kIntOfBoolA, l);
+      Emit(kNonZeroIntB, l, r);
+    } else if (lt == kBool && rtNow == kBool) {
+      Emit(kIntOfBoolA, l);
+      Emit(kIntOfBoolB, l, r);
+    } else if (lt == kBool && rtNow == kFloat) {
+      Emit(kIntOfBoolA, l);
+      Emit(kNonZeroFloatB, l, r);
+    } else if (lt == kFloat && rtNow == kBool) {
+      Emit(kFloatOneOfBoolB, l, r);
+      base = kLtF;
+    }
+    Emit(static_cast<uint8_t>(base + which), l, r);
+    MakeValue(l, kBool);
+    return true;
+  }
+
+  bool Logical(int l, int r, Op op) {
+    const int lt = At(l).type, rt = At(r).type;
+    if (!Numeric(lt) || !Numeric(rt)) return false;
+    Operands(l, r);
+    Emit(static_cast<uint8_t>(lt == kInt     ? kTruthIntA
+                              : lt == kFloat ? kTruthFloatA
+                                             : kTruthBoolA),
+         l);
+    Emit(static_cast<uint8_t>(rt == kInt     ? kTruthIntB
+                              : rt == kFloat ? kTruthFloatB
+                                             : kTruthBoolB),
+         l, r);
+    Emit(op == Op::LogicalAnd ? kLogicalAnd : kLogicalOr, l, r);
+    MakeValue(l, kBool);
+    return true;
+  }
+
+  bool Not(int l) {
+    const int lt = At(l).type;
+    if (!Numeric(lt)) return false;
+    Address(l, true);
+    Load(l);
+    Emit(static_cast<uint8_t>(lt == kInt ? kNotI : lt == kBool ? kNotB : kNotF), l);
+    MakeValue(l, kBool);
+    return true;
+  }
+
+  bool Assign(int l, int r) {
+    const int lt = At(l).type, rt = At(r).type;
+    if (!Numeric(lt) || !Numeric(rt)) return false;
+    Address(r, true);
+    Address(l, true);
+    Load(r);
+    if (lt == kInt && rt == kBool) Emit(kOneOfBoolB, l, r);
+    if (lt == kInt && rt == kFloat) Emit(kTruncB, l, r);
+    if (lt == kBool && rt == kInt) Emit(kTruthIntB, l, r);
+    if (lt == kBool && rt == kFloat) Emit(kTruthFloatB, l, r);
+    if (lt == kFloat && rt == kInt) Emit(kFloatOfIntB, l, r);
+    if (lt == kFloat && rt == kBool) Emit(kFloatOneOfBoolB, l, r);
+    Emit(static_cast<uint8_t>(kMoveI + lt), l, r);
+    WriteBack(l);
+    return true;
+  }
+};
+
+bool CompiledExpression::Compile(const TokenList& tokens, VariableTable& locals,
+                                 const VariableTable& globals, std::vector<Step>& pool) {
+  steps_ = nullptr;
+  first_ = static_cast<uint32_t>(pool.size());
+  count_ = 0;
+  runCount_ = 0;
+  resultType_ = -1;
+  stringImmediate_ = nullptr;
+  fixedElement_ = nullptr;
+  fixedVariable_ = nullptr;
+  fixedValue_ = false;
+  if (tokens.empty()) return false;
+  // A string immediate alone: a copy of its text.
+  if (tokens.size() == 1 && tokens[0].kind == spt::kind::ImmediateString) {
+    stringImmediate_ = &tokens[0];
+    resultType_ = kString;
+    return true;
+  }
+  Compiler c(locals, globals);
+  const bool endsWithOperator = !tokens.back().IsOperand();
+  for (const ExpressionToken& t : tokens) {
+    if (t.IsOperand() ? !c.PushOperand(t) : !c.Operator(t.op)) return false;
+  }
+  // One value left: an expression that ends with its operator, or a single operand.
+  if (c.depth != 1 || (!endsWithOperator && tokens.size() != 1)) return false;
+  const Compiler::Slot& last = c.slots[0];
+  // Values of other types come only from variables; strings only from string variables.
+  if (last.kind != Compiler::Slot::kVariable && !Compiler::Numeric(last.type)) return false;
+  resultType_ = last.type;
+  result_ = 0;
+  resultIsVariable_ = last.kind == Compiler::Slot::kVariable;
+  if (c.steps.empty() && last.Scalar()) {
+    // A lone owning variable: its element is fixed while the tables stay.
+    fixedElement_ = last.own;
+    fixedVariable_ = last.variable;
+    return true;
+  }
+  if (c.steps.empty() && last.kind == Compiler::Slot::kConst) {
+    fixedValue_ = true;
+    value_ = last.value;
+    return true;
+  }
+  // The steps that have effects; a variable result's element comes after them (an argument
+  // that denotes nothing is empty, without an error).
+  runCount_ = static_cast<uint32_t>(c.steps.size());
+  if (resultIsVariable_) {
+    Step& s = c.Emit(kAddress, 0);
+    s.type = last.type;
+    s.ptr = last.variable;
+    s.flags = last.indexed ? kLeftIndexed : 0;
+  } else if (last.kind == Compiler::Slot::kConst) {
+    c.Load(0);
+  }
+  pool.insert(pool.end(), c.steps.begin(), c.steps.end());
+  count_ = static_cast<uint32_t>(c.steps.size());
+  return true;
+}
+
+// ---- Running --------------------------------------------------------------------------------
+
+void CompiledExpression::Execute(Script& script, Register* r, uint32_t count) const {
+  using arith::AddWrap;
+  using arith::DivWrap;
+  using arith::MulWrap;
+  using arith::RemWrap;
+  using arith::SubWrap;
+  for (const Step* step = steps_; step != steps_ + count; ++step) {
+    const Step& s = *step;
+    Register& a = r[s.a];
+    Register& b = r[s.b];
+    switch (static_cast<Code>(s.code)) {
+      case kAddress:
+        Address(s, a);
+        break;
+      case kSubscript:
+        MoveIndex(s, a, ((s.flags & kLeftIndexed) ? int64_t{a.index} : 0) + int64_t{b.i} * s.imm);
+        break;
+      case kCombine:
+        MoveIndex(s, a,
+                  ((s.flags & kLeftIndexed) ? int64_t{a.index} : 0) +
+                      ((s.flags & kRightIndexed) ? int64_t{b.index} : 0));
+        break;
+      case kLoadI:
+        a.i = *static_cast<const int32_t*>(a.element);
+        break;
+      case kLoadB:
+        a.b = static_cast<const BoolCell*>(a.element)->Get();
+        break;
+      case kLoadF:
+        a.f = *static_cast<const float*>(a.element);
+        break;
+      case kLoadIPtr:
+        a.i = *static_cast<const int32_t*>(s.ptr);
+        break;
+      case kLoadBPtr:
+        a.b = static_cast<const BoolCell*>(s.ptr)->Get();
+        break;
+      case kLoadFPtr:
+        a.f = *static_cast<const float*>(s.ptr);
+        break;
+      case kLoadIAt:
+        a.i = static_cast<const int32_t*>(s.ptr)[a.index];
+        break;
+      case kLoadBAt:
+        a.b = static_cast<const BoolCell*>(s.ptr)[a.index].Get();
+        break;
+      case kLoadFAt:
+        a.f = static_cast<const float*>(s.ptr)[a.index];
+        break;
+      case kConstI:
+      case kConstB:
+        a.i = s.imm;
+        break;
+      case kConstF:
+        a.f = FloatOf(s.imm);
+        break;
+      case kPopResultI:
+      case kPopResultB:
+      case kPopResultF:
+        PopResult(a, s.code - kPopResultI);
+        break;
+      case kStoreI:
+        *static_cast<int32_t*>(a.element) = a.i;
+        break;
+      case kStoreB:
+        static_cast<BoolCell*>(a.element)->Set(static_cast<uint8_t>(a.b));
+        break;
+      case kStoreF:
+        *static_cast<float*>(a.element) = a.f;
+        break;
+      case kStoreIPtr:
+        *static_cast<int32_t*>(const_cast<void*>(s.ptr)) = a.i;
+        break;
+      case kStoreBPtr:
+        static_cast<BoolCell*>(const_cast<void*>(s.ptr))->Set(static_cast<uint8_t>(a.b));
+        break;
+      case kStoreFPtr:
+        *static_cast<float*>(const_cast<void*>(s.ptr)) = a.f;
+        break;
+      case kStoreIAt:
+        static_cast<int32_t*>(const_cast<void*>(s.ptr))[a.index] = a.i;
+        break;
+      case kStoreBAt:
+        static_cast<BoolCell*>(const_cast<void*>(s.ptr))[a.index].Set(static_cast<uint8_t>(a.b));
+        break;
+      case kStoreFAt:
+        static_cast<float*>(const_cast<void*>(s.ptr))[a.index] = a.f;
+        break;
+      case kAddIToPtr: {
+        int32_t& x = *static_cast<int32_t*>(const_cast<void*>(s.ptr));
+        x = AddWrap(x, b.i);
+        break;
+      }
+      case kSubIToPtr: {
+        int32_t& x = *static_cast<int32_t*>(const_cast<void*>(s.ptr));
+        x = SubWrap(x, b.i);
+        break;
+      }
+      case kAddFToPtr: {
+        float& x = *static_cast<float*>(const_cast<void*>(s.ptr));
+        x = x + b.f;
+        break;
+      }
+      case kSubFToPtr: {
+        float& x = *static_cast<float*>(const_cast<void*>(s.ptr));
+        x = x - b.f;
+        break;
+      }
+      case kTruncB:
+        b.i = arith::Trunc(b.f);
+        break;
+      case kFloatOfIntB:
+        b.f = static_cast<float>(b.i);
+        break;
+      case kIntOfBoolB:
+        b.i = static_cast<int32_t>(b.b & 0xFF);
+        break;
+      case kOneOfBoolB:
+        b.i = (b.b & 0xFF) != 0 ? 1 : 0;
+        break;
+      case kFloatOneOfBoolB:
+        b.f = (b.b & 0xFF) != 0 ? 1.0f : 0.0f;
+        break;
+      case kNonZeroIntB:
+        b.i = b.i != 0 ? 1 : 0;
+        break;
+      case kNonZeroFloatB:
+        b.i = b.f != 0.0f ? 1 : 0;
+        break;
+      case kIntOfBoolA:
+        a.i = static_cast<int32_t>(a.b & 0xFF);
+        break;
+      case kTruthIntA:
+        a.b = arith::TruthInt(a.i) ? 1 : 0;
+        break;
+      case kTruthFloatA:
+        a.b = arith::TruthFloat(a.f) ? 1 : 0;
+        break;
+      case kTruthBoolA:
+        a.b = (a.b & 0xFF) != 0 ? 1 : 0;
+        break;
+      case kTruthIntB:
+        b.b = arith::TruthInt(b.i) ? 1 : 0;
+        break;
+      case kTruthFloatB:
+        b.b = arith::TruthFloat(b.f) ? 1 : 0;
+        break;
+      case kTruthBoolB:
+        b.b = (b.b & 0xFF) != 0 ? 1 : 0;
+        break;
+      case kMoveI:
+        a.i = b.i;
+        break;
+      case kMoveB:
+        a.b = b.b & 0xFF;
+        break;
+      case kMoveF:
+        a.f = b.f;
+        break;
+      case kAddI:
+        a.i = AddWrap(a.i, b.i);
+        break;
+      case kSubI:
+        a.i = SubWrap(a.i, b.i);
+        break;
+      case kMulI:
+        a.i = MulWrap(a.i, b.i);
+        break;
+      case kDivI:
+        if (b.i == 0)
+          ReportDivideByZero(script);
+        else
+          a.i = DivWrap(a.i, b.i);
+        break;
+      case kRemI:
+        if (b.i == 0) FatalRuntimeError("%s", Msg(RuntimeMessage::IntegerDivideByZero));
+        a.i = RemWrap(a.i, b.i);
+        break;
+      case kRemAssignI:
+        if (b.i == 0) {
+          a.i = 0;
+          ReportDivideByZero(script);
+        } else {
+          a.i = RemWrap(a.i, b.i);
+        }
+        break;
+      case kShlI:
+        a.i = arith::ShiftLeftWrap(a.i, b.i);
+        break;
+      case kShrI:
+        a.i = arith::ShiftRight(a.i, b.i);
+        break;
+      case kAndI:
+        a.i = static_cast<int32_t>(static_cast<uint32_t>(a.i) & static_cast<uint32_t>(b.i));
+        break;
+      case kOrI:
+        a.i = static_cast<int32_t>(static_cast<uint32_t>(a.i) | static_cast<uint32_t>(b.i));
+        break;
+      case kXorI:
+        a.i = static_cast<int32_t>(static_cast<uint32_t>(a.i) ^ static_cast<uint32_t>(b.i));
+        break;
+      case kAddIC:
+        a.i = AddWrap(a.i, s.imm);
+        break;
+      case kSubIC:
+        a.i = SubWrap(a.i, s.imm);
+        break;
+      case kMulIC:
+        a.i = MulWrap(a.i, s.imm);
+        break;
+      case kShlIC:
+        a.i = arith::ShiftLeftWrap(a.i, s.imm);
+        break;
+      case kShrIC:
+        a.i = arith::ShiftRight(a.i, s.imm);
+        break;
+      case kAndIC:
+        a.i = static_cast<int32_t>(static_cast<uint32_t>(a.i) & static_cast<uint32_t>(s.imm));
+        break;
+      case kOrIC:
+        a.i = static_cast<int32_t>(static_cast<uint32_t>(a.i) | static_cast<uint32_t>(s.imm));
+        break;
+      case kXorIC:
+        a.i = static_cast<int32_t>(static_cast<uint32_t>(a.i) ^ static_cast<uint32_t>(s.imm));
+        break;
+      case kAddIP:
+        a.i = AddWrap(a.i, *static_cast<const int32_t*>(s.ptr));
+        break;
+      case kSubIP:
+        a.i = SubWrap(a.i, *static_cast<const int32_t*>(s.ptr));
+        break;
+      case kMulIP:
+        a.i = MulWrap(a.i, *static_cast<const int32_t*>(s.ptr));
+        break;
+      case kIncI:
+        a.i = AddWrap(a.i, 1);
+        break;
+      case kDecI:
+        a.i = SubWrap(a.i, 1);
+        break;
+      case kAddF:
+        a.f = a.f + b.f;
+        break;
+      case kSubF:
+        a.f = a.f - b.f;
+        break;
+      case kMulF:
+        a.f = a.f * b.f;
+        break;
+      case kDivF:
+        if (b.f == 0.0f)
+          ReportDivideByZero(script);
+        else
+          a.f = a.f / b.f;
+        break;
+      case kAddFC:
+        a.f = a.f + FloatOf(s.imm);
+        break;
+      case kSubFC:
+        a.f = a.f - FloatOf(s.imm);
+        break;
+      case kMulFC:
+        a.f = a.f * FloatOf(s.imm);
+        break;
+      case kLtI:
+        a.b = a.i < b.i;
+        break;
+      case kLeI:
+        a.b = a.i <= b.i;
+        break;
+      case kGtI:
+        a.b = a.i > b.i;
+        break;
+      case kGeI:
+        a.b = a.i >= b.i;
+        break;
+      case kEqI:
+        a.b = a.i == b.i;
+        break;
+      case kNeI:
+        a.b = a.i != b.i;
+        break;
+      case kLtIC:
+        a.b = a.i < s.imm;
+        break;
+      case kLeIC:
+        a.b = a.i <= s.imm;
+        break;
+      case kGtIC:
+        a.b = a.i > s.imm;
+        break;
+      case kGeIC:
+        a.b = a.i >= s.imm;
+        break;
+      case kEqIC:
+        a.b = a.i == s.imm;
+        break;
+      case kNeIC:
+        a.b = a.i != s.imm;
+        break;
+      case kAddFP:
+        a.f = a.f + *static_cast<const float*>(s.ptr);
+        break;
+      case kSubFP:
+        a.f = a.f - *static_cast<const float*>(s.ptr);
+        break;
+      case kMulFP:
+        a.f = a.f * *static_cast<const float*>(s.ptr);
+        break;
+      case kLtIP:
+        a.b = a.i < *static_cast<const int32_t*>(s.ptr);
+        break;
+      case kLeIP:
+        a.b = a.i <= *static_cast<const int32_t*>(s.ptr);
+        break;
+      case kGtIP:
+        a.b = a.i > *static_cast<const int32_t*>(s.ptr);
+        break;
+      case kGeIP:
+        a.b = a.i >= *static_cast<const int32_t*>(s.ptr);
+        break;
+      case kEqIP:
+        a.b = a.i == *static_cast<const int32_t*>(s.ptr);
+        break;
+      case kNeIP:
+        a.b = a.i != *static_cast<const int32_t*>(s.ptr);
+        break;
+      case kLtF:
+        a.b = a.f < b.f;
+        break;
+      case kLeF:
+        a.b = a.f <= b.f;
+        break;
+      case kGtF:
+        a.b = a.f > b.f;
+        break;
+      case kGeF:
+        a.b = a.f >= b.f;
+        break;
+      case kEqF:
+        a.b = a.f == b.f;
+        break;
+      case kNeF:
+        a.b = a.f != b.f;
+        break;
+      case kLtFI:
+        a.b = static_cast<double>(a.f) < static_cast<double>(b.i);
+        break;
+      case kLeFI:
+        a.b = static_cast<double>(a.f) <= static_cast<double>(b.i);
+        break;
+      case kGtFI:
+        a.b = static_cast<double>(a.f) > static_cast<double>(b.i);
+        break;
+      case kGeFI:
+        a.b = static_cast<double>(a.f) >= static_cast<double>(b.i);
+        break;
+      case kEqFI:
+        a.b = static_cast<double>(a.f) == static_cast<double>(b.i);
+        break;
+      case kNeFI:
+        a.b = static_cast<double>(a.f) != static_cast<double>(b.i);
+        break;
+      case kLogicalAnd:
+        a.b = (a.b != 0 && b.b != 0) ? 1 : 0;
+        break;
+      case kLogicalOr:
+        a.b = (a.b != 0 || b.b != 0) ? 1 : 0;
+        break;
+      case kNotI:
+        a.b = a.i == 0;
+        break;
+      case kNotB:
+        a.b = (a.b & 0xFF) == 0;
+        break;
+      case kNotF:
+        a.b = a.f == 0.0f;
+        break;
+    }
+  }
+}
+
+void CompiledExpression::Run(Script& script) const {
+  std::array<Register, kMaxSlots> registers;
+  Execute(script, registers.data(), runCount_);
+}
+
+bool CompiledExpression::Value(Script& script, Register& r) const {
+  if (stringImmediate_ != nullptr) return true;
+  if (fixedValue_) {
+    r.i = value_;
+    return true;
+  }
+  if (fixedElement_ != nullptr) {
+    r.element = fixedElement_;
+    r.variable = fixedVariable_;
+  } else {
+    std::array<Register, kMaxSlots> registers;
+    Execute(script, registers.data(), count_);
+    r = registers[result_];
+  }
+  if (!resultIsVariable_) return true;
+  if (r.element == nullptr) return false;
+  if (resultType_ == kInt) r.i = *static_cast<const int32_t*>(r.element);
+  if (resultType_ == kBool) r.b = static_cast<const BoolCell*>(r.element)->Get();
+  if (resultType_ == kFloat) r.f = *static_cast<const float*>(r.element);
+  return true;
+}
+
+void CompiledExpression::Store(const Register& r, ArgumentValue& out) const {
+  const auto type = static_cast<ValueType>(resultType_);
+  if (stringImmediate_ != nullptr) {
+    out.stringValue = stringImmediate_->text;
+    out.SetTemporary(ValueType::String);
+    return;
+  }
+  if (resultType_ == kInt) out.intValue = r.i;
+  if (resultType_ == kBool) out.boolValue = (r.b & 0xFF) != 0;
+  if (resultType_ == kFloat) out.floatValue = r.f;
+  if (!resultIsVariable_) {
+    out.SetTemporary(type);
+    return;
+  }
+  if (resultType_ == kString) out.stringValue = *static_cast<const std::string*>(r.element);
+  out.SetElement(type, r.element, const_cast<void*>(r.variable));
+}
+
+bool CompiledExpression::Evaluate(Script& script, ArgumentValue& out) const {
+  Register r;
+  if (!Value(script, r)) return false;
+  Store(r, out);
+  return true;
+}
+
+bool CompiledExpression::Condition(Script& script, ConditionRule rule) const {
+  std::array<Register, kMaxSlots> registers;
+  if (fixedValue_) {
+    registers[result_].i = value_;
+  } else if (fixedElement_ != nullptr) {
+    registers[result_].element = fixedElement_;
+  } else {
+    Execute(script, registers.data(), count_);
+  }
+  const Register& r = registers[result_];
+  const void* element = resultIsVariable_ ? r.element : nullptr;
+  if (resultIsVariable_ && element == nullptr) {
+    // No value: never true for BoolIf, the condition error for the others.
+    if (rule == ConditionRule::kBoolIf) return false;
+    FatalRuntimeError("%s", Msg(RuntimeMessage::ConditionResult));
+  }
+  switch (resultType_) {
+    case kBool: {
+      const uint8_t byte = element ? static_cast<const BoolCell*>(element)->Get()
+                                   : static_cast<uint8_t>((r.b & 0xFF) != 0 ? 1 : 0);
+      return rule == ConditionRule::kIf ? byte == 1 : byte != 0;
+    }
+    case kInt:
+      return rule != ConditionRule::kBoolIf &&
+             (element ? *static_cast<const int32_t*>(element) : r.i) != 0;
+    case kFloat:
+      return rule != ConditionRule::kBoolIf &&
+             (element ? *static_cast<const float*>(element) : r.f) != 0.0f;
+    default:
+      if (rule == ConditionRule::kBoolIf) return false;
+      FatalRuntimeError("%s", Msg(RuntimeMessage::ConditionResult));
+  }
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/script/Statement.h"
+#include "engine/script/ValueTypes.h"
+
+class ArgumentValue;
+class Script;
+class VariableTable;
+
+// A token list compiled once, when its script loads, into a short list of typed steps, for the
+// common expressions: int, float and bool variables (subscripted or not, local or global, owning
+// or reference), immediates and result registers under the arithmetic, comparison, logical,
+// bitwise, shift and assignment operators; and any single operand. Running it gives exactly what
+// ExpressionEvaluator::Evaluate gives for the same tokens (values, the element an argument
+// denotes, the division-by-zero message, the runtime errors and their order); tokens outside
+// these forms are not compiled and stay with the evaluator.
+class CompiledExpression {
+ public:
+  // Most operands the compiled forms keep at once.
+  static constexpr int kMaxSlots = 12;
+
+  // What a condition statement reads from the value.
+  enum class ConditionRule : uint8_t {
+    kIf,      // a bool is true when its byte is 1, an int or float when not zero
+    kIfAny,   // as kIf, but a bool is true when its byte is not zero
+    kBoolIf,  // only a bool can be true (when its byte is not zero)
+  };
+
+  struct Step;
+
+  // Compiles `tokens`, appending the steps to `pool` (shared by the expressions of a script);
+  // false (nothing appended) when they are not of a compiled form. `locals` is the table of the
+  // script that holds the tokens (its variables stay in place while it is loaded); `globals` the
+  // global table that the script was loaded against. The expression runs once Attach has given
+  // it the pool's final storage.
+  [[nodiscard]] bool Compile(const TokenList& tokens, VariableTable& locals,
+                             const VariableTable& globals, std::vector<Step>& pool);
+  void Attach(const std::vector<Step>& pool) { steps_ = pool.data() + first_; }
+
+  struct Register;
+
+  // As ExpressionEvaluator::Evaluate: true when a value was stored into `out`.
+  bool Evaluate(Script& script, ArgumentValue& out) const;
+  // The same value kept in a register: a computed or immediate value, or for a variable its
+  // element and variable and (for ints, bools and floats) the value read from the element;
+  // false when there is none (a variable without an element).
+  bool Value(Script& script, Register& value) const;
+  // What Evaluate stores for a value that Value gave.
+  void Store(const Register& value, ArgumentValue& out) const;
+  bool ResultIsVariable() const { return resultIsVariable_; }
+  // A result known without running anything: an immediate (float bits for a float, the byte for
+  // a bool), or an owning variable's fixed element; both mean the expression has no effect.
+  bool HasFixedValue() const { return fixedValue_; }
+  int32_t FixedValue() const { return value_; }
+  const void* FixedElement() const { return fixedElement_; }
+  // The text of a string immediate that is the whole expression, or null.
+  const std::string* StringImmediate() const {
+    return stringImmediate_ != nullptr ? &stringImmediate_->text : nullptr;
+  }
+  // The truth of the value under `rule`; a value that is no condition (nothing, or another
+  // type under kIf and kIfAny) is the condition runtime error, as for the evaluated value.
+  bool Condition(Script& script, ConditionRule rule) const;
+  // Runs the expression for its effects only (an Expression statement).
+  void Run(Script& script) const;
+
+  // The value type of the result when it is known without running (-1: none).
+  int ResultType() const { return resultType_; }
+
+  // One step of a compiled expression (see CompiledExpression.cpp).
+  struct Step {
+    uint8_t code = 0;
+    uint8_t a = 0;      // the register of the left operand, where the result goes
+    uint8_t b = 0;      // the register of the right operand
+    uint8_t flags = 0;  // which indices are set (subscripts), whether an element is required
+    int8_t type = 0;    // the value type of the variable a step addresses
+    int32_t imm = 0;    // an immediate (float bits for floats), a multiplier or a global's index
+    int32_t limit = 0;  // elements a local's subscript may reach
+    const void* ptr = nullptr;  // a local Variable<VT>, or an owning local's fixed element
+  };
+
+  // One operand while the steps run.
+  struct Register {
+    union {
+      int32_t i;
+      float f;
+      uint32_t b;  // a bool's byte
+    };
+    int32_t index;
+    void* element;
+    const void* variable;
+  };
+
+ private:
+  struct Compiler;
+
+  // Runs the first `count` steps; the result register's index is result_.
+  void Execute(Script& script, Register* registers, uint32_t count) const;
+
+  const Step* steps_ = nullptr;
+  uint32_t first_ = 0;
+  uint32_t count_ = 0;
+  uint32_t runCount_ = 0;  // the steps with effects (without a variable result's element)
+  int8_t resultType_ = -1;
+  uint8_t result_ = 0;
+  bool resultIsVariable_ = false;
+  // A string immediate as the whole expression.
+  const ExpressionToken* stringImmediate_ = nullptr;
+  // A result known without running any step: an owning local's fixed element, or an immediate.
+  void* fixedElement_ = nullptr;
+  const void* fixedVariable_ = nullptr;
+  bool fixedValue_ = false;
+  int32_t value_ = 0;  // the immediate (float bits for a float)
+};

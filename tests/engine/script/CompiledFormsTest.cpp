@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/engine/script/AssembledScriptTest.h"
+
+// Every script below runs twice: with the compiled forms (expressions and arguments compiled at
+// load, statements the run loop runs itself) and through the evaluator and the command table
+// alone. Both runs must leave the same globals, result registers and debugger messages, and the
+// same runtime error report when the script fails.
+
+namespace {
+
+// Everything a run can leave behind that a script can see.
+struct Outcome {
+  std::vector<int32_t> ints;
+  std::vector<uint32_t> bools;   // the whole cell
+  std::vector<uint32_t> floats;  // bits
+  std::vector<std::string> strings;
+  int32_t resultInt = 0;
+  bool resultStatus = false;
+  uint32_t resultFloat = 0;
+  std::string resultString;
+  std::vector<std::string> messages;
+  ExecuteResult result = ExecuteResult::Next;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::string Describe(const Outcome& o) {
+  std::ostringstream out;
+  out << "ints";
+  for (int32_t v : o.ints) out << ' ' << v;
+  out << "\nbools";
+  for (uint32_t v : o.bools) out << ' ' << v;
+  out << "\nfloats";
+  for (uint32_t v : o.floats) out << ' ' << std::bit_cast<float>(v);
+  out << "\nstrings";
+  for (const auto& v : o.strings) out << " '" << v << "'";
+  out << "\nresults " << o.resultInt << ' ' << o.resultStatus << ' '
+      << std::bit_cast<float>(o.resultFloat) << " '" << o.resultString << "'\nmessages "
+      << o.messages.size() << "\nresult " << static_cast<int>(o.result);
+  return out.str();
+}
+
+class CompiledFormsTest : public AssembledScriptTest {
+ protected:
+  // Runs main.spt (with the other scripts assembled) in one mode from reset globals.
+  Outcome RunIn(bool compiled, const std::string& main) {
+    Runtime().scripts.Clear();
+    Runtime().globals.Reset();
+    Runtime().stateStack.Clear();
+    Runtime().stateStack.current = StateRecord{};
+    Runtime().compiledForms = compiled;
+    debugger.rows.clear();
+    Assemble("main.spt", main);
+    Outcome o;
+    o.result = RunScript("main.spt");
+    for (auto& v : Runtime().globals.Vars<spt::ValueType::Int>())
+      for (int32_t* e : v.elements) o.ints.push_back(*e);
+    for (auto& v : Runtime().globals.Vars<spt::ValueType::Bool>())
+      for (BoolCell* e : v.elements) o.bools.push_back(e->cell);
+    for (auto& v : Runtime().globals.Vars<spt::ValueType::Float>())
+      for (float* e : v.elements) o.floats.push_back(std::bit_cast<uint32_t>(*e));
+    for (auto& v : Runtime().globals.Vars<spt::ValueType::String>())
+      for (std::string* e : v.elements) o.strings.push_back(*e);
+    const StateRecord& r = Runtime().stateStack.current;
+    o.resultInt = r.resultInt;
+    o.resultStatus = r.resultStatus;
+    o.resultFloat = std::bit_cast<uint32_t>(r.resultFloat);
+    o.resultString = r.resultString;
+    for (const auto& row : debugger.rows)
+      o.messages.push_back(row.name + ":" + row.text + ":" + std::to_string(row.line));
+    return o;
+  }
+
+  // Both modes, compared; `compiledStatements` of main.spt must run compiled.
+  void ExpectSameOutcome(const std::string& main, int compiledStatements) {
+    SCOPED_TRACE(main);
+    const Outcome general = RunIn(false, main);
+    const Outcome compiled = RunIn(true, main);
+    EXPECT_EQ(compiled, general) << "compiled:\n"
+                                 << Describe(compiled) << "\nevaluator:\n"
+                                 << Describe(general);
+    Script* script = Runtime().scripts.Find("main.spt");
+    ASSERT_NE(script, nullptr);
+    int runs = 0;
+    for (int32_t i = 0; i < script->StatementCount(); ++i) runs += script->RunsCompiled(i);
+    EXPECT_GE(runs, compiledStatements) << "statements the run loop runs itself";
+  }
+
+  std::string ErrorReport() {
+    std::ifstream f(folder / "Debug" / "err.txt", std::ios::binary);
+    std::stringstream text;
+    text << f.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(CompiledFormsTest, ArithmeticConversionsAndComparisons) {
+  const char* scripts[] = {
+      // int and float operands in every order, truncation, wrapping, shifts and bit operators
+      "f = 2.5\ni = 7\nj = i * f\nk = f * i\nf = i / 2.0 + f\nn = i % 3\ni -= 3 * 2\n"
+      "r = i << 3 >> 1\npos = (i & 6) | (n ^ 5)\nk = 2147483647 + i\nj = -2147483647 - 2\n"
+      "j = j / -1\nf = f - i * 0.25\nfa[1] = 1e30\nk = fa[1]\nfa[2] = -1e30 * 10\n"
+      "n = fa[2]\nfa[3] = 7 / 2\nr <<= 33\npos >>= 1\npos %= 3\n",
+      // comparisons across types (an int against a float truncates it, a float against an int
+      // is exact), equality with bools, logic with truth below 1
+      "i = 3\nf = 3.5\nok = i < f\nba[0] = f > i\nba[1] = i == f\nba[2] = f != i\n"
+      "ba[3] = i >= 3.99\nok = 0.5 && 1\nr = ok\nok = 2 || 0\nn = ok\nok = !f\nk = !0\n"
+      "ba[0] = ba[1] == i\nba[1] = 2 == true\nba[2] = 0.5 == true\nba[3] = true == 0.5\n"
+      "f = 16777217\nok = f == 16777217\nj = ok\n",
+      // assignments between bools, ints and floats, increments, compound assignment results
+      "ok = 3\nba[0] = 0.99\nba[1] = -1\nf = ok\ni = ba[0]\nj = true\nk = 0\nk++\nk++\nk--\n"
+      "n = (i += 2) * 3\nr = (f += 1.5) * 2\nfa[0] = (j = 9)\npos = i = j = 4\n",
+  };
+  for (const char* main : scripts) ExpectSameOutcome(main, 10);
+}
+
+TEST_F(CompiledFormsTest, SubscriptsOfLocalAndGlobalArrays) {
+  ExpectSameOutcome(
+      "int g[4][3], v[5], t\nfloat w[3]\nbool flags[2]\n"
+      "i = 0\nwhile (i < 12) {\n  g[i / 3][i % 3] = i * i\n  i += 1\n}\n"
+      "j = g[2][1] + g[3][2]\nv[g[0][2] - 3] = 5\nt = v[1] + v[3]\n"
+      "a[t % 10] = 11\nb[a[t % 10] - 3] += 4\nf = 1.9\nk = a[f]\nok = true\nn = b[ok]\n"
+      "w[2] = g[3][2] * 0.5\nfa[3] = w[2]\nflags[1] = g[1][1]\nba[2] = flags[1]\n"
+      "idx[9] = g[3][2]\nout[idx[9] % 10] = v[1]++\nbig[1999] = g[0][0] - 1\n",
+      12);
+}
+
+TEST_F(CompiledFormsTest, LoopsAndEveryConditionStatement) {
+  ExpectSameOutcome(
+      "int x, y\nfloat z\n"
+      "while (x < 50) {\n  x += 3\n  if (x % 2 == 0) {\n    continue\n  }\n  y += x\n"
+      "  if (y > 200) {\n    break\n  }\n}\n"
+      "z = 0.5\nif (z) {\n  i = 1\n}\nok = true\nif (ok) {\n  j = 1\n}\n"
+      "BoolIf expr(y) -> +2\nk = 1\nBoolIf expr(y > 10) -> +2\nn = 1\n"
+      "ba[0] = true\nIfAny expr(ba[0]) -> +2\nr = 1\n"
+      "IfAny expr(x -= 40) -> +2\npos = 1\nIf expr(x = 0) -> +2\npos += 10\n",
+      15);
+}
+
+TEST_F(CompiledFormsTest, CallsParametersAndReturnedValues) {
+  Assemble("add.spt", "param int p, q, r2\nint unused[50]\nreturn p + q * r2\n");
+  Assemble("half.spt", "param float p\nreturn p / 2\n");
+  Assemble("flag.spt", "param int p\nreturn p > 2\n");
+  Assemble("name.spt", "param string p\nreturn p\n");
+  Assemble("twice.spt", "param ref int p\np *= 2\nreturn\n");
+  Assemble("deep.spt", "param int p\nint x\nx = int(call(\"add.spt\")(p, 1, 2))\nreturn x + 1\n");
+  ExpectSameOutcome(
+      "int x\nx = 5\ni = int(call(\"add.spt\")(x, 2, 3))\nf = float(call(\"half.spt\")(x))\n"
+      "ok = bool(call(\"flag.spt\")(x))\ns = string(call(\"name.spt\")(\"kvr\"))\n"
+      "call(\"twice.spt\")(x)\nj = x\ncall(\"twice.spt\")(a[2])\n"
+      "k = int(call(\"deep.spt\")(j))\nwhile (n < 20) {\n  call(\"add.spt\")(n, n, 1)\n"
+      "  PushResults\n  r += ResultInt\n  n += 1\n}\ncall(\"add.spt\")(1)\nreturn 3.5\n",
+      6);
+}
+
+// Parameters of every basic type from arguments of their own type and of others (which give
+// the parameter's empty value): immediates, owning variables, computed values.
+TEST_F(CompiledFormsTest, ParametersOfEveryTypeFromArgumentsOfEveryKind) {
+  Assemble("mix.spt",
+           "param int p\nparam bool q\nparam float r3\nparam string t\nparam rect u\n"
+           "param point v\nout[pos] = p\nba[pos % 4] = q\nfa[pos % 4] = r3\nsa[pos % 5] = t\n"
+           "b[pos] = u.right\nidx[pos] = v.y\npos += 1\nreturn\n");
+  ExpectSameOutcome(
+      "int x\nbool flag\nfloat fl\nstring str\nrect rc\npoint pt\n"
+      "x = 7\nflag = true\nfl = 2.5\nstr = \"kvr\"\nrc.right = 9\npt.y = 4\n"
+      "call(\"mix.spt\")(x, flag, fl, str, rc, pt)\n"
+      "call(\"mix.spt\")(fl, x, flag, 3, pt, rc)\n"
+      "call(\"mix.spt\")(3, true, 2.5, \"lit\", rc, pt)\n"
+      "call(\"mix.spt\")(x + 1, x > 2, fl * 2, str, rc, pt)\n"
+      "call(\"mix.spt\")(fl * 2, x + 1, x > 2, fl, rc, pt)\n"
+      "call(\"mix.spt\")(x)\n",
+      6);
+}
+
+TEST_F(CompiledFormsTest, DivisionByZeroLeavesTheValueAndTellsTheDebugger) {
+  ExpectSameOutcome(
+      "i = 5\nj = 0\nk = i / j\nf = 2.5\nfa[0] = f / 0.0\nn = 7\nn %= j\nr = 9\nr /= j\n"
+      "fa[1] = f\nfa[1] /= j\n",
+      8);
+}
+
+using CompiledFormsDeathTest = CompiledFormsTest;
+
+// The same error, from the same line, whichever way the script ran.
+TEST_F(CompiledFormsDeathTest, RuntimeErrorsReportTheSameInBothWays) {
+  const char* scripts[] = {
+      "i = 10\na[i] = 1\n",          // global array, one past the end
+      "int g[2][3]\ng[1][3] = 1\n",  // a subscript past its dimension, inside the array
+      "int g[2][3]\ni = -1\nj = g[0][i]\n",
+      "i = 0\nj = 5 % i\n",  // remainder by zero
+      "j = ResultInt\n",     // no queued record
+      "int x\nx = 1\nf = x\nk = big[f * 3000]\n",
+  };
+  for (const char* main : scripts) {
+    SCOPED_TRACE(main);
+    std::string reports[2];
+    for (const bool compiled : {false, true}) {
+      std::filesystem::remove_all(folder / "Debug");
+      EXPECT_EXIT(
+          {
+            RunIn(compiled, main);
+            std::exit(0);
+          },
+          ::testing::ExitedWithCode(255), "");
+      reports[compiled] = ErrorReport();
+    }
+    EXPECT_FALSE(reports[0].empty());
+    EXPECT_EQ(reports[1], reports[0]);
+  }
+}
+
+}  // namespace
