@@ -45,7 +45,10 @@ bool ScriptImageReader::Read(std::span<const uint8_t> body, Script& script) {
     return Fail("statement count beyond the data");
   script.statements.resize(statementCount);
   for (int32_t i = 0; i < statementCount; ++i) {
-    if (!ReadStatement(c, script.statements[i])) return Fail("bad statement " + std::to_string(i));
+    detail_.clear();
+    if (!ReadStatement(c, script.statements[i])) {
+      return Fail("bad statement " + std::to_string(i) + (detail_.empty() ? "" : ": " + detail_));
+    }
   }
   // Bytes after the last statement are not needed and not looked at.
   return CheckTargets(script);
@@ -84,20 +87,7 @@ bool ScriptImageReader::ReadStatement(ImageCursor& c, Statement& st) {
 }
 
 bool ScriptImageReader::ReadTextLine(ImageCursor& c, Statement& st) {
-  TextLineRecord& r = st.textLine;
-  for (auto& w : r.words)
-    if (!c.ReadI32(w)) return false;
-  int32_t n = 0, l1 = 0, l2 = 0;
-  if (!c.ReadI32(n) || !c.ReadI32(l1) || !c.ReadI32(l2)) return false;
-  if (n < 0 || l1 < 0 || l2 < 0) return false;
-  if (static_cast<size_t>(n) > c.Remaining() / spt::kTextLineEntrySize) return false;
-  r.entries.resize(n);
-  for (auto& e : r.entries)
-    for (auto& w : e.words)
-      if (!c.ReadI32(w)) return false;
-  if (l1 > 0 && !c.ReadFixedString(static_cast<size_t>(l1) + 1, r.text1)) return false;
-  if (l2 > 0 && !c.ReadFixedString(static_cast<size_t>(l2) + 1, r.text2)) return false;
-  return true;
+  return st.textLine.Read(c, &detail_);
 }
 
 bool ScriptImageReader::ReadTokens(ImageCursor& c, int32_t count,

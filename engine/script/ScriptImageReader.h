@@ -38,5 +38,6 @@ class ScriptImageReader {
   const VariableTable& globals_;
   bool debugMode_;
   const Script* script_ = nullptr;
+  std::string detail_;  // what was wrong with the statement being read, when known
   std::string error_;
 };

@@ -15,6 +15,13 @@ class ScriptObject {
   virtual ~ScriptObject() = default;
   // Returns the element to its default state (a variable-table reset).
   virtual void Reset() = 0;
+  // Expires when the element is destroyed (its variable goes away; a reset keeps it): whoever
+  // keeps a pointer to an element outside its variable holds this beside it and drops the
+  // pointer once it has expired.
+  std::weak_ptr<const void> Lifetime() const { return lifetime_; }
+
+ private:
+  std::shared_ptr<const void> lifetime_ = std::make_shared<char>();
 };
 
 using ScriptObjectFactory = std::function<std::unique_ptr<ScriptObject>()>;

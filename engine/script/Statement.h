@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/script/ScriptFormat.h"
+#include "engine/script/TextLineRecord.h"
 
 // One token of a compiled postfix expression.
 struct ExpressionToken {
@@ -55,17 +56,6 @@ struct CaseEntry {
   int32_t value = 0;
   int32_t offset = 0;
   bool isDefault = false;
-};
-
-// Text part of a message-text statement (opcode 1); the message-text display interprets it.
-struct TextLineRecord {
-  struct Entry {
-    int32_t words[3] = {};
-  };
-  std::array<int32_t, 4> words{};
-  std::vector<Entry> entries;
-  std::string text1;
-  std::string text2;
 };
 
 struct Statement {

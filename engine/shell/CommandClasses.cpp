@@ -4,10 +4,14 @@
 #include "engine/commands/SpriteCommand.h"
 #include "engine/media/MediaCommands.h"
 #include "engine/script/ScriptRuntime.h"
+#include "engine/text/FontCommand.h"
+#include "engine/text/TextCommand.h"
 
 void InstallCommandClasses(const CommandClassSetup& setup) {
   InitCommandTable();                         // 0 the core statements, 17 the function statements
   InstallSpriteCommand(setup.gdiMode);        // 1
   InstallMediaCommands();                     // 2 sound, 3 stream, 5 CD, 18 mixer
+  InstallTextCommand();                       // 6
   InstallEditInputCommand(setup.mainWindow);  // 11
+  InstallFontCommand(setup.gdiMode, setup.spriteFont2);  // 19
 }

@@ -11,6 +11,8 @@ struct CommandClassSetup {
   // The window that serves the commands' window requests and parents the text-input boxes
   // (0: none; the boxes then have no window).
   kvr::ui::Hwnd mainWindow = 0;
+  // Engine option 1: Direct3D-mode text is drawn with the atlas sprite font.
+  bool spriteFont2 = false;
 };
 
 // Installs every command class in the interpreter's command table, each with its element

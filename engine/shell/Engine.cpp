@@ -21,6 +21,8 @@
 #include "engine/shell/GameDataSource.h"
 #include "engine/shell/GlobalDataFile.h"
 #include "engine/shell/PresenterSink.h"
+#include "engine/shell/TextStartup.h"
+#include "engine/text/TextSetting.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/IconFile.h"
@@ -142,6 +144,9 @@ Engine::~Engine() {
   (void)graphics_.AttachDrawingThread();
   Runtime().ResetAll();
   graphics_.Release();
+  // The message text outlives the engine: it lets go of the engine's skip map and voice folders.
+  TheTextSetting().UseSkipMap(nullptr);
+  TheTextSetting().voices = VoiceSources{};
 }
 
 int Engine::Run() {
@@ -206,13 +211,16 @@ void Engine::StartUp() {
   }
   if (!LoadSkipMap()) return;
   if (!InitializeSystem()) return;
-  InstallCommandClasses({.gdiMode = config_.IsGdiMode(), .mainWindow = MainWindow()});
+  InstallCommandClasses({.gdiMode = config_.IsGdiMode(),
+                         .spriteFont2 = config_.UsesSpriteFont2(),
+                         .mainWindow = MainWindow()});
 }
 
 bool Engine::InitializeSystem() {
   if (!PrepareGameData()) return false;
   BuildMainMenu();
   if (!InitGraphics() || !InitSound()) return false;
+  ApplyTextDefaults(config_.file, TheTextSetting());
   PlaceWindow();
   if (!config_.aborted) mainWindow_.visible.Set(true);
   config_.initialised = true;
@@ -230,6 +238,7 @@ bool Engine::PrepareGameData() {
     FatalExit();  // the player cancelled the search for the game CD
     return false;
   }
+  ConnectTextSetting(config_.file, gameSystem_, &skipMap_, TheTextSetting());
   source_ = std::make_unique<GameDataSource>(gameSystem_);
   Runtime().source = source_.get();
   if (!LoadGlobalData()) return false;
@@ -262,6 +271,7 @@ bool Engine::LoadGlobalData() {
   }
   rt.debugMode = file.debugMode;
   rt.debugStepEnabled = true;
+  TheTextSetting().characterNames = file.characterNames;
   rt.globals.Reset();
   for (const auto& name : file.preloadScripts) rt.scripts.Load(name);
   return true;

@@ -1,8 +1,9 @@
 // kvr-headless: loads a game folder's global data and scripts, runs a start script on a script
 // thread with no window and every command class installed (drawing on an offscreen device: the
 // Direct3D-mode device on an EGL surfaceless context, or the GDI-mode device when the game's
-// start-up file asks for it), answers message boxes from a table, prints the text lines it
-// receives on stderr, and exits with the start script's returned int (its low 8 bits), or 255
+// start-up file asks for it), answers message boxes from a table, prints each text line on
+// stderr as it starts (the lines are shown as the engine shows them: they wait for the scripts'
+// hooks), and exits with the start script's returned int (its low 8 bits), or 255
 // after a fatal runtime error. The game's data is found as the engine finds it: through the
 // folders and archives of "kvr.agi", or in the game folder itself when there is no such file.
 //
@@ -42,26 +43,24 @@
 #include "engine/script/ScriptSource.h"
 #include "engine/script/ShellHost.h"
 #include "engine/script/StatementState.h"
-#include "engine/script/TextLineHost.h"
 #include "engine/shell/CommandClasses.h"
 #include "engine/shell/HeadlessWindow.h"
 #include "engine/shell/GameDataSource.h"
 #include "engine/shell/StartupConfig.h"
+#include "engine/shell/TextStartup.h"
+#include "engine/text/SkipMap.h"
+#include "engine/text/TextSetting.h"
 #include "platform/os/CodePage.h"
 #include "platform/video/PngFrameSink.h"
 #include "pmx47/base/GameSystem.h"
 
 namespace {
 
-// Text lines finish at once; each is shown on stderr as "text SCRIPT:INDEX TEXT".
-class PrintingTextLines : public RecordingTextLineHost {
- public:
-  ExecuteResult ExecuteTextLine(Script& script, const Statement& statement) override {
-    std::fprintf(stderr, "text %s:%d %s\n", os::Cp932ToUtf8Lossy(script.name).c_str(),
-                 script.current, os::Cp932ToUtf8Lossy(PlainText(statement)).c_str());
-    return RecordingTextLineHost::ExecuteTextLine(script, statement);
-  }
-};
+// Each text line as it starts, on stderr: "text SCRIPT:INDEX TEXT".
+void PrintLine(const Script& script, const TextLineRecord& line) {
+  std::fprintf(stderr, "text %s:%d %s\n", os::Cp932ToUtf8Lossy(script.name).c_str(), script.current,
+               os::Cp932ToUtf8Lossy(line.CharacterText()).c_str());
+}
 
 // The quit confirmation goes through the box table.
 class HeadlessShell : public NullShellHost {
@@ -175,6 +174,7 @@ bool LoadGlobals(const Options& o, ScriptSource& source) {
   }
   rt.debugMode = data.debugMode != 0;
   rt.debugStepEnabled = rt.debugMode;
+  TheTextSetting().characterNames = data.characterNames;
   for (const auto& name : data.preloadScripts) {
     std::string withEnding = name;
     if (withEnding.size() < 4 || withEnding.compare(withEnding.size() - 4, 4, ".spt") != 0)
@@ -192,6 +192,7 @@ struct Game {
   std::unique_ptr<video::PngFrameSink> frames;
   SpriteGraphics graphics;
   SoundDevices sound;
+  SkipMap skipMap;
 };
 
 // The sound device plays into nothing, at its own pace, as in a run without a sound card.
@@ -243,8 +244,17 @@ bool PrepareGame(const Options& o, Game& game) {
   // The script thread draws: it takes the device while it runs.
   game.graphics.DetachDrawingThread();
   if (!PrepareSound(game)) return false;
+  // Read lines are marked in the game's skip map when it has one (never written back here).
+  game.skipMap = SkipMap(o.folder);
+  const bool skipMapLoaded = game.skipMap.Load();
+  TextSetting& text = TheTextSetting();
+  ConnectTextSetting(game.config.file, game.system, skipMapLoaded ? &game.skipMap : nullptr, text);
+  ApplyTextDefaults(game.config.file, text);
+  text.lineObserver = &PrintLine;
   static HeadlessWindow window;
-  InstallCommandClasses({.gdiMode = gdiMode, .mainWindow = window.MainWindow()});
+  InstallCommandClasses({.gdiMode = gdiMode,
+                         .spriteFont2 = game.config.UsesSpriteFont2(),
+                         .mainWindow = window.MainWindow()});
   return true;
 }
 
@@ -268,8 +278,6 @@ int main(int argc, char** argv) {
   rt.boxes = &boxes;
   rt.shell = &shell;
   rt.source = game.source.get();
-  static PrintingTextLines textLines;
-  Statements().textLines = &textLines;
   rt.errorFolder = o.folder;
   rt.exitFunctionName = os::Utf8ToCp932Lossy(o.exitFunction);
   if (!LoadGlobals(o, *game.source)) return 1;
@@ -312,6 +320,7 @@ int main(int argc, char** argv) {
   rt.ResetAll();
   game.sound.Release();
   game.graphics.Release();
+  TheTextSetting().UseSkipMap(nullptr);
   if (game.frames->writeFailed()) {
     std::fprintf(stderr, "kvr-headless: cannot write the frame %s\n",
                  game.frames->failedFile().c_str());

@@ -106,13 +106,17 @@ TEST_F(KvrHeadlessTest, ScriptSwitchContinuesInTheTargetWithItsArguments) {
 }
 
 TEST_F(KvrHeadlessTest, TextLinesAreRecordedAndBoxesAnswered) {
+  // The line is shown as the engine shows it: with a default font, going on by itself.
   Assemble("main.spt",
-           "text \"はい{wait 5}!\"\n"
+           "font f\n"
+           "Font.Create(f, 24, \"ＭＳ ゴシック\", false, false)\n"
+           "Text.SetFontSlot(0, f)\n"
+           "text \"はい{wait 5}!{nowait}\"\n"
            "AskBox(3, 2, \"質問\", \"%d?\", 7)\n"
            "total = int(AskBox(3, 2, \"質問\", \"again\"))\n"
            "return total\n");
   EXPECT_EQ(Run("--box no:質問 " + game.string() + " main.spt"), 6) << log;
-  EXPECT_NE(log.find("text main.spt:1 はい!"), std::string::npos) << log;
+  EXPECT_NE(log.find("text main.spt:3 はい!"), std::string::npos) << log;
   EXPECT_NE(log.find("box [質問] 7? -> 7"), std::string::npos) << log;
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ImageCursor;
+
+// The text part of a message-text statement (opcode 1): four words, a list of 12-byte entries
+// and two strings; the message-text display gives them their meaning (the voice of the line,
+// and one entry per character or control of the line).
+struct TextLineRecord {
+  struct Entry {
+    int32_t words[3] = {};  // kind, value, and up to four bytes of text (low byte first)
+
+    int32_t Kind() const { return words[0]; }
+    int32_t Value() const { return words[1]; }
+    // The text bytes up to the first NUL (at most four).
+    std::string Text() const;
+  };
+  std::array<int32_t, 4> words{};
+  std::vector<Entry> entries;
+  std::string text1;
+  std::string text2;
+
+  int32_t VoiceCharacter() const { return words[0]; }
+  int32_t SpeakerCharacter() const { return words[1]; }
+  int32_t Extra() const { return words[2]; }
+  int32_t VoiceNumber() const { return words[3]; }
+  const std::string& VoiceName() const { return text1; }
+  const std::string& VoiceArchive() const { return text2; }
+  // The characters of the Char entries, in order (Shift-JIS).
+  std::string CharacterText() const;
+
+  // Reads the four words, the entry count and the two text lengths, the entries, then each text
+  // of non-zero length with its NUL, leaving the cursor behind the record. Every count and
+  // length must fit the data left; false (with `why` set) when they do not.
+  [[nodiscard]] bool Read(ImageCursor& c, std::string* why = nullptr);
+};
