@@ -52,11 +52,12 @@ bool TextLineRecord::Read(ImageCursor& c, std::string* why) {
       if (!c.ReadI32(w)) return Fail(why, "text line cut short");
     }
   }
-  // Each text is followed by its NUL; a length the data cannot hold is damage.
+  // A text of length 0 or less is absent; each other one is followed by its NUL, and a length
+  // the data cannot hold is damage.
   for (const auto& [length, text] : {std::pair{length1, &text1}, std::pair{length2, &text2}}) {
     text->clear();
-    if (length == 0) continue;
-    if (length < 0 || static_cast<size_t>(length) >= c.Remaining()) {
+    if (length <= 0) continue;
+    if (static_cast<size_t>(length) >= c.Remaining()) {
       return Fail(why, "text line string length beyond the data");
     }
     if (!c.ReadFixedString(static_cast<size_t>(length) + 1, *text)) {

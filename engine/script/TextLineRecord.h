@@ -34,7 +34,7 @@ struct TextLineRecord {
   std::string CharacterText() const;
 
   // Reads the four words, the entry count and the two text lengths, the entries, then each text
-  // of non-zero length with its NUL, leaving the cursor behind the record. Every count and
-  // length must fit the data left; false (with `why` set) when they do not.
+  // of a length above 0 with its NUL, leaving the cursor behind the record. The entry count and
+  // the text lengths must fit the data left; false (with `why` set) when they do not.
   [[nodiscard]] bool Read(ImageCursor& c, std::string* why = nullptr);
 };
