@@ -212,8 +212,8 @@ void Engine::StartUp() {
   if (!LoadSkipMap()) return;
   if (!InitializeSystem()) return;
   InstallCommandClasses({.gdiMode = config_.IsGdiMode(),
-                         .spriteFont2 = config_.UsesSpriteFont2(),
-                         .mainWindow = MainWindow()});
+                         .mainWindow = MainWindow(),
+                         .spriteFont2 = config_.UsesSpriteFont2()});
 }
 
 bool Engine::InitializeSystem() {

@@ -253,8 +253,8 @@ bool PrepareGame(const Options& o, Game& game) {
   text.lineObserver = &PrintLine;
   static HeadlessWindow window;
   InstallCommandClasses({.gdiMode = gdiMode,
-                         .spriteFont2 = game.config.UsesSpriteFont2(),
-                         .mainWindow = window.MainWindow()});
+                         .mainWindow = window.MainWindow(),
+                         .spriteFont2 = game.config.UsesSpriteFont2()});
   return true;
 }
 
