@@ -24,10 +24,11 @@ int main(int argc, char** argv) {
   ::setenv("KVR_SOURCE_DIR", KVR_TEST_SOURCE_DIR, /*overwrite=*/0);
   ::setenv("KVR_BINARY_DIR", KVR_TEST_BINARY_DIR, /*overwrite=*/0);
   ::setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
   // The software OpenGL driver's rasterizer threads synchronise inside the driver, where
-  // ThreadSanitizer cannot see it (it reports races between them and the drawing thread): under
-  // ThreadSanitizer the driver rasterizes on the drawing thread itself.
+  // ThreadSanitizer cannot see it (it reports races between them and the drawing thread), and
+  // LeakSanitizer's stop-the-world tracer can crash on them at exit after every test passed:
+  // under the sanitizers the driver rasterizes on the drawing thread itself.
   ::setenv("LP_NUM_THREADS", "0", /*overwrite=*/0);
 #endif
 
