@@ -962,29 +962,6 @@ std::optional<std::string> WindowSystem::ShowFolderDialog(const FolderDialogRequ
   return RunChooser(*this, responder, request, &WindowHost::ShowFolderDialog);
 }
 
-uintptr_t WindowSystem::CreateBitmap(BitmapData bitmap) {
-  if (bitmap.width <= 0 || bitmap.height <= 0 ||
-      bitmap.pixels.size() !=
-          static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height)) {
-    return 0;
-  }
-  std::lock_guard lock(mutex_);
-  const uintptr_t handle = nextBitmap_++;
-  bitmaps_[handle] = std::make_shared<const BitmapData>(std::move(bitmap));
-  return handle;
-}
-
-bool WindowSystem::DeleteBitmap(uintptr_t bitmap) {
-  std::lock_guard lock(mutex_);
-  return bitmaps_.erase(bitmap) > 0;
-}
-
-std::shared_ptr<const BitmapData> WindowSystem::GetBitmap(uintptr_t bitmap) const {
-  std::lock_guard lock(mutex_);
-  const auto it = bitmaps_.find(bitmap);
-  return it == bitmaps_.end() ? nullptr : it->second;
-}
-
 int32_t WindowSystem::MessageBox(Hwnd owner, const std::string& text, const std::string& caption,
                                  uint32_t type) {
   const BoxRequest box{owner, text, caption, type};

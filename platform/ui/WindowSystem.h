@@ -32,13 +32,6 @@ struct WindowCreate {
   intptr_t param = 0;  // handed to the class's state factory
 };
 
-// A picture that a static control shows: 32-bit pixels 0xAARRGGBB, rows top to bottom.
-struct BitmapData {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint32_t> pixels;
-};
-
 // One item of a menu.
 struct MenuItemInfo {
   std::string text;  // Shift-JIS; empty for a separator
@@ -145,7 +138,7 @@ class WindowSystem {
   uintptr_t GetIcon(Hwnd window) const;
   bool SetIcon(Hwnd window, uintptr_t icon);
   // Icons: a picture kept under a handle (never 0) until destroyed; the display shows the
-  // picture of the icon a window has.
+  // picture of the icon a window has, and of the icon or bitmap a static control has.
   uintptr_t CreateIcon(IconImage image);
   bool DestroyIcon(uintptr_t icon);
   std::optional<IconImage> GetIconImage(uintptr_t icon) const;
@@ -229,10 +222,6 @@ class WindowSystem {
   std::optional<std::string> ShowFileDialog(const FileDialogRequest& request);
   std::optional<std::string> ShowFolderDialog(const FolderDialogRequest& request);
 
-  // Pictures for static controls; any thread.
-  uintptr_t CreateBitmap(BitmapData bitmap);
-  bool DeleteBitmap(uintptr_t bitmap);
-  std::shared_ptr<const BitmapData> GetBitmap(uintptr_t bitmap) const;
 
  private:
   struct Window;
@@ -269,8 +258,6 @@ class WindowSystem {
     WindowStateFactory factory = nullptr;
   };
   std::map<std::string, WindowClass> classes_;
-  std::map<uintptr_t, std::shared_ptr<const BitmapData>> bitmaps_;
-  uintptr_t nextBitmap_ = 1;
   std::function<void(Hwnd, int32_t)> dialogResponder_;
   std::function<std::optional<std::string>(const FileDialogRequest&)> fileResponder_;
   std::function<std::optional<std::string>(const FolderDialogRequest&)> folderResponder_;

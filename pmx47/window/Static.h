@@ -25,7 +25,7 @@ class StaticIcon : public StaticProperty {
   uintptr_t Get();
   bool Set(uintptr_t icon);
 };
-// The picture of a bitmap static: a bitmap of the window layer (WindowSystem::CreateBitmap).
+// The picture of a bitmap static: a picture of the window layer (WindowSystem::CreateIcon).
 class StaticBitmap : public StaticProperty {
  public:
   uintptr_t Get();

@@ -17,7 +17,12 @@ intptr_t ControlState::Handle(uint32_t message, uintptr_t wParam, intptr_t lPara
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_IME_CHAR:
-      keyReachedControl = true;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      inputReachedControl = true;
       return 0;
     default:
       return system_.DefWindowProc(window_, message, wParam, lParam);

@@ -21,10 +21,10 @@ class ControlState : public WindowState {
   WindowSystem& System() const { return system_; }
   virtual intptr_t Handle(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-  // Key messages that reach the control's own procedure were not taken by a subclass: the
-  // display then lets its widget handle the key itself. The display sets `widgetEdits` while
+  // Key and mouse messages that reach the control's own procedure were not taken by a subclass:
+  // the display then lets its widget handle them itself. The display sets `widgetEdits` while
   // it forwards a key its widget will handle, so the model leaves the editing to the widget.
-  bool keyReachedControl = false;
+  bool inputReachedControl = false;
   bool widgetEdits = false;
 
  protected:

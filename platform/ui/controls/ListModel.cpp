@@ -357,6 +357,10 @@ intptr_t ListModel::Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) 
   switch (message) {
     case LVM_GETITEMCOUNT:
       return static_cast<intptr_t>(rows_.size());
+    case WM_KEYDOWN:
+      inputReachedControl = true;
+      AnnounceKey(static_cast<uint32_t>(wParam));
+      return 0;
     case LVM_INSERTITEM:
       return InsertRow(reinterpret_cast<const ListItemRecord*>(lParam));
     case LVM_DELETEITEM:
@@ -421,7 +425,7 @@ void ListModel::ColumnWidthFromWidget(int32_t column, int32_t width) {
   columns_[static_cast<size_t>(column)].width = width;
 }
 
-void ListModel::KeyFromWidget(uint32_t key) {
+void ListModel::AnnounceKey(uint32_t key) {
   KeyNotify notify;
   notify.key = key;
   Notify(notify.header, LVN_KEYDOWN);

@@ -48,10 +48,11 @@ class ListModel : public ControlState {
   void ClickFromWidget(int32_t row, int32_t column, int32_t code);
   void ColumnClickFromWidget(int32_t column);
   void ColumnWidthFromWidget(int32_t column, int32_t width);
-  void KeyFromWidget(uint32_t key);
   void ScrollFromWidget(int32_t top);
 
  private:
+  // A key that reached the control: the parent hears of it (WM_NOTIFY).
+  void AnnounceKey(uint32_t key);
   bool ValidRow(intptr_t row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }
   bool ValidColumn(intptr_t column) const;
   intptr_t InsertRow(const ListItemRecord* record);

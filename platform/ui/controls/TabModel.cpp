@@ -80,7 +80,7 @@ void TabModel::ChooseFromWidget(int32_t index) {
   Notify(header, TCN_SELCHANGE);
 }
 
-void TabModel::KeyFromWidget(uint32_t key) {
+void TabModel::AnnounceKey(uint32_t key) {
   KeyNotify notify;
   notify.key = key;
   Notify(notify.header, TCN_KEYDOWN);
@@ -90,6 +90,10 @@ intptr_t TabModel::Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
     case TCM_GETITEMCOUNT:
       return static_cast<intptr_t>(tabs_.size());
+    case WM_KEYDOWN:
+      inputReachedControl = true;
+      AnnounceKey(static_cast<uint32_t>(wParam));
+      return 0;
     case TCM_GETCURSEL:
       return selection_;
     case TCM_SETCURSEL: {

@@ -31,10 +31,10 @@ class TabModel : public ControlState {
   WindowRect Adjust(WindowRect rect, bool larger) const;
   // The user chose a tab.
   void ChooseFromWidget(int32_t index);
-  // The user pressed a key on the tab strip.
-  void KeyFromWidget(uint32_t key);
 
  private:
+  // A key that reached the control: the parent hears of it (WM_NOTIFY).
+  void AnnounceKey(uint32_t key);
   intptr_t Insert(uintptr_t index, const TabItemRecord* record);
   intptr_t Delete(uintptr_t index);
   intptr_t Get(uintptr_t index, TabItemRecord* record) const;

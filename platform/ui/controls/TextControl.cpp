@@ -292,17 +292,20 @@ intptr_t TextControl::Handle(uint32_t message, uintptr_t wParam, intptr_t lParam
     }
     case EM_GETLIMITTEXT:
       return static_cast<intptr_t>(limit_);
+    case WM_GETDLGCODE:
+      // A multi-line control keeps Enter (and Escape) from its dialog.
+      return Multiline() ? DLGC_WANTALLKEYS : 0;
     case EM_SETREADONLY:
       readOnly_ = wParam != 0;
       Changed();
       return 1;
     case WM_CHAR:
     case WM_IME_CHAR:
-      keyReachedControl = true;
+      inputReachedControl = true;
       if (!widgetEdits) Type(static_cast<uint16_t>(wParam));
       return 0;
     case WM_KEYDOWN:
-      keyReachedControl = true;
+      inputReachedControl = true;
       if (!widgetEdits) Key(static_cast<uint32_t>(wParam));
       return 0;
     default:

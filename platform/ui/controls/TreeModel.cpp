@@ -493,6 +493,10 @@ intptr_t TreeModel::Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) 
       return GetItem(reinterpret_cast<TreeItemRecord*>(lParam));
     case TVM_SETITEM:
       return SetItem(reinterpret_cast<const TreeItemRecord*>(lParam));
+    case WM_KEYDOWN:
+      inputReachedControl = true;
+      AnnounceKey(static_cast<uint32_t>(wParam));
+      return 0;
     case TVM_GETITEMSTATE: {
       const Node* node = Find(static_cast<TreeHandle>(wParam));
       if (node == nullptr) return 0;
@@ -537,7 +541,7 @@ void TreeModel::ClickFromWidget(int32_t code) {
   Notify(header, code);
 }
 
-void TreeModel::KeyFromWidget(uint32_t key) {
+void TreeModel::AnnounceKey(uint32_t key) {
   KeyNotify notify;
   notify.key = key;
   Notify(notify.header, TVN_KEYDOWN);

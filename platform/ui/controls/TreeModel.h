@@ -53,11 +53,12 @@ class TreeModel : public ControlState {
   void ExpandFromWidget(TreeHandle item, bool expanded);
   void CheckFromWidget(TreeHandle item, bool checked);
   void ClickFromWidget(int32_t code);
-  void KeyFromWidget(uint32_t key);
   // The label editor closed: `text` is null when it was cancelled.
   void EndEditFromWidget(const std::string* text);
 
  private:
+  // A key that reached the control: the parent hears of it (WM_NOTIFY).
+  void AnnounceKey(uint32_t key);
   Node* FindMutable(TreeHandle item);
   TreeHandle Insert(const TreeInsertRecord* record);
   void Link(TreeHandle item, TreeHandle parent, TreeHandle after);

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QEventLoop>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "platform/input/InputState.h"
@@ -33,14 +35,13 @@
 #include "platform/os/FileSystem.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/ui/qt/QtChildWindows.h"
+#include "platform/ui/qt/QtFileDialogs.h"
 #include "platform/ui/qt/QtKeyMap.h"
+#include "platform/ui/qt/QtText.h"
 
 namespace kvr::ui {
 namespace {
-
-QString FromSjis(const std::string& text) {
-  return QString::fromStdString(os::Cp932ToUtf8Lossy(text));
-}
 
 // The client area of a top-level window: shows the presenter's newest frame and turns Qt's
 // input events into the window's messages.
@@ -54,6 +55,8 @@ class ClientView : public QWidget {
 
   void SetPresenter(FramePresenter* presenter) { presenter_ = presenter; }
   FramePresenter* Presenter() const { return presenter_; }
+  // Called when the view's size changed (the controls over the picture follow it).
+  void SetResized(std::function<void()> resized) { resized_ = std::move(resized); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -76,6 +79,14 @@ class ClientView : public QWidget {
   void keyPressEvent(QKeyEvent* event) override { Key(event, true); }
   void keyReleaseEvent(QKeyEvent* event) override {
     if (!event->isAutoRepeat()) Key(event, false);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (resized_) resized_();
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QWidget::focusInEvent(event);
+    system_.ReportFocus(window_);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     const QPoint at = event->position().toPoint();
@@ -141,6 +152,7 @@ class ClientView : public QWidget {
   WindowSystem& system_;
   Hwnd window_;
   FramePresenter* presenter_ = nullptr;
+  std::function<void()> resized_;
 };
 
 // A top-level window: the menu bar above, the client view as the central widget.
@@ -351,6 +363,7 @@ struct QtWindowHost::State {
   std::atomic<bool> wakePending{false};
   QTimer timer;
   std::map<Hwnd, std::unique_ptr<TopWindow>> windows;
+  std::unique_ptr<QtChildWindows> children;
   FramePresenter* presenter = nullptr;
   Hwnd presenterWindow = 0;
   std::string dumpFolder;
@@ -448,11 +461,16 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new 
 
 QtWindowHost::~QtWindowHost() {
   if (state_->presenter != nullptr) state_->presenter->SetListener(nullptr);
+  state_->children.reset();
   state_->windows.clear();
 }
 
 void QtWindowHost::Attach(WindowSystem& system) {
   state_->system = &system;
+  state_->children = std::make_unique<QtChildWindows>(system, [this](Hwnd window) -> QWidget* {
+    TopWindow* top = state_->Top(window);
+    return top != nullptr ? top->View() : nullptr;
+  });
 }
 
 void QtWindowHost::SetPresenter(FramePresenter& presenter, Hwnd window) {
@@ -480,10 +498,15 @@ bool QtWindowHost::DumpFramesTo(const std::string& folder, DumpFailure onFailure
   return true;
 }
 
+QWidget* QtWindowHost::Widget(Hwnd window) {
+  if (state_->children) state_->children->Flush();
+  if (TopWindow* top = state_->Top(window)) return top->View();
+  return state_->children ? state_->children->WidgetOf(window) : nullptr;
+}
+
 bool QtWindowHost::SaveScreenshot(Hwnd window, const std::string& path) {
-  TopWindow* top = state_->Top(window);
-  if (top == nullptr) return false;
-  return top->View()->grab().save(QString::fromStdString(path), "PNG");
+  QWidget* widget = Widget(window);
+  return widget != nullptr && widget->grab().save(QString::fromStdString(path), "PNG");
 }
 
 void QtWindowHost::Wake() {
@@ -505,8 +528,23 @@ void QtWindowHost::Quit(int code) {
 }
 
 void QtWindowHost::WindowCreated(Hwnd window) {
-  if (state_->system == nullptr || state_->system->GetParent(window) != 0) return;
+  if (state_->system == nullptr) return;
+  // Widgets are made on the window thread only.
+  if (!state_->system->IsWindowThread()) {
+    QMetaObject::invokeMethod(
+        state_->app.get(),
+        [this, window] {
+          if (state_->system->IsWindow(window)) WindowCreated(window);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  if (state_->children && state_->children->Created(window)) return;
+  if (state_->system->GetClassName(window).starts_with('#')) return;  // the layer's own windows
   auto top = std::make_unique<TopWindow>(*state_->system, window);
+  top->View()->SetResized([this, window] {
+    if (state_->children) state_->children->PlaceChildrenOf(window);
+  });
   if (state_->presenterWindow == 0) state_->presenterWindow = window;
   if (window == state_->presenterWindow && state_->presenter != nullptr) {
     top->View()->SetPresenter(state_->presenter);
@@ -516,6 +554,7 @@ void QtWindowHost::WindowCreated(Hwnd window) {
 }
 
 void QtWindowHost::WindowDestroyed(Hwnd window) {
+  if (state_->children && state_->children->Destroyed(window)) return;
   state_->windows.erase(window);
 }
 
@@ -526,7 +565,43 @@ void QtWindowHost::WindowChanged(Hwnd window) {
         state_->app.get(), [this, window] { WindowChanged(window); }, Qt::QueuedConnection);
     return;
   }
-  if (TopWindow* top = state_->Top(window)) top->Sync();
+  if (TopWindow* top = state_->Top(window)) {
+    top->Sync();
+    return;
+  }
+  if (state_->children) state_->children->Changed(window);
+}
+
+void QtWindowHost::ContentChanged(Hwnd window) {
+  if (!state_->system->IsWindowThread()) {
+    QMetaObject::invokeMethod(
+        state_->app.get(), [this, window] { ContentChanged(window); }, Qt::QueuedConnection);
+    return;
+  }
+  if (state_->children) state_->children->ContentChanged(window);
+}
+
+void QtWindowHost::FocusChanged(Hwnd window) {
+  if (state_->children && state_->children->Focus(window)) return;
+  if (TopWindow* top = state_->Top(window)) top->View()->setFocus(Qt::OtherFocusReason);
+}
+
+bool QtWindowHost::RunModalLoop(WindowSystem&, const std::function<bool()>& done) {
+  // Qt's own loop, so that posted messages, sends and timers are served meanwhile; the end of
+  // the dialog wakes it.
+  QEventLoop loop;
+  while (!done()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+  return true;
+}
+
+std::optional<std::string> QtWindowHost::ShowFileDialog(const FileDialogRequest& request) {
+  TopWindow* owner = state_->Top(request.owner);
+  return RunSaveFileDialog(request, owner);
+}
+
+std::optional<std::string> QtWindowHost::ShowFolderDialog(const FolderDialogRequest& request) {
+  TopWindow* owner = state_->Top(request.owner);
+  return RunFolderDialog(request, owner);
 }
 
 int32_t QtWindowHost::ShowMessageBox(const BoxRequest& box) {

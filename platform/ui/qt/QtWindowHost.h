@@ -6,6 +6,8 @@
 
 #include "platform/ui/WindowHost.h"
 
+class QWidget;
+
 namespace kvr::ui {
 
 class FramePresenter;
@@ -36,7 +38,11 @@ class QtWindowHost : public WindowHost {
   // or not at all. False, with the reason, when the folder cannot be made or written.
   [[nodiscard]] bool DumpFramesTo(const std::string& folder, DumpFailure onFailure,
                                   std::string* why);
-  // Grabs the client area of a window as a PNG file (tests under a real display).
+  // The widget that shows a window: a top-level window's client view, a dialog's window or a
+  // control; null when none. Content changes not shown yet are shown first. Window thread.
+  QWidget* Widget(Hwnd window);
+  // Grabs the client area of a window (or a dialog or control) as a PNG file (tests under a
+  // real display).
   [[nodiscard]] bool SaveScreenshot(Hwnd window, const std::string& path);
 
   void Wake() override;
@@ -49,6 +55,11 @@ class QtWindowHost : public WindowHost {
   uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu) override;
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y) override;
   DesktopMode Desktop() const override;
+  bool RunModalLoop(WindowSystem& system, const std::function<bool()>& done) override;
+  void FocusChanged(Hwnd window) override;
+  void ContentChanged(Hwnd window) override;
+  std::optional<std::string> ShowFileDialog(const FileDialogRequest& request) override;
+  std::optional<std::string> ShowFolderDialog(const FolderDialogRequest& request) override;
 
  private:
   struct State;

@@ -1,0 +1,122 @@
+#include "platform/ui/qt/QtChildWindows.h"
+
+#include <QTimer>
+#include <cmath>
+
+#include "platform/ui/ControlTypes.h"
+#include "platform/ui/FramePresenter.h"
+#include "platform/ui/WindowSystem.h"
+#include "platform/ui/qt/QtControls.h"
+
+namespace kvr::ui {
+
+QtChildWindows::QtChildWindows(WindowSystem& system, std::function<QWidget*(Hwnd)> contentOf)
+    : system_(system), contentOf_(std::move(contentOf)) {}
+
+QWidget* QtChildWindows::WidgetOf(Hwnd window) const {
+  const auto it = widgets_.find(window);
+  return it == widgets_.end() ? nullptr : it->second.data();
+}
+
+QWidget* QtChildWindows::ContentOf(Hwnd window) const {
+  if (QWidget* view = contentOf_(window)) return view;
+  QWidget* widget = WidgetOf(window);
+  QtWindowWidget* shown = WindowWidgetOf(widget);
+  return shown != nullptr ? shown->Content() : widget;
+}
+
+bool QtChildWindows::Created(Hwnd window) {
+  const Hwnd parent = system_.GetParent(window);
+  const bool dialog = system_.GetClassName(window) == kDialogClass;
+  if (parent == 0 && !dialog) return false;
+  // A dialog's own window stands over the window that owns it.
+  QWidget* inside = parent != 0 ? ContentOf(parent) : ContentOf(system_.GetOwner(window));
+  if (parent != 0 && inside == nullptr) return true;
+  if (inside != nullptr && parent == 0) inside = inside->window();
+  QtWindowWidget* made = MakeWindowWidget(system_, window, inside);
+  if (made == nullptr) return true;
+  widgets_[window] = made->Widget();
+  Place(window);
+  return true;
+}
+
+bool QtChildWindows::Destroyed(Hwnd window) {
+  const auto it = widgets_.find(window);
+  if (it == widgets_.end()) return false;
+  // A widget whose parent went first was deleted with it.
+  delete it->second.data();
+  widgets_.erase(it);
+  dirty_.erase(window);
+  return true;
+}
+
+// The place of a child of the main window follows the game picture: unscaled in a window, and
+// scaled and centred with the picture in full screen.
+void QtChildWindows::Place(Hwnd window) {
+  QWidget* widget = WidgetOf(window);
+  if (widget == nullptr) return;
+  const WindowRect rect = system_.GetWindowRect(window);
+  int32_t x = rect.left;
+  int32_t y = rect.top;
+  int32_t width = rect.right - rect.left;
+  int32_t height = rect.bottom - rect.top;
+  const Hwnd parent = system_.GetParent(window);
+  if (QWidget* view = parent != 0 ? contentOf_(parent) : nullptr) {
+    const WindowRect game = system_.GetClientRect(parent);
+    const bool fitted = view->width() != game.right || view->height() != game.bottom;
+    const ViewRect fit =
+        FramePresenter::FitRect(game.right, game.bottom, view->width(), view->height(), fitted);
+    const double scale = game.right > 0 ? static_cast<double>(fit.width) / game.right : 1.0;
+    x = fit.x + static_cast<int32_t>(std::lround(x * scale));
+    y = fit.y + static_cast<int32_t>(std::lround(y * scale));
+    width = static_cast<int32_t>(std::lround(width * scale));
+    height = static_cast<int32_t>(std::lround(height * scale));
+  }
+  if (widget->isWindow()) {
+    widget->move(x, y);
+    widget->setFixedSize(width, height);
+  } else {
+    widget->setGeometry(x, y, width, height);
+  }
+  widget->setEnabled(system_.IsEnabled(window));
+  widget->setVisible(system_.IsVisible(window));
+  if (system_.IsTopMost(window)) widget->raise();
+}
+
+bool QtChildWindows::Changed(Hwnd window) {
+  QWidget* widget = WidgetOf(window);
+  if (widget == nullptr) return widgets_.count(window) != 0;
+  Place(window);
+  if (QtWindowWidget* shown = WindowWidgetOf(widget)) shown->SyncWindow();
+  return true;
+}
+
+void QtChildWindows::PlaceChildrenOf(Hwnd topWindow) {
+  for (Hwnd child : system_.Children(topWindow)) Place(child);
+}
+
+void QtChildWindows::ContentChanged(Hwnd window) {
+  if (widgets_.count(window) == 0) return;
+  dirty_.insert(window);
+  if (flushQueued_) return;
+  flushQueued_ = true;
+  QTimer::singleShot(0, &guard_, [this] { Flush(); });
+}
+
+void QtChildWindows::Flush() {
+  flushQueued_ = false;
+  const std::set<Hwnd> dirty = std::move(dirty_);
+  dirty_.clear();
+  for (Hwnd window : dirty) {
+    if (QtWindowWidget* shown = WindowWidgetOf(WidgetOf(window))) shown->SyncContent();
+  }
+}
+
+bool QtChildWindows::Focus(Hwnd window) {
+  QWidget* widget = WidgetOf(window);
+  if (widget == nullptr) return false;
+  if (!widget->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+}  // namespace kvr::ui

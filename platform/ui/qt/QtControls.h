@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+#include "platform/ui/UiTypes.h"
+
+namespace kvr::ui {
+
+class WindowSystem;
+
+// A widget that shows one window of the window system below a top-level window: a control
+// (tree, list, header, rich edit, edit, button, combo box, static, trackbar, tab), a dialog or
+// a plain child. The window's model stays the truth: the widget shows it and hands what the
+// user does back to it. Window thread only.
+class QtWindowWidget {
+ public:
+  virtual ~QtWindowWidget() = default;
+  virtual QWidget* Widget() = 0;
+  // Where the window's children are placed.
+  virtual QWidget* Content() { return Widget(); }
+  // The control's content (rows, items, text, colours, selection) changed.
+  virtual void SyncContent() {}
+  // The window's text, state or input method changed.
+  virtual void SyncWindow() {}
+};
+
+// Makes the widget of a window of `system` (its class decides which) inside `parent`; a
+// top-level dialog gets a dialog window of its own, placed over `parent` when one is given.
+QtWindowWidget* MakeWindowWidget(WindowSystem& system, Hwnd window, QWidget* parent);
+
+// The widget of a window made by MakeWindowWidget, null for any other widget.
+QtWindowWidget* WindowWidgetOf(QWidget* widget);
+
+}  // namespace kvr::ui

@@ -1,0 +1,401 @@
+#include "platform/ui/qt/QtItemViews.h"
+
+#include <QItemSelectionModel>
+
+#include "platform/ui/WindowSystem.h"
+#include "platform/ui/controls/HeaderModel.h"
+#include "platform/ui/controls/ListModel.h"
+#include "platform/ui/controls/TreeModel.h"
+#include "platform/ui/qt/QtControlInput.h"
+#include "platform/ui/qt/QtText.h"
+
+namespace kvr::ui {
+
+namespace {
+
+constexpr uint32_t kCheckedImage = 2;
+
+Qt::CheckState CheckOf(uint32_t state) {
+  return (state >> 12) == kCheckedImage ? Qt::Checked : Qt::Unchecked;
+}
+
+}  // namespace
+
+// ---- Tree ------------------------------------------------------------------------------------
+
+QtTreeAdapter::QtTreeAdapter(WindowSystem& system, Hwnd window, QObject* parent)
+    : QAbstractItemModel(parent), system_(system), window_(window) {}
+
+TreeModel* QtTreeAdapter::Model() const {
+  return system_.State<TreeModel>(window_);
+}
+
+void QtTreeAdapter::Reset() {
+  beginResetModel();
+  children_.clear();
+  rows_.clear();
+  endResetModel();
+}
+
+const std::vector<TreeHandle>& QtTreeAdapter::Children(TreeHandle parent) const {
+  auto [it, added] = children_.try_emplace(parent);
+  if (!added) return it->second;
+  const TreeModel* model = Model();
+  if (model == nullptr) return it->second;
+  TreeHandle at = parent == 0 ? model->FirstRoot() : model->Find(parent)->firstChild;
+  for (int row = 0; at != 0; at = model->Find(at)->next, ++row) {
+    it->second.push_back(at);
+    rows_[at] = row;
+  }
+  return it->second;
+}
+
+QModelIndex QtTreeAdapter::IndexOf(TreeHandle item) const {
+  const TreeModel* model = Model();
+  const TreeModel::Node* node = model != nullptr ? model->Find(item) : nullptr;
+  if (node == nullptr) return {};
+  Children(node->parent);
+  return createIndex(rows_[item], 0, static_cast<quintptr>(item));
+}
+
+QModelIndex QtTreeAdapter::index(int row, int column, const QModelIndex& parent) const {
+  const std::vector<TreeHandle>& kids = Children(parent.isValid() ? parent.internalId() : 0);
+  if (column != 0 || row < 0 || static_cast<size_t>(row) >= kids.size()) return {};
+  return createIndex(row, 0, static_cast<quintptr>(kids[static_cast<size_t>(row)]));
+}
+
+QModelIndex QtTreeAdapter::parent(const QModelIndex& child) const {
+  const TreeModel* model = Model();
+  const TreeModel::Node* node = model != nullptr ? model->Find(child.internalId()) : nullptr;
+  if (node == nullptr || node->parent == 0) return {};
+  return IndexOf(node->parent);
+}
+
+int QtTreeAdapter::rowCount(const QModelIndex& parent) const {
+  if (parent.column() > 0) return 0;
+  return static_cast<int>(Children(parent.isValid() ? parent.internalId() : 0).size());
+}
+
+int QtTreeAdapter::columnCount(const QModelIndex&) const {
+  return 1;
+}
+
+QVariant QtTreeAdapter::data(const QModelIndex& index, int role) const {
+  const TreeModel* model = Model();
+  const TreeModel::Node* node = model != nullptr ? model->Find(index.internalId()) : nullptr;
+  if (node == nullptr) return {};
+  if (role == Qt::DisplayRole || role == Qt::EditRole) return FromSjis(node->text);
+  if (role == Qt::CheckStateRole && (system_.GetStyle(window_) & TVS_CHECKBOXES) != 0) {
+    return CheckOf(node->state);
+  }
+  return {};
+}
+
+bool QtTreeAdapter::setData(const QModelIndex& index, const QVariant& value, int role) {
+  TreeModel* model = Model();
+  if (model == nullptr) return false;
+  if (role == Qt::CheckStateRole) {
+    model->CheckFromWidget(index.internalId(), value.toInt() == Qt::Checked);
+    return true;
+  }
+  if (role != Qt::EditRole || model->Editing() != index.internalId()) return false;
+  const std::string text = ToSjis(value.toString());
+  model->EndEditFromWidget(&text);
+  return true;
+}
+
+Qt::ItemFlags QtTreeAdapter::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  const uint32_t style = system_.GetStyle(window_);
+  if ((style & TVS_CHECKBOXES) != 0) flags |= Qt::ItemIsUserCheckable;
+  const TreeModel* model = Model();
+  if (model != nullptr && model->Editing() == index.internalId()) flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+QtTreeControl::QtTreeControl(WindowSystem& system, Hwnd window, QWidget* parent)
+    : QTreeView(parent),
+      system_(system),
+      window_(window),
+      adapter_(new QtTreeAdapter(system, window, this)) {
+  setModel(adapter_);
+  setHeaderHidden(true);
+  setUniformRowHeights(true);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setRootIsDecorated((system.GetStyle(window) & TVS_LINESATROOT) != 0);
+  auto* input = new QtControlInput(system, window, this);
+  input->Watch(viewport());
+  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+    if (auto* model = adapter_->Model(); model != nullptr && !syncing_) {
+      model->ExpandFromWidget(index.internalId(), true);
+    }
+  });
+  connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+    if (auto* model = adapter_->Model(); model != nullptr && !syncing_) {
+      model->ExpandFromWidget(index.internalId(), false);
+    }
+  });
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (auto* model = adapter_->Model(); model != nullptr && !syncing_) {
+              model->SelectFromWidget(current.internalId());
+            }
+          });
+  connect(this, &QTreeView::clicked, this, [this] {
+    if (auto* model = adapter_->Model()) model->ClickFromWidget(NM_CLICK);
+  });
+  connect(this, &QTreeView::doubleClicked, this, [this] {
+    if (auto* model = adapter_->Model()) model->ClickFromWidget(NM_DBLCLK);
+  });
+  SyncContent();
+}
+
+// Expanded items, the selection and an open label editor as the model has them.
+void QtTreeControl::SyncState() {
+  const TreeModel* model = adapter_->Model();
+  if (model == nullptr) return;
+  for (TreeHandle at = model->FirstRoot(); at != 0;) {
+    const TreeModel::Node* node = model->Find(at);
+    const bool open = (node->state & TVIS_EXPANDED) != 0;
+    if (open != isExpanded(adapter_->IndexOf(at))) setExpanded(adapter_->IndexOf(at), open);
+    // Depth first through the expanded items only.
+    if (open && node->firstChild != 0) {
+      at = node->firstChild;
+      continue;
+    }
+    while (at != 0 && model->Find(at)->next == 0) at = model->Find(at)->parent;
+    if (at != 0) at = model->Find(at)->next;
+  }
+  const QModelIndex caret = adapter_->IndexOf(model->Caret());
+  if (caret != currentIndex()) {
+    selectionModel()->setCurrentIndex(caret, QItemSelectionModel::ClearAndSelect);
+  }
+  if (model->Editing() != 0 && state() != QAbstractItemView::EditingState) {
+    edit(adapter_->IndexOf(model->Editing()));
+  }
+}
+
+void QtTreeControl::SyncContent() {
+  const TreeModel* model = adapter_->Model();
+  if (model == nullptr || syncing_) return;
+  syncing_ = true;
+  if (model->Layout() != shownLayout_) {
+    shownLayout_ = model->Layout();
+    adapter_->Reset();
+  }
+  SyncState();
+  viewport()->update();
+  syncing_ = false;
+}
+
+// ---- List ------------------------------------------------------------------------------------
+
+QtListAdapter::QtListAdapter(WindowSystem& system, Hwnd window, QObject* parent)
+    : QAbstractTableModel(parent), system_(system), window_(window) {}
+
+ListModel* QtListAdapter::Model() const {
+  return system_.State<ListModel>(window_);
+}
+
+void QtListAdapter::Reset() {
+  beginResetModel();
+  endResetModel();
+}
+
+void QtListAdapter::Refresh() {
+  if (rowCount({}) == 0) return;
+  emit dataChanged(index(0, 0), index(rowCount({}) - 1, columnCount({}) - 1));
+}
+
+int QtListAdapter::rowCount(const QModelIndex& parent) const {
+  const ListModel* model = Model();
+  return parent.isValid() || model == nullptr ? 0 : static_cast<int>(model->Rows().size());
+}
+
+int QtListAdapter::columnCount(const QModelIndex& parent) const {
+  const ListModel* model = Model();
+  if (parent.isValid() || model == nullptr) return 0;
+  return std::max(1, static_cast<int>(model->Columns().size()));
+}
+
+QVariant QtListAdapter::data(const QModelIndex& index, int role) const {
+  const ListModel* model = Model();
+  if (model == nullptr) return {};
+  const auto row = static_cast<size_t>(index.row());
+  if (role == Qt::DisplayRole)
+    return FromSjis(model->Cell(row, static_cast<size_t>(index.column())));
+  if (role == Qt::CheckStateRole && index.column() == 0 &&
+      (model->ExStyle() & LVS_EX_CHECKBOXES) != 0 && row < model->Rows().size()) {
+    return CheckOf(model->Rows()[row].state);
+  }
+  return {};
+}
+
+bool QtListAdapter::setData(const QModelIndex& index, const QVariant& value, int role) {
+  ListModel* model = Model();
+  if (model == nullptr || role != Qt::CheckStateRole) return false;
+  model->CheckFromWidget(index.row(), value.toInt() == Qt::Checked);
+  return true;
+}
+
+QVariant QtListAdapter::headerData(int section, Qt::Orientation orientation, int role) const {
+  const ListModel* model = Model();
+  if (model == nullptr || orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (static_cast<size_t>(section) >= model->Columns().size()) return {};
+  return FromSjis(model->Columns()[static_cast<size_t>(section)].text);
+}
+
+Qt::ItemFlags QtListAdapter::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  const ListModel* model = Model();
+  if (model != nullptr && index.column() == 0 && (model->ExStyle() & LVS_EX_CHECKBOXES) != 0) {
+    flags |= Qt::ItemIsUserCheckable;
+  }
+  return flags;
+}
+
+QtListControl::QtListControl(WindowSystem& system, Hwnd window, QWidget* parent)
+    : QTableView(parent),
+      system_(system),
+      window_(window),
+      adapter_(new QtListAdapter(system, window, this)) {
+  setModel(adapter_);
+  verticalHeader()->hide();
+  verticalHeader()->setDefaultSectionSize(ListModel::kRowHeight + 2);
+  horizontalHeader()->setHighlightSections(false);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setWordWrap(false);
+  auto* input = new QtControlInput(system, window, this);
+  input->Watch(viewport());
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { ReportSelection(); });
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    if (auto* model = adapter_->Model()) model->ColumnClickFromWidget(column);
+  });
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int column, int, int size) {
+            if (auto* model = adapter_->Model(); model != nullptr && !syncing_) {
+              model->ColumnWidthFromWidget(column, size);
+            }
+          });
+  connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
+    if (auto* model = adapter_->Model())
+      model->ClickFromWidget(index.row(), index.column(), NM_CLICK);
+  });
+  connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (auto* model = adapter_->Model())
+      model->ClickFromWidget(index.row(), index.column(), NM_DBLCLK);
+  });
+  SyncWindow();
+  SyncContent();
+}
+
+void QtListControl::ReportSelection() {
+  ListModel* model = adapter_->Model();
+  if (model == nullptr || syncing_) return;
+  std::vector<int32_t> rows;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+  model->SelectFromWidget(rows, currentIndex().row());
+}
+
+void QtListControl::SyncSelection() {
+  const ListModel* model = adapter_->Model();
+  QItemSelection selection;
+  const auto& rows = model->Rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if ((rows[i].state & LVIS_SELECTED) == 0) continue;
+    const auto row = static_cast<int>(i);
+    selection.select(adapter_->index(row, 0), adapter_->index(row, adapter_->columnCount({}) - 1));
+  }
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void QtListControl::SyncContent() {
+  const ListModel* model = adapter_->Model();
+  if (model == nullptr || syncing_) return;
+  syncing_ = true;
+  if (model->Layout() != shownLayout_) {
+    shownLayout_ = model->Layout();
+    adapter_->Reset();
+    for (size_t c = 0; c < model->Columns().size(); ++c) {
+      horizontalHeader()->resizeSection(static_cast<int>(c), model->Columns()[c].width);
+    }
+  } else {
+    adapter_->Refresh();
+  }
+  setShowGrid((model->ExStyle() & LVS_EX_GRIDLINES) != 0);
+  SyncSelection();
+  if (!model->Rows().empty())
+    scrollTo(adapter_->index(model->TopIndex(), 0), QAbstractItemView::PositionAtTop);
+  syncing_ = false;
+}
+
+void QtListControl::SyncWindow() {
+  const bool single = (system_.GetStyle(window_) & LVS_SINGLESEL) != 0;
+  setSelectionMode(single ? QAbstractItemView::SingleSelection
+                          : QAbstractItemView::ExtendedSelection);
+}
+
+// ---- Header ----------------------------------------------------------------------------------
+
+QtHeaderAdapter::QtHeaderAdapter(WindowSystem& system, Hwnd window, QObject* parent)
+    : QAbstractTableModel(parent), system_(system), window_(window) {}
+
+void QtHeaderAdapter::Reset() {
+  beginResetModel();
+  endResetModel();
+}
+
+int QtHeaderAdapter::rowCount(const QModelIndex&) const {
+  return 0;
+}
+
+int QtHeaderAdapter::columnCount(const QModelIndex& parent) const {
+  const auto* model = system_.State<HeaderModel>(window_);
+  return parent.isValid() || model == nullptr ? 0 : static_cast<int>(model->Items().size());
+}
+
+QVariant QtHeaderAdapter::data(const QModelIndex&, int) const {
+  return {};
+}
+
+QVariant QtHeaderAdapter::headerData(int section, Qt::Orientation orientation, int role) const {
+  const auto* model = system_.State<HeaderModel>(window_);
+  if (model == nullptr || orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (static_cast<size_t>(section) >= model->Items().size()) return {};
+  return FromSjis(model->Items()[static_cast<size_t>(section)].text);
+}
+
+QtHeaderControl::QtHeaderControl(WindowSystem& system, Hwnd window, QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent),
+      system_(system),
+      window_(window),
+      adapter_(new QtHeaderAdapter(system, window, this)) {
+  setModel(adapter_);
+  setSectionsClickable((system.GetStyle(window) & HDS_BUTTONS) != 0);
+  new QtControlInput(system, window, this);
+  connect(this, &QHeaderView::sectionClicked, this, [this](int index) {
+    if (auto* model = system_.State<HeaderModel>(window_)) model->ClickFromWidget(index);
+  });
+  connect(this, &QHeaderView::sectionResized, this, [this](int index, int, int size) {
+    if (auto* model = system_.State<HeaderModel>(window_); model != nullptr && !syncing_) {
+      model->ResizeFromWidget(index, size);
+    }
+  });
+  SyncContent();
+}
+
+void QtHeaderControl::SyncContent() {
+  const auto* model = system_.State<HeaderModel>(window_);
+  if (model == nullptr || syncing_) return;
+  syncing_ = true;
+  if (count() != static_cast<int>(model->Items().size())) adapter_->Reset();
+  for (size_t i = 0; i < model->Items().size(); ++i) {
+    resizeSection(static_cast<int>(i), model->Items()[i].width);
+  }
+  headerDataChanged(Qt::Horizontal, 0, std::max(0, count() - 1));
+  syncing_ = false;
+}
+
+}  // namespace kvr::ui

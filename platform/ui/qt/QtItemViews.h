@@ -1,0 +1,133 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTreeView>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/ControlTypes.h"
+#include "platform/ui/qt/QtControls.h"
+
+namespace kvr::ui {
+
+class WindowSystem;
+class TreeModel;
+class ListModel;
+class HeaderModel;
+
+// The items of a tree control as Qt reads them: index rows are positions among siblings, the
+// internal id the item's handle. Sibling lists are cached until the tree's layout changes.
+class QtTreeAdapter : public QAbstractItemModel {
+ public:
+  QtTreeAdapter(WindowSystem& system, Hwnd window, QObject* parent);
+
+  TreeModel* Model() const;
+  // Forgets the cached layout (the tree's items were added, removed or reordered).
+  void Reset();
+  QModelIndex IndexOf(TreeHandle item) const;
+
+  QModelIndex index(int row, int column, const QModelIndex& parent) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent) const override;
+  int columnCount(const QModelIndex& parent) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  const std::vector<TreeHandle>& Children(TreeHandle parent) const;
+
+  WindowSystem& system_;
+  Hwnd window_;
+  mutable std::unordered_map<TreeHandle, std::vector<TreeHandle>> children_;
+  mutable std::unordered_map<TreeHandle, int> rows_;
+};
+
+class QtTreeControl : public QTreeView, public QtWindowWidget {
+ public:
+  QtTreeControl(WindowSystem& system, Hwnd window, QWidget* parent);
+  QWidget* Widget() override { return this; }
+  void SyncContent() override;
+
+ private:
+  void SyncState();
+
+  WindowSystem& system_;
+  Hwnd window_;
+  QtTreeAdapter* adapter_;
+  uint64_t shownLayout_ = ~uint64_t{0};
+  bool syncing_ = false;
+};
+
+// The rows of a list control in report form as a table.
+class QtListAdapter : public QAbstractTableModel {
+ public:
+  QtListAdapter(WindowSystem& system, Hwnd window, QObject* parent);
+
+  ListModel* Model() const;
+  void Reset();
+  // Every cell may have changed (the rows did not).
+  void Refresh();
+
+  int rowCount(const QModelIndex& parent) const override;
+  int columnCount(const QModelIndex& parent) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  WindowSystem& system_;
+  Hwnd window_;
+};
+
+class QtListControl : public QTableView, public QtWindowWidget {
+ public:
+  QtListControl(WindowSystem& system, Hwnd window, QWidget* parent);
+  QWidget* Widget() override { return this; }
+  void SyncContent() override;
+  void SyncWindow() override;
+
+ private:
+  void SyncSelection();
+  void ReportSelection();
+
+  WindowSystem& system_;
+  Hwnd window_;
+  QtListAdapter* adapter_;
+  uint64_t shownLayout_ = ~uint64_t{0};
+  bool syncing_ = false;
+};
+
+// The items of a header control as the sections of a horizontal header.
+class QtHeaderAdapter : public QAbstractTableModel {
+ public:
+  QtHeaderAdapter(WindowSystem& system, Hwnd window, QObject* parent);
+  void Reset();
+  int rowCount(const QModelIndex& parent) const override;
+  int columnCount(const QModelIndex& parent) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  WindowSystem& system_;
+  Hwnd window_;
+};
+
+class QtHeaderControl : public QHeaderView, public QtWindowWidget {
+ public:
+  QtHeaderControl(WindowSystem& system, Hwnd window, QWidget* parent);
+  QWidget* Widget() override { return this; }
+  void SyncContent() override;
+
+ private:
+  WindowSystem& system_;
+  Hwnd window_;
+  QtHeaderAdapter* adapter_;
+  bool syncing_ = false;
+};
+
+}  // namespace kvr::ui

@@ -1,0 +1,262 @@
+#include "platform/ui/qt/QtSimpleControls.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/ui/ControlTypes.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowSystem.h"
+#include "platform/ui/controls/ButtonModel.h"
+#include "platform/ui/controls/ComboModel.h"
+#include "platform/ui/controls/StaticModel.h"
+#include "platform/ui/controls/TabModel.h"
+#include "platform/ui/controls/TrackbarModel.h"
+#include "platform/ui/qt/QtControlInput.h"
+#include "platform/ui/qt/QtKeyMap.h"
+#include "platform/ui/qt/QtText.h"
+
+namespace kvr::ui {
+
+namespace {
+
+// A button's caption: "&" marks the access key, as in the system's captions.
+QString Caption(WindowSystem& system, Hwnd window) {
+  return FromSjis(system.GetWindowText(window));
+}
+
+QAbstractButton* MakeButton(uint32_t type, QWidget* parent) {
+  switch (type) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+      return new QCheckBox(parent);
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+      auto* radio = new QRadioButton(parent);
+      radio->setAutoExclusive(false);
+      return radio;
+    }
+    default: {
+      auto* push = new QPushButton(parent);
+      push->setDefault(type == BS_DEFPUSHBUTTON);
+      push->setAutoDefault(false);
+      return push;
+    }
+  }
+}
+
+QPixmap PictureOf(WindowSystem& system, uintptr_t handle) {
+  const std::optional<IconImage> picture = system.GetIconImage(handle);
+  if (!picture || picture->width <= 0 || picture->height <= 0) return {};
+  const QImage image(reinterpret_cast<const uchar*>(picture->argb.data()), picture->width,
+                     picture->height, picture->width * 4, QImage::Format_ARGB32);
+  return QPixmap::fromImage(image.copy());
+}
+
+}  // namespace
+
+// ---- Buttons ---------------------------------------------------------------------------------
+
+QtButtonControl::QtButtonControl(WindowSystem& system, Hwnd window, QWidget* parent)
+    : system_(system), window_(window) {
+  const uint32_t type = system.GetStyle(window) & BS_TYPEMASK;
+  button_ = MakeButton(type, parent);
+  setParent(button_);
+  new QtControlInput(system, window, button_);
+  QObject::connect(button_, &QAbstractButton::clicked, this, [this] {
+    if (auto* model = system_.State<ButtonModel>(window_)) model->Click();
+    SyncContent();
+  });
+  SyncWindow();
+  SyncContent();
+}
+
+void QtButtonControl::SyncContent() {
+  const auto* model = system_.State<ButtonModel>(window_);
+  if (model == nullptr || !model->Checkable()) return;
+  button_->setCheckable(true);
+  button_->setChecked(model->Check() == BST_CHECKED);
+}
+
+void QtButtonControl::SyncWindow() {
+  button_->setText(Caption(system_, window_));
+}
+
+QtGroupBoxControl::QtGroupBoxControl(WindowSystem& system, Hwnd window, QWidget* parent)
+    : system_(system), window_(window), box_(new QGroupBox(parent)) {
+  setParent(box_);
+  // Controls drawn over the box take the clicks.
+  box_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  SyncWindow();
+}
+
+void QtGroupBoxControl::SyncWindow() {
+  static_cast<QGroupBox*>(box_)->setTitle(Caption(system_, window_));
+}
+
+// ---- Combo box -------------------------------------------------------------------------------
+
+QtComboControl::QtComboControl(WindowSystem& system, Hwnd window, QWidget* parent)
+    : QComboBox(parent), system_(system), window_(window) {
+  setEditable((system.GetStyle(window) & 0x3u) == CBS_DROPDOWN);
+  new QtControlInput(system, window, this);
+  connect(this, &QComboBox::activated, this, [this](int index) {
+    if (auto* model = system_.State<ComboModel>(window_); model != nullptr && !syncing_) {
+      model->ChooseFromWidget(index);
+    }
+  });
+  if (isEditable()) {
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString& text) {
+      if (!syncing_) system_.SetWindowText(window_, ToSjis(text));
+    });
+  }
+  SyncContent();
+}
+
+void QtComboControl::SyncContent() {
+  const auto* model = system_.State<ComboModel>(window_);
+  if (model == nullptr) return;
+  syncing_ = true;
+  const auto& entries = model->Entries();
+  bool same = count() == static_cast<int>(entries.size());
+  for (int i = 0; same && i < count(); ++i)
+    same = itemText(i) == FromSjis(entries[static_cast<size_t>(i)].text);
+  if (!same) {
+    clear();
+    for (const auto& entry : entries) addItem(FromSjis(entry.text));
+  }
+  setCurrentIndex(model->Selection());
+  syncing_ = false;
+}
+
+// ---- Static ----------------------------------------------------------------------------------
+
+QtStaticControl::QtStaticControl(WindowSystem& system, Hwnd window, QWidget* parent)
+    : QLabel(parent), system_(system), window_(window) {
+  const uint32_t type = system.GetStyle(window) & SS_TYPEMASK;
+  setAlignment(type == SS_CENTER  ? Qt::AlignHCenter | Qt::AlignTop
+               : type == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
+                                  : Qt::AlignLeft | Qt::AlignTop);
+  setWordWrap(type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
+  SyncWindow();
+  SyncContent();
+}
+
+void QtStaticControl::SyncContent() {
+  const auto* model = system_.State<StaticModel>(window_);
+  if (model == nullptr || (model->Type() != SS_BITMAP && model->Type() != SS_ICON)) return;
+  const uintptr_t picture = model->Type() == SS_BITMAP ? model->Bitmap() : model->Icon();
+  setPixmap(PictureOf(system_, picture));
+}
+
+void QtStaticControl::SyncWindow() {
+  const auto* model = system_.State<StaticModel>(window_);
+  if (model != nullptr && (model->Type() == SS_BITMAP || model->Type() == SS_ICON)) return;
+  setText(FromSjis(system_.GetWindowText(window_)));
+}
+
+// ---- Trackbar --------------------------------------------------------------------------------
+
+QtTrackbarControl::QtTrackbarControl(WindowSystem& system, Hwnd window, QWidget* parent)
+    : QSlider(parent), system_(system), window_(window) {
+  const auto* model = system.State<TrackbarModel>(window);
+  setOrientation(model != nullptr && model->Vertical() ? Qt::Vertical : Qt::Horizontal);
+  new QtControlInput(system, window, this);
+  connect(this, &QSlider::valueChanged, this, [this](int value) {
+    if (auto* m = system_.State<TrackbarModel>(window_); m != nullptr && !syncing_) {
+      m->DragFromWidget(value, !isSliderDown());
+    }
+  });
+  connect(this, &QSlider::sliderReleased, this, [this] {
+    if (auto* m = system_.State<TrackbarModel>(window_)) m->DragFromWidget(value(), true);
+  });
+  SyncContent();
+}
+
+void QtTrackbarControl::SyncContent() {
+  const auto* model = system_.State<TrackbarModel>(window_);
+  if (model == nullptr) return;
+  syncing_ = true;
+  setRange(model->Min(), model->Max());
+  setValue(model->Pos());
+  // Evenly spaced ticks, as the settings pages set them.
+  const auto& ticks = model->Ticks();
+  const bool shown = ticks.size() >= 2 && (system_.GetStyle(window_) & TBS_NOTICKS) == 0;
+  setTickPosition(shown ? QSlider::TicksBelow : QSlider::NoTicks);
+  if (shown) setTickInterval(*std::next(ticks.begin()) - *ticks.begin());
+  syncing_ = false;
+}
+
+// ---- Tab control -----------------------------------------------------------------------------
+
+QtTabControl::QtTabControl(WindowSystem& system, Hwnd window, QWidget* parent)
+    : QWidget(parent), system_(system), window_(window), strip_(new QTabBar(this)) {
+  const auto* model = system.State<TabModel>(window);
+  strip_->setShape(model != nullptr && model->AtBottom() ? QTabBar::RoundedSouth
+                                                         : QTabBar::RoundedNorth);
+  strip_->setDrawBase(true);
+  new QtControlInput(system, window, strip_);
+  connect(strip_, &QTabBar::currentChanged, this, [this](int index) {
+    if (syncing_) return;
+    if (auto* m = system_.State<TabModel>(window_)) m->ChooseFromWidget(index);
+    SyncContent();
+  });
+  PlaceStrip();
+  SyncContent();
+}
+
+void QtTabControl::PlaceStrip() {
+  const auto* model = system_.State<TabModel>(window_);
+  const bool bottom = model != nullptr && model->AtBottom();
+  strip_->setGeometry(0, bottom ? height() - TabModel::kStripHeight : 0, width(),
+                      TabModel::kStripHeight);
+}
+
+void QtTabControl::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceStrip();
+}
+
+void QtTabControl::SyncContent() {
+  const auto* model = system_.State<TabModel>(window_);
+  if (model == nullptr) return;
+  syncing_ = true;
+  const auto& tabs = model->Tabs();
+  while (strip_->count() > static_cast<int>(tabs.size())) strip_->removeTab(strip_->count() - 1);
+  while (strip_->count() < static_cast<int>(tabs.size())) strip_->addTab(QString());
+  for (size_t i = 0; i < tabs.size(); ++i)
+    strip_->setTabText(static_cast<int>(i), FromSjis(tabs[i].text));
+  strip_->setCurrentIndex(model->Selection());
+  syncing_ = false;
+}
+
+// ---- Dialogs ---------------------------------------------------------------------------------
+
+QtDialogWindow::QtDialogWindow(WindowSystem& system, Hwnd window, QWidget* parent, bool child)
+    : QWidget(parent, child ? Qt::Widget : Qt::Dialog), system_(system), window_(window) {
+  if (!child) setAttribute(Qt::WA_DeleteOnClose, false);
+  setFocusPolicy(Qt::StrongFocus);
+  SyncWindow();
+}
+
+void QtDialogWindow::SyncWindow() {
+  if (isWindow()) setWindowTitle(FromSjis(system_.GetWindowText(window_)));
+}
+
+void QtDialogWindow::closeEvent(QCloseEvent* event) {
+  // Closing is the dialog's decision: the window only asks, as Cancel would.
+  event->ignore();
+  system_.PostMessage(window_, WM_CLOSE, 0, 0);
+}
+
+void QtDialogWindow::keyPressEvent(QKeyEvent* event) {
+  if (DialogKey(system_, window_, VirtualKeyFromQtKey(event->key()))) return;
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace kvr::ui

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QTabBar>
+#include <QWidget>
+
+#include "platform/ui/qt/QtControls.h"
+
+namespace kvr::ui {
+
+class WindowSystem;
+
+// A push button, check box or radio button: a click goes to the button's model, whose check
+// state the widget then shows (radio groups are the model's, not Qt's). It lives as long as its
+// widget.
+class QtButtonControl : public QObject, public QtWindowWidget {
+ public:
+  QtButtonControl(WindowSystem& system, Hwnd window, QWidget* parent);
+  QWidget* Widget() override { return button_; }
+  void SyncContent() override;
+  void SyncWindow() override;
+
+ private:
+  WindowSystem& system_;
+  Hwnd window_;
+  QAbstractButton* button_;
+};
+
+// A group box: a framed caption that the other controls are drawn over.
+class QtGroupBoxControl : public QObject, public QtWindowWidget {
+ public:
+  QtGroupBoxControl(WindowSystem& system, Hwnd window, QWidget* parent);
+  QWidget* Widget() override { return box_; }
+  void SyncWindow() override;
+
+ private:
+  WindowSystem& system_;
+  Hwnd window_;
+  QWidget* box_;
+};
+
+class QtComboControl : public QComboBox, public QtWindowWidget {
+ public:
+  QtComboControl(WindowSystem& system, Hwnd window, QWidget* parent);
+  QWidget* Widget() override { return this; }
+  void SyncContent() override;
+
+ private:
+  WindowSystem& system_;
+  Hwnd window_;
+  bool syncing_ = false;
+};
+
+// A static text, or the icon or bitmap of a static control.
+class QtStaticControl : public QLabel, public QtWindowWidget {
+ public:
+  QtStaticControl(WindowSystem& system, Hwnd window, QWidget* parent);
+  QWidget* Widget() override { return this; }
+  void SyncContent() override;
+  void SyncWindow() override;
+
+ private:
+  WindowSystem& system_;
+  Hwnd window_;
+};
+
+class QtTrackbarControl : public QSlider, public QtWindowWidget {
+ public:
+  QtTrackbarControl(WindowSystem& system, Hwnd window, QWidget* parent);
+  QWidget* Widget() override { return this; }
+  void SyncContent() override;
+
+ private:
+  WindowSystem& system_;
+  Hwnd window_;
+  bool syncing_ = false;
+};
+
+// A tab control: the strip of tabs along its top (or bottom) edge; the pages shown in its
+// display area are its children.
+class QtTabControl : public QWidget, public QtWindowWidget {
+ public:
+  QtTabControl(WindowSystem& system, Hwnd window, QWidget* parent);
+  QWidget* Widget() override { return this; }
+  void SyncContent() override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void PlaceStrip();
+
+  WindowSystem& system_;
+  Hwnd window_;
+  QTabBar* strip_;
+  bool syncing_ = false;
+};
+
+// A dialog: a window of its own (owned by the window below it) or, for a property sheet's
+// page, a child; its controls are children. Enter, Escape and closing go to the dialog.
+class QtDialogWindow : public QWidget, public QtWindowWidget {
+ public:
+  QtDialogWindow(WindowSystem& system, Hwnd window, QWidget* parent, bool child);
+  QWidget* Widget() override { return this; }
+  void SyncWindow() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  WindowSystem& system_;
+  Hwnd window_;
+};
+
+// A child window of a class without a widget of its own.
+class QtPlainChild : public QWidget, public QtWindowWidget {
+ public:
+  QtPlainChild(QWidget* parent) : QWidget(parent) {}
+  QWidget* Widget() override { return this; }
+};
+
+}  // namespace kvr::ui
