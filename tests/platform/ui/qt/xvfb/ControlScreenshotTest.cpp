@@ -1,0 +1,242 @@
+// Screenshots on a real X display (Xvfb in CI): a text-input box over the game picture that
+// receives Japanese text, and a property sheet of two pages with a tree and a list. Each picture
+// is checked for facts that follow from the scene, not from the drawing code.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QTabBar>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "platform/os/CodePage.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FramePresenter.h"
+#include "platform/ui/WindowSystem.h"
+#include "platform/ui/qt/QtWindowHost.h"
+#include "pmx47/window/ListView.h"
+#include "pmx47/window/PropertySheet.h"
+#include "pmx47/window/RichEdit.h"
+#include "pmx47/window/TreeView.h"
+
+// The desktop's libraries keep buffers for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}
+
+namespace ui = kvr::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kPicture = 0xFF1E2850u;  // the game picture: dark blue
+
+ui::QtWindowHost& Host() {
+  static int argc = 1;
+  static char name[] = "test";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  static auto* host = new ui::QtWindowHost(argc, argv, /*offscreen=*/false);
+  return *host;
+}
+
+QImage Screenshot(ui::Hwnd window) {
+  const fs::path file =
+      fs::temp_directory_path() / ("kvr-shot-" + std::to_string(std::random_device()()) + ".png");
+  EXPECT_TRUE(Host().SaveScreenshot(window, file.string()));
+  QImage image(QString::fromStdString(file.string()));
+  // KVR_KEEP_SHOTS keeps the pictures for a look, and says where they are.
+  if (std::getenv("KVR_KEEP_SHOTS") != nullptr) {
+    std::fprintf(stderr, "screenshot %s\n", file.c_str());
+  } else {
+    fs::remove(file);
+  }
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels of the region that are far from `background` (text, lines, frames).
+int DrawnPixels(const QImage& image, const QRect& region, QRgb background) {
+  int drawn = 0;
+  for (int y = region.top(); y <= region.bottom(); ++y) {
+    for (int x = region.left(); x <= region.right(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      const int d = std::abs(qRed(p) - qRed(background)) +
+                    std::abs(qGreen(p) - qGreen(background)) +
+                    std::abs(qBlue(p) - qBlue(background));
+      if (d > 96) ++drawn;
+    }
+  }
+  return drawn;
+}
+
+intptr_t DefaultProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
+}
+
+class ControlScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    system_ = std::make_unique<ui::WindowSystem>(Host());
+    Host().Attach(*system_);
+    ui::WindowSystem::SetCurrent(system_.get());
+    system_->RegisterClass("game", &DefaultProc);
+  }
+  void TearDown() override {
+    if (system_ == nullptr) return;
+    if (main_ != 0) system_->DestroyWindow(main_);
+    ui::WindowSystem::SetCurrent(nullptr);
+  }
+
+  // The game window, 640 by 480, showing the dark blue picture.
+  void MakeGameWindow() {
+    ui::WindowCreate create;
+    create.className = "game";
+    create.title = "game";
+    create.width = 640;
+    create.height = 480;
+    create.style = ui::WS_CAPTION | ui::WS_VISIBLE;
+    main_ = system_->CreateWindow(create);
+    Host().SetPresenter(presenter_, main_);
+    std::vector<uint32_t> pixels(640 * 480, kPicture);
+    presenter_.Present(pixels.data(), 640, 480, 640 * 4);
+    QApplication::processEvents();
+  }
+
+  std::unique_ptr<ui::WindowSystem> system_;
+  ui::FramePresenter presenter_;
+  HWND main_ = 0;
+};
+
+TEST_F(ControlScreenshotTest, ATextInputBoxOverTheGamePictureShowsTheJapaneseTyped) {
+  MakeGameWindow();
+  RichEdit box;
+  ASSERT_TRUE(
+      box.Create(main_, Rect(100, 200, 420, 240), ui::WS_CHILD | ui::WS_VISIBLE, 0, "", ""));
+  box.zOrder.Set(WinZOrder::kTopMost);
+  box.SetTextColor(0x0000FF, 0, -1);  // red, as the control takes colours
+  box.focus.Set(true);
+  QWidget* editor = Host().Widget(box.GetHwnd());
+  ASSERT_NE(editor, nullptr);
+  // No input method runs under Xvfb: the text arrives as the input method commits it, then as
+  // keys.
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("山田太郎"));
+  QApplication::sendEvent(editor, &commit);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+  QApplication::sendEvent(editor, &key);
+  EXPECT_EQ(box.text.GetRange(0, -1), os::Utf8ToCp932Lossy("山田太郎1"));
+
+  const QImage shot = Screenshot(main_);
+  ASSERT_EQ(shot.width(), 640);
+  ASSERT_EQ(shot.height(), 480);
+  EXPECT_EQ(shot.pixel(50, 50) & 0xFFFFFF, kPicture & 0xFFFFFF);    // the picture around the box
+  EXPECT_EQ(shot.pixel(430, 220) & 0xFFFFFF, kPicture & 0xFFFFFF);  // just right of it
+  EXPECT_EQ(shot.pixel(410, 235) & 0xFFFFFF, 0xFFFFFFu);            // the box's own white
+  // The typed characters are drawn in red in the left part of the box.
+  int red = 0;
+  for (int y = 200; y < 240; ++y) {
+    for (int x = 100; x < 260; ++x) {
+      const QRgb p = shot.pixel(x, y);
+      if (qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110) ++red;
+    }
+  }
+  EXPECT_GT(red, 40);
+}
+
+// Pages of the sheet: a tree on the first, a list on the second.
+constexpr ui::DialogItemTemplate kTreePage[] = {
+    {ui::kTreeViewClass, "", 1001, 5, 5, 150, 90, ui::TVS_HASBUTTONS | ui::TVS_LINESATROOT},
+};
+constexpr ui::DialogItemTemplate kListPage[] = {
+    {ui::kListViewClass, "", 1002, 5, 5, 150, 90, ui::LVS_REPORT},
+};
+constexpr ui::DialogTemplate kPages[] = {
+    {960, "ツリー", 0, 0, 160, 100, 0, "", 9, kTreePage},
+    {961, "リスト", 0, 0, 160, 100, 0, "", 9, kListPage},
+};
+
+std::vector<int> gInitialised;
+// The page's tree object lives as long as the page: a tree object removes its items when it goes.
+TreeView gTree;
+
+intptr_t TreePageProc(HWND page, uint32_t message, uintptr_t, intptr_t) {
+  if (message != ui::WM_INITDIALOG) return 0;
+  gInitialised.push_back(960);
+  TreeView& tree = gTree;
+  tree.Attach(ui::WindowSystem::Current()->GetDlgItem(page, 1001));
+  TreeItem top = tree.root.Get();
+  TreeItem sprites = top.AddChild("Sprite", 0);
+  sprites.AddChild("\x94\x77\x8c\x69", 1);  // "背景"
+  top.AddChild("Sound", 0);
+  sprites.expand.Set(true);
+  return 1;
+}
+
+intptr_t ListPageProc(HWND page, uint32_t message, uintptr_t, intptr_t) {
+  if (message != ui::WM_INITDIALOG) return 0;
+  gInitialised.push_back(961);
+  ListView list;
+  list.Attach(ui::WindowSystem::Current()->GetDlgItem(page, 1002));
+  list.extendedStyle.Set(ui::LVS_EX_GRIDLINES | ui::LVS_EX_FULLROWSELECT);
+  list.columns.Add("\x8e\xed\x97\xde", 120);  // "種類"
+  list.columns.Add("Key", 90);
+  for (const char* action : {"Next", "Skip", "Auto"})
+    list.items.Add(action, 0).subItems.SetText(1, "Enter");
+  return 1;
+}
+
+TEST_F(ControlScreenshotTest, APropertySheetOfTwoPagesWithATreeAndAList) {
+  ui::InstallDialogTemplates(kPages);
+  gInitialised.clear();
+  QImage first;
+  QImage second;
+  QSize sheetSize;
+  system_->SetDialogResponder([&](ui::Hwnd sheet, int32_t) {
+    QTimer::singleShot(0, [&, sheet] {
+      sheetSize = Host().Widget(sheet)->size();
+      first = Screenshot(sheet);
+      // The player picks the second tab.
+      auto* strip =
+          Host().Widget(system_->GetDlgItem(sheet, ui::kSheetTabId))->findChild<QTabBar*>();
+      ASSERT_NE(strip, nullptr);
+      strip->setCurrentIndex(1);
+      QApplication::processEvents();
+      second = Screenshot(sheet);
+      system_->SendMessage(system_->GetDlgItem(sheet, ui::IDOK), ui::BM_CLICK, 0, 0);
+    });
+  });
+  PropertySheet sheet;
+  sheet.AddPage(PropertySheetPage(960, &TreePageProc));
+  sheet.AddPage(PropertySheetPage(961, &ListPageProc));
+  const std::string caption = os::Utf8ToCp932Lossy("設定");
+  sheet.caption.Set(caption.c_str());
+  EXPECT_EQ(sheet.Show(), 1);
+  system_->SetDialogResponder(nullptr);
+
+  EXPECT_EQ(gInitialised, (std::vector<int>{960, 961}));
+  ASSERT_FALSE(first.isNull());
+  ASSERT_FALSE(second.isNull());
+  EXPECT_EQ(first.size(), sheetSize);
+  // The tab control stands at (7, 7) with its pages 4 pixels in and below the 24-pixel strip of
+  // tabs, so each page's control starts at (18, 42) and is 225 by 135: inside it, the tree's
+  // three rows and the list's header and three rows are drawn text on a plain background, and
+  // the lower part, below the rows, is plain.
+  const QRect rows(24, 46, 110, 50);
+  const QRect below(24, 130, 200, 40);
+  const QRgb treeBackground = first.pixel(200, 160);
+  EXPECT_GT(DrawnPixels(first, rows, treeBackground), 40);
+  EXPECT_EQ(DrawnPixels(first, below, treeBackground), 0);
+  const QRgb listBackground = second.pixel(200, 160);
+  EXPECT_GT(DrawnPixels(second, rows, listBackground), 40);
+  EXPECT_EQ(DrawnPixels(second, below, listBackground), 0);
+  gTree.Attach(0);
+}
+
+}  // namespace
