@@ -31,6 +31,7 @@
 #include "pmx47/base/File.h"
 #include "pmx47/base/JoinPath.h"
 #include "pmx47/base/RegistryKey.h"
+#include "resources/Resources.h"
 
 namespace ui = kvr::ui;
 
@@ -150,6 +151,7 @@ Engine::~Engine() {
 }
 
 int Engine::Run() {
+  InstallResources();
   application_.SetWindowClass(0, &Message::Procedure, kClassName);
   application_.SetClassResources(0xFFFFFF, 0, 0, 0);
   if (!application_.RegisterWindowClass()) return -1;

@@ -3,6 +3,7 @@
 #include <future>
 
 #include "engine/commands/EditInput.h"
+#include "resources/Resources.h"
 
 namespace ui = kvr::ui;
 
@@ -26,6 +27,7 @@ HeadlessWindow::HeadlessWindow() {
   thread_ = std::thread([this, &ready] {
     system_ = std::make_unique<ui::WindowSystem>(host_);
     ui::WindowSystem::SetCurrent(system_.get());
+    InstallResources();
     system_->RegisterClass(kClassName, &Procedure);
     ui::WindowCreate create;
     create.className = kClassName;

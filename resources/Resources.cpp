@@ -1,0 +1,5 @@
+#include "resources/Resources.h"
+
+void InstallResources() {
+  kvr::ui::InstallDialogTemplates(InputDialogTemplates());
+}
