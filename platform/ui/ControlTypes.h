@@ -62,6 +62,24 @@ struct KeyNotify {
   uint32_t flags = 0;
 };
 
+// Custom drawing (NM_CUSTOMDRAW): before a control draws, its parent hears CDDS_PREPAINT and may
+// answer CDRF_NOTIFYITEMDRAW to hear CDDS_ITEMPREPAINT for each row, where it may set the row's
+// colours (COLORREF 0x00BBGGRR; kDefaultColor keeps the control's own) and answer CDRF_NEWFONT.
+struct CustomDraw {
+  NotifyHeader header;
+  uint32_t stage = 0;
+  intptr_t item = 0;
+  intptr_t itemParam = 0;
+  uint32_t textColor = 0;
+  uint32_t backColor = 0;
+};
+inline constexpr uint32_t kDefaultColor = 0xFF000000u;
+inline constexpr uint32_t CDDS_PREPAINT = 0x1u;
+inline constexpr uint32_t CDDS_ITEMPREPAINT = 0x10001u;
+inline constexpr intptr_t CDRF_DODEFAULT = 0x0;
+inline constexpr intptr_t CDRF_NEWFONT = 0x2;
+inline constexpr intptr_t CDRF_NOTIFYITEMDRAW = 0x20;
+
 // A click on a row or cell of a list (NM_CLICK and its kin).
 struct ItemActivate {
   NotifyHeader header;

@@ -386,6 +386,23 @@ intptr_t ListModel::Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) 
   }
 }
 
+bool ListModel::RowColors(size_t row, uint32_t& text, uint32_t& back) {
+  text = back = kDefaultColor;
+  if (row >= rows_.size()) return false;
+  CustomDraw draw;
+  draw.stage = CDDS_PREPAINT;
+  if ((Notify(draw.header, NM_CUSTOMDRAW) & CDRF_NOTIFYITEMDRAW) == 0) return false;
+  draw.stage = CDDS_ITEMPREPAINT;
+  draw.item = static_cast<intptr_t>(row);
+  draw.itemParam = rows_[row].param;
+  draw.textColor = text;
+  draw.backColor = back;
+  Notify(draw.header, NM_CUSTOMDRAW);
+  text = draw.textColor;
+  back = draw.backColor;
+  return true;
+}
+
 // ---- The user ---------------------------------------------------------------------------------
 
 void ListModel::SelectFromWidget(const std::vector<int32_t>& selected, int32_t focused) {

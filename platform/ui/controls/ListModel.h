@@ -42,6 +42,10 @@ class ListModel : public ControlState {
   // Bumped when rows or columns are added, removed or reordered.
   uint64_t Layout() const { return layout_; }
 
+  // The colours of a row as the parent asks for them by custom drawing (kDefaultColor where it
+  // keeps the list's own); false when the parent takes no part.
+  bool RowColors(size_t row, uint32_t& text, uint32_t& back);
+
   // What the user did in the display's widget.
   void SelectFromWidget(const std::vector<int32_t>& selected, int32_t focused);
   void CheckFromWidget(int32_t row, bool checked);

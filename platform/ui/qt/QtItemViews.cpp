@@ -1,5 +1,6 @@
 #include "platform/ui/qt/QtItemViews.h"
 
+#include <QColor>
 #include <QItemSelectionModel>
 
 #include "platform/ui/WindowSystem.h"
@@ -219,11 +220,19 @@ int QtListAdapter::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant QtListAdapter::data(const QModelIndex& index, int role) const {
-  const ListModel* model = Model();
+  ListModel* model = Model();
   if (model == nullptr) return {};
   const auto row = static_cast<size_t>(index.row());
   if (role == Qt::DisplayRole)
     return FromSjis(model->Cell(row, static_cast<size_t>(index.column())));
+  if (role == Qt::ForegroundRole || role == Qt::BackgroundRole) {
+    uint32_t text = kDefaultColor;
+    uint32_t back = kDefaultColor;
+    if (!model->RowColors(row, text, back)) return {};
+    const uint32_t color = role == Qt::ForegroundRole ? text : back;
+    if (color == kDefaultColor) return {};
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  }
   if (role == Qt::CheckStateRole && index.column() == 0 &&
       (model->ExStyle() & LVS_EX_CHECKBOXES) != 0 && row < model->Rows().size()) {
     return CheckOf(model->Rows()[row].state);

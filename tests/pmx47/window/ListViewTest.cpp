@@ -261,6 +261,45 @@ TEST_F(ListViewTest, NotificationsAreRecordedByGroupAndOnlyFromThisList) {
                                                  ui::LVN_COLUMNCLICK, ui::NM_DBLCLK}));
 }
 
+// The debugger colours its message rows by level through custom drawing: the parent asks for
+// each row's drawing, then sets its colours.
+intptr_t gDrawAnswer = 0;
+intptr_t ColouringParent(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message != ui::WM_NOTIFY)
+    return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
+  auto* draw = reinterpret_cast<ui::CustomDraw*>(lParam);
+  if (draw->header.code != ui::NM_CUSTOMDRAW) return 0;
+  if (draw->stage == ui::CDDS_PREPAINT) return gDrawAnswer;
+  if (draw->itemParam == 2) {
+    draw->backColor = 0x5676FF;
+    draw->textColor = 0xFFFFFF;
+  }
+  return ui::CDRF_NEWFONT;
+}
+
+TEST_F(ListViewTest, RowsTakeTheColoursTheParentDrawsThemWith) {
+  system_.RegisterClass("colouring", &ColouringParent);
+  ui::WindowCreate create;
+  create.className = "colouring";
+  const HWND colouring = system_.CreateWindow(create);
+  ListView list;
+  ASSERT_TRUE(list.Create(colouring, Area(), ui::WS_CHILD | ui::LVS_REPORT, 0, "", ""));
+  list.items.Add("plain", 1);
+  list.items.Add("warning", 2);
+  auto& model = *system_.State<ui::ListModel>(list.GetHwnd());
+  uint32_t text = 0;
+  uint32_t back = 0;
+  gDrawAnswer = ui::CDRF_DODEFAULT;  // a parent that takes no part
+  EXPECT_FALSE(model.RowColors(1, text, back));
+  gDrawAnswer = ui::CDRF_NOTIFYITEMDRAW;
+  ASSERT_TRUE(model.RowColors(1, text, back));
+  EXPECT_EQ(back, 0x5676FFu);
+  EXPECT_EQ(text, 0xFFFFFFu);
+  ASSERT_TRUE(model.RowColors(0, text, back));
+  EXPECT_EQ(back, ui::kDefaultColor);
+  system_.DestroyWindow(colouring);
+}
+
 TEST_F(ListViewTest, HeaderItems) {
   HeaderControl header;
   ASSERT_TRUE(header.Create(parent_, Rect(0, 0, 400, 21), ui::WS_CHILD, 0, "", ""));
