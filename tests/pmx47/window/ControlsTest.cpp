@@ -195,6 +195,21 @@ TEST_F(ControlsTest, StaticPictures) {
   EXPECT_FALSE(detached.bitmap.Set(bitmap));
 }
 
+TEST_F(ControlsTest, AControlLetsGoOnlyOfItsOwnCapture) {
+  {
+    Button button;
+    ASSERT_TRUE(button.Create(parent_, Area(), ui::WS_CHILD, 0, "", ""));
+    system_.SetCapture(parent_);
+    EXPECT_FALSE(button.mouse.Capture.Get());
+    EXPECT_TRUE(button.mouse.Capture.Set(false));
+  }  // the button object goes with another window holding the capture
+  EXPECT_EQ(system_.GetCapture(), parent_);
+  WindowControl holder;
+  holder.Attach(parent_);
+  EXPECT_TRUE(holder.mouse.Capture.Set(false));
+  EXPECT_EQ(system_.GetCapture(), 0u);
+}
+
 TEST_F(ControlsTest, SliderRangeTicksAndTheUsersDrag) {
   Slider slider;
   ASSERT_TRUE(slider.Create(parent_, Area(), ui::WS_CHILD, 0, "", ""));

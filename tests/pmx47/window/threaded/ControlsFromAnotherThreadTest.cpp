@@ -1,0 +1,88 @@
+// The debugger fills its lists and trees from the script thread while the window thread serves
+// the window layer: every operation is a message that waits for the window thread.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/NullWindowHost.h"
+#include "platform/ui/WindowSystem.h"
+#include "pmx47/window/ListView.h"
+#include "pmx47/window/RichEdit.h"
+#include "pmx47/window/TreeView.h"
+
+namespace ui = kvr::ui;
+
+namespace {
+
+intptr_t ParentProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
+}
+
+// A window thread that serves its window system until the test ends.
+class WindowThread {
+ public:
+  WindowThread() {
+    std::promise<void> ready;
+    thread_ = std::thread([this, &ready] {
+      system_ = std::make_unique<ui::WindowSystem>(host_);
+      ui::WindowSystem::SetCurrent(system_.get());
+      system_->RegisterClass("parent", &ParentProc);
+      ui::WindowCreate create;
+      create.className = "parent";
+      create.width = 640;
+      create.height = 480;
+      parent_ = system_->CreateWindow(create);
+      ready.set_value();
+      system_->RunBlockingLoop();
+    });
+    ready.get_future().wait();
+  }
+  ~WindowThread() {
+    system_->PostQuitMessage(0);
+    thread_.join();
+    ui::WindowSystem::SetCurrent(nullptr);
+  }
+  HWND Parent() const { return parent_; }
+
+ private:
+  ui::NullWindowHost host_;
+  std::unique_ptr<ui::WindowSystem> system_;
+  HWND parent_ = 0;
+  std::thread thread_;
+};
+
+std::vector<std::string> gDeleted;
+
+TEST(ControlsFromAnotherThreadTest, ListTreeAndTextAreServedOnTheWindowThread) {
+  WindowThread windows;
+  ListView list;
+  ASSERT_TRUE(list.Create(windows.Parent(), Rect(0, 0, 300, 200), ui::WS_CHILD | ui::LVS_REPORT, 0,
+                          "", ""));
+  list.columns.Add("text", 100);
+  for (int i = 0; i < 200; ++i) list.items.Add(("row" + std::to_string(i)).c_str(), i);
+  EXPECT_EQ(list.items.count.Get(), 200);
+  EXPECT_EQ(list.items.Find("ROW150", 0, 0).index.Get(), 150);
+  list.items.GetItemAt(7).select.Set(true);
+  EXPECT_EQ(list.items.GetSelected().tag.Get(), 7);
+
+  {
+    TreeView tree;
+    ASSERT_TRUE(tree.Create(windows.Parent(), Rect(0, 0, 300, 200), ui::WS_CHILD, 0, "", ""));
+    TreeItem top = tree.root.Get();
+    TreeItem a = top.AddChild("a", 1);
+    a.AddChild("b", 2).AddChild("c", 3);
+    tree.defaultDeleter = [](TreeItem item, void*) { gDeleted.push_back(item.text.Get()); };
+  }
+  EXPECT_EQ(gDeleted, (std::vector<std::string>{"c", "b", "a"}));
+
+  RichEdit box;
+  ASSERT_TRUE(box.Create(windows.Parent(), Rect(0, 0, 200, 30), ui::WS_CHILD, 0, "", ""));
+  box.text.Set("\x8e\x52\x93\x63");  // "山田"
+  box.text.Append("x");
+  EXPECT_EQ(box.text.GetRange(0, -1), "\x8e\x52\x93\x63x");
+}
+
+}  // namespace
