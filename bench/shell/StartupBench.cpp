@@ -180,7 +180,10 @@ double ProcessToFirstStatement(const fs::path& game, bool shaderCache) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string program = KVR_ENGINE_EXECUTABLE, headless = "--headless", folder = game.string();
+  // KVR_BENCH_ENGINE names another build of the engine to compare with.
+  const char* other = std::getenv("KVR_BENCH_ENGINE");
+  std::string program = other != nullptr ? other : KVR_ENGINE_EXECUTABLE;
+  std::string headless = "--headless", folder = game.string();
   char* argv[] = {program.data(), headless.data(), folder.data(), nullptr};
   std::vector<char*> environment;
   for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);

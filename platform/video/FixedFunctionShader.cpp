@@ -145,14 +145,10 @@ FixedFunctionShader::~FixedFunctionShader() {
   if (vertexShader_ != 0) glDeleteShader(vertexShader_);
 }
 
-bool FixedFunctionShader::Build(std::string* error) {
-  vertexShader_ = Compile(GL_VERTEX_SHADER, kVertexSource, error);
-  if (vertexShader_ == 0) return false;
-  // The device's default set-up, compiled now so that a broken driver shows at creation.
-  Key key{};
-  key.fill(0);
-  key[0] = top::kModulate;
-  return Find(key, error) != nullptr;
+bool FixedFunctionShader::Build(std::string*) {
+  // Nothing is compiled before it is needed: a device starts without waiting for the compiler,
+  // and each stage set-up is compiled (the shared vertex shader with the first) when first drawn.
+  return true;
 }
 
 const FixedFunctionShader::Program* FixedFunctionShader::Find(const Key& key,
@@ -171,6 +167,13 @@ const FixedFunctionShader::Program* FixedFunctionShader::Find(const Key& key,
                 key[10], key[11], key[12] ? "true" : "false", key[13] ? "true" : "false");
   const std::string source = std::string(prefix) + kFragmentSource;
   std::string message;
+  if (vertexShader_ == 0) {
+    vertexShader_ = Compile(GL_VERTEX_SHADER, kVertexSource, &message);
+    if (vertexShader_ == 0) {
+      if (error) *error = message;
+      return nullptr;
+    }
+  }
   unsigned fs = Compile(GL_FRAGMENT_SHADER, source.c_str(), &message);
   if (fs == 0) {
     if (error) *error = message;

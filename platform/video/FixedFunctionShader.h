@@ -22,6 +22,8 @@ class FixedFunctionShader {
   FixedFunctionShader(const FixedFunctionShader&) = delete;
   FixedFunctionShader& operator=(const FixedFunctionShader&) = delete;
 
+  // Readies the shader. Nothing is compiled yet: each stage set-up's program is compiled when
+  // first used (so a driver that cannot compile shows at the first draw).
   [[nodiscard]] bool Build(std::string* error);
   // Makes the program of the device's current stage set-up current (compiling it on first
   // use) and sends the states it reads. `hasTexture` says which of stages 0 and 1 have a
@@ -50,7 +52,7 @@ class FixedFunctionShader {
   const Program* Find(const Key& key, std::string* error) const;
   void ApplyTransformAndLighting(const Program& program, const VideoDevice& device) const;
 
-  unsigned vertexShader_ = 0;
+  mutable unsigned vertexShader_ = 0;
   mutable std::map<Key, Program> programs_;
   mutable const std::pair<const Key, Program>* current_ = nullptr;
 };

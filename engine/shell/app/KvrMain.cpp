@@ -6,10 +6,29 @@
 
 #include "engine/shell/Engine.h"
 #include "engine/shell/LaunchOptions.h"
+#include "engine/shell/StartupConfig.h"
 #include "platform/ui/BoxResponder.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
+#include "platform/video/GlDevice.h"
+#include "platform/video/GlDeviceStarter.h"
+
+namespace {
+
+// The drawing device of a game in the OpenGL mode, begun now on a worker: loading the driver
+// takes as long as the rest of start-up. Null for a game in the GDI mode or without a readable
+// start-up file (the engine reads it again and reports what is wrong).
+std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& gameFolder) {
+  StartupConfig config;
+  StartupFailure failure;
+  if (!config.ReadStartupFile(gameFolder, failure) || config.IsGdiMode()) return nullptr;
+  const StartupConfig::DisplayMode mode = config.Display();
+  return std::make_unique<video::GlDeviceStarter>(static_cast<uint32_t>(mode.width),
+                                                  static_cast<uint32_t>(mode.height));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   LaunchOptions options;
@@ -23,6 +42,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kvr: %s\n", noDisplay.c_str());
     return 1;
   }
+  const std::unique_ptr<video::GlDeviceStarter> device = StartDrawingDevice(options.gameFolder);
   kvr::ui::QtWindowHost host(argc, argv, options.headless);
   // A frame that cannot be saved ends the run: the frames are what the run is for.
   std::atomic<bool> dumpFailed{false};
@@ -60,6 +80,13 @@ int main(int argc, char** argv) {
   settings.frameLimit = options.frameLimit;
   settings.presenter = &presenter;
   settings.silentAudio = options.headless;
+  if (device) {
+    settings.deviceFactory = [&device](const DeviceRequest& request,
+                                       std::string* error) -> std::unique_ptr<video::VideoDevice> {
+      if (auto started = device->Take(request.width, request.height)) return started;
+      return video::GlDevice::Create(request.width, request.height, error);
+    };
+  }
   Engine engine(windows, settings);
   const int code = engine.Run();
   kvr::ui::WindowSystem::SetCurrent(nullptr);

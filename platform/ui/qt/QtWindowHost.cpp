@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "platform/input/InputState.h"
 #include "platform/os/CodePage.h"
@@ -359,6 +361,9 @@ QMessageBox::Icon BoxIcon(uint32_t type) {
 
 struct QtWindowHost::State {
   std::unique_ptr<QApplication> app;
+  // Fills the font database while the rest starts: the first window shown (its menu bar) needs
+  // it, and filling it takes as long as much of start-up. (Its functions are thread-safe.)
+  std::thread fontWarmUp;
   WindowSystem* system = nullptr;
   std::atomic<bool> wakePending{false};
   QTimer timer;
@@ -455,11 +460,13 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new 
   const QtMessageHandler previous = qInstallMessageHandler(&StartupMessageHandler);
   state_->app = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(previous);
+  state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
 }
 
 QtWindowHost::~QtWindowHost() {
+  if (state_->fontWarmUp.joinable()) state_->fontWarmUp.join();
   if (state_->presenter != nullptr) state_->presenter->SetListener(nullptr);
   state_->children.reset();
   state_->windows.clear();
