@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/media/MediaServices.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/StatementState.h"
@@ -247,5 +248,6 @@ void TextCommand::SetWrap() {
 
 void InstallTextCommand() {
   Statements().textLines = &TheTextSetting();
+  TheMedia().setVoiceLevel = [](int32_t level) { TheTextSetting().SetVoiceVolume(level); };
   Runtime().SetCommand(static_cast<int>(spt::CommandClass::Text), &gTextCommand);
 }

@@ -137,6 +137,11 @@ void TextSetting::SetVoiceEnabled(bool on) {
   backlogVoice.SetEnabled(on);
 }
 
+void TextSetting::SetVoiceVolume(int32_t level) {
+  lineVoice.SetVolume(level);
+  backlogVoice.SetVolume(level);
+}
+
 VoiceInfo TextSetting::LineVoiceInfo() const {
   if (lineRecord_ == nullptr) return VoiceInfo{};
   const TextLineRecord& r = *lineRecord_;

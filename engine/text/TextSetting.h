@@ -92,6 +92,8 @@ class TextSetting final : public TextLineHost {
   // selection 5 turns the timed reveal off; any other turns it on with that speed's delay.
   void ApplyTextSpeed();
   void SetVoiceEnabled(bool on);
+  // Both voice channels' attached sounds at this level (0 to 127), as the Voice level changes.
+  void SetVoiceVolume(int32_t level);
   bool IsVoiceEnabled() const { return lineVoice.IsEnabled(); }
   // Sets a hook by script name (an empty name removes it); loading is the script table's.
   void SetHook(HookSlot slot, const std::string& name);
