@@ -1,8 +1,8 @@
 // kvr-demo-pictures OUT_DIR: writes the demo game's pictures as BMP files: "bg.bmp", a 640 by
 // 480 background, and "walker.bmp", a strip of four 48 by 48 frames with an animation trailer;
 // for the transitions "dusk.bmp" (a second 640 by 480 scene), "mask.bmp" (a mask opaque in
-// the middle, fading out towards the corners) and "petal.bmp" (a 16 by 16 particle); and the
-// window icon "kvr.ico" (16 and 32 pixels).
+// the middle, fading out towards the corners) and "petal.bmp" (a 16 by 16 particle); the message
+// window "window.bmp" (600 by 112); and the window icon "kvr.ico" (16 and 32 pixels).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -15,6 +15,7 @@
 namespace {
 
 constexpr uint32_t kWidth = 640, kHeight = 480, kCell = 48, kFrames = 4;
+constexpr uint32_t kWindowWidth = 600, kWindowHeight = 112;
 
 std::vector<uint32_t> Background() {
   std::vector<uint32_t> argb(kWidth * kHeight);
@@ -93,6 +94,18 @@ std::vector<uint32_t> Petal() {
   return argb;
 }
 
+// The message window: deep blue inside a light two-pixel frame.
+std::vector<uint32_t> MessageWindow() {
+  std::vector<uint32_t> argb(kWindowWidth * kWindowHeight);
+  for (uint32_t y = 0; y < kWindowHeight; ++y) {
+    for (uint32_t x = 0; x < kWindowWidth; ++x) {
+      const bool frame = x < 2 || y < 2 || x + 2 >= kWindowWidth || y + 2 >= kWindowHeight;
+      argb[y * kWindowWidth + x] = frame ? 0xFF8098C8u : 0xFF203860u;
+    }
+  }
+  return argb;
+}
+
 // A blue disc with an orange ring, on transparency.
 kvr::tools::IconPicture Icon(int32_t side) {
   kvr::tools::IconPicture icon{side, side, 32, std::vector<uint32_t>(side * side)};
@@ -132,6 +145,8 @@ int main(int argc, char** argv) {
       Write(out + "/dusk.bmp", kvr::tools::WriteBmpPicture(kWidth, kHeight, Dusk())) &&
       Write(out + "/mask.bmp", kvr::tools::WriteBmpPicture(kWidth, kHeight, Mask())) &&
       Write(out + "/petal.bmp", kvr::tools::WriteBmpPicture(16, 16, Petal())) &&
+      Write(out + "/window.bmp",
+            kvr::tools::WriteBmpPicture(kWindowWidth, kWindowHeight, MessageWindow())) &&
       Write(out + "/kvr.ico", kvr::tools::WriteIconFile({Icon(16), Icon(32)}));
   return written ? 0 : 1;
 }

@@ -1,8 +1,11 @@
 // kvr-demo-sounds OUT_DIR: synthesises the demo game's sounds: "chime.wav", a short two-note
 // bell (22.05 kHz mono PCM), and "music.ogg", eight bars of a soft looping tune (44.1 kHz
-// stereo Ogg Vorbis) whose end leads back into its start.
+// stereo Ogg Vorbis) whose end leads back into its start; and the guide's voice for the three
+// opening message lines, "voice/guide/0001.wav" to "0003.wav" (22.05 kHz mono PCM), a soft
+// babble of vowel sounds, one syllable for about every character of its line.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,36 @@ std::vector<int16_t> Music() {
   return samples;
 }
 
+// A spoken-sounding syllable stream: a glottal buzz whose harmonics are shaped by the two
+// formants of a vowel, each syllable swelling and fading, the pitch falling over the phrase.
+std::vector<int16_t> Voice(int syllables, uint32_t seed) {
+  constexpr uint32_t kRate = 22050;
+  constexpr double kSyllable = 0.11;
+  // Formant pairs (Hz) of a, i, u, e, o.
+  const double vowels[5][2] = {{800, 1200}, {300, 2300}, {350, 1300}, {500, 1900}, {500, 900}};
+  const size_t total = static_cast<size_t>((syllables * kSyllable + 0.2) * kRate);
+  std::vector<int16_t> samples(total);
+  double phase = 0.0;
+  for (size_t i = 0; i < total; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const int index = static_cast<int>(t / kSyllable);
+    if (index >= syllables) break;
+    const double within = (t - index * kSyllable) / kSyllable;
+    const double* vowel = vowels[(seed + static_cast<uint32_t>(index) * 7u) % 5u];
+    const double pitch = 230.0 - 60.0 * t / (syllables * kSyllable);
+    phase += 2 * kPi * pitch / kRate;
+    double value = 0.0;
+    for (int k = 1; k <= 16; ++k) {
+      const double f = k * pitch;
+      double weight = 0.0;
+      for (int n = 0; n < 2; ++n) weight += std::exp(-std::pow((f - vowel[n]) / 180.0, 2.0));
+      value += weight / k * std::sin(k * phase);
+    }
+    samples[i] = static_cast<int16_t>(7000.0 * value * std::sin(kPi * within));
+  }
+  return samples;
+}
+
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (!bytes.empty() && kvr::tools::HostFiles::Write(path, bytes)) return true;
   std::fprintf(stderr, "kvr-demo-sounds: cannot write %s\n", path.c_str());
@@ -85,7 +118,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  const bool ok =
+  std::error_code error;
+  std::filesystem::create_directories(folder + "/voice/guide", error);
+  // The opening lines' lengths in characters.
+  const int lines[] = {30, 24, 17};
+  bool voices = true;
+  for (int line = 0; line < 3 && voices; ++line) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/voice/guide/%04d.wav", line + 1);
+    voices = Write(folder + name, kvr::tools::SoundFiles::Wave16(
+                                      22050, 1, Voice(lines[line], static_cast<uint32_t>(line))));
+  }
+  const bool ok = voices &&
       Write(folder + "/chime.wav", kvr::tools::SoundFiles::Wave16(22050, 1, Chime())) &&
       Write(folder + "/music.ogg", kvr::tools::SoundFiles::OggVorbis(44100, 2, Music(), 0.3f));
   return ok ? 0 : 1;

@@ -1,5 +1,6 @@
 // Runs the kvr executable headless on the bundled demo game and checks the frames it saved
-// against the demo's pictures, computed here as the picture tool draws them.
+// against the demo's pictures, computed here as the picture tool draws them, and the guide's
+// opening line revealed in its message window.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -95,6 +96,37 @@ std::pair<int32_t, int32_t> WalkerSpan(const SavedFrame& frame) {
   return {first, last};
 }
 
+// The message window: 600 by 112 from (20, 352), a two-pixel frame around deep blue.
+constexpr int32_t kWindowLeft = 20, kWindowTop = 352, kWindowRight = 620, kWindowBottom = 464;
+constexpr uint32_t kWindowFrame = 0x8098C8, kWindowInside = 0x203860;
+// The opening line's text starts at x 44; its first row of 22-pixel characters lies between
+// y 376 and 400, the ruby above it.
+constexpr int32_t kTextLeft = 44, kTextTop = 376, kRowHeight = 24, kCharacterWidth = 22;
+
+// White text: every channel near full (the ruby is yellow, the shadow dark, the window blue).
+bool White(uint32_t rgb) {
+  return (rgb >> 16 & 0xFF) >= 0xD0 && (rgb >> 8 & 0xFF) >= 0xD0 && (rgb & 0xFF) >= 0xD0;
+}
+
+// The ruby's yellow (255, 224, 160), thinned by the anti-aliasing of its small glyphs: red well
+// above blue, which neither the white text, the dark shadow nor the blue window has.
+bool Yellowish(uint32_t rgb) {
+  const uint32_t red = rgb >> 16 & 0xFF, blue = rgb & 0xFF;
+  return red >= 0xA0 && red >= blue + 0x30;
+}
+
+// The rightmost white pixel's x in the rows from `top`, `height` high, inside the window; -1
+// when there is none.
+int32_t RightmostWhite(const SavedFrame& frame, int32_t top, int32_t height) {
+  int32_t rightmost = -1;
+  for (int32_t y = top; y < top + height; ++y) {
+    for (int32_t x = kWindowLeft + 2; x < kWindowRight - 2; ++x) {
+      if (White(frame.At(x, y))) rightmost = std::max(rightmost, x);
+    }
+  }
+  return rightmost;
+}
+
 // The demo in each rendering mode: "game" draws through the Direct3D stand-in, "game-gdi" sets
 // the GDI engine option in its start-up file.
 class DemoRunTest : public testing::TestWithParam<const char*> {};
@@ -113,22 +145,24 @@ TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
   fs::create_directories(run);
   fs::copy(built, game, fs::copy_options::recursive);
   const fs::path frames = run / "frames";
-  EXPECT_EQ(RunProcess({kvr.string(), game.string(), "--headless", "--frames", "5", "--time-limit",
-                        "20000", "--dump-frames", frames.string()}),
+  constexpr size_t kFrames = 40;
+  EXPECT_EQ(RunProcess({kvr.string(), game.string(), "--headless", "--frames",
+                        std::to_string(kFrames), "--time-limit", "20000", "--dump-frames",
+                        frames.string()}),
             0);
   std::vector<fs::path> saved;
   for (const auto& entry : fs::directory_iterator(frames)) saved.push_back(entry.path());
   std::sort(saved.begin(), saved.end());  // frame-000001.png, frame-000002.png, ...
-  ASSERT_GE(saved.size(), 5u);
+  ASSERT_GE(saved.size(), kFrames);
   // Each frame shows the background and the walker, one frame's step (2 pixels) further right
   // than in the frame before; the first frame has it at its start (x 40, disc middle 63.5).
   int32_t previousMiddle = -1;
-  for (const fs::path& path : saved) {
+  for (const fs::path& path : std::vector<fs::path>(saved.begin(), saved.begin() + 5)) {
     SCOPED_TRACE(path.filename().string());
     const SavedFrame frame = ReadFrame(path);
     ASSERT_EQ(frame.width, 640);
     ASSERT_EQ(frame.height, 480);
-    for (const auto& [x, y] : {std::pair{5, 5}, {600, 40}, {45, 60}, {320, 420}, {630, 470}}) {
+    for (const auto& [x, y] : {std::pair{5, 5}, {600, 40}, {45, 60}, {320, 330}, {630, 470}}) {
       EXPECT_TRUE(Near(frame.At(x, y), Background(x, y)))
           << x << "," << y << ": " << std::hex << frame.At(x, y) << " wanted " << Background(x, y);
     }
@@ -144,6 +178,38 @@ TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
     }
     EXPECT_TRUE(Near(frame.At(middle / 2, 160), Background(middle / 2, 160))) << "above the walker";
     previousMiddle = middle;
+  }
+  // Meanwhile the guide's first line appears in the message window at most one character a
+  // frame (the start-up speed's delay is shorter than a frame), its first row filling from the
+  // left (a row holds 24 characters); by the last frame at least ten characters are there, and
+  // the ruby over the seventh and eighth is drawn in its own yellow.
+  int32_t previousRight = -1;
+  for (size_t i = 0; i < kFrames; ++i) {
+    SCOPED_TRACE(saved[i].filename().string());
+    const SavedFrame frame = ReadFrame(saved[i]);
+    ASSERT_EQ(frame.width, 640);
+    EXPECT_TRUE(Near(frame.At(kWindowLeft, kWindowTop), kWindowFrame));
+    EXPECT_TRUE(Near(frame.At(kWindowRight - 1, kWindowBottom - 1), kWindowFrame));
+    EXPECT_TRUE(Near(frame.At(kWindowRight - 10, kWindowBottom - 10), kWindowInside));
+    const int32_t right = RightmostWhite(frame, kTextTop, kRowHeight);
+    const auto shown = static_cast<int32_t>(i + 1);
+    if (shown <= 24) {
+      EXPECT_EQ(RightmostWhite(frame, kTextTop + kRowHeight + 4, kRowHeight), -1)
+          << "nothing on the second row yet";
+    }
+    EXPECT_LE(right, kTextLeft + shown * kCharacterWidth) << "more than a character a frame";
+    EXPECT_GE(right, previousRight) << "text went away";
+    previousRight = right;
+    if (i + 1 == kFrames) {
+      EXPECT_GE(right, kTextLeft + 10 * kCharacterWidth);
+      bool ruby = false;
+      for (int32_t y = kTextTop - 14; y < kTextTop; ++y) {
+        for (int32_t x = kTextLeft + 6 * kCharacterWidth; x < kTextLeft + 8 * kCharacterWidth; ++x) {
+          ruby = ruby || Yellowish(frame.At(x, y));
+        }
+      }
+      EXPECT_TRUE(ruby) << "no ruby above the seventh and eighth characters";
+    }
   }
   fs::remove_all(run);
 }
