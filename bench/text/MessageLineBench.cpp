@@ -1,0 +1,214 @@
+// The time from the text statement to the first frame that shows a character of its line, with
+// the line's voice loaded and started by the show hook, in both drawing modes, headless: the
+// scripts' hooks draw a background under the message window and present each pass, with no
+// frame pacing, so what is timed is the engine's own work. Counters: "ms" per line (warm glyph
+// atlas, the previous line a second ago), "cold_ms" for the very first line (glyphs rasterised,
+// voice file first read), "frame_ms" for one plain scripted frame (the background drawn and
+// presented, alternated with the lines) and "of_frame", the line's time over a 60 Hz frame
+// (target: below 1).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "bench/base/BenchFolder.h"
+#include "engine/commands/SpriteCommand.h"
+#include "engine/commands/SpriteGraphics.h"
+#include "engine/media/MediaCommands.h"
+#include "engine/media/MediaServices.h"
+#include "engine/script/GlobalData.h"
+#include "engine/script/Script.h"
+#include "engine/script/ScriptMainLoop.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/script/ScriptSource.h"
+#include "engine/text/FontCommand.h"
+#include "engine/text/TextCommand.h"
+#include "engine/text/TextSetting.h"
+#include "platform/os/Clock.h"
+#include "platform/video/FrameSink.h"
+#include "pmx47/base/GameSystem.h"
+#include "pmx47/sound/DSound.h"
+#include "pmx47/sound/Sound.h"
+#include "tools/BmpPictureWriter.h"
+#include "tools/HostFiles.h"
+#include "tools/ScriptImageFile.h"
+#include "tools/SoundFiles.h"
+#include "tools/asm/ScriptAssembler.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kWidth = 640, kHeight = 480;
+constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr const char* kGlobals =
+    "global sprite bg\nglobal font body\nglobal sound voice\n";
+
+// Notes the first presented frame in which the message text drew a character, and ends the
+// line there.
+class FirstCharacterSink final : public video::FrameSink {
+ public:
+  void OnFrame(const video::Frame&) override {
+    TextSetting& text = TheTextSetting();
+    if (shown_ || text.phase != TextPhase::WaitLine || text.layout.drawnIndex == 0) return;
+    shown_ = true;
+    at_ = Clock::now();
+    text.lineDone = true;
+  }
+  void Arm() { shown_ = false; }
+  bool Shown() const { return shown_; }
+  Clock::time_point At() const { return at_; }
+
+ private:
+  bool shown_ = false;
+  Clock::time_point at_;
+};
+
+std::vector<uint8_t> Assemble(const std::string& text) {
+  kvr::tools::AsmOptions options;
+  kvr::tools::AsmError error;
+  const auto out = kvr::tools::ScriptAssembler::Assemble(text, options, &error);
+  if (!out) {
+    std::fprintf(stderr, "bench script: %s\n", error.message.c_str());
+    std::abort();
+  }
+  return out->isGlobalData ? kvr::tools::ScriptImageFile::Global(out->global)
+                           : kvr::tools::ScriptImageFile::Script(out->script, out->debugMode);
+}
+
+struct MessageScene {
+  GameSystem system;
+  SpriteGraphics graphics;
+  DSound dsound;
+  MemoryScriptSource source;
+  FirstCharacterSink sink;
+  bool ready = false;
+
+  explicit MessageScene(bool gdiMode) {
+    const std::string folder = BenchFolder();
+    std::vector<uint32_t> bg(static_cast<size_t>(kWidth) * kHeight);
+    for (size_t i = 0; i < bg.size(); ++i) bg[i] = 0xFF203060u + static_cast<uint32_t>(i % 97);
+    (void)kvr::tools::HostFiles::Write(folder + "/bg.bmp",
+                                       kvr::tools::WriteBmpPicture(kWidth, kHeight, bg));
+    // Two seconds of voice, as long as a short spoken line.
+    std::vector<int16_t> samples(44100);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 37 % 4000);
+    (void)std::filesystem::create_directories(folder + "/voice");
+    (void)kvr::tools::HostFiles::Write(folder + "/voice/0001.wav",
+                                       kvr::tools::SoundFiles::Wave16(22050, 1, samples));
+    system.dataFolders.picturesFolder = folder;
+    system.dataFolders.dataFolder = folder;
+    system.dataFolders.programFolder = folder;
+    ScriptRuntime& rt = Runtime();
+    rt.ResetAll();
+    rt.source = &source;
+    InitCommandTable();
+    if (!graphics.Create(system, gdiMode, kWidth, kHeight, &sink)) {
+      std::fprintf(stderr, "no drawing device: %s\n", graphics.error.c_str());
+      return;
+    }
+    if (!dsound.Create(0, DSound::kCreateSoftware)) return;
+    system.SetSoundLoader(&dsound);
+    TheMedia().system = &system;
+    TextSetting& text = TheTextSetting();
+    text.ResetForRun();
+    text.voices = VoiceSources{&system, folder, {folder + "/voice"}, {""}, 4};
+    InstallSpriteCommand(gdiMode);
+    InstallMediaCommands();
+    InstallTextCommand();
+    InstallFontCommand(gdiMode, /*spriteFont2=*/false);
+    rt.runningFlag = true;
+    GlobalData data;
+    std::string error;
+    std::vector<uint8_t> globals = Assemble(std::string(".globaldata\n") + kGlobals);
+    if (!data.Read(globals, rt.globals, error)) return;
+    Add("setup.spt",
+        "Sprite.Load(bg, \"bg.bmp\")\nFont.Create(body, 24, \"ＭＳ ゴシック\", false, false)\n"
+        "Text.SetFontSlot(0, body)\nText.SetTextOrigin(40, 380)\nText.AttachLineVoice(voice)\n"
+        "Text.SetTextSpeed(4, 80, 64, 48, 32, 16)\n"
+        "Text.SetShowHook(\"show.spt\")\nText.SetWaitHook(\"wait.spt\")\n"
+        "Text.SetDrawnHook(\"drawn.spt\")\n");
+    Add("show.spt", "if (bool(Text.LoadLineVoice())) {\n  Sound.SoundPlay(voice, false)\n}\n");
+    Add("wait.spt", "Sprite.Draw(bg, false, false, false, 0)\n");
+    Add("drawn.spt", "Sprite.PresentFrame(true)\n");
+    Add("line.spt", "text voice=0 number=1 \"「それでは、始めましょうか。」\"\n");
+    Add("frame.spt", "Sprite.Draw(bg, false, false, false, 0)\nSprite.PresentFrame(true)\n");
+    (void)RunScriptChain(*rt.scripts.Load("setup.spt"));
+    ready = TheTextSetting().fontTable.Get(FontTable::kDefault) != nullptr;
+  }
+  ~MessageScene() {
+    TheTextSetting().ResetForRun();
+    Runtime().ResetAll();
+    TheMedia() = MediaServices();
+    graphics.Release();
+    dsound.Release();
+  }
+
+  void Add(const std::string& name, const std::string& body) {
+    source.files[name] = Assemble(kGlobals + body);
+  }
+
+  // The script loaded anew, to run from its start.
+  static Script& Fresh(const std::string& name) {
+    ScriptTable& scripts = Runtime().scripts;
+    if (Script* loaded = scripts.Find(name)) scripts.Erase(loaded);
+    return *scripts.Load(name);
+  }
+
+  // One line from its text statement to its first character on screen; milliseconds.
+  double LineMs() {
+    // The reader spent a second on the previous line.
+    TheTextSetting().layout.lastCharacterTime = os::TickCount() - 1000;
+    sink.Arm();
+    Script& line = Fresh("line.spt");
+    const Clock::time_point start = Clock::now();
+    (void)RunScriptChain(line);
+    if (!sink.Shown()) return 0.0;
+    return std::chrono::duration<double, std::milli>(sink.At() - start).count();
+  }
+
+  double FrameMs() {
+    Script& frame = Fresh("frame.spt");
+    const Clock::time_point start = Clock::now();
+    (void)RunScriptChain(frame);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+};
+
+void BM_TextToFirstCharacter(benchmark::State& state) {
+  MessageScene scene(state.range(0) != 0);
+  state.SetLabel(state.range(0) != 0 ? "GDI" : "Direct3D");
+  if (!scene.ready) {
+    state.SkipWithError("no drawing or sound device");
+    return;
+  }
+  const double cold = scene.LineMs();
+  Sound* voice = TheTextSetting().lineVoice.AttachedSound();
+  if (voice == nullptr || !voice->IsPlaying()) {
+    state.SkipWithError("the line's voice did not start");
+    return;
+  }
+  (void)scene.FrameMs();
+  double lines = 0.0, frames = 0.0;
+  int64_t rounds = 0;
+  for (auto _ : state) {
+    // Alternated, each side first in every other round.
+    if (rounds % 2 == 0) {
+      lines += scene.LineMs();
+      frames += scene.FrameMs();
+    } else {
+      frames += scene.FrameMs();
+      lines += scene.LineMs();
+    }
+    ++rounds;
+  }
+  const double line = lines / static_cast<double>(rounds);
+  state.counters["ms"] = line;
+  state.counters["cold_ms"] = cold;
+  state.counters["frame_ms"] = frames / static_cast<double>(rounds);
+  state.counters["of_frame"] = line / kFrameMs;
+}
+BENCHMARK(BM_TextToFirstCharacter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
