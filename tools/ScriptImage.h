@@ -1,102 +1,20 @@
 #pragma once
 
-// In-memory form of a compiled script image and of the global data file, as the assembler builds
-// them and the disassembler reads them back. Field for field the records of the file format
-// (engine/script/ScriptFormat.h); strings are Shift-JIS bytes.
+// The tools name the image records as the engine does (engine/script/ScriptImage.h).
 
-#include <array>
-#include <bit>
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "engine/script/ScriptFormat.h"
-#include "engine/script/Statement.h"
+#include "engine/script/ScriptImage.h"
 
 namespace kvr::tools {
 
-// A token as the image stores it: the interpreter's own token record.
-using ImageToken = ::ExpressionToken;
-using TokenList = std::vector<ImageToken>;
-
-struct ImageCase {
-  int32_t value = 0;
-  int32_t offset = 0;
-  int32_t isDefault = 0;  // the loader treats exactly 1 as the default entry
-
-  bool operator==(const ImageCase&) const = default;
-};
-
-struct TextLineEntry {
-  int32_t kind = 0;
-  int32_t value = 0;
-  std::array<uint8_t, 4> text{};
-
-  bool operator==(const TextLineEntry&) const = default;
-};
-
-// The text part of an opcode-1 statement.
-struct TextLineData {
-  int32_t voiceCharacter = -1;
-  int32_t speakerCharacter = 0;
-  int32_t extra = 0;
-  int32_t voiceNumber = 0;
-  std::vector<TextLineEntry> entries;
-  std::string voiceName;
-  std::string voiceArchive;
-
-  bool operator==(const TextLineData&) const = default;
-};
-
-struct ImageStatement {
-  std::string debugText;  // up to 32 bytes; written only in DebugMode images
-  int32_t opcode = 0;
-  std::array<int32_t, spt::kReservedWords> reserved{};
-  int32_t next = 0;
-  int32_t line = 0;
-  TextLineData textLine;  // written only when opcode is 1
-  TokenList expression;
-  std::vector<TokenList> arguments;
-  std::vector<ImageCase> cases;
-
-  bool operator==(const ImageStatement&) const = default;
-};
-
-struct ImageDeclaration {
-  std::string name;
-  std::string place;
-  int32_t isReference = 0;
-  int32_t count = 1;
-  int32_t reserved = 0;
-  std::array<int32_t, spt::kMaxDimensions> multipliers{};
-
-  bool operator==(const ImageDeclaration&) const = default;
-};
-
-// The fifteen declaration lists, in ValueType order.
-using DeclarationLists = std::array<std::vector<ImageDeclaration>, spt::kValueTypeCount>;
-
-struct ScriptImage {
-  // An image with no statements is written as the bare statement count 0 (flags, declarations
-  // and labels are then not written).
-  bool uninterruptible = false;
-  bool unloadAfterCall = false;
-  bool skipDebugger = false;
-  DeclarationLists locals;
-  std::vector<int32_t> labels;
-  std::vector<ImageStatement> statements;
-
-  bool operator==(const ScriptImage&) const = default;
-};
-
-// The contents of "global.dat" after its scramble header.
-struct GlobalData {
-  int32_t debugMode = 0;
-  DeclarationLists globals;
-  std::vector<std::string> characterNames;
-  std::vector<std::string> preloadScripts;
-
-  bool operator==(const GlobalData&) const = default;
-};
+using ::DeclarationLists;
+using ::ImageCase;
+using ::ImageDeclaration;
+using ::ImageStatement;
+using ::ImageToken;
+using ::ScriptImage;
+using ::TextLineData;
+using ::TextLineEntry;
+using ::TokenList;
+using GlobalData = ::GlobalDataRecord;
 
 }  // namespace kvr::tools

@@ -37,6 +37,14 @@ class ImageCursor {
     return Check(out >= 0 && static_cast<size_t>(out) * minRecordSize <= Remaining());
   }
 
+  // Exactly `length` bytes as they are.
+  [[nodiscard]] bool ReadBytes(size_t length, std::string& out) {
+    std::string_view view;
+    if (!Check(ok_ && bytes_.ReadView(length, &view))) return false;
+    out.assign(view.data(), view.size());
+    return true;
+  }
+
   // `length` bytes as a string cut at the first NUL; the cursor always moves `length`.
   [[nodiscard]] bool ReadFixedString(size_t length, std::string& out) {
     std::string_view view;

@@ -5,17 +5,19 @@
 #include <string>
 #include <vector>
 
-class ImageCursor;
 class Script;
 class VariableTable;
 struct ExpressionToken;
+struct ImageStatement;
 struct Statement;
 
-// Parses and checks the unscrambled body of a script image into a Script. Nothing in the image
-// is trusted: counts and lengths must fit the data, tokens must carry known operator codes and
-// operand kinds, variable operands must name declared variables (globals in `globals`),
-// dimensions and member numbers must be in range, opcodes must name a command class, and every
-// static jump target (next, case offsets, labels) must land on a statement or the end.
+// Builds a Script from the unscrambled body of a script image: ImageRecordReader reads the
+// records (counts and lengths must fit the data), and this checks what evaluation and jumps
+// index with: operand kinds, variable operands naming declared variables (globals in
+// `globals`), dimensions, the shape of each expression, and every static jump target (next,
+// case offsets, labels) landing on a statement or the end. What the engine does not need
+// (bytes after the records, operator codes, member numbers, opcodes of no class) is left to the
+// run.
 class ScriptImageReader {
  public:
   ScriptImageReader(const VariableTable& globals, bool debugMode)
@@ -27,10 +29,8 @@ class ScriptImageReader {
 
  private:
   bool Fail(std::string message);
-  bool ReadStatement(ImageCursor& c, Statement& st);
-  bool ReadTextLine(ImageCursor& c, Statement& st);
-  bool ReadTokens(ImageCursor& c, int32_t count, std::vector<ExpressionToken>& out);
-  bool ReadToken(ImageCursor& c, ExpressionToken& t);
+  bool TakeStatement(ImageStatement& from, Statement& st);
+  bool TakeTokens(std::vector<ExpressionToken>& tokens) const;
   bool CheckToken(const ExpressionToken& t) const;
   bool CheckExpressionShape(const std::vector<ExpressionToken>& tokens) const;
   bool CheckTargets(const Script& script);
@@ -38,6 +38,5 @@ class ScriptImageReader {
   const VariableTable& globals_;
   bool debugMode_;
   const Script* script_ = nullptr;
-  std::string detail_;  // what was wrong with the statement being read, when known
   std::string error_;
 };

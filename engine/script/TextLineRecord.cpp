@@ -1,7 +1,8 @@
 #include "engine/script/TextLineRecord.h"
 
-#include "engine/script/ImageCursor.h"
-#include "engine/script/ScriptFormat.h"
+#include <cstring>
+
+#include "engine/script/ImageRecordReader.h"
 
 std::string TextLineRecord::Entry::Text() const {
   std::string text;
@@ -24,45 +25,28 @@ std::string TextLineRecord::CharacterText() const {
   return text;
 }
 
-namespace {
-
-bool Fail(std::string* why, const char* reason) {
-  if (why != nullptr) *why = reason;
-  return false;
+TextLineRecord TextLineRecord::From(TextLineData&& line) {
+  TextLineRecord r;
+  r.words = {line.voiceCharacter, line.speakerCharacter, line.extra, line.voiceNumber};
+  r.entries.resize(line.entries.size());
+  for (size_t i = 0; i < line.entries.size(); ++i) {
+    const TextLineEntry& e = line.entries[i];
+    const uint32_t text = e.text[0] | (uint32_t{e.text[1]} << 8) | (uint32_t{e.text[2]} << 16) |
+                          (uint32_t{e.text[3]} << 24);
+    r.entries[i].words[0] = e.kind;
+    r.entries[i].words[1] = e.value;
+    r.entries[i].words[2] = static_cast<int32_t>(text);
+  }
+  r.text1 = std::move(line.voiceName);
+  r.text1.resize(std::strlen(r.text1.c_str()));
+  r.text2 = std::move(line.voiceArchive);
+  r.text2.resize(std::strlen(r.text2.c_str()));
+  return r;
 }
 
-}  // namespace
-
 bool TextLineRecord::Read(ImageCursor& c, std::string* why) {
-  for (auto& w : words) {
-    if (!c.ReadI32(w)) return Fail(why, "text line cut short");
-  }
-  int32_t count = 0;
-  int32_t length1 = 0;
-  int32_t length2 = 0;
-  if (!c.ReadI32(count) || !c.ReadI32(length1) || !c.ReadI32(length2)) {
-    return Fail(why, "text line cut short");
-  }
-  if (count < 0 || static_cast<size_t>(count) > c.Remaining() / spt::kTextLineEntrySize) {
-    return Fail(why, "text line entry count beyond the data");
-  }
-  entries.resize(static_cast<size_t>(count));
-  for (auto& e : entries) {
-    for (auto& w : e.words) {
-      if (!c.ReadI32(w)) return Fail(why, "text line cut short");
-    }
-  }
-  // A text of length 0 or less is absent; each other one is followed by its NUL, and a length
-  // the data cannot hold is damage.
-  for (const auto& [length, text] : {std::pair{length1, &text1}, std::pair{length2, &text2}}) {
-    text->clear();
-    if (length <= 0) continue;
-    if (static_cast<size_t>(length) >= c.Remaining()) {
-      return Fail(why, "text line string length beyond the data");
-    }
-    if (!c.ReadFixedString(static_cast<size_t>(length) + 1, *text)) {
-      return Fail(why, "text line cut short");
-    }
-  }
+  TextLineData line;
+  if (!ImageRecordReader::ReadTextLine(c, ImageRecordReader::Mode::kLoad, line, why)) return false;
+  *this = From(std::move(line));
   return true;
 }

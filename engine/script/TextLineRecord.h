@@ -6,6 +6,7 @@
 #include <vector>
 
 class ImageCursor;
+struct TextLineData;
 
 // The text part of a message-text statement (opcode 1): four words, a list of 12-byte entries
 // and two strings; the message-text display gives them their meaning (the voice of the line,
@@ -33,8 +34,9 @@ struct TextLineRecord {
   // The characters of the Char entries, in order (Shift-JIS).
   std::string CharacterText() const;
 
-  // Reads the four words, the entry count and the two text lengths, the entries, then each text
-  // of a length above 0 with its NUL, leaving the cursor behind the record. The entry count and
-  // the text lengths must fit the data left; false (with `why` set) when they do not.
+  // The record as the image holds it, in this form (each text up to its first NUL).
+  static TextLineRecord From(TextLineData&& line);
+  // Reads the record at the cursor through the image reader, leaving the cursor behind it;
+  // false (with `why` set) when a count or length does not fit the data.
   [[nodiscard]] bool Read(ImageCursor& c, std::string* why = nullptr);
 };

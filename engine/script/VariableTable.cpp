@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/script/ImageCursor.h"
+#include "engine/script/ImageRecordReader.h"
 
 namespace {
 
@@ -13,20 +14,23 @@ uint64_t NextGeneration() {
   return ++next;
 }
 
+std::string CutAtNul(const std::string& field) {
+  return field.substr(0, field.find('\0'));
+}
+
 template <spt::ValueType VT>
-bool ReadDeclaration(ImageCursor& c, Variable<VT>& v, size_t& elementBytes) {
-  int32_t length = 0;
-  if (!c.ReadCount(length, 1) || !c.ReadFixedString(length, v.name)) return false;
-  if (!c.ReadCount(length, 1) || !c.ReadFixedString(length, v.declarationPlace)) return false;
-  if (!c.ReadI32(v.isReference) || !c.ReadI32(v.count) || !c.ReadI32(v.reserved)) return false;
-  for (auto& m : v.multipliers)
-    if (!c.ReadI32(m)) return false;
-  if (v.count < 0) return c.Fail(), false;
+bool Declare(const ImageDeclaration& d, Variable<VT>& v, size_t& elementBytes) {
+  v.name = CutAtNul(d.name);
+  v.declarationPlace = CutAtNul(d.place);
+  v.isReference = d.isReference;
+  v.count = d.count;
+  v.reserved = d.reserved;
+  v.multipliers = d.multipliers;
+  if (v.count < 0) return false;
   const size_t perElement =
       v.IsReference() ? 2 * sizeof(void*) : sizeof(void*) + sizeof(typename Variable<VT>::Element);
   elementBytes += static_cast<size_t>(v.count) * perElement;
-  if (elementBytes > VariableTable::kMaxElementBytes) return c.Fail(), false;
-  return true;
+  return elementBytes <= VariableTable::kMaxElementBytes;
 }
 
 }  // namespace
@@ -37,24 +41,26 @@ int32_t VariableTable::CountOf(spt::ValueType t) const {
 }
 
 bool VariableTable::ReadDeclarations(ImageCursor& cursor) {
+  DeclarationLists lists;
+  if (!ImageRecordReader::ReadDeclarationLists(cursor, lists) || !Declare(lists)) {
+    cursor.Fail();
+    Clear();
+    return false;
+  }
+  return true;
+}
+
+bool VariableTable::Declare(const DeclarationLists& lists) {
   size_t elementBytes = 0;
   bool ok = true;
   ForEachValueType([&]<spt::ValueType VT>() {
     if (!ok) return;
-    int32_t n = 0;
-    if (!cursor.ReadCount(n, spt::kDeclarationFixedSize)) {
-      ok = false;
-      return;
-    }
+    const auto& declarations = lists[static_cast<size_t>(VT)];
     auto& list = Vars<VT>();
     list.clear();
-    list.resize(n);
-    for (auto& v : list) {
-      if (!ReadDeclaration(cursor, v, elementBytes)) {
-        ok = false;
-        return;
-      }
-    }
+    list.resize(declarations.size());
+    for (size_t i = 0; i < list.size() && ok; ++i)
+      ok = ::Declare(declarations[i], list[i], elementBytes);
   });
   if (!ok) {
     Clear();

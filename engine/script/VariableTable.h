@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/script/ScriptImage.h"
 #include "engine/script/Variable.h"
 
 class ImageCursor;
@@ -39,6 +40,10 @@ class VariableTable {
   // cursor failed) when the data is damaged: bad counts or lengths, negative element counts,
   // more element memory than kMaxElementBytes.
   [[nodiscard]] bool ReadDeclarations(ImageCursor& cursor);
+  // Makes the variables of the fifteen declaration lists (names and places cut at their first
+  // NUL). False (the table then empty) on a negative element count or more element memory than
+  // kMaxElementBytes.
+  [[nodiscard]] bool Declare(const DeclarationLists& lists);
 
   // Back to the reset values: the block cleared, the other variables reset one by one.
   void Reset();

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/ScriptImageReader.h"
+#include "engine/script/ImageRecordReader.h"
 #include "tools/ScriptImageWriter.h"
 #include "tools/asm/ScriptAssembler.h"
 #include "tools/asm/ScriptDisassembler.h"
@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string error;
   const bool debugMode = mode == 2;
-  const auto image = kvr::tools::ScriptImageReader::ScriptBody(data, size, debugMode, &error);
+  const auto image = ImageRecordReader::ScriptBody(std::span(data, size), debugMode,
+                                                   ImageRecordReader::Mode::kExact, &error);
   if (image) ExpectSameAfterRoundTrip(*image, debugMode);
   return 0;
 }

@@ -1,12 +1,28 @@
 #include <gtest/gtest.h>
 
+#include "pmx47/base/ByteCursor.h"
 #include "tests/tools/asm/AsmTestSupport.h"
-#include "tools/ByteReader.h"
 #include "tools/ScriptImageFile.h"
 #include "tools/ScriptImageWriter.h"
 
 namespace kvr::tools::test {
 namespace {
+
+// Reads a body word by word for the layout checks.
+struct Words {
+  ByteCursor cursor;
+  int32_t I32() {
+    int32_t v = 0;
+    EXPECT_TRUE(cursor.ReadI32(&v));
+    return v;
+  }
+  std::string Bytes(size_t n) {
+    std::string_view v;
+    EXPECT_TRUE(cursor.ReadView(n, &v));
+    return std::string(v);
+  }
+  size_t Offset() const { return cursor.Position(); }
+};
 
 // The function (int n){ return n + 2; } with DebugMode off: a 421-byte body.
 TEST(ScriptAssemblerTest, WorkedExampleHasTheKnownLayout) {
@@ -14,7 +30,7 @@ TEST(ScriptAssemblerTest, WorkedExampleHasTheKnownLayout) {
   ASSERT_TRUE(out);
   const auto body = ScriptImageWriter::ScriptBody(out->script, /*debugMode=*/false);
   ASSERT_EQ(body.size(), 421u);
-  ByteReader in(body.data(), body.size());
+  Words in{ByteCursor(body.data(), body.size())};
   EXPECT_EQ(in.I32(), 2);  // statements
   for (int i = 0; i < 3; ++i) EXPECT_EQ(in.I32(), 0);
   EXPECT_EQ(in.I32(), 1);  // one Int declaration

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/script/ImageRecordReader.h"
 #include "tests/tools/asm/AsmTestSupport.h"
 #include "tools/ScriptImageFile.h"
-#include "tools/ScriptImageReader.h"
 #include "tools/ScriptImageWriter.h"
 #include "tools/asm/ScriptDisassembler.h"
 
@@ -188,7 +188,7 @@ TEST(ScriptDisassemblerTest, GlobalDataRoundTrip) {
   std::string error;
   const auto body = ScriptImageFile::Body(file, &error);
   ASSERT_TRUE(body) << error;
-  const auto read = ScriptImageReader::GlobalBody(body->data(), body->size(), &error);
+  const auto read = ImageRecordReader::GlobalBody(*body, ImageRecordReader::Mode::kExact, &error);
   ASSERT_TRUE(read) << error;
   EXPECT_EQ(*read, out->global);
 }
@@ -203,7 +203,8 @@ TEST(ScriptDisassemblerTest, ScrambledAndPackedFilesReadBack) {
         std::string error;
         const auto body = ScriptImageFile::Body(file, &error);
         ASSERT_TRUE(body) << error;
-        const auto image = ScriptImageReader::ScriptBody(body->data(), body->size(), false, &error);
+        const auto image =
+            ImageRecordReader::ScriptBody(*body, false, ImageRecordReader::Mode::kExact, &error);
         ASSERT_TRUE(image) << error;
         EXPECT_EQ(*image, out->script);
       }
@@ -220,16 +221,20 @@ TEST(ScriptDisassemblerTest, TruncatedOrDamagedBodiesFailCleanly) {
   for (bool debugMode : {false, true}) {
     const auto body = ScriptImageWriter::ScriptBody(out->script, debugMode);
     std::string error;
-    ASSERT_TRUE(ScriptImageReader::ScriptBody(body.data(), body.size(), debugMode, &error));
+    ASSERT_TRUE(
+        ImageRecordReader::ScriptBody(body, debugMode, ImageRecordReader::Mode::kExact, &error));
     for (size_t n = 0; n < body.size(); ++n) {
-      EXPECT_FALSE(ScriptImageReader::ScriptBody(body.data(), n, debugMode, &error)) << n;
+      EXPECT_FALSE(ImageRecordReader::ScriptBody(std::span(body.data(), n), debugMode,
+                                                 ImageRecordReader::Mode::kExact, &error))
+          << n;
     }
     // Every count word set to a huge value must fail without a huge allocation.
     for (size_t at = 0; at + 4 <= body.size(); at += 4) {
       auto damaged = body;
       const uint32_t huge = 0x7FFFFFF0;
       std::memcpy(damaged.data() + at, &huge, 4);
-      (void)ScriptImageReader::ScriptBody(damaged.data(), damaged.size(), debugMode, &error);
+      (void)ImageRecordReader::ScriptBody(damaged, debugMode, ImageRecordReader::Mode::kExact,
+                                          &error);
     }
   }
   std::string error;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/ImageRecordReader.h"
 #include "tools/HostFiles.h"
 #include "tools/ScriptImageFile.h"
-#include "tools/ScriptImageReader.h"
 #include "tools/asm/ScriptDisassembler.h"
 
 namespace {
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (global || EndsWithGlobalDat(file)) {
-    const auto data = kvr::tools::ScriptImageReader::GlobalBody(body->data(), body->size(), &error);
+    const auto data = ImageRecordReader::GlobalBody(*body, ImageRecordReader::Mode::kExact, &error);
     if (!data) {
       std::fprintf(stderr, "kvr-disasm: %s: %s\n", file.c_str(), error.c_str());
       return 1;
@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
   if (!globalsFile.empty()) {
     const auto globalBody = ReadBody(globalsFile, &error);
     if (globalBody) {
-      globals =
-          kvr::tools::ScriptImageReader::GlobalBody(globalBody->data(), globalBody->size(), &error);
+      globals = ImageRecordReader::GlobalBody(*globalBody, ImageRecordReader::Mode::kExact, &error);
     }
     if (!globals) {
       std::fprintf(stderr, "kvr-disasm: %s: %s\n", globalsFile.c_str(), error.c_str());
@@ -99,7 +98,7 @@ int main(int argc, char** argv) {
   for (int mode = 0; mode < 2; ++mode) {
     if (debugMode != -1 && debugMode != mode) continue;
     const auto image =
-        kvr::tools::ScriptImageReader::ScriptBody(body->data(), body->size(), mode != 0, &error);
+        ImageRecordReader::ScriptBody(*body, mode != 0, ImageRecordReader::Mode::kExact, &error);
     if (!image) continue;
     const std::string text = kvr::tools::ScriptDisassembler::Script(
         *image, mode != 0, globals ? &globals->globals : nullptr);
