@@ -26,6 +26,20 @@ StateRecord& Results() {
   return Runtime().stateStack.current;
 }
 
+// The values that a statement and its Point form both give.
+Point FrameOffset(const AnimeFrameEntry& e) {
+  return Point(e.info.x, e.info.y);
+}
+Point FrameSourcePos(const AnimeFrameEntry& e) {
+  return Point(e.frame.sourceX, e.frame.sourceY);
+}
+Point FrameRange(const Animation& anim) {
+  return Point(anim.rangeStart.value, anim.rangeEnd.value);
+}
+Point FrameSize(const Animation& anim) {
+  return Point(anim.frameWidth.Get(), anim.frameHeight.Get());
+}
+
 }  // namespace
 
 const AnimeFrameEntry& SpriteCommand::FrameEntry(const Animation& anim, size_t i) {
@@ -37,43 +51,35 @@ void SpriteCommand::GetCurrentFrame(SpriteObject&, Animation& anim) {
 }
 
 void SpriteCommand::GetFrameOffset(SpriteObject&, Animation& anim) {
-  const AnimeFrameEntry& e = FrameEntry(anim, 1);
-  SetIntArg(2, e.info.x);
-  SetIntArg(3, e.info.y);
+  SetPointArgs(2, FrameOffset(FrameEntry(anim, 1)));
 }
 
 void SpriteCommand::GetFrameOffsetPoint(SpriteObject&, Animation& anim) {
-  const AnimeFrameEntry& e = FrameEntry(anim, 1);
-  SetPointArg(2, Point(e.info.x, e.info.y));
+  SetPointArg(2, FrameOffset(FrameEntry(anim, 1)));
 }
 
 void SpriteCommand::GetFrameRange(SpriteObject&, Animation& anim) {
-  SetIntArg(1, anim.rangeStart.value);
-  SetIntArg(2, anim.rangeEnd.value);
+  SetPointArgs(1, FrameRange(anim));
 }
 
 void SpriteCommand::GetFrameRangePoint(SpriteObject&, Animation& anim) {
-  SetPointArg(1, Point(anim.rangeStart.value, anim.rangeEnd.value));
+  SetPointArg(1, FrameRange(anim));
 }
 
 void SpriteCommand::GetFrameSize(SpriteObject&, Animation& anim) {
-  SetIntArg(1, anim.frameWidth.Get());
-  SetIntArg(2, anim.frameHeight.Get());
+  SetPointArgs(1, FrameSize(anim));
 }
 
 void SpriteCommand::GetFrameSizePoint(SpriteObject&, Animation& anim) {
-  SetPointArg(1, Point(anim.frameWidth.Get(), anim.frameHeight.Get()));
+  SetPointArg(1, FrameSize(anim));
 }
 
 void SpriteCommand::GetFrameSourcePos(SpriteObject&, Animation& anim) {
-  const AnimeFrameEntry& e = FrameEntry(anim, 1);
-  SetIntArg(2, e.frame.sourceX);
-  SetIntArg(3, e.frame.sourceY);
+  SetPointArgs(2, FrameSourcePos(FrameEntry(anim, 1)));
 }
 
 void SpriteCommand::GetFrameSourcePosPoint(SpriteObject&, Animation& anim) {
-  const AnimeFrameEntry& e = FrameEntry(anim, 1);
-  SetPointArg(2, Point(e.frame.sourceX, e.frame.sourceY));
+  SetPointArg(2, FrameSourcePos(FrameEntry(anim, 1)));
 }
 
 void SpriteCommand::GetFrameSourceRect(SpriteObject&, Animation& anim) {

@@ -34,8 +34,7 @@ void SpriteCommand::SetPosPoint(SpriteObject& sprite) {
 }
 
 void SpriteCommand::GetPosition(SpriteObject& sprite) {
-  SetIntArg(1, sprite.GetX());
-  SetIntArg(2, sprite.GetY());
+  SetPointArgs(1, Point(sprite.GetX(), sprite.GetY()));
 }
 
 void SpriteCommand::GetPositionPoint(SpriteObject& sprite) {
@@ -111,9 +110,7 @@ Point SpriteCommand::CenterOf(SpriteObject& sprite) {
 }
 
 void SpriteCommand::GetCenter(SpriteObject& sprite) {
-  const Point c = CenterOf(sprite);
-  SetIntArg(1, c.x);
-  SetIntArg(2, c.y);
+  SetPointArgs(1, CenterOf(sprite));
 }
 
 void SpriteCommand::GetCenterPoint(SpriteObject& sprite) {
@@ -169,15 +166,11 @@ void SpriteCommand::SetVertexPositionPoint(SpriteObject& sprite) {
 }
 
 void SpriteCommand::GetVertexTexel(SpriteObject& sprite) {
-  const Point p = GetVertex(sprite, /*texel=*/true);
-  SetIntArg(2, p.x);
-  SetIntArg(3, p.y);
+  SetPointArgs(2, GetVertex(sprite, /*texel=*/true));
 }
 
 void SpriteCommand::GetVertexPosition(SpriteObject& sprite) {
-  const Point p = GetVertex(sprite, /*texel=*/false);
-  SetIntArg(2, p.x);
-  SetIntArg(3, p.y);
+  SetPointArgs(2, GetVertex(sprite, /*texel=*/false));
 }
 
 void SpriteCommand::GetVertexTexelPoint(SpriteObject& sprite) {

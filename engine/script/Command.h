@@ -73,6 +73,11 @@ class Command {
   }
   Rect GetRectArgs(size_t i) const;
   void SetRectArgs(size_t i, const Rect& r);
+  // x and y into the int arguments i and i + 1.
+  void SetPointArgs(size_t i, const Point& p) {
+    SetIntArg(i, p.x);
+    SetIntArg(i + 1, p.y);
+  }
 
   template <spt::ValueType VT>
   ElementOf<VT>* GetElementArg(size_t i) const {
