@@ -52,7 +52,8 @@ bool ScriptImageReader::TakeStatement(ImageStatement& from, Statement& st) {
   st.reserved = from.reserved;
   st.next = from.next;
   st.line = from.line;
-  if (st.opcode == spt::kTextLineOpcode) st.textLine = TextLineRecord::From(std::move(from.textLine));
+  if (st.opcode == spt::kTextLineOpcode)
+    st.textLine = TextLineRecord::From(std::move(from.textLine));
   st.expression = std::move(from.expression);
   st.arguments = std::move(from.arguments);
   if (!from.cases.empty()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -241,6 +242,70 @@ TEST(ScriptDisassemblerTest, TruncatedOrDamagedBodiesFailCleanly) {
   EXPECT_FALSE(ScriptImageFile::Body({0x5A ^ 9, 0x5A, 0, 0, 1, 2}, &error));
   EXPECT_EQ(error, "bad scramble header");
   EXPECT_FALSE(ScriptImageFile::Body({'Z', 'L', 'C', '3', 100, 0, 0, 0, 1}, &error));
+}
+
+// The loader and the disassembler read with the same reader: forms the writer never makes
+// (bytes after the last statement, a text's end byte that is not NUL, a text length below zero)
+// load as the image they stand for, and only the disassembler, which must write back the same
+// bytes, turns them away. Damage fails both, saying what was wrong.
+TEST(ScriptDisassemblerTest, TheLoaderPassesOverWhatTheDisassemblerCannotWriteBack) {
+  const auto out = Assemble("int i\ntext name=\"v\" \"abc\"\ni = 1\n");
+  ASSERT_TRUE(out);
+  const ScriptImage& image = out->script;
+  const std::vector<uint8_t> body = ScriptImageWriter::ScriptBody(image, false);
+  const auto textLine =
+      std::find_if(image.statements.begin(), image.statements.end(),
+                   [](const auto& s) { return s.opcode == spt::kTextLineOpcode; });
+  ASSERT_NE(textLine, image.statements.end());
+  const ImageStatement& line = *textLine;
+  // The voice name "v" and its NUL come right after the entries; before them stand the entry
+  // count and the name's and the archive's lengths.
+  const size_t nameAt = static_cast<size_t>(
+      std::search(body.begin(), body.end(), std::begin("v"), std::end("v")) - body.begin());
+  ASSERT_LT(nameAt, body.size());
+  const size_t archiveLengthAt = nameAt - line.textLine.entries.size() * 12 - 4;
+  const size_t entryCountAt = archiveLengthAt - 8;
+  const auto withWord = [&](size_t at, int32_t value) {
+    auto b = body;
+    std::memcpy(b.data() + at, &value, 4);
+    return b;
+  };
+  auto trailing = body;
+  trailing.insert(trailing.end(), {1, 2, 3, 4, 5});
+  auto unended = body;
+  unended[nameAt + 1] = 'X';
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> body;
+    bool loads;
+    const char* exactError;  // what the disassembler's reading says
+  };
+  const Case cases[] = {
+      {"bytes after the last statement", trailing, true, "bytes left over"},
+      {"a text ended by another byte", unended, true, "damaged statement"},
+      {"an archive length below zero", withWord(archiveLengthAt, -3), true,
+       "text line string length below zero"},
+      {"an entry count beyond the data", withWord(entryCountAt, 0x10000), false,
+       "text line entry count beyond the data"},
+      {"a name length beyond the data", withWord(archiveLengthAt - 4, 0x7FFFFFF0), false,
+       "text line string length beyond the data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    const auto loaded =
+        ImageRecordReader::ScriptBody(c.body, false, ImageRecordReader::Mode::kLoad, &error);
+    EXPECT_EQ(loaded.has_value(), c.loads) << error;
+    if (loaded) {
+      EXPECT_EQ(*loaded, image);
+    } else {
+      EXPECT_NE(error.find(c.exactError), std::string::npos) << error;
+    }
+    error.clear();
+    EXPECT_FALSE(
+        ImageRecordReader::ScriptBody(c.body, false, ImageRecordReader::Mode::kExact, &error));
+    EXPECT_NE(error.find(c.exactError), std::string::npos) << error;
+  }
 }
 
 }  // namespace
