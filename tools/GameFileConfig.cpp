@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "engine/shell/GlobalDataFile.h"
+#include "engine/script/ScriptFormat.h"
 #include "engine/text/SkipMap.h"
 #include "tools/HostFiles.h"
 
@@ -13,7 +13,7 @@ namespace {
 using Kind = ConfigKey::Kind;
 
 // A name field holds the name and its terminating zero.
-constexpr size_t kLongestName = GlobalDataFile::kNameField - 1;
+constexpr size_t kLongestName = spt::kGlobalNameSize - 1;
 
 constexpr ConfigKey kGlobalKeys[] = {
     {.name = "debug",

@@ -10,7 +10,7 @@
 #include "engine/media/MediaMessages.h"
 #include "engine/media/MediaServices.h"
 #include "engine/script/BoxRequest.h"
-#include "engine/script/ImageCursor.h"
+#include "engine/script/GlobalData.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptMessageBoxHost.h"
@@ -19,7 +19,6 @@
 #include "engine/script/ShellHost.h"
 #include "engine/shell/CommandClasses.h"
 #include "engine/shell/GameDataSource.h"
-#include "engine/shell/GlobalDataFile.h"
 #include "engine/shell/PresenterSink.h"
 #include "engine/shell/TextStartup.h"
 #include "engine/text/TextSetting.h"
@@ -27,7 +26,6 @@
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/IconFile.h"
 #include "platform/ui/WindowSystem.h"
-#include "pmx47/base/ByteCursor.h"
 #include "pmx47/base/File.h"
 #include "pmx47/base/JoinPath.h"
 #include "pmx47/base/RegistryKey.h"
@@ -260,22 +258,16 @@ bool Engine::LoadGlobalData() {
     Fail(kFailed);  // the data source has said which file and why
     return false;
   }
-  GlobalDataFile file;
+  GlobalData data;
   std::string why;
-  const auto readDeclarations = [&rt, &image](ByteCursor& in) {
-    ImageCursor cursor(std::span<const uint8_t>(image.data(), image.size()), in.Position());
-    if (!rt.globals.ReadDeclarations(cursor) || !cursor.Ok()) return false;
-    return in.Skip(cursor.Position() - in.Position());
-  };
-  if (!file.Parse(image, readDeclarations, why)) {
+  if (!data.Read(image, rt.globals, why)) {
     Fail({kFailed + "\n" + why, "global.dat", why});
     return false;
   }
-  rt.debugMode = file.debugMode;
+  rt.debugMode = data.debugMode != 0;
   rt.debugStepEnabled = true;
-  TheTextSetting().characterNames = file.characterNames;
-  rt.globals.Reset();
-  for (const auto& name : file.preloadScripts) rt.scripts.Load(name);
+  TheTextSetting().characterNames = data.characterNames;
+  for (const auto& name : data.preloadScripts) rt.scripts.Load(name);
   return true;
 }
 

@@ -1,25 +1,16 @@
-// The global data reader on arbitrary (scrambled) bytes, with the interpreter's declaration
-// reader.
+// The global data reader on arbitrary (scrambled) bytes, declaring into a variable table.
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "engine/script/ImageCursor.h"
+#include "engine/script/GlobalData.h"
 #include "engine/script/VariableTable.h"
-#include "engine/shell/GlobalDataFile.h"
-#include "pmx47/base/ByteCursor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data, data + size);
   VariableTable globals;
-  GlobalDataFile file;
+  GlobalData file;
   std::string why;
-  const auto declarations = [&](ByteCursor& in) {
-    ImageCursor cursor(std::span<const uint8_t>(image.data(), image.size()), in.Position());
-    if (!globals.ReadDeclarations(cursor) || !cursor.Ok()) return false;
-    return in.Skip(cursor.Position() - in.Position());
-  };
-  (void)file.Parse(image, declarations, why);
+  (void)file.Read(image, globals, why);
   return 0;
 }

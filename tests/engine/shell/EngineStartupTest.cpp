@@ -271,7 +271,7 @@ TEST(EngineStartupTest, FatalErrorsNameTheFileAndTheReasonOnStandardError) {
          fs::resize_file(g.root / "data/global.dat", 40);
          return fs::path();
        },
-       "global.dat: damaged global declarations (from byte 8)"},
+       "global.dat: damaged declarations near body offset 36"},
       {"data archive cut short",
        [](GameFolder& g) {
          kvr::tools::PackWriter pack;
