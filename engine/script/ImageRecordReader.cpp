@@ -1,5 +1,6 @@
 #include "engine/script/ImageRecordReader.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -191,6 +192,20 @@ std::optional<ScriptImage> ImageRecordReader::ScriptBody(std::span<const uint8_t
   return image;
 }
 
+// A name in its fixed field, up to its first NUL. The writer fills the rest of the field with
+// NULs and cuts a name that does not fit; other bytes there would not come back.
+bool ImageRecordReader::ReadNameField(std::string& name) {
+  if (!in_.ReadBytes(spt::kGlobalNameSize, name)) return false;
+  const size_t end = name.find('\0');
+  if (mode_ == Mode::kExact &&
+      (end == std::string::npos || name.find_first_not_of('\0', end) != std::string::npos)) {
+    in_.Fail();
+    return false;
+  }
+  name.resize(std::min(end, name.size()));
+  return true;
+}
+
 std::optional<GlobalDataRecord> ImageRecordReader::GlobalBody(std::span<const uint8_t> body,
                                                               Mode mode, std::string* error) {
   ImageRecordReader reader(body, /*debugMode=*/false, mode);
@@ -208,7 +223,7 @@ std::optional<GlobalDataRecord> ImageRecordReader::GlobalBody(std::span<const ui
     }
     names->resize(static_cast<size_t>(n));
     for (std::string& name : *names) {
-      if (!in.ReadFixedString(spt::kGlobalNameSize, name)) {
+      if (!reader.ReadNameField(name)) {
         Failed(error, OffsetError(in, "name list"));
         return std::nullopt;
       }

@@ -46,6 +46,7 @@ class ImageRecordReader {
   bool ReadToken(ImageToken& token);
   bool ReadTokens(TokenList& tokens);
   bool ReadStatement(ImageStatement& statement);
+  bool ReadNameField(std::string& name);
 
   ImageCursor in_;
   bool debugMode_;

@@ -308,5 +308,41 @@ TEST(ScriptDisassemblerTest, TheLoaderPassesOverWhatTheDisassemblerCannotWriteBa
   }
 }
 
+// A character name sits in a fixed field ended by NULs. The engine reads the name up to the
+// first NUL whatever follows; the disassembler refuses a field it would not write back.
+TEST(ScriptDisassemblerTest, NameFieldsTheWriterCannotMakeLoadButDoNotDisassemble) {
+  const auto out = Assemble(".globaldata\n.characters \"ab\"\n");
+  ASSERT_TRUE(out);
+  std::string error;
+  const auto body = ScriptImageFile::Body(ScriptImageFile::Global(out->global), &error);
+  ASSERT_TRUE(body) << error;
+  const size_t nameAt = body->size() - 4 - spt::kGlobalNameSize;  // then the preload count
+  ASSERT_EQ(body->at(nameAt), 'a');
+  auto junk = *body;
+  junk[nameAt + 10] = 'x';  // after the NUL that ends "ab"
+  auto unended = *body;
+  std::memset(unended.data() + nameAt, 'n', spt::kGlobalNameSize);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> body;
+    std::string loadedName;
+  };
+  const Case cases[] = {
+      {"a byte after the name's NUL", junk, "ab"},
+      {"a field without a NUL", unended, std::string(spt::kGlobalNameSize, 'n')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto loaded =
+        ImageRecordReader::GlobalBody(c.body, ImageRecordReader::Mode::kLoad, &error);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(loaded->characterNames, std::vector<std::string>{c.loadedName});
+    error.clear();
+    EXPECT_FALSE(ImageRecordReader::GlobalBody(c.body, ImageRecordReader::Mode::kExact, &error));
+    EXPECT_NE(error.find("name list"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(ImageRecordReader::GlobalBody(*body, ImageRecordReader::Mode::kExact, &error));
+}
+
 }  // namespace
 }  // namespace kvr::tools::test
