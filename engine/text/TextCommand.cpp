@@ -166,7 +166,7 @@ void TextCommand::SetTextSpeed() {
   }
   TextSetting& text = Text();
   // The selection indexes the speed table when the next line starts.
-  if (CheckArgumentRange(0, TextSetting::kSpeedCount, values[0], 0)) {
+  if (CheckArgumentRange(0, TextSetting::kSpeedCount, values[0], 1)) {  // argument 1
     text.speedSelection = values[0];
   }
   for (size_t k = 1; k < kSpeedValues; ++k) text.speedTable[k - 1] = values[k];

@@ -1,5 +1,6 @@
 // The text statements (class 6) run from assembled scripts.
 #include "tests/engine/text/TextTestFixture.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -128,7 +129,8 @@ TEST_F(TextCommandDeathTest, IndicesOutsideTheirRangesAreFatal) {
        {"Text.GetBacklogText(0, false)", "Text.LoadBacklogVoice(0)", "Text.GetCharacterName(1)",
         "Text.DrawBacklogEntry(0, 0, 0, fonts[0], fonts[1])", "Text.GetCharacterName(-2)"}) {
     SCOPED_TRACE(source);
-    EXPECT_EXIT(RunSource(source), ::testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(RunSource(source), ::testing::ExitedWithCode(255),
+                RuntimeErrorFired("1 番目の引数は設定範囲を超えています。"));
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/text/SkipMap.h"
 #include "tests/engine/text/TextTestFixture.h"
+#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -341,8 +342,11 @@ TEST_F(TextSettingDeathTest, ALineWithoutADefaultFontOrInsideAHookIsFatal) {
   EXPECT_EXIT(RunSource("text \"a\""), ::testing::ExitedWithCode(255),
               "カスタムコール中にこのコマンドを呼び出すことはできません。");
   // A speed selection the table does not hold is the range error.
-  EXPECT_EXIT(RunSource("Text.SetTextSpeed(6, 1, 2, 3, 4, 5)"), ::testing::ExitedWithCode(255), "");
-  EXPECT_EXIT(RunSource("Text.SetFontSlot(259, fonts[0])"), ::testing::ExitedWithCode(255), "");
+  // The selection is the first argument: the message counts arguments from 1.
+  EXPECT_EXIT(RunSource("Text.SetTextSpeed(6, 1, 2, 3, 4, 5)"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("1 番目の引数は設定範囲を超えています。"));
+  EXPECT_EXIT(RunSource("Text.SetFontSlot(259, fonts[0])"), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("1 番目の引数は設定範囲を超えています。"));
 }
 
 TEST_F(TextSettingTest, FontsThatGoAwayLeaveNoPointersBehind) {
