@@ -122,6 +122,10 @@ void MakeList(ListView& list, HWND parent) {
   list.columns.Add("other", 100);
 }
 
+void MakeTree(TreeView& tree, HWND parent) {
+  (void)tree.Create(parent, Rect(0, 0, 300, 300), ui::WS_CHILD | ui::WS_VISIBLE, 0, "", "");
+}
+
 void BM_ListFill(benchmark::State& state) {
   ui::NullWindowHost host;
   Windows windows(host);
@@ -175,8 +179,7 @@ void BM_TreeFill(benchmark::State& state) {
       state,
       [&] {
         tree = std::make_unique<TreeView>();
-        (void)tree->Create(windows.Parent(), Rect(0, 0, 300, 300), ui::WS_CHILD | ui::WS_VISIBLE, 0,
-                           "", "");
+        MakeTree(*tree, windows.Parent());
       },
       [&] { FillTree(*tree, names); });
 }
@@ -187,8 +190,7 @@ void BM_TreeFind(benchmark::State& state) {
   Windows windows(host);
   const auto names = Texts(kParents * (kChildren + 1), "item");
   TreeView tree;
-  (void)tree.Create(windows.Parent(), Rect(0, 0, 300, 300), ui::WS_CHILD | ui::WS_VISIBLE, 0, "",
-                    "");
+  MakeTree(tree, windows.Parent());
   FillTree(tree, names);
   Measure(
       state, [] {},
@@ -207,8 +209,7 @@ void BM_TreeDeleteAll(benchmark::State& state) {
   Windows windows(host);
   const auto names = Texts(kParents * (kChildren + 1), "item");
   TreeView tree;
-  (void)tree.Create(windows.Parent(), Rect(0, 0, 300, 300), ui::WS_CHILD | ui::WS_VISIBLE, 0, "",
-                    "");
+  MakeTree(tree, windows.Parent());
   // Children first, each item handed to the deleter before it goes.
   tree.defaultDeleter = &NoteItem;
   Measure(
@@ -247,8 +248,7 @@ void BM_TreeFillShown(benchmark::State& state) {
       state,
       [&] {
         tree = std::make_unique<TreeView>();
-        (void)tree->Create(windows.Parent(), Rect(0, 0, 300, 300), ui::WS_CHILD | ui::WS_VISIBLE, 0,
-                           "", "");
+        MakeTree(*tree, windows.Parent());
         QApplication::processEvents();
       },
       [&] {

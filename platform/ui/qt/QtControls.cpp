@@ -46,7 +46,7 @@ QtWindowWidget* MakeByClass(WindowSystem& system, Hwnd window, QWidget* parent) 
   if (name == kStaticClass) return new QtStaticControl(system, window, parent);
   if (name == kTrackbarClass) return new QtTrackbarControl(system, window, parent);
   if (name == kTabControlClass) return new QtTabControl(system, window, parent);
-  return new QtPlainChild(parent);
+  return new QtPlainChild(system, window, parent);
 }
 
 }  // namespace

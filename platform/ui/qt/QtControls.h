@@ -22,6 +22,12 @@ class QtWindowWidget {
   virtual void SyncContent() {}
   // The window's text, state or input method changed.
   virtual void SyncWindow() {}
+
+ protected:
+  QtWindowWidget(WindowSystem& system, Hwnd window) : system_(system), window_(window) {}
+
+  WindowSystem& system_;
+  Hwnd window_;
 };
 
 // Makes the widget of a window of `system` (its class decides which) inside `parent`; a

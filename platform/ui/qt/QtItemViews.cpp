@@ -116,8 +116,7 @@ Qt::ItemFlags QtTreeAdapter::flags(const QModelIndex& index) const {
 
 QtTreeControl::QtTreeControl(WindowSystem& system, Hwnd window, QWidget* parent)
     : QTreeView(parent),
-      system_(system),
-      window_(window),
+      QtWindowWidget(system, window),
       adapter_(new QtTreeAdapter(system, window, this)) {
   setModel(adapter_);
   setHeaderHidden(true);
@@ -265,8 +264,7 @@ Qt::ItemFlags QtListAdapter::flags(const QModelIndex& index) const {
 
 QtListControl::QtListControl(WindowSystem& system, Hwnd window, QWidget* parent)
     : QTableView(parent),
-      system_(system),
-      window_(window),
+      QtWindowWidget(system, window),
       adapter_(new QtListAdapter(system, window, this)) {
   setModel(adapter_);
   verticalHeader()->hide();
@@ -378,8 +376,7 @@ QVariant QtHeaderAdapter::headerData(int section, Qt::Orientation orientation, i
 
 QtHeaderControl::QtHeaderControl(WindowSystem& system, Hwnd window, QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent),
-      system_(system),
-      window_(window),
+      QtWindowWidget(system, window),
       adapter_(new QtHeaderAdapter(system, window, this)) {
   setModel(adapter_);
   setSectionsClickable((system.GetStyle(window) & HDS_BUTTONS) != 0);

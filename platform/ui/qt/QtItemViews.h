@@ -55,8 +55,6 @@ class QtTreeControl : public QTreeView, public QtWindowWidget {
  private:
   void SyncState();
 
-  WindowSystem& system_;
-  Hwnd window_;
   QtTreeAdapter* adapter_;
   uint64_t shownLayout_ = ~uint64_t{0};
   bool syncing_ = false;
@@ -95,8 +93,6 @@ class QtListControl : public QTableView, public QtWindowWidget {
   void SyncSelection();
   void ReportSelection();
 
-  WindowSystem& system_;
-  Hwnd window_;
   QtListAdapter* adapter_;
   uint64_t shownLayout_ = ~uint64_t{0};
   bool syncing_ = false;
@@ -124,8 +120,6 @@ class QtHeaderControl : public QHeaderView, public QtWindowWidget {
   void SyncContent() override;
 
  private:
-  WindowSystem& system_;
-  Hwnd window_;
   QtHeaderAdapter* adapter_;
   bool syncing_ = false;
 };

@@ -63,7 +63,7 @@ QPixmap PictureOf(WindowSystem& system, uintptr_t handle) {
 // ---- Buttons ---------------------------------------------------------------------------------
 
 QtButtonControl::QtButtonControl(WindowSystem& system, Hwnd window, QWidget* parent)
-    : system_(system), window_(window) {
+    : QtWindowWidget(system, window) {
   const uint32_t type = system.GetStyle(window) & BS_TYPEMASK;
   button_ = MakeButton(type, parent);
   setParent(button_);
@@ -88,7 +88,7 @@ void QtButtonControl::SyncWindow() {
 }
 
 QtGroupBoxControl::QtGroupBoxControl(WindowSystem& system, Hwnd window, QWidget* parent)
-    : system_(system), window_(window), box_(new QGroupBox(parent)) {
+    : QtWindowWidget(system, window), box_(new QGroupBox(parent)) {
   setParent(box_);
   // Controls drawn over the box take the clicks.
   box_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -102,7 +102,7 @@ void QtGroupBoxControl::SyncWindow() {
 // ---- Combo box -------------------------------------------------------------------------------
 
 QtComboControl::QtComboControl(WindowSystem& system, Hwnd window, QWidget* parent)
-    : QComboBox(parent), system_(system), window_(window) {
+    : QComboBox(parent), QtWindowWidget(system, window) {
   setEditable((system.GetStyle(window) & 0x3u) == CBS_DROPDOWN);
   new QtControlInput(system, window, this);
   connect(this, &QComboBox::activated, this, [this](int index) {
@@ -137,7 +137,7 @@ void QtComboControl::SyncContent() {
 // ---- Static ----------------------------------------------------------------------------------
 
 QtStaticControl::QtStaticControl(WindowSystem& system, Hwnd window, QWidget* parent)
-    : QLabel(parent), system_(system), window_(window) {
+    : QLabel(parent), QtWindowWidget(system, window) {
   const uint32_t type = system.GetStyle(window) & SS_TYPEMASK;
   setAlignment(type == SS_CENTER  ? Qt::AlignHCenter | Qt::AlignTop
                : type == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
@@ -163,7 +163,7 @@ void QtStaticControl::SyncWindow() {
 // ---- Trackbar --------------------------------------------------------------------------------
 
 QtTrackbarControl::QtTrackbarControl(WindowSystem& system, Hwnd window, QWidget* parent)
-    : QSlider(parent), system_(system), window_(window) {
+    : QSlider(parent), QtWindowWidget(system, window) {
   const auto* model = system.State<TrackbarModel>(window);
   setOrientation(model != nullptr && model->Vertical() ? Qt::Vertical : Qt::Horizontal);
   new QtControlInput(system, window, this);
@@ -195,7 +195,7 @@ void QtTrackbarControl::SyncContent() {
 // ---- Tab control -----------------------------------------------------------------------------
 
 QtTabControl::QtTabControl(WindowSystem& system, Hwnd window, QWidget* parent)
-    : QWidget(parent), system_(system), window_(window), strip_(new QTabBar(this)) {
+    : QWidget(parent), QtWindowWidget(system, window), strip_(new QTabBar(this)) {
   const auto* model = system.State<TabModel>(window);
   strip_->setShape(model != nullptr && model->AtBottom() ? QTabBar::RoundedSouth
                                                          : QTabBar::RoundedNorth);
@@ -238,7 +238,7 @@ void QtTabControl::SyncContent() {
 // ---- Dialogs ---------------------------------------------------------------------------------
 
 QtDialogWindow::QtDialogWindow(WindowSystem& system, Hwnd window, QWidget* parent, bool child)
-    : QWidget(parent, child ? Qt::Widget : Qt::Dialog), system_(system), window_(window) {
+    : QWidget(parent, child ? Qt::Widget : Qt::Dialog), QtWindowWidget(system, window) {
   if (!child) setAttribute(Qt::WA_DeleteOnClose, false);
   setFocusPolicy(Qt::StrongFocus);
   SyncWindow();

@@ -24,8 +24,6 @@ class QtButtonControl : public QObject, public QtWindowWidget {
   void SyncWindow() override;
 
  private:
-  WindowSystem& system_;
-  Hwnd window_;
   QAbstractButton* button_;
 };
 
@@ -37,8 +35,6 @@ class QtGroupBoxControl : public QObject, public QtWindowWidget {
   void SyncWindow() override;
 
  private:
-  WindowSystem& system_;
-  Hwnd window_;
   QWidget* box_;
 };
 
@@ -49,8 +45,6 @@ class QtComboControl : public QComboBox, public QtWindowWidget {
   void SyncContent() override;
 
  private:
-  WindowSystem& system_;
-  Hwnd window_;
   bool syncing_ = false;
 };
 
@@ -61,10 +55,6 @@ class QtStaticControl : public QLabel, public QtWindowWidget {
   QWidget* Widget() override { return this; }
   void SyncContent() override;
   void SyncWindow() override;
-
- private:
-  WindowSystem& system_;
-  Hwnd window_;
 };
 
 class QtTrackbarControl : public QSlider, public QtWindowWidget {
@@ -74,8 +64,6 @@ class QtTrackbarControl : public QSlider, public QtWindowWidget {
   void SyncContent() override;
 
  private:
-  WindowSystem& system_;
-  Hwnd window_;
   bool syncing_ = false;
 };
 
@@ -93,8 +81,6 @@ class QtTabControl : public QWidget, public QtWindowWidget {
  private:
   void PlaceStrip();
 
-  WindowSystem& system_;
-  Hwnd window_;
   QTabBar* strip_;
   bool syncing_ = false;
 };
@@ -110,16 +96,13 @@ class QtDialogWindow : public QWidget, public QtWindowWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  WindowSystem& system_;
-  Hwnd window_;
 };
 
 // A child window of a class without a widget of its own.
 class QtPlainChild : public QWidget, public QtWindowWidget {
  public:
-  QtPlainChild(QWidget* parent) : QWidget(parent) {}
+  QtPlainChild(WindowSystem& system, Hwnd window, QWidget* parent)
+      : QWidget(parent), QtWindowWidget(system, window) {}
   QWidget* Widget() override { return this; }
 };
 

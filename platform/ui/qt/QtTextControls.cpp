@@ -96,7 +96,7 @@ Qt::InputMethodHints ImeHints(bool open) {
 // ---- Multi-line text and rich edit -------------------------------------------------------------
 
 QtTextEditControl::QtTextEditControl(WindowSystem& system, Hwnd window, QWidget* parent)
-    : QTextEdit(parent), system_(system), window_(window) {
+    : QTextEdit(parent), QtWindowWidget(system, window) {
   setAcceptRichText(false);
   const uint32_t style = system.GetStyle(window);
   const bool bordered =
@@ -228,7 +228,7 @@ void QtTextEditControl::SyncWindow() {
 // ----------------------------------------------------------------------------
 
 QtLineEditControl::QtLineEditControl(WindowSystem& system, Hwnd window, QWidget* parent)
-    : QLineEdit(parent), system_(system), window_(window) {
+    : QLineEdit(parent), QtWindowWidget(system, window) {
   const bool bordered = (system.GetStyle(window) & WS_BORDER) != 0 ||
                         (system.GetExStyle(window) & WS_EX_CLIENTEDGE) != 0;
   setFrame(bordered);

@@ -29,8 +29,6 @@ class QtTextEditControl : public QTextEdit, public QtWindowWidget {
   void TakeEdit();
   void TakeSelection();
 
-  WindowSystem& system_;
-  Hwnd window_;
   uint64_t shownRevision_ = ~uint64_t{0};
   bool syncing_ = false;
 };
@@ -47,8 +45,6 @@ class QtLineEditControl : public QLineEdit, public QtWindowWidget {
   TextControl* Model() const;
   void TakeEdit(const QString& text);
 
-  WindowSystem& system_;
-  Hwnd window_;
   uint64_t shownRevision_ = ~uint64_t{0};
   bool syncing_ = false;
 };
