@@ -1,10 +1,7 @@
 #pragma once
 
-#include <memory>
-#include <thread>
-
 #include "platform/ui/NullWindowHost.h"
-#include "platform/ui/WindowSystem.h"
+#include "platform/ui/WindowThread.h"
 
 // The window layer of a run without a display (the script-testing runner): a window system with
 // the null host, served on a thread of its own, and a hidden main window that answers the window
@@ -13,19 +10,17 @@
 class HeadlessWindow {
  public:
   HeadlessWindow();
-  ~HeadlessWindow();
   HeadlessWindow(const HeadlessWindow&) = delete;
   HeadlessWindow& operator=(const HeadlessWindow&) = delete;
 
   kvr::ui::Hwnd MainWindow() const { return mainWindow_; }
-  kvr::ui::WindowSystem& System() { return *system_; }
+  kvr::ui::WindowSystem& System() { return windows_.System(); }
 
  private:
   static intptr_t Procedure(kvr::ui::Hwnd window, uint32_t message, uintptr_t wParam,
                             intptr_t lParam);
 
   kvr::ui::NullWindowHost host_;
-  std::unique_ptr<kvr::ui::WindowSystem> system_;
-  kvr::ui::Hwnd mainWindow_ = 0;
-  std::thread thread_;
+  kvr::ui::Hwnd mainWindow_ = 0;  // set by the window thread as it starts
+  kvr::ui::WindowThread windows_;
 };

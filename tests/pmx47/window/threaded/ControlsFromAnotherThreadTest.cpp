@@ -2,13 +2,12 @@
 // the window layer: every operation is a message that waits for the window thread.
 #include <gtest/gtest.h>
 
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/ui/WindowThread.h"
 #include "pmx47/window/ListView.h"
 #include "pmx47/window/RichEdit.h"
 #include "pmx47/window/TreeView.h"
@@ -21,43 +20,30 @@ intptr_t ParentProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lP
   return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
 }
 
-// A window thread that serves its window system until the test ends.
-class WindowThread {
+// The parent of the controls, made on the window thread.
+class Windows {
  public:
-  WindowThread() {
-    std::promise<void> ready;
-    thread_ = std::thread([this, &ready] {
-      system_ = std::make_unique<ui::WindowSystem>(host_);
-      ui::WindowSystem::SetCurrent(system_.get());
-      system_->RegisterClass("parent", &ParentProc);
-      ui::WindowCreate create;
-      create.className = "parent";
-      create.width = 640;
-      create.height = 480;
-      parent_ = system_->CreateWindow(create);
-      ready.set_value();
-      system_->RunBlockingLoop();
-    });
-    ready.get_future().wait();
-  }
-  ~WindowThread() {
-    system_->PostQuitMessage(0);
-    thread_.join();
-    ui::WindowSystem::SetCurrent(nullptr);
-  }
+  Windows()
+      : thread_(host_, [this](ui::WindowSystem& system) {
+          system.RegisterClass("parent", &ParentProc);
+          ui::WindowCreate create;
+          create.className = "parent";
+          create.width = 640;
+          create.height = 480;
+          parent_ = system.CreateWindow(create);
+        }) {}
   HWND Parent() const { return parent_; }
 
  private:
   ui::NullWindowHost host_;
-  std::unique_ptr<ui::WindowSystem> system_;
   HWND parent_ = 0;
-  std::thread thread_;
+  ui::WindowThread thread_;
 };
 
 std::vector<std::string> gDeleted;
 
 TEST(ControlsFromAnotherThreadTest, ListTreeAndTextAreServedOnTheWindowThread) {
-  WindowThread windows;
+  Windows windows;
   ListView list;
   ASSERT_TRUE(list.Create(windows.Parent(), Rect(0, 0, 300, 200), ui::WS_CHILD | ui::LVS_REPORT, 0,
                           "", ""));
