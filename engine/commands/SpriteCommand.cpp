@@ -216,15 +216,12 @@ void SpriteCommand::Draw(SpriteObject& sprite) {
 }
 
 void SpriteCommand::Release() {
-  auto* variable = GetVariableArg<spt::ValueType::Sprite>(0);
-  const int32_t first =
-      variable != nullptr ? variable->IndexOf(GetElementArg<spt::ValueType::Sprite>(0)) : -1;
-  if (first < 0) FatalRuntimeError("%s", SpriteText(SpriteMessage::ReleaseNotSprite).c_str());
-  const int32_t count = static_cast<int32_t>(variable->elements.size());
-  int32_t end = GetIntArg(1);
-  if (end == 0 || end > count) end = count;
-  for (int32_t i = first; i < end; ++i) {
-    if (variable->elements[i] != nullptr) variable->elements[i]->Reset();
+  const auto sprites = ElementRangeArg<spt::ValueType::Sprite>(0, GetIntArg(1));
+  if (!sprites) {
+    FatalRuntimeError("%s", SpriteText(SpriteMessage::ReleaseNotSprite).c_str());
+  }
+  for (auto* slot : *sprites) {
+    if (slot != nullptr) slot->Reset();
   }
 }
 

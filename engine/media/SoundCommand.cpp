@@ -159,17 +159,12 @@ void SoundCommand::SoundRelease(SoundObject& sound) {
 }
 
 void SoundCommand::ResetRange(bool release) {
-  auto* variable = GetVariableArg<spt::ValueType::Sound>(0);
-  const int32_t from =
-      variable != nullptr ? variable->IndexOf(GetElementArg<spt::ValueType::Sound>(0)) : -1;
-  if (from < 0) {
+  const auto sounds = ElementRangeArg<spt::ValueType::Sound>(0, GetIntArg(1));
+  if (!sounds) {
     ReportRuntimeErrorText(MediaText(MediaMessage::ReleaseNotSound));
     FatalExit();
   }
-  const int32_t count = static_cast<int32_t>(variable->elements.size());
-  const int32_t end = GetIntArg(1) == 0 ? count : std::min(GetIntArg(1), count);
-  for (int32_t i = from; i < end; ++i) {
-    ObjectSlot* slot = variable->elements[static_cast<size_t>(i)];
+  for (auto* slot : *sounds) {
     if (slot == nullptr || !slot->HasObject()) continue;
     slot->As<SoundObject>()->Reset(true, true, release, !release);
   }

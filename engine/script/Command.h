@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,20 @@ class Command {
   Variable<VT>* GetVariableArg(size_t i) const {
     const ArgumentValue* a = Arg(i);
     return a ? a->VariableOf<VT>() : nullptr;
+  }
+  // Argument i's element and the elements after it in its variable, up to `end` exclusive (0,
+  // or an end past the variable, reaches its last element; an end at or before the element
+  // gives none). Empty when argument i is no element of a variable.
+  template <spt::ValueType VT>
+  std::optional<std::span<ElementOf<VT>* const>> ElementRangeArg(size_t i, int32_t end) const {
+    const Variable<VT>* variable = GetVariableArg<VT>(i);
+    const int32_t first = variable != nullptr ? variable->IndexOf(GetElementArg<VT>(i)) : -1;
+    if (first < 0) return std::nullopt;
+    const auto count = static_cast<int32_t>(variable->elements.size());
+    if (end == 0 || end > count) end = count;
+    const std::span<ElementOf<VT>* const> all(variable->elements);
+    if (end <= first) return all.subspan(0, 0);
+    return all.subspan(static_cast<size_t>(first), static_cast<size_t>(end - first));
   }
   int32_t* GetIntElementArg(size_t i) const { return GetElementArg<spt::ValueType::Int>(i); }
   Variable<spt::ValueType::Int>* GetIntVariableArg(size_t i) const {

@@ -97,16 +97,12 @@ void FontCommand::Reset() {
 }
 
 void FontCommand::Release() {
-  auto* variable = GetVariableArg<spt::ValueType::Font>(0);
-  const int32_t first =
-      variable != nullptr ? variable->IndexOf(GetElementArg<spt::ValueType::Font>(0)) : -1;
-  if (first < 0) FatalRuntimeError("%s", TextText(TextMessage::ReleaseNotFont).c_str());
-  // An end past the variable, like 0, means its last element.
-  const auto count = static_cast<int32_t>(variable->elements.size());
-  int32_t end = GetIntArg(1);
-  if (end == 0 || end > count) end = count;
-  for (int32_t i = first; i < end; ++i) {
-    if (variable->elements[i] != nullptr) variable->elements[i]->Reset();
+  const auto fonts = ElementRangeArg<spt::ValueType::Font>(0, GetIntArg(1));
+  if (!fonts) {
+    FatalRuntimeError("%s", TextText(TextMessage::ReleaseNotFont).c_str());
+  }
+  for (auto* slot : *fonts) {
+    if (slot != nullptr) slot->Reset();
   }
 }
 
