@@ -19,10 +19,16 @@ uint32_t Le(std::span<const uint8_t> bytes, size_t at, size_t size) {
   return value;
 }
 
+// The directory types: icons, and cursors whose entries give a hot spot.
+constexpr uint32_t kIconType = 1;
+constexpr uint32_t kCursorType = 2;
+
 struct Entry {
   int32_t width = 0;
   int32_t height = 0;
   int32_t bitCount = 0;
+  int32_t hotX = 0;
+  int32_t hotY = 0;
   std::span<const uint8_t> data;
 };
 
@@ -44,10 +50,16 @@ bool FitsBetter(const Entry& a, const Entry& b, int32_t width, int32_t height) {
   return a.bitCount > b.bitCount;
 }
 
-bool ReadEntries(std::span<const uint8_t> file, std::vector<Entry>& entries, std::string* why) {
-  if (file.size() < kDirectoryBytes || Le(file, 0, 2) != 0 || Le(file, 2, 2) != 1) {
-    return Fail(why, "not an icon file");
+// The entries of a directory of one of the types (a cursor's hot spot stands where an icon's
+// colour depth does).
+bool ReadEntries(std::span<const uint8_t> file, std::vector<Entry>& entries, std::string* why,
+                 std::initializer_list<uint32_t> types = {kIconType}) {
+  if (file.size() < kDirectoryBytes || Le(file, 0, 2) != 0 ||
+      std::find(types.begin(), types.end(), Le(file, 2, 2)) == types.end()) {
+    return Fail(why, types.size() == 1 && *types.begin() == kIconType ? "not an icon file"
+                                                                      : "not a cursor file");
   }
+  const bool cursor = Le(file, 2, 2) == kCursorType;
   const size_t count = Le(file, 4, 2);
   if (count == 0) return Fail(why, "the icon file holds no picture");
   if (kDirectoryBytes + count * kEntryBytes > file.size()) {
@@ -58,7 +70,12 @@ bool ReadEntries(std::span<const uint8_t> file, std::vector<Entry>& entries, std
     Entry entry;
     entry.width = file[at] == 0 ? 256 : file[at];
     entry.height = file[at + 1] == 0 ? 256 : file[at + 1];
-    entry.bitCount = static_cast<int32_t>(Le(file, at + 6, 2));
+    if (cursor) {
+      entry.hotX = static_cast<int32_t>(Le(file, at + 4, 2));
+      entry.hotY = static_cast<int32_t>(Le(file, at + 6, 2));
+    } else {
+      entry.bitCount = static_cast<int32_t>(Le(file, at + 6, 2));
+    }
     const uint64_t size = Le(file, at + 8, 4);
     const uint64_t offset = Le(file, at + 12, 4);
     if (offset + size > file.size()) return Fail(why, "an icon picture lies past the end");
@@ -200,6 +217,53 @@ IconImage Scaled(const IconImage& source, int32_t width, int32_t height) {
   return image;
 }
 
+// The entry that fits a size best.
+const Entry& Best(const std::vector<Entry>& entries, int32_t width, int32_t height) {
+  const Entry* best = &entries[0];
+  for (const Entry& entry : entries) {
+    if (FitsBetter(entry, *best, width, height)) best = &entry;
+  }
+  return *best;
+}
+
+std::optional<IconImage> ReadPicture(std::span<const uint8_t> data, std::string* why) {
+  static constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
+  const bool png = data.size() >= 4 &&
+                   std::equal(std::begin(kPngSignature), std::end(kPngSignature), data.begin());
+  return png ? ReadPng(data, why) : ReadDib(data, why);
+}
+
+bool IsTag(std::span<const uint8_t> bytes, size_t at, const char (&tag)[5]) {
+  return at + 4 <= bytes.size() && std::equal(tag, tag + 4, bytes.begin() + static_cast<long>(at));
+}
+
+// The first frame of an animated cursor: the first "icon" chunk of its "fram" list.
+bool FirstAnimationFrame(std::span<const uint8_t> file, std::span<const uint8_t>& frame,
+                         std::string* why) {
+  if (file.size() < 12 || !IsTag(file, 8, "ACON")) return Fail(why, "not an animated cursor");
+  size_t at = 12;
+  size_t end = std::min<size_t>(file.size(), size_t{8} + Le(file, 4, 4));
+  bool inFrames = false;
+  while (at + 8 <= end) {
+    const size_t size = Le(file, at + 4, 4);
+    const size_t body = at + 8;
+    if (size > end - body) return Fail(why, "a chunk runs past the end of the file");
+    if (IsTag(file, at, "LIST") && size >= 4 && IsTag(file, body, "fram")) {
+      // The frames list: its own chunks are read next.
+      end = body + size;
+      at = body + 4;
+      inFrames = true;
+      continue;
+    }
+    if (inFrames && IsTag(file, at, "icon")) {
+      frame = file.subspan(body, size);
+      return true;
+    }
+    at = body + size + (size & 1);
+  }
+  return Fail(why, "the animated cursor has no frame");
+}
+
 }  // namespace
 
 std::optional<IconImage> IconFile::Read(std::span<const uint8_t> file, int32_t width,
@@ -210,17 +274,34 @@ std::optional<IconImage> IconFile::Read(std::span<const uint8_t> file, int32_t w
   }
   std::vector<Entry> entries;
   if (!ReadEntries(file, entries, why)) return std::nullopt;
-  const Entry* best = &entries[0];
-  for (const Entry& entry : entries) {
-    if (FitsBetter(entry, *best, width, height)) best = &entry;
-  }
-  static constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G'};
-  const bool png =
-      best->data.size() >= 4 &&
-      std::equal(std::begin(kPngSignature), std::end(kPngSignature), best->data.begin());
-  std::optional<IconImage> image = png ? ReadPng(best->data, why) : ReadDib(best->data, why);
+  std::optional<IconImage> image = ReadPicture(Best(entries, width, height).data, why);
   if (!image) return std::nullopt;
   return Scaled(*image, width, height);
+}
+
+std::optional<CursorImage> IconFile::ReadCursor(std::span<const uint8_t> file, std::string* why) {
+  std::span<const uint8_t> cursor = file;
+  const bool animated = IsTag(file, 0, "RIFF");
+  // The frames of an animated cursor may be icons (pointing from their top-left pixel).
+  if (animated && !FirstAnimationFrame(file, cursor, why)) return std::nullopt;
+  std::vector<Entry> entries;
+  if (!ReadEntries(cursor, entries, why,
+                   animated ? std::initializer_list<uint32_t>{kIconType, kCursorType}
+                            : std::initializer_list<uint32_t>{kCursorType})) {
+    return std::nullopt;
+  }
+  const Entry& best = Best(entries, kCursorSide, kCursorSide);
+  const std::optional<IconImage> picture = ReadPicture(best.data, why);
+  if (!picture) return std::nullopt;
+  CursorImage image;
+  static_cast<IconImage&>(image) = Scaled(*picture, kCursorSide, kCursorSide);
+  const auto scaled = [](int32_t at, int32_t side) {
+    return std::clamp<int32_t>(static_cast<int32_t>(int64_t{at} * kCursorSide / side), 0,
+                               kCursorSide - 1);
+  };
+  image.hotX = scaled(best.hotX, picture->width);
+  image.hotY = scaled(best.hotY, picture->height);
+  return image;
 }
 
 }  // namespace kvr::ui

@@ -7,8 +7,9 @@
 // that game scripts pass and compare.
 namespace kvr::ui {
 
-using Hwnd = uint32_t;   // 0: no window
-using Hmenu = uint32_t;  // 0: no menu
+using Hwnd = uint32_t;     // 0: no window
+using Hmenu = uint32_t;    // 0: no menu
+using Hcursor = uint32_t;  // 0: the standard arrow
 using WindowProc = intptr_t (*)(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 struct Msg {

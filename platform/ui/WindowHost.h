@@ -27,6 +27,12 @@ struct IconImage {
   std::vector<uint32_t> argb;
 };
 
+// A mouse pointer: its picture and its hot spot (the pixel that points).
+struct CursorImage : IconImage {
+  int32_t hotX = 0;
+  int32_t hotY = 0;
+};
+
 // A box to show: texts are Shift-JIS bytes as the engine holds them.
 struct BoxRequest {
   Hwnd owner = 0;

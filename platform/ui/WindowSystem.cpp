@@ -20,6 +20,7 @@ struct WindowSystem::Window {
   WindowProc proc = nullptr;
   std::unique_ptr<WindowState> state;
   Hmenu menu = 0;
+  Hcursor cursor = 0;
   uintptr_t icon = 0;
   bool visible = false;
   bool enabled = true;
@@ -892,6 +893,50 @@ bool WindowSystem::TrackPopupMenu(Hmenu menu, Hwnd owner) {
   if (chosen == 0) return false;
   PostMessage(owner, WM_COMMAND, chosen, 0);
   return true;
+}
+
+// ---- Cursors -------------------------------------------------------------------------------
+
+Hcursor WindowSystem::CreateCursor(CursorImage image) {
+  std::lock_guard lock(mutex_);
+  const Hcursor handle = nextCursor_++;
+  cursors_[handle] = std::make_shared<const CursorImage>(std::move(image));
+  return handle;
+}
+
+bool WindowSystem::DestroyCursor(Hcursor cursor) {
+  std::vector<Hwnd> showing;
+  {
+    std::lock_guard lock(mutex_);
+    if (cursors_.erase(cursor) == 0) return false;
+    for (auto& [handle, window] : windows_) {
+      if (window->cursor != cursor) continue;
+      window->cursor = 0;
+      showing.push_back(handle);
+    }
+  }
+  for (Hwnd window : showing) host_.WindowChanged(window);
+  return true;
+}
+
+bool WindowSystem::SetWindowCursor(Hwnd window, Hcursor cursor) {
+  {
+    std::lock_guard lock(mutex_);
+    if (cursor != 0 && cursors_.count(cursor) == 0) return false;
+  }
+  return Change(window, [cursor](Window& w) { w.cursor = cursor; });
+}
+
+Hcursor WindowSystem::GetWindowCursor(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->cursor;
+}
+
+std::shared_ptr<const CursorImage> WindowSystem::CursorPicture(Hcursor cursor) const {
+  std::lock_guard lock(mutex_);
+  const auto it = cursors_.find(cursor);
+  return it == cursors_.end() ? nullptr : it->second;
 }
 
 // ---- Boxes ---------------------------------------------------------------------------------

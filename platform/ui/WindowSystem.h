@@ -202,6 +202,15 @@ class WindowSystem {
   // A snapshot of a menu and its sub-menus for the display.
   std::vector<MenuItemInfo> MenuItems(Hmenu menu) const;
 
+  // Cursors: pictures that the display shows as the pointer over a window's client area.
+  // Handle 0 is the standard arrow. Destroying a cursor that a window shows gives it the arrow.
+  Hcursor CreateCursor(CursorImage image);
+  bool DestroyCursor(Hcursor cursor);
+  bool SetWindowCursor(Hwnd window, Hcursor cursor);
+  Hcursor GetWindowCursor(Hwnd window) const;
+  // The picture of a cursor, for the display; null for the arrow or an unknown handle.
+  std::shared_ptr<const CursorImage> CursorPicture(Hcursor cursor) const;
+
   // Boxes: shown by the host on the window thread (marshalled from other threads). When a
   // responder is set it answers instead (headless runs and tests). -1 when there is no owner
   // window and no responder, or the send was cancelled.
@@ -261,6 +270,7 @@ class WindowSystem {
   std::function<void(Hwnd, int32_t)> dialogResponder_;
   std::function<std::optional<std::string>(const FileDialogRequest&)> fileResponder_;
   std::function<std::optional<std::string>(const FolderDialogRequest&)> folderResponder_;
+  std::map<Hcursor, std::shared_ptr<const CursorImage>> cursors_;
   std::deque<Msg> posted_;
   std::deque<std::shared_ptr<PendingSend>> sends_;
   std::vector<Timer> timers_;
@@ -269,6 +279,7 @@ class WindowSystem {
   Hwnd nextWindow_ = 1;
   Hmenu nextMenu_ = 1;
   uintptr_t nextIcon_ = 1;
+  Hcursor nextCursor_ = 1;
   Hwnd foreground_ = 0;
   Hwnd focus_ = 0;
   Hwnd capture_ = 0;

@@ -60,6 +60,17 @@ class ClientView : public QWidget {
   // Called when the view's size changed (the controls over the picture follow it).
   void SetResized(std::function<void()> resized) { resized_ = std::move(resized); }
 
+  // The pointer over the view: a cursor picture, or the standard arrow for none.
+  void SetPointer(const CursorImage* picture) {
+    if (picture == nullptr || picture->width <= 0) {
+      unsetCursor();
+      return;
+    }
+    const QImage image(reinterpret_cast<const uchar*>(picture->argb.data()), picture->width,
+                       picture->height, picture->width * 4, QImage::Format_ARGB32);
+    setCursor(QCursor(QPixmap::fromImage(image.copy()), picture->hotX, picture->hotY));
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
@@ -178,6 +189,11 @@ class TopWindow : public QMainWindow {
     const auto items = menu == 0 ? std::vector<MenuItemInfo>() : system_.MenuItems(menu);
     if (menu != shownMenu_ || !SameItems(items)) BuildMenuBar(menu, items);
     SyncIcon();
+    const Hcursor cursor = system_.GetWindowCursor(window_);
+    if (cursor != shownCursor_) {
+      shownCursor_ = cursor;
+      view_->SetPointer(system_.CursorPicture(cursor).get());
+    }
     const bool visible = system_.IsVisible(window_);
     if (visible != isVisible()) setVisible(visible);
     SyncFullScreen(visible);
@@ -304,6 +320,7 @@ class TopWindow : public QMainWindow {
   Hmenu shownMenu_ = 0;
   uintptr_t shownIcon_ = 0;
   std::vector<MenuItemInfo> shownItems_;
+  Hcursor shownCursor_ = 0;
 };
 
 int32_t BoxResult(QMessageBox::StandardButton button) {
@@ -618,20 +635,34 @@ int32_t QtWindowHost::ShowMessageBox(const BoxRequest& box) {
   return BoxResult(static_cast<QMessageBox::StandardButton>(dialog.exec()));
 }
 
+namespace {
+
+// Fills a pop-up menu and its sub-menus, noting the command id of each item.
+void FillPopup(QMenu* target, const WindowSystem& system, Hmenu source, int depth,
+               std::map<QAction*, uint32_t>& ids) {
+  for (const auto& item : system.MenuItems(source)) {
+    if (item.separator) {
+      target->addSeparator();
+    } else if (item.subMenu != 0 && depth < 8) {
+      QMenu* sub = target->addMenu(FromSjis(item.text));
+      sub->setEnabled(!item.grayed);
+      FillPopup(sub, system, item.subMenu, depth + 1, ids);
+    } else {
+      QAction* action = target->addAction(FromSjis(item.text));
+      action->setEnabled(!item.grayed);
+      action->setCheckable(item.checked);
+      action->setChecked(item.checked);
+      ids[action] = item.id;
+    }
+  }
+}
+
+}  // namespace
+
 uint32_t QtWindowHost::TrackPopupMenu(Hwnd owner, Hmenu menu) {
   QMenu popup(state_->Top(owner));
   std::map<QAction*, uint32_t> ids;
-  for (const auto& item : state_->system->MenuItems(menu)) {
-    if (item.separator) {
-      popup.addSeparator();
-      continue;
-    }
-    QAction* action = popup.addAction(FromSjis(item.text));
-    action->setEnabled(!item.grayed);
-    action->setCheckable(item.checked);
-    action->setChecked(item.checked);
-    ids[action] = item.id;
-  }
+  FillPopup(&popup, *state_->system, menu, 0, ids);
   QAction* chosen = popup.exec(QCursor::pos());
   const auto it = ids.find(chosen);
   return it == ids.end() ? 0 : it->second;
