@@ -932,13 +932,14 @@ ExecuteResult Script::Run() {
       result = ExecuteResult::Return;
       break;
     }
-    // Both ids are negative (no command pending) exactly when their AND is negative.
+    // Both ids are negative (no command pending) exactly when their AND is negative. Pop-up
+    // choices are served first.
     if ((rt.pendingMenuCommand.load(std::memory_order_relaxed) &
          rt.pendingPopupCommand.load(std::memory_order_relaxed)) >= 0 &&
-        ((rt.pendingMenuCommand.load(std::memory_order_relaxed) >= 0 &&
-          RunPendingMenuCommand() == ExecuteResult::SwitchScript) ||
-         (rt.pendingPopupCommand.load(std::memory_order_relaxed) >= 0 &&
-          RunPendingPopupCommand() == ExecuteResult::SwitchScript))) {
+        ((rt.pendingPopupCommand.load(std::memory_order_relaxed) >= 0 &&
+          RunPendingPopupCommand() == ExecuteResult::SwitchScript) ||
+         (rt.pendingMenuCommand.load(std::memory_order_relaxed) >= 0 &&
+          RunPendingMenuCommand() == ExecuteResult::SwitchScript))) {
       result = ExecuteResult::SwitchScript;
       break;
     }
@@ -1034,16 +1035,22 @@ ExecuteResult Script::RunPendingMenuCommand() {
   ScriptRuntime& rt = Runtime();
   const int32_t id = rt.pendingMenuCommand.load(std::memory_order_relaxed);
   if (id < 0 || rt.menuCommandRunning) return ExecuteResult::Next;
-  rt.menuCommandRunning = true;
-  ExecuteResult r = ExecuteResult::Next;
+  rt.unservedMenuCommand = -1;
   Script* s = rt.menuScriptFor ? rt.menuScriptFor(id) : nullptr;
-  // A function that is already running is not entered a second time.
-  if (s && s->depth == 0) {
+  ExecuteResult r = ExecuteResult::Next;
+  if (s == nullptr) {
+    // No function: the choice waits for the menu statements to read it.
+    rt.unservedMenuCommand = id;
+  } else if (s->depth == 0) {
+    // A function that is already running is not entered a second time.
+    rt.menuCommandRunning = true;
     s->current = 0;
     r = s->Run();
+    rt.menuCommandRunning = false;
   }
-  rt.pendingMenuCommand = -1;
-  rt.menuCommandRunning = false;
+  // A choice made while the function ran stays pending.
+  int32_t served = id;
+  rt.pendingMenuCommand.compare_exchange_strong(served, -1);
   return r;
 }
 
@@ -1052,15 +1059,16 @@ ExecuteResult Script::RunPendingPopupCommand() {
   const int32_t id = rt.pendingPopupCommand.load(std::memory_order_relaxed);
   if (id < 0 || rt.popupCommandRunning) return ExecuteResult::Next;
   Script* s = rt.popupScriptFor ? rt.popupScriptFor(id) : nullptr;
-  if (!s) return ExecuteResult::Next;
-  rt.popupCommandRunning = true;
   ExecuteResult r = ExecuteResult::Next;
-  if (s->depth == 0) {
+  if (s != nullptr && s->depth == 0) {
+    rt.popupCommandRunning = true;
     s->current = 0;
     r = s->Run();
+    rt.popupCommandRunning = false;
   }
-  rt.pendingPopupCommand = -1;
-  rt.popupCommandRunning = false;
+  // Served whether or not a function ran; a choice made while it ran stays pending.
+  int32_t served = id;
+  rt.pendingPopupCommand.compare_exchange_strong(served, -1);
   return r;
 }
 

@@ -47,11 +47,18 @@ class ObjectSlot {
     return static_cast<T*>(Get());
   }
   bool HasObject() const { return object_ != nullptr; }
+  // Made on first use like Get; expires when the element goes with its variable, so that an
+  // object that keeps a pointer to another variable's element (a button's sprite and sounds)
+  // can tell that it is gone.
+  std::weak_ptr<ScriptObject> Watch() {
+    Get();
+    return object_;
+  }
   void Reset() {
     if (object_) object_->Reset();
   }
 
  private:
   spt::ValueType type_ = spt::ValueType::Sprite;
-  std::unique_ptr<ScriptObject> object_;
+  std::shared_ptr<ScriptObject> object_;
 };

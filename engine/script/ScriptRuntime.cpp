@@ -66,6 +66,7 @@ void ScriptRuntime::ResetAll() {
   endNotified = false;
   menuCommandRunning = false;
   popupCommandRunning = false;
+  unservedMenuCommand = -1;
   DropPendingSwitch();
   compiledForms = true;
   switchArguments.clear();

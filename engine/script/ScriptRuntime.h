@@ -56,8 +56,8 @@ class ScriptRuntime {
   std::atomic<bool> quitRequest{false};
   std::atomic<bool> displayChangePending{false};
   std::atomic<bool> quitConfirmShowing{false};
-  std::atomic<int32_t> pendingMenuCommand{-1};   // ids below 0x4000
-  std::atomic<int32_t> pendingPopupCommand{-1};  // ids 0x4000 and above
+  std::atomic<int32_t> pendingMenuCommand{-1};   // the menu bar's and the engine's ids
+  std::atomic<int32_t> pendingPopupCommand{-1};  // pop-up ids, 0x4000 to 0x7FFF
   std::atomic<bool> profilerEnabled{false};
 
   bool quitConfirmPosted = false;
@@ -65,6 +65,9 @@ class ScriptRuntime {
   bool endNotified = false;
   bool menuCommandRunning = false;
   bool popupCommandRunning = false;
+  // A menu-bar choice whose item has no function: kept for the menu statements to read, off the
+  // pending word, so that the run loop's check stays cheap until a script reads it.
+  int32_t unservedMenuCommand = -1;
 
   // Script switch: the target and its start position, where the main loop goes on once every
   // run has unwound, and the arguments bound to the target (alive while it runs).
@@ -79,7 +82,7 @@ class ScriptRuntime {
   std::string exitFunctionName;       // engine text; empty: ask before quitting
   std::filesystem::path errorFolder;  // the folder that holds "Debug/err.txt"
 
-  // Menu and pop-up items: the script tied to a command id, or null.
+  // Menu and pop-up items: the script tied to a window command id, or null.
   std::function<Script*(int32_t id)> menuScriptFor;
   std::function<Script*(int32_t id)> popupScriptFor;
 

@@ -1,6 +1,11 @@
 #include "engine/shell/CommandClasses.h"
 
+#include "engine/commands/ButtonScript.h"
 #include "engine/commands/EditInputCommand.h"
+#include "engine/commands/InputCommand.h"
+#include "engine/commands/MenuComand.h"
+#include "engine/commands/MouseCursorCommand.h"
+#include "engine/commands/ScrollBarScript.h"
 #include "engine/commands/SpriteCommand.h"
 #include "engine/media/MediaCommands.h"
 #include "engine/script/ScriptRuntime.h"
@@ -12,6 +17,12 @@ void InstallCommandClasses(const CommandClassSetup& setup) {
   InstallSpriteCommand(setup.gdiMode);        // 1
   InstallMediaCommands();                     // 2 sound, 3 stream, 5 CD, 18 mixer
   InstallTextCommand();                       // 6
+  InstallInputCommand();                      // 10
   InstallEditInputCommand(setup.mainWindow);  // 11
   InstallFontCommand(setup.gdiMode, setup.spriteFont2);  // 19
+  InstallMouseCursorCommand();                // 20
+  InstallButtonScript();                      // 21
+  InstallPopupCommand();                      // 22
+  InstallMenuComand();                        // 23
+  InstallScrollBarScript();                   // 26
 }

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include "engine/commands/InputDevices.h"
+#include "engine/commands/KeyAssignPage.h"
+#include "engine/commands/MouseCursorCommand.h"
 #include "engine/commands/SpriteDevices.h"
 #include "engine/media/MediaMessages.h"
 #include "engine/media/MediaServices.h"
@@ -211,6 +214,7 @@ void Engine::StartUp() {
   }
   if (!LoadSkipMap()) return;
   if (!InitializeSystem()) return;
+  ConnectInputDevices();
   InstallCommandClasses({.gdiMode = config_.IsGdiMode(),
                          .mainWindow = MainWindow(),
                          .spriteFont2 = config_.UsesSpriteFont2()});
@@ -221,6 +225,7 @@ bool Engine::InitializeSystem() {
   BuildMainMenu();
   if (!InitGraphics() || !InitSound()) return false;
   ApplyTextDefaults(config_.file, TheTextSetting());
+  ApplyKeyDefaults();
   PlaceWindow();
   if (!config_.aborted) mainWindow_.visible.Set(true);
   config_.initialised = true;
@@ -329,13 +334,38 @@ void Engine::BuildMainMenu() {
   for (const Item& item : kItems) {
     if (!config_.SettingsFlag(item.flag)) continue;
     const std::string text = Sjis(item.text);
-    menus_[static_cast<size_t>(item.menu)].Add(text, item.id);
-    if (item.id == 5) menus_[0].FindByText(text).rightOrder.Set(true);
+    menus_.Menu(item.menu).Add(text, item.id);
+    if (item.id == 5) menus_.Menu(0).FindByText(text).rightOrder.Set(true);
   }
-  if (config_.SettingsFlag(0)) menus_[0].GetItem(0).SetSubMenu(menus_[1]);
-  mainWindow_.menu.Set(menus_[0].GetHandle());
+  if (config_.SettingsFlag(0)) menus_.Menu(0).GetItem(0).SetSubMenu(menus_.Menu(1));
+  mainWindow_.menu.Set(menus_.Menu(0).GetHandle());
   Runtime().pendingMenuCommand = -1;
   Runtime().pendingPopupCommand = -1;
+}
+
+void Engine::ConnectInputDevices() {
+  InputDevices& devices = TheInputDevices();
+  devices.mainWindow = &mainWindow_;
+  devices.queues = &InputQueues::Main();
+  devices.menus = &menus_;
+  devices.showPopup = [this](uint32_t menu) {
+    windows_.PostMessage(MainWindow(), ui::WM_USER, kTrackPopup, static_cast<intptr_t>(menu));
+  };
+}
+
+void Engine::DisconnectInputDevices() {
+  TheMouseCursorCommand().ResetSlots();
+  TheInputDevices() = InputDevices();
+}
+
+void Engine::ApplyKeyDefaults() {
+  KeyAssignPage& keys = TheKeyAssignPage();
+  const auto& defaults = config_.file.keyDefaults;
+  for (size_t action = 0; action < KeyAssignPage::kActionCount; ++action) {
+    const bool given = action < defaults.size();
+    keys.keyIndex[action] = given ? defaults[action].keyIndex : 0;
+    keys.joystickIndex[action] = given ? defaults[action].joystickIndex : 0;
+  }
 }
 
 bool Engine::InitGraphics() {
@@ -488,6 +518,7 @@ void Engine::ShutDown() {
   if (config_.file.cdByte != 0) sound_.StopCd();
   sound_.CloseMixer();
   rt.globals.Clear();
+  DisconnectInputDevices();
   sound_.Release();
   graphics_.Release();
   instanceLock_.Release();
@@ -537,7 +568,7 @@ bool Engine::ToggleFullScreen() {
   const bool full = !settings_.presenter->FullScreen();
   settings_.presenter->SetFullScreen(full);
   // The full-screen window shows its menu bar only while the cursor is at the top.
-  mainWindow_.menu.Set(full ? 0 : menus_[0].GetHandle());
+  mainWindow_.menu.Set(full ? 0 : menus_.Menu(0).GetHandle());
   mainWindow_.menu.Redraw();
   return true;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/commands/MenuTables.h"
 #include "engine/commands/SpriteGraphics.h"
 #include "engine/media/SoundDevices.h"
 #include "engine/shell/Message.h"
@@ -61,7 +62,6 @@ class Engine final : public ShellServices {
   };
 
   static constexpr const char* kClassName = "\x81\x79KVR Version3.0\x81\x7a";  // 【KVR Version3.0】
-  static constexpr int32_t kMenuCount = 2;
   // The exit code of a copy that found the game already running.
   static constexpr int kAlreadyRunning = 3;
 
@@ -83,7 +83,8 @@ class Engine final : public ShellServices {
   HWND MainWindow() const { return mainWindow_.GetHwnd(); }
   SkipMap& Skip() { return skipMap_; }
   SpriteGraphics& Graphics() { return graphics_; }
-  MenuItems& Menu(int index) { return menus_[static_cast<size_t>(index)]; }
+  MenuItems& Menu(int index) { return menus_.Menu(index); }
+  MenuTables& Menus() { return menus_; }
   int ExitCode() const { return exitCode_; }
   // Where the graphics devices hand their presented frames (null without a presenter).
   video::FrameSink* FrameSink();
@@ -102,7 +103,7 @@ class Engine final : public ShellServices {
   bool IsWindowed() const override;
   bool ToggleFullScreen() override;
   void DeviceSize(int32_t& width, int32_t& height) const override;
-  uint32_t MainMenuBar() const override { return menus_[0].GetHandle(); }
+  uint32_t MainMenuBar() const override { return menus_.Menu(0).GetHandle(); }
   // The main menu's capture item: the next presented frame becomes a screenshot file.
   void RequestCapture() override;
   void LogSystemMessage(const std::string& text) override;
@@ -122,6 +123,11 @@ class Engine final : public ShellServices {
   void PreloadScripts();
   void ApplyRunOptions();
   void BuildMainMenu();
+  // The main window, its input queues and the menu tables for the input, button, cursor and
+  // menu commands (and nothing for them once the engine has shut down).
+  void ConnectInputDevices();
+  void DisconnectInputDevices();
+  void ApplyKeyDefaults();
   bool InitGraphics();
   bool InitSound();
   // A drawing device that could not be made ends start-up: the game cannot draw.
@@ -148,7 +154,7 @@ class Engine final : public ShellServices {
   SpriteGraphics graphics_;
   SoundDevices sound_;
   Thread scriptThread_;
-  std::array<MenuItems, kMenuCount> menus_;
+  MenuTables menus_;
   Message message_;
   SkipMap skipMap_;
   std::unique_ptr<ScriptSource> source_;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/commands/EditInput.h"
+#include "engine/commands/MenuTables.h"
 #include "engine/script/BoxRequest.h"
 #include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/shell/ShellServices.h"
@@ -28,7 +29,6 @@ constexpr uint32_t kCommandClose = 5;
 constexpr uint32_t kCommandSave = 100;
 constexpr uint32_t kCommandLoad = 101;
 constexpr uint32_t kCommandDebugger = 10029;
-constexpr uint32_t kPopupIdBase = 0x4000;
 
 ui::WindowSystem& System() {
   return *ui::WindowSystem::Current();
@@ -309,7 +309,8 @@ void Message::Command(uint32_t id) {
     default:
       break;
   }
-  auto* pending = id < kPopupIdBase ? flags_.pendingMenuCommand : flags_.pendingPopupCommand;
+  auto* pending =
+      MenuTables::IsPopupCommand(id) ? flags_.pendingPopupCommand : flags_.pendingMenuCommand;
   if (pending != nullptr) *pending = static_cast<int32_t>(id);
   input_.inputBlocked = false;
 }

@@ -271,12 +271,16 @@ bool WinMousePos::GetPos(Point& out) {
   int32_t x = 0;
   int32_t y = 0;
   if (!IsValid() || !System().GetCursorPos(hwnd_, x, y)) return false;
+  out = Scaled(x, y);
+  return true;
+}
+
+Point WinMousePos::Scaled(int32_t x, int32_t y) const {
   // A zero scale would divide by zero: such a scale reads as unscaled.
   const float sx = scaleX_ == 0.0f ? 1.0f : scaleX_;
   const float sy = scaleY_ == 0.0f ? 1.0f : scaleY_;
-  out.x = static_cast<int32_t>(std::trunc(static_cast<float>(x - originX_) / sx));
-  out.y = static_cast<int32_t>(std::trunc(static_cast<float>(y - originY_) / sy));
-  return true;
+  return Point(static_cast<int32_t>(std::trunc(static_cast<float>(x - originX_) / sx)),
+               static_cast<int32_t>(std::trunc(static_cast<float>(y - originY_) / sy)));
 }
 
 bool WinMousePos::SetPos(int32_t x, int32_t y) {

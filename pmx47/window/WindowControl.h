@@ -170,6 +170,8 @@ class WinMousePos : public WinProperty {
   }
   // The cursor in scaled client coordinates.
   bool GetPos(Point& out);
+  // A client position in scaled client coordinates.
+  Point Scaled(int32_t x, int32_t y) const;
   bool SetPos(int32_t x, int32_t y);
 
  protected:
@@ -201,6 +203,8 @@ class WinMouse : public WinProperty {
   bool SetPos(int32_t x, int32_t y);
   void SetOrigin(int32_t x, int32_t y);
   void SetScale(float x, float y);
+  // A client position (as the mouse messages give it) in scaled client coordinates.
+  Point Scaled(int32_t x, int32_t y) const { return X.Scaled(x, y); }
   bool IsInRect(const Rect& rect);
   bool IsInRectWhenForeground(const Rect& rect);
 

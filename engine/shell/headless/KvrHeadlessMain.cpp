@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/commands/InputDevices.h"
+#include "engine/commands/MenuTables.h"
 #include "engine/commands/SpriteGraphics.h"
 #include "engine/media/MediaServices.h"
 #include "engine/media/SoundDevices.h"
@@ -53,6 +55,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/video/PngFrameSink.h"
 #include "pmx47/base/GameSystem.h"
+#include "pmx47/window/WindowControl.h"
 
 namespace {
 
@@ -193,6 +196,10 @@ struct Game {
   SpriteGraphics graphics;
   SoundDevices sound;
   SkipMap skipMap;
+  // The hidden main window as the input and menu statements see it, and their menus (which
+  // nobody chooses from).
+  WindowControl mainWindow;
+  MenuTables menus;
 };
 
 // The sound device plays into nothing, at its own pace, as in a run without a sound card.
@@ -252,6 +259,10 @@ bool PrepareGame(const Options& o, Game& game) {
   ApplyTextDefaults(game.config.file, text);
   text.lineObserver = &PrintLine;
   static HeadlessWindow window;
+  (void)game.mainWindow.Attach(window.MainWindow());
+  InputDevices& input = TheInputDevices();
+  input.mainWindow = &game.mainWindow;
+  input.menus = &game.menus;
   InstallCommandClasses({.gdiMode = gdiMode,
                          .mainWindow = window.MainWindow(),
                          .spriteFont2 = game.config.UsesSpriteFont2()});

@@ -432,3 +432,54 @@ TEST_F(EngineRunTest, WithoutInitAndEndFunctionsOnlyTheStartScriptRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start-up file's key defaults reach the input statements, and a menu item that a script
+// adds to the bar runs its function once the window reports its choice; a choice of an item moved
+// off an engine id runs its function and not the engine's command.
+TEST_F(EngineRunTest, KeyDefaultsAndScriptMenusWorkInARunningGame) {
+  startup_.keyDefaults.assign(11, {});
+  startup_.keyDefaults[3] = {32, 6};  // "A", joystick "B"
+  WriteGame();
+  const std::string globals = "global int keyCode, joystickCode, runs, ready\n";
+  Assemble("global.dat", ".globaldata\n.debugmode 1\n" + globals);
+  // The bar holds the engine's File, capture, settings and exit items: positions 4 and 5 follow,
+  // and 5 would be the engine's close command.
+  Assemble(
+      "start.spt",
+      ".debugmode 1\n" + globals +
+          "keyCode = int(Input.GetActionKey(3))\njoystickCode = int(Input.GetActionJoystick(3))\n"
+          "Menu.MenuAddItem(0, \"four\")\nMenu.MenuAddItem(0, \"five\")\n"
+          "Menu.MenuSetFunction(0, 4, \"fn.spt\")\nMenu.MenuSetFunction(0, 5, \"fn.spt\")\n"
+          "ready = 1\nloop:\n  Sleep(1)\n  goto loop\n");
+  Assemble("fn.spt", ".debugmode 1\n" + globals + "runs += 1\nreturn\n");
+  RecordingDebugger debugger;
+  int32_t keyCode = 0, joystickCode = 0;
+  enum Step { kChoose, kChooseMoved, kDone } step = kChoose;
+  debugger.onStatement = [&](const std::string& name) {
+    const auto& ints = Runtime().globals.Vars<spt::ValueType::Int>();
+    if (name != "start.spt" || ints.size() < 4) return;
+    const int32_t runs = *ints[2].elements[0];
+    ui::WindowSystem& windows = *ui::WindowSystem::Current();
+    if (step == kChoose && *ints[3].elements[0] == 1) {
+      keyCode = *ints[0].elements[0];
+      joystickCode = *ints[1].elements[0];
+      windows.PostMessage(engine_->MainWindow(), ui::WM_COMMAND, 4, 0);
+      step = kChooseMoved;
+    } else if (step == kChooseMoved && runs == 1) {
+      windows.PostMessage(engine_->MainWindow(), ui::WM_COMMAND, 0x8000 + 5, 0);
+      step = kDone;
+    } else if (step == kDone && runs == 2) {
+      Engine::RequestEnd();
+    }
+  };
+  EXPECT_EQ(Run(ui::IDYES, debugger, 60000), 0);
+  EXPECT_EQ(step, kDone);
+  EXPECT_EQ(keyCode, 65);
+  EXPECT_EQ(joystickCode, 1);
+  // The moved item did not ask to close the game (which would have asked, answered yes).
+  EXPECT_EQ(responder_.Boxes().size(), 0u);
+}
+
+}  // namespace

@@ -37,6 +37,7 @@ class FakeServices : public ShellServices {
   void ResetDevice() override { ++resets; }
   void StopMovie() override { calls.push_back("StopMovie"); }
   void OpenSlotDialog(bool save) override { calls.push_back(save ? "Save" : "Load"); }
+  void OpenSettings() override { calls.push_back("Settings"); }
   uint32_t MainMenuBar() const override { return menuBar; }
 
   std::vector<std::string> calls;
@@ -253,6 +254,14 @@ TEST_F(MessageTest, AMenuClickOnlyUnblocksAndCommandsBecomePending) {
   system_.PostMessage(window, ui::WM_COMMAND, 5, 0);
   Pump();
   EXPECT_TRUE(closeRequest_);
+  // A script's menu item moved off an engine id (0x8000 + 2) is a menu choice, and not the
+  // settings command.
+  const size_t calls = services_.calls.size();
+  system_.PostMessage(window, ui::WM_COMMAND, 0x8000 + 2, 0);
+  Pump();
+  EXPECT_EQ(pendingMenu_.load(), 0x8000 + 2);
+  EXPECT_EQ(pendingPopup_.load(), 0x4000 + 65);
+  EXPECT_EQ(services_.calls.size(), calls);
 }
 
 TEST_F(MessageTest, FullScreenShowsTheMenuBarAtTheTopOnly) {

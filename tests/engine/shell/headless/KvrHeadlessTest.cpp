@@ -232,6 +232,27 @@ return 0
   EXPECT_NE(output.find("cells[5]=6"), std::string::npos) << output;
 }
 
+// Without a window: menus keep their items, input queries answer "not in the foreground", the
+// queues and the action keys work, buttons and scroll bars compute.
+TEST_F(KvrHeadlessTest, InputButtonScrollBarAndMenuStatementsRunWithoutAWindow) {
+  Assemble("main.spt",
+           "input in\nbutton set\nsprite none\n"
+           "Menu.MenuAddItem(2, \"first\")\nMenu.MenuSetText(2, 0, \"renamed\")\n"
+           "Menu.MenuGetText(2, 0, word)\n"
+           "Popup.PopupAddItem(0, \"item\")\nPopup.PopupShow()\n"
+           "if (bool(Input.IsKeyDown(in, 0x41))) { return 1 }\n"
+           "Input.SetActionKey(0, 0x41)\ntotal = int(Input.GetActionKey(0))\n"
+           "Button.AddButton(set, none, 0, 0)\ncells[0][0] = int(Button.Poll(set))\n"
+           "ScrollBar.SetupScrollBar(0, 0, 0, 110, 10, 10, 10, 100, 5, 50.0, false, true)\n"
+           "ScrollBar.GetThumbPos(0, cells[0][1], cells[0][2])\n"
+           "return int(Input.PopKeyPress())\n");
+  EXPECT_EQ(Run("--dump-globals " + game.string() + " main.spt"), 0) << log;
+  EXPECT_NE(output.find("word[0]=renamed"), std::string::npos) << output;
+  EXPECT_NE(output.find("total[0]=65"), std::string::npos) << output;
+  EXPECT_NE(output.find("cells[0]=-1"), std::string::npos) << output;
+  EXPECT_NE(output.find("cells[1]=50"), std::string::npos) << output;
+}
+
 TEST_F(KvrHeadlessTest, MissingStartScriptAndDamagedGlobalsFail) {
   EXPECT_EQ(Run(game.string() + " nothing.spt"), 255);
   EXPECT_NE(Read(game / "Debug" / "err.txt").find("nothing.spt"), std::string::npos);

@@ -15,6 +15,7 @@
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
+#include "tests/engine/shell/xvfb/QtDesktop.h"
 
 // The desktop's D-Bus library keeps a buffer for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -46,18 +47,9 @@ TEST(DemoWindowTest, TheDemoShowsItsPictureInARealWindow) {
   const fs::path game =
       fs::temp_directory_path() / ("kvr-demo-game-" + std::to_string(std::random_device()()));
   fs::copy(built, game, fs::copy_options::recursive);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-
-  int argc = 1;
-  char name[] = "kvr";
-  char* argv[] = {name, nullptr};
-  ui::QtWindowHost host(argc, argv, /*offscreen=*/false);
-  ui::WindowSystem windows(host);
-  ui::WindowSystem::SetCurrent(&windows);
-  host.Attach(windows);
-  windows.SetBoxResponder([](const ui::BoxRequest&) { return ui::IDYES; });
-  ui::FramePresenter presenter;
-  host.SetPresenter(presenter);
+  QtDesktop desktop;
+  ui::WindowSystem& windows = desktop.windows;
+  ui::FramePresenter& presenter = desktop.presenter;
 
   const fs::path shot =
       fs::temp_directory_path() / ("kvr-demo-" + std::to_string(std::random_device()()) + ".png");
@@ -75,14 +67,13 @@ TEST(DemoWindowTest, TheDemoShowsItsPictureInARealWindow) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       saved = windows.RunOnWindowThread([&] {
-        return host.SaveScreenshot(engine.MainWindow(), shot.string()) ? 1 : 0;
+        return desktop.host.SaveScreenshot(engine.MainWindow(), shot.string()) ? 1 : 0;
       }) != 0;
       Runtime().runningFlag = false;
     });
     EXPECT_EQ(engine.Run(), 0);
     photographer.join();
   }
-  ui::WindowSystem::SetCurrent(nullptr);
   ASSERT_TRUE(saved);
   QImage image(QString::fromStdString(shot.string()));
   EXPECT_EQ(image.width(), 640);  // the menu bar takes nothing from the client area

@@ -1,0 +1,65 @@
+#include "engine/commands/InputDevices.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/input/JoystickDevice.h"
+#include "platform/ui/WindowSystem.h"
+#include "pmx47/window/InputQueues.h"
+#include "pmx47/window/WindowControl.h"
+
+input::WindowId InputDevices::MainWindowId() const {
+  return mainWindow != nullptr ? mainWindow->GetHwnd() : 0;
+}
+
+bool InputDevices::IsForeground() const {
+  const input::WindowId window = MainWindowId();
+  return window != 0 && State().ForegroundWindow() == window;
+}
+
+Point InputDevices::MousePos() const {
+  if (mainWindow == nullptr) return Point();
+  return mainWindow->mouse.GetPos();
+}
+
+bool InputDevices::SetMousePos(int32_t x, int32_t y) const {
+  return mainWindow != nullptr && mainWindow->mouse.SetPos(x, y);
+}
+
+Rect InputDevices::ClientRect() const {
+  const kvr::ui::WindowSystem* system = kvr::ui::WindowSystem::Current();
+  const input::WindowId window = MainWindowId();
+  if (system == nullptr || window == 0) return Rect();
+  const kvr::ui::WindowRect client = system->GetClientRect(window);
+  return Rect(client.left, client.top, client.right, client.bottom);
+}
+
+Point InputDevices::ScaledFromClient(Point client) const {
+  if (mainWindow == nullptr) return client;
+  return mainWindow->mouse.Scaled(client.x, client.y);
+}
+
+void InputDevices::Sleep(int32_t milliseconds) const {
+  if (sleep) {
+    sleep(milliseconds);
+    return;
+  }
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+input::InputState& InputDevices::State() const {
+  return state != nullptr ? *state : input::InputState::System();
+}
+
+input::JoystickDevice& InputDevices::Joystick() const {
+  return joystick != nullptr ? *joystick : input::JoystickDevice::System();
+}
+
+InputQueues& InputDevices::Queues() const {
+  return queues != nullptr ? *queues : InputQueues::Main();
+}
+
+InputDevices& TheInputDevices() {
+  static InputDevices devices;
+  return devices;
+}
