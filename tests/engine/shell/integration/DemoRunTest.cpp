@@ -145,15 +145,31 @@ TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
   fs::create_directories(run);
   fs::copy(built, game, fs::copy_options::recursive);
   const fs::path frames = run / "frames";
+  // The title menu shows for 90 frames when nobody plays; then the first scene.
+  constexpr size_t kTitleFrames = 90;
   constexpr size_t kFrames = 40;
   EXPECT_EQ(RunProcess({kvr.string(), game.string(), "--headless", "--frames",
-                        std::to_string(kFrames), "--time-limit", "20000", "--dump-frames",
-                        frames.string()}),
+                        std::to_string(kTitleFrames + kFrames), "--time-limit", "30000",
+                        "--dump-frames", frames.string()}),
             0);
   std::vector<fs::path> saved;
   for (const auto& entry : fs::directory_iterator(frames)) saved.push_back(entry.path());
   std::sort(saved.begin(), saved.end());  // frame-000001.png, frame-000002.png, ...
-  ASSERT_GE(saved.size(), kFrames);
+  ASSERT_GE(saved.size(), kTitleFrames + kFrames);
+  {
+    // The title: the start and quit buttons (200 by 40 from (220, 210) and (220, 270)) over the
+    // background, each in its first frame: green and red, darker downwards, a white sign in the
+    // middle.
+    const SavedFrame title = ReadFrame(saved.front());
+    EXPECT_TRUE(Near(title.At(5, 5), Background(5, 5)));
+    EXPECT_TRUE(Near(title.At(215, 230), Background(215, 230)));
+    const uint32_t start = title.At(260, 220), quit = title.At(260, 280);
+    EXPECT_GT((start >> 8) & 0xFF, (start >> 16) & 0xFF) << std::hex << start;
+    EXPECT_GT((quit >> 16) & 0xFF, (quit >> 8) & 0xFF) << std::hex << quit;
+    EXPECT_EQ(title.At(322, 230) & 0xFFFFFF, 0xFFFFFFu) << "the start sign";
+    EXPECT_EQ(title.At(320, 290) & 0xFFFFFF, 0xFFFFFFu) << "the quit sign";
+    saved.erase(saved.begin(), saved.begin() + kTitleFrames);
+  }
   // Each frame shows the background and the walker, one frame's step (2 pixels) further right
   // than in the frame before; the first frame has it at its start (x 40, disc middle 63.5).
   int32_t previousMiddle = -1;
