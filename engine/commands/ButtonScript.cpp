@@ -3,7 +3,6 @@
 #include <type_traits>
 
 #include "engine/commands/ButtonObject.h"
-#include "engine/commands/ElementRange.h"
 #include "engine/commands/InputDevices.h"
 #include "engine/commands/InputMessages.h"
 #include "engine/commands/SpriteObject.h"
@@ -84,8 +83,12 @@ void ButtonScript::ResetButtons(ButtonObject& set) {
 }
 
 void ButtonScript::ReleaseButtons() {
-  if (!ResetElementRange<spt::ValueType::Button>(*this, GetIntArg(1))) {
+  const auto sets = ElementRangeArg<spt::ValueType::Button>(0, GetIntArg(1));
+  if (!sets) {
     FatalRuntimeError("%s", InputText(InputMessage::ReleaseNotButton).c_str());
+  }
+  for (auto* slot : *sets) {
+    if (slot != nullptr) slot->Reset();
   }
 }
 

@@ -174,12 +174,18 @@ void InputCommand::IsKeyDown(InputObject& input) {
   Answer(!Blocked() && AnyKey([&](int32_t key) { return input.keyboard.IsDownIfActive(key); }));
 }
 
-void InputCommand::IsKeyDownInClient(InputObject& input) {
-  Answer(!Blocked() && AnyKey([&](int32_t key) {
+bool InputCommand::AnyClientKey(InputObject& input, bool triggered) const {
+  return AnyKey([&](int32_t key) {
     bool wheel = false;
     if (TakeWheel(key, wheel)) return wheel;
-    return input.keyboard.IsDownIfActive(key) && InClient(input);
-  }));
+    const bool polled =
+        triggered ? input.keyboard.IsTriggeredIfActive(key) : input.keyboard.IsDownIfActive(key);
+    return polled && InClient(input);
+  });
+}
+
+void InputCommand::IsKeyDownInClient(InputObject& input) {
+  Answer(!Blocked() && AnyClientKey(input, /*triggered=*/false));
 }
 
 void InputCommand::IsJoystickDown(InputObject& input) {
@@ -207,11 +213,7 @@ void InputCommand::IsKeyTriggered(InputObject& input) {
 }
 
 void InputCommand::IsKeyTriggeredInClient(InputObject& input) {
-  Answer(!Blocked() && AnyKey([&](int32_t key) {
-    bool wheel = false;
-    if (TakeWheel(key, wheel)) return wheel;
-    return input.keyboard.IsTriggeredIfActive(key) && InClient(input);
-  }));
+  Answer(!Blocked() && AnyClientKey(input, /*triggered=*/true));
 }
 
 void InputCommand::IsJoystickTriggered(InputObject& input) {

@@ -39,6 +39,9 @@ class InputCommand final : public Command {
   // each polled: true when one answers.
   template <typename Poll>
   bool PollAll(InputObject& input, Poll&& poll) const;
+  // The keys of arguments 1 on, as AnyKey: the wheel codes read their flags, the others are
+  // polled (held, or triggered) and count only with the cursor in the client area.
+  bool AnyClientKey(InputObject& input, bool triggered) const;
   // A wait whose condition does not hold yet: runs the wait function, or sleeps one poll.
   void WaitStep(InputObject& input);
   // A wait while the input is blocked: stays, sleeping one poll.
