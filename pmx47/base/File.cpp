@@ -111,11 +111,8 @@ int32_t File::GetEntryCount(std::string_view archive) {
   return entryCount_;
 }
 
-bool File::SeekEntry(std::string_view archive, int32_t index) {
-  error.Set(0);
-  if (!OpenArchive(archive, false)) return Fail(ErrorCode::kOpenFailed);
+bool File::SeekInOpenArchive(int32_t index) {
   std::shared_ptr<const ArchiveIndex> directory = ArchiveIndex::Get(reader_.Host());
-  Close();
   entryCount_ = directory->StatedCount();
   if (index < 0 || index >= directory->StatedCount()) return Fail(ErrorCode::kAreaCheckError);
   const PackEntry* entry = directory->At(index);
@@ -124,11 +121,8 @@ bool File::SeekEntry(std::string_view archive, int32_t index) {
   return true;
 }
 
-bool File::FindEntry(std::string_view archive, std::string_view name) {
-  error.Set(0);
-  if (!OpenArchive(archive, false)) return Fail(ErrorCode::kOpenFailed);
+bool File::FindInOpenArchive(std::string_view name) {
   std::shared_ptr<const ArchiveIndex> directory = ArchiveIndex::Get(reader_.Host());
-  Close();
   entryCount_ = directory->StatedCount();
   int32_t found = directory->Find(name);
   if (found < 0) {
@@ -140,6 +134,31 @@ bool File::FindEntry(std::string_view archive, std::string_view name) {
   return true;
 }
 
+bool File::OpenForLookup(std::string_view archive) {
+  error.Set(0);
+  return OpenArchive(archive, false) || Fail(ErrorCode::kOpenFailed);
+}
+
+bool File::ReadOpenEntry(bool unpack) {
+  const bool loaded = ReadData(unpack);
+  Close();
+  return loaded;
+}
+
+bool File::SeekEntry(std::string_view archive, int32_t index) {
+  if (!OpenForLookup(archive)) return false;
+  const bool found = SeekInOpenArchive(index);
+  Close();
+  return found;
+}
+
+bool File::FindEntry(std::string_view archive, std::string_view name) {
+  if (!OpenForLookup(archive)) return false;
+  const bool found = FindInOpenArchive(name);
+  Close();
+  return found;
+}
+
 bool File::LoadFile(std::string_view path, bool unpack) {
   error.Set(0);
   if (!OpenArchive(path, false)) return Fail(ErrorCode::kOpenFailed);
@@ -147,9 +166,7 @@ bool File::LoadFile(std::string_view path, bool unpack) {
   if (size < 0 || size > kMaxUnpackedSize) return Fail(ErrorCode::kAreaCheckError);
   currentEntry_ = PackEntry();
   currentEntry_.size = static_cast<uint32_t>(size);
-  bool loaded = ReadData(unpack);
-  Close();
-  return loaded;
+  return ReadOpenEntry(unpack);
 }
 
 bool File::LoadEntry(std::string_view archive, const PackEntry& entry, bool unpack) {
@@ -157,19 +174,16 @@ bool File::LoadEntry(std::string_view archive, const PackEntry& entry, bool unpa
   PackEntry copy = entry;  // entry may be our own current entry
   if (!OpenArchive(archive, true)) return Fail(ErrorCode::kOpenFailed);
   currentEntry_ = copy;
-  bool loaded = ReadData(unpack);
-  Close();
-  return loaded;
+  return ReadOpenEntry(unpack);
 }
 
+// The archive is opened once for the lookup and the load.
 bool File::LoadByName(std::string_view archive, std::string_view name, bool unpack) {
-  if (!FindEntry(archive, name)) return false;
-  return LoadEntry(archive, currentEntry_, unpack);
+  return OpenForLookup(archive) && FindInOpenArchive(name) && ReadOpenEntry(unpack);
 }
 
 bool File::LoadByIndex(std::string_view archive, int32_t index, bool unpack) {
-  if (!SeekEntry(archive, index)) return false;
-  return LoadEntry(archive, currentEntry_, unpack);
+  return OpenForLookup(archive) && SeekInOpenArchive(index) && ReadOpenEntry(unpack);
 }
 
 bool File::Load(const LoadRequest& request) {

@@ -79,6 +79,14 @@ class File : public LzCompress {
  private:
   // Fails with code, dropping what the load had done.
   bool Fail(int32_t code);
+  // Clears the error and opens the archive; fails with kOpenFailed.
+  bool OpenForLookup(std::string_view archive);
+  // With the archive open: makes the entry of that index (or the first of that name) current,
+  // or fails as SeekEntry (FindEntry) does, closing the archive.
+  bool SeekInOpenArchive(int32_t index);
+  bool FindInOpenArchive(std::string_view name);
+  // Loads the current entry from the open archive and closes it.
+  bool ReadOpenEntry(bool unpack);
   void DropData();
 
   std::unique_ptr<uint8_t[]> data_;
