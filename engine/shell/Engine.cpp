@@ -272,7 +272,7 @@ bool Engine::LoadGlobalData() {
   rt.debugMode = data.debugMode != 0;
   rt.debugStepEnabled = true;
   TheTextSetting().characterNames = data.characterNames;
-  for (const auto& name : data.preloadScripts) rt.scripts.Load(name);
+  for (const std::string& file : data.PreloadFiles()) rt.scripts.Load(file);
   return true;
 }
 

@@ -46,8 +46,8 @@
 #include "engine/script/ShellHost.h"
 #include "engine/script/StatementState.h"
 #include "engine/shell/CommandClasses.h"
-#include "engine/shell/HeadlessWindow.h"
 #include "engine/shell/GameDataSource.h"
+#include "engine/shell/HeadlessWindow.h"
 #include "engine/shell/StartupConfig.h"
 #include "engine/shell/TextStartup.h"
 #include "engine/text/SkipMap.h"
@@ -178,12 +178,7 @@ bool LoadGlobals(const Options& o, ScriptSource& source) {
   rt.debugMode = data.debugMode != 0;
   rt.debugStepEnabled = rt.debugMode;
   TheTextSetting().characterNames = data.characterNames;
-  for (const auto& name : data.preloadScripts) {
-    std::string withEnding = name;
-    if (withEnding.size() < 4 || withEnding.compare(withEnding.size() - 4, 4, ".spt") != 0)
-      withEnding += ".spt";
-    rt.scripts.Load(withEnding);
-  }
+  for (const std::string& file : data.PreloadFiles()) rt.scripts.Load(file);
   return true;
 }
 

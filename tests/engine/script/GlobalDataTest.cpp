@@ -73,6 +73,15 @@ TEST(GlobalDataTest, SmallestFileIsTheDebugWordFifteenEmptyListsAndTwoCounts) {
   EXPECT_EQ(data.debugMode, 0);
 }
 
+// kvr and kvr-headless preload the same files: a name gets ".spt" only when it lacks the ending.
+TEST(GlobalDataTest, PreloadFilesEndInSpt) {
+  GlobalData data;
+  data.preloadScripts = {"start", "menu.spt", "OTHER.SPT", "part.sp", "spt", "a.spt.bak"};
+  EXPECT_EQ(data.PreloadFiles(),
+            (std::vector<std::string>{"start.spt", "menu.spt", "OTHER.SPT", "part.sp.spt",
+                                      "spt.spt", "a.spt.bak.spt"}));
+}
+
 // A damaged file fails with its reason and leaves no globals behind.
 TEST(GlobalDataTest, DamageFailsCleanly) {
   const auto out = kvr::tools::test::Assemble(".globaldata\nint score\n.characters \"a\", \"b\"\n");

@@ -14,10 +14,12 @@
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/video/RecordingDevice.h"
+#include "tests/tools/asm/AsmTestSupport.h"
 #include "tools/GlobalDataWriter.h"
 #include "tools/HostFiles.h"
 #include "tools/IconFileWriter.h"
 #include "tools/PackWriter.h"
+#include "tools/ScriptImageFile.h"
 #include "tools/StartupFileWriter.h"
 
 namespace ui = kvr::ui;
@@ -172,6 +174,17 @@ TEST(EngineStartupTest, FailureTable) {
       {"textures below 1024 pixels", [](GameFolder&) {}, 32,
        "ハードウェアが要求するテクスチャサイズを作成できません", -1, &SmallTextureDevice},
       {"no start script", [](GameFolder&) {}, 32, "開始スクリプトが指定されていません。", 0},
+      {"preloaded scripts named with and without their ending",
+       [](GameFolder& g) {
+         const auto out = kvr::tools::test::Assemble("int i\ni = 1\n");
+         ASSERT_TRUE(out);
+         const auto file = kvr::tools::ScriptImageFile::Script(out->script, false);
+         g.Put("data/extra.spt", file);
+         g.Put("data/other.SPT", file);
+         g.global.preloadScripts = {"extra", "other.SPT"};
+         g.Write();
+       },
+       32, "開始スクリプトが指定されていません。", 0},
       {"global data from the data archive, compressed",
        [](GameFolder& g) {
          kvr::tools::PackWriter pack;
