@@ -30,10 +30,7 @@ bool InsideImage(const Rect& r, int32_t width, int32_t height) {
 std::string UserPathOrExit(const std::string& name) {
   std::optional<std::string> path = UserFolderPath(TheSpriteDevices().UserFolder(), name);
   if (path) return *std::move(path);
-  if (name.find(':') != std::string::npos) {
-    FatalRuntimeError("%s", SpriteText(SpriteMessage::FullPath).c_str());
-  }
-  FatalRuntimeError(SpriteText(SpriteMessage::BadUserPath).c_str(), name.c_str());
+  ExitForUserFileName(name);
 }
 
 void ContinueOrExit(const std::string& text) {

@@ -18,10 +18,8 @@ enum class SpriteMessage {
   QuestionCaption,
   TargetWithoutTexture,
   NotLocked,
-  FullPath,
   BltToRenderTarget,
   BltEnlarges,
-  BadUserPath,      // %s name
   ShardFileFailed,  // %s name
   Count
 };

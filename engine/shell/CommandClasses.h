@@ -1,10 +1,16 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/ui/UiTypes.h"
+
+class GameSystem;
+class WindowControl;
 
 // What the command classes run on, as start-up (kvr) or the script-testing runner
 // (kvr-headless) made it. The devices themselves are reached through each class's own device
-// record (TheSpriteDevices()...), which the device objects fill when they are made.
+// record (TheSpriteDevices(), TheSystemDevices()...), which the device objects fill when they
+// are made.
 struct CommandClassSetup {
   // The drawing device was made in GDI mode: the sprite statements go to GdiSpriteCommand.
   bool gdiMode = false;
@@ -13,6 +19,16 @@ struct CommandClassSetup {
   kvr::ui::Hwnd mainWindow = 0;
   // Engine option 1: Direct3D-mode text is drawn with the atlas sprite font.
   bool spriteFont2 = false;
+  // The game's folders and data loaders (file, list, record and folder statements).
+  GameSystem* system = nullptr;
+  // The main window's control: its title, state and cursor mapping, and the target of the
+  // system statements' menu commands and dialog requests (null: those statements do without a
+  // window, and their dialogs are refused).
+  WindowControl* window = nullptr;
+  // Whether the display is windowed; windowed when unset.
+  std::function<bool()> isWindowed = {};
+  // Run option 0 of the start-up file: effects favour quality over speed.
+  bool effectQuality = false;
 };
 
 // Installs every command class in the interpreter's command table, each with its element

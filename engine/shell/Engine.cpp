@@ -10,6 +10,7 @@
 #include "engine/commands/KeyAssignPage.h"
 #include "engine/commands/MouseCursorCommand.h"
 #include "engine/commands/SpriteDevices.h"
+#include "engine/commands/SystemDevices.h"
 #include "engine/media/MediaMessages.h"
 #include "engine/media/MediaServices.h"
 #include "engine/script/BoxRequest.h"
@@ -121,7 +122,7 @@ Engine::Engine(ui::WindowSystem& windows, Settings settings)
       message_(
           *this, InputQueues::Main(),
           ShellFlags{&Runtime().runningFlag, &Runtime().closeRequest, &Runtime().pendingMenuCommand,
-                     &Runtime().pendingPopupCommand, &saveLoadMode_}),
+                     &Runtime().pendingPopupCommand, &TheSystemDevices().slotDialog.saveMode}),
       skipMap_(settings_.gameFolder),
       shellHost_(std::make_unique<WindowShellHost>(*this)),
       boxHost_(std::make_unique<WindowBoxHost>(*this)) {
@@ -149,6 +150,8 @@ Engine::~Engine() {
   // The message text outlives the engine: it lets go of the engine's skip map and voice folders.
   TheTextSetting().UseSkipMap(nullptr);
   TheTextSetting().voices = VoiceSources{};
+  // The statements' record points at this engine's window and game.
+  TheSystemDevices().Clear();
 }
 
 int Engine::Run() {
@@ -217,7 +220,11 @@ void Engine::StartUp() {
   ConnectInputDevices();
   InstallCommandClasses({.gdiMode = config_.IsGdiMode(),
                          .mainWindow = MainWindow(),
-                         .spriteFont2 = config_.UsesSpriteFont2()});
+                         .spriteFont2 = config_.UsesSpriteFont2(),
+                         .system = &gameSystem_,
+                         .window = &mainWindow_,
+                         .isWindowed = [this] { return IsWindowed(); },
+                         .effectQuality = config_.RunOption(0)});
 }
 
 bool Engine::InitializeSystem() {
@@ -536,6 +543,16 @@ void Engine::RequestCapture() {
   // The screenshot mark goes first: the script thread may serve the request at once.
   gameSystem_.captureRequest.screenshot = true;
   gameSystem_.captureRequest.requested = true;
+}
+
+void Engine::OpenSlotDialog(bool /*save*/) {
+  TheSystemDevices().slotDialog.Refuse();
+}
+
+void Engine::RunDialogRequest(uint32_t code, intptr_t argument) {
+  if ((code == kListChoiceDialog || code == kSelectFolder) && argument != 0) {
+    reinterpret_cast<DialogRequest*>(argument)->Refuse();
+  }
 }
 
 void Engine::LogSystemMessage(const std::string& text) {

@@ -111,6 +111,10 @@ class Engine final : public ShellServices {
   void OnCdNotify(intptr_t deviceId) override;
   void ApplicationActivated(bool active) override;
   void OnTimer(uint32_t id) override;
+  // No slot, list or folder dialog is built yet: a script's request for one is refused, so the
+  // statement waiting for it goes on with a runtime error instead of waiting forever.
+  void OpenSlotDialog(bool save) override;
+  void RunDialogRequest(uint32_t code, intptr_t argument) override;
 
  private:
   class WindowShellHost;
@@ -164,7 +168,6 @@ class Engine final : public ShellServices {
   RetryBoxHost retryBoxes_;
   kvr::ui::InstanceLock instanceLock_;
   ScriptThreadContext threadContext_;
-  std::atomic<bool> saveLoadMode_{false};
   bool fatal_ = false;
   bool shutDownDone_ = false;
   int exitCode_ = 0;

@@ -106,6 +106,7 @@ void GameSystem::FindDataCd() {
     finder.Close();
     if (found) {
       dataFolders.cdRoot = root + FolderName(0);
+      dataFolders.cdDriveRoot = root;
       return;
     }
   }

@@ -63,7 +63,8 @@ class GameSystem {
     std::vector<std::string> voicePackFolders;  // empty where the pack has an archive
     std::string screenshotFolder;
     std::string programFolder;
-    std::string cdRoot;  // empty without the game CD
+    std::string cdRoot;       // empty without the game CD
+    std::string cdDriveRoot;  // the root of the drive that holds the game CD
   };
 
   struct ArchivePaths {
@@ -188,6 +189,12 @@ class GameSystem {
   // a capture device the request is dropped, so nobody waits for it.
   void CapturePending();
 
+  // Engine option 5: the player's files go under the user-files folder.
+  bool UsesUserFolder() const { return startup.userFolderOption; }
+  // The user-data base: the user-files folder (the Documents folder joined with the start-up
+  // file's sub-path) when the user-folder option is set, else the program folder.
+  std::string UserBase() const;
+
   DataFolders dataFolders;
   ArchivePaths archivePaths;
   OverrideFolders overrideFolders;
@@ -207,9 +214,6 @@ class GameSystem {
   static bool LoadFrom(const Location& where, std::string_view name, const Loader& load);
   bool LoadVoiceFrom(std::string_view name, std::string_view archive,
                      std::string_view overrideFolder, const Loader& load) const;
-  // The user-data base: the user-files folder when the user-folder option is set, else the
-  // program folder.
-  std::string UserBase() const;
   // Shows a Retry/Cancel box with the message (UTF-8 source text, "%s" for the folder name);
   // true for Retry.
   bool AskForCd(std::string_view message, std::string_view name);

@@ -260,7 +260,9 @@ bool PrepareGame(const Options& o, Game& game) {
   input.menus = &game.menus;
   InstallCommandClasses({.gdiMode = gdiMode,
                          .mainWindow = window.MainWindow(),
-                         .spriteFont2 = game.config.UsesSpriteFont2()});
+                         .spriteFont2 = game.config.UsesSpriteFont2(),
+                         .system = &game.system,
+                         .effectQuality = game.config.RunOption(0)});
   return true;
 }
 

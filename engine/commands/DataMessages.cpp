@@ -1,0 +1,48 @@
+#include "engine/commands/DataMessages.h"
+
+#include <array>
+
+#include "platform/os/CodePage.h"
+#include "pmx47/base/TextUtil.h"
+
+namespace {
+
+constexpr std::array<const char*, static_cast<size_t>(DataMessage::Count)> kUtf8 = {
+    "フルパスを指定してはいけません",
+    "ユーザーフォルダの外を指すファイル名です[ %s ]",
+    "ファイルのデータタイプが違います",
+    "ファイル[ %s ]は読み込み用に開かれていません",
+    "ファイル[ %s ]のデータが足りないか壊れています",
+    "ファイル[ %s ]の書き込みに失敗しました",
+    "ファイル[ %s ]のロードに失敗しました",
+    "ファイル[ %s ]のセーブに失敗しました",
+    "ﾘｽﾄｽﾄﾘﾝｸﾞｵﾌﾞｼﾞｪｸﾄ以外の解放(内部ｴﾗｰ)",
+    "ﾚｸﾄﾘｽﾄｵﾌﾞｼﾞｪｸﾄ以外の解放(内部ｴﾗｰ)",
+    "ﾘｽﾄﾌｧｲﾙ%sのﾛｰﾄﾞに失敗しました",
+    "ﾘｽﾄﾌｧｲﾙの%d番目の[ %s ]のﾛｰﾄﾞに失敗しました",
+    "第２引数で指定されたスプライトはアニメーションではありません",
+    "フルスクリーンではSY_MWは機能しません。SY_"
+    "IIと組み合わせてウインドウにしてから実行してください",
+    "リスト選択ダイアログを開けません(このエンジンにはまだありません)",
+    "フォルダ選択ダイアログを開けません(このエンジンにはまだありません)",
+    "セーブ・ロードダイアログを開けません(このエンジンにはまだありません)",
+};
+
+}  // namespace
+
+const std::string& DataText(DataMessage id) {
+  static const auto texts = [] {
+    std::array<std::string, kUtf8.size()> out;
+    for (size_t i = 0; i < out.size(); ++i) out[i] = os::Utf8ToCp932Lossy(kUtf8[i]);
+    return out;
+  }();
+  return texts[static_cast<size_t>(id)];
+}
+
+std::string DataText(DataMessage id, const std::string& name) {
+  return FormatText(DataText(id).c_str(), name.c_str());
+}
+
+std::string DataText(DataMessage id, int number, const std::string& name) {
+  return FormatText(DataText(id).c_str(), number, name.c_str());
+}

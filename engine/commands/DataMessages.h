@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+// The message texts of the file, list, string, rectangle, system, timer and registry commands.
+// DataText gives each as engine text (Shift-JIS), converted once; the ones with printf directives
+// are formats of ours, never script text.
+enum class DataMessage {
+  FullPath,           // a user-file name with a drive or colon
+  OutsideUserFolder,  // %s name
+  DataTypeMismatch,   // a typed record of another type than the variable
+  NotOpenForReading,  // %s file name
+  DataDamaged,        // %s file name
+  WriteFailed,        // %s file name
+  FileLoadFailed,     // %s name
+  FileSaveFailed,     // %s name
+  ReleaseNotStringList,
+  ReleaseNotRectList,
+  RecordListLoadFailed,  // %s name
+  RecordListLineFailed,  // %d line, %s name
+  SpriteNotAnimation,
+  MinimizeInFullScreen,
+  ListDialogRefused,
+  FolderDialogRefused,
+  SlotDialogRefused,
+  Count
+};
+
+const std::string& DataText(DataMessage id);
+
+// The text of a message with one %s (or %d then %s) filled in.
+std::string DataText(DataMessage id, const std::string& name);
+std::string DataText(DataMessage id, int number, const std::string& name);

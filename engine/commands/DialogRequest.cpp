@@ -1,0 +1,34 @@
+#include "engine/commands/DialogRequest.h"
+
+DialogRequest::State DialogRequest::GetState() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+bool DialogRequest::IsBusy() const {
+  const State state = GetState();
+  return state == State::kPosted || state == State::kOpen;
+}
+
+bool DialogRequest::WaitUntilFinished(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(
+      lock, limit, [this] { return state_ == State::kClosed || state_ == State::kRefused; });
+}
+
+void DialogRequest::Move(State to) {
+  {
+    std::lock_guard lock(mutex_);
+    state_ = to;
+  }
+  changed_.notify_all();
+}
+
+void DialogRequest::Move(State from, State to) {
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != from) return;
+    state_ = to;
+  }
+  changed_.notify_all();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A dialog that a statement on the script thread asks the window thread for. The script thread
+// fills the request's fields, Posts it and sends the window request; the window thread answers
+// with Open when the dialog is shown and Close (after storing its answer in the fields) when it
+// has gone, or with Refuse when it has no such dialog. The script thread reads the answer once
+// the request has Finished (closed or refused), then Resets it. The state's lock orders the
+// field writes of each side before the other side's reads.
+class DialogRequest {
+ public:
+  enum class State { kIdle, kPosted, kOpen, kClosed, kRefused };
+
+  DialogRequest() = default;
+  DialogRequest(const DialogRequest&) = delete;
+  DialogRequest& operator=(const DialogRequest&) = delete;
+
+  State GetState() const;
+  bool IsBusy() const;
+  bool IsRefused() const { return GetState() == State::kRefused; }
+
+  // Script thread.
+  void Post() { Move(State::kPosted); }
+  void Reset() { Move(State::kIdle); }
+  // Waits until the request has finished or the time is up; true when it has finished.
+  bool WaitUntilFinished(std::chrono::milliseconds limit);
+
+  // Window thread. Open and Refuse act only on a posted request, Close only on an open one, so a
+  // dialog the player opened from the menu leaves the script's request alone.
+  void Open() { Move(State::kPosted, State::kOpen); }
+  void Close() { Move(State::kOpen, State::kClosed); }
+  void Refuse() { Move(State::kPosted, State::kRefused); }
+
+ private:
+  void Move(State to);
+  void Move(State from, State to);
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  State state_ = State::kIdle;
+};
+
+// The list-choice dialog (window request 16): the strings to choose from and the caption; the
+// answer is the chosen index, -1 for none.
+struct ListDialogRequest : DialogRequest {
+  std::vector<std::string> items;
+  std::string caption;
+  int32_t chosenIndex = -1;
+};
+
+// The folder dialog (window request 17): its title and the folder it starts in; the answer is the
+// chosen folder and whether one was chosen.
+struct FolderDialogRequest : DialogRequest {
+  std::string title;
+  std::string initialFolder;
+  std::string chosenPath;
+  bool chosen = false;
+};
+
+// The save and load slot dialog (menu commands 100 and 101): the mode it last ran in and the slot
+// the player chose there (-1 for none, and again once a statement has read it).
+struct SlotDialogRequest : DialogRequest {
+  std::atomic<bool> saveMode{false};
+  std::atomic<int32_t> selectedSlot{-1};
+};

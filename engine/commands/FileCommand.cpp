@@ -1,0 +1,187 @@
+#include "engine/commands/FileCommand.h"
+
+#include <algorithm>
+
+#include "engine/commands/ArgumentElements.h"
+#include "engine/commands/DataMessages.h"
+#include "engine/commands/FileObject.h"
+#include "engine/commands/SystemDevices.h"
+#include "engine/commands/TypedData.h"
+#include "engine/commands/UserFolderPath.h"
+#include "engine/script/RuntimeError.h"
+#include "engine/script/ScriptRuntime.h"
+#include "platform/os/FileSystem.h"
+#include "pmx47/base/GameSystem.h"
+#include "pmx47/base/TextFile.h"
+
+namespace {
+
+StateRecord& Results() {
+  return Runtime().stateStack.current;
+}
+
+// A runtime error that the player may continue past; otherwise the engine ends.
+void ContinueAfter(const std::string& text) {
+  if (!ReportRuntimeErrorText(text)) FatalExit();
+}
+
+// Reads or writes one typed record through the argument's elements.
+class RecordTransfer {
+ public:
+  RecordTransfer(const ArgumentValue* variable, int32_t count)
+      : variable_(variable), count_(count) {}
+
+  void Write(std::vector<uint8_t>& out) const {
+    Visit([&]<spt::ValueType VT>(const ArgumentElements<VT>& elements) {
+      typeddata::AppendRecord<VT>(out, elements.Span());
+      return typeddata::ReadResult::kRead;
+    });
+  }
+  typeddata::ReadResult Read(ByteCursor& in) const {
+    return Visit([&]<spt::ValueType VT>(const ArgumentElements<VT>& elements) {
+      return typeddata::ReadRecord<VT>(in, elements.Span());
+    });
+  }
+
+ private:
+  template <typename F>
+  typeddata::ReadResult Visit(F&& f) const {
+    if (variable_ == nullptr || variable_->Type() < 0) return typeddata::ReadResult::kRead;
+    const auto type = static_cast<spt::ValueType>(variable_->Type());
+    return VisitValueType(type, [&]<spt::ValueType VT>() {
+      const ArgumentElements<VT> elements(variable_, count_);
+      return f.template operator()<VT>(elements);
+    });
+  }
+
+  const ArgumentValue* variable_;
+  int32_t count_;
+};
+
+}  // namespace
+
+const StatementHandlers<FileCommand>& FileCommand::Handlers() {
+  static constexpr auto kTable = [] {
+    StatementHandlers<FileCommand> table(spt::CommandClass::File);
+#define KVR_STATEMENT(opcode, name, handler, ...) table.Bind<&FileCommand::handler>(opcode);
+#include "engine/script/statements/File.def"
+#undef KVR_STATEMENT
+    return table;
+  }();
+  return kTable;
+}
+
+ExecuteResult FileCommand::Execute(Script& s) {
+  return Handlers().Run(*this, s);
+}
+
+FileObject* FileCommand::FileArg() const {
+  auto* slot = GetElementArg<spt::ValueType::File>(0);
+  return slot != nullptr ? slot->As<FileObject>() : nullptr;
+}
+
+std::string FileCommand::PathOf(const std::string& name) {
+  return UserFilePathOrExit(TheSystemDevices().system, name);
+}
+
+void FileCommand::OpenForRead() {
+  FileObject* file = FileArg();
+  const std::string path = PathOf(script->FormatString(1));
+  Results().resultStatus = file != nullptr && file->OpenRead(path);
+}
+
+void FileCommand::OpenForWrite() {
+  FileObject* file = FileArg();
+  const std::string path = PathOf(script->FormatString(1));
+  Results().resultStatus = file != nullptr && file->OpenWrite(path);
+}
+
+void FileCommand::ReadData() {
+  FileObject* file = FileArg();
+  ByteCursor* input = file != nullptr ? file->Input() : nullptr;
+  if (input == nullptr) {
+    const std::string name = file != nullptr ? file->Path() : std::string();
+    return ContinueAfter(DataText(DataMessage::NotOpenForReading, name));
+  }
+  switch (RecordTransfer(Arg(1), GetIntArg(2)).Read(*input)) {
+    case typeddata::ReadResult::kRead:
+      return;
+    case typeddata::ReadResult::kOtherType:
+      LogRuntimeDetail(file->Path(), "the record is of another type than the variable");
+      FatalRuntimeError("%s", DataText(DataMessage::DataTypeMismatch).c_str());
+    case typeddata::ReadResult::kDamaged:
+      LogRuntimeDetail(file->Path(),
+                       "the data ends early or a count does not fit it; the "
+                       "variable is unchanged");
+      return ContinueAfter(DataText(DataMessage::DataDamaged, file->Path()));
+  }
+}
+
+void FileCommand::WriteData() {
+  FileObject* file = FileArg();
+  std::vector<uint8_t>* output = file != nullptr ? file->Output() : nullptr;
+  if (output == nullptr) return;
+  RecordTransfer(Arg(1), GetIntArg(2)).Write(*output);
+}
+
+void FileCommand::CloseFile() {
+  FileObject* file = FileArg();
+  if (file == nullptr) return;
+  const bool writing = file->GetMode() == FileObject::Mode::kWrite;
+  const std::string path = file->Path();
+  if (file->Close() || !writing) return;
+  LogRuntimeDetail(path, "the written data could not be stored; the file is unchanged");
+  ContinueAfter(DataText(DataMessage::WriteFailed, path));
+}
+
+void FileCommand::GetFileTime() {
+  FileObject* file = FileArg();
+  os::SystemTime time;
+  if (file != nullptr && file->GetLastWriteTime(&time)) StoreDateTime(Arg(1), time);
+}
+
+void FileCommand::GetFileSize() {
+  FileObject* file = FileArg();
+  Results().resultInt =
+      file != nullptr ? static_cast<int32_t>(std::min<int64_t>(file->Size(), INT32_MAX)) : -1;
+}
+
+void FileCommand::RemoveFile() {
+  const std::string path = PathOf(GetStringArg(0));
+  // A missing file is no error.
+  (void)os::FileSystem::RemoveFile(path);
+}
+
+void FileCommand::FileExists() {
+  GameSystem* system = TheSystemDevices().system;
+  Results().resultStatus = system != nullptr && system->DataFileExists(GetStringArg(0));
+}
+
+// The destination is replaced only once the source has been read whole, through a temporary
+// file: a missing source or a failed write leaves it as it was.
+void FileCommand::CopyFileTo() {
+  const std::string source = PathOf(GetStringArg(0));
+  const std::string destination = PathOf(GetStringArg(1));
+  if (os::FileSystem::DirectoryExists(source) || os::FileSystem::DirectoryExists(destination)) {
+    return;
+  }
+  std::string bytes;
+  if (!ReadBinaryFile(source, bytes, FileObject::kMaxReadBytes)) {
+    LogRuntimeDetail(source, "cannot be read; nothing copied");
+    return;
+  }
+  if (!WriteFileAtomically(destination, bytes)) {
+    LogRuntimeDetail(destination, "cannot be written; nothing copied");
+  }
+}
+
+namespace {
+
+FileCommand gFileCommand;
+
+}  // namespace
+
+void InstallFileCommand() {
+  RegisterObjectFactory(spt::ValueType::File, [] { return std::make_unique<FileObject>(); });
+  Runtime().SetCommand(static_cast<int>(spt::CommandClass::File), &gFileCommand);
+}

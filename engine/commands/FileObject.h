@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/script/ScriptObject.h"
+#include "platform/os/HostFile.h"
+#include "pmx47/base/ByteCursor.h"
+
+// The element of the File value type: one script file, open for reading, open for writing, or
+// closed; opening one side closes the other. The typed data records (FileCommand) and the
+// backlog go through it.
+//
+// Reading takes the whole file in at once, so every read is bounded by the bytes it holds.
+// Writing collects the bytes and lands them when the file is closed (or the element is reset or
+// destroyed) through a temporary file renamed into place: a crash or a full disk never leaves
+// half a file, and the old file stays until the new one is whole.
+class FileObject final : public ScriptObject {
+ public:
+  enum class Mode : int32_t { kClosed = 0, kRead = 1, kWrite = 2 };
+
+  // Files longer than this are not read (no script data file comes near it).
+  static constexpr int64_t kMaxReadBytes = int64_t{1} << 30;
+
+  FileObject() = default;
+  ~FileObject() override;
+  FileObject(const FileObject&) = delete;
+  FileObject& operator=(const FileObject&) = delete;
+
+  // Opens an existing file (a game path) and reads it; false, closed, when it cannot be read.
+  [[nodiscard]] bool OpenRead(std::string_view path);
+  // Opens a file to be created or replaced; false, closed, when its folder does not exist or a
+  // folder has its name. Nothing reaches the disk before Close.
+  [[nodiscard]] bool OpenWrite(std::string_view path);
+  // Closes the open side; a write side lands its bytes first. False when nothing was open or the
+  // bytes could not be written (the old file is then as it was).
+  bool Close();
+  // A reset closes the file; a write that fails there is reported on stderr.
+  void Reset() override;
+
+  Mode GetMode() const { return mode_; }
+  // The game path given when the file was opened (empty when closed).
+  const std::string& Path() const { return path_; }
+  // The size of the file open for reading, or of the bytes written so far; -1 when closed.
+  int64_t Size() const;
+  // The last-write time of the file open for reading, as local time; false otherwise.
+  [[nodiscard]] bool GetLastWriteTime(os::SystemTime* out) const;
+
+  // The bytes of the file open for reading not read yet; null unless open for reading.
+  ByteCursor* Input() { return input_ ? &*input_ : nullptr; }
+  // The bytes to be written; null unless open for writing.
+  std::vector<uint8_t>* Output() { return mode_ == Mode::kWrite ? &bytes_ : nullptr; }
+
+ private:
+  Mode mode_ = Mode::kClosed;
+  std::string path_;
+  std::string hostPath_;
+  std::vector<uint8_t> bytes_;
+  std::optional<ByteCursor> input_;
+  os::FileTimeValue lastWrite_;
+};
