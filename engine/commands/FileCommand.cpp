@@ -99,10 +99,7 @@ void FileCommand::OpenForWrite() {
 void FileCommand::ReadData() {
   FileObject* file = FileArg();
   ByteCursor* input = file != nullptr ? file->Input() : nullptr;
-  if (input == nullptr) {
-    const std::string name = file != nullptr ? file->Path() : std::string();
-    return ContinueAfter(DataText(DataMessage::NotOpenForReading, name));
-  }
+  if (input == nullptr) return ContinueAfter(DataText(DataMessage::NotOpenForReading));
   switch (RecordTransfer(Arg(1), GetIntArg(2)).Read(*input)) {
     case typeddata::ReadResult::kRead:
       return;
