@@ -130,6 +130,42 @@ TEST_F(KvrHeadlessTest, FatalErrorWritesTheReportAndExitsWith255) {
                                  "スクリプト名:main.spt\r\nライン:41\r\n"));
 }
 
+// The data, string, list, registry and timer statements are installed in kvr-headless too: a
+// script saves a typed data file and a registry value and reads both back.
+TEST_F(KvrHeadlessTest, DataStatementsRunWithoutAWindow) {
+  Assemble("main.spt", R"(file f
+int back[2], n
+stringlist names
+timer t
+cells[0][0] = 12
+cells[0][1] = 34
+word = "保存"
+Timer.StartTimer(t)
+String.MakeFolder("saves")
+File.OpenForWrite(f, "saves\\%s.dat", "one")
+File.WriteData(f, cells, 2)
+File.WriteData(f, word, 1)
+File.CloseFile(f)
+word = ""
+File.OpenForRead(f, "saves\\one.dat")
+File.ReadData(f, back, 2)
+File.ReadData(f, word, 1)
+File.CloseFile(f)
+Registry.CreateRegistryKey(1, "Software\\kvr-headless-test")
+Registry.WriteRegistryValue("count", back[1], 1)
+Registry.ReadRegistryValue("count", n, 1)
+ListString.AddListString(names, string(String.FullWidthInt(n)))
+ListString.SaveList(names, "names.lst")
+total = back[0] * 100 + n + int(Timer.GetElapsed(t)) * 0
+return total
+)");
+  EXPECT_EQ(Run("--dump-globals " + game.string() + " main.spt"), 1234 & 0xFF) << log;
+  EXPECT_NE(output.find("total[0]=1234"), std::string::npos) << output;
+  EXPECT_NE(output.find("word[0]=保存"), std::string::npos) << output;
+  EXPECT_EQ(fs::file_size(game / "saves" / "one.dat"), 4u + 8u + 4u + 4u + 4u);
+  EXPECT_EQ(Read(game / "names.lst"), os::Utf8ToCp932Lossy("３４"));
+}
+
 // Sprite statements draw on the offscreen device of the mode the start-up file asks for; the
 // presented frames are written as the engine writes them and the globals read back.
 class KvrHeadlessSpriteTest : public KvrHeadlessTest, public ::testing::WithParamInterface<bool> {

@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/os/CodePage.h"
+#include "platform/os/FileRegistryStore.h"
 #include "platform/video/PictureDecoder.h"
 
 extern char** environ;
@@ -227,6 +230,17 @@ TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
       EXPECT_TRUE(ruby) << "no ruby above the seventh and eighth characters";
     }
   }
+  // The play count went to the registry (this test's own store, which starts empty) and, with a
+  // name, to a typed data file of the user folder: an Int record and a String record.
+  os::FileRegistryStore registry(os::FileRegistryStore::DefaultPath());
+  const auto plays =
+      registry.GetValue(os::RegistryRoot::CurrentUser, "Software\\KVR Demo", "plays");
+  ASSERT_TRUE(plays);
+  EXPECT_EQ(plays->data, (std::vector<uint8_t>{1, 0, 0, 0}));
+  std::ifstream file(game / "save" / "demo.dat", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_EQ(bytes, std::string("\0\0\0\0\1\0\0\0\3\0\0\0\4\0\0\0", 16) +
+                       os::Utf8ToCp932Lossy("デモ"));
   fs::remove_all(run);
 }
 
