@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/os/CodePage.h"
+#include "engine/commands/EngineTexts.h"
 #include "pmx47/base/TextUtil.h"
 
 namespace {
@@ -31,11 +31,7 @@ constexpr std::array<const char*, static_cast<size_t>(DataMessage::Count)> kUtf8
 }  // namespace
 
 const std::string& DataText(DataMessage id) {
-  static const auto texts = [] {
-    std::array<std::string, kUtf8.size()> out;
-    for (size_t i = 0; i < out.size(); ++i) out[i] = os::Utf8ToCp932Lossy(kUtf8[i]);
-    return out;
-  }();
+  static const EngineTexts texts(kUtf8);
   return texts[static_cast<size_t>(id)];
 }
 

@@ -5,6 +5,7 @@
 #include "engine/commands/ArgumentElements.h"
 #include "engine/commands/DataMessages.h"
 #include "engine/commands/FileObject.h"
+#include "engine/commands/StatementResults.h"
 #include "engine/commands/SystemDevices.h"
 #include "engine/commands/TypedData.h"
 #include "engine/commands/UserFolderPath.h"
@@ -16,14 +17,8 @@
 
 namespace {
 
-StateRecord& Results() {
-  return Runtime().stateStack.current;
-}
-
-// A runtime error that the player may continue past; otherwise the engine ends.
-void ContinueAfter(const std::string& text) {
-  if (!ReportRuntimeErrorText(text)) FatalExit();
-}
+using statement::ContinueAfter;
+using statement::Results;
 
 // Reads or writes one typed record through the argument's elements.
 class RecordTransfer {

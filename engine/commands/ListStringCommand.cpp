@@ -3,6 +3,7 @@
 #include "engine/commands/DataMessages.h"
 #include "engine/commands/ElementHandlers.h"
 #include "engine/commands/ReleaseElements.h"
+#include "engine/commands/StatementResults.h"
 #include "engine/commands/SystemDevices.h"
 #include "engine/commands/UserFolderPath.h"
 #include "engine/script/RuntimeError.h"
@@ -12,9 +13,7 @@
 
 namespace {
 
-StateRecord& Results() {
-  return Runtime().stateStack.current;
-}
+using statement::Results;
 
 // The list file form that SaveList writes: the strings joined by CR LF, with no line end after
 // the last one.

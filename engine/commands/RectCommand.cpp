@@ -1,15 +1,10 @@
 #include "engine/commands/RectCommand.h"
 
 #include "engine/commands/ElementHandlers.h"
+#include "engine/commands/StatementResults.h"
 #include "engine/script/ScriptRuntime.h"
 
-namespace {
-
-StateRecord& Results() {
-  return Runtime().stateStack.current;
-}
-
-}  // namespace
+using statement::Results;
 
 const StatementHandlers<RectCommand>& RectCommand::Handlers() {
   using Binder = ElementHandlers<RectCommand, spt::ValueType::Rect>;

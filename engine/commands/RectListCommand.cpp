@@ -6,19 +6,14 @@
 #include "engine/commands/ElementHandlers.h"
 #include "engine/commands/ReleaseElements.h"
 #include "engine/commands/SpriteObject.h"
+#include "engine/commands/StatementResults.h"
 #include "engine/commands/SystemDevices.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptRuntime.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/window/WindowControl.h"
 
-namespace {
-
-StateRecord& Results() {
-  return Runtime().stateStack.current;
-}
-
-}  // namespace
+using statement::Results;
 
 const StatementHandlers<RectListCommand>& RectListCommand::Handlers() {
   using Binder = ElementHandlers<RectListCommand, spt::ValueType::RectList>;

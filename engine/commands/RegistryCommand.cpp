@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/commands/ArgumentElements.h"
+#include "engine/commands/StatementResults.h"
 #include "engine/commands/SystemDevices.h"
 #include "engine/commands/TypedData.h"
 #include "engine/script/ScriptRuntime.h"
@@ -11,11 +12,9 @@
 
 namespace {
 
-constexpr int32_t kRootCount = 4;
+using statement::Results;
 
-StateRecord& Results() {
-  return Runtime().stateStack.current;
-}
+constexpr int32_t kRootCount = 4;
 
 // The value types kept as binary values, element by element.
 template <spt::ValueType VT>

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/os/CodePage.h"
+#include "engine/commands/EngineTexts.h"
 
 namespace {
 
@@ -28,10 +28,6 @@ constexpr std::array<const char*, static_cast<size_t>(SpriteMessage::Count)> kUt
 }  // namespace
 
 const std::string& SpriteText(SpriteMessage id) {
-  static const auto texts = [] {
-    std::array<std::string, kUtf8.size()> out;
-    for (size_t i = 0; i < out.size(); ++i) out[i] = os::Utf8ToCp932Lossy(kUtf8[i]);
-    return out;
-  }();
+  static const EngineTexts texts(kUtf8);
   return texts[static_cast<size_t>(id)];
 }

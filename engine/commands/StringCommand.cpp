@@ -7,6 +7,7 @@
 
 #include "engine/commands/ElementHandlers.h"
 #include "engine/commands/PathText.h"
+#include "engine/commands/StatementResults.h"
 #include "engine/commands/SystemDevices.h"
 #include "engine/commands/UserFolderPath.h"
 #include "engine/script/RuntimeError.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-StateRecord& Results() {
-  return Runtime().stateStack.current;
-}
+using statement::Results;
 
 // "０" to "９" and "．" in Shift-JIS, two bytes each.
 const std::string& FullWidthDigits() {

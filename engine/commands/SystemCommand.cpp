@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/commands/DataMessages.h"
+#include "engine/commands/StatementResults.h"
 #include "engine/commands/SystemDevices.h"
 #include "engine/script/MainWindowRequest.h"
 #include "engine/script/RuntimeError.h"
@@ -16,6 +17,9 @@
 
 namespace {
 
+using statement::ContinueAfter;
+using statement::Results;
+
 // How long one run of a waiting dialog statement waits before it shows the frame again.
 constexpr std::chrono::milliseconds kDialogPoll{100};
 
@@ -24,17 +28,8 @@ constexpr std::chrono::milliseconds kDialogPoll{100};
 constexpr uint32_t kSystemDialogCommands[] = {404, 405, 406, 409, 800, 100, 101};
 constexpr int32_t kFirstSlotEntry = 5;
 
-StateRecord& Results() {
-  return Runtime().stateStack.current;
-}
-
 SystemDevices& Devices() {
   return TheSystemDevices();
-}
-
-// A runtime error that the player may continue past; otherwise the engine ends.
-void ContinueAfter(const std::string& text) {
-  if (!ReportRuntimeErrorText(text)) FatalExit();
 }
 
 // Posts a dialog's window request with its record to the main window; false without one.

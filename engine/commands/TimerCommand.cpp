@@ -3,15 +3,10 @@
 #include <cmath>
 
 #include "engine/commands/ElementHandlers.h"
+#include "engine/commands/StatementResults.h"
 #include "engine/script/ScriptRuntime.h"
 
-namespace {
-
-StateRecord& Results() {
-  return Runtime().stateStack.current;
-}
-
-}  // namespace
+using statement::Results;
 
 uint32_t ElapsedTicks(int32_t start, int32_t now) {
   return static_cast<uint32_t>(now) - static_cast<uint32_t>(start);

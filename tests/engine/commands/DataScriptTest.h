@@ -95,10 +95,15 @@ class DataScriptTest : public AssembledScriptTest {
     ASSERT_TRUE(kvr::tools::HostFiles::WriteText((folder / name).string(), text)) << name;
   }
 
-  // The text of the runtime-error report of a death test's child.
-  std::string ErrorReport() const {
+  // The statements end the engine (in a death test's child) with a runtime error whose report
+  // holds the message.
+  void ExpectFatal(const std::string& statements, const std::string& message) {
+    SCOPED_TRACE(statements);
+    std::filesystem::remove_all(folder / "Debug");
+    EXPECT_EXIT(Run(statements + "\n"), ::testing::ExitedWithCode(255), "");
     std::ifstream report(folder / "Debug" / "err.txt", std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(report)), {});
+    const std::string text((std::istreambuf_iterator<char>(report)), {});
+    EXPECT_NE(text.find(message), std::string::npos) << Utf8(text);
   }
   // Whether some answered box says the text (UTF-8).
   bool BoxSaid(const char* utf8) {

@@ -236,9 +236,8 @@ TEST_F(FileCommandDeathTest, ARecordOfAnotherTypeEndsTheEngine) {
     out.Int32(1);
     return out.Take();
   }());
-  EXPECT_EXIT(Run("File.OpenForRead(fl, \"int.dat\")\nFile.ReadData(fl, f, 1)\n"),
-              ::testing::ExitedWithCode(255), "");
-  EXPECT_NE(ErrorReport().find(DataText(DataMessage::DataTypeMismatch)), std::string::npos);
+  ExpectFatal("File.OpenForRead(fl, \"int.dat\")\nFile.ReadData(fl, f, 1)",
+              DataText(DataMessage::DataTypeMismatch));
 }
 
 TEST_F(FileCommandTest, WritesLandWhenTheFileIsClosedAndNotBefore) {
@@ -417,12 +416,8 @@ TEST_F(FileCommandDeathTest, NamesThatLeaveTheFolderEndTheEngine) {
       {"ListString.SaveList(sl, \"C:\\\\list.txt\")", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.statement);
-    fs::remove_all(folder / "Debug");
-    EXPECT_EXIT(Run(std::string(c.statement) + "\n"), ::testing::ExitedWithCode(255), "");
-    const std::string expected = c.fullPath ? DataText(DataMessage::FullPath)
-                                            : Sjis("ユーザーフォルダの外を指すファイル名です");
-    EXPECT_NE(ErrorReport().find(expected), std::string::npos);
+    ExpectFatal(c.statement, c.fullPath ? DataText(DataMessage::FullPath)
+                                        : Sjis("ユーザーフォルダの外を指すファイル名です"));
   }
 }
 

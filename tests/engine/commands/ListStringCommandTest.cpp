@@ -132,12 +132,7 @@ TEST_F(ListStringCommandDeathTest, FailuresEndTheEngine) {
       {"ListString.AddListString(sl, \"a\")\nListString.SetListString(sl, \"b\", 1)",
        Sjis("番目の引数は設定範囲を超えています")},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.statement);
-    fs::remove_all(folder / "Debug");
-    EXPECT_EXIT(Run(std::string(c.statement) + "\n"), ::testing::ExitedWithCode(255), "");
-    EXPECT_NE(ErrorReport().find(c.message), std::string::npos);
-  }
+  for (const Case& c : cases) ExpectFatal(c.statement, c.message);
 }
 
 TEST_F(ListStringCommandTest, StatementsWithoutAHandlerAnswerUnhandled) {

@@ -160,12 +160,7 @@ TEST_F(RectCommandDeathTest, FailuresEndTheEngine) {
        Sjis("番目の引数は設定範囲を超えています")},
       {"RectList.RectsFromFrames(rl, sp, 0, 0)", DataText(DataMessage::SpriteNotAnimation)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.statement);
-    fs::remove_all(folder / "Debug");
-    EXPECT_EXIT(Run(std::string(c.statement) + "\n"), ::testing::ExitedWithCode(255), "");
-    EXPECT_NE(ErrorReport().find(c.message), std::string::npos);
-  }
+  for (const Case& c : cases) ExpectFatal(c.statement, c.message);
 }
 
 // The cursor in the main window's scaled client coordinates, while the window is in front.

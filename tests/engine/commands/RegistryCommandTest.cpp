@@ -108,8 +108,7 @@ return)",
 }
 
 TEST_F(RegistryCommandDeathTest, RootsOutsideTheTableEndTheEngine) {
-  EXPECT_EXIT(Run("Registry.CreateRegistryKey(4, \"K\")\n"), ::testing::ExitedWithCode(255), "");
-  EXPECT_NE(ErrorReport().find(Sjis("番目の引数は設定範囲を超えています")), std::string::npos);
+  ExpectFatal("Registry.CreateRegistryKey(4, \"K\")", Sjis("番目の引数は設定範囲を超えています"));
 }
 
 TEST_F(RegistryCommandTest, StatementsWithoutAHandlerAnswerUnhandled) {
