@@ -27,6 +27,7 @@
 #include "platform/os/MemoryRegistryStore.h"
 #include "pmx47/base/GameSystem.h"
 #include "tests/engine/script/AssembledScriptTest.h"
+#include "tests/support/DeathMessage.h"
 #include "tools/HostFiles.h"
 
 class DataScriptTest : public AssembledScriptTest {
@@ -95,12 +96,14 @@ class DataScriptTest : public AssembledScriptTest {
     ASSERT_TRUE(kvr::tools::HostFiles::WriteText((folder / name).string(), text)) << name;
   }
 
-  // The statements end the engine (in a death test's child) with a runtime error whose report
-  // holds the message.
+  // The statements end the engine (in a death test's child) with the runtime error of the
+  // message (Shift-JIS), printed and written to the report.
   void ExpectFatal(const std::string& statements, const std::string& message) {
     SCOPED_TRACE(statements);
     std::filesystem::remove_all(folder / "Debug");
-    EXPECT_EXIT(Run(statements + "\n"), ::testing::ExitedWithCode(255), "");
+    const std::string firstLine = Utf8(message.substr(0, message.find('\n')));
+    EXPECT_EXIT(Run(statements + "\n"), ::testing::ExitedWithCode(255),
+                RuntimeErrorFired(firstLine));
     std::ifstream report(folder / "Debug" / "err.txt", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(report)), {});
     EXPECT_NE(text.find(message), std::string::npos) << Utf8(text);

@@ -417,7 +417,7 @@ TEST_F(FileCommandDeathTest, NamesThatLeaveTheFolderEndTheEngine) {
   };
   for (const Case& c : cases) {
     ExpectFatal(c.statement, c.fullPath ? DataText(DataMessage::FullPath)
-                                        : Sjis("ユーザーフォルダの外を指すファイル名です"));
+                                        : Sjis("ユーザーフォルダの外を指すファイル名です[ "));
   }
 }
 

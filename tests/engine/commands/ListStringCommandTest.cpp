@@ -128,9 +128,9 @@ TEST_F(ListStringCommandDeathTest, FailuresEndTheEngine) {
       {"ListString.SaveList(sl, \"no/folder/x.lst\")",
        DataText(DataMessage::FileSaveFailed, "no/folder/x.lst")},
       {"ListString.ReleaseLists(i, 0)", DataText(DataMessage::ReleaseNotStringList)},
-      {"ListString.EraseListString(sl, 0)", Sjis("番目の引数は設定範囲を超えています")},
+      {"ListString.EraseListString(sl, 0)", Sjis("2 番目の引数は設定範囲を超えています")},
       {"ListString.AddListString(sl, \"a\")\nListString.SetListString(sl, \"b\", 1)",
-       Sjis("番目の引数は設定範囲を超えています")},
+       Sjis("3 番目の引数は設定範囲を超えています")},
   };
   for (const Case& c : cases) ExpectFatal(c.statement, c.message);
 }

@@ -155,9 +155,9 @@ TEST_F(RectCommandDeathTest, FailuresEndTheEngine) {
       {"RectList.LoadRectRecordList(rla[0], \"bad.lst\")",
        DataText(DataMessage::RecordListLineFailed, 1, "missing.rec")},
       {"RectList.ReleaseRectLists(rc, 0)", DataText(DataMessage::ReleaseNotRectList)},
-      {"RectList.EraseRect(rl, 0)", Sjis("番目の引数は設定範囲を超えています")},
+      {"RectList.EraseRect(rl, 0)", Sjis("2 番目の引数は設定範囲を超えています")},
       {"RectList.AddRect(rl, 0, 0, 1, 1)\nRectList.GetListRect(rl, -1, i, i, i, i)",
-       Sjis("番目の引数は設定範囲を超えています")},
+       Sjis("2 番目の引数は設定範囲を超えています")},
       {"RectList.RectsFromFrames(rl, sp, 0, 0)", DataText(DataMessage::SpriteNotAnimation)},
   };
   for (const Case& c : cases) ExpectFatal(c.statement, c.message);

@@ -108,7 +108,7 @@ return)",
 }
 
 TEST_F(RegistryCommandDeathTest, RootsOutsideTheTableEndTheEngine) {
-  ExpectFatal("Registry.CreateRegistryKey(4, \"K\")", Sjis("番目の引数は設定範囲を超えています"));
+  ExpectFatal("Registry.CreateRegistryKey(4, \"K\")", Sjis("1 番目の引数は設定範囲を超えています"));
 }
 
 TEST_F(RegistryCommandTest, StatementsWithoutAHandlerAnswerUnhandled) {
