@@ -240,10 +240,6 @@ class SystemDialogTest : public SystemCommandTest {
 TEST_F(SystemDialogTest, DialogsServedByTheWindowThreadAnswerTheStatement) {
   SystemDevices& devices = TheSystemDevices();
   devices.mainWindow = &window_;
-  devices.postDialog = [this](SystemDevices::Dialog dialog, DialogRequest& request) {
-    const uint32_t code = dialog == SystemDevices::Dialog::kListChoice ? 16 : 17;
-    return window_.PostMessage(ui::WM_USER, code, reinterpret_cast<intptr_t>(&request));
-  };
   EXPECT_EQ(RunBesideTheWindow(R"(
 System.OpenSystemDialog(0)
 System.OpenSystemDialog(4)
