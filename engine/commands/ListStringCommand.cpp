@@ -2,7 +2,6 @@
 
 #include "engine/commands/DataMessages.h"
 #include "engine/commands/ElementHandlers.h"
-#include "engine/commands/ReleaseElements.h"
 #include "engine/commands/StatementResults.h"
 #include "engine/commands/SystemDevices.h"
 #include "engine/commands/UserFolderPath.h"
@@ -50,9 +49,11 @@ void ListStringCommand::ClearList(StringList& list) {
 }
 
 void ListStringCommand::ReleaseLists() {
-  const bool released = ReleaseElements<spt::ValueType::ListString>(
-      Arg(0), GetIntArg(1), [](StringList& list) { list.clear(); });
-  if (!released) FatalRuntimeError("%s", DataText(DataMessage::ReleaseNotStringList).c_str());
+  const auto lists = ElementRangeArg<spt::ValueType::ListString>(0, GetIntArg(1));
+  if (!lists) FatalRuntimeError("%s", DataText(DataMessage::ReleaseNotStringList).c_str());
+  for (StringList* list : *lists) {
+    if (list != nullptr) list->clear();
+  }
 }
 
 void ListStringCommand::LoadList(StringList& list) {

@@ -34,8 +34,7 @@ void PointCommand::SetPoint(Point& p) {
 }
 
 void PointCommand::GetPoint(Point& p) {
-  SetIntArg(1, p.x);
-  SetIntArg(2, p.y);
+  SetPointArgs(1, p);
 }
 
 void PointCommand::OffsetPoint(Point& p) {

@@ -4,7 +4,6 @@
 
 #include "engine/commands/DataMessages.h"
 #include "engine/commands/ElementHandlers.h"
-#include "engine/commands/ReleaseElements.h"
 #include "engine/commands/SpriteObject.h"
 #include "engine/commands/StatementResults.h"
 #include "engine/commands/SystemDevices.h"
@@ -81,9 +80,11 @@ void RectListCommand::ClearRects(RectList& list) {
 }
 
 void RectListCommand::ReleaseRectLists() {
-  const bool released = ReleaseElements<spt::ValueType::RectList>(
-      Arg(0), GetIntArg(1), [](RectList& list) { list.Clear(); });
-  if (!released) FatalRuntimeError("%s", DataText(DataMessage::ReleaseNotRectList).c_str());
+  const auto lists = ElementRangeArg<spt::ValueType::RectList>(0, GetIntArg(1));
+  if (!lists) FatalRuntimeError("%s", DataText(DataMessage::ReleaseNotRectList).c_str());
+  for (RectList* list : *lists) {
+    if (list != nullptr) list->Clear();
+  }
 }
 
 void RectListCommand::SetListRect(RectList& list) {
