@@ -26,6 +26,12 @@ class ScriptDebugger {
   virtual void AddMessage(std::string_view /*name*/, std::string_view /*text*/, int32_t /*line*/,
                           int32_t /*level*/) {}
   virtual void AddRouteEntry(const Script& /*caller*/) {}
+  // A voiced text line: the voice's character and number, the speaking character, where it is.
+  virtual void AddVoiceEntry(int32_t /*voiceCharacter*/, int32_t /*voiceNumber*/,
+                             int32_t /*speakerCharacter*/, std::string_view /*scriptName*/,
+                             int32_t /*line*/) {}
+  // A text line of `script` starts (the skip map's read flags changed); null: every row anew.
+  virtual void UpdateSkipView(const Script* /*script*/) {}
   virtual void RecordProfile(std::string_view /*callee*/, std::string_view /*caller*/,
                              double /*milliseconds*/) {}
   virtual bool IsBreakpointHit(const Script& /*script*/) { return false; }

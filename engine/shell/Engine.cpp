@@ -16,6 +16,7 @@
 #include "engine/script/BoxRequest.h"
 #include "engine/script/GlobalData.h"
 #include "engine/script/RuntimeError.h"
+#include "engine/debugger/DebuggerModel.h"
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/ScriptRuntime.h"
@@ -279,8 +280,16 @@ bool Engine::LoadGlobalData() {
   rt.debugMode = data.debugMode != 0;
   rt.debugStepEnabled = true;
   TheTextSetting().characterNames = data.characterNames;
+  if (rt.debugMode) InstallDebugger(data.characterNames);
   for (const std::string& file : data.PreloadFiles()) rt.scripts.Load(file);
   return true;
+}
+
+void Engine::InstallDebugger(const std::vector<std::string>& characterNames) {
+  debugger_ = std::make_unique<DebuggerModel>();
+  debugger_->SetCharacterNames(characterNames);
+  debugger_->SetSkipMap(&skipMap_);
+  Runtime().debugger = debugger_.get();
 }
 
 void Engine::CheckSingleInstance() {
@@ -505,6 +514,7 @@ void Engine::StartScriptThread() {
 
 void Engine::StopScriptThread() {
   Runtime().runningFlag = false;
+  if (debugger_) debugger_->Shutdown();  // a script stopped in the debugger goes on
   scriptThread_.SetWaitOnStop(true);
   scriptThread_.Stop();
 }

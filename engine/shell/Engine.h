@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/commands/MenuTables.h"
 #include "engine/commands/SpriteGraphics.h"
@@ -24,6 +25,7 @@
 #include "pmx47/window/MenuItems.h"
 #include "pmx47/window/WindowControl.h"
 
+class DebuggerModel;
 class ScriptSource;
 class ScriptMessageBoxHost;
 class ShellHost;
@@ -122,6 +124,8 @@ class Engine final : public ShellServices {
   bool InitializeSystem();
   bool PrepareGameData();
   bool LoadGlobalData();
+  // The debugger model as the interpreter's debugger (debug mode).
+  void InstallDebugger(const std::vector<std::string>& characterNames);
   void CheckSingleInstance();
   void LoadWindowIcon();
   void PreloadScripts();
@@ -161,6 +165,7 @@ class Engine final : public ShellServices {
   MenuTables menus_;
   Message message_;
   SkipMap skipMap_;
+  std::unique_ptr<DebuggerModel> debugger_;  // debug mode only
   std::unique_ptr<ScriptSource> source_;
   std::unique_ptr<WindowShellHost> shellHost_;
   std::unique_ptr<WindowBoxHost> boxHost_;

@@ -6,6 +6,7 @@
 #include "engine/script/Command.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
+#include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/StatementState.h"
 #include "engine/text/FontObject.h"
@@ -220,9 +221,19 @@ void TextSetting::BeginLine(Script& script, const Statement& statement) {
   skipMap->lineWasRead = skipMap->IsRead(script.name, statement.line);
   skipMap->MarkRead(script.name, statement.line, true);
   TakeLineRecord();
+  LogLineToDebugger(script, statement);
   Statements().textTargets.Write(script.current, script.name);
   if (lineObserver) lineObserver(script, statement.textLine);
   (void)TakeAbort();
+}
+
+void TextSetting::LogLineToDebugger(const Script& script, const Statement& statement) {
+  ScriptDebugger& debugger = *Runtime().debugger;
+  debugger.UpdateSkipView(&script);
+  const VoiceInfo& voice = lineVoice.info;
+  if (voice.voiceNumber >= 0)
+    debugger.AddVoiceEntry(voice.voiceCharacter, voice.voiceNumber, voice.speakerCharacter,
+                           script.name, statement.line);
 }
 
 void TextSetting::TakeLineRecord() {

@@ -140,6 +140,8 @@ class TextSetting final : public TextLineHost {
   [[nodiscard]] bool RunHook(HookSlot slot);
   bool TakeAbort();
   void BeginLine(Script& script, const Statement& statement);
+  // The debugger's skip row of the script, and its voice row when the line is voiced.
+  void LogLineToDebugger(const Script& script, const Statement& statement);
   void TakeLineRecord();
   void ShowLine();
   void LayoutLine();

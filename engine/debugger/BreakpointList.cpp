@@ -1,0 +1,63 @@
+#include "engine/debugger/BreakpointList.h"
+
+#include <charconv>
+
+bool BreakpointList::IsBreakpointHit(std::string_view script, int32_t storedLine) {
+  const int64_t shown = int64_t{storedLine} + 1;
+  for (Breakpoint& b : rows_) {
+    if (b.script != script || b.shownLine != shown) continue;
+    if (b.stopCount.empty() || b.currentCount.empty()) return true;
+    const int64_t next = int64_t{LeadingNumber(b.currentCount)} + 1;
+    b.currentCount = std::to_string(next);
+    if (b.currentCount == b.stopCount) return true;
+  }
+  return false;
+}
+
+void BreakpointList::ResetHitBreakCounts() {
+  for (Breakpoint& b : rows_) {
+    if (!b.stopCount.empty() && b.currentCount == b.stopCount) b.currentCount = "0";
+  }
+}
+
+void BreakpointList::SetCell(size_t row, int column, std::string text) {
+  if (row > rows_.size() || column < 0 || column >= kColumnCount) return;
+  if (row == rows_.size()) rows_.push_back(Breakpoint{kAddRowText, "", "", "", 0});
+  Breakpoint& b = rows_[row];
+  switch (column) {
+    case kScript:
+      b.script = std::move(text);
+      break;
+    case kLine:
+      b.shownLine = LeadingNumber(text);
+      b.line = std::move(text);
+      break;
+    case kStopCount:
+      b.stopCount = std::move(text);
+      break;
+    default:
+      b.currentCount = std::move(text);
+      break;
+  }
+}
+
+bool BreakpointList::Remove(size_t row) {
+  if (row >= rows_.size()) return false;
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+  return true;
+}
+
+void BreakpointList::Add(std::string script, int32_t storedLine) {
+  const int32_t shown = storedLine + 1;
+  rows_.push_back(Breakpoint{std::move(script), std::to_string(shown), "", "", shown});
+}
+
+int32_t BreakpointList::LeadingNumber(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+  if (start < text.size() && text[start] == '+') ++start;
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+  (void)end;
+  return error == std::errc() ? value : 0;
+}

@@ -1,0 +1,386 @@
+#include "engine/debugger/DebuggerModel.h"
+
+#include <cstdio>
+
+#include "engine/script/Script.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/script/TextLineHost.h"
+#include "engine/text/SkipMap.h"
+#include "platform/os/Clock.h"
+
+namespace {
+
+std::string Number(int64_t value) {
+  return std::to_string(value);
+}
+
+// "%4d / %4d"
+std::string CountPair(int64_t a, int64_t b) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%4lld / %4lld", static_cast<long long>(a),
+                static_cast<long long>(b));
+  return text;
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+DebuggerModel::DebuggerModel() = default;
+
+DebuggerModel::~DebuggerModel() {
+  stepper_.Shutdown();
+}
+
+void DebuggerModel::AddSystemMessage(std::string_view name, std::string_view text,
+                                     int32_t line) {
+  std::lock_guard lock(mutex_);
+  systemMessages_.push_back({std::string(name), Number(int64_t{line} + 1), std::string(text)});
+  Changed();
+}
+
+void DebuggerModel::AddMessage(std::string_view name, std::string_view text, int32_t line,
+                               int32_t level) {
+  std::lock_guard lock(mutex_);
+  messages_.AddMessage(name, text, line, level);
+  Changed();
+}
+
+void DebuggerModel::AddRouteEntry(const Script& caller) {
+  const Script* target = Runtime().pendingScript;
+  std::lock_guard lock(mutex_);
+  routes_.push_back({Number(static_cast<int64_t>(routes_.size()) + 1),
+                     target ? target->name : std::string(), caller.name,
+                     Number(caller.CurrentLine())});
+  Changed();
+}
+
+std::string DebuggerModel::CharacterName(int32_t index) const {
+  if (index < 0 || static_cast<size_t>(index) >= characterNames_.size()) return {};
+  return characterNames_[static_cast<size_t>(index)];
+}
+
+void DebuggerModel::AddVoiceEntry(int32_t voiceCharacter, int32_t voiceNumber,
+                                  int32_t speakerCharacter, std::string_view scriptName,
+                                  int32_t line) {
+  std::lock_guard lock(mutex_);
+  voices_.push_back({CharacterName(voiceCharacter), Number(voiceNumber), Number(voiceCharacter),
+                     CharacterName(speakerCharacter), Number(speakerCharacter),
+                     std::string(scriptName), Number(int64_t{line} + 1)});
+  Changed();
+}
+
+DebugRow DebuggerModel::SkipRow(size_t entry, std::optional<int32_t> line) const {
+  const SkipMapEntry& e = skipMap_->entries[entry];
+  const int64_t count = static_cast<int64_t>(e.lines.size());
+  const int64_t read = e.CountRead();
+  int64_t position = 0;
+  if (line) {
+    if (auto index = e.FindLineIndex(*line)) position = static_cast<int64_t>(*index) + 1;
+  }
+  char lineText[24] = "";
+  if (line) std::snprintf(lineText, sizeof lineText, "%4lld", static_cast<long long>(*line) + 1);
+  return {e.sourceName, e.scriptName, read == count ? "true" : "false", CountPair(read, count),
+          CountPair(position, count), lineText};
+}
+
+void DebuggerModel::UpdateSkipView(const Script* script) {
+  std::lock_guard lock(mutex_);
+  if (skipMap_ == nullptr) return;
+  if (script == nullptr) {
+    skipRows_.clear();
+    for (size_t i = 0; i < skipMap_->entries.size(); ++i)
+      skipRows_.push_back(SkipRow(i, std::nullopt));
+    selectedSkipRow_.reset();
+    Changed();
+    return;
+  }
+  if (script->name.empty()) return;
+  const auto& entries = skipMap_->entries;
+  for (size_t i = 0; i < entries.size() && i < skipRows_.size(); ++i) {
+    if (!SameIgnoringAsciiCase(entries[i].scriptName, script->name)) continue;
+    skipRows_[i] = SkipRow(i, script->CurrentLine());
+    selectedSkipRow_ = i;
+    Changed();
+    return;
+  }
+}
+
+void DebuggerModel::RecordProfile(std::string_view callee, std::string_view caller,
+                                  double milliseconds) {
+  std::lock_guard lock(mutex_);
+  if (clearProfiler_.exchange(false)) {
+    profiler_.Clear();
+  } else {
+    profiler_.RecordProfile(callee, caller, milliseconds, os::TickCount());
+  }
+  Changed();
+}
+
+bool DebuggerModel::IsBreakpointHit(const Script& script) {
+  std::lock_guard lock(mutex_);
+  const size_t before = breakpoints_.Size();
+  const bool hit = breakpoints_.IsBreakpointHit(script.name, script.CurrentLine());
+  if (before > 0) Changed();  // a count may have moved
+  return hit;
+}
+
+bool DebuggerModel::IsNeverStopOpcode(int32_t opcode) {
+  return opcode == 0x00 || (opcode >= 0x07 && opcode <= 0x0C) ||
+         (opcode >= 0x15 && opcode <= 0x17) || opcode == 0x3B;
+}
+
+std::string DebuggerModel::BuildStatementText(const Statement& statement) {
+  std::string text = RecordingTextLineHost::PlainText(statement);
+  std::erase(text, '\n');
+  return text;
+}
+
+void DebuggerModel::SetStepState(DebugStepState state) {
+  if (state == DebugStepState::Paused) {
+    stepper_.Pause();
+  } else if (state == DebugStepState::Run) {
+    stepper_.Run();
+  }
+}
+
+void DebuggerModel::OnStatement(Script& script) {
+  const StatementPosition position{&script, script.current};
+  const size_t depth = Runtime().callStack.size();
+  bool stop = stepper_.ShouldStop(position, depth);
+  if (!stop && breakpointCount_.load(std::memory_order_relaxed) > 0 &&
+      stepper_.State() != DebugStepState::Paused && IsBreakpointHit(script)) {
+    stepper_.Pause();
+    stop = true;
+  }
+  // A stop that falls on a never-stop statement stays pending until the next statement.
+  if (!stop || script.AtEnd() || IsNeverStopOpcode(script.CurrentStatement().opcode)) return;
+  StopHere(script, position, depth);
+}
+
+void DebuggerModel::StopHere(Script& script, StatementPosition position, size_t depth) {
+  RefreshVariables(script);
+  RefreshCallStack();
+  if (onPause) onPause();
+  ScriptRuntime& rt = Runtime();
+  // A run that ends or a close request (the user closes the game while it is stopped) lets the
+  // script go on, so that the run loop can act on it.
+  stepper_.Park(position, depth, [&rt] {
+    return !rt.runningFlag.load(std::memory_order_relaxed) ||
+           rt.closeRequest.load(std::memory_order_relaxed) ||
+           rt.quitRequest.load(std::memory_order_relaxed);
+  });
+  Changed();
+}
+
+void DebuggerModel::RefreshCallStack() {
+  std::vector<CallStackEntry> rows;
+  for (const Script* s : Runtime().callStack) {
+    if (s == nullptr) continue;
+    CallStackEntry entry;
+    entry.storedLine = s->CurrentLine();
+    const bool at = !s->AtEnd();
+    entry.cells = {s->name, Number(int64_t{entry.storedLine} + 1),
+                   at ? s->CurrentStatement().text : std::string(),
+                   at ? BuildStatementText(s->CurrentStatement()) : std::string()};
+    rows.push_back(std::move(entry));
+  }
+  std::lock_guard lock(mutex_);
+  callStack_ = std::move(rows);
+  Changed();
+}
+
+void DebuggerModel::SetCharacterNames(std::vector<std::string> names) {
+  std::lock_guard lock(mutex_);
+  characterNames_ = std::move(names);
+}
+
+void DebuggerModel::SetSkipMap(const SkipMap* map) {
+  {
+    std::lock_guard lock(mutex_);
+    skipMap_ = map;
+  }
+  UpdateSkipView(nullptr);
+}
+
+bool DebuggerModel::Profiling() const {
+  return Runtime().profilerEnabled.load(std::memory_order_relaxed);
+}
+
+bool DebuggerModel::ToggleProfiling() {
+  const bool on = !Profiling();
+  Runtime().profilerEnabled = on;
+  return on;
+}
+
+void DebuggerModel::Resume(const std::function<bool()>& resume) {
+  {
+    std::lock_guard lock(mutex_);
+    breakpoints_.ResetHitBreakCounts();
+    Changed();
+  }
+  (void)resume();
+}
+
+bool DebuggerModel::ExecuteCommand(DebugCommand command) {
+  switch (command) {
+    case DebugCommand::kRun:
+      Resume([this] {
+        stepper_.Run();
+        return true;
+      });
+      return true;
+    case DebugCommand::kStop:
+      (void)stepper_.Stop(Runtime().runningFlag);
+      return true;
+    case DebugCommand::kStepIn:
+      Resume([this] { return stepper_.StepIn(); });
+      return true;
+    case DebugCommand::kStepOver:
+      Resume([this] { return stepper_.StepOver(); });
+      return true;
+    case DebugCommand::kStepOut:
+      Resume([this] { return stepper_.StepOut(); });
+      return true;
+    case DebugCommand::kBreak:
+      stepper_.Break();
+      return true;
+    case DebugCommand::kRefresh:
+      if (stepper_.IsParked() && presentAgain) presentAgain();
+      return true;
+    case DebugCommand::kRegisterBreakpoint:
+      RegisterBreakpoint();
+      return true;
+    case DebugCommand::kProfiling:
+      (void)ToggleProfiling();
+      return true;
+    case DebugCommand::kMicroTime:
+      microTime_ = !microTime_;
+      Changed();
+      return true;
+    case DebugCommand::kClearProfiler:
+      clearProfiler_ = true;
+      return true;
+    case DebugCommand::kHexDisplay:
+      hexDisplay_ = !hexDisplay_;
+      Changed();
+      return true;
+    case DebugCommand::kAutoMode:
+      autoMode_ = !autoMode_;
+      return true;
+    case DebugCommand::kExport:
+      return false;  // the window asks for the file
+  }
+  return false;
+}
+
+void DebuggerModel::OnActivate(bool active) {
+  if (!AutoMode()) return;
+  if (active) {
+    stepper_.Break();
+  } else {
+    ExecuteCommand(DebugCommand::kRun);
+  }
+}
+
+void DebuggerModel::OnClose() {
+  ExecuteCommand(DebugCommand::kRun);
+}
+
+void DebuggerModel::RegisterBreakpoint() {
+  std::lock_guard lock(mutex_);
+  if (callStack_.empty()) return;
+  const CallStackEntry& top = callStack_.back();
+  breakpoints_.Add(top.cells[0], top.storedLine);
+  breakpointCount_ = breakpoints_.Size();
+  Changed();
+}
+
+void DebuggerModel::SetBreakpointCell(size_t row, int column, std::string text) {
+  std::lock_guard lock(mutex_);
+  breakpoints_.SetCell(row, column, std::move(text));
+  breakpointCount_ = breakpoints_.Size();
+  Changed();
+}
+
+bool DebuggerModel::RemoveBreakpoint(size_t row) {
+  std::lock_guard lock(mutex_);
+  const bool removed = breakpoints_.Remove(row);
+  breakpointCount_ = breakpoints_.Size();
+  Changed();
+  return removed;
+}
+
+void DebuggerModel::SortMessages(int column) {
+  std::lock_guard lock(mutex_);
+  messages_.SortMessages(column);
+  Changed();
+}
+
+void DebuggerModel::SortProfiler(int column) {
+  std::lock_guard lock(mutex_);
+  profiler_.SortProfiler(column, MicroTime());
+  Changed();
+}
+
+std::optional<size_t> DebuggerModel::SearchMessages(const MessageLog::Query& query,
+                                                    std::optional<size_t> selected) const {
+  std::lock_guard lock(mutex_);
+  return messages_.Search(query, selected);
+}
+
+bool DebuggerModel::ExportMessages(const std::filesystem::path& path, std::string& error) const {
+  std::lock_guard lock(mutex_);
+  return messages_.ExportMessages(path, error);
+}
+
+std::optional<size_t> DebuggerModel::SelectedSkipRow() const {
+  std::lock_guard lock(mutex_);
+  return selectedSkipRow_;
+}
+
+std::vector<DebugRow> DebuggerModel::Rows(DebugTab tab) const {
+  std::lock_guard lock(mutex_);
+  std::vector<DebugRow> rows;
+  switch (tab) {
+    case DebugTab::kMessages:
+      for (const auto& r : messages_.Rows()) {
+        const auto cells = MessageLog::Cells(r);
+        rows.emplace_back(cells.begin(), cells.end());
+      }
+      break;
+    case DebugTab::kSystemMessages:
+      rows = systemMessages_;
+      break;
+    case DebugTab::kCallStack:
+      for (const auto& e : callStack_) rows.push_back(e.cells);
+      break;
+    case DebugTab::kBreakpoints:
+      for (const auto& b : breakpoints_.Rows())
+        rows.push_back({b.script, b.line, b.stopCount, b.currentCount});
+      rows.push_back({BreakpointList::kAddRowText, "", "", ""});
+      break;
+    case DebugTab::kVoices:
+      rows = voices_;
+      break;
+    case DebugTab::kSkip:
+      rows = skipRows_;
+      break;
+    case DebugTab::kProfiler:
+      for (const auto& r : profiler_.Rows()) rows.push_back(ProfilerTable::Cells(r, MicroTime()));
+      break;
+    case DebugTab::kRoute:
+      rows = routes_;
+      break;
+    default:
+      break;
+  }
+  return rows;
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/debugger/BreakpointList.h"
+#include "engine/debugger/DebugStepper.h"
+#include "engine/debugger/MessageLog.h"
+#include "engine/debugger/ProfilerTable.h"
+#include "engine/script/ScriptDebugger.h"
+
+class SkipMap;
+struct Statement;
+
+// The debugger's tabs, in the tab strip's order.
+enum class DebugTab : int32_t {
+  kMessages = 0,
+  kSystemMessages = 1,
+  kGlobals = 2,
+  kLocals = 3,
+  kCallStack = 4,
+  kBreakpoints = 5,
+  kVoices = 6,
+  kSkip = 7,
+  kProfiler = 8,
+  kSystemInfo = 9,
+  kHardware = 10,
+  kRoute = 11,
+};
+inline constexpr int32_t kDebugTabCount = 12;
+
+// The commands of the debugger window's menu and keys.
+enum class DebugCommand : int32_t {
+  kAutoMode = 10051,
+  kStepIn = 10030,
+  kStepOver = 10031,
+  kStepOut = 10032,
+  kBreak = 10033,
+  kRun = 10034,
+  kStop = 10035,
+  kProfiling = 10063,
+  kMicroTime = 10064,
+  kRegisterBreakpoint = 10065,
+  kClearProfiler = 10066,
+  kHexDisplay = 10094,
+  kRefresh = 10096,
+  kExport = 10099,
+};
+
+using DebugRow = std::vector<std::string>;
+
+// What the debugger knows, in one place guarded for the two threads that use it: the script
+// thread logs into it and stops in it (the per-statement hook), the window thread changes the
+// step state, the breakpoints and the options and reads rows for its views. The views show the
+// model and nothing else; nothing here waits for the window thread. Installed as the
+// interpreter's debugger only in debug mode.
+class DebuggerModel : public ScriptDebugger {
+ public:
+  DebuggerModel();
+  ~DebuggerModel() override;
+
+  // --- Script thread: the interpreter's entry points ---
+  void NotifyEnd() override {}
+  void AddSystemMessage(std::string_view name, std::string_view text, int32_t line) override;
+  void AddMessage(std::string_view name, std::string_view text, int32_t line,
+                  int32_t level) override;
+  void AddRouteEntry(const Script& caller) override;
+  void AddVoiceEntry(int32_t voiceCharacter, int32_t voiceNumber, int32_t speakerCharacter,
+                     std::string_view scriptName, int32_t line) override;
+  void UpdateSkipView(const Script* script) override;
+  void RecordProfile(std::string_view callee, std::string_view caller,
+                     double milliseconds) override;
+  bool IsBreakpointHit(const Script& script) override;
+  bool IsNeverStopKind(int32_t opcode) override { return IsNeverStopOpcode(opcode); }
+  void SetStepState(DebugStepState state) override;
+  void OnStatement(Script& script) override;
+
+  // The core statements at which stepping never stops.
+  static bool IsNeverStopOpcode(int32_t opcode);
+  // The statement's message text: its character entries without line feeds.
+  static std::string BuildStatementText(const Statement& statement);
+
+  // --- Start-up (before the script thread runs) ---
+  void SetCharacterNames(std::vector<std::string> names);
+  // The skip map the skip tab shows (the script thread changes it; rows are made there).
+  void SetSkipMap(const SkipMap* map);
+  // Called on the script thread when it stops, before it parks (the window shows itself).
+  std::function<void()> onPause;
+  // Called on the window thread by the Refresh command while paused (presents the frame).
+  std::function<void()> presentAgain;
+
+  // --- Window thread ---
+  // Runs a menu command; false for an id that is not one of the model's.
+  bool ExecuteCommand(DebugCommand command);
+  // The debugger window was activated (true) or deactivated; with auto mode it pauses or runs.
+  void OnActivate(bool active);
+  // Closing the window lets the script run.
+  void OnClose();
+  // Releases a parked script thread for good (shutdown).
+  void Shutdown() { stepper_.Shutdown(); }
+
+  void SelectTab(DebugTab tab) { selectedTab_.store(tab, std::memory_order_relaxed); }
+  DebugTab SelectedTab() const { return selectedTab_.load(std::memory_order_relaxed); }
+  bool AutoMode() const { return autoMode_.load(std::memory_order_relaxed); }
+  bool MicroTime() const { return microTime_.load(std::memory_order_relaxed); }
+  bool HexDisplay() const { return hexDisplay_.load(std::memory_order_relaxed); }
+  bool Profiling() const;
+
+  // Changes whenever a row of any tab changes, so a view redraws only then.
+  uint64_t Version() const { return version_.load(std::memory_order_acquire); }
+  // The cells of every row of a list tab (not the variable trees), in the tab's order; the
+  // breakpoint tab ends with the add row.
+  std::vector<DebugRow> Rows(DebugTab tab) const;
+  // The selected skip row (the script whose line started last).
+  std::optional<size_t> SelectedSkipRow() const;
+
+  // Breakpoint editing (the cell editor, Delete).
+  void SetBreakpointCell(size_t row, int column, std::string text);
+  bool RemoveBreakpoint(size_t row);
+  void SortMessages(int column);
+  void SortProfiler(int column);
+  std::optional<size_t> SearchMessages(const MessageLog::Query& query,
+                                       std::optional<size_t> selected) const;
+  [[nodiscard]] bool ExportMessages(const std::filesystem::path& path, std::string& error) const;
+
+  DebugStepper& Stepper() { return stepper_; }
+  const DebugStepper& Stepper() const { return stepper_; }
+
+ protected:
+  // Script thread, while stopping: the variable views take their values (nothing by default).
+  virtual void RefreshVariables(Script& /*script*/) {}
+
+ private:
+  struct CallStackEntry {
+    DebugRow cells;
+    int32_t storedLine = 0;
+  };
+  void Changed() { version_.fetch_add(1, std::memory_order_acq_rel); }
+  void RefreshCallStack();
+  void StopHere(Script& script, StatementPosition position, size_t depth);
+  void RegisterBreakpoint();
+  // Resumes through `resume` with the breakpoints that just fired counting again.
+  void Resume(const std::function<bool()>& resume);
+  bool ToggleProfiling();
+  std::string CharacterName(int32_t index) const;
+  DebugRow SkipRow(size_t entry, std::optional<int32_t> line) const;
+
+  DebugStepper stepper_;
+  std::atomic<DebugTab> selectedTab_{DebugTab::kMessages};
+  std::atomic<bool> autoMode_{false};
+  std::atomic<bool> microTime_{false};
+  std::atomic<bool> hexDisplay_{false};
+  std::atomic<bool> clearProfiler_{false};
+  std::atomic<size_t> breakpointCount_{0};
+  std::atomic<uint64_t> version_{0};
+
+  mutable std::mutex mutex_;  // guards everything below
+  MessageLog messages_;
+  std::vector<DebugRow> systemMessages_;
+  std::vector<DebugRow> voices_;
+  std::vector<DebugRow> skipRows_;
+  std::optional<size_t> selectedSkipRow_;
+  std::vector<DebugRow> routes_;
+  std::vector<CallStackEntry> callStack_;
+  BreakpointList breakpoints_;
+  ProfilerTable profiler_;
+  std::vector<std::string> characterNames_;
+  const SkipMap* skipMap_ = nullptr;
+};

@@ -1,0 +1,286 @@
+// The debugger's rows without a window: messages, system messages, voices, skip rows, routes,
+// breakpoint editing, the profiler under the manual clock.
+#include "engine/debugger/DebuggerModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "engine/script/Script.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/text/SkipMap.h"
+#include "platform/os/Clock.h"
+#include "tests/support/TempFolder.h"
+#include "tools/ScriptImageFile.h"
+#include "tools/asm/ScriptAssembler.h"
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class DebuggerModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { os::SetCurrentClock(&clock); }
+  void TearDown() override {
+    os::SetCurrentClock(nullptr);
+    Runtime().ResetAll();
+  }
+  os::ManualClock clock{5'000'000'000};
+  DebuggerModel model;
+};
+
+TEST_F(DebuggerModelTest, MessagesAreNumberedInLoggingOrderWithShownLevelAndLine) {
+  model.AddMessage("a.spt", "first", 0, 0);
+  model.AddMessage("b.spt", "second", 41, 3);
+  model.AddMessage("a.spt", "third", 9, -1);
+  const std::vector<DebugRow> expected = {{"1", "1", "a.spt", "1", "first"},
+                                          {"2", "4", "b.spt", "42", "second"},
+                                          {"3", "0", "a.spt", "10", "third"}};
+  EXPECT_EQ(model.Rows(DebugTab::kMessages), expected);
+  // Sorting keeps the numbers; numbers sort as numbers, texts byte-wise.
+  for (int i = 0; i < 8; ++i) model.AddMessage("c.spt", "more", 0, 0);
+  model.SortMessages(MessageLog::kLevel);
+  auto rows = model.Rows(DebugTab::kMessages);
+  EXPECT_EQ(rows.front()[0], "3");
+  EXPECT_EQ(rows.back()[0], "2");
+  model.SortMessages(MessageLog::kIndex);
+  rows = model.Rows(DebugTab::kMessages);
+  EXPECT_EQ(rows[1][0], "2") << "2 before 10";
+  EXPECT_EQ(rows[9][0], "10");
+  model.SortMessages(MessageLog::kScript);
+  EXPECT_EQ(model.Rows(DebugTab::kMessages)[0][2], "a.spt");
+  // Messages logged after a sort are numbered on.
+  model.AddMessage("d.spt", "last", 0, 0);
+  EXPECT_EQ(model.Rows(DebugTab::kMessages).back()[0], "12");
+}
+
+TEST(MessageLogTest, LevelColours) {
+  using Colours = MessageLog::Colours;
+  const struct {
+    int64_t level;
+    Colours colours;
+  } cases[] = {
+      {1, {0xFFFFFF, std::nullopt}}, {2, {0xFAE1AC, std::nullopt}},
+      {3, {0x68F5FF, std::nullopt}}, {4, {0x5676FF, 0xFFFFFF}},
+      {5, {0x0000FF, 0xFFFFFF}},     {8, {std::nullopt, 0xFFFFFF}},
+      {0, {}},                       {-4, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MessageLog::LevelColours(c.level), c.colours) << c.level;
+}
+
+TEST(MessageLogTest, SearchFromTheSelectedRowInEitherDirection) {
+  MessageLog log;
+  log.AddMessage("title.spt", "hello world", 4, 0);   // row 0: 1, 1, title.spt, 5
+  log.AddMessage("game.spt", "open the door", 14, 2); // row 1: 2, 3, game.spt, 15
+  log.AddMessage("game.spt", "hello again", 4, 0);    // row 2: 3, 1, game.spt, 5
+  log.AddMessage("title.spt", "bye", 150, 1);         // row 3: 4, 2, title.spt, 151
+  using Q = MessageLog::Query;
+  const auto query = [](std::array<std::string, 5> texts, bool upward) { return Q{texts, upward}; };
+  const struct {
+    const char* name;
+    Q q;
+    std::optional<size_t> selected;
+    std::optional<size_t> found;
+  } cases[] = {
+      {"nothing selected: downward starts at the first row", query({}, false), {}, 0},
+      {"nothing selected: upward finds nothing", query({}, true), {}, {}},
+      {"all texts empty: the next row", query({}, false), 1, 2},
+      {"upward from the first row finds nothing", query({}, true), 0, {}},
+      {"a part of a message word", query({"", "", "", "", "ell"}, false), 0, 2},
+      {"a part of a script name", query({"", "", "itle", "", ""}, false), 0, 3},
+      {"a line equals its text", query({"", "", "", "15", ""}, false), {}, 1},
+      {"a line containing the text does not match", query({"", "", "", "15", ""}, false), 1, {}},
+      {"a part of a line number does not match", query({"", "", "", "1", ""}, false), {}, {}},
+      {"level and line together", query({"", "1", "", "5", ""}, true), 3, 2},
+      {"index equals", query({"4", "", "", "", ""}, false), {}, 3},
+      {"message search is case-sensitive", query({"", "", "", "", "Hello"}, false), {}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(log.Search(c.q, c.selected), c.found) << c.name;
+}
+
+TEST_F(DebuggerModelTest, ExportWritesEveryRowInItsCurrentOrder) {
+  TempFolder folder;
+  const std::filesystem::path path = folder / "debug.txt";
+  std::string error;
+  ASSERT_TRUE(model.ExportMessages(path, error)) << error;
+  EXPECT_EQ(ReadFile(path), "") << "an empty tab gives an empty file";
+
+  model.AddMessage("start.spt", "\x8a\x4a\x8e\x6e", 2, 0);  // Shift-JIS, written as it is
+  model.AddMessage("start.spt", "x = 10, y = 20", 7, 4);
+  model.AddMessage("sub.spt", std::string(600, 'a'), 0, 1);  // long texts in full
+  model.SortMessages(MessageLog::kScript);
+  model.SortMessages(MessageLog::kLevel);
+  ASSERT_TRUE(model.ExportMessages(path, error)) << error;
+  const char* root = std::getenv("KVR_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(ReadFile(path),
+            ReadFile(std::filesystem::path(root) / "tests/engine/debugger/golden/debug.txt"));
+
+  // A path that cannot be written says so.
+  EXPECT_FALSE(model.ExportMessages(folder / "missing/debug.txt", error));
+  EXPECT_NE(error.find("debug.txt"), std::string::npos) << error;
+}
+
+TEST_F(DebuggerModelTest, SystemMessageVoiceAndRouteRows) {
+  model.SetCharacterNames({"narrator", "hero"});
+  model.AddSystemMessage("bg.bmp", "cannot load", 0);
+  model.AddSystemMessage("start.spt", "Divide by Zero", 12);
+  EXPECT_EQ(model.Rows(DebugTab::kSystemMessages),
+            (std::vector<DebugRow>{{"bg.bmp", "1", "cannot load"},
+                                   {"start.spt", "13", "Divide by Zero"}}));
+
+  model.AddVoiceEntry(1, 120, 0, "start.spt", 33);
+  model.AddVoiceEntry(7, 5, -1, "start.spt", 34);  // names out of range are empty
+  EXPECT_EQ(model.Rows(DebugTab::kVoices),
+            (std::vector<DebugRow>{{"hero", "120", "1", "narrator", "0", "start.spt", "34"},
+                                   {"", "5", "7", "", "-1", "start.spt", "35"}}));
+
+  Script caller, target;
+  caller.name = "start.spt";
+  target.name = "next.spt";
+  caller.statements.resize(3);
+  caller.statements[2].line = 40;
+  caller.current = 2;
+  Runtime().pendingScript = &target;
+  model.AddRouteEntry(caller);
+  model.AddRouteEntry(caller);
+  // The calling line is the stored one, one lower than other tabs show.
+  EXPECT_EQ(model.Rows(DebugTab::kRoute),
+            (std::vector<DebugRow>{{"1", "next.spt", "start.spt", "40"},
+                                   {"2", "next.spt", "start.spt", "40"}}));
+}
+
+TEST_F(DebuggerModelTest, SkipRowsFollowTheMapAndTheLineThatStarts) {
+  SkipMap map;
+  map.entries.push_back({"start.spt", "start.txt", {{10, 1}, {12, 0}, {20, 0}}});
+  map.entries.push_back({"end.spt", "end.txt", {{3, 1}}});
+  model.SetSkipMap(&map);
+  EXPECT_EQ(model.Rows(DebugTab::kSkip),
+            (std::vector<DebugRow>{
+                {"start.txt", "start.spt", "false", "   1 /    3", "   0 /    3", ""},
+                {"end.txt", "end.spt", "true", "   1 /    1", "   0 /    1", ""}}));
+  EXPECT_FALSE(model.SelectedSkipRow());
+
+  Script script;
+  script.name = "START.SPT";  // the row is found whatever the letter case
+  script.statements.resize(1);
+  script.statements[0].line = 12;
+  map.entries[0].lines[1].read = 1;
+  model.UpdateSkipView(&script);
+  EXPECT_EQ(model.Rows(DebugTab::kSkip)[0],
+            (DebugRow{"start.txt", "start.spt", "false", "   2 /    3", "   2 /    3", "  13"}));
+  EXPECT_EQ(model.SelectedSkipRow(), 0u);
+
+  // A line the entry does not list shows position 0; a script without an entry changes nothing.
+  script.statements[0].line = 99;
+  model.UpdateSkipView(&script);
+  EXPECT_EQ(model.Rows(DebugTab::kSkip)[0][4], "   0 /    3");
+  script.name = "other.spt";
+  const auto before = model.Rows(DebugTab::kSkip);
+  model.UpdateSkipView(&script);
+  EXPECT_EQ(model.Rows(DebugTab::kSkip), before);
+}
+
+TEST_F(DebuggerModelTest, BreakpointRowsAreEditedThroughTheAddRow) {
+  using BL = BreakpointList;
+  EXPECT_EQ(model.Rows(DebugTab::kBreakpoints), (std::vector<DebugRow>{{"追加", "", "", ""}}));
+  model.SetBreakpointCell(0, BL::kLine, "12");
+  // The edited add row becomes a breakpoint that reads the add row's caption until named.
+  EXPECT_EQ(model.Rows(DebugTab::kBreakpoints),
+            (std::vector<DebugRow>{{"追加", "12", "", ""}, {"追加", "", "", ""}}));
+  model.SetBreakpointCell(0, BL::kScript, "start.spt");
+  model.SetBreakpointCell(0, BL::kStopCount, "3");
+  EXPECT_FALSE(model.RemoveBreakpoint(1)) << "the add row stays";
+  EXPECT_TRUE(model.RemoveBreakpoint(0));
+  EXPECT_EQ(model.Rows(DebugTab::kBreakpoints).size(), 1u);
+}
+
+TEST(BreakpointListTest, CountsAndNumbersReadAsTheCellsSay) {
+  const struct {
+    const char* text;
+    int32_t number;
+  } numbers[] = {{"12", 12}, {" 7x", 7}, {"", 0}, {"x", 0}, {"-3", -3}, {"99999999999", 0}};
+  for (const auto& n : numbers) EXPECT_EQ(BreakpointList::LeadingNumber(n.text), n.number) << n.text;
+
+  BreakpointList list;
+  list.Add("a.spt", 4);  // shown line 5
+  list.SetCell(0, BreakpointList::kStopCount, "3");
+  list.SetCell(0, BreakpointList::kCurrentCount, "junk");  // counts from 0
+  EXPECT_FALSE(list.IsBreakpointHit("a.spt", 4));
+  EXPECT_FALSE(list.IsBreakpointHit("a.spt", 4));
+  EXPECT_TRUE(list.IsBreakpointHit("a.spt", 4));
+  EXPECT_EQ(list.Rows()[0].currentCount, "3");
+  EXPECT_FALSE(list.IsBreakpointHit("a.spt", 4)) << "past the stop count until reset";
+  list.ResetHitBreakCounts();
+  EXPECT_EQ(list.Rows()[0].currentCount, "4") << "only a count equal to the stop count resets";
+  EXPECT_FALSE(list.IsBreakpointHit("a.spt", 5));
+  EXPECT_FALSE(list.IsBreakpointHit("b.spt", 4));
+}
+
+TEST_F(DebuggerModelTest, ProfilerSamplesEveryHundredMillisecondsAndAveragesTen) {
+  Runtime().profilerEnabled = true;
+  model.RecordProfile("sub.spt", "main.spt", 12.75);
+  model.RecordProfile("sub.spt", "", 3.0);  // another caller: another row
+  EXPECT_EQ(model.Rows(DebugTab::kProfiler),
+            (std::vector<DebugRow>{{"sub.spt", "main.spt", "12", "12", "12", "", ""},
+                                   {"sub.spt", "", "3", "3", "3", "", ""}}));
+  // Within 100 ms only the call count grows (and is shown at the next sample).
+  clock.AdvanceMilliseconds(100);
+  model.RecordProfile("sub.spt", "main.spt", 500.0);
+  EXPECT_EQ(model.Rows(DebugTab::kProfiler)[0][2], "12");
+  for (int i = 1; i <= 10; ++i) {
+    clock.AdvanceMilliseconds(101);
+    model.RecordProfile("sub.spt", "main.spt", 10.0 * i);
+  }
+  auto row = model.Rows(DebugTab::kProfiler)[0];
+  EXPECT_EQ(row, (DebugRow{"sub.spt", "main.spt", "100", "100", "10", "", "11"}));
+  clock.AdvanceMilliseconds(101);
+  model.RecordProfile("sub.spt", "main.spt", 1.5);
+  row = model.Rows(DebugTab::kProfiler)[0];
+  EXPECT_EQ(row[5], "55") << "the average of the ten samples";
+  EXPECT_EQ(row[4], "1");
+  model.ExecuteCommand(DebugCommand::kMicroTime);
+  EXPECT_EQ(model.Rows(DebugTab::kProfiler)[0][2], "1.500000");
+
+  model.SortProfiler(2);  // by time, as numbers
+  EXPECT_EQ(model.Rows(DebugTab::kProfiler)[0][1], "main.spt");
+  model.SortProfiler(1);  // by caller, as text
+  EXPECT_EQ(model.Rows(DebugTab::kProfiler)[0][1], "");
+
+  // Clearing takes effect at the next run recorded.
+  model.ExecuteCommand(DebugCommand::kClearProfiler);
+  model.RecordProfile("sub.spt", "main.spt", 1.0);
+  EXPECT_TRUE(model.Rows(DebugTab::kProfiler).empty());
+  model.RecordProfile("sub.spt", "main.spt", 1.0);
+  EXPECT_EQ(model.Rows(DebugTab::kProfiler).size(), 1u);
+}
+
+TEST(DebuggerStatementsTest, NeverStopOpcodesAndStatementText) {
+  for (int32_t op = 0; op < 0x100; ++op) {
+    const bool expected = op == 0 || (op >= 7 && op <= 0x0C) || (op >= 0x15 && op <= 0x17) ||
+                          op == 0x3B;
+    EXPECT_EQ(DebuggerModel::IsNeverStopOpcode(op), expected) << op;
+  }
+  EXPECT_FALSE(DebuggerModel::IsNeverStopOpcode(0x13B));
+
+  kvr::tools::AsmOptions options;
+  options.fileName = "t.spt";
+  kvr::tools::AsmError error;
+  const auto out = kvr::tools::ScriptAssembler::Assemble("text \"ab\\ncd{wait 10}e\"\nreturn\n",
+                                                         options, &error);
+  ASSERT_TRUE(out) << error.Format();
+  auto bytes = kvr::tools::ScriptImageFile::Script(out->script, false);
+  Script script;
+  ASSERT_TRUE(script.LoadImage(bytes, Runtime().globals, false)) << script.LoadError();
+  EXPECT_EQ(DebuggerModel::BuildStatementText(script.statements[1]), "abcde");
+  EXPECT_EQ(DebuggerModel::BuildStatementText(script.statements[2]), "");
+}
+
+}  // namespace

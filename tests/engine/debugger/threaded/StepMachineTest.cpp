@@ -1,0 +1,288 @@
+// The step machine on the interpreter: a script thread runs assembled scripts in debug mode
+// while the test thread, as the debugger window would, sets breakpoints, waits for the script
+// to stop and steps.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "engine/debugger/DebuggerModel.h"
+#include "tests/engine/script/ScriptTestFixture.h"
+#include "tests/support/WaitUntil.h"
+#include "tools/ScriptImageFile.h"
+#include "tools/asm/ScriptAssembler.h"
+
+namespace {
+
+// Stored lines are the source lines from 0; the debugger shows them one higher (the shown lines
+// are in the comments). The parameter lists (shown line 1) and PushResults never stop.
+constexpr const char* kMain =
+    "global int total, n\n"
+    "n = 0\n"                  // 2
+    "again:\n"                 //
+    "call(\"sub.spt\")()\n"    // 4
+    "PushResults\n"            // 5
+    "PushResults\n"            // 6
+    "n += 1\n"                 // 7
+    "if (n < 3) goto again\n"  // 8
+    "total += 100\n"           // 9
+    "return\n";                // 10
+
+constexpr const char* kSub =
+    "global int total, n\n"
+    "total += 1\n"  // 2
+    "total += 2\n"  // 3
+    "return\n";     // 4
+
+// A script that loops until the test ends it, and one that stops itself.
+constexpr const char* kEndless =
+    "global int total, n\n"
+    "again:\n"
+    "n += 1\n"  // 3
+    "goto again\n";
+constexpr const char* kBreaks =
+    "global int total, n\n"
+    "n = 5\n"      // 2
+    "BreakPoint\n" // 3
+    "n = 6\n"      // 4
+    "return\n";
+
+class StepMachineTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    testimage::Declarations globals;
+    globals[0].push_back({"total"});
+    globals[0].push_back({"n"});
+    SetGlobals(globals);
+    Add("main.spt", kMain);
+    Add("sub.spt", kSub);
+    Add("endless.spt", kEndless);
+    Add("breaks.spt", kBreaks);
+    Runtime().debugMode = true;
+    Runtime().debugStepEnabled = true;
+    model = std::make_unique<DebuggerModel>();
+    Runtime().debugger = model.get();
+  }
+  void TearDown() override {
+    model->Shutdown();
+    Runtime().runningFlag = false;
+    if (thread.joinable()) thread.join();
+    ScriptTest::TearDown();
+  }
+
+  void Add(const std::string& name, const std::string& text) {
+    kvr::tools::AsmOptions options;
+    options.fileName = name;
+    options.debugMode = true;
+    kvr::tools::AsmError error;
+    const auto out = kvr::tools::ScriptAssembler::Assemble(text, options, &error);
+    ASSERT_TRUE(out) << error.Format();
+    source.files[name] = kvr::tools::ScriptImageFile::Script(out->script, true);
+  }
+
+  void Start(const std::string& name) {
+    finished = false;
+    Runtime().runningFlag = true;
+    thread = std::thread([this, name] {
+      result = RunScript(name);
+      finished = true;
+    });
+  }
+  void Finish() {
+    if (thread.joinable()) thread.join();
+  }
+  // Runs the command (none: nothing) and waits until the script stops again or ends; answers
+  // where it stopped, "script:shown line", or "end".
+  std::string Next(std::optional<DebugCommand> command) {
+    const uint64_t parks = model->Stepper().ParkCount();
+    if (command) {
+      EXPECT_TRUE(model->ExecuteCommand(*command));
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+      return finished.load() || (model->Stepper().IsParked() && model->Stepper().ParkCount() > parks);
+    }));
+    if (finished) return "end";
+    const auto rows = model->Rows(DebugTab::kCallStack);
+    if (rows.empty()) return "no call stack";
+    return rows.back()[0] + ":" + rows.back()[1];
+  }
+  void AddBreakpoint(const std::string& script, const std::string& line,
+                     const std::string& stop = "", const std::string& current = "") {
+    const size_t row = model->Rows(DebugTab::kBreakpoints).size() - 1;  // the add row
+    model->SetBreakpointCell(row, BreakpointList::kScript, script);
+    model->SetBreakpointCell(row, BreakpointList::kLine, line);
+    model->SetBreakpointCell(row, BreakpointList::kStopCount, stop);
+    model->SetBreakpointCell(row, BreakpointList::kCurrentCount, current);
+  }
+
+  std::unique_ptr<DebuggerModel> model;
+  std::thread thread;
+  std::atomic<bool> finished{false};
+  ExecuteResult result = ExecuteResult::Return;
+};
+
+struct BreakAt {
+  const char* script;
+  const char* line;
+  const char* stop;
+  const char* current;
+};
+struct Step {
+  std::optional<DebugCommand> command;
+  const char* where;
+};
+struct StepCase {
+  const char* name;
+  std::vector<BreakAt> breakpoints;
+  std::vector<Step> steps;  // the first has no command: where the run first stops
+};
+
+using C = DebugCommand;
+
+TEST_F(StepMachineTest, StepsAndBreakpointsStopWhereExpected) {
+  const std::vector<StepCase> cases = {
+      {"step in enters the call, skips never-stop statements, leaves at the caller",
+       {{"main.spt", "4", "", ""}},
+       {{{}, "main.spt:4"},
+        {C::kStepIn, "sub.spt:2"},
+        {C::kStepIn, "sub.spt:3"},
+        {C::kStepIn, "sub.spt:4"},
+        {C::kStepIn, "main.spt:7"},
+        {C::kRun, "main.spt:4"},
+        {C::kRun, "main.spt:4"},
+        {C::kRun, "end"}}},
+      {"step over stops when the same statement comes round again",
+       {{"main.spt", "4", "", ""}},
+       {{{}, "main.spt:4"},
+        {C::kStepOver, "main.spt:4"},
+        {C::kStepOver, "main.spt:4"},
+        {C::kStepOver, "end"}}},
+      {"step out stops at the caller's next stoppable statement",
+       {{"sub.spt", "3", "", ""}},
+       {{{}, "sub.spt:3"},
+        {C::kStepOut, "main.spt:7"},
+        {C::kRun, "sub.spt:3"},
+        {C::kStepOut, "main.spt:7"},
+        {C::kRun, "sub.spt:3"},
+        {C::kRun, "end"}}},
+      {"step out of the outermost script runs on to a breakpoint",
+       {{"main.spt", "2", "", ""}, {"sub.spt", "4", "", ""}},
+       {{{}, "main.spt:2"},
+        {C::kStepOut, "sub.spt:4"},
+        {C::kRun, "sub.spt:4"},
+        {C::kRun, "sub.spt:4"},
+        {C::kRun, "end"}}},
+      {"a breakpoint on a never-stop statement stops at the next stoppable one",
+       {{"main.spt", "5", "", ""}},
+       {{{}, "main.spt:7"}, {C::kRun, "main.spt:7"}, {C::kRun, "main.spt:7"}, {C::kRun, "end"}}},
+      {"a stop count with an empty current count stops on every pass",
+       {{"main.spt", "7", "3", ""}},
+       {{{}, "main.spt:7"}, {C::kRun, "main.spt:7"}, {C::kRun, "main.spt:7"}, {C::kRun, "end"}}},
+      {"a count of 2 from 0 stops on the second pass, then counts from 0 again",
+       {{"main.spt", "7", "2", "0"}},
+       {{{}, "main.spt:7"}, {C::kRun, "end"}}},
+      {"a step resets a fired count as Run does",
+       {{"main.spt", "7", "1", "0"}},
+       {{{}, "main.spt:7"},
+        {C::kStepIn, "main.spt:8"},
+        {C::kRun, "main.spt:7"},
+        {C::kRun, "main.spt:7"},
+        {C::kRun, "end"}}},
+      {"a breakpoint in other letter case never hits", {{"MAIN.SPT", "4", "", ""}},
+       {{{}, "end"}}},
+      {"a line cell that is not a number never hits", {{"main.spt", "x", "", ""}},
+       {{{}, "end"}}},
+  };
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    model = std::make_unique<DebuggerModel>();
+    Runtime().debugger = model.get();
+    Runtime().globals.Reset();
+    for (const BreakAt& b : c.breakpoints) AddBreakpoint(b.script, b.line, b.stop, b.current);
+    Start("main.spt");
+    for (const Step& step : c.steps) EXPECT_EQ(Next(step.command), step.where);
+    Finish();
+    EXPECT_EQ(result, ExecuteResult::Return);
+    EXPECT_EQ(GlobalInt(0), 3 * 3 + 100) << "every statement ran once per pass";
+  }
+}
+
+TEST_F(StepMachineTest, CountedBreakpointShowsItsCountAndRunResetsIt) {
+  AddBreakpoint("main.spt", "7", "2", "0");
+  Start("main.spt");
+  EXPECT_EQ(Next({}), "main.spt:7");
+  EXPECT_EQ(GlobalInt(1), 1) << "second pass";
+  EXPECT_EQ(model->Rows(DebugTab::kBreakpoints)[0][BreakpointList::kCurrentCount], "2");
+  EXPECT_EQ(Next(C::kRun), "end");
+  EXPECT_EQ(model->Rows(DebugTab::kBreakpoints)[0][BreakpointList::kCurrentCount], "1");
+}
+
+TEST_F(StepMachineTest, CallStackShowsEveryRunWithItsStatementText) {
+  AddBreakpoint("sub.spt", "3");
+  Start("main.spt");
+  ASSERT_EQ(Next({}), "sub.spt:3");
+  const std::vector<DebugRow> expected = {{"main.spt", "4", "call(\"sub.spt\")()", ""},
+                                          {"sub.spt", "3", "total += 2", ""}};
+  EXPECT_EQ(model->Rows(DebugTab::kCallStack), expected);
+  // A later stop replaces the rows of the earlier one.
+  ASSERT_EQ(Next(C::kStepOut), "main.spt:7");
+  EXPECT_EQ(model->Rows(DebugTab::kCallStack), (std::vector<DebugRow>{{"main.spt", "7", "n += 1", ""}}));
+  // Registering a breakpoint takes the top of the call stack.
+  model->ExecuteCommand(C::kRegisterBreakpoint);
+  EXPECT_EQ(model->Rows(DebugTab::kBreakpoints)[1], (DebugRow{"main.spt", "7", "", ""}));
+  EXPECT_EQ(Next(C::kRun), "sub.spt:3");
+  EXPECT_EQ(Next(C::kRun), "main.spt:7");
+}
+
+TEST_F(StepMachineTest, BreakStopsARunningScriptAndStopEndsTheRun) {
+  Start("endless.spt");
+  // Commands that need a stopped script do nothing while it runs.
+  model->ExecuteCommand(C::kStepIn);
+  model->ExecuteCommand(C::kStop);
+  EXPECT_TRUE(Runtime().runningFlag);
+  // The loop is two statements; Break stops at whichever comes next, a step at the other.
+  const std::string first = Next(C::kBreak);
+  ASSERT_TRUE(first == "endless.spt:3" || first == "endless.spt:4") << first;
+  EXPECT_EQ(Next(C::kStepIn), first == "endless.spt:3" ? "endless.spt:4" : "endless.spt:3");
+  EXPECT_EQ(Next(C::kStop), "end");
+  Finish();
+  EXPECT_EQ(result, ExecuteResult::Stop);
+  EXPECT_EQ(model->Stepper().State(), DebugStepState::Abort);
+}
+
+TEST_F(StepMachineTest, BreakStatementStopsAtTheNextStatement) {
+  Start("breaks.spt");
+  EXPECT_EQ(Next({}), "breaks.spt:4");
+  EXPECT_EQ(GlobalInt(1), 5);
+  EXPECT_EQ(Next(C::kRun), "end");
+  EXPECT_EQ(GlobalInt(1), 6);
+}
+
+// A stopped script is let go when the program shuts down, and when the game's window is closed
+// or the run ends from elsewhere.
+TEST_F(StepMachineTest, StoppedScriptIsReleasedByShutdownCloseAndTheRunEnding) {
+  const std::vector<std::function<void()>> releases = {
+      [this] { model->Shutdown(); },
+      [] { Runtime().closeRequest = true; },
+      [] { Runtime().runningFlag = false; },
+  };
+  for (size_t i = 0; i < releases.size(); ++i) {
+    SCOPED_TRACE(i);
+    model = std::make_unique<DebuggerModel>();
+    Runtime().debugger = model.get();
+    Runtime().closeRequest = false;
+    Start("breaks.spt");
+    ASSERT_EQ(Next({}), "breaks.spt:4");
+    releases[i]();
+    EXPECT_TRUE(WaitUntil([&] { return !model->Stepper().IsParked(); }));
+    // Without a window nobody answers the close request's question: end the run here.
+    Runtime().runningFlag = false;
+    EXPECT_TRUE(WaitUntil([&] { return finished.load(); }));
+    Finish();
+  }
+}
+
+}  // namespace
