@@ -152,6 +152,11 @@ void DebuggerModel::SetStepState(DebugStepState state) {
 }
 
 void DebuggerModel::OnStatement(Script& script) {
+  constexpr uint32_t kStatementsPerClockRead = 1024;
+  if (--statementsUntilRefresh_ == 0) {
+    statementsUntilRefresh_ = kStatementsPerClockRead;
+    RefreshSystemInfo(/*force=*/false);
+  }
   const StatementPosition position{&script, script.current};
   const size_t depth = Runtime().callStack.size();
   bool stop = stepper_.ShouldStop(position, depth);
@@ -162,14 +167,16 @@ void DebuggerModel::OnStatement(Script& script) {
   }
   // A stop that falls on a never-stop statement stays pending until the next statement.
   if (!stop || script.AtEnd() || IsNeverStopOpcode(script.CurrentStatement().opcode)) return;
-  StopHere(script, position, depth);
+  StopHere(position, depth);
 }
 
-void DebuggerModel::StopHere(Script& script, StatementPosition position, size_t depth) {
-  RefreshVariables(script);
-  RefreshCallStack();
-  if (onPause) onPause();
+void DebuggerModel::StopHere(StatementPosition position, size_t depth) {
   ScriptRuntime& rt = Runtime();
+  variables_.RefreshAtStop(rt.globals, rt.callStack.empty() ? nullptr : rt.callStack.back(),
+                           HexDisplay());
+  RefreshCallStack();
+  RefreshSystemInfo(/*force=*/true);
+  if (onPause) onPause();
   // A run that ends or a close request (the user closes the game while it is stopped) lets the
   // script go on, so that the run loop can act on it.
   stepper_.Park(position, depth, [&rt] {
@@ -177,6 +184,7 @@ void DebuggerModel::StopHere(Script& script, StatementPosition position, size_t 
            rt.closeRequest.load(std::memory_order_relaxed) ||
            rt.quitRequest.load(std::memory_order_relaxed);
   });
+  variables_.Resumed();
   Changed();
 }
 
@@ -194,6 +202,35 @@ void DebuggerModel::RefreshCallStack() {
   }
   std::lock_guard lock(mutex_);
   callStack_ = std::move(rows);
+  Changed();
+}
+
+void DebuggerModel::RefreshSystemInfo(bool force) {
+  constexpr uint32_t kRefreshIntervalMs = 500;
+  if (SelectedTab() != DebugTab::kSystemInfo || !systemInfoSource) return;
+  const uint32_t now = os::TickCount();
+  if (!force && now - systemInfoRefreshTime_ < kRefreshIntervalMs) return;
+  systemInfoRefreshTime_ = now;
+  auto rows = SystemInfoTab::Rows(systemInfoSource());
+  std::lock_guard lock(mutex_);
+  if (rows == systemInfo_) return;  // an unchanged tab is not drawn again
+  systemInfo_ = std::move(rows);
+  Changed();
+}
+
+void DebuggerModel::SetHardware(const HardwareRecord& record) {
+  auto rows = HardwareTab::FillHardwareTab(record);
+  std::lock_guard lock(mutex_);
+  hardware_ = std::move(rows);
+  Changed();
+}
+
+void DebuggerModel::RefreshMemoryInfo(const HardwareRecord::Memory& memory) {
+  std::lock_guard lock(mutex_);
+  auto rows = hardware_;
+  HardwareTab::SetMemoryRows(rows, memory);
+  if (rows == hardware_) return;
+  hardware_ = std::move(rows);
   Changed();
 }
 
@@ -378,6 +415,12 @@ std::vector<DebugRow> DebuggerModel::Rows(DebugTab tab) const {
       break;
     case DebugTab::kRoute:
       rows = routes_;
+      break;
+    case DebugTab::kSystemInfo:
+      rows = systemInfo_;
+      break;
+    case DebugTab::kHardware:
+      rows = hardware_;
       break;
     default:
       break;

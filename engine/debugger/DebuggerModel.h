@@ -11,8 +11,11 @@
 
 #include "engine/debugger/BreakpointList.h"
 #include "engine/debugger/DebugStepper.h"
+#include "engine/debugger/HardwareTab.h"
 #include "engine/debugger/MessageLog.h"
 #include "engine/debugger/ProfilerTable.h"
+#include "engine/debugger/SystemInfoTab.h"
+#include "engine/debugger/VariableViews.h"
 #include "engine/script/ScriptDebugger.h"
 
 class SkipMap;
@@ -94,6 +97,16 @@ class DebuggerModel : public ScriptDebugger {
   std::function<void()> onPause;
   // Called on the window thread by the Refresh command while paused (presents the frame).
   std::function<void()> presentAgain;
+  // Read on the script thread: the values of the system-information tab.
+  std::function<SystemInfoValues()> systemInfoSource;
+  // The hardware tab's rows from the device's record.
+  void SetHardware(const HardwareRecord& record);
+
+  // Script thread: the system-information rows, at most every 500 ms and only while their tab
+  // is selected (`force`: whenever the tab is selected).
+  void RefreshSystemInfo(bool force);
+  // The memory rows of the hardware tab, whichever tab is shown (the window's timer).
+  void RefreshMemoryInfo(const HardwareRecord::Memory& memory);
 
   // --- Window thread ---
   // Runs a menu command; false for an id that is not one of the model's.
@@ -131,10 +144,7 @@ class DebuggerModel : public ScriptDebugger {
 
   DebugStepper& Stepper() { return stepper_; }
   const DebugStepper& Stepper() const { return stepper_; }
-
- protected:
-  // Script thread, while stopping: the variable views take their values (nothing by default).
-  virtual void RefreshVariables(Script& /*script*/) {}
+  VariableViews& Variables() { return variables_; }
 
  private:
   struct CallStackEntry {
@@ -143,7 +153,7 @@ class DebuggerModel : public ScriptDebugger {
   };
   void Changed() { version_.fetch_add(1, std::memory_order_acq_rel); }
   void RefreshCallStack();
-  void StopHere(Script& script, StatementPosition position, size_t depth);
+  void StopHere(StatementPosition position, size_t depth);
   void RegisterBreakpoint();
   // Resumes through `resume` with the breakpoints that just fired counting again.
   void Resume(const std::function<bool()>& resume);
@@ -152,6 +162,7 @@ class DebuggerModel : public ScriptDebugger {
   DebugRow SkipRow(size_t entry, std::optional<int32_t> line) const;
 
   DebugStepper stepper_;
+  VariableViews variables_;
   std::atomic<DebugTab> selectedTab_{DebugTab::kMessages};
   std::atomic<bool> autoMode_{false};
   std::atomic<bool> microTime_{false};
@@ -159,6 +170,9 @@ class DebuggerModel : public ScriptDebugger {
   std::atomic<bool> clearProfiler_{false};
   std::atomic<size_t> breakpointCount_{0};
   std::atomic<uint64_t> version_{0};
+  // Script thread: statements until the clock is read for the system-information refresh.
+  uint32_t statementsUntilRefresh_ = 1;
+  uint32_t systemInfoRefreshTime_ = 0;
 
   mutable std::mutex mutex_;  // guards everything below
   MessageLog messages_;
@@ -168,6 +182,8 @@ class DebuggerModel : public ScriptDebugger {
   std::optional<size_t> selectedSkipRow_;
   std::vector<DebugRow> routes_;
   std::vector<CallStackEntry> callStack_;
+  std::vector<DebugRow> systemInfo_ = SystemInfoTab::Rows({});
+  std::vector<DebugRow> hardware_;
   BreakpointList breakpoints_;
   ProfilerTable profiler_;
   std::vector<std::string> characterNames_;

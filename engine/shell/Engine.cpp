@@ -5,18 +5,19 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <typeinfo>
 
 #include "engine/commands/InputDevices.h"
 #include "engine/commands/KeyAssignPage.h"
 #include "engine/commands/MouseCursorCommand.h"
 #include "engine/commands/SpriteDevices.h"
 #include "engine/commands/SystemDevices.h"
+#include "engine/debugger/DebuggerModel.h"
 #include "engine/media/MediaMessages.h"
 #include "engine/media/MediaServices.h"
 #include "engine/script/BoxRequest.h"
 #include "engine/script/GlobalData.h"
 #include "engine/script/RuntimeError.h"
-#include "engine/debugger/DebuggerModel.h"
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/ScriptRuntime.h"
@@ -34,6 +35,7 @@
 #include "pmx47/base/File.h"
 #include "pmx47/base/JoinPath.h"
 #include "pmx47/base/RegistryKey.h"
+#include "pmx47/graphics/ImageEffect.h"
 #include "resources/Resources.h"
 
 namespace ui = kvr::ui;
@@ -232,6 +234,7 @@ bool Engine::InitializeSystem() {
   if (!PrepareGameData()) return false;
   BuildMainMenu();
   if (!InitGraphics() || !InitSound()) return false;
+  if (debugger_) ConnectDebuggerViews();
   ApplyTextDefaults(config_.file, TheTextSetting());
   ApplyKeyDefaults();
   PlaceWindow();
@@ -280,7 +283,9 @@ bool Engine::LoadGlobalData() {
   rt.debugMode = data.debugMode != 0;
   rt.debugStepEnabled = true;
   TheTextSetting().characterNames = data.characterNames;
-  if (rt.debugMode) InstallDebugger(data.characterNames);
+  // A debugger the client installed (a test's) stays; the null form is the bare interface.
+  if (rt.debugMode && typeid(*rt.debugger) == typeid(ScriptDebugger))
+    InstallDebugger(data.characterNames);
   for (const std::string& file : data.PreloadFiles()) rt.scripts.Load(file);
   return true;
 }
@@ -290,6 +295,29 @@ void Engine::InstallDebugger(const std::vector<std::string>& characterNames) {
   debugger_->SetCharacterNames(characterNames);
   debugger_->SetSkipMap(&skipMap_);
   Runtime().debugger = debugger_.get();
+}
+
+void Engine::ConnectDebuggerViews() {
+  DGraphics& d3d = graphics_.Direct3D();
+  debugger_->SetHardware(HardwareTab::RecordOf(d3d.caps, d3d.GetAvailableTextureMemory()));
+  debugger_->presentAgain = [this] { PresentAgain(); };
+  debugger_->systemInfoSource = [this] {
+    const ScriptRuntime& rt = Runtime();
+    TextSetting& text = TheTextSetting();
+    SystemInfoValues v;
+    v.systemLock = rt.uninterruptible.load(std::memory_order_relaxed);
+    v.inputBlocked = message_.showMessageBusy || message_.quitConfirmBusy ||
+                     message_.askMessageBusy;
+    v.closeRequest = rt.closeRequest.load(std::memory_order_relaxed);
+    v.menuRunning = rt.menuCommandRunning;
+    v.popupRunning = rt.popupCommandRunning;
+    v.voice = text.lineVoice.AttachedSound() != nullptr;
+    v.backlogVoice = text.backlogVoice.AttachedSound() != nullptr;
+    v.backlogSize = static_cast<int32_t>(text.backlog.Count());
+    v.backlogLimit = text.backlogLimit;
+    v.mmx = ImageEffectFeature();
+    return v;
+  };
 }
 
 void Engine::CheckSingleInstance() {

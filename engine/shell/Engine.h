@@ -126,6 +126,8 @@ class Engine final : public ShellServices {
   bool LoadGlobalData();
   // The debugger model as the interpreter's debugger (debug mode).
   void InstallDebugger(const std::vector<std::string>& characterNames);
+  // The debugger's hardware and system-information sources (after the devices exist).
+  void ConnectDebuggerViews();
   void CheckSingleInstance();
   void LoadWindowIcon();
   void PreloadScripts();

@@ -231,7 +231,8 @@ void TextSetting::LogLineToDebugger(const Script& script, const Statement& state
   ScriptDebugger& debugger = *Runtime().debugger;
   debugger.UpdateSkipView(&script);
   const VoiceInfo& voice = lineVoice.info;
-  if (voice.voiceNumber >= 0)
+  // A line is voiced by a voice character's numbered voice or by a named voice file.
+  if (voice.voiceCharacter >= 0 || !voice.voiceName.empty())
     debugger.AddVoiceEntry(voice.voiceCharacter, voice.voiceNumber, voice.speakerCharacter,
                            script.name, statement.line);
 }

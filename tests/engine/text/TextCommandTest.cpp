@@ -135,3 +135,40 @@ TEST_F(TextCommandDeathTest, IndicesOutsideTheirRangesAreFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the text lines tell the debugger.
+class TextLineDebugger : public ScriptDebugger {
+ public:
+  struct Voice {
+    int32_t voiceCharacter, voiceNumber, speakerCharacter;
+    std::string script;
+  };
+  std::vector<Voice> voices;
+  std::vector<std::string> skipUpdates;
+  void AddVoiceEntry(int32_t voiceCharacter, int32_t voiceNumber, int32_t speakerCharacter,
+                     std::string_view scriptName, int32_t) override {
+    voices.push_back({voiceCharacter, voiceNumber, speakerCharacter, std::string(scriptName)});
+  }
+  void UpdateSkipView(const Script* script) override {
+    skipUpdates.push_back(script != nullptr ? script->name : "(all)");
+  }
+};
+
+TEST_F(TextCommandTest, EachLineUpdatesItsSkipRowAndAVoicedLineLogsItsVoice) {
+  TextLineDebugger recorder;
+  Runtime().debugger = &recorder;
+  ShowLines(
+      "text voice=1 speaker=2 number=30 \"{nowait}a\"\n"
+      "text \"{nowait}b\"\n");
+  EXPECT_EQ(recorder.skipUpdates, (std::vector<std::string>{"main.spt", "main.spt"}));
+  ASSERT_EQ(recorder.voices.size(), 1u);
+  EXPECT_EQ(recorder.voices[0].voiceCharacter, 1);
+  EXPECT_EQ(recorder.voices[0].voiceNumber, 30);
+  EXPECT_EQ(recorder.voices[0].speakerCharacter, 2);
+  EXPECT_EQ(recorder.voices[0].script, "main.spt");
+  Runtime().debugger = &debugger;
+}
+
+}  // namespace

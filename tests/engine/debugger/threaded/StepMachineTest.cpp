@@ -286,3 +286,30 @@ TEST_F(StepMachineTest, StoppedScriptIsReleasedByShutdownCloseAndTheRunEnding) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StepMachineTest, IntEditedWhileStoppedIsWhatTheScriptReads) {
+  AddBreakpoint("main.spt", "9");  // total += 100, after three calls of sub
+  Start("main.spt");
+  ASSERT_EQ(Next({}), "main.spt:9");
+  using W = VariableViews::Which;
+  const auto find = [](VariableTree& tree, bool live) -> std::optional<RowPath> {
+    EXPECT_TRUE(live);
+    const auto& ints = tree.Top()[3].children;  // the "Int" category
+    for (size_t i = 0; i < ints.size(); ++i)
+      if (ints[i].info->label == "total") return RowPath{3, i};
+    return std::nullopt;
+  };
+  const auto total = model->Variables().With(W::kGlobals, find);
+  ASSERT_TRUE(total);
+  EXPECT_EQ(model->Variables().With(W::kGlobals, [&](VariableTree& t, bool live) {
+    return VariableViews::ValueText(*t.Find(*total)->info, live, false);
+  }), "9");
+  EXPECT_TRUE(model->Variables().EditValue(W::kGlobals, *total, "1000", false));
+  EXPECT_EQ(Next(DebugCommand::kRun), "end");
+  EXPECT_EQ(GlobalInt(0), 1100);
+  EXPECT_FALSE(model->Variables().EditValue(W::kGlobals, *total, "5", false)) << "not stopped";
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "engine/debugger/VariableViews.h"
+
+#include <functional>
+
+#include "engine/script/Script.h"
+
+namespace {
+
+// Makes every row's value text now, so the rows can be drawn after the script went on.
+void CacheTexts(std::vector<VariableRow>& rows, bool hexDisplay) {
+  for (VariableRow& row : rows) {
+    if (row.info) (void)row.info->ValueText(hexDisplay);
+    CacheTexts(row.children, hexDisplay);
+  }
+}
+
+}  // namespace
+
+void VariableViews::RefreshAtStop(VariableTable& globals, Script* top, bool hexDisplay) {
+  VariableTree newGlobals, newLocals;
+  newGlobals.Build(globals);
+  if (top != nullptr) newLocals.Build(*top);
+  CacheTexts(newGlobals.Top(), hexDisplay);
+  CacheTexts(newLocals.Top(), hexDisplay);
+  std::lock_guard lock(mutex_);
+  newGlobals.KeepViewStateOf(globals_);
+  newLocals.KeepViewStateOf(locals_);
+  globals_ = std::move(newGlobals);
+  locals_ = std::move(newLocals);
+  stopped_ = true;
+}
+
+void VariableViews::Resumed() {
+  std::lock_guard lock(mutex_);
+  stopped_ = false;
+}
+
+const std::string& VariableViews::ValueText(VariableInfo& info, bool live, bool hexDisplay) {
+  return live ? info.ValueText(hexDisplay) : info.displayText;
+}
+
+bool VariableViews::EditValue(Which which, const RowPath& path, std::string_view text,
+                              bool hexDisplay) {
+  std::lock_guard lock(mutex_);
+  if (!stopped_) return false;
+  VariableRow* row = (which == Which::kGlobals ? globals_ : locals_).Find(path);
+  if (row == nullptr || !row->info || row->info->readOnly || !row->children.empty()) return false;
+  if (!row->info->StoreEditedText(text)) return false;
+  (void)row->info->ValueText(hexDisplay);
+  return true;
+}

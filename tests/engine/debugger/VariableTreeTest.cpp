@@ -1,0 +1,346 @@
+// Variable rows, their texts, the rebuild that keeps the view, sorting, the variable search and
+// the editor's accepted texts, without a window.
+#include "engine/debugger/VariableTree.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "engine/debugger/VariableViews.h"
+#include "engine/script/GlobalData.h"
+#include "engine/script/Script.h"
+#include "engine/script/ScriptRuntime.h"
+#include "tools/ScriptImageFile.h"
+#include "tools/asm/ScriptAssembler.h"
+
+namespace {
+
+using VT = spt::ValueType;
+
+constexpr const char* kGlobals =
+    ".globaldata\n"
+    "global int count place \"init.kvs\", arr[3] place \"game.kvs\"\n"
+    "global bool flag\n"
+    "global float speed, fa[2]\n"
+    "global string title\n"
+    "global stringlist names\n"
+    "global rect area\n"
+    "global rects zones\n"
+    "global point at\n"
+    "global sprite bg\n"
+    "global timer clock\n"
+    "global font face\n";
+
+class VariableTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Runtime().ResetAll();
+    kvr::tools::AsmOptions options;
+    options.fileName = "global.dat";
+    kvr::tools::AsmError error;
+    const auto out = kvr::tools::ScriptAssembler::Assemble(kGlobals, options, &error);
+    ASSERT_TRUE(out) << error.Format();
+    auto bytes = kvr::tools::ScriptImageFile::Global(out->global);
+    GlobalData data;
+    std::string why;
+    ASSERT_TRUE(data.Read(bytes, Runtime().globals, why)) << why;
+    Set();
+  }
+  void TearDown() override { Runtime().ResetAll(); }
+
+  template <VT T>
+  ElementOf<T>& Var(int index, int element = 0) {
+    return *Runtime().globals.Vars<T>()[static_cast<size_t>(index)].elements[static_cast<size_t>(element)];
+  }
+  void Set() {
+    Var<VT::Int>(0) = 10;
+    Var<VT::Int>(1, 1) = -1;
+    Var<VT::Bool>(0).Set(1);
+    Var<VT::Float>(0) = 2.5f;
+    Var<VT::String>(0) = "Title";
+    Var<VT::ListString>(0) = {"a", "b"};
+    Var<VT::Rect>(0) = Rect(10, 20, 110, 70);
+    ASSERT_TRUE(Var<VT::RectList>(0).Add(0, 0, 640, 480));
+    Var<VT::Point>(0) = Point(3, 4);
+  }
+
+  // Every row as "indent label | place | type | value", open or not.
+  static std::string Render(VariableTree& tree, bool hex = false) {
+    std::ostringstream out;
+    RowPath path;
+    std::function<void(std::vector<VariableRow>&, int)> walk = [&](std::vector<VariableRow>& rows,
+                                                                   int depth) {
+      for (VariableRow& row : rows) {
+        out << std::string(static_cast<size_t>(depth) * 2, ' ');
+        if (row.info) {
+          out << row.info->label << " | " << row.info->place << " | " << row.info->TypeName()
+              << " | " << row.info->ValueText(hex) << (row.info->readOnly ? " (ro)" : "") << "\n";
+        } else {
+          out << row.caption << "\n";
+        }
+        walk(row.children, depth + 1);
+      }
+    };
+    walk(tree.Top(), 0);
+    return out.str();
+  }
+  static RowPath PathOf(const VariableTree& tree, const std::string& label,
+                        const std::string& owner = "") {
+    RowPath found;
+    RowPath path;
+    std::function<void(const std::vector<VariableRow>&)> walk = [&](const std::vector<VariableRow>& rows) {
+      for (size_t i = 0; i < rows.size(); ++i) {
+        path.push_back(i);
+        if (rows[i].info && rows[i].info->label == label && rows[i].info->owner == owner && found.empty())
+          found = path;
+        walk(rows[i].children);
+        path.pop_back();
+      }
+    };
+    walk(tree.Top());
+    return found;
+  }
+};
+
+TEST_F(VariableTreeTest, RowsForEveryShownValueType) {
+  VariableTree tree;
+  tree.Build(Runtime().globals);
+  EXPECT_EQ(Render(tree),
+            "Sprite\n"
+            "  bg |  | sprite | \n"
+            "Sound\n"
+            "Button\n"
+            "Int\n"
+            "  count | init.kvs | int | 10\n"
+            "  arr | game.kvs | int | \n"
+            "    [ 0 ] |  | int | 0\n"
+            "    [ 1 ] |  | int | -1\n"
+            "    [ 2 ] |  | int | 0\n"
+            "Bool\n"
+            "  flag |  | bool | true\n"
+            "Float\n"
+            "  speed |  | float | 2.500000\n"
+            "  fa |  | float | \n"
+            "    [ 0 ] |  | float | 0.000000\n"
+            "    [ 1 ] |  | float | 0.000000\n"
+            "String\n"
+            "  title |  | string | Title\n"
+            "ListString\n"
+            "  names |  | liststring |  (ro)\n"
+            "    [ 0 ] |  | string | a (ro)\n"
+            "    [ 1 ] |  | string | b (ro)\n"
+            "Rect\n"
+            "  area |  | rect | { l = 10 t = 20 r = 110 b = 70 w = 100, h = 50 }\n"
+            "    left |  | int | 10\n"
+            "    top |  | int | 20\n"
+            "    right |  | int | 110\n"
+            "    bottom |  | int | 70\n"
+            "RectList\n"
+            "  zones |  | rectlist |  (ro)\n"
+            "    [ 0 ] |  | rect | { l = 0 t = 0 r = 640 b = 480 w = 640, h = 480 } (ro)\n"
+            "      left |  | int | 0\n"
+            "      top |  | int | 0\n"
+            "      right |  | int | 640\n"
+            "      bottom |  | int | 480\n"
+            "Point\n"
+            "  at |  |  | { 3, 4 }\n"
+            "    x |  | int | 3\n"
+            "    y |  | int | 4\n");
+  // Hex display: exactly eight lower-case digits.
+  const std::string hex = Render(tree, /*hex=*/true);
+  EXPECT_NE(hex.find("count | init.kvs | int | 0x0000000a"), std::string::npos);
+  EXPECT_NE(hex.find("[ 1 ] |  | int | 0xffffffff"), std::string::npos);
+  // Element and member rows name their variable as owner.
+  EXPECT_EQ(tree.Find(PathOf(tree, "[ 1 ]", "arr"))->info->owner, "arr");
+  EXPECT_FALSE(PathOf(tree, "left", "area").empty()) << "members name their variable too";
+}
+
+TEST_F(VariableTreeTest, LocalsSkipReferencesAndEmptyScriptsShowOnlyCategories) {
+  kvr::tools::AsmOptions options;
+  options.fileName = "f.spt";
+  kvr::tools::AsmError error;
+  const auto out = kvr::tools::ScriptAssembler::Assemble(
+      "param ref int shared\nparam int own\nint i\nreturn\n", options, &error);
+  ASSERT_TRUE(out) << error.Format();
+  auto bytes = kvr::tools::ScriptImageFile::Script(out->script, false);
+  Script script;
+  ASSERT_TRUE(script.LoadImage(bytes, Runtime().globals, false)) << script.LoadError();
+  VariableTree tree;
+  tree.Build(script);
+  const std::string text = Render(tree);
+  EXPECT_EQ(text.find("shared"), std::string::npos);
+  EXPECT_NE(text.find("own |"), std::string::npos);
+  EXPECT_NE(text.find("i |"), std::string::npos);
+
+  VariableTree empty;
+  EXPECT_EQ(empty.VisibleRows().size(), 11u);
+  EXPECT_EQ(Render(empty),
+            "Sprite\nSound\nButton\nInt\nBool\nFloat\nString\nListString\nRect\nRectList\nPoint\n");
+}
+
+TEST_F(VariableTreeTest, RebuildKeepsOpenRowsAndSelectionAndShowsNewValues) {
+  VariableTree before;
+  before.Build(Runtime().globals);
+  before.Select(PathOf(before, "[ 1 ]", "arr"));  // opens Int and arr
+  before.Top()[7].expanded = true;  // ListString
+  before.Find(PathOf(before, "names"))->expanded = true;
+  const size_t visible = before.VisibleRows().size();
+
+  Var<VT::ListString>(0) = {"c", "d"};  // same length, new texts
+  Var<VT::ListString>(0).push_back("e");
+  VariableTree after;
+  after.Build(Runtime().globals);
+  after.KeepViewStateOf(before);
+  ASSERT_TRUE(after.Selection());
+  EXPECT_EQ(*after.Selection(), PathOf(after, "[ 1 ]", "arr"));
+  EXPECT_EQ(after.VisibleRows().size(), visible + 1) << "names stays open with one more row";
+  EXPECT_NE(Render(after).find("[ 2 ] |  | string | e"), std::string::npos);
+
+  // Without a selection before there is none after.
+  VariableTree again;
+  again.Build(Runtime().globals);
+  before.ClearSelection();
+  again.KeepViewStateOf(before);
+  EXPECT_FALSE(again.Selection());
+}
+
+TEST_F(VariableTreeTest, SortOrdersTheRowsUnderEachCategory) {
+  const auto row = [](const char* label, const char* place, int32_t type) {
+    VariableRow r;
+    r.info = VariableInfo{};
+    r.info->label = label;
+    r.info->place = place;
+    r.info->type = type;
+    return r;
+  };
+  const struct {
+    const char* name;
+    VariableRow a, b;
+    int column;
+    int expected;
+  } comparisons[] = {
+      {"name", row("a", "z", 0), row("b", "a", 0), 0, -1},
+      {"name, then place", row("a", "z", 0), row("a", "a", 0), 0, 1},
+      {"place", row("a", "b", 0), row("b", "a", 0), 1, 1},
+      {"equal places are equal both ways", row("a", "p", 0), row("b", "p", 0), 1, 0},
+      {"type first", row("b", "a", 0), row("a", "a", 3), 2, -1},
+      {"equal type: name", row("b", "a", 3), row("a", "a", 3), 2, 1},
+      {"value column: equal", row("a", "a", 0), row("b", "b", 1), 3, 0},
+      {"a category row: equal", VariableRow{}, row("a", "a", 0), 0, 0},
+  };
+  for (const auto& c : comparisons) {
+    EXPECT_EQ(VariableTree::CompareRows(c.a, c.b, c.column), c.expected) << c.name;
+    EXPECT_EQ(VariableTree::CompareRows(c.b, c.a, c.column), -c.expected) << c.name;
+  }
+
+  VariableTree tree;
+  tree.Build(Runtime().globals);
+  tree.Select(PathOf(tree, "count"));
+  tree.SortVariableTree(0);
+  EXPECT_EQ(tree.Top()[3].children[0].info->label, "arr");
+  EXPECT_EQ(tree.Top()[3].children[1].info->label, "count");
+  EXPECT_EQ(*tree.Selection(), PathOf(tree, "count")) << "the selection follows its row";
+  tree.SortVariableTree(1);  // by place: game.kvs before init.kvs
+  EXPECT_EQ(tree.Top()[3].children[0].info->label, "arr");
+}
+
+TEST_F(VariableTreeTest, SearchFromTheSelectionInEitherDirection) {
+  VariableTree tree;
+  tree.Build(Runtime().globals);
+  const auto label = [&](const std::optional<RowPath>& p) {
+    return p ? tree.Find(*p)->info->label + "/" + tree.Find(*p)->info->owner : std::string("none");
+  };
+  EXPECT_EQ(label(tree.Search("", "", false)), "none") << "downward without a selection";
+  EXPECT_EQ(label(tree.Search("1", "", true)), "[ 1 ]/names") << "upward: the last match";
+  tree.Select(PathOf(tree, "arr"));
+  EXPECT_EQ(label(tree.Search("", "", false)), "[ 0 ]/arr") << "the next row, closed or not";
+  EXPECT_EQ(label(tree.Search("1", "", false)), "[ 1 ]/arr");
+  EXPECT_EQ(label(tree.Search("", "kvs", false)), "none") << "places are on variable rows only";
+  EXPECT_EQ(label(tree.Search("", "kvs", true)), "count/");
+  EXPECT_EQ(label(tree.Search("e", "", true)), "none") << "nothing before arr but count";
+  EXPECT_EQ(label(tree.Search("Count", "", true)), "none") << "case-sensitive";
+  tree.Select(*tree.Search("", "", false));
+  EXPECT_EQ(label(tree.Search("", "", false)), "[ 1 ]/arr") << "again goes on from the find";
+}
+
+TEST(VariableInfoTest, EditorAcceptsTheTextsItsTypeAllows) {
+  int32_t i = 10;
+  BoolCell b;
+  float f = 1.0f;
+  std::string s = "x";
+  const auto make = [&](int32_t type) {
+    VariableInfo info;
+    info.type = type;
+    if (type == VariableInfo::kInt) info.intRef = &i;
+    if (type == VariableInfo::kBool) info.boolRef = &b;
+    if (type == VariableInfo::kFloat) info.floatRef = &f;
+    if (type == VariableInfo::kString) info.stringRef = &s;
+    return info;
+  };
+  const std::string huge(400, '9');
+  const struct {
+    int32_t type;
+    const char* text;
+    bool accepted;
+    const char* value;  // the value text afterwards
+  } cases[] = {
+      {VariableInfo::kInt, "25", true, "25"},
+      {VariableInfo::kInt, "-3", false, "25"},
+      {VariableInfo::kInt, "2.5", false, "25"},
+      {VariableInfo::kInt, "0x0000000a", false, "25"},
+      {VariableInfo::kInt, "", true, "0"},
+      {VariableInfo::kInt, "2147483647", true, "2147483647"},
+      {VariableInfo::kInt, "2147483648", false, "2147483647"},
+      {VariableInfo::kInt, "99999999999999999999999", false, "2147483647"},
+      {VariableInfo::kBool, "7", true, "true"},
+      {VariableInfo::kBool, "0", true, "false"},
+      {VariableInfo::kBool, "TRUE", true, "true"},
+      {VariableInfo::kBool, "false", true, "false"},
+      {VariableInfo::kBool, "True", false, "false"},
+      {VariableInfo::kBool, "000000000000000000000001", true, "true"},
+      {VariableInfo::kFloat, "3", true, "3.000000"},
+      {VariableInfo::kFloat, "3.5", false, "3.000000"},
+      {VariableInfo::kFloat, huge.c_str(), false, "3.000000"},
+      {VariableInfo::kString, "", true, ""},
+      {VariableInfo::kString, "any text 1.5", true, "any text 1.5"},
+      {VariableInfo::kRect, "5", false, ""},
+  };
+  for (const auto& c : cases) {
+    VariableInfo info = make(c.type);
+    EXPECT_EQ(info.StoreEditedText(c.text), c.accepted) << c.type << " " << c.text;
+    EXPECT_EQ(info.ValueText(false), c.value) << c.type << " " << c.text;
+  }
+  VariableInfo unbound;
+  unbound.type = VariableInfo::kInt;
+  EXPECT_FALSE(unbound.StoreEditedText("5")) << "no reference: nothing stored";
+}
+
+TEST_F(VariableTreeTest, EditsReachTheVariableOnlyWhileStopped) {
+  VariableViews views;
+  using W = VariableViews::Which;
+  views.RefreshAtStop(Runtime().globals, nullptr, false);
+  const RowPath count = views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "count"); });
+  const RowPath left = views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "left", "area"); });
+  const RowPath area = views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "area"); });
+  const RowPath names0 = views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "[ 0 ]", "names"); });
+  EXPECT_TRUE(views.EditValue(W::kGlobals, count, "25", false));
+  EXPECT_EQ(Var<VT::Int>(0), 25);
+  EXPECT_TRUE(views.EditValue(W::kGlobals, left, "5", false));
+  EXPECT_EQ(Var<VT::Rect>(0).left, 5);
+  EXPECT_FALSE(views.EditValue(W::kGlobals, area, "5", false)) << "a row with rows under it";
+  EXPECT_FALSE(views.EditValue(W::kGlobals, names0, "z", false)) << "read-only";
+  EXPECT_FALSE(views.EditValue(W::kLocals, count, "1", false)) << "no such local row";
+
+  views.Resumed();
+  EXPECT_FALSE(views.EditValue(W::kGlobals, count, "30", false));
+  EXPECT_EQ(Var<VT::Int>(0), 25);
+  // While the script runs the rows show the texts of the stop (an edit made then included).
+  Var<VT::Int>(0) = 99;
+  views.With(W::kGlobals, [&](VariableTree& t, bool live) {
+    EXPECT_FALSE(live);
+    EXPECT_EQ(VariableViews::ValueText(*t.Find(count)->info, live, false), "25");
+  });
+}
+
+}  // namespace
