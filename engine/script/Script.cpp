@@ -597,12 +597,12 @@ void Script::PositionError(int64_t target) const {
 namespace {
 
 // True when the run loop has nothing to do before the next statement: running, no request
-// raised, no menu or pop-up command pending, no debugger hook.
-bool NothingPending(const ScriptRuntime& rt) {
+// raised, no menu or pop-up command pending, and no debugger hook unless the caller runs it.
+bool NothingPending(const ScriptRuntime& rt, bool debugHook = false) {
   return rt.runningFlag.load(std::memory_order_relaxed) && !RequestRaised(rt) &&
          (rt.pendingMenuCommand.load(std::memory_order_relaxed) &
           rt.pendingPopupCommand.load(std::memory_order_relaxed)) < 0 &&
-         !rt.debugMode;
+         (debugHook || !rt.debugMode);
 }
 
 }  // namespace
@@ -703,7 +703,13 @@ Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& resu
     }
     if constexpr (kStepwise) {
       current = next;
-      return FastRun::kMoved;
+      // The run loop looks at the flags and pending commands before the debugger's hook: with
+      // nothing pending, the hook sees the next fast statement here and it runs at once.
+      if (fast[next].kind == FastKind::kNone || !NothingPending(rt, /*debugHook=*/true))
+        return FastRun::kMoved;
+      DebuggerHook();
+      pos = next;
+      continue;
     }
     // A position that moves back: every 16th time the requests are looked at.
     if (next <= pos && --untilLook == 0) {
