@@ -85,6 +85,7 @@ class StepMachineTest : public ScriptTest {
 
   void Start(const std::string& name) {
     finished = false;
+    seenParks = model->Stepper().ParkCount();
     Runtime().runningFlag = true;
     thread = std::thread([this, name] {
       result = RunScript(name);
@@ -97,13 +98,15 @@ class StepMachineTest : public ScriptTest {
   // Runs the command (none: nothing) and waits until the script stops again or ends; answers
   // where it stopped, "script:shown line", or "end".
   std::string Next(std::optional<DebugCommand> command) {
-    const uint64_t parks = model->Stepper().ParkCount();
+    // Parks already seen do not count: the script may have stopped before the test looked.
+    const uint64_t parks = seenParks;
     if (command) {
       EXPECT_TRUE(model->ExecuteCommand(*command));
     }
     EXPECT_TRUE(WaitUntil([&] {
       return finished.load() || (model->Stepper().IsParked() && model->Stepper().ParkCount() > parks);
     }));
+    seenParks = model->Stepper().ParkCount();
     if (finished) return "end";
     const auto rows = model->Rows(DebugTab::kCallStack);
     if (rows.empty()) return "no call stack";
@@ -121,6 +124,7 @@ class StepMachineTest : public ScriptTest {
   std::unique_ptr<DebuggerModel> model;
   std::thread thread;
   std::atomic<bool> finished{false};
+  uint64_t seenParks = 0;
   ExecuteResult result = ExecuteResult::Return;
 };
 
