@@ -2,4 +2,5 @@
 
 void InstallResources() {
   kvr::ui::InstallDialogTemplates(InputDialogTemplates());
+  kvr::ui::InstallDialogTemplates(SlotDialogTemplates());
 }

@@ -6,6 +6,7 @@
 
 // The dialog templates of the program, each group in its own table.
 std::span<const kvr::ui::DialogTemplate> InputDialogTemplates();
+std::span<const kvr::ui::DialogTemplate> SlotDialogTemplates();
 
 // Makes every dialog template of the program known to the window layer; start-up calls it
 // once, before any dialog is shown.

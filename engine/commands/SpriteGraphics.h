@@ -42,6 +42,7 @@ class SpriteGraphics {
   GdiGraphics& Gdi() { return gdi_; }
   // The last captured picture and thumbnail.
   const DeviceScreenCapture& Capture() const { return capture_; }
+  DeviceScreenCapture& Capture() { return capture_; }
   std::string error;
 
  private:

@@ -602,6 +602,7 @@ bool NothingPending(const ScriptRuntime& rt, bool debugHook = false) {
   return rt.runningFlag.load(std::memory_order_relaxed) && !RequestRaised(rt) &&
          (rt.pendingMenuCommand.load(std::memory_order_relaxed) &
           rt.pendingPopupCommand.load(std::memory_order_relaxed)) < 0 &&
+         rt.handedFunction.load(std::memory_order_relaxed) == nullptr &&
          (debugHook || !rt.debugMode);
 }
 
@@ -938,6 +939,11 @@ ExecuteResult Script::Run() {
       result = ExecuteResult::Return;
       break;
     }
+    if (rt.handedFunction.load(std::memory_order_relaxed) != nullptr &&
+        RunHandedFunction() == ExecuteResult::SwitchScript) {
+      result = ExecuteResult::SwitchScript;
+      break;
+    }
     // Both ids are negative (no command pending) exactly when their AND is negative. Pop-up
     // choices are served first.
     if ((rt.pendingMenuCommand.load(std::memory_order_relaxed) &
@@ -1057,6 +1063,22 @@ ExecuteResult Script::RunPendingMenuCommand() {
   // A choice made while the function ran stays pending.
   int32_t served = id;
   rt.pendingMenuCommand.compare_exchange_strong(served, -1);
+  return r;
+}
+
+ExecuteResult Script::RunHandedFunction() {
+  ScriptRuntime& rt = Runtime();
+  Script* s = rt.handedFunction.load();
+  if (rt.handedFunctionRunning) return ExecuteResult::Next;
+  rt.handedFunctionRunning = true;
+  ExecuteResult r = ExecuteResult::Next;
+  // A function that is already running is not entered a second time.
+  if (s != nullptr && s->depth == 0) {
+    s->current = 0;
+    r = s->Run();
+  }
+  rt.handedFunction = nullptr;
+  rt.handedFunctionRunning = false;
   return r;
 }
 

@@ -94,6 +94,7 @@ class Script : public VariableTable {
   bool HandleCloseRequest();
   ExecuteResult RunPendingMenuCommand();
   ExecuteResult RunPendingPopupCommand();
+  ExecuteResult RunHandedFunction();
   void DebuggerHook();
   void BeginProfile();
   void EndProfile(ExecuteResult result);

@@ -59,6 +59,8 @@ void ScriptRuntime::ResetAll() {
   displayChangePending = false;
   quitConfirmShowing = false;
   pendingMenuCommand = -1;
+  handedFunction = nullptr;
+  handedFunctionRunning = false;
   pendingPopupCommand = -1;
   profilerEnabled = false;
   quitConfirmPosted = false;

@@ -26,6 +26,8 @@
 #include "engine/shell/CommandClasses.h"
 #include "engine/shell/GameDataSource.h"
 #include "engine/shell/PresenterSink.h"
+#include "engine/shell/SlotDialog.h"
+#include "engine/shell/SlotDialogWindow.h"
 #include "engine/shell/TextStartup.h"
 #include "engine/text/TextSetting.h"
 #include "platform/os/CodePage.h"
@@ -583,8 +585,34 @@ void Engine::RequestCapture() {
   gameSystem_.captureRequest.requested = true;
 }
 
-void Engine::OpenSlotDialog(bool /*save*/) {
-  TheSystemDevices().slotDialog.Refuse();
+void Engine::OpenSlotDialog(bool save) {
+  SlotDialog::Hooks hooks;
+  hooks.requestCapture = [this] {
+    gameSystem_.captureRequest.screenshot = false;
+    gameSystem_.captureRequest.requested = true;
+  };
+  hooks.capturePending = [this] { return gameSystem_.captureRequest.requested.load(); };
+  // Read only once the script thread has served the capture, and before another is asked for.
+  hooks.thumbnail = [this] { return &graphics_.Capture().thumbnail; };
+  // The save and load functions run on the script thread, between two of its statements.
+  hooks.handFunction = [this](bool saving) {
+    Script* function = Runtime().scripts.Find(
+        config_.ConfiguredScript(saving ? StartupFile::kSaveFunction : StartupFile::kLoadFunction));
+    if (function == nullptr) return false;
+    Runtime().handedFunction = function;
+    return true;
+  };
+  hooks.functionRunning = [] {
+    return Runtime().handedFunction.load() != nullptr && Runtime().runningFlag.load();
+  };
+  SlotDialogRequest& request = TheSystemDevices().slotDialog;
+  request.saveMode = save;
+  hooks.selectedSlot = &request.selectedSlot;
+  SlotDialog model(SlotFiles(gameSystem_.dataFolders.userDataFolder), std::move(hooks));
+  SlotDialogWindow window(windows_, model);
+  request.Open();
+  window.Run(MainWindow(), save);
+  request.Close();
 }
 
 void Engine::RunDialogRequest(uint32_t code, intptr_t argument) {

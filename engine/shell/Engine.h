@@ -113,9 +113,11 @@ class Engine final : public ShellServices {
   void OnCdNotify(intptr_t deviceId) override;
   void ApplicationActivated(bool active) override;
   void OnTimer(uint32_t id) override;
-  // No slot, list or folder dialog is built yet: a script's request for one is refused, so the
-  // statement waiting for it goes on with a runtime error instead of waiting forever.
+  // Menu commands 100 and 101: the slot dialog, modal on the window thread; a statement waiting
+  // for it (OpenSystemDialog 5 and 6) sees it open and close.
   void OpenSlotDialog(bool save) override;
+  // No list or folder dialog is built yet: a script's request for one is refused, so the
+  // statement waiting for it goes on with a runtime error instead of waiting forever.
   void RunDialogRequest(uint32_t code, intptr_t argument) override;
 
  private:

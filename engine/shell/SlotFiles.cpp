@@ -1,0 +1,86 @@
+#include "engine/shell/SlotFiles.h"
+
+#include <cstdio>
+#include <span>
+
+#include "platform/os/FileSystem.h"
+#include "platform/os/HostFile.h"
+#include "platform/os/PathResolver.h"
+#include "pmx47/base/JoinPath.h"
+#include "pmx47/graphics/Bitmap.h"
+
+std::string SlotFiles::Folder() const {
+  return JoinPath(userFolder_, "Thumbs");
+}
+
+std::string SlotFiles::SlotPath(const char* prefix, int32_t slot) const {
+  char name[16];
+  std::snprintf(name, sizeof(name), "%s%02d.sav", prefix, slot);
+  return JoinPath(Folder(), name);
+}
+
+std::string SlotFiles::ThumbnailPath(int32_t slot) const {
+  return SlotPath("spd", slot);
+}
+
+std::string SlotFiles::CommentPath(int32_t slot) const {
+  return SlotPath("std", slot);
+}
+
+std::string SlotFiles::Label(int32_t slot) const {
+  char text[64];
+  os::HostFile file;
+  os::FileTimeValue written{};
+  os::SystemTime time;
+  if (file.OpenGamePath(ThumbnailPath(slot), os::HostFile::Mode::kRead) &&
+      file.GetTime(os::FileTimeKind::kLastWrite, &written) &&
+      os::FileTimeToLocalSystemTime(written, &time)) {
+    std::snprintf(text, sizeof(text), "No %02d Time %02d/%02d/%02d/%02d:%02d", slot + 1,
+                  time.year % 100, time.month, time.day, time.hour, time.minute);
+  } else {
+    std::snprintf(text, sizeof(text), "No %02d Time --/--/--/--:--", slot + 1);
+  }
+  return text;
+}
+
+bool SlotFiles::HasThumbnail(int32_t slot) const {
+  return os::FileSystem::FileExists(ThumbnailPath(slot));
+}
+
+std::optional<std::string> SlotFiles::ReadComment(int32_t slot) const {
+  os::HostFile file;
+  if (!file.OpenGamePath(CommentPath(slot), os::HostFile::Mode::kRead)) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const int64_t got = file.Read(buffer, sizeof(buffer));
+    if (got < 0) return std::nullopt;
+    if (got == 0) return text;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+std::string SlotFiles::CommentText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    text += lines[i];
+    if (i != 2) text += "\r\n";
+  }
+  return text;
+}
+
+bool SlotFiles::MakeFolder() const {
+  const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(Folder());
+  return host && os::FileSystem::MakeDirectories(*host);
+}
+
+bool SlotFiles::WriteThumbnail(int32_t slot, Bitmap& thumbnail) const {
+  return thumbnail.Save(ThumbnailPath(slot));
+}
+
+bool SlotFiles::WriteComment(int32_t slot, const std::string& text) const {
+  const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(CommentPath(slot));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  return host && os::FileSystem::WriteFileAtomically(*host, std::span(bytes, text.size()));
+}
