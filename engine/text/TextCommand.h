@@ -8,6 +8,7 @@
 #include "engine/script/StatementHandlers.h"
 #include "engine/text/TextSetting.h"
 
+class FileObject;
 class FontObject;
 class Sound;
 
@@ -69,6 +70,8 @@ class TextCommand : public Command {
   void GetBacklogText();
   void DrawBacklogEntry();
   void RefreshTextStyles();
+  void SaveBacklog();
+  void LoadBacklog();
   // The backlog index of argument i (the range error past the last entry).
   size_t EntryArg(size_t i) const;
 
@@ -79,6 +82,7 @@ class TextCommand : public Command {
   // The elements of argument i's int variable from its element on, at most `count`.
   std::vector<int32_t*> IntElements(size_t i, size_t count) const;
   FontObject* FontArg(size_t i) const;
+  FileObject* FileArg(size_t i) const;
   void SetHook(TextSetting::HookSlot slot);
 };
 

@@ -1,4 +1,7 @@
 // TextCommand: the backlog.
+#include "engine/commands/DataMessages.h"
+#include "engine/commands/FileObject.h"
+#include "engine/commands/StatementResults.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/text/FontObject.h"
@@ -103,4 +106,30 @@ void TextCommand::RefreshTextStyles() {
   for (BacklogEntry& entry : text.backlog.entries) {
     for (FontOperator& record : entry.records) Restyle(record, script);
   }
+}
+
+FileObject* TextCommand::FileArg(size_t i) const {
+  auto* slot = GetElementArg<spt::ValueType::File>(i);
+  return slot != nullptr ? slot->As<FileObject>() : nullptr;
+}
+
+void TextCommand::SaveBacklog() {
+  FileObject* file = FileArg(0);
+  std::vector<uint8_t>* output = file != nullptr ? file->Output() : nullptr;
+  if (output == nullptr) {
+    LogRuntimeDetail(script->name, "the backlog was not saved: the file is not open for writing");
+    return;
+  }
+  Text().backlog.Save(*output);
+}
+
+void TextCommand::LoadBacklog() {
+  FileObject* file = FileArg(0);
+  ByteCursor* input = file != nullptr ? file->Input() : nullptr;
+  if (input == nullptr) return statement::ContinueAfter(DataText(DataMessage::NotOpenForReading));
+  std::string why;
+  if (Text().backlog.Load(*input, &why)) return;
+  // The history stays as it was.
+  LogRuntimeDetail(file->Path(), "the backlog was not loaded: " + why);
+  statement::ContinueAfter(DataText(DataMessage::DataDamaged, file->Path()));
 }

@@ -1,5 +1,10 @@
 // The text statements (class 6) run from assembled scripts.
+#include "engine/commands/FileCommand.h"
+#include "engine/commands/SystemDevices.h"
+#include "pmx47/base/GameSystem.h"
 #include "tests/engine/text/TextTestFixture.h"
+#include "tools/ByteWriter.h"
+#include "tools/HostFiles.h"
 #include "tests/support/DeathMessage.h"
 
 namespace {
@@ -11,8 +16,7 @@ class TextCommandTest : public TextTest {
 };
 
 TEST_F(TextCommandTest, EveryStatementWithoutAHandlerAnswersUnhandled) {
-  // Saving and loading the backlog go through the file statements' File values.
-  EXPECT_EQ(ExpectUnhandledWithoutAHandler(spt::CommandClass::Text), 256 - 0x29 + 2);
+  EXPECT_EQ(ExpectUnhandledWithoutAHandler(spt::CommandClass::Text), 256 - 0x29);
 }
 
 TEST_F(TextCommandTest, SettingsGoInAndComeBackOut) {
@@ -119,6 +123,79 @@ TEST_F(TextCommandTest, RefreshingStylesFollowsTheFontsOfTheRecords) {
     EXPECT_FLOAT_EQ(r->textColor.b, 1.0f / 255.0f);
     EXPECT_TRUE(r->outline);
   }
+}
+
+// The backlog saved into and loaded from the file statements' File values, in the test's folder.
+// Runtime errors ask whether to go on, and the answer goes on.
+class BacklogFileTest : public TextCommandTest {
+ protected:
+  void SetUp() override {
+    TextCommandTest::SetUp();
+    const std::string root = folder.string();
+    system.dataFolders.programFolder = root;
+    system.dataFolders.dataFolder = root;
+    TheSystemDevices().system = &system;
+    InstallFileCommand();
+    Runtime().startupComplete = true;
+    Runtime().continueAfterError = true;
+  }
+  void TearDown() override {
+    // File elements land what they hold before the folder goes.
+    Runtime().ResetAll();
+    TheSystemDevices().Clear();
+    TextCommandTest::TearDown();
+  }
+  std::string Globals() const override { return TextCommandTest::Globals() + "global file fl\n"; }
+
+  std::vector<uint8_t> FileBytes(const std::string& name) const {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(kvr::tools::HostFiles::Read((folder / name).string(), &bytes)) << name;
+    return bytes;
+  }
+  bool BoxSaid(const char* utf8) {
+    for (const auto& shown : boxes.Boxes()) {
+      if (shown.text.find(Sjis(utf8)) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  GameSystem system;
+};
+
+TEST_F(BacklogFileTest, ASavedHistoryComesBackThroughAFile) {
+  ShowLines("text voice=1 number=30 \"{nowait}一行目\"\ntext \"{nowait}二行目\"\n");
+  std::vector<uint8_t> expected;
+  TheTextSetting().backlog.Save(expected);
+  RunSource(
+      "File.OpenForWrite(fl, \"log.dat\")\nText.SaveBacklog(fl)\nFile.CloseFile(fl)\n"
+      "Text.ClearBacklog()\nFile.OpenForRead(fl, \"log.dat\")\nText.LoadBacklog(fl)\n"
+      "File.CloseFile(fl)\nr = int(Text.BacklogCount())\nText.GetBacklogVoice(1, a)\n"
+      "s = string(Text.GetBacklogText(0, false))\nsa[0] = string(Text.GetBacklogText(1, false))");
+  Expect("r=2 a[0]=30 a[1]=1");
+  EXPECT_EQ(*Find<spt::ValueType::String>("s", 0), Sjis("二行目"));
+  EXPECT_EQ(*Find<spt::ValueType::String>("sa", 0), Sjis("一行目"));
+  const std::vector<uint8_t> file = FileBytes("log.dat");
+  EXPECT_EQ(file, expected);
+  ASSERT_GE(file.size(), 4u);
+  EXPECT_EQ(file[0], 2) << "the entry count comes first";
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(BacklogFileTest, AFileNotOpenOrDamagedLeavesTheHistoryAsItWas) {
+  ShowLines("text \"{nowait}残る\"\n");
+  kvr::tools::ByteWriter damaged;
+  damaged.Int32(5);  // five entries, none there
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((folder / "bad.dat").string(), damaged.Take()));
+  RunSource(
+      "Text.SaveBacklog(fl)\nText.LoadBacklog(fl)\n"
+      "File.OpenForRead(fl, \"bad.dat\")\nText.LoadBacklog(fl)\nFile.CloseFile(fl)\n"
+      "r = int(Text.BacklogCount())\ns = string(Text.GetBacklogText(0, false))");
+  Expect("r=1");
+  EXPECT_EQ(*Find<spt::ValueType::String>("s", 0), Sjis("残る"));
+  // Saving into a closed file writes nothing and says nothing; each load tells the player.
+  EXPECT_EQ(boxes.Boxes().size(), 2u);
+  EXPECT_TRUE(BoxSaid("読み込み用に開かれていないファイル"));
+  EXPECT_TRUE(BoxSaid("のデータが足りないか壊れています"));
 }
 
 using TextCommandDeathTest = TextCommandTest;
