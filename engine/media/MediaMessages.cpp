@@ -1,6 +1,8 @@
 #include "engine/media/MediaMessages.h"
 
 #include <array>
+#include <cstdio>
+#include <vector>
 
 #include "platform/os/CodePage.h"
 
@@ -26,4 +28,11 @@ const std::string& MediaText(MediaMessage id) {
     return out;
   }();
   return texts[static_cast<size_t>(id)];
+}
+
+std::string MediaTextWith(MediaMessage id, const std::string& name) {
+  const std::string& format = MediaText(id);
+  std::vector<char> text(format.size() + name.size() + 1);
+  std::snprintf(text.data(), text.size(), format.c_str(), name.c_str());
+  return text.data();
 }

@@ -17,3 +17,5 @@ enum class MediaMessage {
 };
 
 const std::string& MediaText(MediaMessage id);
+// A text whose one directive is %s, filled with the name.
+std::string MediaTextWith(MediaMessage id, const std::string& name);

@@ -30,12 +30,6 @@ StateRecord& Results() {
   return Runtime().stateStack.current;
 }
 
-std::string Formatted(MediaMessage id, const std::string& name) {
-  std::vector<char> text(MediaText(id).size() + name.size() + 1);
-  std::snprintf(text.data(), text.size(), MediaText(id).c_str(), name.c_str());
-  return text.data();
-}
-
 void PlayAsFlagged(Sound& sound) {
   if (sound.loop) {
     sound.PlayLoop(false);
@@ -100,7 +94,7 @@ bool SoundCommand::LoadInto(SoundObject& sound, const std::string& name) {
 }
 
 void SoundCommand::ReportLoadFailure(const std::string& name) {
-  const std::string text = Formatted(MediaMessage::SoundLoadFailed, name);
+  const std::string text = MediaTextWith(MediaMessage::SoundLoadFailed, name);
   ScriptRuntime& rt = Runtime();
   rt.debugger->AddSystemMessage(script->name, text, script->CurrentLine());
   if (!loadErrorBoxesEnabled) return;
@@ -127,7 +121,7 @@ void SoundCommand::SoundLoadList(SoundObject& sound) {
   std::vector<std::string> names;
   GameSystem* system = TheMedia().system;
   if (system == nullptr || !system->LoadListFile(names, listName)) {
-    ReportRuntimeErrorText(Formatted(MediaMessage::ListLoadFailed, listName));
+    ReportRuntimeErrorText(MediaTextWith(MediaMessage::ListLoadFailed, listName));
     FatalExit();
   }
   // The names go into consecutive elements of the sound's variable, never past its end.
@@ -203,7 +197,7 @@ void SoundCommand::SoundLoadFadeIn(SoundObject& sound) {
   if (!MayStartFade(sound.IsFading())) return;
   const std::string name = script->FormatString(2);
   if (!LoadInto(sound, name)) {
-    if (!ReportRuntimeErrorText(Formatted(MediaMessage::FileLoadFailed, name))) FatalExit();
+    if (!ReportRuntimeErrorText(MediaTextWith(MediaMessage::FileLoadFailed, name))) FatalExit();
     return;
   }
   sound.name = name;

@@ -18,13 +18,6 @@ StateRecord& Results() {
   return Runtime().stateStack.current;
 }
 
-std::string LoadFailedText(const std::string& name) {
-  const std::string& format = MediaText(MediaMessage::FileLoadFailed);
-  std::vector<char> text(format.size() + name.size() + 1);
-  std::snprintf(text.data(), text.size(), format.c_str(), name.c_str());
-  return text.data();
-}
-
 }  // namespace
 
 const StreamSoundCommand::HandlerTable& StreamSoundCommand::Handlers() {
@@ -74,7 +67,7 @@ void StreamSoundCommand::Reset() {
 }
 
 void StreamSoundCommand::ReportFadeLoadFailure(const std::string& name) {
-  if (!ReportRuntimeErrorText(LoadFailedText(name))) FatalExit();
+  if (!ReportRuntimeErrorText(MediaTextWith(MediaMessage::FileLoadFailed, name))) FatalExit();
 }
 
 void StreamSoundCommand::StreamOpen() {
@@ -88,7 +81,7 @@ void StreamSoundCommand::StreamOpen() {
     return;
   }
   if (!loadErrorBoxesEnabled) return;
-  if (!ReportRuntimeErrorText(LoadFailedText(name))) FatalExit();
+  if (!ReportRuntimeErrorText(MediaTextWith(MediaMessage::FileLoadFailed, name))) FatalExit();
   const int answer = Runtime().boxes->ShowMessageBox(MediaText(MediaMessage::SilenceQuestion),
                                                      MediaText(MediaMessage::QuestionCaption),
                                                      box::kYesNo | box::kIconInformation);

@@ -18,6 +18,8 @@
 #include "engine/commands/SystemDevices.h"
 #include "engine/commands/TimerCommand.h"
 #include "engine/media/MediaCommands.h"
+#include "engine/media/MidiCommand.h"
+#include "engine/media/MovieCommand.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/text/FontCommand.h"
 #include "engine/text/TextCommand.h"
@@ -40,6 +42,7 @@ void InstallCommandClasses(const CommandClassSetup& setup) {
   InitCommandTable();                         // 0 the core statements, 17 the function statements
   InstallSpriteCommand(setup.gdiMode);        // 1
   InstallMediaCommands();                     // 2 sound, 3 stream, 5 CD, 18 mixer
+  InstallMidiCommand();                       // 4
   InstallTextCommand();                       // 6
   InstallSystemCommand();                     // 7
   InstallTimerCommand();                      // 8
@@ -48,6 +51,7 @@ void InstallCommandClasses(const CommandClassSetup& setup) {
   InstallEditInputCommand(setup.mainWindow);  // 11
   InstallRectCommand();                       // 12
   InstallRectListCommand();                   // 13
+  InstallMovieCommand();                      // 14
   InstallStringCommand();                     // 15
   InstallListStringCommand();                 // 16
   InstallFontCommand(setup.gdiMode, setup.spriteFont2);  // 19

@@ -15,6 +15,9 @@
 #include "engine/debugger/DebuggerModel.h"
 #include "engine/media/MediaMessages.h"
 #include "engine/media/MediaServices.h"
+#include "engine/media/MidiMusic.h"
+#include "engine/media/MovieCommand.h"
+#include "engine/media/MoviePlayer.h"
 #include "engine/script/BoxRequest.h"
 #include "engine/script/GlobalData.h"
 #include "engine/script/RuntimeError.h"
@@ -25,6 +28,7 @@
 #include "engine/script/ShellHost.h"
 #include "engine/shell/CommandClasses.h"
 #include "engine/shell/GameDataSource.h"
+#include "engine/shell/MoviePictures.h"
 #include "engine/shell/PresenterSink.h"
 #include "engine/shell/SlotDialog.h"
 #include "engine/shell/SlotDialogWindow.h"
@@ -473,8 +477,46 @@ bool Engine::InitSound() {
     windows_.SendMessage(MainWindow(), ui::WM_USER, kPlayCdLoop, track);
   };
   if (config_.file.cdByte != 0) sound_.OpenCdAudio(MainWindow(), gameSystem_.dataFolders.cdRoot);
+  OpenMidiDevice();
   sound_.InitMixer(MainWindow(), config_.IsMixerDisabled());
+  SetUpMovies();
   return true;
+}
+
+void Engine::OpenMidiDevice() {
+  // Without a sound card the songs run silently; the synthesiser plays only where it is heard.
+  const bool audible = !settings_.silentAudio && sound_.OutputProblem().empty();
+  std::string problem;
+  TheMidiMusic().OpenDevice(audible ? sound_.Device().Device() : nullptr, &problem);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "kvr: no MIDI synthesiser (%s); MIDI music is silent\n", problem.c_str());
+  }
+  gameSystem_.SetMidiLoader(&midiLoader_);
+}
+
+void Engine::SetUpMovies() {
+  if (settings_.presenter != nullptr && !moviePictures_) {
+    moviePictures_ = std::make_unique<MoviePictures>(*settings_.presenter);
+  }
+  const StartupConfig::DisplayMode mode = config_.Display();
+  TheMovieCommand().SetUp({
+      .mixer = sound_.Device().Device(),
+      .pictures = moviePictures_.get(),
+      .screenWidth = mode.width,
+      .screenHeight = mode.height,
+      .engineOptions = MovieSetup::Options(config_.Option(StartupConfig::kVmr7),
+                                           config_.Option(StartupConfig::kVmr9)),
+      .openOnWindowThread =
+          [this] { windows_.SendMessage(MainWindow(), ui::WM_USER, kOpenMovie, 0); },
+  });
+}
+
+void Engine::OpenPendingMovie() {
+  TheMovieCommand().OpenPendingMovie();
+}
+
+void Engine::StopMovie() {
+  TheMoviePlayer().Stop();
 }
 
 void Engine::PlayCdLoop(int32_t track) {
@@ -562,10 +604,12 @@ void Engine::ShutDown() {
   if (!config_.aborted && config_.initialised) skipMap_.Save();
   rt.scripts.Clear();
   sound_.StopStreams();
+  TheMidiMusic().Close();
   if (config_.file.cdByte != 0) sound_.StopCd();
   sound_.CloseMixer();
   rt.globals.Clear();
   DisconnectInputDevices();
+  TheMovieCommand().Close();
   sound_.Release();
   graphics_.Release();
   instanceLock_.Release();

@@ -20,6 +20,7 @@
 #include "platform/ui/InstanceLock.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/Thread.h"
+#include "pmx47/sound/MidiPlayer.h"
 #include "pmx47/window/Application.h"
 #include "pmx47/window/InputQueues.h"
 #include "pmx47/window/MenuItems.h"
@@ -38,6 +39,7 @@ namespace video {
 class FrameSink;
 }
 class PresenterSink;
+class MoviePictures;
 
 // The engine's frame on the window layer: the global objects in their construction order, the
 // main window, start-up and shutdown. Constructed on the window thread with the window system
@@ -112,6 +114,8 @@ class Engine final : public ShellServices {
   void PlayCdLoop(int32_t track) override;
   void OnCdNotify(intptr_t deviceId) override;
   void ApplicationActivated(bool active) override;
+  void OpenPendingMovie() override;
+  void StopMovie() override;
   void OnTimer(uint32_t id) override;
   // Menu commands 100 and 101: the slot dialog, modal on the window thread; a statement waiting
   // for it (OpenSystemDialog 5 and 6) sees it open and close.
@@ -142,6 +146,9 @@ class Engine final : public ShellServices {
   void ApplyKeyDefaults();
   bool InitGraphics();
   bool InitSound();
+  // The MIDI output (the synthesiser, or silence without sound) and the movie player's devices.
+  void OpenMidiDevice();
+  void SetUpMovies();
   // A drawing device that could not be made ends start-up: the game cannot draw.
   void FailGraphics();
   void PlaceWindow();
@@ -174,6 +181,8 @@ class Engine final : public ShellServices {
   std::unique_ptr<WindowShellHost> shellHost_;
   std::unique_ptr<WindowBoxHost> boxHost_;
   std::unique_ptr<PresenterSink> presenterSink_;
+  std::unique_ptr<MoviePictures> moviePictures_;
+  MidiFileLoader midiLoader_;
   RetryBoxHost retryBoxes_;
   kvr::ui::InstanceLock instanceLock_;
   ScriptThreadContext threadContext_;

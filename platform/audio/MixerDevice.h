@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/AudioTypes.h"
@@ -46,6 +47,11 @@ class MixerDevice {
                        std::shared_ptr<MixerBuffer>* out);
   std::shared_ptr<StreamVoice> CreateStreamVoice(uint32_t rate, uint16_t channels,
                                                  size_t capacityFrames, MixerLine line);
+  // A voice of the caller's own kind (a synthesiser), made on this device's mix.
+  template <class V, class... Args>
+  std::shared_ptr<V> MakeVoice(Args&&... args) {
+    return std::make_shared<V>(core_, std::forward<Args>(args)...);
+  }
 
   // Mixes `frames` interleaved stereo frames into out (called by the output).
   void Render(int16_t* out, size_t frames);

@@ -1,5 +1,6 @@
 #include "platform/ui/FramePresenter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kvr::ui {
@@ -20,16 +21,81 @@ void FramePresenter::Present(const uint32_t* pixels, int32_t width, int32_t heig
                   bytes + static_cast<size_t>(row) * static_cast<size_t>(strideBytes),
                   static_cast<size_t>(width) * 4);
     }
-    number = ++count_;
-    newest_.number = number;
-    listener = listener_;
+    number = CountFrameLocked(listener);
   }
+  Notify(listener, number);
+}
+
+uint64_t FramePresenter::CountFrameLocked(std::function<void(uint64_t)>& listener) {
+  const uint64_t number = ++count_;
+  newest_.number = number;
+  listener = listener_;
+  return number;
+}
+
+void FramePresenter::Notify(const std::function<void(uint64_t)>& listener, uint64_t number) {
   if (listener) listener(number);
 }
 
 Frame FramePresenter::Newest() const {
   std::lock_guard lock(mutex_);
-  return newest_;
+  if (overlay_.width <= 0) return newest_;
+  Frame out = newest_;
+  if (out.width <= 0) {
+    // No frame yet: the picture on black.
+    out.width = overlayX_ + overlay_.width;
+    out.height = overlayY_ + overlay_.height;
+    if (out.width <= 0 || out.height <= 0) return newest_;
+    out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height),
+                      0xFF000000u);
+  }
+  // The part of the picture that lies on the frame.
+  const int32_t left = std::max(0, overlayX_);
+  const int32_t top = std::max(0, overlayY_);
+  const int32_t right = std::min(out.width, overlayX_ + overlay_.width);
+  const int32_t bottom = std::min(out.height, overlayY_ + overlay_.height);
+  for (int32_t y = top; y < bottom; ++y) {
+    const uint32_t* from = overlay_.pixels.data() +
+                           static_cast<size_t>(y - overlayY_) * static_cast<size_t>(overlay_.width) +
+                           (left - overlayX_);
+    uint32_t* to = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width) + left;
+    if (right > left) std::memcpy(to, from, static_cast<size_t>(right - left) * 4);
+  }
+  return out;
+}
+
+void FramePresenter::SetOverlay(const uint32_t* pixels, int32_t width, int32_t height, int32_t x,
+                                int32_t y) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return;
+  std::function<void(uint64_t)> listener;
+  uint64_t number = 0;
+  {
+    std::lock_guard lock(mutex_);
+    overlay_.width = width;
+    overlay_.height = height;
+    overlay_.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+    overlayX_ = x;
+    overlayY_ = y;
+    number = CountFrameLocked(listener);
+  }
+  Notify(listener, number);
+}
+
+void FramePresenter::ClearOverlay() {
+  std::function<void(uint64_t)> listener;
+  uint64_t number = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (overlay_.width <= 0) return;
+    overlay_ = Frame();
+    number = CountFrameLocked(listener);
+  }
+  Notify(listener, number);
+}
+
+bool FramePresenter::HasOverlay() const {
+  std::lock_guard lock(mutex_);
+  return overlay_.width > 0;
 }
 
 void FramePresenter::SetListener(std::function<void(uint64_t)> listener) {

@@ -27,8 +27,16 @@ class FramePresenter {
  public:
   // Any thread (the presenting one): copies the frame; `strideBytes` may exceed width * 4.
   void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t strideBytes);
-  // A copy of the newest frame (empty before the first present).
+  // A copy of the newest frame (empty before the first present), with the overlay drawn over it.
   Frame Newest() const;
+
+  // Any thread (a movie's decode thread): a picture shown over the presented frames with its top
+  // left at (x, y) of the frame, until it is replaced or cleared. Each change counts as a frame
+  // (the view repaints, a frame dump writes it), so the picture moves even while nothing else is
+  // presented.
+  void SetOverlay(const uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y);
+  void ClearOverlay();
+  bool HasOverlay() const;
   uint64_t FrameCount() const { return count_.load(); }
 
   // Called on the presenting thread after each frame is stored, with its number (the view
@@ -46,8 +54,16 @@ class FramePresenter {
                           int32_t viewHeight, bool fullScreen);
 
  private:
+  // Counts a new frame and tells the listener (called with the lock held; the listener is called
+  // after it is let go).
+  uint64_t CountFrameLocked(std::function<void(uint64_t)>& listener);
+  void Notify(const std::function<void(uint64_t)>& listener, uint64_t number);
+
   mutable std::mutex mutex_;
   Frame newest_;
+  Frame overlay_;
+  int32_t overlayX_ = 0;
+  int32_t overlayY_ = 0;
   std::atomic<uint64_t> count_{0};
   std::function<void(uint64_t)> listener_;
   std::atomic<uint32_t> borderColor_{0};

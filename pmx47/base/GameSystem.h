@@ -101,6 +101,8 @@ class GameSystem {
   void SetDeviceLoaders(const DeviceLoaders& loaders) { devices = loaders; }
   // The sound device's loaders alone (the picture loaders stay).
   void SetSoundLoader(SoundLoader* loader) { devices.sounds = loader; }
+  // The MIDI player's loader alone.
+  void SetMidiLoader(MidiLoader* loader) { devices.midi = loader; }
   void SetScreenCapture(ScreenCapture* capture) { screenCapture = capture; }
 
   // The user-files folder: the user's Documents folder joined with the start-up file's sub-path

@@ -36,6 +36,8 @@
 #include "engine/commands/MenuTables.h"
 #include "engine/commands/SpriteGraphics.h"
 #include "engine/media/MediaServices.h"
+#include "engine/media/MidiMusic.h"
+#include "engine/media/MovieCommand.h"
 #include "engine/media/SoundDevices.h"
 #include "engine/script/GlobalData.h"
 #include "engine/script/Script.h"
@@ -195,6 +197,7 @@ struct Game {
   // nobody chooses from).
   WindowControl mainWindow;
   MenuTables menus;
+  MidiFileLoader midiLoader;
 };
 
 // The sound device plays into nothing, at its own pace, as in a run without a sound card.
@@ -208,7 +211,20 @@ bool PrepareSound(Game& game) {
   game.system.SetSoundLoader(&game.sound.Device());
   TheMedia().system = &game.system;
   if (file.cdByte != 0) game.sound.OpenCdAudio(0, game.system.dataFolders.cdRoot);
+  // Songs run on an output that plays nothing; movies decode with their sound silent and their
+  // pictures shown nowhere.
+  TheMidiMusic().OpenDevice(nullptr, nullptr);
+  game.system.SetMidiLoader(&game.midiLoader);
   game.sound.InitMixer(0, game.config.IsMixerDisabled());
+  const StartupConfig::DisplayMode mode = game.config.Display();
+  TheMovieCommand().SetUp({.mixer = game.sound.Device().Device(),
+                           .pictures = nullptr,
+                           .screenWidth = mode.width,
+                           .screenHeight = mode.height,
+                           .engineOptions = MovieSetup::Options(
+                               game.config.Option(StartupConfig::kVmr7),
+                               game.config.Option(StartupConfig::kVmr9)),
+                           .openOnWindowThread = {}});
   return true;
 }
 
@@ -323,9 +339,11 @@ int main(int argc, char** argv) {
   // What the scripts still hold goes before the device, with its context current here.
   (void)game.graphics.AttachDrawingThread();
   game.sound.StopStreams();
+  TheMidiMusic().Close();
   game.sound.StopCd();
   game.sound.CloseMixer();
   rt.ResetAll();
+  TheMovieCommand().Close();
   game.sound.Release();
   game.graphics.Release();
   TheTextSetting().UseSkipMap(nullptr);

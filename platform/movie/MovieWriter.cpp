@@ -1,0 +1,189 @@
+#include "platform/movie/MovieWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace movie {
+
+namespace {
+
+constexpr int kAudioChunk = 1024;
+constexpr int kQuality = 2;  // MPEG-4 quantiser: near lossless for flat test pictures
+constexpr int kGroupOfPictures = 12;
+
+struct Deleter {
+  void operator()(AVFormatContext* c) const {
+    if (c->pb != nullptr) avio_closep(&c->pb);
+    avformat_free_context(c);
+  }
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+  void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, Deleter>;
+
+class Encoder {
+ public:
+  Encoder(const MovieClip& clip, std::string* why) : clip_(clip), why_(why) {}
+
+  bool Write(const std::string& path) {
+    AVFormatContext* format = nullptr;
+    if (avformat_alloc_output_context2(&format, nullptr, "avi", path.c_str()) < 0) {
+      return Fail("the AVI writer cannot be made");
+    }
+    format_.reset(format);
+    if (!AddVideo() || (!clip_.stereoSamples.empty() && !AddAudio())) return false;
+    if (avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
+      return Fail("the file cannot be created");
+    }
+    if (avformat_write_header(format_.get(), nullptr) < 0) return Fail("the header fails");
+    packet_.reset(av_packet_alloc());
+    const size_t totalFrames = clip_.stereoSamples.size() / 2;
+    for (size_t i = 0; i < clip_.pictures.size(); ++i) {
+      if (!EncodePicture(i)) return false;
+      // The sound up to the end of this picture, so that the file interleaves.
+      const size_t until = std::min(
+          totalFrames, (i + 1) * clip_.sampleRate / static_cast<size_t>(clip_.framesPerSecond));
+      if (audio_ && !EncodeSoundUntil(until)) return false;
+    }
+    if (audio_ && !EncodeSoundUntil(totalFrames)) return false;
+    if (!Drain(video_.get(), videoStream_, nullptr) ||
+        (audio_ && !Drain(audio_.get(), audioStream_, nullptr))) {
+      return false;
+    }
+    if (av_write_trailer(format_.get()) < 0) return Fail("the file cannot be finished");
+    return true;
+  }
+
+ private:
+  bool Fail(const char* reason) {
+    if (why_ != nullptr) *why_ = reason;
+    return false;
+  }
+
+  bool AddVideo() {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    if (codec == nullptr || clip_.width <= 0 || clip_.height <= 0 || clip_.width % 2 != 0 ||
+        clip_.height % 2 != 0 || clip_.framesPerSecond <= 0) {
+      return Fail("no MPEG-4 encoder, or a picture size that is not even");
+    }
+    videoStream_ = avformat_new_stream(format_.get(), nullptr);
+    video_.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = video_.get();
+    c->width = clip_.width;
+    c->height = clip_.height;
+    c->time_base = {1, clip_.framesPerSecond};
+    c->framerate = {clip_.framesPerSecond, 1};
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->gop_size = kGroupOfPictures;
+    c->flags |= AV_CODEC_FLAG_QSCALE;
+    c->global_quality = FF_QP2LAMBDA * kQuality;
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(c, codec, nullptr) < 0) return Fail("the video encoder cannot be opened");
+    avcodec_parameters_from_context(videoStream_->codecpar, c);
+    videoStream_->time_base = c->time_base;
+    frame_.reset(av_frame_alloc());
+    frame_->format = c->pix_fmt;
+    frame_->width = c->width;
+    frame_->height = c->height;
+    if (av_frame_get_buffer(frame_.get(), 0) < 0) return Fail("no memory for a picture");
+    scale_.reset(sws_getContext(c->width, c->height, AV_PIX_FMT_BGRA, c->width, c->height,
+                                AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    return scale_ != nullptr || Fail("the picture converter cannot be made");
+  }
+
+  bool AddAudio() {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+    if (codec == nullptr) return Fail("no PCM encoder");
+    audioStream_ = avformat_new_stream(format_.get(), nullptr);
+    audio_.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = audio_.get();
+    c->sample_fmt = AV_SAMPLE_FMT_S16;
+    c->sample_rate = static_cast<int>(clip_.sampleRate);
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    av_channel_layout_copy(&c->ch_layout, &stereo);
+    c->time_base = {1, c->sample_rate};
+    if (avcodec_open2(c, codec, nullptr) < 0) return Fail("the sound encoder cannot be opened");
+    avcodec_parameters_from_context(audioStream_->codecpar, c);
+    audioStream_->time_base = c->time_base;
+    return true;
+  }
+
+  bool EncodePicture(size_t index) {
+    const std::vector<uint32_t>& picture = clip_.pictures[index];
+    if (picture.size() != static_cast<size_t>(clip_.width) * static_cast<size_t>(clip_.height)) {
+      return Fail("a picture has the wrong number of pixels");
+    }
+    if (av_frame_make_writable(frame_.get()) < 0) return Fail("no memory for a picture");
+    const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(picture.data())};
+    const int stride[1] = {clip_.width * 4};
+    sws_scale(scale_.get(), source, stride, 0, clip_.height, frame_->data, frame_->linesize);
+    frame_->pts = static_cast<int64_t>(index);
+    return Drain(video_.get(), videoStream_, frame_.get());
+  }
+
+  bool EncodeSoundUntil(size_t until) {
+    while (soundDone_ < until) {
+      const size_t count = std::min<size_t>(kAudioChunk, until - soundDone_);
+      Owned<AVFrame> chunk(av_frame_alloc());
+      chunk->format = AV_SAMPLE_FMT_S16;
+      chunk->sample_rate = audio_->sample_rate;
+      av_channel_layout_copy(&chunk->ch_layout, &audio_->ch_layout);
+      chunk->nb_samples = static_cast<int>(count);
+      if (av_frame_get_buffer(chunk.get(), 0) < 0) return Fail("no memory for sound");
+      std::memcpy(chunk->data[0], clip_.stereoSamples.data() + soundDone_ * 2,
+                  count * 2 * sizeof(int16_t));
+      chunk->pts = static_cast<int64_t>(soundDone_);
+      soundDone_ += count;
+      if (!Drain(audio_.get(), audioStream_, chunk.get())) return false;
+    }
+    return true;
+  }
+
+  // Sends a frame (null: the end) and writes every packet the encoder has ready.
+  bool Drain(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+    if (avcodec_send_frame(codec, frame) < 0) return Fail("the encoder refuses a frame");
+    for (;;) {
+      const int got = avcodec_receive_packet(codec, packet_.get());
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+      if (got < 0) return Fail("the encoder fails");
+      av_packet_rescale_ts(packet_.get(), codec->time_base, stream->time_base);
+      packet_->stream_index = stream->index;
+      if (av_interleaved_write_frame(format_.get(), packet_.get()) < 0) {
+        return Fail("a packet cannot be written");
+      }
+    }
+  }
+
+  const MovieClip& clip_;
+  std::string* why_;
+  Owned<AVFormatContext> format_;
+  Owned<AVCodecContext> video_;
+  Owned<AVCodecContext> audio_;
+  Owned<AVFrame> frame_;
+  Owned<AVPacket> packet_;
+  Owned<SwsContext> scale_;
+  AVStream* videoStream_ = nullptr;
+  AVStream* audioStream_ = nullptr;
+  size_t soundDone_ = 0;
+};
+
+}  // namespace
+
+bool WriteMovie(const std::string& path, const MovieClip& clip, std::string* why) {
+  Encoder encoder(clip, why);
+  return encoder.Write(path);
+}
+
+}  // namespace movie
