@@ -198,6 +198,7 @@ bool MoviePlayback::WaitForClock(std::unique_lock<std::mutex>& lock, int64_t mic
 
 void MoviePlayback::Rewind(std::unique_lock<std::mutex>& lock) {
   rewind_ = false;
+  if (voice_) voice_->Clear();
   ended_ = false;
   lock.unlock();
   const bool rewound = decoder_->Rewind();
@@ -238,7 +239,8 @@ bool MoviePlayback::QueueSound(std::unique_lock<std::mutex>& lock) {
 
 void MoviePlayback::Finish(std::unique_lock<std::mutex>& lock) {
   // The sound plays out before the movie counts as complete.
-  while (!Interrupted() && voice_ && voice_->QueuedFrames() > 0) {
+  if (voice_) voice_->MarkEnd();
+  while (!Interrupted() && voice_ && !voice_->Drained()) {
     changed_.wait_for(lock, kSoundRetry);
   }
   if (Interrupted()) return;

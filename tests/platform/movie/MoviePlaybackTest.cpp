@@ -1,0 +1,223 @@
+// Movies played by the decoder: a clip written with the encoders plays to its completion event,
+// its pictures reach the sink at the destination, its sound reaches the mixer, and a stop
+// rewinds it. Files that are not movies are refused with the reason.
+#include "platform/movie/MoviePlayback.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/audio/MixerDevice.h"
+#include "tests/platform/audio/MixerTestSupport.h"
+#include "tests/platform/movie/MovieClips.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
+#include "tools/HostFiles.h"
+#include "tools/SoundFiles.h"
+
+namespace movie {
+namespace {
+
+using testing::Near;
+using testing::QuadrantClip;
+
+// Keeps what the playback shows.
+class RecordingSink final : public PictureSink {
+ public:
+  void ShowPicture(const uint32_t* pixels, int32_t width, int32_t height,
+                   const ScreenRect& destination) override {
+    std::lock_guard lock(mutex_);
+    last_.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+    width_ = width;
+    height_ = height;
+    destination_ = destination;
+    if (shown_ == 0) first_ = last_;
+    ++shown_;
+    visible_ = true;
+  }
+  void HidePicture() override {
+    std::lock_guard lock(mutex_);
+    visible_ = false;
+  }
+  uint32_t LastAt(int32_t x, int32_t y) {
+    std::lock_guard lock(mutex_);
+    return last_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+  }
+  uint32_t FirstAt(int32_t x, int32_t y) {
+    std::lock_guard lock(mutex_);
+    return first_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+  }
+  size_t Shown() {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+  bool Visible() {
+    std::lock_guard lock(mutex_);
+    return visible_;
+  }
+  ScreenRect Destination() {
+    std::lock_guard lock(mutex_);
+    return destination_;
+  }
+  void ResetFirst() {
+    std::lock_guard lock(mutex_);
+    shown_ = 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<uint32_t> last_, first_;
+  int32_t width_ = 0, height_ = 0;
+  ScreenRect destination_;
+  size_t shown_ = 0;
+  bool visible_ = false;
+};
+
+class MoviePlaybackTest : public ::testing::Test {
+ protected:
+  void SetUp() override { device = audio::testing::ReadyDevice(); }
+
+  std::string Write(const std::string& name, const MovieClip& clip) {
+    const std::string path = folder / name;
+    std::string why;
+    EXPECT_TRUE(WriteMovie(path, clip, &why)) << why;
+    return path;
+  }
+  // Mixes the sound while waiting for the completion event; answers the loudest sample mixed.
+  int PlayToCompletion() {
+    int peak = 0;
+    int32_t code = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+      for (int16_t s : audio::testing::Render(*device, 441)) peak = std::max(peak, std::abs(int{s}));
+      return playback.TakeEvent(&code);
+    }));
+    EXPECT_EQ(code, MoviePlayback::kEventComplete);
+    return peak;
+  }
+
+  TempFolder folder;
+  std::unique_ptr<audio::MixerDevice> device;
+  RecordingSink sink;
+  MoviePlayback playback;
+};
+
+TEST_F(MoviePlaybackTest, AClipPlaysToItsEndAtTheDestinationAndAStopRewindsIt) {
+  const std::string path = Write("clip.avi", QuadrantClip(6));
+  std::string why;
+  ASSERT_TRUE(playback.Open(path, device.get(), &sink, &why)) << why;
+  EXPECT_TRUE(playback.HasVideo());
+  EXPECT_TRUE(playback.HasAudio());
+  EXPECT_EQ(playback.VideoWidth(), 64);
+  EXPECT_EQ(playback.VideoHeight(), 48);
+  EXPECT_EQ(playback.GetState(), MoviePlayback::State::kStopped);
+  // Twice the picture's size, 10 pixels in and 20 down.
+  playback.SetDestination({10, 20, 138, 116});
+  ASSERT_TRUE(playback.Run());
+  EXPECT_GT(PlayToCompletion(), 4000);
+  EXPECT_EQ(sink.Shown(), 6u);
+  EXPECT_EQ(sink.Destination(), (ScreenRect{10, 20, 138, 116}));
+  // The quadrants of the last picture, scaled, and its bar.
+  EXPECT_TRUE(Near(sink.LastAt(20, 20), testing::kQuadrants[0]));
+  EXPECT_TRUE(Near(sink.LastAt(108, 20), testing::kQuadrants[1]));
+  EXPECT_TRUE(Near(sink.LastAt(20, 76), testing::kQuadrants[2]));
+  EXPECT_TRUE(Near(sink.LastAt(108, 76), testing::kQuadrants[3]));
+  const uint32_t grey5 = 0xFF000000u | testing::BarLevel(5) * 0x010101u;
+  EXPECT_TRUE(Near(sink.LastAt(64, 48), grey5, 12));
+  // Complete but still running until stopped, as a media graph is.
+  EXPECT_EQ(playback.GetState(), MoviePlayback::State::kRunning);
+  EXPECT_TRUE(sink.Visible());
+  ASSERT_TRUE(playback.Stop());
+  EXPECT_EQ(playback.GetState(), MoviePlayback::State::kStopped);
+  EXPECT_FALSE(sink.Visible());
+  // Run again: from the first picture.
+  sink.ResetFirst();
+  ASSERT_TRUE(playback.Run());
+  PlayToCompletion();
+  EXPECT_EQ(sink.Shown(), 6u);
+  const uint32_t grey0 = 0xFF000000u | testing::BarLevel(0) * 0x010101u;
+  EXPECT_TRUE(Near(sink.FirstAt(64, 48), grey0, 12));
+  playback.Close();
+  EXPECT_FALSE(playback.IsOpen());
+  EXPECT_FALSE(playback.Run());
+}
+
+TEST_F(MoviePlaybackTest, PauseHoldsAndRunGoesOn) {
+  const std::string path = Write("clip.avi", QuadrantClip(4, 32, 24, /*withSound=*/false));
+  ASSERT_TRUE(playback.Open(path, device.get(), &sink, nullptr));
+  EXPECT_FALSE(playback.HasAudio());
+  ASSERT_TRUE(playback.Pause());
+  EXPECT_EQ(playback.GetState(), MoviePlayback::State::kPaused);
+  ASSERT_TRUE(playback.Run());
+  PlayToCompletion();
+  // Without a destination the pictures show at their own size.
+  EXPECT_EQ(sink.Destination(), (ScreenRect{0, 0, 32, 24}));
+  EXPECT_EQ(sink.Shown(), 4u);
+}
+
+TEST_F(MoviePlaybackTest, SoundOnlyFilesPlayToo) {
+  std::vector<int16_t> tone(44100 / 5);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 100 * 100 - 5000);
+  const std::string path = folder / "tone.wav";
+  ASSERT_TRUE(kvr::tools::HostFiles::Write(path, kvr::tools::SoundFiles::Wave16(44100, 1, tone)));
+  ASSERT_TRUE(playback.Open(path, device.get(), &sink, nullptr));
+  EXPECT_FALSE(playback.HasVideo());
+  ASSERT_TRUE(playback.Run());
+  EXPECT_GT(PlayToCompletion(), 3000);
+  EXPECT_EQ(sink.Shown(), 0u);
+}
+
+TEST_F(MoviePlaybackTest, VolumeIsKeptAsSetWithinItsRange) {
+  ASSERT_TRUE(playback.Open(Write("clip.avi", QuadrantClip(2)), device.get(), &sink, nullptr));
+  struct Row {
+    int32_t volume;
+    bool taken;
+    int32_t after;
+  };
+  for (const Row& row : std::vector<Row>{{-2000, true, -2000},
+                                         {0, true, 0},
+                                         {-10000, true, -10000},
+                                         {-10001, false, -10000},
+                                         {1, false, -10000}}) {
+    EXPECT_EQ(playback.SetVolume(row.volume), row.taken) << row.volume;
+    EXPECT_EQ(playback.GetVolume(), row.after) << row.volume;
+  }
+}
+
+TEST_F(MoviePlaybackTest, FilesThatAreNotMoviesAreRefused) {
+  const std::string clip = Write("clip.avi", QuadrantClip(3));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(kvr::tools::HostFiles::Read(clip, &bytes));
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const std::vector<Row> rows = {
+      {"empty.avi", {}},
+      {"text.avi", std::vector<uint8_t>(300, 'x')},
+      {"header-only.avi", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 64)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = folder / row.name;
+    ASSERT_TRUE(kvr::tools::HostFiles::Write(path, row.bytes));
+    std::string why;
+    EXPECT_FALSE(playback.Open(path, device.get(), &sink, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(playback.IsOpen());
+  }
+  std::string why;
+  EXPECT_FALSE(playback.Open(folder / "missing.avi", device.get(), &sink, &why));
+  EXPECT_NE(why.find("cannot be opened"), std::string::npos) << why;
+  // A file cut in its middle plays what it holds and completes.
+  const std::string cut = folder / "cut.avi";
+  ASSERT_TRUE(kvr::tools::HostFiles::Write(
+      cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2))));
+  ASSERT_TRUE(playback.Open(cut, device.get(), &sink, &why)) << why;
+  ASSERT_TRUE(playback.Run());
+  PlayToCompletion();
+}
+
+}  // namespace
+}  // namespace movie
