@@ -209,7 +209,10 @@ void MoviePlayback::Rewind(std::unique_lock<std::mutex>& lock) {
 
 bool MoviePlayback::ShowPicture(std::unique_lock<std::mutex>& lock) {
   if (!WaitForClock(lock, decoder_->PictureTime())) return false;
-  if (sink_ == nullptr) return true;
+  if (sink_ == nullptr) {
+    ++pictures_;  // shown nowhere, in its time
+    return true;
+  }
   ScreenRect at = destination_;
   if (at.IsEmpty()) at = {0, 0, width_, height_};
   lock.unlock();

@@ -64,7 +64,7 @@ class MoviePlayback {
   int32_t GetVolume() const;
   // Where the pictures are shown (empty: at the picture's own size at the top left).
   void SetDestination(const ScreenRect& destination);
-  // Pictures handed to the sink since the file was opened.
+  // Pictures that came due since the file was opened (handed to the sink when there is one).
   uint64_t PicturesShown() const;
 
  private:

@@ -45,6 +45,35 @@ TEST(FramePresenterTest, KeepsTheNewestFrameAndHonoursTheStride) {
   EXPECT_EQ(heard, 1u);
 }
 
+TEST(FramePresenterTest, AnOverlayIsDrawnOverEveryFrameAndCountsAsOne) {
+  FramePresenter presenter;
+  uint64_t heard = 0;
+  presenter.SetListener([&](uint64_t number) { heard = number; });
+  // Before any frame the overlay shows on black.
+  const uint32_t picture[] = {7, 8, 9, 10};  // 2x2
+  presenter.SetOverlay(picture, 2, 2, 1, 0);
+  EXPECT_EQ(heard, 1u);
+  Frame frame = presenter.Newest();
+  EXPECT_EQ(frame.width, 3);
+  EXPECT_EQ(frame.pixels, (std::vector<uint32_t>{0xFF000000u, 7, 8, 0xFF000000u, 9, 10}));
+  // Over a 3x3 frame, partly off its right and bottom edges: the part on the frame shows.
+  const std::vector<uint32_t> base(9, 1);
+  presenter.Present(base.data(), 3, 3, 12);
+  presenter.SetOverlay(picture, 2, 2, 2, 2);
+  frame = presenter.Newest();
+  EXPECT_EQ(frame.pixels, (std::vector<uint32_t>{1, 1, 1, 1, 1, 1, 1, 1, 7}));
+  EXPECT_EQ(frame.number, 3u);
+  EXPECT_TRUE(presenter.HasOverlay());
+  // Off the top left too.
+  presenter.SetOverlay(picture, 2, 2, -1, -1);
+  EXPECT_EQ(presenter.Newest().pixels, (std::vector<uint32_t>{10, 1, 1, 1, 1, 1, 1, 1, 1}));
+  presenter.ClearOverlay();
+  EXPECT_EQ(presenter.Newest().pixels, base);
+  EXPECT_EQ(heard, 5u);
+  presenter.ClearOverlay();  // nothing to clear: no frame counted
+  EXPECT_EQ(heard, 5u);
+}
+
 TEST(BoxResponderTest, AnswersMapToTheButtonsABoxHas) {
   struct Case {
     int32_t answer;
