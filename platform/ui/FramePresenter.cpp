@@ -88,6 +88,8 @@ void FramePresenter::ClearOverlay() {
     std::lock_guard lock(mutex_);
     if (overlay_.width <= 0) return;
     overlay_ = Frame();
+    // Without a presented frame there is nothing left to show.
+    if (newest_.width <= 0) return;
     number = CountFrameLocked(listener);
   }
   Notify(listener, number);

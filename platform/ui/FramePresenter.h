@@ -33,7 +33,7 @@ class FramePresenter {
   // Any thread (a movie's decode thread): a picture shown over the presented frames with its top
   // left at (x, y) of the frame, until it is replaced or cleared. Each change counts as a frame
   // (the view repaints, a frame dump writes it), so the picture moves even while nothing else is
-  // presented.
+  // presented. Clearing counts as a frame only over a presented frame.
   void SetOverlay(const uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y);
   void ClearOverlay();
   bool HasOverlay() const;

@@ -74,6 +74,20 @@ TEST(FramePresenterTest, AnOverlayIsDrawnOverEveryFrameAndCountsAsOne) {
   EXPECT_EQ(heard, 5u);
 }
 
+// A movie played while the script has presented nothing counts no frame when it ends: a frame
+// dump writes no empty picture after the movie's last.
+TEST(FramePresenterTest, ClearingAnOverlayWithoutAPresentedFrameCountsNoFrame) {
+  FramePresenter presenter;
+  uint64_t heard = 0;
+  presenter.SetListener([&](uint64_t number) { heard = number; });
+  const uint32_t picture[] = {7, 8, 9, 10};
+  presenter.SetOverlay(picture, 2, 2, 0, 0);
+  presenter.ClearOverlay();
+  EXPECT_EQ(heard, 1u);
+  EXPECT_FALSE(presenter.HasOverlay());
+  EXPECT_EQ(presenter.Newest().width, 0);
+}
+
 TEST(BoxResponderTest, AnswersMapToTheButtonsABoxHas) {
   struct Case {
     int32_t answer;

@@ -1,9 +1,7 @@
 // Runs the kvr executable as a person does, and checks what it tells them when something goes
 // wrong: no display, frames that cannot be saved, runtime errors nobody sees.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,53 +9,20 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/text/SkipMap.h"
-#include "tests/support/AssembleFile.h"
+#include "tests/engine/shell/integration/KvrRun.h"
 #include "tests/support/TempFolder.h"
-#include "tools/HostFiles.h"
 #include "tools/StartupFileWriter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs kvr with the arguments; `child` prepares the child process (its environment, limits)
-// before the program starts.
-Outcome RunKvr(const TempFolder& folder, std::vector<std::string> args,
-               const std::function<void()>& child = {}) {
-  args.insert(args.begin(), (fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string());
-  const std::string errFile = folder / "stderr.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (child) child();
-    const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 2);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadAll(errFile)};
-}
+using kvr_run::Outcome;
+using kvr_run::ReadAll;
+using kvr_run::RunKvr;
 
 // The demo game, copied: a run writes its skip map and reports into the game folder.
 fs::path CopyDemo(const TempFolder& folder) {
@@ -127,17 +92,8 @@ TEST(KvrProcessTest, AFrameThatCannotBeSavedEndsTheRunAndNamesTheFile) {
 
 // A game whose start script divides by zero; run option 1 offers to go on after the error.
 void WriteFailingGame(const fs::path& game) {
-  StartupFile startup;
-  startup.scripts = {"", "", "", "", "", "start"};
-  startup.gameInfo = {"", "Failing " + game.parent_path().filename().string(), ""};
-  startup.runOptions = {false, true};
-  ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "kvr.agi").string(),
-                                           kvr::tools::WriteStartupFile(startup)));
-  const std::string skip = SkipMap().Serialize();
-  ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "skip.map").string(),
-                                           std::vector<uint8_t>(skip.begin(), skip.end())));
-  AssembleFile(game / "global.dat", ".globaldata\n");
-  AssembleFile(game / "start.spt", "int zero, x\nx = 1 % zero line 12\n");
+  kvr_run::WriteOneScriptGame(game, "Failing", "int zero, x\nx = 1 % zero line 12\n",
+                              [](StartupFile& startup) { startup.runOptions = {false, true}; });
 }
 
 TEST(KvrProcessTest, HeadlessRunsPrintEveryBoxAndKeepTheErrorReportWhateverTheAnswer) {
