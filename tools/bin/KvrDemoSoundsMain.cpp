@@ -1,7 +1,8 @@
 // kvr-demo-sounds OUT_DIR: synthesises the demo game's sounds: "chime.wav", a short two-note
-// bell (22.05 kHz mono PCM), and "music.ogg", eight bars of a soft looping tune (44.1 kHz
-// stereo Ogg Vorbis) whose end leads back into its start; and the guide's voice for the three
-// opening message lines, "voice/guide/0001.wav" to "0003.wav" (22.05 kHz mono PCM), a soft
+// bell (22.05 kHz mono PCM), "music.ogg", eight bars of a soft looping tune (44.1 kHz stereo
+// Ogg Vorbis) whose end leads back into its start, and "theme.mid", the same progression as a
+// looping piano tune over string chords (a Standard MIDI File); and the guide's voice for the
+// three opening message lines, "voice/guide/0001.wav" to "0003.wav" (22.05 kHz mono PCM), a soft
 // babble of vowel sounds, one syllable for about every character of its line.
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tools/HostFiles.h"
+#include "tools/MidiFileWriter.h"
 #include "tools/SoundFiles.h"
 
 namespace {
@@ -104,6 +106,42 @@ std::vector<int16_t> Voice(int syllables, uint32_t seed) {
   return samples;
 }
 
+// The same I-vi-IV-V progression at 100 beats a minute: a piano melody in quarter notes on
+// channel 0 and the chords held by strings on channel 1, each bar ending in silence so that the
+// loop joins cleanly.
+std::vector<uint8_t> Theme() {
+  using Track = kvr::tools::MidiFileWriter::Track;
+  constexpr uint16_t kQuarter = 96;
+  constexpr uint32_t kHeld = kQuarter - 6;
+  const uint8_t melody[8][4] = {{72, 76, 79, 76}, {72, 69, 72, 76}, {77, 76, 74, 72},
+                                {74, 71, 67, 71}, {76, 79, 84, 79}, {81, 79, 76, 72},
+                                {77, 81, 79, 77}, {74, 76, 74, 71}};
+  const uint8_t chords[4][3] = {{48, 55, 64}, {45, 52, 60}, {41, 53, 60}, {43, 50, 59}};
+  Track tempo;
+  tempo.Tempo(0, 600000).EndOfTrack(kQuarter * 4 * 8);
+  Track piano;
+  piano.Program(0, 0, 0);
+  uint32_t gap = 0;
+  for (const auto& bar : melody) {
+    for (uint8_t key : bar) {
+      piano.NoteOn(gap, 0, key, 88).NoteOff(kHeld, 0, key);
+      gap = kQuarter - kHeld;
+    }
+  }
+  piano.EndOfTrack(gap);
+  Track strings;
+  strings.Program(0, 1, 48);
+  gap = 0;
+  for (int bar = 0; bar < 8; ++bar) {
+    const uint8_t* chord = chords[bar % 4];
+    for (int n = 0; n < 3; ++n) strings.NoteOn(n == 0 ? gap : 0, 1, chord[n], 56);
+    for (int n = 0; n < 3; ++n) strings.NoteOff(n == 0 ? kQuarter * 4 - 12 : 0, 1, chord[n]);
+    gap = 12;
+  }
+  strings.EndOfTrack(gap);
+  return kvr::tools::MidiFileWriter::File(1, kQuarter, {tempo, piano, strings});
+}
+
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (!bytes.empty() && kvr::tools::HostFiles::Write(path, bytes)) return true;
   std::fprintf(stderr, "kvr-demo-sounds: cannot write %s\n", path.c_str());
@@ -131,6 +169,7 @@ int main(int argc, char** argv) {
   }
   const bool ok = voices &&
       Write(folder + "/chime.wav", kvr::tools::SoundFiles::Wave16(22050, 1, Chime())) &&
-      Write(folder + "/music.ogg", kvr::tools::SoundFiles::OggVorbis(44100, 2, Music(), 0.3f));
+      Write(folder + "/music.ogg", kvr::tools::SoundFiles::OggVorbis(44100, 2, Music(), 0.3f)) &&
+      Write(folder + "/theme.mid", Theme());
   return ok ? 0 : 1;
 }
