@@ -3,6 +3,7 @@
 #include "platform/audio/FluidSynthOutput.h"
 #include "platform/audio/MidiOutput.h"
 #include "platform/os/TimerService.h"
+#include "pmx47/sound/Sound.h"
 
 MidiMusic::~MidiMusic() {
   Close();
@@ -63,20 +64,8 @@ void MidiMusic::StartFade(FadeDirection direction, int32_t milliseconds) {
 }
 
 void MidiMusic::FadeTick() {
-  bool done = false;
-  if (fadeDirection == kFadeIn) {
-    fadeVolume += fadeStep;
-    if (fadeVolume >= kFullVolume) {
-      fadeVolume = kFullVolume;
-      done = true;
-    }
-  } else {
-    fadeVolume -= fadeStep;
-    if (fadeVolume <= 0.0f) {
-      fadeVolume = 0.0f;
-      done = true;
-    }
-  }
+  const bool done = StepFade(fadeVolume, fadeStep, fadeDirection == kFadeIn,
+                             static_cast<float>(kFullVolume));
   player.SetMasterVolume(static_cast<int32_t>(fadeVolume));
   if (!done) return;
   if (fadeDirection == kFadeOut) player.Stop();

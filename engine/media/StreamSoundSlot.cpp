@@ -113,17 +113,8 @@ void StreamSoundSlot::FinishFade() {
 }
 
 void StreamSoundSlot::FadeTick() {
-  const float target = static_cast<float>(TheVolumeLevels().bgm.load());
-  bool done = false;
-  if (fadeDirection == kFadeIn) {
-    fadeVolume += fadeStep;
-    done = fadeVolume >= target;
-    if (done) fadeVolume = target;
-  } else {
-    fadeVolume -= fadeStep;
-    done = fadeVolume <= 0.0f;
-    if (done) fadeVolume = 0.0f;
-  }
+  const bool done = StepFade(fadeVolume, fadeStep, fadeDirection == kFadeIn,
+                             static_cast<float>(TheVolumeLevels().bgm.load()));
   ApplyVolume(static_cast<int32_t>(std::trunc(fadeVolume)));
   if (!done) return;
   FinishFade();

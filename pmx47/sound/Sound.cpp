@@ -11,6 +11,19 @@ float FadeStep(int32_t level, int32_t milliseconds) {
   return static_cast<float>(level) / static_cast<float>(milliseconds) * 100.0f;
 }
 
+bool StepFade(float& volume, float step, bool fadeIn, float target) {
+  if (fadeIn) {
+    volume += step;
+    if (volume < target) return false;
+    volume = target;
+  } else {
+    volume -= step;
+    if (volume > 0.0f) return false;
+    volume = 0.0f;
+  }
+  return true;
+}
+
 Sound::~Sound() {
   KillFade();
 }
@@ -65,20 +78,7 @@ bool Sound::StartFade(FadeDirection direction, int32_t milliseconds) {
 
 void Sound::FadeTick() {
   const float target = static_cast<float>(CategoryLevel());
-  bool done = false;
-  if (fadeDirection == kFadeIn) {
-    fadeVolume += fadeStep;
-    if (fadeVolume >= target) {
-      fadeVolume = target;
-      done = true;
-    }
-  } else {
-    fadeVolume -= fadeStep;
-    if (fadeVolume <= 0.0f) {
-      fadeVolume = 0.0f;
-      done = true;
-    }
-  }
+  const bool done = StepFade(fadeVolume, fadeStep, fadeDirection == kFadeIn, target);
   SetVolume(static_cast<int32_t>(std::trunc(fadeVolume)));
   if (!done) return;
   fadeDone = 1;

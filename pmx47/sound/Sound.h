@@ -57,3 +57,7 @@ class Sound : public OggSound {
 // The fade step for a level and a duration: level / ms × 100, or an infinite step for a duration
 // of 0 or less, so that such a fade ends at its first tick.
 float FadeStep(int32_t level, int32_t milliseconds);
+
+// One tick of a fade: `volume` moves by `step` up to `target` when fading in, down to 0 when
+// fading out. True when it has arrived (the volume is then exactly there).
+bool StepFade(float& volume, float step, bool fadeIn, float target);
