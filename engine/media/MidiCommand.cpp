@@ -106,7 +106,8 @@ void MidiCommand::MidiResetGs() {
 void MidiCommand::MidiSetEnabled() {
   MidiMusic& music = TheMidiMusic();
   music.enabled = GetBoolArg(0);
-  if (!music.enabled) music.player.Stop();
+  // A fade running on would keep changing the volume of the silenced song.
+  if (!music.enabled) music.StopAndReset();
 }
 
 void MidiCommand::MidiIsEnabled() {

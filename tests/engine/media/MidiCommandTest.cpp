@@ -96,9 +96,16 @@ if (!bool(Midi.MidiLoadFadeIn(100, "song.mid")) || bool(Midi.MidiIsFading())) { 
 Midi.MidiSetEnabled(true)
 Midi.MidiPlay(true)
 if (!bool(Midi.MidiIsPlaying())) { return 4 }
+// Disabling during a fade ends the fade too, at full volume for the next song.
+if (!bool(Midi.MidiFadeOut(100))) { return 5 }
+Midi.MidiSetEnabled(false)
+if (bool(Midi.MidiIsFading())) { return 6 }
 return 0
 )"),
             0);
+  output->Clear();
+  rig.Advance(200);
+  EXPECT_EQ(MasterLevels(), std::vector<int32_t>{});
 }
 
 TEST_F(MidiCommandTest, FadeOutLowersTheMasterVolumeThenStops) {
