@@ -25,7 +25,7 @@ TEST(StatementReferenceTest, TextGivesArgumentsResultsAndMissingHandlers) {
       "ResultStatus\n",
       "0x0200 Sound.SoundLoad(sound sound, format fileName, any values...)\n",
       "0x1207 Mixer.MixerGetMaster() -> ResultInt\n",
-      "0x0800 Timer.StartTimer()  (no handler: does nothing)\n",
+      "0x0400 Midi.MidiLoad(format fileName, any values...)\n",
       "0x0000 Parameters()  (no handler: does nothing)\n",
   };
   for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line;
