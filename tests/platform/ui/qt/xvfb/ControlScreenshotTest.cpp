@@ -110,7 +110,8 @@ class ControlScreenshotTest : public ::testing::Test {
   }
 
   std::unique_ptr<ui::WindowSystem> system_;
-  ui::FramePresenter presenter_;
+  // The host keeps the presenter it was given for the life of the process.
+  static inline ui::FramePresenter presenter_;
   HWND main_ = 0;
 };
 
@@ -198,18 +199,47 @@ TEST_F(ControlScreenshotTest, APropertySheetOfTwoPagesWithATreeAndAList) {
   QImage first;
   QImage second;
   QSize sheetSize;
+  // Where the player's part got to; said on standard error too, so that a run that never ends
+  // shows where it stopped.
+  const char* step = "the sheet is not shown yet";
+  const auto reached = [&step](const char* now) {
+    step = now;
+    std::fprintf(stderr, "property sheet: %s\n", now);
+  };
+  ui::Hwnd shown = 0;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    ADD_FAILURE() << "the sheet did not end; last step: " << step;
+    if (shown != 0 && system_->IsWindow(shown)) ui::EndDialog(*system_, shown, ui::IDCANCEL);
+  });
+  watchdog.start(60'000);
   system_->SetDialogResponder([&](ui::Hwnd sheet, int32_t) {
+    shown = sheet;
+    reached("shown");
     QTimer::singleShot(0, [&, sheet] {
-      sheetSize = Host().Widget(sheet)->size();
+      // Whatever fails below, the sheet ends, so that the test reports instead of waiting.
+      struct EndSheet {
+        ui::WindowSystem& system;
+        ui::Hwnd sheet;
+        ~EndSheet() { system.SendMessage(system.GetDlgItem(sheet, ui::IDOK), ui::BM_CLICK, 0, 0); }
+      } end{*system_, sheet};
+      reached("the player looks at the first page");
+      QWidget* widget = Host().Widget(sheet);
+      ASSERT_NE(widget, nullptr);
+      sheetSize = widget->size();
       first = Screenshot(sheet);
+      reached("first page taken");
       // The player picks the second tab.
-      auto* strip =
-          Host().Widget(system_->GetDlgItem(sheet, ui::kSheetTabId))->findChild<QTabBar*>();
+      QWidget* tabs = Host().Widget(system_->GetDlgItem(sheet, ui::kSheetTabId));
+      ASSERT_NE(tabs, nullptr);
+      auto* strip = tabs->findChild<QTabBar*>();
       ASSERT_NE(strip, nullptr);
       strip->setCurrentIndex(1);
       QApplication::processEvents();
+      reached("second tab picked");
       second = Screenshot(sheet);
-      system_->SendMessage(system_->GetDlgItem(sheet, ui::IDOK), ui::BM_CLICK, 0, 0);
+      reached("second page taken; OK is clicked");
     });
   });
   PropertySheet sheet;
@@ -218,6 +248,7 @@ TEST_F(ControlScreenshotTest, APropertySheetOfTwoPagesWithATreeAndAList) {
   const std::string caption = os::Utf8ToCp932Lossy("設定");
   sheet.caption.Set(caption.c_str());
   EXPECT_EQ(sheet.Show(), 1);
+  watchdog.stop();
   system_->SetDialogResponder(nullptr);
 
   EXPECT_EQ(gInitialised, (std::vector<int>{960, 961}));
