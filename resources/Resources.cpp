@@ -3,4 +3,5 @@
 void InstallResources() {
   kvr::ui::InstallDialogTemplates(InputDialogTemplates());
   kvr::ui::InstallDialogTemplates(SlotDialogTemplates());
+  kvr::ui::InstallDialogTemplates(SettingsTemplates());
 }

@@ -7,6 +7,7 @@
 // The dialog templates of the program, each group in its own table.
 std::span<const kvr::ui::DialogTemplate> InputDialogTemplates();
 std::span<const kvr::ui::DialogTemplate> SlotDialogTemplates();
+std::span<const kvr::ui::DialogTemplate> SettingsTemplates();
 
 // Makes every dialog template of the program known to the window layer; start-up calls it
 // once, before any dialog is shown.

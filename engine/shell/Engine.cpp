@@ -30,6 +30,7 @@
 #include "engine/shell/GameDataSource.h"
 #include "engine/shell/MoviePictures.h"
 #include "engine/shell/PresenterSink.h"
+#include "engine/shell/SettingsSheet.h"
 #include "engine/shell/SlotDialog.h"
 #include "engine/shell/SlotDialogWindow.h"
 #include "engine/shell/TextStartup.h"
@@ -657,6 +658,22 @@ void Engine::OpenSlotDialog(bool save) {
   request.Open();
   window.Run(MainWindow(), save);
   request.Close();
+}
+
+// Menu command 2: the settings sheet over the running game's values.
+void Engine::OpenSettings() {
+  SettingsValues values;
+  values.flags = config_.file.settingsFlags;
+  values.isWindowed = [this] { return IsWindowed(); };
+  values.displayChangeRequest = &Runtime().displayChangePending;
+  values.effectQualityPriority = &TheSystemDevices().effectQualityPriority;
+  values.cursorBitmapShown = &CursorBitmapShown();
+  values.cursorAutoMove = &CursorAutoMove();
+  values.text = &TheTextSetting();
+  values.keys = &TheKeyAssignPage();
+  values.mixerOff = config_.IsMixerDisabled();
+  SettingsSheet sheet(windows_, std::move(values));
+  (void)sheet.Run(MainWindow(), &InputQueues::Main().inputBlocked);
 }
 
 void Engine::RunDialogRequest(uint32_t code, intptr_t argument) {

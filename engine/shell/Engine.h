@@ -120,6 +120,8 @@ class Engine final : public ShellServices {
   // Menu commands 100 and 101: the slot dialog, modal on the window thread; a statement waiting
   // for it (OpenSystemDialog 5 and 6) sees it open and close.
   void OpenSlotDialog(bool save) override;
+  // Menu command 2: the settings sheet, modal on the window thread.
+  void OpenSettings() override;
   // No list or folder dialog is built yet: a script's request for one is refused, so the
   // statement waiting for it goes on with a runtime error instead of waiting forever.
   void RunDialogRequest(uint32_t code, intptr_t argument) override;

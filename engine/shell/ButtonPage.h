@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/shell/SettingsPages.h"
+
+// Dialog 108 "ボタン割り当て": one row per game action with its key and joystick names, and two
+// boxes to choose them for the selected row. The rows keep the choices until the sheet closes,
+// which writes them to the key assignment. A row whose index has no name shows an empty cell and
+// keeps its index.
+class ButtonPage final : public SettingsPage {
+ public:
+  static constexpr int32_t kTemplateId = 108;
+  static constexpr int32_t kListId = 1093;
+  static constexpr int32_t kKeyBoxId = 1016;
+  static constexpr int32_t kJoystickBoxId = 1017;
+  static constexpr int32_t kKeyColumn = 1;
+  static constexpr int32_t kJoystickColumn = 2;
+
+  using SettingsPage::SettingsPage;
+
+ private:
+  void Init() override;
+  void Notify(const kvr::ui::NotifyHeader& header) override;
+  void Command(int32_t id, uint32_t code) override;
+  void Destroy() override;
+
+  int32_t SelectedRow() const;
+  std::string Cell(int32_t row, int32_t column) const;
+  void SetCell(int32_t row, int32_t column, const std::string& text);
+  // The position in the box of the item with this text; -1 when it holds none.
+  int32_t Find(int32_t boxId, const std::string& text) const;
+  // The box selects the item with the cell's text (unchanged when it holds none).
+  void SelectFromCell(int32_t boxId, int32_t row, int32_t column);
+};

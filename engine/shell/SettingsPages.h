@@ -1,0 +1,146 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/ui/UiTypes.h"
+
+class KeyAssignPage;
+class TextSetting;
+namespace kvr::ui {
+class WindowSystem;
+struct NotifyHeader;
+}  // namespace kvr::ui
+
+// The running values that the settings pages show and change, and the game's choice of pages
+// and controls. The shell points them at its global objects; tests give their own.
+struct SettingsValues {
+  // The start-up file's settings flags (a missing flag is off).
+  std::vector<bool> flags;
+  // Whether the drawing device shows a window (windowed when unset).
+  std::function<bool()> isWindowed;
+  // Raised for the script thread's next statement, which makes the display change.
+  std::atomic<bool>* displayChangeRequest = nullptr;
+  std::atomic<bool>* effectQualityPriority = nullptr;
+  std::atomic<bool>* cursorBitmapShown = nullptr;
+  std::atomic<bool>* cursorAutoMove = nullptr;
+  // The message text: window colour, speed, fonts, voice switch and (through its skip map) the
+  // skip options.
+  TextSetting* text = nullptr;
+  KeyAssignPage* keys = nullptr;
+  // The engine option that keeps the system mixer untouched.
+  bool mixerOff = false;
+
+  bool Flag(size_t index) const { return index < flags.size() && flags[index]; }
+  bool IsWindowed() const { return !isWindowed || isWindowed(); }
+};
+
+// One page of the settings sheet: a dialog procedure over a page object that keeps the last
+// message it was given and reaches its controls by id. A page that the player never selects is
+// never initialised and changes nothing. Window thread.
+class SettingsPage {
+ public:
+  struct LastMessage {
+    kvr::ui::Hwnd window = 0;
+    uint32_t message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+  };
+
+  SettingsPage(kvr::ui::WindowSystem& system, const SettingsValues& values)
+      : system_(system), values_(values) {}
+  virtual ~SettingsPage() = default;
+  SettingsPage(const SettingsPage&) = delete;
+  SettingsPage& operator=(const SettingsPage&) = delete;
+
+  // The page's dialog procedure; the page object comes with WM_INITDIALOG.
+  static intptr_t Procedure(kvr::ui::Hwnd page, uint32_t message, uintptr_t wParam,
+                            intptr_t lParam);
+
+  const LastMessage& Last() const { return last_; }
+  bool Initialised() const { return initialised_; }
+
+ protected:
+  virtual void Init() = 0;
+  // A slider of the page moved (WM_HSCROLL).
+  virtual void Scroll() {}
+  virtual void Command(int32_t /*id*/, uint32_t /*code*/) {}
+  virtual void Notify(const kvr::ui::NotifyHeader& /*header*/) {}
+  // The sheet is closing: the page applies what it keeps until then.
+  virtual void Destroy() {}
+
+  kvr::ui::Hwnd Item(int32_t id) const;
+  bool IsChecked(int32_t id) const;
+  void Check(int32_t id, bool on);
+  // Two radio buttons for a yes/no value, enabled or not.
+  void SetChoice(int32_t yesId, int32_t noId, bool yes, bool enabled);
+  void Enable(int32_t id, bool on);
+  void SetUpSlider(int32_t id, int32_t max, int32_t tickStep, int32_t position);
+  int32_t SliderPosition(int32_t id) const;
+
+  kvr::ui::WindowSystem& system_;
+  const SettingsValues& values_;
+  kvr::ui::Hwnd page_ = 0;
+
+ private:
+  intptr_t Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+  LastMessage last_;
+  bool initialised_ = false;
+};
+
+// Dialog 104 "画面": screen mode, effect quality, the message window's colour and the mouse
+// cursor's options. The colour follows the sliders at once; the rest is applied when the sheet
+// closes.
+class ScreenPage final : public SettingsPage {
+ public:
+  static constexpr int32_t kTemplateId = 104;
+  static constexpr int32_t kWindowId = 1098, kFullScreenId = 1099;
+  static constexpr int32_t kQualityId = 1100, kSpeedId = 1101;
+  static constexpr int32_t kAlphaId = 1005, kRedId = 1004, kGreenId = 1006, kBlueId = 1007;
+  static constexpr int32_t kBitmapOnId = 1094, kBitmapOffId = 1095;
+  static constexpr int32_t kAutoMoveOnId = 1096, kAutoMoveOffId = 1097;
+
+  using SettingsPage::SettingsPage;
+
+ private:
+  void Init() override;
+  void Scroll() override;
+  void Destroy() override;
+};
+
+// Dialog 105 "音量設定": the six volume levels with their mutes. The levels and switches change
+// at once; closing the sheet changes nothing more.
+class VolumePage final : public SettingsPage {
+ public:
+  static constexpr int32_t kTemplateId = 105;
+  static constexpr int32_t kMasterId = 1005, kWaveId = 1008, kBgmId = 1009, kCdId = 1010,
+                           kSeId = 1011, kVoiceId = 1012;
+  static constexpr int32_t kMasterMuteId = 1013, kWaveMuteId = 1014, kCdMuteId = 1015,
+                           kBgmMuteId = 1016, kSeMuteId = 1017, kVoiceMuteId = 1018;
+
+  using SettingsPage::SettingsPage;
+
+ private:
+  void Init() override;
+  void Scroll() override;
+  void Command(int32_t id, uint32_t code) override;
+};
+
+// Dialog 107 "テキスト": text speed, message font and skip options, applied when the sheet
+// closes.
+class TextPage final : public SettingsPage {
+ public:
+  static constexpr int32_t kTemplateId = 107;
+  static constexpr int32_t kFirstSpeedId = 1094;
+  static constexpr int32_t kAutoSkipId = 1013, kSkipReadId = 1014, kSkipToChoiceId = 1015;
+  static constexpr int32_t kFontId = 1016;
+
+  using SettingsPage::SettingsPage;
+
+ private:
+  void Init() override;
+  void Destroy() override;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "engine/shell/ButtonPage.h"
+#include "engine/shell/SettingsPages.h"
+
+// The settings sheet "設定" that the main menu's settings item opens: a modal property sheet of
+// the pages the game's settings flags choose (screen, volume, text, buttons, game and engine
+// version). Its pages change the running values directly; nothing is written to a file. Window
+// thread, while the script thread keeps running.
+class SettingsSheet {
+ public:
+  static constexpr int32_t kGameVersionTemplateId = 131;
+  static constexpr int32_t kEngineVersionTemplateId = 102;
+
+  SettingsSheet(kvr::ui::WindowSystem& system, SettingsValues values);
+
+  // The templates of the pages shown, in the sheet's order.
+  std::vector<int32_t> PageTemplates() const;
+  // Shows the sheet over `owner` with the input blocked meanwhile (when given); answers when the
+  // player has closed it: 1 closed with OK, 0 cancelled, -1 when there was nothing to show.
+  intptr_t Run(kvr::ui::Hwnd owner, std::atomic<bool>* inputBlocked);
+
+  const ScreenPage& Screen() const { return screen_; }
+  const VolumePage& Volume() const { return volume_; }
+  const TextPage& Text() const { return text_; }
+  const ButtonPage& Buttons() const { return buttons_; }
+
+  // The version pages show their templates' texts and handle nothing.
+  static intptr_t VersionProcedure(kvr::ui::Hwnd, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+ private:
+  // The page object of a template; null for the version pages.
+  SettingsPage* PageObject(int32_t templateId);
+
+  kvr::ui::WindowSystem& system_;
+  SettingsValues values_;
+  ScreenPage screen_{system_, values_};
+  VolumePage volume_{system_, values_};
+  TextPage text_{system_, values_};
+  ButtonPage buttons_{system_, values_};
+};
+
+// The cursor's automatic move choice: kept for the run, read by nothing else.
+std::atomic<bool>& CursorAutoMove();
