@@ -43,30 +43,30 @@ constexpr ui::DialogItemTemplate kScreen[] = {
 };
 
 constexpr ui::DialogItemTemplate kVolume[] = {
-    {ui::kButtonClass, "WindowsMixer", kNoId, 7, 7, 208, 58, kGroup},
-    {ui::kStaticClass, "Master", kNoId, 15, 20, 45, 10},
-    {ui::kTrackbarClass, "", 1005, 60, 18, 110, 14, kSlider},
-    {ui::kButtonClass, "ミュート", 1013, 172, 19, 40, 10, kCheck},
-    {ui::kStaticClass, "Master Wave", kNoId, 15, 34, 45, 10},
-    {ui::kTrackbarClass, "", 1008, 60, 32, 110, 14, kSlider},
-    {ui::kButtonClass, "ミュート", 1014, 172, 33, 40, 10, kCheck},
-    {ui::kStaticClass, "CD", kNoId, 15, 48, 45, 10},
-    {ui::kTrackbarClass, "", 1010, 60, 46, 110, 14, kSlider},
-    {ui::kButtonClass, "ミュート", 1015, 172, 47, 40, 10, kCheck},
-    {ui::kButtonClass, "GameSound", kNoId, 7, 70, 208, 58, kGroup},
-    {ui::kStaticClass, "WaveBgm", kNoId, 15, 83, 45, 10},
-    {ui::kTrackbarClass, "", 1009, 60, 81, 110, 14, kSlider},
-    {ui::kButtonClass, "ミュート", 1016, 172, 82, 40, 10, kCheck},
-    {ui::kStaticClass, "SE", kNoId, 15, 97, 45, 10},
-    {ui::kTrackbarClass, "", 1011, 60, 95, 110, 14, kSlider},
-    {ui::kButtonClass, "ミュート", 1017, 172, 96, 40, 10, kCheck},
-    {ui::kStaticClass, "Voice", kNoId, 15, 111, 45, 10},
-    {ui::kTrackbarClass, "", 1012, 60, 109, 110, 14, kSlider},
-    {ui::kButtonClass, "ミュート", 1018, 172, 110, 40, 10, kCheck},
+    {ui::kButtonClass, "WindowsMixer", kNoId, 7, 7, 300, 58, kGroup},
+    {ui::kStaticClass, "Master", kNoId, 15, 20, 60, 10},
+    {ui::kTrackbarClass, "", 1005, 75, 18, 160, 14, kSlider},
+    {ui::kButtonClass, "ミュート", 1013, 240, 19, 50, 10, kCheck},
+    {ui::kStaticClass, "Master Wave", kNoId, 15, 34, 60, 10},
+    {ui::kTrackbarClass, "", 1008, 75, 32, 160, 14, kSlider},
+    {ui::kButtonClass, "ミュート", 1014, 240, 33, 50, 10, kCheck},
+    {ui::kStaticClass, "CD", kNoId, 15, 48, 60, 10},
+    {ui::kTrackbarClass, "", 1010, 75, 46, 160, 14, kSlider},
+    {ui::kButtonClass, "ミュート", 1015, 240, 47, 50, 10, kCheck},
+    {ui::kButtonClass, "GameSound", kNoId, 7, 70, 300, 58, kGroup},
+    {ui::kStaticClass, "WaveBgm", kNoId, 15, 83, 60, 10},
+    {ui::kTrackbarClass, "", 1009, 75, 81, 160, 14, kSlider},
+    {ui::kButtonClass, "ミュート", 1016, 240, 82, 50, 10, kCheck},
+    {ui::kStaticClass, "SE", kNoId, 15, 97, 60, 10},
+    {ui::kTrackbarClass, "", 1011, 75, 95, 160, 14, kSlider},
+    {ui::kButtonClass, "ミュート", 1017, 240, 96, 50, 10, kCheck},
+    {ui::kStaticClass, "Voice", kNoId, 15, 111, 60, 10},
+    {ui::kTrackbarClass, "", 1012, 75, 109, 160, 14, kSlider},
+    {ui::kButtonClass, "ミュート", 1018, 240, 110, 50, 10, kCheck},
     {ui::kStaticClass,
      "WindowsMixer の設定はシステムのミキサーを変えるため、ゲームの終了後も残ります。"
      "環境によっては働かないことがあります。",
-     kNoId, 7, 134, 208, 20},
+     kNoId, 7, 134, 300, 20},
     {ui::kStaticClass, "GameSound をミュートすると、鳴っている音も止まります。", kNoId, 7, 158, 208,
      10},
 };
@@ -79,22 +79,22 @@ constexpr ui::DialogItemTemplate kText[] = {
     {ui::kButtonClass, "少し速い", 1097, 15, 58, 80, 10, kRadio},
     {ui::kButtonClass, "速い", 1098, 15, 71, 80, 10, kRadio},
     {ui::kButtonClass, "ノーウェイト", 1099, 15, 84, 80, 10, kRadio},
-    {ui::kButtonClass, "スキップ", kNoId, 115, 7, 100, 53, kGroup},
-    {ui::kButtonClass, "オートスキップ", 1013, 123, 19, 90, 10, kCheck},
-    {ui::kButtonClass, "既読スキップをする", 1014, 123, 32, 90, 10, kCheck},
-    {ui::kButtonClass, "選択肢までスキップする", 1015, 123, 45, 90, 10, kCheck},
+    {ui::kButtonClass, "スキップ", kNoId, 115, 7, 140, 53, kGroup},
+    {ui::kButtonClass, "オートスキップ", 1013, 123, 19, 130, 10, kCheck},
+    {ui::kButtonClass, "既読スキップをする", 1014, 123, 32, 130, 10, kCheck},
+    {ui::kButtonClass, "選択肢までスキップする", 1015, 123, 45, 130, 10, kCheck},
     {ui::kStaticClass, "フォント名", kNoId, 7, 108, 60, 10},
-    {ui::kComboBoxClass, "", 1016, 7, 120, 150, 80, kCombo},
+    {ui::kComboBoxClass, "", 1016, 7, 120, 150, 12, kCombo},
     {ui::kStaticClass, "※次のテキストから反映されます", kNoId, 7, 138, 208, 10},
 };
 
 constexpr ui::DialogItemTemplate kButtons[] = {
-    {ui::kListViewClass, "", 1093, 7, 7, 240, 120,
+    {ui::kListViewClass, "", 1093, 7, 7, 300, 120,
      ui::LVS_REPORT | ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS | ui::WS_BORDER | ui::WS_TABSTOP},
-    {ui::kStaticClass, "キーボード", kNoId, 7, 136, 60, 10},
-    {ui::kComboBoxClass, "", 1016, 70, 134, 100, 120, kCombo},
-    {ui::kStaticClass, "ジョイスティック", kNoId, 7, 154, 60, 10},
-    {ui::kComboBoxClass, "", 1017, 70, 152, 100, 120, kCombo},
+    {ui::kStaticClass, "キーボード", kNoId, 7, 136, 70, 10},
+    {ui::kComboBoxClass, "", 1016, 80, 134, 100, 12, kCombo},
+    {ui::kStaticClass, "ジョイスティック", kNoId, 7, 154, 70, 10},
+    {ui::kComboBoxClass, "", 1017, 80, 152, 100, 12, kCombo},
 };
 
 constexpr ui::DialogItemTemplate kGameVersion[] = {
@@ -110,12 +110,12 @@ constexpr ui::DialogItemTemplate kEngineVersion[] = {
 };
 
 constexpr ui::DialogTemplate kTemplates[] = {
-    {104, "画面", 0, 0, 222, 180, kPageStyle, kFont, 9, kScreen},
-    {105, "音量設定", 0, 0, 222, 180, kPageStyle, kFont, 9, kVolume},
-    {107, "テキスト", 0, 0, 222, 180, kPageStyle, kFont, 9, kText},
-    {108, "ボタン割り当て", 0, 0, 254, 180, kPageStyle, kFont, 9, kButtons},
-    {131, "ゲームバージョン", 0, 0, 222, 180, kPageStyle, kFont, 9, kGameVersion},
-    {102, "バージョン", 0, 0, 222, 180, kPageStyle, kFont, 9, kEngineVersion},
+    {104, "画面", 0, 0, 340, 180, kPageStyle, kFont, 9, kScreen},
+    {105, "音量設定", 0, 0, 340, 180, kPageStyle, kFont, 9, kVolume},
+    {107, "テキスト", 0, 0, 340, 180, kPageStyle, kFont, 9, kText},
+    {108, "ボタン割り当て", 0, 0, 340, 180, kPageStyle, kFont, 9, kButtons},
+    {131, "ゲームバージョン", 0, 0, 340, 180, kPageStyle, kFont, 9, kGameVersion},
+    {102, "バージョン", 0, 0, 340, 180, kPageStyle, kFont, 9, kEngineVersion},
 };
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/shell/Engine.h"
+#include "engine/shell/SettingsPages.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/BoxResponder.h"
+#include "platform/ui/ControlTypes.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/InstanceLock.h"
 #include "platform/ui/NullWindowHost.h"
@@ -22,6 +24,7 @@
 #include "platform/video/RecordingDevice.h"
 #include "pmx47/base/RegistryKey.h"
 #include "pmx47/graphics/Bitmap.h"
+#include "pmx47/sound/VolumeLevels.h"
 #include "tests/support/AssembleFile.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/BmpPictureWriter.h"
@@ -141,6 +144,7 @@ class EngineRunTest : public ::testing::Test {
       return responder_.Respond(box);
     });
     responder_.AnswerOnce(answer);
+    if (dialogResponder_) windows.SetDialogResponder(dialogResponder_);
     int code = 0;
     {
       Engine::Settings settings;
@@ -172,6 +176,8 @@ class EngineRunTest : public ::testing::Test {
   ui::BoxResponder responder_{ui::IDYES};
   // Called with every box before it is answered.
   std::function<void(ui::WindowSystem&)> onBox_;
+  // Plays the dialogs that the game opens (none: they are cancelled).
+  std::function<void(ui::Hwnd dialog, int32_t templateId)> dialogResponder_;
   ui::FramePresenter presenter_;
   ui::WindowRect mainWindowRect_;
   // Runs draw on a traced device instead of the OpenGL one.
@@ -480,6 +486,57 @@ TEST_F(EngineRunTest, KeyDefaultsAndScriptMenusWorkInARunningGame) {
   EXPECT_EQ(joystickCode, 1);
   // The moved item did not ask to close the game (which would have asked, answered yes).
   EXPECT_EQ(responder_.Boxes().size(), 0u);
+}
+
+// The player opens the settings from the menu, sets the text speed to "少し遅い" and the music
+// level to 40 and closes the sheet with OK; the script reads both once it sees the menu command.
+TEST_F(EngineRunTest, TheSettingsItemOpensTheSheetAndTheScriptReadsWhatThePlayerChanged) {
+  WriteGame();
+  const std::string globals = "global int ready, done, bgm, speeds[6]\n";
+  Assemble("global.dat", ".globaldata\n.debugmode 1\n" + globals);
+  Assemble("start.spt", ".debugmode 1\n" + globals +
+                            "Text.SetTextSpeed(5)\nready = 1\nloop:\n"
+                            "  if (int(Menu.MenuGetCommand()) == 2) {\n"
+                            "    Text.GetTextSpeed(speeds)\n    bgm = int(Mixer.MixerGetBgm())\n"
+                            "    done = 1\n  }\n  Sleep(1)\n  goto loop\n");
+  std::vector<int32_t> pages;
+  dialogResponder_ = [&](ui::Hwnd sheet, int32_t) {
+    ui::WindowSystem& windows = *ui::WindowSystem::Current();
+    const auto page = [&](int32_t index) {
+      windows.SendMessage(sheet, ui::PSM_SETCURSEL, static_cast<uintptr_t>(index), 0);
+      return static_cast<ui::Hwnd>(windows.SendMessage(sheet, ui::PSM_GETCURRENTPAGEHWND, 0, 0));
+    };
+    const ui::Hwnd text = page(2);
+    windows.SendMessage(windows.GetDlgItem(text, TextPage::kFirstSpeedId + 1), ui::BM_CLICK, 0, 0);
+    const ui::Hwnd volume = page(1);
+    const ui::Hwnd bgm = windows.GetDlgItem(volume, VolumePage::kBgmId);
+    windows.SendMessage(bgm, ui::TBM_SETPOS, 1, 40);
+    windows.SendMessage(volume, ui::WM_HSCROLL, ui::MakeWParam(ui::TB_ENDTRACK, 40),
+                        static_cast<intptr_t>(bgm));
+    windows.SendMessage(windows.GetDlgItem(sheet, ui::IDOK), ui::BM_CLICK, 0, 0);
+  };
+  RecordingDebugger debugger;
+  enum Step { kOpen, kOpened, kDone } step = kOpen;
+  int32_t speed = -1, bgm = -1;
+  debugger.onStatement = [&](const std::string& name) {
+    const auto& ints = Runtime().globals.Vars<spt::ValueType::Int>();
+    if (name != "start.spt" || ints.size() < 4) return;
+    if (step == kOpen && *ints[0].elements[0] == 1) {
+      ui::WindowSystem::Current()->PostMessage(engine_->MainWindow(), ui::WM_COMMAND, 2, 0);
+      step = kOpened;
+    } else if (step == kOpened && *ints[1].elements[0] == 1) {
+      bgm = *ints[2].elements[0];
+      speed = *ints[3].elements[0];
+      step = kDone;
+      Engine::RequestEnd();
+    }
+  };
+  // The time limit ends a run whose sheet never reached the script (the test then fails).
+  EXPECT_EQ(Run(ui::IDYES, debugger, 60000), 0);
+  EXPECT_EQ(step, kDone);
+  EXPECT_EQ(speed, 1);
+  EXPECT_EQ(bgm, 40);
+  TheVolumeLevels().SetStartupValues();
 }
 
 }  // namespace

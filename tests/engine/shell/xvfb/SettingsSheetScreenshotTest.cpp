@@ -1,0 +1,190 @@
+// Screenshots of every page of the settings sheet on the X display (Xvfb in CI). Each picture is
+// checked against the page's template: every label and group box draws its text inside its own
+// rectangle, and where the template places no control the page is plain.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/commands/KeyAssignPage.h"
+#include "engine/shell/SettingsSheet.h"
+#include "engine/text/SkipMap.h"
+#include "engine/text/TextSetting.h"
+#include "platform/os/CodePage.h"
+#include "platform/ui/ControlTypes.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Dialogs.h"
+#include "resources/Resources.h"
+#include "tests/engine/shell/xvfb/QtDesktop.h"
+
+namespace ui = kvr::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kPageCount = 6;
+// Ends a sheet that the test's moves failed to close, so that a fault fails the test instead of
+// holding the run.
+constexpr int kFallbackMs = 20000;
+
+QImage Screenshot(ui::QtWindowHost& host, ui::Hwnd window) {
+  const fs::path file = fs::temp_directory_path() /
+                        ("kvr-settings-" + std::to_string(std::random_device()()) + ".png");
+  EXPECT_TRUE(host.SaveScreenshot(window, file.string()));
+  QImage image(QString::fromStdString(file.string()));
+  if (std::getenv("KVR_KEEP_SHOTS") != nullptr) {
+    std::fprintf(stderr, "screenshot %s\n", file.c_str());
+  } else {
+    fs::remove(file);
+  }
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+int Distance(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+         std::abs(qBlue(a) - qBlue(b));
+}
+
+// Pixels of the region far from `background` (text, lines, frames).
+int DrawnPixels(const QImage& image, const QRect& region, QRgb background) {
+  int drawn = 0;
+  const QRect inside = region.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (Distance(image.pixel(x, y), background) > 96) ++drawn;
+    }
+  }
+  return drawn;
+}
+
+// What one page's picture shows, measured against its template.
+struct PageShot {
+  int32_t templateId = 0;
+  QImage image;
+  QRect page;                   // the page in the sheet's picture
+  std::vector<QRect> labels;    // labels and group boxes with text
+  std::vector<QRect> controls;  // every control
+};
+
+QRect ControlRect(const QRect& page, const ui::DialogItemTemplate& item) {
+  return {page.left() + ui::DialogUnitsToPixelsX(item.x),
+          page.top() + ui::DialogUnitsToPixelsY(item.y), ui::DialogUnitsToPixelsX(item.width),
+          ui::DialogUnitsToPixelsY(item.height)};
+}
+
+bool IsLabel(const ui::DialogItemTemplate& item) {
+  const std::string name = item.className;
+  const bool group = name == ui::kButtonClass && (item.style & ui::BS_TYPEMASK) == ui::BS_GROUPBOX;
+  return (name == ui::kStaticClass || group) && item.text[0] != '\0';
+}
+
+TEST(SettingsSheetScreenshotTest, EveryPageDrawsItsLabelsWhereItsTemplatePutsThem) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+  QtDesktop desktop;
+  ui::WindowSystem& windows = desktop.windows;
+  InstallResources();
+  ui::WindowCreate create;
+  create.className = ui::kStaticClass;
+  create.width = 640;
+  create.height = 480;
+  create.style = ui::WS_CAPTION | ui::WS_VISIBLE;
+  const ui::Hwnd owner = windows.CreateWindow(create);
+
+  TextSetting text;
+  SkipMap skip;
+  text.UseSkipMap(&skip);
+  KeyAssignPage keys;
+  std::atomic<bool> flag{false};
+  SettingsValues values;
+  values.flags.assign(18, true);
+  values.displayChangeRequest = values.effectQualityPriority = values.cursorBitmapShown =
+      values.cursorAutoMove = &flag;
+  values.text = &text;
+  values.keys = &keys;
+  values.mixerOff = true;
+  SettingsSheet sheet(windows, values);
+
+  std::vector<PageShot> shots;
+  std::string caption;
+  bool timedOut = false;
+  ui::Hwnd open = 0;
+  QTimer fallback;
+  fallback.setSingleShot(true);
+  QObject::connect(&fallback, &QTimer::timeout, [&] {
+    timedOut = true;
+    if (open != 0 && windows.IsWindow(open)) (void)ui::EndDialog(windows, open, 0);
+  });
+  windows.SetDialogResponder([&](ui::Hwnd dialog, int32_t) {
+    open = dialog;
+    fallback.start(kFallbackMs);
+    QTimer::singleShot(0, [&, dialog] {
+      caption = windows.GetWindowText(dialog);
+      for (int32_t index = 0; index < kPageCount; ++index) {
+        (void)windows.SendMessage(dialog, ui::PSM_SETCURSEL, static_cast<uintptr_t>(index), 0);
+        const auto page =
+            static_cast<ui::Hwnd>(windows.SendMessage(dialog, ui::PSM_GETCURRENTPAGEHWND, 0, 0));
+        QApplication::processEvents();
+        PageShot shot;
+        shot.templateId = sheet.PageTemplates()[static_cast<size_t>(index)];
+        const ui::WindowRect at = windows.GetWindowRect(page);
+        shot.page = QRect(at.left, at.top, at.right - at.left, at.bottom - at.top);
+        shot.image = Screenshot(desktop.host, dialog);
+        const ui::DialogTemplate* found = ui::FindDialogTemplate(shot.templateId);
+        if (found == nullptr) continue;
+        for (const ui::DialogItemTemplate& item : found->items) {
+          shot.controls.push_back(ControlRect(shot.page, item));
+          if (IsLabel(item)) shot.labels.push_back(ControlRect(shot.page, item));
+        }
+        shots.push_back(shot);
+      }
+      (void)windows.SendMessage(windows.GetDlgItem(dialog, ui::IDOK), ui::BM_CLICK, 0, 0);
+    });
+  });
+  EXPECT_EQ(sheet.Run(owner, nullptr), 1);
+  fallback.stop();
+  windows.SetDialogResponder(nullptr);
+  windows.DestroyWindow(owner);
+
+  EXPECT_FALSE(timedOut) << "the sheet did not close by itself";
+  EXPECT_EQ(caption, os::Utf8ToCp932Lossy("設定"));
+  ASSERT_EQ(shots.size(), static_cast<size_t>(kPageCount));
+  for (const PageShot& shot : shots) {
+    SCOPED_TRACE("page " + std::to_string(shot.templateId));
+    ASSERT_FALSE(shot.image.isNull());
+    ASSERT_TRUE(shot.image.rect().contains(shot.page));
+    // The page's background: its top-left corner, where no template places a control.
+    const QRgb background = shot.image.pixel(shot.page.left() + 2, shot.page.top() + 2);
+    for (const QRect& label : shot.labels) {
+      EXPECT_GT(DrawnPixels(shot.image, label, background), 8)
+          << "label at " << label.x() << "," << label.y();
+    }
+    // Blocks of the page that no control reaches (two pixels away from each) are plain.
+    int plainBlocks = 0;
+    for (int y = shot.page.top() + 4; y + 8 < shot.page.bottom(); y += 8) {
+      for (int x = shot.page.left() + 4; x + 8 < shot.page.right(); x += 8) {
+        const QRect block(x, y, 8, 8);
+        bool free = true;
+        for (const QRect& control : shot.controls) {
+          if (control.adjusted(-2, -2, 2, 2).intersects(block)) free = false;
+        }
+        if (!free) continue;
+        ++plainBlocks;
+        EXPECT_EQ(DrawnPixels(shot.image, block, background), 0) << "block at " << x << "," << y;
+      }
+    }
+    EXPECT_GT(plainBlocks, 20);
+  }
+  // The pages differ where their controls differ: the screen and the text page are not alike.
+  EXPECT_NE(shots[0].image, shots[2].image);
+}
+
+}  // namespace
