@@ -67,8 +67,7 @@ constexpr ui::DialogItemTemplate kVolume[] = {
      "WindowsMixer の設定はシステムのミキサーを変えるため、ゲームの終了後も残ります。"
      "環境によっては働かないことがあります。",
      kNoId, 7, 134, 300, 20},
-    {ui::kStaticClass, "GameSound をミュートすると、鳴っている音も止まります。", kNoId, 7, 158, 208,
-     10},
+    {ui::kStaticClass, "GameSound のミュートは、鳴っている音も止めます。", kNoId, 7, 158, 300, 10},
 };
 
 constexpr ui::DialogItemTemplate kText[] = {

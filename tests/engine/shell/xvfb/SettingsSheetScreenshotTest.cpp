@@ -8,14 +8,19 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/commands/KeyAssignPage.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/shell/Engine.h"
 #include "engine/shell/SettingsSheet.h"
 #include "engine/text/SkipMap.h"
 #include "engine/text/TextSetting.h"
@@ -23,6 +28,7 @@
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Dialogs.h"
+#include "pmx47/sound/VolumeLevels.h"
 #include "resources/Resources.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
 
@@ -185,6 +191,110 @@ TEST(SettingsSheetScreenshotTest, EveryPageDrawsItsLabelsWhereItsTemplatePutsThe
   }
   // The pages differ where their controls differ: the screen and the text page are not alike.
   EXPECT_NE(shots[0].image, shots[2].image);
+}
+
+// Waits (bounded) until the condition holds; answers whether it did.
+bool WaitFor(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The demo's player opens the settings from the menu bar while the game runs, picks the slow
+// text speed and turns the music down, and closes the sheet with OK.
+TEST(SettingsSheetScreenshotTest, TheDemoPlayerChangesTextSpeedAndMusicLevelFromTheMenu) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+  const char* binary = std::getenv("KVR_BINARY_DIR");
+  ASSERT_NE(binary, nullptr);
+  const fs::path built = fs::path(binary) / "demo" / "game";
+  ASSERT_TRUE(fs::exists(built / "kvr.agi"));
+  // The run writes the player's data into its game folder: a copy keeps the build's as built.
+  const fs::path game =
+      fs::temp_directory_path() / ("kvr-demo-settings-" + std::to_string(std::random_device()()));
+  fs::copy(built, game, fs::copy_options::recursive);
+  QtDesktop desktop;
+  ui::WindowSystem& windows = desktop.windows;
+
+  std::atomic<bool> played{false};
+  bool timedOut = false;
+  std::vector<std::string> tabs;
+  QImage shot;
+  ui::Hwnd open = 0;
+  QTimer fallback;
+  fallback.setSingleShot(true);
+  QObject::connect(&fallback, &QTimer::timeout, [&] {
+    timedOut = true;
+    if (open != 0 && windows.IsWindow(open)) (void)ui::EndDialog(windows, open, 0);
+  });
+  windows.SetDialogResponder([&](ui::Hwnd sheet, int32_t) {
+    open = sheet;
+    fallback.start(kFallbackMs);
+    QTimer::singleShot(0, [&, sheet] {
+      const auto page = [&](int32_t index) {
+        (void)windows.SendMessage(sheet, ui::PSM_SETCURSEL, static_cast<uintptr_t>(index), 0);
+        return static_cast<ui::Hwnd>(windows.SendMessage(sheet, ui::PSM_GETCURRENTPAGEHWND, 0, 0));
+      };
+      const ui::Hwnd tab = windows.GetDlgItem(sheet, ui::kSheetTabId);
+      const auto count = windows.SendMessage(tab, ui::TCM_GETITEMCOUNT, 0, 0);
+      for (intptr_t i = 0; i < count; ++i) {
+        char text[64] = {};
+        ui::TabItemRecord item;
+        item.mask = ui::TCIF_TEXT;
+        item.text = text;
+        item.textMax = sizeof(text);
+        (void)windows.SendMessage(tab, ui::TCM_GETITEM, static_cast<uintptr_t>(i),
+                                  reinterpret_cast<intptr_t>(&item));
+        tabs.emplace_back(text);
+      }
+      const ui::Hwnd text = page(2);
+      (void)windows.SendMessage(windows.GetDlgItem(text, TextPage::kFirstSpeedId), ui::BM_CLICK, 0,
+                                0);
+      const ui::Hwnd volume = page(1);
+      QApplication::processEvents();
+      shot = Screenshot(desktop.host, sheet);
+      const ui::Hwnd bgm = windows.GetDlgItem(volume, VolumePage::kBgmId);
+      (void)windows.SendMessage(bgm, ui::TBM_SETPOS, 1, 30);
+      (void)windows.SendMessage(volume, ui::WM_HSCROLL, ui::MakeWParam(ui::TB_ENDTRACK, 30),
+                                static_cast<intptr_t>(bgm));
+      (void)windows.SendMessage(windows.GetDlgItem(sheet, ui::IDOK), ui::BM_CLICK, 0, 0);
+      played = true;
+    });
+  });
+  bool opened = false;
+  bool closed = false;
+  {
+    Engine::Settings settings;
+    settings.gameFolder = game.string();
+    settings.presenter = &desktop.presenter;
+    settings.timeLimitMs = 30000;
+    Engine engine(windows, settings);
+    // Once the game runs, the player chooses the menu bar's settings item.
+    std::thread player([&] {
+      opened = WaitFor([&] { return desktop.presenter.FrameCount() >= 10; });
+      if (opened) (void)windows.PostMessage(engine.MainWindow(), ui::WM_COMMAND, 2, 0);
+      closed = opened && WaitFor([&] { return played.load(); });
+      Engine::RequestEnd();
+    });
+    EXPECT_EQ(engine.Run(), 0);
+    player.join();
+  }
+  fallback.stop();
+  windows.SetDialogResponder(nullptr);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(timedOut);
+  // The demo's sheet: the screen, volume, text, button and both version pages.
+  ASSERT_EQ(tabs.size(), 6u);
+  EXPECT_EQ(tabs[1], os::Utf8ToCp932Lossy("音量設定"));
+  EXPECT_EQ(tabs[2], os::Utf8ToCp932Lossy("テキスト"));
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_EQ(TheTextSetting().speedSelection, 0);
+  EXPECT_EQ(TheVolumeLevels().bgm.load(), 30);
+  TheVolumeLevels().SetStartupValues();
+  fs::remove_all(game);
 }
 
 }  // namespace
