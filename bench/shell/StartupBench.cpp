@@ -90,6 +90,7 @@ fs::path MakeGame(int globals, int preloaded) {
 // Stops the run at the start script's first statement and notes the time.
 class FirstStatement : public ScriptDebugger {
  public:
+  FirstStatement() { WantHook(kHookEveryStatement, true); }
   void OnStatement(Script&) override {
     if (reached) return;
     reached = Clock::now();

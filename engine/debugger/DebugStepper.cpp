@@ -23,7 +23,7 @@ bool DebugStepper::DecideStop(StatementPosition position, size_t depth) {
     case DebugStepState::Abort:
       break;
   }
-  if (stop) state_.store(DebugStepState::Paused, std::memory_order_relaxed);
+  if (stop) Store(DebugStepState::Paused);
   return stop;
 }
 
@@ -43,16 +43,21 @@ void DebugStepper::Park(StatementPosition position, size_t depth,
   // every 100 ms; the commands and Shutdown wake the thread at once.
   while (!changed_.wait_for(lock, std::chrono::milliseconds(100), leave)) {
     if (release && release()) {
-      state_.store(DebugStepState::Run, std::memory_order_relaxed);
+      Store(DebugStepState::Run);
       break;
     }
   }
   parked_ = false;
 }
 
+void DebugStepper::Store(DebugStepState state) {
+  state_.store(state, std::memory_order_relaxed);
+  if (stateChanged) stateChanged(state);
+}
+
 void DebugStepper::SetState(DebugStepState state) {
   std::lock_guard lock(mutex_);
-  state_.store(state, std::memory_order_relaxed);
+  Store(state);
   if (state != DebugStepState::Paused) parked_ = false;
   changed_.notify_all();
 }
@@ -63,7 +68,7 @@ bool DebugStepper::Resume(DebugStepState state) {
   if (state == DebugStepState::StepOver) savedPosition_ = pausedAt_;
   // From the outermost run (one entry) nothing is shallower: the script runs on.
   if (state == DebugStepState::StepOut) savedDepth_ = pausedDepth_;
-  state_.store(state, std::memory_order_relaxed);
+  Store(state);
   parked_ = false;
   changed_.notify_all();
   return true;
@@ -85,7 +90,7 @@ bool DebugStepper::Stop(std::atomic<bool>& runningFlag) {
   std::lock_guard lock(mutex_);
   if (!parked_) return false;
   runningFlag = false;
-  state_.store(DebugStepState::Abort, std::memory_order_relaxed);
+  Store(DebugStepState::Abort);
   parked_ = false;
   changed_.notify_all();
   return true;
@@ -94,7 +99,7 @@ bool DebugStepper::Stop(std::atomic<bool>& runningFlag) {
 void DebugStepper::Shutdown() {
   std::lock_guard lock(mutex_);
   shutdown_ = true;
-  state_.store(DebugStepState::Run, std::memory_order_relaxed);
+  Store(DebugStepState::Run);
   parked_ = false;
   changed_.notify_all();
 }

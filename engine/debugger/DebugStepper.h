@@ -54,6 +54,10 @@ class DebugStepper {
   // Releases a parked thread for good: later parks return at once.
   void Shutdown();
 
+  // Called with every state the stepper takes, under its lock (so in the order they were taken);
+  // set once, before the script thread runs. The debugger keeps its hook needs by it.
+  std::function<void(DebugStepState)> stateChanged;
+
   // True while the script thread waits in Park; `ParkCount` counts the parks so far.
   bool IsParked() const;
   uint64_t ParkCount() const;
@@ -64,6 +68,8 @@ class DebugStepper {
  private:
   bool DecideStop(StatementPosition position, size_t depth);
   void SetState(DebugStepState state);
+  // Stores the state and tells stateChanged; the lock is held.
+  void Store(DebugStepState state);
   // Moves a parked thread on to `state`; false when no thread is parked.
   bool Resume(DebugStepState state);
 

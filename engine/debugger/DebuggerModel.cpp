@@ -33,7 +33,12 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-DebuggerModel::DebuggerModel() = default;
+DebuggerModel::DebuggerModel() {
+  // Run and Abort decide nothing at a statement; every other state needs the hook.
+  stepper_.stateChanged = [this](DebugStepState state) {
+    WantHook(kHookStepping, state != DebugStepState::Run && state != DebugStepState::Abort);
+  };
+}
 
 DebuggerModel::~DebuggerModel() {
   stepper_.Shutdown();
@@ -160,7 +165,7 @@ void DebuggerModel::OnStatement(Script& script) {
   const StatementPosition position{&script, script.current};
   const size_t depth = Runtime().callStack.size();
   bool stop = stepper_.ShouldStop(position, depth);
-  if (!stop && breakpointCount_.load(std::memory_order_relaxed) > 0 &&
+  if (!stop && (HookNeeds() & kHookBreakpoints) != 0 &&
       stepper_.State() != DebugStepState::Paused && IsBreakpointHit(script)) {
     stepper_.Pause();
     stop = true;
@@ -203,6 +208,12 @@ void DebuggerModel::RefreshCallStack() {
   std::lock_guard lock(mutex_);
   callStack_ = std::move(rows);
   Changed();
+}
+
+void DebuggerModel::SelectTab(DebugTab tab) {
+  selectedTab_.store(tab, std::memory_order_relaxed);
+  // The system-information rows are refreshed on the script thread by the clock.
+  WantHook(kHookNowAndThen, tab == DebugTab::kSystemInfo);
 }
 
 void DebuggerModel::RefreshSystemInfo(bool force) {
@@ -336,21 +347,21 @@ void DebuggerModel::RegisterBreakpoint() {
   if (callStack_.empty()) return;
   const CallStackEntry& top = callStack_.back();
   breakpoints_.Add(top.cells[0], top.storedLine);
-  breakpointCount_ = breakpoints_.Size();
+  WantHook(kHookBreakpoints, !breakpoints_.Empty());
   Changed();
 }
 
 void DebuggerModel::SetBreakpointCell(size_t row, int column, std::string text) {
   std::lock_guard lock(mutex_);
   breakpoints_.SetCell(row, column, std::move(text));
-  breakpointCount_ = breakpoints_.Size();
+  WantHook(kHookBreakpoints, !breakpoints_.Empty());
   Changed();
 }
 
 bool DebuggerModel::RemoveBreakpoint(size_t row) {
   std::lock_guard lock(mutex_);
   const bool removed = breakpoints_.Remove(row);
-  breakpointCount_ = breakpoints_.Size();
+  WantHook(kHookBreakpoints, !breakpoints_.Empty());
   Changed();
   return removed;
 }

@@ -118,7 +118,7 @@ class DebuggerModel : public ScriptDebugger {
   // Releases a parked script thread for good (shutdown).
   void Shutdown() { stepper_.Shutdown(); }
 
-  void SelectTab(DebugTab tab) { selectedTab_.store(tab, std::memory_order_relaxed); }
+  void SelectTab(DebugTab tab);
   DebugTab SelectedTab() const { return selectedTab_.load(std::memory_order_relaxed); }
   bool AutoMode() const { return autoMode_.load(std::memory_order_relaxed); }
   bool MicroTime() const { return microTime_.load(std::memory_order_relaxed); }
@@ -168,9 +168,8 @@ class DebuggerModel : public ScriptDebugger {
   std::atomic<bool> microTime_{false};
   std::atomic<bool> hexDisplay_{false};
   std::atomic<bool> clearProfiler_{false};
-  std::atomic<size_t> breakpointCount_{0};
   std::atomic<uint64_t> version_{0};
-  // Script thread: statements until the clock is read for the system-information refresh.
+  // Script thread: hook calls until the clock is read for the system-information refresh.
   uint32_t statementsUntilRefresh_ = 1;
   uint32_t systemInfoRefreshTime_ = 0;
 

@@ -596,14 +596,22 @@ void Script::PositionError(int64_t target) const {
 
 namespace {
 
+// Why the debugger's hook is wanted now; none outside debug mode and while the debugger is
+// idle (running, no breakpoints), when the hook would do nothing.
+uint32_t DebuggerHookNeeds(const ScriptRuntime& rt) {
+  return rt.debugMode ? rt.debugger->HookNeeds() : 0;
+}
+
 // True when the run loop has nothing to do before the next statement: running, no request
-// raised, no menu or pop-up command pending, and no debugger hook unless the caller runs it.
-bool NothingPending(const ScriptRuntime& rt, bool debugHook = false) {
+// raised, no menu or pop-up command pending, and the debugger's hook wanted as the caller
+// serves it (before every statement when `stepwise`, else not at all).
+bool NothingPending(const ScriptRuntime& rt, bool stepwise) {
+  const uint32_t hook = DebuggerHookNeeds(rt);
   return rt.runningFlag.load(std::memory_order_relaxed) && !RequestRaised(rt) &&
          (rt.pendingMenuCommand.load(std::memory_order_relaxed) &
           rt.pendingPopupCommand.load(std::memory_order_relaxed)) < 0 &&
          rt.handedFunction.load(std::memory_order_relaxed) == nullptr &&
-         (debugHook || !rt.debugMode);
+         (stepwise ? (hook & ScriptDebugger::kHookEveryStatement) != 0 : hook == 0);
 }
 
 }  // namespace
@@ -611,15 +619,18 @@ bool NothingPending(const ScriptRuntime& rt, bool debugHook = false) {
 Script::FastRun Script::RunFastStatements(const ScriptRuntime& rt, ExecuteResult& result) {
   RefreshFastForms(rt.globals);
   if (fast_[current].kind == FastKind::kNone) return FastRun::kNone;
-  // The debugger sees every statement: with it, one statement a run.
-  return rt.debugMode ? RunFastLoop<true>(rt, result) : RunFastLoop<false>(rt, result);
+  // A debugger that stops at statements sees every one: one statement a turn of the loop. An
+  // idle one costs nothing here: the loop runs as outside debug mode.
+  return (DebuggerHookNeeds(rt) & ScriptDebugger::kHookEveryStatement) != 0
+             ? RunFastLoop<true>(rt, result)
+             : RunFastLoop<false>(rt, result);
 }
 
-// Requests are looked at when the position first moves back and then on every 16th move back
-// (every loop comes by one; a run that stops here goes back through the run loop, which looks at
-// them before each statement). The position stays in a register; `current` is set before the
-// statements that can fail or run other scripts (errors and the debugger report it), and when
-// the run stops.
+// Requests (and whether the debugger needs its hook now) are looked at when the position first
+// moves back and then on every 16th move back (every loop comes by one; a run that stops here
+// goes back through the run loop, which looks at them before each statement). The position
+// stays in a register; `current` is set before the statements that can fail or run other
+// scripts (errors and the debugger report it), and when the run stops.
 template <bool kStepwise>
 Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& result) {
   const FastStatement* fast = fast_.data();
@@ -705,8 +716,9 @@ Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& resu
     if constexpr (kStepwise) {
       current = next;
       // The run loop looks at the flags and pending commands before the debugger's hook: with
-      // nothing pending, the hook sees the next fast statement here and it runs at once.
-      if (fast[next].kind == FastKind::kNone || !NothingPending(rt, /*debugHook=*/true))
+      // nothing pending, the hook sees the next fast statement here and it runs at once. Once
+      // the debugger no longer needs every statement, the run loop picks the faster loop.
+      if (fast[next].kind == FastKind::kNone || !NothingPending(rt, /*stepwise=*/true))
         return FastRun::kMoved;
       DebuggerHook();
       pos = next;
@@ -715,7 +727,7 @@ Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& resu
     // A position that moves back: every 16th time the requests are looked at.
     if (next <= pos && --untilLook == 0) {
       untilLook = kLookEvery;
-      if (!NothingPending(rt)) {
+      if (!NothingPending(rt, /*stepwise=*/false)) {
         current = next;
         return FastRun::kMoved;
       }
@@ -955,7 +967,7 @@ ExecuteResult Script::Run() {
       result = ExecuteResult::SwitchScript;
       break;
     }
-    if (rt.debugMode) DebuggerHook();
+    if (DebuggerHookNeeds(rt) != 0) DebuggerHook();
     if (static_cast<size_t>(current) < fast_.size() && fast_[current].kind != FastKind::kNone &&
         rt.compiledForms &&
         rt.commandTable[static_cast<size_t>(spt::CommandClass::Global)] == rt.stockGlobalCommand) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "engine/script/Script.h"
@@ -200,6 +201,78 @@ TEST_F(DebuggerModelTest, BreakpointRowsAreEditedThroughTheAddRow) {
   EXPECT_FALSE(model.RemoveBreakpoint(1)) << "the add row stays";
   EXPECT_TRUE(model.RemoveBreakpoint(0));
   EXPECT_EQ(model.Rows(DebugTab::kBreakpoints).size(), 1u);
+}
+
+// The interpreter skips the per-statement hook while the model needs none. Each thing that
+// needs it raises its own reason, undoing it lowers that reason, and the reasons are
+// independent of each other.
+TEST_F(DebuggerModelTest, HookIsNeededExactlyWhileSomethingUsesIt) {
+  using BL = BreakpointList;
+  using C = DebugCommand;
+  using Act = std::function<void(DebuggerModel&)>;
+  struct Case {
+    const char* name;
+    Act raise, lower;
+    uint32_t needs;  // after `raise`
+  };
+  const Act nothing = [](DebuggerModel&) {};
+  const Act run = [](DebuggerModel& m) { m.ExecuteCommand(C::kRun); };
+  const std::vector<Case> cases = {
+      {"a pause request, then Run", [](DebuggerModel& m) { m.ExecuteCommand(C::kBreak); }, run,
+       ScriptDebugger::kHookStepping},
+      {"the scripts' break statement, then the Run state",
+       [](DebuggerModel& m) { m.SetStepState(DebugStepState::Paused); },
+       [](DebuggerModel& m) { m.SetStepState(DebugStepState::Run); },
+       ScriptDebugger::kHookStepping},
+      {"auto mode: the window activated, then deactivated",
+       [](DebuggerModel& m) {
+         m.ExecuteCommand(C::kAutoMode);
+         m.OnActivate(true);
+       },
+       [](DebuggerModel& m) { m.OnActivate(false); }, ScriptDebugger::kHookStepping},
+      {"a pause request, then the window closed",
+       [](DebuggerModel& m) { m.ExecuteCommand(C::kBreak); },
+       [](DebuggerModel& m) { m.OnClose(); }, ScriptDebugger::kHookStepping},
+      {"a pause request, then shutdown",
+       [](DebuggerModel& m) { m.ExecuteCommand(C::kBreak); },
+       [](DebuggerModel& m) { m.Shutdown(); }, ScriptDebugger::kHookStepping},
+      {"steps and Stop while the script runs change nothing",
+       [](DebuggerModel& m) {
+         for (C c : {C::kStepIn, C::kStepOver, C::kStepOut, C::kStop}) m.ExecuteCommand(c);
+       },
+       nothing, 0},
+      {"a breakpoint made from the add row, then removed",
+       [](DebuggerModel& m) { m.SetBreakpointCell(0, BL::kLine, "3"); },
+       [](DebuggerModel& m) { EXPECT_TRUE(m.RemoveBreakpoint(0)); },
+       ScriptDebugger::kHookBreakpoints},
+      {"the system-information tab, then another tab",
+       [](DebuggerModel& m) { m.SelectTab(DebugTab::kSystemInfo); },
+       [](DebuggerModel& m) { m.SelectTab(DebugTab::kGlobals); },
+       ScriptDebugger::kHookNowAndThen},
+      {"other tabs", [](DebuggerModel& m) { m.SelectTab(DebugTab::kCallStack); }, nothing, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DebuggerModel m;
+    EXPECT_EQ(m.HookNeeds(), 0u) << "idle";
+    c.raise(m);
+    EXPECT_EQ(m.HookNeeds(), c.needs);
+    c.lower(m);
+    EXPECT_EQ(m.HookNeeds(), 0u);
+  }
+
+  model.SelectTab(DebugTab::kSystemInfo);
+  model.SetBreakpointCell(0, BL::kLine, "3");
+  model.SetBreakpointCell(1, BL::kLine, "4");
+  model.ExecuteCommand(C::kBreak);
+  EXPECT_EQ(model.HookNeeds(), ScriptDebugger::kHookStepping | ScriptDebugger::kHookBreakpoints |
+                                   ScriptDebugger::kHookNowAndThen);
+  model.ExecuteCommand(C::kRun);
+  EXPECT_TRUE(model.RemoveBreakpoint(0));
+  EXPECT_EQ(model.HookNeeds(), ScriptDebugger::kHookBreakpoints | ScriptDebugger::kHookNowAndThen)
+      << "one breakpoint is left";
+  EXPECT_TRUE(model.RemoveBreakpoint(0));
+  EXPECT_EQ(model.HookNeeds(), ScriptDebugger::kHookNowAndThen);
 }
 
 TEST(BreakpointListTest, CountsAndNumbersReadAsTheCellsSay) {

@@ -39,6 +39,7 @@ namespace {
 // Records which scripts run, in order, and raises the close request once the start script runs.
 class RecordingDebugger : public ScriptDebugger {
  public:
+  RecordingDebugger() { WantHook(kHookEveryStatement, true); }
   void OnStatement(Script& script) override {
     std::lock_guard lock(mutex);
     const std::string name = ScriptTable::KeyOf(script.name);

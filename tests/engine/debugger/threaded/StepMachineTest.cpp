@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/debugger/DebuggerModel.h"
+#include "platform/os/Clock.h"
 #include "tests/engine/script/ScriptTestFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/ScriptImageFile.h"
@@ -48,6 +49,13 @@ constexpr const char* kBreaks =
     "BreakPoint\n" // 3
     "n = 6\n"      // 4
     "return\n";
+// Stops itself, then loops for ever (the compiled-statement loop runs the loop).
+constexpr const char* kIdle =
+    "global int total, n\n"
+    "BreakPoint\n"   // 2
+    "again:\n"
+    "n += 1\n"       // 4
+    "goto again\n";  // 5
 
 class StepMachineTest : public ScriptTest {
  protected:
@@ -61,6 +69,7 @@ class StepMachineTest : public ScriptTest {
     Add("sub.spt", kSub);
     Add("endless.spt", kEndless);
     Add("breaks.spt", kBreaks);
+    Add("idle.spt", kIdle);
     Runtime().debugMode = true;
     Runtime().debugStepEnabled = true;
     model = std::make_unique<DebuggerModel>();
@@ -70,6 +79,7 @@ class StepMachineTest : public ScriptTest {
     model->Shutdown();
     Runtime().runningFlag = false;
     if (thread.joinable()) thread.join();
+    os::SetCurrentClock(nullptr);
     ScriptTest::TearDown();
   }
 
@@ -121,6 +131,7 @@ class StepMachineTest : public ScriptTest {
     model->SetBreakpointCell(row, BreakpointList::kCurrentCount, current);
   }
 
+  os::ManualClock clock{1'000'000'000};  // installed by the tests that move it
   std::unique_ptr<DebuggerModel> model;
   std::thread thread;
   std::atomic<bool> finished{false};
@@ -263,6 +274,82 @@ TEST_F(StepMachineTest, BreakStatementStopsAtTheNextStatement) {
   EXPECT_EQ(GlobalInt(1), 5);
   EXPECT_EQ(Next(C::kRun), "end");
   EXPECT_EQ(GlobalInt(1), 6);
+}
+
+// While nothing needs the debugger's hook the script's loop runs without it. Each thing that
+// needs the hook, done while the loop runs, reaches the script: else it would loop for ever.
+TEST_F(StepMachineTest, WhatNeedsTheHookReachesARunningScript) {
+  os::SetCurrentClock(&clock);
+  struct Case {
+    const char* name;
+    std::function<std::string()> act;  // answers what the running script did
+    const char* expected;
+  };
+  // A stop in the loop, at either of its statements.
+  const auto inLoop = [](const std::string& where) {
+    return where == "idle.spt:4" || where == "idle.spt:5";
+  };
+  const std::vector<Case> cases = {
+      {"a breakpoint set while it runs stops it there",
+       [&] {
+         AddBreakpoint("idle.spt", "5");
+         return Next({});
+       },
+       "idle.spt:5"},
+      {"a pause request stops it",
+       [&] {
+         const std::string where = Next(C::kBreak);
+         return inLoop(where) ? "in the loop" : where;
+       },
+       "in the loop"},
+      {"steps from a pause stop it again",
+       [&] {
+         const std::string paused = Next(C::kBreak);
+         const int32_t turns = GlobalInt(1);
+         const std::string over = Next(C::kStepOver);
+         const std::string overText =
+             over == paused ? "over " + std::to_string(GlobalInt(1) - turns) + " turn" : over;
+         const std::string in = Next(C::kStepIn);
+         return overText + ", in " + (in != paused && inLoop(in) ? "to the other" : in);
+       },
+       "over 1 turn, in to the other"},
+      {"the system-information tab is refreshed while it runs",
+       [&] {
+         model->SelectTab(DebugTab::kSystemInfo);
+         clock.AdvanceMilliseconds(500);
+         EXPECT_TRUE(WaitUntil([&] {
+           return model->Rows(DebugTab::kSystemInfo)[8][1] == "2";
+         })) << "the backlog size row shows the second refresh";
+         return std::string(model->Stepper().IsParked() ? "stopped" : "running");
+       },
+       "running"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model = std::make_unique<DebuggerModel>();
+    // Read on the script thread inside the hook, which the script's loop calls now and then
+    // while the system-information tab is shown. The first refresh also leaves the tab: the
+    // script then goes on from inside its loop without the hook, and the test acts after that.
+    std::atomic<int32_t> refreshes{0};
+    model->systemInfoSource = [&] {
+      if (refreshes.fetch_add(1) == 0) model->SelectTab(DebugTab::kMessages);
+      SystemInfoValues values;
+      values.backlogSize = refreshes.load();
+      return values;
+    };
+    Runtime().debugger = model.get();
+    Start("idle.spt");
+    ASSERT_EQ(Next({}), "idle.spt:4") << "the break statement";
+    model->SelectTab(DebugTab::kSystemInfo);
+    ASSERT_TRUE(model->ExecuteCommand(C::kRun));
+    ASSERT_TRUE(WaitUntil([&] { return refreshes.load() > 0; }));
+    EXPECT_EQ(model->HookNeeds(), 0u) << "running without the hook";
+    EXPECT_EQ(c.act(), c.expected);
+    Runtime().runningFlag = false;
+    model->Shutdown();
+    Finish();
+    EXPECT_EQ(result, ExecuteResult::Stop);
+  }
 }
 
 // A stopped script is let go when the program shuts down, and when the game's window is closed

@@ -50,6 +50,7 @@ class ScriptThreadTest : public ScriptTest {
 // Tells when the script thread has counted once: it is about to run the loop's jump.
 class StartedDebugger : public RecordingDebugger {
  public:
+  StartedDebugger() { WantHook(kHookEveryStatement, true); }
   void OnStatement(Script& script) override {
     if (script.current == 2) started = true;
   }
