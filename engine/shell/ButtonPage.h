@@ -4,6 +4,8 @@
 #include <string>
 
 #include "engine/shell/SettingsPages.h"
+#include "pmx47/window/ComboBox.h"
+#include "pmx47/window/ListView.h"
 
 // Dialog 108 "ボタン割り当て": one row per game action with its key and joystick names, and two
 // boxes to choose them for the selected row. The rows keep the choices until the sheet closes,
@@ -26,11 +28,12 @@ class ButtonPage final : public SettingsPage {
   void Command(int32_t id, uint32_t code) override;
   void Destroy() override;
 
-  int32_t SelectedRow() const;
-  std::string Cell(int32_t row, int32_t column) const;
-  void SetCell(int32_t row, int32_t column, const std::string& text);
-  // The position in the box of the item with this text; -1 when it holds none.
-  int32_t Find(int32_t boxId, const std::string& text) const;
   // The box selects the item with the cell's text (unchanged when it holds none).
-  void SelectFromCell(int32_t boxId, int32_t row, int32_t column);
+  void SelectFromCell(ComboBox& box, int32_t row, int32_t column);
+  // The position in the box of the item with the cell's text; -1 when it holds none.
+  int32_t FindCell(ComboBox& box, int32_t row, int32_t column);
+
+  ListView list_;
+  ComboBox keyBox_;
+  ComboBox joystickBox_;
 };

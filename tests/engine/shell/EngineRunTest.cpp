@@ -13,7 +13,6 @@
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/shell/Engine.h"
-#include "engine/shell/SettingsPages.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/BoxResponder.h"
 #include "platform/ui/ControlTypes.h"
@@ -25,6 +24,7 @@
 #include "pmx47/base/RegistryKey.h"
 #include "pmx47/graphics/Bitmap.h"
 #include "pmx47/sound/VolumeLevels.h"
+#include "tests/engine/shell/SettingsPlayer.h"
 #include "tests/support/AssembleFile.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/BmpPictureWriter.h"
@@ -500,21 +500,11 @@ TEST_F(EngineRunTest, TheSettingsItemOpensTheSheetAndTheScriptReadsWhatThePlayer
                             "  if (int(Menu.MenuGetCommand()) == 2) {\n"
                             "    Text.GetTextSpeed(speeds)\n    bgm = int(Mixer.MixerGetBgm())\n"
                             "    done = 1\n  }\n  Sleep(1)\n  goto loop\n");
-  std::vector<int32_t> pages;
   dialogResponder_ = [&](ui::Hwnd sheet, int32_t) {
-    ui::WindowSystem& windows = *ui::WindowSystem::Current();
-    const auto page = [&](int32_t index) {
-      windows.SendMessage(sheet, ui::PSM_SETCURSEL, static_cast<uintptr_t>(index), 0);
-      return static_cast<ui::Hwnd>(windows.SendMessage(sheet, ui::PSM_GETCURRENTPAGEHWND, 0, 0));
-    };
-    const ui::Hwnd text = page(2);
-    windows.SendMessage(windows.GetDlgItem(text, TextPage::kFirstSpeedId + 1), ui::BM_CLICK, 0, 0);
-    const ui::Hwnd volume = page(1);
-    const ui::Hwnd bgm = windows.GetDlgItem(volume, VolumePage::kBgmId);
-    windows.SendMessage(bgm, ui::TBM_SETPOS, 1, 40);
-    windows.SendMessage(volume, ui::WM_HSCROLL, ui::MakeWParam(ui::TB_ENDTRACK, 40),
-                        static_cast<intptr_t>(bgm));
-    windows.SendMessage(windows.GetDlgItem(sheet, ui::IDOK), ui::BM_CLICK, 0, 0);
+    const SettingsPlayer player{*ui::WindowSystem::Current(), sheet};
+    player.Click(player.Page(2), TextPage::kFirstSpeedId + 1);
+    player.Drag(player.Page(1), VolumePage::kBgmId, 40);
+    player.Ok();
   };
   RecordingDebugger debugger;
   enum Step { kOpen, kOpened, kDone } step = kOpen;

@@ -19,6 +19,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/sound/VolumeLevels.h"
 #include "resources/Resources.h"
+#include "tests/engine/shell/SettingsPlayer.h"
 
 namespace ui = kvr::ui;
 
@@ -27,70 +28,6 @@ namespace {
 std::string Sjis(const char* utf8) {
   return os::Utf8ToCp932Lossy(utf8);
 }
-
-// What a player does in the sheet: turn to a page, click, drag, choose; then OK or Cancel. The
-// display-less host cannot wait, so a sheet that the player leaves open is cancelled at once.
-struct Player {
-  ui::WindowSystem& system;
-  ui::Hwnd sheet = 0;
-
-  ui::Hwnd Page(int32_t index) const {
-    (void)system.SendMessage(sheet, ui::PSM_SETCURSEL, static_cast<uintptr_t>(index), 0);
-    return static_cast<ui::Hwnd>(system.SendMessage(sheet, ui::PSM_GETCURRENTPAGEHWND, 0, 0));
-  }
-  ui::Hwnd Item(ui::Hwnd page, int32_t id) const { return system.GetDlgItem(page, id); }
-  bool Checked(ui::Hwnd page, int32_t id) const {
-    return system.SendMessage(Item(page, id), ui::BM_GETCHECK, 0, 0) == ui::BST_CHECKED;
-  }
-  bool Enabled(ui::Hwnd page, int32_t id) const { return system.IsEnabled(Item(page, id)); }
-  int32_t Position(ui::Hwnd page, int32_t id) const {
-    return static_cast<int32_t>(system.SendMessage(Item(page, id), ui::TBM_GETPOS, 0, 0));
-  }
-  void Click(ui::Hwnd page, int32_t id) const {
-    (void)system.SendMessage(Item(page, id), ui::BM_CLICK, 0, 0);
-  }
-  // A drag of the slider's thumb to the position.
-  void Drag(ui::Hwnd page, int32_t id, int32_t position) const {
-    const ui::Hwnd slider = Item(page, id);
-    (void)system.SendMessage(slider, ui::TBM_SETPOS, 1, position);
-    (void)system.SendMessage(page, ui::WM_HSCROLL,
-                             ui::MakeWParam(ui::TB_THUMBTRACK, static_cast<uint32_t>(position)),
-                             static_cast<intptr_t>(slider));
-  }
-  void Choose(ui::Hwnd page, int32_t id, int32_t index) const {
-    const ui::Hwnd box = Item(page, id);
-    (void)system.SendMessage(box, ui::CB_SETCURSEL, static_cast<uintptr_t>(index), 0);
-    (void)system.SendMessage(page, ui::WM_COMMAND,
-                             ui::MakeWParam(static_cast<uint32_t>(id), ui::CBN_SELCHANGE),
-                             static_cast<intptr_t>(box));
-  }
-  int32_t Selection(ui::Hwnd page, int32_t id) const {
-    return static_cast<int32_t>(system.SendMessage(Item(page, id), ui::CB_GETCURSEL, 0, 0));
-  }
-  int32_t Count(ui::Hwnd page, int32_t id) const {
-    return static_cast<int32_t>(system.SendMessage(Item(page, id), ui::CB_GETCOUNT, 0, 0));
-  }
-  void SelectRow(ui::Hwnd page, int32_t row) const {
-    ui::ListItemRecord select;
-    select.state = select.stateMask = ui::LVIS_SELECTED;
-    (void)system.SendMessage(Item(page, ButtonPage::kListId), ui::LVM_SETITEMSTATE,
-                             static_cast<uintptr_t>(row), reinterpret_cast<intptr_t>(&select));
-  }
-  std::string Cell(ui::Hwnd page, int32_t row, int32_t column) const {
-    char text[64] = {};
-    ui::ListItemRecord cell;
-    cell.mask = ui::LVIF_TEXT;
-    cell.item = row;
-    cell.subItem = column;
-    cell.text = text;
-    cell.textMax = sizeof(text);
-    (void)system.SendMessage(Item(page, ButtonPage::kListId), ui::LVM_GETITEM, 0,
-                             reinterpret_cast<intptr_t>(&cell));
-    return text;
-  }
-  void Ok() const { Click(sheet, ui::IDOK); }
-  void Cancel() const { Click(sheet, ui::IDCANCEL); }
-};
 
 class SettingsSheetTest : public ::testing::Test {
  protected:
@@ -122,10 +59,10 @@ class SettingsSheetTest : public ::testing::Test {
   }
 
   // Opens the sheet with the player's moves; answers the sheet's result.
-  intptr_t Play(const std::function<void(const Player&)>& moves) {
+  intptr_t Play(const std::function<void(const SettingsPlayer&)>& moves) {
     SettingsSheet sheet(system_, values_);
     system_.SetDialogResponder([&](ui::Hwnd dialog, int32_t) {
-      Player player{system_, dialog};
+      SettingsPlayer player{system_, dialog};
       moves(player);
     });
     const intptr_t result = sheet.Run(owner_, &inputBlocked_);
@@ -166,7 +103,7 @@ TEST_F(SettingsSheetTest, TheFlagsChooseThePagesInTheirOrder) {
   }
   // Without a page there is no sheet, and the input stays as it was.
   bool shown = false;
-  EXPECT_EQ(Play([&](const Player&) { shown = true; }), -1);
+  EXPECT_EQ(Play([&](const SettingsPlayer&) { shown = true; }), -1);
   EXPECT_FALSE(shown);
   EXPECT_FALSE(inputBlocked_);
 }
@@ -175,21 +112,10 @@ TEST_F(SettingsSheetTest, TheSheetBlocksInputWhileItIsOpenAndShowsItsCaptionAndT
   std::string caption;
   std::vector<std::string> tabs;
   bool blocked = false;
-  EXPECT_EQ(Play([&](const Player& p) {
+  EXPECT_EQ(Play([&](const SettingsPlayer& p) {
               caption = system_.GetWindowText(p.sheet);
               blocked = inputBlocked_;
-              const ui::Hwnd tab = system_.GetDlgItem(p.sheet, ui::kSheetTabId);
-              const auto count = system_.SendMessage(tab, ui::TCM_GETITEMCOUNT, 0, 0);
-              for (intptr_t i = 0; i < count; ++i) {
-                char text[64] = {};
-                ui::TabItemRecord item;
-                item.mask = ui::TCIF_TEXT;
-                item.text = text;
-                item.textMax = sizeof(text);
-                system_.SendMessage(tab, ui::TCM_GETITEM, static_cast<uintptr_t>(i),
-                                    reinterpret_cast<intptr_t>(&item));
-                tabs.emplace_back(text);
-              }
+              tabs = p.Tabs();
               p.Ok();
             }),
             1);
@@ -210,7 +136,7 @@ TEST_F(SettingsSheetTest, TheScreenPageShowsTheValuesAndAppliesTheColourAtOnceAn
   bool windowChecked = false, qualityChecked = false, bitmapChecked = false;
   int32_t alpha = 0, blue = 0;
   uint32_t colourWhileOpen = 0;
-  EXPECT_EQ(Play([&](const Player& p) {
+  EXPECT_EQ(Play([&](const SettingsPlayer& p) {
               const ui::Hwnd page = p.Page(0);
               windowChecked = p.Checked(page, ScreenPage::kWindowId);
               qualityChecked = p.Checked(page, ScreenPage::kQualityId);
@@ -263,7 +189,7 @@ TEST_F(SettingsSheetTest, TheScreenModeChoiceRaisesTheRequestAndNeverClearsOne) 
     displayChange_ = c.pendingBefore;
     values_.flags[6] = c.modeFlag;
     bool enabled = false;
-    (void)Play([&](const Player& p) {
+    (void)Play([&](const SettingsPlayer& p) {
       const ui::Hwnd page = p.Page(0);
       enabled = p.Enabled(page, ScreenPage::kFullScreenId);
       if (c.click != 0 && enabled) p.Click(page, c.click);
@@ -282,7 +208,7 @@ TEST_F(SettingsSheetTest, TheScreenFlagsDisableTheirControlsAndCloseChangesNothi
   quality_ = true;
   autoMove_ = true;
   std::vector<bool> enabled;
-  (void)Play([&](const Player& p) {
+  (void)Play([&](const SettingsPlayer& p) {
     const ui::Hwnd page = p.Page(0);
     for (int32_t id : {ScreenPage::kQualityId, ScreenPage::kBitmapOnId, ScreenPage::kAutoMoveOffId,
                        ScreenPage::kAlphaId, ScreenPage::kGreenId, ScreenPage::kWindowId}) {
@@ -299,7 +225,7 @@ TEST_F(SettingsSheetTest, TheScreenFlagsDisableTheirControlsAndCloseChangesNothi
 
 // The pages apply when the sheet closes, whichever button closes it.
 TEST_F(SettingsSheetTest, CancelClosesThePagesWhichApplyTheirChoicesAsOkDoes) {
-  EXPECT_EQ(Play([&](const Player& p) {
+  EXPECT_EQ(Play([&](const SettingsPlayer& p) {
               p.Click(p.Page(0), ScreenPage::kQualityId);
               p.Cancel();
             }),
@@ -307,7 +233,7 @@ TEST_F(SettingsSheetTest, CancelClosesThePagesWhichApplyTheirChoicesAsOkDoes) {
   EXPECT_TRUE(quality_);
   // Without a player the sheet is cancelled at once; the first page was shown and applies.
   quality_ = false;
-  EXPECT_EQ(Play([](const Player&) {}), 0);
+  EXPECT_EQ(Play([](const SettingsPlayer&) {}), 0);
   EXPECT_FALSE(quality_);
 }
 
@@ -320,7 +246,7 @@ TEST_F(SettingsSheetTest, TheVolumeSlidersAndSwitchesApplyWhileTheSheetIsOpen) {
   int32_t bgmShown = 0, seShown = 0;
   int32_t bgmWhileOpen = 0;
   bool bgmOnWhileOpen = true, soundOnWhileOpen = true;
-  (void)Play([&](const Player& p) {
+  (void)Play([&](const SettingsPlayer& p) {
     const ui::Hwnd page = p.Page(1);
     bgmShown = p.Position(page, VolumePage::kBgmId);
     seShown = p.Position(page, VolumePage::kSeId);
@@ -339,7 +265,7 @@ TEST_F(SettingsSheetTest, TheVolumeSlidersAndSwitchesApplyWhileTheSheetIsOpen) {
   EXPECT_FALSE(bgmOnWhileOpen);
   EXPECT_FALSE(soundOnWhileOpen);
   // Unchecking the box turns music back on.
-  (void)Play([&](const Player& p) {
+  (void)Play([&](const SettingsPlayer& p) {
     const ui::Hwnd page = p.Page(1);
     EXPECT_TRUE(p.Checked(page, VolumePage::kBgmMuteId));
     p.Click(page, VolumePage::kBgmMuteId);
@@ -354,7 +280,7 @@ TEST_F(SettingsSheetTest, WithTheMixerOffItsRowsAreDisabledAndStillShowTheStored
   TheVolumeLevels().cd = 33;
   std::vector<bool> enabled;
   int32_t master = 0, cd = 0;
-  (void)Play([&](const Player& p) {
+  (void)Play([&](const SettingsPlayer& p) {
     const ui::Hwnd page = p.Page(1);
     for (int32_t id :
          {VolumePage::kMasterId, VolumePage::kWaveId, VolumePage::kCdId, VolumePage::kMasterMuteId,
@@ -376,7 +302,7 @@ TEST_F(SettingsSheetTest, TheTextPageAppliesSpeedAndSkipOptionsOnClose) {
   text_.speedSelection = 2;
   skip_.skipRead = true;
   bool normalChecked = false, skipReadChecked = false;
-  (void)Play([&](const Player& p) {
+  (void)Play([&](const SettingsPlayer& p) {
     const ui::Hwnd page = p.Page(2);
     normalChecked = p.Checked(page, TextPage::kFirstSpeedId + 2);
     skipReadChecked = p.Checked(page, TextPage::kSkipReadId);
@@ -399,7 +325,7 @@ TEST_F(SettingsSheetTest, TheTextPageAppliesSpeedAndSkipOptionsOnClose) {
 TEST_F(SettingsSheetTest, ASpeedOutsideTheSixChecksNoneAndIsKept) {
   text_.speedSelection = 9;
   int32_t checked = 0;
-  (void)Play([&](const Player& p) {
+  (void)Play([&](const SettingsPlayer& p) {
     const ui::Hwnd page = p.Page(2);
     for (int32_t s = 0; s < 6; ++s) checked += p.Checked(page, TextPage::kFirstSpeedId + s);
     p.Ok();
@@ -432,7 +358,7 @@ TEST_F(SettingsSheetTest, TheFontChoiceFollowsTheBoxAndStaysValidWithoutASelecti
     text_.fontChoice = c.choiceBefore;
     bool enabled = false;
     int32_t count = -1, shown = -2;
-    (void)Play([&](const Player& p) {
+    (void)Play([&](const SettingsPlayer& p) {
       const ui::Hwnd page = p.Page(2);
       enabled = p.Enabled(page, TextPage::kFontId);
       count = p.Count(page, TextPage::kFontId);
@@ -453,7 +379,7 @@ TEST_F(SettingsSheetTest, APageThatIsNeverShownChangesNothing) {
   text_.fontChoice = 7;  // no such name: the text page would make it valid
   text_.speedSelection = 9;
   skip_.autoSkip = true;
-  (void)Play([](const Player& p) { p.Ok(); });
+  (void)Play([](const SettingsPlayer& p) { p.Ok(); });
   EXPECT_EQ(text_.fontChoice, 7);
   EXPECT_EQ(text_.speedSelection, 9);
   EXPECT_TRUE(skip_.autoSkip);
@@ -469,7 +395,7 @@ TEST_F(SettingsSheetTest, TheButtonPageRoundTripsKeyAndJoystickAssignments) {
   keys_.joystickIndex[5] = 99;  // no name
   std::vector<std::string> firstRow, fifthRow;
   int32_t keyShownForRow3 = -1;
-  (void)Play([&](const Player& p) {
+  (void)Play([&](const SettingsPlayer& p) {
     const ui::Hwnd page = p.Page(3);
     EXPECT_EQ(p.Count(page, ButtonPage::kKeyBoxId), 84);
     EXPECT_EQ(p.Count(page, ButtonPage::kJoystickBoxId), 15);
@@ -504,7 +430,7 @@ TEST_F(SettingsSheetTest, TheButtonPageRoundTripsKeyAndJoystickAssignments) {
 TEST_F(SettingsSheetTest, ACodeWithoutANameShowsNoneAndAnUnassignedJoystickReadsAsCode10) {
   keys_.SetKeyCode(2, 0xBA);
   std::string shown;
-  (void)Play([&](const Player& p) {
+  (void)Play([&](const SettingsPlayer& p) {
     shown = p.Cell(p.Page(3), 2, ButtonPage::kKeyColumn);
     p.Ok();
   });

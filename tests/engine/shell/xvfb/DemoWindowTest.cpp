@@ -15,6 +15,7 @@
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
+#include "tests/engine/shell/xvfb/DemoCopy.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
 
 // The desktop's D-Bus library keeps a buffer for the life of the process.
@@ -39,14 +40,8 @@ bool Near(uint32_t got, uint32_t want) {
 
 TEST(DemoWindowTest, TheDemoShowsItsPictureInARealWindow) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
-  const char* binary = std::getenv("KVR_BINARY_DIR");
-  ASSERT_NE(binary, nullptr);
-  const fs::path built = fs::path(binary) / "demo" / "game";
-  ASSERT_TRUE(fs::exists(built / "kvr.agi"));
-  // The run writes the player's data into its game folder: a copy keeps the build's as built.
-  const fs::path game =
-      fs::temp_directory_path() / ("kvr-demo-game-" + std::to_string(std::random_device()()));
-  fs::copy(built, game, fs::copy_options::recursive);
+  const fs::path game = CopyOfTheDemo();
+  ASSERT_FALSE(game.empty()) << "no demo built under KVR_BINARY_DIR";
   QtDesktop desktop;
   ui::WindowSystem& windows = desktop.windows;
   ui::FramePresenter& presenter = desktop.presenter;

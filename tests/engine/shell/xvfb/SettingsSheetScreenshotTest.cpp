@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/commands/KeyAssignPage.h"
@@ -30,6 +31,8 @@
 #include "platform/ui/Dialogs.h"
 #include "pmx47/sound/VolumeLevels.h"
 #include "resources/Resources.h"
+#include "tests/engine/shell/SettingsPlayer.h"
+#include "tests/engine/shell/xvfb/DemoCopy.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
 
 namespace ui = kvr::ui;
@@ -93,6 +96,48 @@ bool IsLabel(const ui::DialogItemTemplate& item) {
   return (name == ui::kStaticClass || group) && item.text[0] != '\0';
 }
 
+// Plays the next sheet on the display: the moves run once it shows, then OK closes it. A sheet
+// that the moves leave open is ended after kFallbackMs and the test fails, so that a fault cannot
+// hold the run.
+class SheetPlay {
+ public:
+  SheetPlay(ui::WindowSystem& windows, std::function<void(const SettingsPlayer&)> moves)
+      : windows_(windows), moves_(std::move(moves)) {
+    fallback_.setSingleShot(true);
+    QObject::connect(&fallback_, &QTimer::timeout, [this] {
+      timedOut_ = true;
+      if (open_ != 0 && windows_.IsWindow(open_)) (void)ui::EndDialog(windows_, open_, 0);
+    });
+    windows_.SetDialogResponder([this](ui::Hwnd sheet, int32_t) {
+      open_ = sheet;
+      fallback_.start(kFallbackMs);
+      QTimer::singleShot(0, [this, sheet] {
+        const SettingsPlayer player{windows_, sheet};
+        moves_(player);
+        player.Ok();
+        played_ = true;
+      });
+    });
+  }
+  ~SheetPlay() {
+    fallback_.stop();
+    windows_.SetDialogResponder(nullptr);
+  }
+  SheetPlay(const SheetPlay&) = delete;
+  SheetPlay& operator=(const SheetPlay&) = delete;
+
+  bool Played() const { return played_; }
+  bool TimedOut() const { return timedOut_; }
+
+ private:
+  ui::WindowSystem& windows_;
+  std::function<void(const SettingsPlayer&)> moves_;
+  QTimer fallback_;
+  ui::Hwnd open_ = 0;
+  std::atomic<bool> played_{false};
+  bool timedOut_ = false;
+};
+
 TEST(SettingsSheetScreenshotTest, EveryPageDrawsItsLabelsWhereItsTemplatePutsThem) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
   QtDesktop desktop;
@@ -121,46 +166,29 @@ TEST(SettingsSheetScreenshotTest, EveryPageDrawsItsLabelsWhereItsTemplatePutsThe
 
   std::vector<PageShot> shots;
   std::string caption;
-  bool timedOut = false;
-  ui::Hwnd open = 0;
-  QTimer fallback;
-  fallback.setSingleShot(true);
-  QObject::connect(&fallback, &QTimer::timeout, [&] {
-    timedOut = true;
-    if (open != 0 && windows.IsWindow(open)) (void)ui::EndDialog(windows, open, 0);
-  });
-  windows.SetDialogResponder([&](ui::Hwnd dialog, int32_t) {
-    open = dialog;
-    fallback.start(kFallbackMs);
-    QTimer::singleShot(0, [&, dialog] {
-      caption = windows.GetWindowText(dialog);
-      for (int32_t index = 0; index < kPageCount; ++index) {
-        (void)windows.SendMessage(dialog, ui::PSM_SETCURSEL, static_cast<uintptr_t>(index), 0);
-        const auto page =
-            static_cast<ui::Hwnd>(windows.SendMessage(dialog, ui::PSM_GETCURRENTPAGEHWND, 0, 0));
-        QApplication::processEvents();
-        PageShot shot;
-        shot.templateId = sheet.PageTemplates()[static_cast<size_t>(index)];
-        const ui::WindowRect at = windows.GetWindowRect(page);
-        shot.page = QRect(at.left, at.top, at.right - at.left, at.bottom - at.top);
-        shot.image = Screenshot(desktop.host, dialog);
-        const ui::DialogTemplate* found = ui::FindDialogTemplate(shot.templateId);
-        if (found == nullptr) continue;
-        for (const ui::DialogItemTemplate& item : found->items) {
-          shot.controls.push_back(ControlRect(shot.page, item));
-          if (IsLabel(item)) shot.labels.push_back(ControlRect(shot.page, item));
-        }
-        shots.push_back(shot);
+  SheetPlay play(windows, [&](const SettingsPlayer& player) {
+    caption = windows.GetWindowText(player.sheet);
+    for (int32_t index = 0; index < kPageCount; ++index) {
+      const ui::Hwnd page = player.Page(index);
+      QApplication::processEvents();
+      PageShot shot;
+      shot.templateId = sheet.PageTemplates()[static_cast<size_t>(index)];
+      const ui::WindowRect at = windows.GetWindowRect(page);
+      shot.page = QRect(at.left, at.top, at.right - at.left, at.bottom - at.top);
+      shot.image = Screenshot(desktop.host, player.sheet);
+      const ui::DialogTemplate* found = ui::FindDialogTemplate(shot.templateId);
+      if (found == nullptr) continue;
+      for (const ui::DialogItemTemplate& item : found->items) {
+        shot.controls.push_back(ControlRect(shot.page, item));
+        if (IsLabel(item)) shot.labels.push_back(ControlRect(shot.page, item));
       }
-      (void)windows.SendMessage(windows.GetDlgItem(dialog, ui::IDOK), ui::BM_CLICK, 0, 0);
-    });
+      shots.push_back(shot);
+    }
   });
   EXPECT_EQ(sheet.Run(owner, nullptr), 1);
-  fallback.stop();
-  windows.SetDialogResponder(nullptr);
   windows.DestroyWindow(owner);
 
-  EXPECT_FALSE(timedOut) << "the sheet did not close by itself";
+  EXPECT_FALSE(play.TimedOut()) << "the sheet did not close by itself";
   EXPECT_EQ(caption, os::Utf8ToCp932Lossy("設定"));
   ASSERT_EQ(shots.size(), static_cast<size_t>(kPageCount));
   for (const PageShot& shot : shots) {
@@ -207,61 +235,20 @@ bool WaitFor(const std::function<bool()>& done) {
 // text speed and turns the music down, and closes the sheet with OK.
 TEST(SettingsSheetScreenshotTest, TheDemoPlayerChangesTextSpeedAndMusicLevelFromTheMenu) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
-  const char* binary = std::getenv("KVR_BINARY_DIR");
-  ASSERT_NE(binary, nullptr);
-  const fs::path built = fs::path(binary) / "demo" / "game";
-  ASSERT_TRUE(fs::exists(built / "kvr.agi"));
-  // The run writes the player's data into its game folder: a copy keeps the build's as built.
-  const fs::path game =
-      fs::temp_directory_path() / ("kvr-demo-settings-" + std::to_string(std::random_device()()));
-  fs::copy(built, game, fs::copy_options::recursive);
+  const fs::path game = CopyOfTheDemo();
+  ASSERT_FALSE(game.empty()) << "no demo built under KVR_BINARY_DIR";
   QtDesktop desktop;
   ui::WindowSystem& windows = desktop.windows;
 
-  std::atomic<bool> played{false};
-  bool timedOut = false;
   std::vector<std::string> tabs;
   QImage shot;
-  ui::Hwnd open = 0;
-  QTimer fallback;
-  fallback.setSingleShot(true);
-  QObject::connect(&fallback, &QTimer::timeout, [&] {
-    timedOut = true;
-    if (open != 0 && windows.IsWindow(open)) (void)ui::EndDialog(windows, open, 0);
-  });
-  windows.SetDialogResponder([&](ui::Hwnd sheet, int32_t) {
-    open = sheet;
-    fallback.start(kFallbackMs);
-    QTimer::singleShot(0, [&, sheet] {
-      const auto page = [&](int32_t index) {
-        (void)windows.SendMessage(sheet, ui::PSM_SETCURSEL, static_cast<uintptr_t>(index), 0);
-        return static_cast<ui::Hwnd>(windows.SendMessage(sheet, ui::PSM_GETCURRENTPAGEHWND, 0, 0));
-      };
-      const ui::Hwnd tab = windows.GetDlgItem(sheet, ui::kSheetTabId);
-      const auto count = windows.SendMessage(tab, ui::TCM_GETITEMCOUNT, 0, 0);
-      for (intptr_t i = 0; i < count; ++i) {
-        char text[64] = {};
-        ui::TabItemRecord item;
-        item.mask = ui::TCIF_TEXT;
-        item.text = text;
-        item.textMax = sizeof(text);
-        (void)windows.SendMessage(tab, ui::TCM_GETITEM, static_cast<uintptr_t>(i),
-                                  reinterpret_cast<intptr_t>(&item));
-        tabs.emplace_back(text);
-      }
-      const ui::Hwnd text = page(2);
-      (void)windows.SendMessage(windows.GetDlgItem(text, TextPage::kFirstSpeedId), ui::BM_CLICK, 0,
-                                0);
-      const ui::Hwnd volume = page(1);
-      QApplication::processEvents();
-      shot = Screenshot(desktop.host, sheet);
-      const ui::Hwnd bgm = windows.GetDlgItem(volume, VolumePage::kBgmId);
-      (void)windows.SendMessage(bgm, ui::TBM_SETPOS, 1, 30);
-      (void)windows.SendMessage(volume, ui::WM_HSCROLL, ui::MakeWParam(ui::TB_ENDTRACK, 30),
-                                static_cast<intptr_t>(bgm));
-      (void)windows.SendMessage(windows.GetDlgItem(sheet, ui::IDOK), ui::BM_CLICK, 0, 0);
-      played = true;
-    });
+  SheetPlay play(windows, [&](const SettingsPlayer& player) {
+    tabs = player.Tabs();
+    player.Click(player.Page(2), TextPage::kFirstSpeedId);
+    const ui::Hwnd volume = player.Page(1);
+    QApplication::processEvents();
+    shot = Screenshot(desktop.host, player.sheet);
+    player.Drag(volume, VolumePage::kBgmId, 30);
   });
   bool opened = false;
   bool closed = false;
@@ -275,17 +262,15 @@ TEST(SettingsSheetScreenshotTest, TheDemoPlayerChangesTextSpeedAndMusicLevelFrom
     std::thread player([&] {
       opened = WaitFor([&] { return desktop.presenter.FrameCount() >= 10; });
       if (opened) (void)windows.PostMessage(engine.MainWindow(), ui::WM_COMMAND, 2, 0);
-      closed = opened && WaitFor([&] { return played.load(); });
+      closed = opened && WaitFor([&] { return play.Played(); });
       Engine::RequestEnd();
     });
     EXPECT_EQ(engine.Run(), 0);
     player.join();
   }
-  fallback.stop();
-  windows.SetDialogResponder(nullptr);
   EXPECT_TRUE(opened);
   EXPECT_TRUE(closed);
-  EXPECT_FALSE(timedOut);
+  EXPECT_FALSE(play.TimedOut());
   // The demo's sheet: the screen, volume, text, button and both version pages.
   ASSERT_EQ(tabs.size(), 6u);
   EXPECT_EQ(tabs[1], os::Utf8ToCp932Lossy("音量設定"));
