@@ -1,5 +1,7 @@
 #include "engine/shell/Engine.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "engine/commands/MouseCursorCommand.h"
 #include "engine/commands/SpriteDevices.h"
 #include "engine/commands/SystemDevices.h"
+#include "engine/debugger/DebugWindow.h"
 #include "engine/debugger/DebuggerModel.h"
 #include "engine/media/MediaMessages.h"
 #include "engine/media/MediaServices.h"
@@ -60,6 +63,8 @@ constexpr const char* kRegistryKey = "Software\\varnel\\ukvr3.0";
 constexpr const char* kWindowRectValue = "win-rect";
 // The window icon is the small one.
 constexpr int32_t kIconSide = 16;
+// The game window's command that shows the debugger window (Alt+2).
+constexpr uint16_t kShowDebuggerCommand = 10029;
 // The drawing device must hold textures of at least this side.
 constexpr uint32_t kMinTextureSide = 1024;
 
@@ -325,6 +330,25 @@ void Engine::ConnectDebuggerViews() {
     v.mmx = ImageEffectFeature();
     return v;
   };
+  CreateDebugWindow();
+}
+
+void Engine::CreateDebugWindow() {
+  debugWindow_ = std::make_unique<DebugWindow>(windows_, *debugger_);
+  if (!debugWindow_->Create(MainWindow())) {
+    std::fprintf(stderr, "kvr: the debugger window cannot be made\n");
+    debugWindow_.reset();
+    return;
+  }
+  // Its dialogs take their own keys; Alt+2 in the game window shows it.
+  const std::array<HWND, 3> dialogs = debugWindow_->Dialogs();
+  std::copy(dialogs.begin(), dialogs.end(), application_.dialogs.begin());
+  application_.acceleratorWindows[0] = MainWindow();
+  application_.accelerators[0] = {{'2', ui::kModAlt, kShowDebuggerCommand}};
+}
+
+void Engine::ShowDebugger() {
+  if (debugWindow_) debugWindow_->Show();
 }
 
 void Engine::CheckSingleInstance() {

@@ -40,6 +40,7 @@ class FrameSink;
 }
 class PresenterSink;
 class MoviePictures;
+class DebugWindow;
 
 // The engine's frame on the window layer: the global objects in their construction order, the
 // main window, start-up and shutdown. Constructed on the window thread with the window system
@@ -125,6 +126,9 @@ class Engine final : public ShellServices {
   // No list or folder dialog is built yet: a script's request for one is refused, so the
   // statement waiting for it goes on with a runtime error instead of waiting forever.
   void RunDialogRequest(uint32_t code, intptr_t argument) override;
+  // Menu command 10029 (Alt+2): the debugger window, in debug mode.
+  void ShowDebugger() override;
+  DebugWindow* Debugger() { return debugWindow_.get(); }
 
  private:
   class WindowShellHost;
@@ -136,6 +140,8 @@ class Engine final : public ShellServices {
   void InstallDebugger(const std::vector<std::string>& characterNames);
   // The debugger's hardware and system-information sources (after the devices exist).
   void ConnectDebuggerViews();
+  // The debugger window over the main window, shown by Alt+2 and when the script stops.
+  void CreateDebugWindow();
   void CheckSingleInstance();
   void LoadWindowIcon();
   void PreloadScripts();
@@ -179,6 +185,7 @@ class Engine final : public ShellServices {
   Message message_;
   SkipMap skipMap_;
   std::unique_ptr<DebuggerModel> debugger_;  // debug mode only
+  std::unique_ptr<DebugWindow> debugWindow_;  // debug mode with a window only
   std::unique_ptr<ScriptSource> source_;
   std::unique_ptr<WindowShellHost> shellHost_;
   std::unique_ptr<WindowBoxHost> boxHost_;

@@ -1,0 +1,890 @@
+#include "engine/debugger/DebugWindow.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/os/CodePage.h"
+#include "platform/ui/ControlTypes.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowSystem.h"
+
+namespace ui = kvr::ui;
+
+namespace {
+
+constexpr uint32_t kVkTab = 0x09;
+constexpr uint32_t kVkReturn = 0x0D;
+constexpr uint32_t kVkControl = 0x11;
+constexpr uint32_t kVkLeft = 0x25;
+constexpr uint32_t kVkRight = 0x27;
+constexpr uint32_t kVkDelete = 0x2E;
+constexpr uint32_t kVkF = 'F';
+constexpr uint32_t kVkF5 = 0x74;
+constexpr uint32_t kVkF6 = 0x75;
+constexpr uint32_t kVkF7 = 0x76;
+constexpr uint32_t kVkF8 = 0x77;
+
+// The window's client size, and where it stands, when no place was kept.
+constexpr int32_t kWidth = 634;
+constexpr int32_t kHeight = 720;
+constexpr int32_t kLeft = 646;
+constexpr int32_t kTop = 0;
+constexpr int32_t kTabStripHeight = 28;
+
+// The one window: the list and search procedures are plain functions that reach it here.
+DebugWindow* gWindow = nullptr;
+
+struct Column {
+  const char* text;
+  int32_t width;
+};
+struct TabSpec {
+  const char* caption;
+  std::vector<Column> columns;
+  bool fullRowSelect;
+};
+
+const std::vector<Column> kVariableColumns = {
+    {"変数名", 200}, {"宣言場所", 100}, {"ﾀｲﾌﾟ", 100}, {"値", 350}};
+
+const std::array<TabSpec, kDebugTabCount>& Tabs() {
+  static const std::array<TabSpec, kDebugTabCount> tabs = {{
+      {"ﾒｯｾｰｼﾞ",
+       {{"ｲﾝﾃﾞｯｸｽ", 60}, {"ﾚﾍﾞﾙ", 40}, {"ｽｸﾘﾌﾟﾄ", 100}, {"ﾗｲﾝ", 50}, {"ﾒｯｾｰｼﾞ", 450}},
+       true},
+      {"ｼｽﾃﾑﾒｯｾｰｼﾞ", {{"ｽｸﾘﾌﾟﾄ or ｿｰｽ", 100}, {"ﾗｲﾝ", 50}, {"ﾒｯｾｰｼﾞ", 450}}, false},
+      {"ｸﾞﾛｰﾊﾞﾙ", kVariableColumns, true},
+      {"ﾛｰｶﾙ", kVariableColumns, true},
+      {"ｺｰﾙｽﾀｯｸ", {{"ｽｸﾘﾌﾟﾄ", 100}, {"ﾗｲﾝ", 50}, {"ｺﾏﾝﾄﾞ", 100}, {"String", 300}}, false},
+      {"ﾌﾞﾚｲｸ",
+       {{"ｽｸﾘﾌﾟﾄ", 100}, {"ﾗｲﾝ", 50}, {"ｽﾄｯﾌﾟｶｳﾝﾀ", 100}, {"ｶﾚﾝﾄｶｳﾝﾀ値", 100}},
+       true},
+      {"ﾎﾞｲｽ",
+       {{"ｷｬﾗｸﾀ名", 80},
+        {"ﾎﾞｲｽ番号", 75},
+        {"ﾎﾞｲｽｷｬﾗｸﾀ番号", 100},
+        {"表示名", 80},
+        {"表示ｷｬﾗｸﾀ番号", 100},
+        {"ｽｸﾘﾌﾟﾄ名", 100},
+        {"ﾗｲﾝ番号", 75}},
+       true},
+      {"ｽｷｯﾌﾟ",
+       {{"ソース名", 200},
+        {"スクリプト名", 200},
+        {"All", 75},
+        {"個数", 75},
+        {"カレント", 75},
+        {"ライン", 75}},
+       true},
+      {"ﾌﾟﾛﾌｧｲﾗ",
+       {{"スクリプト名", 150},
+        {"呼び出し元", 150},
+        {"タイム", 75},
+        {"最大値", 75},
+        {"最小値", 75},
+        {"平均値", 75},
+        {"呼び出し回数", 75}},
+       true},
+      {"ｼｽﾃﾑｲﾝﾌｫ", {{"カテゴリ", 150}, {"値", 300}}, true},
+      {"ﾊｰﾄﾞｳｪｱ", {{"カテゴリ", 250}, {"カテゴリ or 値", 300}, {"カテゴリ or 値", 150}}, true},
+      {"ﾙｰﾄ",
+       {{"インデックス", 150}, {"スクリプト", 150}, {"呼び出し元", 150}, {"呼び出し元ライン", 150}},
+       true},
+  }};
+  return tabs;
+}
+
+// The menu: pop-ups in their order with their items (id 0: a separator).
+struct MenuEntry {
+  const char* text;
+  uint32_t id;
+};
+struct MenuPopup {
+  const char* text;
+  std::vector<MenuEntry> items;
+};
+const std::vector<MenuPopup>& Menu() {
+  static const std::vector<MenuPopup> menu = {
+      {"ファイル(&F)", {{"保存(&S)", 10099}}},
+      {"デバック(&D)",
+       {{"実行(&R)\tF5", 10034},
+        {"中止(&S)", 10035},
+        {"ステップイン(&I)\tF6", 10030},
+        {"ステップオーバー(&O)\tF7", 10031},
+        {"ステップアウト(&U)\tShift+F6", 10032},
+        {"ブレイク(&B)\tF8", 10033}}},
+      {"ウインドウ(&W)", {{"リフレッシュ(&R)", 10096}}},
+      {"変数(&V)", {{"16進数表示をする", 10094}}},
+      {"ブレイク(&B)", {{"現在値を登録(&N)", 10065}}},
+      {"プロファイラ(&P)",
+       {{"計測開始(&S)", 10063}, {"マイクロタイムで計測(&M)", 10064}, {"リストをクリア(&C)", 10066}}},
+      {"オプション(&O)", {{"アクティブかで自動的にモードを変更する(&A)", 10051}}},
+  };
+  return menu;
+}
+
+// The search dialogs, in dialog units.
+constexpr uint32_t kEditStyle = ui::ES_AUTOHSCROLL | ui::WS_TABSTOP;
+constexpr ui::DialogItemTemplate kMessageSearchItems[] = {
+    {ui::kButtonClass, "検索(&F)", ui::IDOK, 220, 94, 50, 14, ui::BS_DEFPUSHBUTTON | ui::WS_TABSTOP},
+    {ui::kStaticClass, "インデックス", -1, 7, 7, 36, 8},
+    {ui::kStaticClass, "レベル", -1, 7, 26, 20, 8},
+    {ui::kStaticClass, "スクリプト", -1, 7, 44, 28, 8},
+    {ui::kStaticClass, "ライン", -1, 7, 60, 18, 8},
+    {ui::kStaticClass, "メッセージ", -1, 7, 78, 31, 8},
+    {ui::kEditClass, "", 1001, 54, 7, 216, 14, kEditStyle, ui::WS_EX_CLIENTEDGE},
+    {ui::kEditClass, "", 1002, 54, 24, 216, 14, kEditStyle, ui::WS_EX_CLIENTEDGE},
+    {ui::kEditClass, "", 1003, 54, 41, 216, 14, kEditStyle, ui::WS_EX_CLIENTEDGE},
+    {ui::kEditClass, "", 1004, 54, 59, 216, 14, kEditStyle, ui::WS_EX_CLIENTEDGE},
+    {ui::kEditClass, "", 1005, 54, 76, 216, 14, kEditStyle, ui::WS_EX_CLIENTEDGE},
+    {ui::kButtonClass, "上へ検索(&U)", 1013, 54, 94, 57, 10, ui::BS_AUTOCHECKBOX | ui::WS_TABSTOP},
+};
+constexpr ui::DialogItemTemplate kVariableSearchItems[] = {
+    {ui::kButtonClass, "検索(&F)", ui::IDOK, 129, 44, 50, 14, ui::BS_DEFPUSHBUTTON | ui::WS_TABSTOP},
+    {ui::kStaticClass, "変数名", -1, 7, 8, 25, 8},
+    {ui::kStaticClass, "宣言場所", -1, 7, 28, 33, 8},
+    {ui::kEditClass, "", 1001, 47, 7, 132, 14, kEditStyle, ui::WS_EX_CLIENTEDGE},
+    {ui::kEditClass, "", 1076, 48, 25, 131, 14, kEditStyle, ui::WS_EX_CLIENTEDGE},
+    {ui::kButtonClass, "上に検索(&U)", 1013, 49, 47, 56, 10, ui::BS_AUTOCHECKBOX | ui::WS_TABSTOP},
+};
+constexpr uint32_t kDialogStyle = ui::WS_CAPTION | ui::WS_SYSMENU;
+constexpr ui::DialogTemplate kMainTemplate = {
+    DebugWindow::kTemplateId, "デバックウインドウ", 0, 0, kWidth * 4 / 6, kHeight * 8 / 12,
+    kDialogStyle, "MS Shell Dlg", 8, {}};
+constexpr ui::DialogTemplate kMessageSearchTemplate = {
+    DebugWindow::kMessageSearchTemplateId, "メッセージ検索", 0, 0, 277, 113, kDialogStyle,
+    "MS Shell Dlg", 8, kMessageSearchItems};
+constexpr ui::DialogTemplate kVariableSearchTemplate = {
+    DebugWindow::kVariableSearchTemplateId, "変数検索", 0, 0, 186, 65, kDialogStyle,
+    "MS Shell Dlg", 8, kVariableSearchItems};
+
+std::string Sjis(const char* utf8) {
+  return os::Utf8ToCp932Lossy(utf8);
+}
+
+ui::Hwnd CreateChild(ui::WindowSystem& system, ui::Hwnd parent, const char* className,
+                     int32_t id, uint32_t style, uint32_t exStyle) {
+  ui::WindowCreate create;
+  create.className = className;
+  create.style = style | ui::WS_CHILD;
+  create.exStyle = exStyle;
+  create.parent = parent;
+  create.id = id;
+  return system.CreateWindow(create);
+}
+
+void SetCell(ui::WindowSystem& system, ui::Hwnd list, int32_t row, int32_t column,
+             const std::string& text) {
+  ui::ListItemRecord item;
+  item.mask = ui::LVIF_TEXT;
+  item.item = row;
+  item.subItem = column;
+  item.text = const_cast<char*>(text.c_str());
+  (void)system.SendMessage(list, ui::LVM_SETITEM, 0, reinterpret_cast<intptr_t>(&item));
+}
+
+std::string Cell(ui::WindowSystem& system, ui::Hwnd list, int32_t row, int32_t column) {
+  char text[512] = {};
+  ui::ListItemRecord item;
+  item.mask = ui::LVIF_TEXT;
+  item.item = row;
+  item.subItem = column;
+  item.text = text;
+  item.textMax = sizeof(text);
+  (void)system.SendMessage(list, ui::LVM_GETITEM, 0, reinterpret_cast<intptr_t>(&item));
+  return text;
+}
+
+// Replaces the list's rows by `rows` (row text, then the other cells), keeping the scroll at
+// the end when `toEnd`.
+void FillRows(ui::WindowSystem& system, ui::Hwnd list, const std::vector<DebugRow>& rows,
+              bool toEnd) {
+  (void)system.SendMessage(list, ui::LVM_DELETEALLITEMS, 0, 0);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const DebugRow& cells = rows[r];
+    ui::ListItemRecord item;
+    item.mask = ui::LVIF_TEXT | ui::LVIF_PARAM;
+    item.item = static_cast<int32_t>(r);
+    item.text = const_cast<char*>(cells.empty() ? "" : cells[0].c_str());
+    item.param = static_cast<intptr_t>(r);
+    (void)system.SendMessage(list, ui::LVM_INSERTITEM, 0, reinterpret_cast<intptr_t>(&item));
+    for (size_t c = 1; c < cells.size(); ++c)
+      SetCell(system, list, static_cast<int32_t>(r), static_cast<int32_t>(c), cells[c]);
+  }
+  if (toEnd && !rows.empty())
+    (void)system.SendMessage(list, ui::LVM_ENSUREVISIBLE, rows.size() - 1, 0);
+}
+
+std::string EditText(ui::WindowSystem& system, ui::Hwnd dialog, int32_t id) {
+  return system.GetWindowText(system.GetDlgItem(dialog, id));
+}
+
+bool Checked(ui::WindowSystem& system, ui::Hwnd dialog, int32_t id) {
+  return system.SendMessage(system.GetDlgItem(dialog, id), ui::BM_GETCHECK, 0, 0) ==
+         ui::BST_CHECKED;
+}
+
+}  // namespace
+
+DebugWindow::DebugWindow(ui::WindowSystem& system, DebuggerModel& model)
+    : system_(system), model_(model) {}
+
+DebugWindow::~DebugWindow() {
+  model_.onPause = nullptr;
+  for (ui::Hwnd window : Dialogs()) {
+    if (window != 0 && system_.IsWindow(window)) (void)system_.DestroyWindow(window);
+  }
+  if (menu_ != 0) (void)system_.DestroyMenu(menu_);
+  if (gWindow == this) gWindow = nullptr;
+}
+
+bool DebugWindow::Create(ui::Hwnd owner) {
+  gWindow = this;
+  dialog_ = ui::CreateDialogWindow(system_, kMainTemplate, owner, &Procedure,
+                                   reinterpret_cast<intptr_t>(this), /*child=*/false);
+  messageSearch_ = ui::CreateDialogWindow(system_, kMessageSearchTemplate, owner,
+                                          &MessageSearchProcedure, 0, false);
+  variableSearch_ = ui::CreateDialogWindow(system_, kVariableSearchTemplate, owner,
+                                           &VariableSearchProcedure, 0, false);
+  if (dialog_ == 0 || messageSearch_ == 0 || variableSearch_ == 0) return false;
+  // The window shows itself when the script stops; the script thread only posts.
+  model_.onPause = [this] { ShowSoon(); };
+  return true;
+}
+
+// ---- The window ------------------------------------------------------------------------------
+
+intptr_t DebugWindow::Procedure(ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
+                                intptr_t lParam) {
+  ui::WindowSystem& system = *ui::WindowSystem::Current();
+  auto* self = reinterpret_cast<DebugWindow*>(
+      message == ui::WM_INITDIALOG ? lParam : ui::DialogParam(system, dialog));
+  if (self == nullptr) return 0;
+  switch (message) {
+    case ui::WM_INITDIALOG:
+      self->dialog_ = dialog;
+      self->CreateControls();
+      return 1;
+    case ui::WM_SIZE:
+      self->Layout();
+      return 1;
+    case ui::WM_COMMAND:
+      self->Command(ui::LowWord(wParam));
+      return 1;  // every command, so that Escape never closes the window
+    case ui::WM_NOTIFY: {
+      intptr_t answer = 0;
+      if (!self->Notify(*reinterpret_cast<const ui::NotifyHeader*>(lParam), lParam, answer))
+        return 0;
+      (void)system.SendMessage(dialog, ui::DM_SETMSGRESULT, 0, answer);
+      return 1;
+    }
+    case ui::WM_TIMER:
+      if (wParam == kRefreshTimerId) self->Tick();
+      return 1;
+    case ui::WM_ACTIVATE:
+      self->model_.OnActivate(wParam != 0);
+      return 1;
+    case ui::WM_CLOSE:
+      self->CloseEditor(false);
+      self->model_.OnClose();
+      (void)system.ShowWindow(dialog, false);
+      return 1;
+    case ui::WM_LBUTTONDOWN:
+      self->CloseEditor(false);
+      return 1;
+    case kShowMessage:
+      self->Show();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void DebugWindow::CreateControls() {
+  system_.SetWindowText(dialog_, Sjis("デバックウインドウ"));
+  (void)system_.SetClientSize(dialog_, kWidth, kHeight);
+  (void)system_.MoveWindow(dialog_, kLeft, kTop);
+  CreateMenu();
+  tabStrip_ = CreateChild(system_, dialog_, ui::kTabControlClass, kTabId,
+                          ui::TCS_BOTTOM | ui::WS_VISIBLE, 0);
+  for (size_t t = 0; t < Tabs().size(); ++t) {
+    std::string caption = Sjis(Tabs()[t].caption);
+    ui::TabItemRecord item;
+    item.mask = ui::TCIF_TEXT;
+    item.text = caption.data();
+    (void)system_.SendMessage(tabStrip_, ui::TCM_INSERTITEM, t, reinterpret_cast<intptr_t>(&item));
+    // The lists are the dialog's own children laid over the tab's page, so that their
+    // notifications reach the dialog.
+    const ui::Hwnd list =
+        CreateChild(system_, dialog_, ui::kListViewClass, kFirstViewId + static_cast<int32_t>(t),
+                    ui::LVS_REPORT | ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS |
+                        (t == 0 ? ui::WS_VISIBLE : 0u),
+                    ui::WS_EX_CLIENTEDGE);
+    (void)system_.SendMessage(
+        list, ui::LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+        ui::LVS_EX_GRIDLINES | (Tabs()[t].fullRowSelect ? ui::LVS_EX_FULLROWSELECT : 0u));
+    for (size_t c = 0; c < Tabs()[t].columns.size(); ++c) {
+      std::string text = Sjis(Tabs()[t].columns[c].text);
+      ui::ListColumnRecord column;
+      column.mask = ui::LVCF_TEXT | ui::LVCF_WIDTH;
+      column.width = Tabs()[t].columns[c].width;
+      column.text = text.data();
+      (void)system_.SendMessage(list, ui::LVM_INSERTCOLUMN, c,
+                                reinterpret_cast<intptr_t>(&column));
+    }
+    views_[t] = list;
+    viewProcs_[t] = system_.SetWindowProc(list, &ViewProcedure);
+    shownVersion_[t] = ~uint64_t{0};
+  }
+  editor_ = CreateChild(system_, dialog_, ui::kEditClass, kEditorId, ui::ES_AUTOHSCROLL,
+                        ui::WS_EX_CLIENTEDGE | ui::WS_EX_TOPMOST);
+  (void)system_.SetTopMost(editor_, true);
+  Layout();
+  SetChecks();
+  EnableControls(false);
+  (void)system_.SetTimer(dialog_, kRefreshTimerId, kRefreshMs);
+}
+
+void DebugWindow::CreateMenu() {
+  menu_ = system_.CreateMenu();
+  int32_t position = 0;
+  for (const MenuPopup& popup : Menu()) {
+    const ui::Hmenu sub = system_.CreatePopupMenu();
+    for (const MenuEntry& entry : popup.items) (void)system_.AppendMenu(sub, Sjis(entry.text), entry.id);
+    ui::MenuItemInfo item;
+    item.text = Sjis(popup.text);
+    item.subMenu = sub;
+    (void)system_.InsertMenuItem(menu_, position++, item);
+  }
+  (void)system_.SetMenu(dialog_, menu_);
+}
+
+// The tab strip takes the client area; the lists lie over its page, 4 pixels in, above the
+// strip of tabs along the bottom.
+void DebugWindow::Layout() {
+  const ui::WindowRect client = system_.GetClientRect(dialog_);
+  (void)system_.MoveWindow(tabStrip_, 0, 0);
+  (void)system_.SetClientSize(tabStrip_, client.right, client.bottom);
+  const int32_t w = client.right - 8;
+  const int32_t h = client.bottom - kTabStripHeight - 4;
+  for (ui::Hwnd list : views_) {
+    (void)system_.MoveWindow(list, 4, 4);
+    (void)system_.SetClientSize(list, w, h);
+  }
+}
+
+void DebugWindow::Show() {
+  if (dialog_ == 0) return;
+  Refresh();
+  (void)system_.ShowWindow(dialog_, true);
+  (void)system_.SetForegroundWindow(dialog_);
+}
+
+void DebugWindow::ShowSoon() {
+  if (dialog_ != 0) (void)system_.PostMessage(dialog_, kShowMessage, 0, 0);
+}
+
+void DebugWindow::SelectTab(DebugTab tab) {
+  CloseEditor(false);
+  const auto index = static_cast<int32_t>(tab);
+  if (system_.SendMessage(tabStrip_, ui::TCM_GETCURSEL, 0, 0) != index)
+    (void)system_.SendMessage(tabStrip_, ui::TCM_SETCURSEL, static_cast<uintptr_t>(index), 0);
+  model_.SelectTab(tab);
+  for (int32_t t = 0; t < kDebugTabCount; ++t)
+    (void)system_.ShowWindow(views_[static_cast<size_t>(t)], t == index);
+  Refresh();
+}
+
+int32_t DebugWindow::ShownTab() const {
+  return static_cast<int32_t>(model_.SelectedTab());
+}
+
+bool DebugWindow::IsVariableTab(int32_t tab) {
+  return tab == static_cast<int32_t>(DebugTab::kGlobals) ||
+         tab == static_cast<int32_t>(DebugTab::kLocals);
+}
+
+VariableViews::Which DebugWindow::WhichOf(int32_t tab) const {
+  return tab == static_cast<int32_t>(DebugTab::kGlobals) ? VariableViews::Which::kGlobals
+                                                         : VariableViews::Which::kLocals;
+}
+
+// ---- Keeping up with the model -----------------------------------------------------------------
+
+void DebugWindow::Tick() {
+  const bool paused = model_.Stepper().IsParked();
+  if (paused != paused_) EnableControls(paused);
+  // An open editor keeps its row where it is.
+  if (editing_.tab < 0 && system_.IsVisible(dialog_)) Refresh();
+}
+
+void DebugWindow::Refresh() {
+  const int32_t tab = ShownTab();
+  const auto t = static_cast<size_t>(tab);
+  const uint64_t version = model_.Version();
+  const uint64_t stops = model_.Stepper().ParkCount();
+  if (version == shownVersion_[t] && stops == shownStops_[t]) return;
+  shownVersion_[t] = version;
+  shownStops_[t] = stops;
+  if (IsVariableTab(tab)) {
+    FillVariables(tab);
+  } else {
+    FillList(tab);
+  }
+}
+
+void DebugWindow::FillList(int32_t tab) {
+  const auto which = static_cast<DebugTab>(tab);
+  const int32_t selected = SelectedRow(tab);
+  const bool log = which == DebugTab::kMessages || which == DebugTab::kSystemMessages ||
+                   which == DebugTab::kVoices || which == DebugTab::kRoute;
+  FillRows(system_, View(which), model_.Rows(which), log);
+  if (which == DebugTab::kSkip) {
+    const std::optional<size_t> row = model_.SelectedSkipRow();
+    SelectRow(tab, row ? static_cast<int32_t>(*row) : -1);
+  } else if (!log) {
+    SelectRow(tab, selected);
+  }
+}
+
+std::string DebugWindow::IndentedName(const VariableRow& row, int depth) {
+  std::string name(static_cast<size_t>(depth) * 2, ' ');
+  if (!row.children.empty()) name += row.expanded ? "- " : "+ ";
+  name += row.info ? row.info->label : row.caption;
+  return name;
+}
+
+void DebugWindow::FillVariables(int32_t tab) {
+  std::vector<RowPath>& paths = PathsOf(tab);
+  const bool hex = model_.HexDisplay();
+  std::vector<DebugRow> rows;
+  int32_t selected = -1;
+  model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool live) {
+    paths.clear();
+    for (const VariableTree::VisibleRow& visible : tree.VisibleRows()) {
+      VariableRow* row = tree.Find(visible.path);
+      if (row == nullptr) continue;
+      if (tree.Selection() == visible.path) selected = static_cast<int32_t>(rows.size());
+      DebugRow cells{IndentedName(*row, visible.depth)};
+      if (row->info) {
+        cells.push_back(row->info->place);
+        cells.push_back(row->info->TypeName());
+        cells.push_back(VariableViews::ValueText(*row->info, live, hex));
+      }
+      rows.push_back(std::move(cells));
+      paths.push_back(visible.path);
+    }
+  });
+  FillRows(system_, View(static_cast<DebugTab>(tab)), rows, false);
+  SelectRow(tab, selected);
+}
+
+std::vector<RowPath>& DebugWindow::PathsOf(int32_t tab) {
+  return variablePaths_[tab == static_cast<int32_t>(DebugTab::kGlobals) ? 0 : 1];
+}
+
+int32_t DebugWindow::SelectedRow(int32_t tab) const {
+  const ui::Hwnd list = views_[static_cast<size_t>(tab)];
+  const auto count = static_cast<int32_t>(system_.SendMessage(list, ui::LVM_GETITEMCOUNT, 0, 0));
+  for (int32_t r = 0; r < count; ++r) {
+    if (system_.SendMessage(list, ui::LVM_GETITEMSTATE, static_cast<uintptr_t>(r),
+                            ui::LVIS_SELECTED) != 0)
+      return r;
+  }
+  return -1;
+}
+
+void DebugWindow::SelectRow(int32_t tab, int32_t row) {
+  const ui::Hwnd list = views_[static_cast<size_t>(tab)];
+  ui::ListItemRecord state;
+  state.stateMask = ui::LVIS_SELECTED | ui::LVIS_FOCUSED;
+  (void)system_.SendMessage(list, ui::LVM_SETITEMSTATE, static_cast<uintptr_t>(-1),
+                            reinterpret_cast<intptr_t>(&state));
+  if (row < 0) return;
+  state.state = state.stateMask;
+  (void)system_.SendMessage(list, ui::LVM_SETITEMSTATE, static_cast<uintptr_t>(row),
+                            reinterpret_cast<intptr_t>(&state));
+  (void)system_.SendMessage(list, ui::LVM_ENSUREVISIBLE, static_cast<uintptr_t>(row), 0);
+}
+
+// The call stack, breakpoints and variables take input only while the script is stopped; the
+// export needs no stop but follows them, as the menu always had it.
+void DebugWindow::EnableControls(bool paused) {
+  paused_ = paused;
+  for (DebugTab tab : {DebugTab::kCallStack, DebugTab::kGlobals, DebugTab::kLocals,
+                       DebugTab::kBreakpoints})
+    (void)system_.EnableWindow(View(tab), paused);
+  if (!paused) CloseEditor(false);
+  for (int32_t p = 0; p < system_.GetMenuItemCount(menu_); ++p) {
+    std::optional<ui::MenuItemInfo> popup = system_.GetMenuItem(menu_, p);
+    if (!popup || popup->subMenu == 0) continue;
+    const int32_t item = system_.FindMenuItem(popup->subMenu, 10099);
+    if (item < 0) continue;
+    std::optional<ui::MenuItemInfo> save = system_.GetMenuItem(popup->subMenu, item);
+    save->grayed = !paused;
+    (void)system_.SetMenuItem(popup->subMenu, item, *save);
+  }
+}
+
+// The check marks of the toggles follow the model's flags.
+void DebugWindow::SetChecks() {
+  const std::pair<uint32_t, bool> checks[] = {{10094, model_.HexDisplay()},
+                                              {10063, model_.Profiling()},
+                                              {10064, model_.MicroTime()},
+                                              {10051, model_.AutoMode()}};
+  for (int32_t p = 0; p < system_.GetMenuItemCount(menu_); ++p) {
+    std::optional<ui::MenuItemInfo> popup = system_.GetMenuItem(menu_, p);
+    if (!popup || popup->subMenu == 0) continue;
+    for (const auto& [id, on] : checks) {
+      const int32_t item = system_.FindMenuItem(popup->subMenu, id);
+      if (item < 0) continue;
+      std::optional<ui::MenuItemInfo> entry = system_.GetMenuItem(popup->subMenu, item);
+      entry->checked = on;
+      (void)system_.SetMenuItem(popup->subMenu, item, *entry);
+    }
+  }
+}
+
+// ---- Commands, notifications and keys -----------------------------------------------------------
+
+void DebugWindow::Command(uint32_t id) {
+  if (id == static_cast<uint32_t>(ui::IDOK) || id == static_cast<uint32_t>(ui::IDCANCEL)) {
+    // Enter and Escape belong to the editor when it is open; otherwise they do nothing.
+    CloseEditor(id == static_cast<uint32_t>(ui::IDOK));
+    return;
+  }
+  const auto command = static_cast<DebugCommand>(id);
+  if (command == DebugCommand::kExport) {
+    Export();
+    return;
+  }
+  if (!model_.ExecuteCommand(command)) return;
+  if (command == DebugCommand::kRun) (void)system_.SetFocus(dialog_);
+  SetChecks();
+  Tick();
+}
+
+void DebugWindow::Export() {
+  ui::FileDialogRequest request;
+  request.owner = dialog_;
+  request.filter = Sjis("テキストファイル(*.txt)") + std::string(1, '\0') + "*.txt" +
+                   std::string(2, '\0');
+  request.initialName = "debug.txt";
+  request.defaultExtension = "txt";
+  request.overwritePrompt = true;
+  const std::optional<std::string> path = system_.ShowFileDialog(request);
+  if (!path) return;
+  std::string error;
+  if (!model_.ExportMessages(os::Cp932ToUtf8(*path).value_or(*path), error)) {
+    (void)system_.MessageBox(dialog_, os::Utf8ToCp932Lossy(error), Sjis("デバックウインドウ"),
+                             ui::MB_OK | ui::MB_ICONERROR);
+  }
+}
+
+bool DebugWindow::Notify(const ui::NotifyHeader& header, intptr_t lParam, intptr_t& answer) {
+  if (header.from == tabStrip_ && header.code == ui::TCN_SELCHANGE) {
+    SelectTab(static_cast<DebugTab>(system_.SendMessage(tabStrip_, ui::TCM_GETCURSEL, 0, 0)));
+    return true;
+  }
+  const int32_t tab = static_cast<int32_t>(header.id) - kFirstViewId;
+  if (tab < 0 || tab >= kDebugTabCount) return false;
+  const auto which = static_cast<DebugTab>(tab);
+  switch (header.code) {
+    case ui::NM_CUSTOMDRAW: {
+      if (which != DebugTab::kMessages) return false;
+      auto* draw = reinterpret_cast<ui::CustomDraw*>(lParam);
+      if (draw->stage == ui::CDDS_PREPAINT) {
+        answer = ui::CDRF_NOTIFYITEMDRAW;
+        return true;
+      }
+      const std::string level =
+          Cell(system_, View(which), static_cast<int32_t>(draw->item), MessageLog::kLevel);
+      const MessageLog::Colours colours = MessageLog::LevelColours(std::atoll(level.c_str()));
+      if (colours.background) draw->backColor = *colours.background;
+      if (colours.text) draw->textColor = *colours.text;
+      answer = ui::CDRF_NEWFONT;
+      return true;
+    }
+    case ui::LVN_COLUMNCLICK: {
+      const int32_t column = reinterpret_cast<const ui::ListNotify*>(lParam)->subItem;
+      if (which == DebugTab::kMessages) model_.SortMessages(column);
+      if (which == DebugTab::kProfiler) model_.SortProfiler(column);
+      if (IsVariableTab(tab)) {
+        model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool) {
+          tree.SortVariableTree(column);
+        });
+        shownVersion_[static_cast<size_t>(tab)] = ~uint64_t{0};
+      }
+      Refresh();
+      return true;
+    }
+    case ui::NM_CLICK:
+      if (IsVariableTab(tab))
+        SelectVariable(tab, reinterpret_cast<const ui::ItemActivate*>(lParam)->item);
+      return true;
+    case ui::NM_DBLCLK: {
+      const auto* activate = reinterpret_cast<const ui::ItemActivate*>(lParam);
+      if (IsVariableTab(tab)) VariableDoubleClick(tab, activate->item);
+      if (which == DebugTab::kBreakpoints && activate->item >= 0 && paused_) {
+        OpenEditor(tab, activate->item, activate->subItem,
+                   Cell(system_, View(which), activate->item, activate->subItem));
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+std::optional<DebugCommand> DebugWindow::CommandOfKey(uint32_t key, bool shift) {
+  switch (key) {
+    case kVkF5:
+      return DebugCommand::kRun;
+    case kVkF6:
+      return shift ? DebugCommand::kStepOut : DebugCommand::kStepIn;
+    case kVkF7:
+      return DebugCommand::kStepOver;
+    case kVkF8:
+      return DebugCommand::kBreak;
+    default:
+      return std::nullopt;
+  }
+}
+
+intptr_t DebugWindow::ViewProcedure(ui::Hwnd window, uint32_t message, uintptr_t wParam,
+                                    intptr_t lParam) {
+  DebugWindow* self = gWindow;
+  if (self == nullptr) return 0;
+  size_t t = 0;
+  while (t < self->views_.size() && self->views_[t] != window) ++t;
+  if (t == self->views_.size()) return 0;
+  const ui::WindowProc replaced = self->viewProcs_[t];
+  if (message == ui::WM_KEYDOWN &&
+      self->ViewKey(window, static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam)))
+    return 0;
+  if (message == ui::WM_KEYUP && wParam == kVkControl) self->ctrlHeld_ = false;
+  return ui::WindowSystem::CallWindowProc(replaced, window, message, wParam, lParam);
+}
+
+bool DebugWindow::ViewKey(ui::Hwnd view, uint32_t key, uint32_t modifiers) {
+  if (const std::optional<DebugCommand> command =
+          CommandOfKey(key, (modifiers & ui::kModShift) != 0)) {
+    // Posted, so that the command runs after the key message, as a menu choice would.
+    (void)system_.PostMessage(dialog_, ui::WM_COMMAND, static_cast<uintptr_t>(*command), 0);
+    return true;
+  }
+  const int32_t tab = ShownTab();
+  if (key == kVkTab) {
+    (void)system_.SetFocus(system_.GetFocus() == view ? tabStrip_ : view);
+    return true;
+  }
+  if (key == kVkControl) ctrlHeld_ = true;
+  const bool ctrl = ctrlHeld_ || (modifiers & ui::kModControl) != 0;
+  if (ctrl && key == kVkF) {
+    if (tab == static_cast<int32_t>(DebugTab::kMessages)) (void)system_.ShowWindow(messageSearch_, true);
+    if (IsVariableTab(tab)) (void)system_.ShowWindow(variableSearch_, true);
+    return true;
+  }
+  if (tab == static_cast<int32_t>(DebugTab::kBreakpoints) && key == kVkDelete) {
+    const int32_t row = SelectedRow(tab);
+    if (row >= 0) (void)model_.RemoveBreakpoint(static_cast<size_t>(row));
+    Refresh();
+    return true;
+  }
+  if (IsVariableTab(tab) && (key == kVkReturn || key == kVkLeft || key == kVkRight)) {
+    VariableKey(tab, key);
+    return true;
+  }
+  return false;
+}
+
+// ---- Variable rows ---------------------------------------------------------------------------
+
+void DebugWindow::SelectVariable(int32_t tab, int32_t row) {
+  const std::vector<RowPath>& paths = PathsOf(tab);
+  if (row < 0 || static_cast<size_t>(row) >= paths.size()) return;
+  model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool) {
+    tree.Select(paths[static_cast<size_t>(row)]);
+  });
+}
+
+// Opens (true), closes (false) or toggles a row that has rows under it, and shows the change.
+void DebugWindow::ToggleVariable(int32_t tab, int32_t row, std::optional<bool> open) {
+  const std::vector<RowPath>& paths = PathsOf(tab);
+  if (row < 0 || static_cast<size_t>(row) >= paths.size()) return;
+  const RowPath path = paths[static_cast<size_t>(row)];
+  model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool) {
+    VariableRow* found = tree.Find(path);
+    if (found == nullptr) return;
+    tree.Select(path);
+    if (!found->children.empty()) found->expanded = open.value_or(!found->expanded);
+  });
+  shownVersion_[static_cast<size_t>(tab)] = ~uint64_t{0};
+  Refresh();
+}
+
+void DebugWindow::VariableDoubleClick(int32_t tab, int32_t row) {
+  const std::vector<RowPath>& paths = PathsOf(tab);
+  if (!paused_ || row < 0 || static_cast<size_t>(row) >= paths.size()) return;
+  const RowPath path = paths[static_cast<size_t>(row)];
+  bool hasRows = false;
+  std::optional<std::string> text;
+  const bool hex = model_.HexDisplay();
+  model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool live) {
+    VariableRow* found = tree.Find(path);
+    if (found == nullptr) return;
+    hasRows = !found->children.empty();
+    if (!hasRows && found->info && !found->info->readOnly && live)
+      text = VariableViews::ValueText(*found->info, live, hex);
+  });
+  if (hasRows) {
+    ToggleVariable(tab, row, std::nullopt);
+  } else if (text) {
+    OpenEditor(tab, row, 3, *text);
+  }
+}
+
+void DebugWindow::VariableKey(int32_t tab, uint32_t key) {
+  const int32_t row = SelectedRow(tab);
+  if (row < 0) return;
+  SelectVariable(tab, row);
+  if (key == kVkReturn) {
+    ToggleVariable(tab, row, std::nullopt);
+  } else if (key == kVkRight) {
+    ToggleVariable(tab, row, true);
+  } else {
+    // Left closes an open row, else goes to the row above it.
+    const RowPath path = PathsOf(tab)
+                                       [static_cast<size_t>(row)];
+    model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool) {
+      VariableRow* found = tree.Find(path);
+      if (found != nullptr && !found->children.empty() && found->expanded) {
+        found->expanded = false;
+      } else if (path.size() > 1) {
+        tree.Select(RowPath(path.begin(), path.end() - 1));
+      }
+    });
+    shownVersion_[static_cast<size_t>(tab)] = ~uint64_t{0};
+    Refresh();
+  }
+}
+
+// ---- The in-place editor ---------------------------------------------------------------------
+
+void DebugWindow::OpenEditor(int32_t tab, int32_t row, int32_t column, const std::string& text) {
+  const ui::Hwnd list = views_[static_cast<size_t>(tab)];
+  ui::WindowRect cell;
+  cell.left = ui::LVIR_BOUNDS;
+  (void)system_.SendMessage(list, ui::LVM_GETITEMRECT, static_cast<uintptr_t>(row),
+                            reinterpret_cast<intptr_t>(&cell));
+  int32_t left = 0;
+  for (int32_t c = 0; c < column; ++c)
+    left += static_cast<int32_t>(system_.SendMessage(list, ui::LVM_GETCOLUMNWIDTH, c, 0));
+  const auto width = static_cast<int32_t>(system_.SendMessage(list, ui::LVM_GETCOLUMNWIDTH,
+                                                              static_cast<uintptr_t>(column), 0));
+  // The list lies at (4, 4) in the dialog; the cell's frame is 2 pixels in.
+  const int32_t x = 4 + left + 2;
+  const int32_t y = 4 + cell.top + 2;
+  editing_ = {tab, row, column};
+  system_.SetWindowText(editor_, text);
+  (void)system_.MoveWindow(editor_, x, y);
+  (void)system_.SetClientSize(editor_, std::max(width, 40), std::max(cell.bottom - cell.top, 18));
+  (void)system_.SendMessage(editor_, ui::EM_SETSEL, 0, 65536);
+  (void)system_.ShowWindow(editor_, true);
+  (void)system_.SetFocus(editor_);
+  (void)system_.EnableWindow(tabStrip_, false);
+}
+
+void DebugWindow::CloseEditor(bool store) {
+  if (editing_.tab < 0) return;
+  const EditTarget target = editing_;
+  editing_ = {};
+  const std::string text = system_.GetWindowText(editor_);
+  (void)system_.ShowWindow(editor_, false);
+  (void)system_.EnableWindow(tabStrip_, true);
+  if (store && target.tab == static_cast<int32_t>(DebugTab::kBreakpoints)) {
+    model_.SetBreakpointCell(static_cast<size_t>(target.row), target.column, text);
+  } else if (store && IsVariableTab(target.tab)) {
+    const std::vector<RowPath>& paths =
+        PathsOf(target.tab);
+    if (static_cast<size_t>(target.row) < paths.size()) {
+      (void)model_.Variables().EditValue(WhichOf(target.tab),
+                                         paths[static_cast<size_t>(target.row)], text,
+                                         model_.HexDisplay());
+    }
+  }
+  (void)system_.SetFocus(views_[static_cast<size_t>(target.tab)]);
+  shownVersion_[static_cast<size_t>(target.tab)] = ~uint64_t{0};
+  Refresh();
+}
+
+// ---- The search dialogs --------------------------------------------------------------------
+
+intptr_t DebugWindow::MessageSearchProcedure(ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
+                                             intptr_t) {
+  ui::WindowSystem& system = *ui::WindowSystem::Current();
+  switch (message) {
+    case ui::WM_INITDIALOG:
+      return 1;
+    case ui::WM_CLOSE:
+      (void)system.ShowWindow(dialog, false);
+      return 1;
+    case ui::WM_COMMAND:
+      if (ui::LowWord(wParam) == static_cast<uint32_t>(ui::IDOK) && gWindow != nullptr)
+        gWindow->SearchMessages();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+intptr_t DebugWindow::VariableSearchProcedure(ui::Hwnd dialog, uint32_t message,
+                                              uintptr_t wParam, intptr_t) {
+  ui::WindowSystem& system = *ui::WindowSystem::Current();
+  switch (message) {
+    case ui::WM_INITDIALOG:
+      return 1;
+    case ui::WM_CLOSE:
+      (void)system.ShowWindow(dialog, false);
+      return 1;
+    case ui::WM_COMMAND:
+      if (ui::LowWord(wParam) == static_cast<uint32_t>(ui::IDOK) && gWindow != nullptr)
+        gWindow->SearchVariables();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void DebugWindow::SearchMessages() {
+  MessageLog::Query query;
+  for (size_t c = 0; c < query.texts.size(); ++c)
+    query.texts[c] = EditText(system_, messageSearch_, 1001 + static_cast<int32_t>(c));
+  query.upward = Checked(system_, messageSearch_, 1013);
+  const int32_t tab = static_cast<int32_t>(DebugTab::kMessages);
+  const int32_t selected = SelectedRow(tab);
+  const std::optional<size_t> found = model_.SearchMessages(
+      query, selected < 0 ? std::nullopt : std::optional<size_t>(static_cast<size_t>(selected)));
+  if (found) SelectRow(tab, static_cast<int32_t>(*found));
+}
+
+// Searches the variable tab shown, or the locals when another tab is.
+void DebugWindow::SearchVariables() {
+  const std::string name = EditText(system_, variableSearch_, 1001);
+  const std::string place = EditText(system_, variableSearch_, 1076);
+  const bool upward = Checked(system_, variableSearch_, 1013);
+  const int32_t tab = ShownTab() == static_cast<int32_t>(DebugTab::kGlobals)
+                          ? ShownTab()
+                          : static_cast<int32_t>(DebugTab::kLocals);
+  bool found = false;
+  model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool) {
+    if (const std::optional<RowPath> path = tree.Search(name, place, upward)) {
+      tree.Select(*path);
+      found = true;
+    }
+  });
+  if (!found) return;
+  shownVersion_[static_cast<size_t>(tab)] = ~uint64_t{0};
+  Refresh();
+}

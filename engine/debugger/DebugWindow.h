@@ -1,0 +1,141 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/debugger/DebuggerModel.h"
+#include "platform/ui/UiTypes.h"
+
+namespace kvr::ui {
+class WindowSystem;
+struct NotifyHeader;
+}
+
+// The debugger window ("デバックウインドウ"): a modeless dialog with the debugger's menu, a tab
+// strip of twelve tabs along its bottom and one report list per tab, an in-place editor for
+// variable values and breakpoint cells, and the two search dialogs. It shows the DebuggerModel
+// and nothing else: a 100 ms timer redraws the shown tab when the model's version or the
+// script's stop count has changed, and the user's commands go to the model. Window thread only,
+// except ShowSoon.
+//
+// The variable tabs are lists whose first column is indented by depth, with "+" or "-" before
+// a row that has rows under it: the window layer's tree control draws one column, and cannot be
+// painted over, so a list is the nearest form of the four-column tree.
+class DebugWindow {
+ public:
+  static constexpr int32_t kTemplateId = 115;
+  static constexpr int32_t kMessageSearchTemplateId = 144;
+  static constexpr int32_t kVariableSearchTemplateId = 145;
+  static constexpr int32_t kTabId = 1000;
+  static constexpr int32_t kFirstViewId = 1100;  // + the tab's index
+  static constexpr int32_t kEditorId = 1200;
+  static constexpr uint32_t kRefreshTimerId = 1;
+  static constexpr uint32_t kRefreshMs = 100;
+  // Posted to the window by ShowSoon.
+  static constexpr uint32_t kShowMessage = kvr::ui::WM_USER + 1;
+
+  DebugWindow(kvr::ui::WindowSystem& system, DebuggerModel& model);
+  ~DebugWindow();
+  DebugWindow(const DebugWindow&) = delete;
+  DebugWindow& operator=(const DebugWindow&) = delete;
+
+  // Builds the hidden window and its dialogs, owned by the game window; false when the window
+  // layer cannot make them.
+  [[nodiscard]] bool Create(kvr::ui::Hwnd owner);
+  kvr::ui::Hwnd Window() const { return dialog_; }
+  kvr::ui::Hwnd View(DebugTab tab) const { return views_[static_cast<size_t>(tab)]; }
+  kvr::ui::Hwnd Editor() const { return editor_; }
+  kvr::ui::Hwnd MessageSearch() const { return messageSearch_; }
+  kvr::ui::Hwnd VariableSearch() const { return variableSearch_; }
+  // Every dialog of the debugger, for the message loop's dialog routing.
+  std::array<kvr::ui::Hwnd, 3> Dialogs() const {
+    return {dialog_, messageSearch_, variableSearch_};
+  }
+
+  // Shows the window in front with its current tab up to date (Alt+2 in the game).
+  void Show();
+  // Any thread (the script thread when it stops): the window shows itself soon.
+  void ShowSoon();
+  // Shows a tab as a click on it would.
+  void SelectTab(DebugTab tab);
+  // Brings the shown tab up to date now (the timer does so when something changed).
+  void Refresh();
+
+  // The command of a debugger key: F5 Run, F6 StepIn (StepOut with Shift), F7 StepOver, F8
+  // Break; nothing for other keys.
+  static std::optional<DebugCommand> CommandOfKey(uint32_t key, bool shift);
+  // The first cell of a variable row: indented two spaces a level, with "+" (closed) or "-"
+  // (open) before a row that has rows under it.
+  static std::string IndentedName(const VariableRow& row, int depth);
+
+ private:
+  static intptr_t Procedure(kvr::ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
+                            intptr_t lParam);
+  static intptr_t ViewProcedure(kvr::ui::Hwnd window, uint32_t message, uintptr_t wParam,
+                                intptr_t lParam);
+  static intptr_t MessageSearchProcedure(kvr::ui::Hwnd dialog, uint32_t message,
+                                         uintptr_t wParam, intptr_t lParam);
+  static intptr_t VariableSearchProcedure(kvr::ui::Hwnd dialog, uint32_t message,
+                                          uintptr_t wParam, intptr_t lParam);
+
+  void CreateControls();
+  void CreateMenu();
+  void Layout();
+  void Command(uint32_t id);
+  bool Notify(const kvr::ui::NotifyHeader& header, intptr_t lParam, intptr_t& answer);
+  // A key in one of the lists; true when the debugger took it.
+  bool ViewKey(kvr::ui::Hwnd view, uint32_t key, uint32_t modifiers);
+  void Tick();
+  void EnableControls(bool paused);
+  void SetChecks();
+  void Export();
+
+  int32_t ShownTab() const;
+  static bool IsVariableTab(int32_t tab);
+  VariableViews::Which WhichOf(int32_t tab) const;
+  void FillList(int32_t tab);
+  void FillVariables(int32_t tab);
+  std::vector<RowPath>& PathsOf(int32_t tab);
+  int32_t SelectedRow(int32_t tab) const;
+  void SelectRow(int32_t tab, int32_t row);
+
+  // Variable rows.
+  void SelectVariable(int32_t tab, int32_t row);
+  void ToggleVariable(int32_t tab, int32_t row, std::optional<bool> open);
+  void VariableDoubleClick(int32_t tab, int32_t row);
+  void VariableKey(int32_t tab, uint32_t key);
+  void SearchVariables();
+  void SearchMessages();
+
+  // The in-place editor over a cell of a tab's list.
+  void OpenEditor(int32_t tab, int32_t row, int32_t column, const std::string& text);
+  void CloseEditor(bool store);
+
+  kvr::ui::WindowSystem& system_;
+  DebuggerModel& model_;
+  kvr::ui::Hwnd dialog_ = 0;
+  kvr::ui::Hwnd tabStrip_ = 0;
+  kvr::ui::Hwnd editor_ = 0;
+  kvr::ui::Hwnd messageSearch_ = 0;
+  kvr::ui::Hwnd variableSearch_ = 0;
+  kvr::ui::Hmenu menu_ = 0;
+  std::array<kvr::ui::Hwnd, kDebugTabCount> views_{};
+  std::array<kvr::ui::WindowProc, kDebugTabCount> viewProcs_{};
+  // What each list shows: the model version and stop count it was filled at.
+  std::array<uint64_t, kDebugTabCount> shownVersion_{};
+  std::array<uint64_t, kDebugTabCount> shownStops_{};
+  // The variable tabs' rows as paths into their trees, in list order.
+  std::array<std::vector<RowPath>, 2> variablePaths_;
+  bool paused_ = false;
+  bool ctrlHeld_ = false;
+  // The editor's target: a variable row (tab 2 or 3) or a breakpoint cell (tab 5).
+  struct EditTarget {
+    int32_t tab = -1;
+    int32_t row = -1;
+    int32_t column = 0;
+  };
+  EditTarget editing_;
+};

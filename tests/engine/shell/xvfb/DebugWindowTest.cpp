@@ -1,0 +1,290 @@
+// The debugger window of a game in debug mode, in real windows on the X display (Xvfb in CI):
+// Alt+2 in the game shows it, F8 stops the script and F6 steps it by keys typed into its lists,
+// each tab is photographed, and an Int variable edited in its row is the value the script reads
+// when it runs on. Every wait is bounded and a step that times out says which.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "engine/debugger/DebugWindow.h"
+#include "engine/debugger/DebuggerModel.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/shell/Engine.h"
+#include "engine/text/SkipMap.h"
+#include "platform/os/CodePage.h"
+#include "platform/ui/ControlTypes.h"
+#include "platform/ui/WindowSystem.h"
+#include "platform/ui/controls/ListModel.h"
+#include "platform/ui/qt/QtWindowHost.h"
+#include "tests/engine/shell/xvfb/QtDesktop.h"
+#include "tests/support/AssembleFile.h"
+#include "tools/HostFiles.h"
+#include "tools/StartupFileWriter.h"
+
+// The leak suppressions of the desktop's libraries are in DemoWindowTest.cpp.
+
+namespace ui = kvr::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kGlobals = "global int counter, ready, result\n";
+
+// The script logs two rows, then waits for `counter` to change from 10 and reports it plus one.
+void WriteGame(const fs::path& root) {
+  StartupFile startup;
+  startup.scripts = {"", "", "", "", "", "start"};
+  startup.gameInfo = {"", "Debugger test " + root.filename().string(), ""};
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
+                                           kvr::tools::WriteStartupFile(startup)));
+  const std::string skip = SkipMap().Serialize();
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((root / "skip.map").string(),
+                                           std::vector<uint8_t>(skip.begin(), skip.end())));
+  AssembleFile(root / "global.dat", std::string(".globaldata\n.debugmode 1\n") + kGlobals);
+  AssembleFile(root / "start.spt", std::string(".debugmode 1\n") + kGlobals +
+                                       "LogMessageLevel(2, \"yellow row\")\n"
+                                       "LogMessage(\"plain row\")\n"
+                                       "counter = 10\n"
+                                       "ready = 1\n"
+                                       "while (counter == 10) {\n  Sleep(5)\n}\n"
+                                       "result = counter + 1\n"
+                                       "ready = 2\n"
+                                       "while (true) {\n  Sleep(5)\n}\n");
+}
+
+int32_t GlobalInt(int index) {
+  const auto& ints = Runtime().globals.Vars<spt::ValueType::Int>();
+  return static_cast<size_t>(index) < ints.size() ? *ints[static_cast<size_t>(index)].elements[0]
+                                                  : 0;
+}
+
+// Polls a condition on the window thread for at most 20 seconds.
+bool Eventually(ui::WindowSystem& windows, const std::function<bool()>& test) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (windows.RunOnWindowThread([&] { return test() ? 1 : 0; }) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+void OnWindowThread(ui::WindowSystem& windows, const std::function<void()>& work) {
+  (void)windows.RunOnWindowThread([&] {
+    work();
+    return intptr_t{1};
+  });
+}
+
+int32_t RowCount(ui::WindowSystem& windows, ui::Hwnd list) {
+  return static_cast<int32_t>(windows.SendMessage(list, ui::LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::string CellText(ui::WindowSystem& windows, ui::Hwnd list, int32_t row, int32_t column) {
+  const auto* model = windows.State<ui::ListModel>(list);
+  return model != nullptr ? model->Cell(static_cast<size_t>(row), static_cast<size_t>(column))
+                          : std::string();
+}
+
+// The list's row whose first cell, without its indent, reads `name` (Shift-JIS); -1 when none.
+int32_t FindRow(ui::WindowSystem& windows, ui::Hwnd list, const std::string& name) {
+  for (int32_t r = 0; r < RowCount(windows, list); ++r) {
+    std::string cell = CellText(windows, list, r, 0);
+    cell.erase(0, cell.find_first_not_of(" +-"));
+    if (cell == name) return r;
+  }
+  return -1;
+}
+
+// Pixels within a few levels of the colour (0xRRGGBB).
+int PixelsNear(const QImage& image, uint32_t rgb) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - static_cast<int>(rgb >> 16)) < 6 &&
+          std::abs(qGreen(p) - static_cast<int>((rgb >> 8) & 0xFF)) < 6 &&
+          std::abs(qBlue(p) - static_cast<int>(rgb & 0xFF)) < 6)
+        ++count;
+    }
+  }
+  return count;
+}
+
+class DebugWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    root_ = fs::temp_directory_path() / ("kvr-debug-game-" + std::to_string(std::random_device()()));
+    fs::create_directories(root_);
+    WriteGame(root_);
+  }
+  // KVR_KEEP_SHOTS keeps the game folder with the pictures for a look.
+  void TearDown() override {
+    if (std::getenv("KVR_KEEP_SHOTS") != nullptr) {
+      std::fprintf(stderr, "screenshots in %s\n", root_.c_str());
+    } else {
+      fs::remove_all(root_);
+    }
+  }
+
+  QImage Shot(QtDesktop& desktop, ui::Hwnd window) {
+    const fs::path file = root_ / ("shot-" + std::to_string(shots_++) + ".png");
+    QImage image;
+    OnWindowThread(desktop.windows, [&] {
+      if (desktop.host.SaveScreenshot(window, file.string()))
+        image = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+    });
+    return image;
+  }
+
+  fs::path root_;
+  int shots_ = 0;
+};
+
+// What the player thread saw, checked on the test's thread once the engine has ended.
+struct Seen {
+  std::string failedStep;  // the first step that did not come about
+  int yellowOnMessages = 0;
+  int yellowOnGlobals = 0;
+  std::vector<std::pair<int32_t, int32_t>> rowCounts;  // per tab: the list's, the model's
+  std::vector<QSize> shotSizes;
+  std::string hardwareFirstCell, hardwareModelCell;
+  std::string editorText;
+  bool editorHiddenAfterEnter = false;
+  std::string counterRowValue;
+  int32_t result = 0;
+};
+
+TEST_F(DebugWindowTest, AltTwoShowsItKeysStepAndAnIntEditedInPlaceReachesTheScript) {
+  QtDesktop desktop;
+  ui::WindowSystem& windows = desktop.windows;
+  Seen seen;
+  {
+    Engine::Settings settings;
+    settings.gameFolder = root_.string();
+    settings.lockFolder = root_.string();
+    settings.presenter = &desktop.presenter;
+    settings.timeLimitMs = 90000;
+    Engine engine(windows, settings);
+    std::thread player([&] {
+      const auto step = [&](const char* name, const std::function<bool()>& test) {
+        if (!seen.failedStep.empty()) return false;
+        if (Eventually(windows, test)) return true;
+        seen.failedStep = name;
+        return false;
+      };
+      // The engine installs the debugger during its start-up.
+      step("the script is ready", [] { return GlobalInt(1) == 1; });
+      auto* model = dynamic_cast<DebuggerModel*>(Runtime().debugger);
+      DebugWindow* debugger = engine.Debugger();
+      if (seen.failedStep.empty() && (model == nullptr || debugger == nullptr))
+        seen.failedStep = "debug mode";
+      if (!seen.failedStep.empty()) {
+        Runtime().runningFlag = false;
+        return;
+      }
+      const ui::Hwnd dialog = debugger->Window();
+      const ui::Hwnd messages = debugger->View(DebugTab::kMessages);
+      const ui::Hwnd globals = debugger->View(DebugTab::kGlobals);
+      const auto key = [&](ui::Hwnd target, Qt::Key k, Qt::KeyboardModifiers mods) {
+        OnWindowThread(windows, [&] { QTest::keyClick(desktop.host.Widget(target), k, mods); });
+      };
+      // Alt+2 in the game window.
+      if (seen.failedStep.empty()) key(engine.MainWindow(), Qt::Key_2, Qt::AltModifier);
+      step("Alt+2 shows the window", [&] {
+        return windows.IsVisible(dialog) && RowCount(windows, messages) == 2;
+      });
+      if (seen.failedStep.empty()) {
+        seen.yellowOnMessages = PixelsNear(Shot(desktop, dialog), 0xFFF568);
+      }
+      // F8 breaks into the loop; F6 steps one statement on.
+      if (seen.failedStep.empty()) key(messages, Qt::Key_F8, Qt::NoModifier);
+      step("F8 stops the script", [&] { return model->Stepper().IsParked(); });
+      const uint64_t stops = model->Stepper().ParkCount();
+      if (seen.failedStep.empty()) key(messages, Qt::Key_F6, Qt::NoModifier);
+      step("F6 steps", [&] {
+        return model->Stepper().IsParked() && model->Stepper().ParkCount() == stops + 1;
+      });
+      // A picture of each tab.
+      for (int32_t t = 0; t < kDebugTabCount && seen.failedStep.empty(); ++t) {
+        const auto tab = static_cast<DebugTab>(t);
+        OnWindowThread(windows, [&] { debugger->SelectTab(tab); });
+        const QImage shot = Shot(desktop, dialog);
+        seen.shotSizes.push_back(shot.size());
+        if (tab == DebugTab::kGlobals) seen.yellowOnGlobals = PixelsNear(shot, 0xFFF568);
+        if (tab == DebugTab::kGlobals || tab == DebugTab::kLocals) continue;
+        OnWindowThread(windows, [&] {
+          seen.rowCounts.emplace_back(RowCount(windows, debugger->View(tab)),
+                                      static_cast<int32_t>(model->Rows(tab).size()));
+          if (tab == DebugTab::kHardware && !model->Rows(tab).empty()) {
+            seen.hardwareFirstCell = CellText(windows, debugger->View(tab), 0, 0);
+            seen.hardwareModelCell = model->Rows(tab)[0][0];
+          }
+        });
+      }
+      // The globals: open "Int", then edit "counter" in its row.
+      OnWindowThread(windows, [&] { debugger->SelectTab(DebugTab::kGlobals); });
+      step("the Int category opens", [&] {
+        const int32_t row = FindRow(windows, globals, "Int");
+        if (row < 0) return false;
+        if (FindRow(windows, globals, "counter") >= 0) return true;
+        windows.State<ui::ListModel>(globals)->ClickFromWidget(row, 0, ui::NM_DBLCLK);
+        return FindRow(windows, globals, "counter") >= 0;
+      });
+      step("the editor opens on counter", [&] {
+        const int32_t row = FindRow(windows, globals, "counter");
+        windows.State<ui::ListModel>(globals)->ClickFromWidget(row, 3, ui::NM_DBLCLK);
+        return windows.IsVisible(debugger->Editor());
+      });
+      if (seen.failedStep.empty()) {
+        OnWindowThread(windows, [&] {
+          seen.editorText = windows.GetWindowText(debugger->Editor());
+          QWidget* editor = desktop.host.Widget(debugger->Editor());
+          QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+          QTest::keyClicks(editor, "100");
+          QTest::keyClick(editor, Qt::Key_Return);
+        });
+      }
+      step("Enter stores the value", [&] {
+        seen.editorHiddenAfterEnter = !windows.IsVisible(debugger->Editor());
+        const int32_t row = FindRow(windows, globals, "counter");
+        seen.counterRowValue = row < 0 ? "" : CellText(windows, globals, row, 3);
+        return seen.editorHiddenAfterEnter && seen.counterRowValue == "100";
+      });
+      // F5 runs on: the script reads the edited value.
+      if (seen.failedStep.empty()) key(globals, Qt::Key_F5, Qt::NoModifier);
+      step("F5 runs the script on", [] { return GlobalInt(1) == 2; });
+      seen.result = GlobalInt(2);
+      Runtime().runningFlag = false;
+    });
+    EXPECT_EQ(engine.Run(), 0);
+    player.join();
+  }
+  ASSERT_EQ(seen.failedStep, "") << "this step did not come about within its time";
+  // Level 2 is shown as 3 on the yellow of the level table; the other tabs hide the messages.
+  EXPECT_GT(seen.yellowOnMessages, 500);
+  EXPECT_EQ(seen.yellowOnGlobals, 0);
+  ASSERT_EQ(seen.shotSizes.size(), static_cast<size_t>(kDebugTabCount));
+  for (const QSize& size : seen.shotSizes) EXPECT_EQ(size, seen.shotSizes[0]);
+  EXPECT_GE(seen.shotSizes[0].width(), 600);
+  for (const auto& [shown, rows] : seen.rowCounts) EXPECT_EQ(shown, rows);
+  EXPECT_FALSE(seen.hardwareFirstCell.empty());
+  EXPECT_EQ(seen.hardwareFirstCell, seen.hardwareModelCell);
+  EXPECT_EQ(seen.editorText, "10");
+  EXPECT_TRUE(seen.editorHiddenAfterEnter);
+  EXPECT_EQ(seen.counterRowValue, "100");
+  EXPECT_EQ(seen.result, 101);
+}
+
+}  // namespace
