@@ -57,9 +57,7 @@ const std::array<TabSpec, kDebugTabCount>& Tabs() {
       {"ｸﾞﾛｰﾊﾞﾙ", kVariableColumns, true},
       {"ﾛｰｶﾙ", kVariableColumns, true},
       {"ｺｰﾙｽﾀｯｸ", {{"ｽｸﾘﾌﾟﾄ", 100}, {"ﾗｲﾝ", 50}, {"ｺﾏﾝﾄﾞ", 100}, {"String", 300}}, false},
-      {"ﾌﾞﾚｲｸ",
-       {{"ｽｸﾘﾌﾟﾄ", 100}, {"ﾗｲﾝ", 50}, {"ｽﾄｯﾌﾟｶｳﾝﾀ", 100}, {"ｶﾚﾝﾄｶｳﾝﾀ値", 100}},
-       true},
+      {"ﾌﾞﾚｲｸ", {{"ｽｸﾘﾌﾟﾄ", 100}, {"ﾗｲﾝ", 50}, {"ｽﾄｯﾌﾟｶｳﾝﾀ", 100}, {"ｶﾚﾝﾄｶｳﾝﾀ値", 100}}, true},
       {"ﾎﾞｲｽ",
        {{"ｷｬﾗｸﾀ名", 80},
         {"ﾎﾞｲｽ番号", 75},
@@ -118,7 +116,9 @@ const std::vector<MenuPopup>& Menu() {
       {"変数(&V)", {{"16進数表示をする", 10094}}},
       {"ブレイク(&B)", {{"現在値を登録(&N)", 10065}}},
       {"プロファイラ(&P)",
-       {{"計測開始(&S)", 10063}, {"マイクロタイムで計測(&M)", 10064}, {"リストをクリア(&C)", 10066}}},
+       {{"計測開始(&S)", 10063},
+        {"マイクロタイムで計測(&M)", 10064},
+        {"リストをクリア(&C)", 10066}}},
       {"オプション(&O)", {{"アクティブかで自動的にモードを変更する(&A)", 10051}}},
   };
   return menu;
@@ -127,7 +127,8 @@ const std::vector<MenuPopup>& Menu() {
 // The search dialogs, in dialog units.
 constexpr uint32_t kEditStyle = ui::ES_AUTOHSCROLL | ui::WS_TABSTOP;
 constexpr ui::DialogItemTemplate kMessageSearchItems[] = {
-    {ui::kButtonClass, "検索(&F)", ui::IDOK, 220, 94, 50, 14, ui::BS_DEFPUSHBUTTON | ui::WS_TABSTOP},
+    {ui::kButtonClass, "検索(&F)", ui::IDOK, 220, 94, 50, 14,
+     ui::BS_DEFPUSHBUTTON | ui::WS_TABSTOP},
     {ui::kStaticClass, "インデックス", -1, 7, 7, 36, 8},
     {ui::kStaticClass, "レベル", -1, 7, 26, 20, 8},
     {ui::kStaticClass, "スクリプト", -1, 7, 44, 28, 8},
@@ -141,7 +142,8 @@ constexpr ui::DialogItemTemplate kMessageSearchItems[] = {
     {ui::kButtonClass, "上へ検索(&U)", 1013, 54, 94, 57, 10, ui::BS_AUTOCHECKBOX | ui::WS_TABSTOP},
 };
 constexpr ui::DialogItemTemplate kVariableSearchItems[] = {
-    {ui::kButtonClass, "検索(&F)", ui::IDOK, 129, 44, 50, 14, ui::BS_DEFPUSHBUTTON | ui::WS_TABSTOP},
+    {ui::kButtonClass, "検索(&F)", ui::IDOK, 129, 44, 50, 14,
+     ui::BS_DEFPUSHBUTTON | ui::WS_TABSTOP},
     {ui::kStaticClass, "変数名", -1, 7, 8, 25, 8},
     {ui::kStaticClass, "宣言場所", -1, 7, 28, 33, 8},
     {ui::kEditClass, "", 1001, 47, 7, 132, 14, kEditStyle, ui::WS_EX_CLIENTEDGE},
@@ -149,22 +151,43 @@ constexpr ui::DialogItemTemplate kVariableSearchItems[] = {
     {ui::kButtonClass, "上に検索(&U)", 1013, 49, 47, 56, 10, ui::BS_AUTOCHECKBOX | ui::WS_TABSTOP},
 };
 constexpr uint32_t kDialogStyle = ui::WS_CAPTION | ui::WS_SYSMENU;
-constexpr ui::DialogTemplate kMainTemplate = {
-    DebugWindow::kTemplateId, "デバックウインドウ", 0, 0, kWidth * 4 / 6, kHeight * 8 / 12,
-    kDialogStyle, "MS Shell Dlg", 8, {}};
-constexpr ui::DialogTemplate kMessageSearchTemplate = {
-    DebugWindow::kMessageSearchTemplateId, "メッセージ検索", 0, 0, 277, 113, kDialogStyle,
-    "MS Shell Dlg", 8, kMessageSearchItems};
-constexpr ui::DialogTemplate kVariableSearchTemplate = {
-    DebugWindow::kVariableSearchTemplateId, "変数検索", 0, 0, 186, 65, kDialogStyle,
-    "MS Shell Dlg", 8, kVariableSearchItems};
+constexpr ui::DialogTemplate kMainTemplate = {DebugWindow::kTemplateId,
+                                              "デバックウインドウ",
+                                              0,
+                                              0,
+                                              kWidth * 4 / 6,
+                                              kHeight * 8 / 12,
+                                              kDialogStyle,
+                                              "MS Shell Dlg",
+                                              8,
+                                              {}};
+constexpr ui::DialogTemplate kMessageSearchTemplate = {DebugWindow::kMessageSearchTemplateId,
+                                                       "メッセージ検索",
+                                                       0,
+                                                       0,
+                                                       277,
+                                                       113,
+                                                       kDialogStyle,
+                                                       "MS Shell Dlg",
+                                                       8,
+                                                       kMessageSearchItems};
+constexpr ui::DialogTemplate kVariableSearchTemplate = {DebugWindow::kVariableSearchTemplateId,
+                                                        "変数検索",
+                                                        0,
+                                                        0,
+                                                        186,
+                                                        65,
+                                                        kDialogStyle,
+                                                        "MS Shell Dlg",
+                                                        8,
+                                                        kVariableSearchItems};
 
 std::string Sjis(const char* utf8) {
   return os::Utf8ToCp932Lossy(utf8);
 }
 
-ui::Hwnd CreateChild(ui::WindowSystem& system, ui::Hwnd parent, const char* className,
-                     int32_t id, uint32_t style, uint32_t exStyle) {
+ui::Hwnd CreateChild(ui::WindowSystem& system, ui::Hwnd parent, const char* className, int32_t id,
+                     uint32_t style, uint32_t exStyle) {
   ui::WindowCreate create;
   create.className = className;
   create.style = style | ui::WS_CHILD;
@@ -316,11 +339,10 @@ void DebugWindow::CreateControls() {
     (void)system_.SendMessage(tabStrip_, ui::TCM_INSERTITEM, t, reinterpret_cast<intptr_t>(&item));
     // The lists are the dialog's own children laid over the tab's page, so that their
     // notifications reach the dialog.
-    const ui::Hwnd list =
-        CreateChild(system_, dialog_, ui::kListViewClass, kFirstViewId + static_cast<int32_t>(t),
-                    ui::LVS_REPORT | ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS |
-                        (t == 0 ? ui::WS_VISIBLE : 0u),
-                    ui::WS_EX_CLIENTEDGE);
+    const ui::Hwnd list = CreateChild(
+        system_, dialog_, ui::kListViewClass, kFirstViewId + static_cast<int32_t>(t),
+        ui::LVS_REPORT | ui::LVS_SINGLESEL | ui::LVS_SHOWSELALWAYS | (t == 0 ? ui::WS_VISIBLE : 0u),
+        ui::WS_EX_CLIENTEDGE);
     (void)system_.SendMessage(
         list, ui::LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
         ui::LVS_EX_GRIDLINES | (Tabs()[t].fullRowSelect ? ui::LVS_EX_FULLROWSELECT : 0u));
@@ -330,8 +352,7 @@ void DebugWindow::CreateControls() {
       column.mask = ui::LVCF_TEXT | ui::LVCF_WIDTH;
       column.width = Tabs()[t].columns[c].width;
       column.text = text.data();
-      (void)system_.SendMessage(list, ui::LVM_INSERTCOLUMN, c,
-                                reinterpret_cast<intptr_t>(&column));
+      (void)system_.SendMessage(list, ui::LVM_INSERTCOLUMN, c, reinterpret_cast<intptr_t>(&column));
     }
     views_[t] = list;
     viewProcs_[t] = system_.SetWindowProc(list, &ViewProcedure);
@@ -351,7 +372,8 @@ void DebugWindow::CreateMenu() {
   int32_t position = 0;
   for (const MenuPopup& popup : Menu()) {
     const ui::Hmenu sub = system_.CreatePopupMenu();
-    for (const MenuEntry& entry : popup.items) (void)system_.AppendMenu(sub, Sjis(entry.text), entry.id);
+    for (const MenuEntry& entry : popup.items)
+      (void)system_.AppendMenu(sub, Sjis(entry.text), entry.id);
     ui::MenuItemInfo item;
     item.text = Sjis(popup.text);
     item.subMenu = sub;
@@ -512,8 +534,8 @@ void DebugWindow::SelectRow(int32_t tab, int32_t row) {
 // export needs no stop but follows them, as the menu always had it.
 void DebugWindow::EnableControls(bool paused) {
   paused_ = paused;
-  for (DebugTab tab : {DebugTab::kCallStack, DebugTab::kGlobals, DebugTab::kLocals,
-                       DebugTab::kBreakpoints})
+  for (DebugTab tab :
+       {DebugTab::kCallStack, DebugTab::kGlobals, DebugTab::kLocals, DebugTab::kBreakpoints})
     (void)system_.EnableWindow(View(tab), paused);
   if (!paused) CloseEditor(false);
   for (int32_t p = 0; p < system_.GetMenuItemCount(menu_); ++p) {
@@ -568,8 +590,8 @@ void DebugWindow::Command(uint32_t id) {
 void DebugWindow::Export() {
   ui::FileDialogRequest request;
   request.owner = dialog_;
-  request.filter = Sjis("テキストファイル(*.txt)") + std::string(1, '\0') + "*.txt" +
-                   std::string(2, '\0');
+  request.filter =
+      Sjis("テキストファイル(*.txt)") + std::string(1, '\0') + "*.txt" + std::string(2, '\0');
   request.initialName = "debug.txt";
   request.defaultExtension = "txt";
   request.overwritePrompt = true;
@@ -611,9 +633,8 @@ bool DebugWindow::Notify(const ui::NotifyHeader& header, intptr_t lParam, intptr
       if (which == DebugTab::kMessages) model_.SortMessages(column);
       if (which == DebugTab::kProfiler) model_.SortProfiler(column);
       if (IsVariableTab(tab)) {
-        model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool) {
-          tree.SortVariableTree(column);
-        });
+        model_.Variables().With(WhichOf(tab),
+                                [&](VariableTree& tree, bool) { tree.SortVariableTree(column); });
         shownVersion_[static_cast<size_t>(tab)] = ~uint64_t{0};
       }
       Refresh();
@@ -682,7 +703,8 @@ bool DebugWindow::ViewKey(ui::Hwnd view, uint32_t key, uint32_t modifiers) {
   if (key == kVkControl) ctrlHeld_ = true;
   const bool ctrl = ctrlHeld_ || (modifiers & ui::kModControl) != 0;
   if (ctrl && key == kVkF) {
-    if (tab == static_cast<int32_t>(DebugTab::kMessages)) (void)system_.ShowWindow(messageSearch_, true);
+    if (tab == static_cast<int32_t>(DebugTab::kMessages))
+      (void)system_.ShowWindow(messageSearch_, true);
     if (IsVariableTab(tab)) (void)system_.ShowWindow(variableSearch_, true);
     return true;
   }
@@ -755,8 +777,7 @@ void DebugWindow::VariableKey(int32_t tab, uint32_t key) {
     ToggleVariable(tab, row, true);
   } else {
     // Left closes an open row, else goes to the row above it.
-    const RowPath path = PathsOf(tab)
-                                       [static_cast<size_t>(row)];
+    const RowPath path = PathsOf(tab)[static_cast<size_t>(row)];
     model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool) {
       VariableRow* found = tree.Find(path);
       if (found != nullptr && !found->children.empty() && found->expanded) {
@@ -781,8 +802,8 @@ void DebugWindow::OpenEditor(int32_t tab, int32_t row, int32_t column, const std
   int32_t left = 0;
   for (int32_t c = 0; c < column; ++c)
     left += static_cast<int32_t>(system_.SendMessage(list, ui::LVM_GETCOLUMNWIDTH, c, 0));
-  const auto width = static_cast<int32_t>(system_.SendMessage(list, ui::LVM_GETCOLUMNWIDTH,
-                                                              static_cast<uintptr_t>(column), 0));
+  const auto width = static_cast<int32_t>(
+      system_.SendMessage(list, ui::LVM_GETCOLUMNWIDTH, static_cast<uintptr_t>(column), 0));
   // The list lies at (4, 4) in the dialog; the cell's frame is 2 pixels in.
   const int32_t x = 4 + left + 2;
   const int32_t y = 4 + cell.top + 2;
@@ -806,12 +827,10 @@ void DebugWindow::CloseEditor(bool store) {
   if (store && target.tab == static_cast<int32_t>(DebugTab::kBreakpoints)) {
     model_.SetBreakpointCell(static_cast<size_t>(target.row), target.column, text);
   } else if (store && IsVariableTab(target.tab)) {
-    const std::vector<RowPath>& paths =
-        PathsOf(target.tab);
+    const std::vector<RowPath>& paths = PathsOf(target.tab);
     if (static_cast<size_t>(target.row) < paths.size()) {
-      (void)model_.Variables().EditValue(WhichOf(target.tab),
-                                         paths[static_cast<size_t>(target.row)], text,
-                                         model_.HexDisplay());
+      (void)model_.Variables().EditValue(
+          WhichOf(target.tab), paths[static_cast<size_t>(target.row)], text, model_.HexDisplay());
     }
   }
   (void)system_.SetFocus(views_[static_cast<size_t>(target.tab)]);
@@ -839,8 +858,8 @@ intptr_t DebugWindow::MessageSearchProcedure(ui::Hwnd dialog, uint32_t message, 
   }
 }
 
-intptr_t DebugWindow::VariableSearchProcedure(ui::Hwnd dialog, uint32_t message,
-                                              uintptr_t wParam, intptr_t) {
+intptr_t DebugWindow::VariableSearchProcedure(ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
+                                              intptr_t) {
   ui::WindowSystem& system = *ui::WindowSystem::Current();
   switch (message) {
     case ui::WM_INITDIALOG:

@@ -12,7 +12,7 @@
 namespace kvr::ui {
 class WindowSystem;
 struct NotifyHeader;
-}
+}  // namespace kvr::ui
 
 // The debugger window ("デバックウインドウ"): a modeless dialog with the debugger's menu, a tab
 // strip of twelve tabs along its bottom and one report list per tab, an in-place editor for
@@ -76,10 +76,10 @@ class DebugWindow {
                             intptr_t lParam);
   static intptr_t ViewProcedure(kvr::ui::Hwnd window, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam);
-  static intptr_t MessageSearchProcedure(kvr::ui::Hwnd dialog, uint32_t message,
-                                         uintptr_t wParam, intptr_t lParam);
-  static intptr_t VariableSearchProcedure(kvr::ui::Hwnd dialog, uint32_t message,
-                                          uintptr_t wParam, intptr_t lParam);
+  static intptr_t MessageSearchProcedure(kvr::ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
+                                         intptr_t lParam);
+  static intptr_t VariableSearchProcedure(kvr::ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
+                                          intptr_t lParam);
 
   void CreateControls();
   void CreateMenu();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <typeinfo>
 
 #include "engine/commands/InputDevices.h"
@@ -61,12 +62,34 @@ constexpr uint32_t kFrameLimitTimerId = 0x464C;
 constexpr uint32_t kFrameLimitCheckMs = 20;
 constexpr const char* kRegistryKey = "Software\\varnel\\ukvr3.0";
 constexpr const char* kWindowRectValue = "win-rect";
+// The debugger window's rectangle and those of its message and variable search dialogs.
+constexpr const char* kDebuggerRectValues[3] = {"dwin-rect", "mes-rect", "value-rect"};
+// The smallest client side a kept debugger rectangle can give.
+constexpr int32_t kMinDebuggerSide = 100;
 // The window icon is the small one.
 constexpr int32_t kIconSide = 16;
 // The game window's command that shows the debugger window (Alt+2).
 constexpr uint16_t kShowDebuggerCommand = 10029;
 // The drawing device must hold textures of at least this side.
 constexpr uint32_t kMinTextureSide = 1024;
+
+// A rectangle kept in a registry value: only a whole one (four int32, 16 bytes) whose top-left
+// corner lies on the desktop.
+std::optional<ui::WindowRect> StoredRect(RegistryKey& key, const char* name,
+                                         const ui::DesktopMode& desktop) {
+  const uint8_t* data = nullptr;
+  if (!key.GetBinary(name, &data) || key.GetBinarySize() != 16) return std::nullopt;
+  int32_t edges[4];
+  std::memcpy(edges, data, sizeof(edges));
+  if (edges[0] < 0 || edges[1] < 0 || edges[0] >= desktop.width || edges[1] >= desktop.height)
+    return std::nullopt;
+  return ui::WindowRect{edges[0], edges[1], edges[2], edges[3]};
+}
+
+void SaveRect(RegistryKey& key, const char* name, const ui::WindowRect& rect) {
+  const int32_t edges[4] = {rect.left, rect.top, rect.right, rect.bottom};
+  (void)key.SetBinary(name, edges, sizeof(edges));
+}
 
 }  // namespace
 
@@ -318,8 +341,8 @@ void Engine::ConnectDebuggerViews() {
     TextSetting& text = TheTextSetting();
     SystemInfoValues v;
     v.systemLock = rt.uninterruptible.load(std::memory_order_relaxed);
-    v.inputBlocked = message_.showMessageBusy || message_.quitConfirmBusy ||
-                     message_.askMessageBusy;
+    v.inputBlocked =
+        message_.showMessageBusy || message_.quitConfirmBusy || message_.askMessageBusy;
     v.closeRequest = rt.closeRequest.load(std::memory_order_relaxed);
     v.menuRunning = rt.menuCommandRunning;
     v.popupRunning = rt.popupCommandRunning;
@@ -562,27 +585,42 @@ void Engine::PlaceWindow() {
     return;
   }
   RegistryKey key;
-  const uint8_t* data = nullptr;
-  if (!key.OpenLocalMachine(kRegistryKey) || !key.GetBinary(kWindowRectValue, &data)) return;
-  // Only a whole rectangle that lies on the desktop moves the window.
-  if (key.GetBinarySize() != 16) return;
-  int32_t edges[4];
-  std::memcpy(edges, data, sizeof(edges));
+  if (!key.OpenLocalMachine(kRegistryKey)) return;
   const ui::DesktopMode desktop = windows_.Host().Desktop();
-  const Rect stored(edges[0], edges[1], edges[2], edges[3]);
-  if (stored.left < 0 || stored.top < 0 || stored.left >= desktop.width ||
-      stored.top >= desktop.height) {
-    return;
+  if (const std::optional<ui::WindowRect> stored = StoredRect(key, kWindowRectValue, desktop))
+    mainWindow_.rect.Move(stored->left, stored->top);
+  if (!debugWindow_) return;
+  // The debugger window takes its kept place and size, its search dialogs their place.
+  const std::array<ui::Hwnd, 3> dialogs = debugWindow_->Dialogs();
+  for (size_t i = 0; i < dialogs.size(); ++i) {
+    const std::optional<ui::WindowRect> stored = StoredRect(key, kDebuggerRectValues[i], desktop);
+    if (!stored) continue;
+    if (i == 0) {
+      // The kept rectangle is the window's; the frame around the client area stays as it is.
+      const ui::WindowRect outer = windows_.GetWindowRect(dialogs[i]);
+      const ui::WindowRect client = windows_.GetClientRect(dialogs[i]);
+      const int32_t frameWidth = (outer.right - outer.left) - client.right;
+      const int32_t frameHeight = (outer.bottom - outer.top) - client.bottom;
+      (void)windows_.SetClientSize(
+          dialogs[i], std::max(stored->right - stored->left - frameWidth, kMinDebuggerSide),
+          std::max(stored->bottom - stored->top - frameHeight, kMinDebuggerSide));
+    }
+    (void)windows_.MoveWindow(dialogs[i], stored->left, stored->top);
   }
-  mainWindow_.rect.Move(stored.left, stored.top);
 }
 
 void Engine::SaveWindowRect() {
   RegistryKey key;
   if (!key.OpenLocalMachine(kRegistryKey) && !key.CreateLocalMachine(kRegistryKey)) return;
   const Rect rect = mainWindow_.rect.Get();
-  const int32_t edges[4] = {rect.left, rect.top, rect.right, rect.bottom};
-  (void)key.SetBinary(kWindowRectValue, edges, sizeof(edges));
+  SaveRect(key, kWindowRectValue, {rect.left, rect.top, rect.right, rect.bottom});
+  // Saved while the main window still exists, and the debugger's dialogs with it.
+  if (!debugWindow_) return;
+  const std::array<ui::Hwnd, 3> dialogs = debugWindow_->Dialogs();
+  for (size_t i = 0; i < dialogs.size(); ++i) {
+    if (windows_.IsWindow(dialogs[i]))
+      SaveRect(key, kDebuggerRectValues[i], windows_.GetWindowRect(dialogs[i]));
+  }
 }
 
 void Engine::PresentAgain() {

@@ -88,6 +88,8 @@ class Assembler {
  public:
   Assembler(const AsmOptions& options, AsmError* error) : options_(options), error_(error) {
     out_.debugMode = options.debugMode;
+    // Global data assembled for debug mode turns the game's debug mode on.
+    if (options.debugMode) out_.global.debugMode = 1;
   }
 
   std::optional<AsmOutput> Run(std::string_view source) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "engine/debugger/DebugWindow.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/text/SkipMap.h"
@@ -357,3 +358,37 @@ TEST(DebuggerStatementsTest, NeverStopOpcodesAndStatementText) {
 }
 
 }  // namespace
+
+// The debugger's keys, as the window's lists hand them to the model.
+TEST(DebugWindowKeysTest, StepKeysGiveTheirCommands) {
+  struct Case {
+    uint32_t key;
+    bool shift;
+    std::optional<DebugCommand> command;
+  };
+  const Case cases[] = {
+      {0x74, false, DebugCommand::kRun},     {0x75, false, DebugCommand::kStepIn},
+      {0x75, true, DebugCommand::kStepOut},  {0x76, false, DebugCommand::kStepOver},
+      {0x77, false, DebugCommand::kBreak},   {0x77, true, DebugCommand::kBreak},
+      {0x73, false, std::nullopt},           {0x78, false, std::nullopt},
+      {'F', false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DebugWindow::CommandOfKey(c.key, c.shift), c.command)
+        << "key " << c.key << (c.shift ? " with Shift" : "");
+  }
+}
+
+TEST(DebugWindowKeysTest, VariableRowsAreIndentedWithTheirOpenMark) {
+  VariableRow category{"Int", std::nullopt, {}, false};
+  VariableRow variable{"", VariableInfo{}, {}, false};
+  variable.info->label = "counter";
+  EXPECT_EQ(DebugWindow::IndentedName(category, 0), "Int");
+  EXPECT_EQ(DebugWindow::IndentedName(variable, 1), "  counter");
+  category.children.push_back(variable);
+  EXPECT_EQ(DebugWindow::IndentedName(category, 0), "+ Int");
+  category.expanded = true;
+  EXPECT_EQ(DebugWindow::IndentedName(category, 0), "- Int");
+  variable.children.push_back(VariableRow{"", VariableInfo{}, {}, false});
+  EXPECT_EQ(DebugWindow::IndentedName(variable, 2), "    + counter");
+}

@@ -4,6 +4,7 @@
 // when it runs on. Every wait is bounded and a step that times out says which.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -125,7 +126,8 @@ class DebugWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
-    root_ = fs::temp_directory_path() / ("kvr-debug-game-" + std::to_string(std::random_device()()));
+    root_ =
+        fs::temp_directory_path() / ("kvr-debug-game-" + std::to_string(std::random_device()()));
     fs::create_directories(root_);
     WriteGame(root_);
   }
@@ -163,10 +165,11 @@ struct Seen {
   std::string editorText;
   bool editorHiddenAfterEnter = false;
   std::string counterRowValue;
+  int32_t resultAtBreakpoint = -1;
   int32_t result = 0;
 };
 
-TEST_F(DebugWindowTest, AltTwoShowsItKeysStepAndAnIntEditedInPlaceReachesTheScript) {
+TEST_F(DebugWindowTest, AltTwoShowsItKeysStepBreakpointsStopAndAnEditedIntReachesTheScript) {
   QtDesktop desktop;
   ui::WindowSystem& windows = desktop.windows;
   Seen seen;
@@ -200,11 +203,19 @@ TEST_F(DebugWindowTest, AltTwoShowsItKeysStepAndAnIntEditedInPlaceReachesTheScri
       const auto key = [&](ui::Hwnd target, Qt::Key k, Qt::KeyboardModifiers mods) {
         OnWindowThread(windows, [&] { QTest::keyClick(desktop.host.Widget(target), k, mods); });
       };
+      // Replaces the editor's text by typing, then Enter.
+      const auto type = [&](ui::Hwnd editor, const char* text) {
+        OnWindowThread(windows, [&] {
+          QWidget* widget = desktop.host.Widget(editor);
+          QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+          QTest::keyClicks(widget, text);
+          QTest::keyClick(widget, Qt::Key_Return);
+        });
+      };
       // Alt+2 in the game window.
       if (seen.failedStep.empty()) key(engine.MainWindow(), Qt::Key_2, Qt::AltModifier);
-      step("Alt+2 shows the window", [&] {
-        return windows.IsVisible(dialog) && RowCount(windows, messages) == 2;
-      });
+      step("Alt+2 shows the window",
+           [&] { return windows.IsVisible(dialog) && RowCount(windows, messages) == 2; });
       if (seen.failedStep.empty()) {
         seen.yellowOnMessages = PixelsNear(Shot(desktop, dialog), 0xFFF568);
       }
@@ -248,13 +259,9 @@ TEST_F(DebugWindowTest, AltTwoShowsItKeysStepAndAnIntEditedInPlaceReachesTheScri
         return windows.IsVisible(debugger->Editor());
       });
       if (seen.failedStep.empty()) {
-        OnWindowThread(windows, [&] {
-          seen.editorText = windows.GetWindowText(debugger->Editor());
-          QWidget* editor = desktop.host.Widget(debugger->Editor());
-          QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-          QTest::keyClicks(editor, "100");
-          QTest::keyClick(editor, Qt::Key_Return);
-        });
+        OnWindowThread(windows,
+                       [&] { seen.editorText = windows.GetWindowText(debugger->Editor()); });
+        type(debugger->Editor(), "100");
       }
       step("Enter stores the value", [&] {
         seen.editorHiddenAfterEnter = !windows.IsVisible(debugger->Editor());
@@ -262,8 +269,34 @@ TEST_F(DebugWindowTest, AltTwoShowsItKeysStepAndAnIntEditedInPlaceReachesTheScri
         seen.counterRowValue = row < 0 ? "" : CellText(windows, globals, row, 3);
         return seen.editorHiddenAfterEnter && seen.counterRowValue == "100";
       });
-      // F5 runs on: the script reads the edited value.
-      if (seen.failedStep.empty()) key(globals, Qt::Key_F5, Qt::NoModifier);
+      // A breakpoint on the line after the loop, typed into the add row's cells.
+      const ui::Hwnd breaks = debugger->View(DebugTab::kBreakpoints);
+      OnWindowThread(windows, [&] { debugger->SelectTab(DebugTab::kBreakpoints); });
+      const auto editCell = [&](const char* name, int32_t row, int32_t column, const char* text) {
+        step(name, [&] {
+          windows.State<ui::ListModel>(breaks)->ClickFromWidget(row, column, ui::NM_DBLCLK);
+          return windows.IsVisible(debugger->Editor());
+        });
+        if (seen.failedStep.empty()) type(debugger->Editor(), text);
+      };
+      editCell("the add row opens the editor", 0, 0, "start.spt");
+      step("a breakpoint row is added above the add row", [&] {
+        return RowCount(windows, breaks) == 2 && CellText(windows, breaks, 0, 0) == "start.spt";
+      });
+      editCell("the line cell opens the editor", 0, 1, "10");
+      step("the line is stored", [&] { return CellText(windows, breaks, 0, 1) == "10"; });
+      // F5 runs on: the loop ends, and the script stops at the breakpoint before it reads the
+      // edited value.
+      if (seen.failedStep.empty()) key(breaks, Qt::Key_F5, Qt::NoModifier);
+      step("the script stops at the breakpoint", [&] {
+        if (!model->Stepper().IsParked() || model->Stepper().ParkCount() != stops + 2) return false;
+        for (const DebugRow& row : model->Rows(DebugTab::kCallStack)) {
+          if (row.size() > 1 && row[0] == "start.spt" && row[1] == "10") return true;
+        }
+        return false;
+      });
+      seen.resultAtBreakpoint = GlobalInt(2);
+      if (seen.failedStep.empty()) key(breaks, Qt::Key_F5, Qt::NoModifier);
       step("F5 runs the script on", [] { return GlobalInt(1) == 2; });
       seen.result = GlobalInt(2);
       Runtime().runningFlag = false;
@@ -284,7 +317,70 @@ TEST_F(DebugWindowTest, AltTwoShowsItKeysStepAndAnIntEditedInPlaceReachesTheScri
   EXPECT_EQ(seen.editorText, "10");
   EXPECT_TRUE(seen.editorHiddenAfterEnter);
   EXPECT_EQ(seen.counterRowValue, "100");
+  EXPECT_EQ(seen.resultAtBreakpoint, 0);
   EXPECT_EQ(seen.result, 101);
+}
+
+// The window over a model without a script: rows of level 4 on orange red, the message search
+// dialog from Ctrl+F, and Delete on the breakpoint list's add row.
+TEST_F(DebugWindowTest, LevelColoursTheMessageSearchAndTheAddRow) {
+  QtDesktop desktop;
+  ui::WindowSystem& windows = desktop.windows;
+  DebuggerModel model;
+  model.AddMessage("a.spt", "first", 0, 0);
+  model.AddMessage("b.spt", "second", 1, 3);  // shown as level 4
+  model.AddMessage("a.spt", "third", 2, 0);
+  DebugWindow window(windows, model);
+  ASSERT_TRUE(window.Create(0));
+  window.Show();
+  const ui::Hwnd messages = window.View(DebugTab::kMessages);
+  ASSERT_TRUE(Eventually(windows, [&] {
+    QApplication::processEvents();
+    return windows.IsVisible(window.Window()) && RowCount(windows, messages) == 3;
+  })) << "the window did not show its rows";
+  const QImage shot = Shot(desktop, window.Window());
+  EXPECT_GT(PixelsNear(shot, 0xFF7656), 500);  // the level table's orange red
+
+  QTest::keyClick(desktop.host.Widget(messages), Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(windows.IsVisible(window.MessageSearch()));
+  // Script "a.spt", downward: from no selection the first row, then the third.
+  windows.SetWindowText(windows.GetDlgItem(window.MessageSearch(), 1003), "a.spt");
+  const auto selected = [&] {
+    for (int32_t r = 0; r < RowCount(windows, messages); ++r) {
+      if (windows.SendMessage(messages, ui::LVM_GETITEMSTATE, static_cast<uintptr_t>(r),
+                              ui::LVIS_SELECTED) != 0)
+        return r;
+    }
+    return -1;
+  };
+  const auto search = [&] {
+    windows.SendMessage(window.MessageSearch(), ui::WM_COMMAND, ui::IDOK, 0);
+    return selected();
+  };
+  EXPECT_EQ(search(), 0);
+  EXPECT_EQ(search(), 2);
+  EXPECT_EQ(search(), 2);  // nothing after it: the selection stays
+  // Escape in the search dialog leaves it open; its close button hides it.
+  QTest::keyClick(desktop.host.Widget(windows.GetDlgItem(window.MessageSearch(), 1003)),
+                  Qt::Key_Escape);
+  EXPECT_TRUE(windows.IsVisible(window.MessageSearch()));
+  windows.SendMessage(window.MessageSearch(), ui::WM_CLOSE, 0, 0);
+  EXPECT_FALSE(windows.IsVisible(window.MessageSearch()));
+
+  // Delete on the add row changes nothing.
+  window.SelectTab(DebugTab::kBreakpoints);
+  const ui::Hwnd breaks = window.View(DebugTab::kBreakpoints);
+  ASSERT_EQ(RowCount(windows, breaks), 1);
+  ui::ListItemRecord state;
+  state.state = state.stateMask = ui::LVIS_SELECTED;
+  windows.SendMessage(breaks, ui::LVM_SETITEMSTATE, 0, reinterpret_cast<intptr_t>(&state));
+  QTest::keyClick(desktop.host.Widget(breaks), Qt::Key_Delete);
+  window.Refresh();
+  EXPECT_EQ(RowCount(windows, breaks), 1);
+  EXPECT_EQ(CellText(windows, breaks, 0, 0), model.Rows(DebugTab::kBreakpoints)[0][0]);
+  // Closing the window hides it.
+  windows.SendMessage(window.Window(), ui::WM_CLOSE, 0, 0);
+  EXPECT_FALSE(windows.IsVisible(window.Window()));
 }
 
 }  // namespace
