@@ -266,10 +266,10 @@ bool DebugWindow::Create(ui::Hwnd owner) {
   gWindow = this;
   dialog_ = ui::CreateDialogWindow(system_, kMainTemplate, owner, &Procedure,
                                    reinterpret_cast<intptr_t>(this), /*child=*/false);
-  messageSearch_ = ui::CreateDialogWindow(system_, kMessageSearchTemplate, owner,
-                                          &MessageSearchProcedure, 0, false);
-  variableSearch_ = ui::CreateDialogWindow(system_, kVariableSearchTemplate, owner,
-                                           &VariableSearchProcedure, 0, false);
+  messageSearch_ =
+      ui::CreateDialogWindow(system_, kMessageSearchTemplate, owner, &SearchProcedure, 0, false);
+  variableSearch_ =
+      ui::CreateDialogWindow(system_, kVariableSearchTemplate, owner, &SearchProcedure, 0, false);
   if (dialog_ == 0 || messageSearch_ == 0 || variableSearch_ == 0) return false;
   // The window shows itself when the script stops; the script thread only posts.
   model_.onPause = [this] { ShowSoon(); };
@@ -840,8 +840,10 @@ void DebugWindow::CloseEditor(bool store) {
 
 // ---- The search dialogs --------------------------------------------------------------------
 
-intptr_t DebugWindow::MessageSearchProcedure(ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
-                                             intptr_t) {
+// Both search dialogs: Search runs the search; every command is handled, so that Escape leaves
+// the dialog open; closing only hides it.
+intptr_t DebugWindow::SearchProcedure(ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
+                                      intptr_t) {
   ui::WindowSystem& system = *ui::WindowSystem::Current();
   switch (message) {
     case ui::WM_INITDIALOG:
@@ -850,26 +852,9 @@ intptr_t DebugWindow::MessageSearchProcedure(ui::Hwnd dialog, uint32_t message, 
       (void)system.ShowWindow(dialog, false);
       return 1;
     case ui::WM_COMMAND:
-      if (ui::LowWord(wParam) == static_cast<uint32_t>(ui::IDOK) && gWindow != nullptr)
-        gWindow->SearchMessages();
-      return 1;
-    default:
-      return 0;
-  }
-}
-
-intptr_t DebugWindow::VariableSearchProcedure(ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
-                                              intptr_t) {
-  ui::WindowSystem& system = *ui::WindowSystem::Current();
-  switch (message) {
-    case ui::WM_INITDIALOG:
-      return 1;
-    case ui::WM_CLOSE:
-      (void)system.ShowWindow(dialog, false);
-      return 1;
-    case ui::WM_COMMAND:
-      if (ui::LowWord(wParam) == static_cast<uint32_t>(ui::IDOK) && gWindow != nullptr)
-        gWindow->SearchVariables();
+      if (ui::LowWord(wParam) != static_cast<uint32_t>(ui::IDOK) || gWindow == nullptr) return 1;
+      if (dialog == gWindow->messageSearch_) gWindow->SearchMessages();
+      if (dialog == gWindow->variableSearch_) gWindow->SearchVariables();
       return 1;
     default:
       return 0;

@@ -76,10 +76,8 @@ class DebugWindow {
                             intptr_t lParam);
   static intptr_t ViewProcedure(kvr::ui::Hwnd window, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam);
-  static intptr_t MessageSearchProcedure(kvr::ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
-                                         intptr_t lParam);
-  static intptr_t VariableSearchProcedure(kvr::ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
-                                          intptr_t lParam);
+  static intptr_t SearchProcedure(kvr::ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
+                                  intptr_t lParam);
 
   void CreateControls();
   void CreateMenu();

@@ -22,21 +22,21 @@
 #include "engine/debugger/DebuggerModel.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/shell/Engine.h"
-#include "engine/text/SkipMap.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/controls/ListModel.h"
 #include "platform/ui/qt/QtWindowHost.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
+#include "tests/engine/shell/xvfb/XvfbGame.h"
 #include "tests/support/AssembleFile.h"
-#include "tools/HostFiles.h"
-#include "tools/StartupFileWriter.h"
 
 // The leak suppressions of the desktop's libraries are in DemoWindowTest.cpp.
 
 namespace ui = kvr::ui;
 namespace fs = std::filesystem;
+using xvfbgame::Eventually;
+using xvfbgame::GlobalInt;
 
 namespace {
 
@@ -44,14 +44,7 @@ constexpr const char* kGlobals = "global int counter, ready, result\n";
 
 // The script logs two rows, then waits for `counter` to change from 10 and reports it plus one.
 void WriteGame(const fs::path& root) {
-  StartupFile startup;
-  startup.scripts = {"", "", "", "", "", "start"};
-  startup.gameInfo = {"", "Debugger test " + root.filename().string(), ""};
-  ASSERT_TRUE(kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
-                                           kvr::tools::WriteStartupFile(startup)));
-  const std::string skip = SkipMap().Serialize();
-  ASSERT_TRUE(kvr::tools::HostFiles::Write((root / "skip.map").string(),
-                                           std::vector<uint8_t>(skip.begin(), skip.end())));
+  xvfbgame::WriteStartupFiles(root, "Debugger test");
   AssembleFile(root / "global.dat", std::string(".globaldata\n.debugmode 1\n") + kGlobals);
   AssembleFile(root / "start.spt", std::string(".debugmode 1\n") + kGlobals +
                                        "LogMessageLevel(2, \"yellow row\")\n"
@@ -62,22 +55,6 @@ void WriteGame(const fs::path& root) {
                                        "result = counter + 1\n"
                                        "ready = 2\n"
                                        "while (true) {\n  Sleep(5)\n}\n");
-}
-
-int32_t GlobalInt(int index) {
-  const auto& ints = Runtime().globals.Vars<spt::ValueType::Int>();
-  return static_cast<size_t>(index) < ints.size() ? *ints[static_cast<size_t>(index)].elements[0]
-                                                  : 0;
-}
-
-// Polls a condition on the window thread for at most 20 seconds.
-bool Eventually(ui::WindowSystem& windows, const std::function<bool()>& test) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (windows.RunOnWindowThread([&] { return test() ? 1 : 0; }) != 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 void OnWindowThread(ui::WindowSystem& windows, const std::function<void()>& work) {
@@ -165,6 +142,7 @@ struct Seen {
   std::string editorText;
   bool editorHiddenAfterEnter = false;
   std::string counterRowValue;
+  bool hiddenByClose = false;
   int32_t resultAtBreakpoint = -1;
   int32_t result = 0;
 };
@@ -285,11 +263,18 @@ TEST_F(DebugWindowTest, AltTwoShowsItKeysStepBreakpointsStopAndAnEditedIntReache
       });
       editCell("the line cell opens the editor", 0, 1, "10");
       step("the line is stored", [&] { return CellText(windows, breaks, 0, 1) == "10"; });
-      // F5 runs on: the loop ends, and the script stops at the breakpoint before it reads the
-      // edited value.
-      if (seen.failedStep.empty()) key(breaks, Qt::Key_F5, Qt::NoModifier);
-      step("the script stops at the breakpoint", [&] {
-        if (!model->Stepper().IsParked() || model->Stepper().ParkCount() != stops + 2) return false;
+      // Closing the window lets the script run: the loop ends, and the script stops at the
+      // breakpoint before it reads the edited value, which shows the window again.
+      if (seen.failedStep.empty()) {
+        OnWindowThread(windows, [&] {
+          windows.SendMessage(dialog, ui::WM_CLOSE, 0, 0);
+          seen.hiddenByClose = !windows.IsVisible(dialog);
+        });
+      }
+      step("the script stops at the breakpoint and the window shows itself", [&] {
+        if (!model->Stepper().IsParked() || model->Stepper().ParkCount() != stops + 2 ||
+            !windows.IsVisible(dialog))
+          return false;
         for (const DebugRow& row : model->Rows(DebugTab::kCallStack)) {
           if (row.size() > 1 && row[0] == "start.spt" && row[1] == "10") return true;
         }
@@ -317,6 +302,7 @@ TEST_F(DebugWindowTest, AltTwoShowsItKeysStepBreakpointsStopAndAnEditedIntReache
   EXPECT_EQ(seen.editorText, "10");
   EXPECT_TRUE(seen.editorHiddenAfterEnter);
   EXPECT_EQ(seen.counterRowValue, "100");
+  EXPECT_TRUE(seen.hiddenByClose);
   EXPECT_EQ(seen.resultAtBreakpoint, 0);
   EXPECT_EQ(seen.result, 101);
 }

@@ -24,6 +24,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
+#include "tests/engine/shell/xvfb/XvfbGame.h"
 #include "tests/support/AssembleFile.h"
 #include "tools/CursorFileWriter.h"
 #include "tools/HostFiles.h"
@@ -33,6 +34,8 @@
 
 namespace ui = kvr::ui;
 namespace fs = std::filesystem;
+using xvfbgame::Eventually;
+using xvfbgame::GlobalInt;
 
 namespace {
 
@@ -51,14 +54,7 @@ kvr::tools::CursorPictureSpec RedPointer() {
 }
 
 void WriteGame(const fs::path& root) {
-  StartupFile startup;
-  startup.scripts = {"", "", "", "", "", "start"};
-  startup.gameInfo = {"", "Menu test " + root.filename().string(), ""};
-  ASSERT_TRUE(kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
-                                           kvr::tools::WriteStartupFile(startup)));
-  const std::string skip = SkipMap().Serialize();
-  ASSERT_TRUE(kvr::tools::HostFiles::Write((root / "skip.map").string(),
-                                           std::vector<uint8_t>(skip.begin(), skip.end())));
+  xvfbgame::WriteStartupFiles(root, "Menu test");
   ASSERT_TRUE(kvr::tools::HostFiles::Write((root / "pointer.cur").string(),
                                            kvr::tools::WriteCursorFile({RedPointer()})));
   const std::string globals = "global int menuRuns, popupRuns, ready\n";
@@ -82,22 +78,6 @@ void WriteGame(const fs::path& root) {
           "  Sleep(10)\n}\n");
   AssembleFile(root / "menufn.spt", globals + "menuRuns += 1\nreturn\n");
   AssembleFile(root / "popupfn.spt", globals + "popupRuns += 1\nreturn\n");
-}
-
-// Polls a condition that the window thread answers, for at most a few seconds.
-bool Eventually(ui::WindowSystem& windows, const std::function<bool()>& test) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (windows.RunOnWindowThread([&] { return test() ? 1 : 0; }) != 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-int32_t GlobalInt(int index) {
-  const auto& ints = Runtime().globals.Vars<spt::ValueType::Int>();
-  return static_cast<size_t>(index) < ints.size() ? *ints[static_cast<size_t>(index)].elements[0]
-                                                  : 0;
 }
 
 QMainWindow* GameWindow() {

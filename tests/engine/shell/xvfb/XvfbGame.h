@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/script/ScriptRuntime.h"
+#include "engine/text/SkipMap.h"
+#include "platform/ui/WindowSystem.h"
+#include "tools/HostFiles.h"
+#include "tools/StartupFileWriter.h"
+
+// What the games of the tests on the X display share: the start-up file and an empty skip map
+// of a game whose start script is "start", a bounded wait on the window thread, and the global
+// Int variables the scripts report through.
+namespace xvfbgame {
+
+inline void WriteStartupFiles(const std::filesystem::path& root, const std::string& title) {
+  StartupFile startup;
+  startup.scripts = {"", "", "", "", "", "start"};
+  startup.gameInfo = {"", title + " " + root.filename().string(), ""};
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
+                                           kvr::tools::WriteStartupFile(startup)));
+  const std::string skip = SkipMap().Serialize();
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((root / "skip.map").string(),
+                                           std::vector<uint8_t>(skip.begin(), skip.end())));
+}
+
+// Polls a condition that the window thread answers, for at most 20 seconds.
+inline bool Eventually(kvr::ui::WindowSystem& windows, const std::function<bool()>& test) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (windows.RunOnWindowThread([&] { return test() ? 1 : 0; }) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+inline int32_t GlobalInt(int index) {
+  const auto& ints = Runtime().globals.Vars<spt::ValueType::Int>();
+  return static_cast<size_t>(index) < ints.size() ? *ints[static_cast<size_t>(index)].elements[0]
+                                                  : 0;
+}
+
+}  // namespace xvfbgame
