@@ -2,7 +2,25 @@
 # Sourced, not run.
 
 KVR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-KVR_JOBS=${KVR_JOBS:-$(nproc)}
+# The processors this machine lets us use: nproc, or fewer when a container's CPU quota says so
+# (nproc shows the host's processors there, and a build as wide as those would only queue up and
+# fill the memory).
+kvr_processors() {
+  local count quota="" period=""
+  count=$(nproc)
+  if [ -r /sys/fs/cgroup/cpu.max ]; then
+    read -r quota period </sys/fs/cgroup/cpu.max
+  elif [ -r /sys/fs/cgroup/cpu/cpu.cfs_quota_us ] && [ -r /sys/fs/cgroup/cpu/cpu.cfs_period_us ]; then
+    quota=$(cat /sys/fs/cgroup/cpu/cpu.cfs_quota_us)
+    period=$(cat /sys/fs/cgroup/cpu/cpu.cfs_period_us)
+  fi
+  if [[ $quota =~ ^[0-9]+$ && $period =~ ^[0-9]+$ ]] && [ "$quota" -gt 0 ] && [ "$period" -gt 0 ]; then
+    local allowed=$(((quota + period - 1) / period))
+    [ "$allowed" -lt "$count" ] && count=$allowed
+  fi
+  echo "$count"
+}
+KVR_JOBS=${KVR_JOBS:-$(kvr_processors)}
 
 # ccache hits across clones of the repository (CI builds a fresh clone in another folder).
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$KVR_ROOT}
