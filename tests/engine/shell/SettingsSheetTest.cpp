@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/commands/KeyAssignPage.h"
+#include "engine/media/CdMusic.h"
 #include "engine/media/SoundCommand.h"
 #include "engine/media/StreamSoundCommand.h"
 #include "engine/shell/SettingsSheet.h"
@@ -294,6 +295,31 @@ TEST_F(SettingsSheetTest, WithTheMixerOffItsRowsAreDisabledAndStillShowTheStored
   EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, false, false, true, true}));
   EXPECT_EQ(master, 70);
   EXPECT_EQ(cd, 33);
+}
+
+// A running fade of the music or of the CD owns its level: its slider is disabled.
+TEST_F(SettingsSheetTest, AMusicOrCdFadeDisablesItsSlider) {
+  const struct {
+    bool musicFading;
+    bool cdFading;
+  } cases[] = {{true, false}, {false, true}, {false, false}};
+  for (const auto& c : cases) {
+    TheStreamSoundCommand().Current().fadeTimer = c.musicFading ? 1 : 0;
+    TheCdMusic().fadeTimer = c.cdFading ? 1 : 0;
+    bool bgm = false, cd = false, se = false;
+    (void)Play([&](const SettingsPlayer& p) {
+      const ui::Hwnd page = p.Page(1);
+      bgm = p.Enabled(page, VolumePage::kBgmId);
+      cd = p.Enabled(page, VolumePage::kCdId);
+      se = p.Enabled(page, VolumePage::kSeId);
+      p.Ok();
+    });
+    TheStreamSoundCommand().Current().fadeTimer = 0;
+    TheCdMusic().fadeTimer = 0;
+    EXPECT_EQ(bgm, !c.musicFading);
+    EXPECT_EQ(cd, !c.cdFading);
+    EXPECT_TRUE(se);
+  }
 }
 
 // ---- Text page ------------------------------------------------------------------------------
