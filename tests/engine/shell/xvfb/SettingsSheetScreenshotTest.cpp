@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +33,7 @@
 #include "tests/engine/shell/SettingsPlayer.h"
 #include "tests/engine/shell/xvfb/DemoCopy.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
+#include "tests/engine/shell/xvfb/XvfbGame.h"
 
 namespace ui = kvr::ui;
 namespace fs = std::filesystem;
@@ -221,16 +221,6 @@ TEST(SettingsSheetScreenshotTest, EveryPageDrawsItsLabelsWhereItsTemplatePutsThe
   EXPECT_NE(shots[0].image, shots[2].image);
 }
 
-// Waits (bounded) until the condition holds; answers whether it did.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 // The demo's player opens the settings from the menu bar while the game runs, picks the slow
 // text speed and turns the music down, and closes the sheet with OK.
 TEST(SettingsSheetScreenshotTest, TheDemoPlayerChangesTextSpeedAndMusicLevelFromTheMenu) {
@@ -260,9 +250,9 @@ TEST(SettingsSheetScreenshotTest, TheDemoPlayerChangesTextSpeedAndMusicLevelFrom
     Engine engine(windows, settings);
     // Once the game runs, the player chooses the menu bar's settings item.
     std::thread player([&] {
-      opened = WaitFor([&] { return desktop.presenter.FrameCount() >= 10; });
+      opened = xvfbgame::Eventually(windows, [&] { return desktop.presenter.FrameCount() >= 10; });
       if (opened) (void)windows.PostMessage(engine.MainWindow(), ui::WM_COMMAND, 2, 0);
-      closed = opened && WaitFor([&] { return play.Played(); });
+      closed = opened && xvfbgame::Eventually(windows, [&] { return play.Played(); });
       Engine::RequestEnd();
     });
     EXPECT_EQ(engine.Run(), 0);
