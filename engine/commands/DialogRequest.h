@@ -64,6 +64,14 @@ struct FolderDialogRequest : DialogRequest {
   bool chosen = false;
 };
 
+// The image-save dialog (window request 15): the picture's name (replaced by the saved file's
+// name) and whether the wallpaper option may be used; the answer is whether a file was saved.
+struct ImageSaveRequest : DialogRequest {
+  std::string name;
+  bool allowWallpaper = false;
+  bool saved = false;
+};
+
 // The save and load slot dialog (menu commands 100 and 101): the mode it last ran in and the slot
 // the player chose there (-1 for none, and again once a statement has read it).
 struct SlotDialogRequest : DialogRequest {

@@ -35,8 +35,7 @@
 #include "engine/shell/MoviePictures.h"
 #include "engine/shell/PresenterSink.h"
 #include "engine/shell/SettingsSheet.h"
-#include "engine/shell/SlotDialog.h"
-#include "engine/shell/SlotDialogWindow.h"
+#include "engine/shell/ShellDialogs.h"
 #include "engine/shell/TextStartup.h"
 #include "engine/text/TextSetting.h"
 #include "platform/os/CodePage.h"
@@ -163,7 +162,14 @@ Engine::Engine(ui::WindowSystem& windows, Settings settings)
                      &Runtime().pendingPopupCommand, &TheSystemDevices().slotDialog.saveMode}),
       skipMap_(settings_.gameFolder),
       shellHost_(std::make_unique<WindowShellHost>(*this)),
-      boxHost_(std::make_unique<WindowBoxHost>(*this)) {
+      boxHost_(std::make_unique<WindowBoxHost>(*this)),
+      dialogs_(std::make_unique<ShellDialogs>(
+          windows, ShellDialogs::GameSource{
+                       &gameSystem_, [this] { return &graphics_.Capture().thumbnail; },
+                       [this](bool save) {
+                         return config_.ConfiguredScript(save ? StartupFile::kSaveFunction
+                                                              : StartupFile::kLoadFunction);
+                       }})) {
   if (!settings_.exitProcess) {
     settings_.exitProcess = [](int code) {
       std::fflush(nullptr);
@@ -693,33 +699,7 @@ void Engine::RequestCapture() {
 }
 
 void Engine::OpenSlotDialog(bool save) {
-  SlotDialog::Hooks hooks;
-  hooks.requestCapture = [this] {
-    gameSystem_.captureRequest.screenshot = false;
-    gameSystem_.captureRequest.requested = true;
-  };
-  hooks.capturePending = [this] { return gameSystem_.captureRequest.requested.load(); };
-  // Read only once the script thread has served the capture, and before another is asked for.
-  hooks.thumbnail = [this] { return &graphics_.Capture().thumbnail; };
-  // The save and load functions run on the script thread, between two of its statements.
-  hooks.handFunction = [this](bool saving) {
-    Script* function = Runtime().scripts.Find(
-        config_.ConfiguredScript(saving ? StartupFile::kSaveFunction : StartupFile::kLoadFunction));
-    if (function == nullptr) return false;
-    Runtime().handedFunction = function;
-    return true;
-  };
-  hooks.functionRunning = [] {
-    return Runtime().handedFunction.load() != nullptr && Runtime().runningFlag.load();
-  };
-  SlotDialogRequest& request = TheSystemDevices().slotDialog;
-  request.saveMode = save;
-  hooks.selectedSlot = &request.selectedSlot;
-  SlotDialog model(SlotFiles(gameSystem_.dataFolders.userDataFolder), std::move(hooks));
-  SlotDialogWindow window(windows_, model);
-  request.Open();
-  window.Run(MainWindow(), save);
-  request.Close();
+  dialogs_->OpenSlotDialog(save, MainWindow());
 }
 
 // Menu command 2: the settings sheet over the running game's values.
@@ -739,9 +719,7 @@ void Engine::OpenSettings() {
 }
 
 void Engine::RunDialogRequest(uint32_t code, intptr_t argument) {
-  if ((code == kListChoiceDialog || code == kSelectFolder) && argument != 0) {
-    reinterpret_cast<DialogRequest*>(argument)->Refuse();
-  }
+  (void)dialogs_->Serve(code, argument, MainWindow());
 }
 
 void Engine::LogSystemMessage(const std::string& text) {

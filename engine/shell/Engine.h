@@ -41,6 +41,7 @@ class FrameSink;
 class PresenterSink;
 class MoviePictures;
 class DebugWindow;
+class ShellDialogs;
 
 // The engine's frame on the window layer: the global objects in their construction order, the
 // main window, start-up and shutdown. Constructed on the window thread with the window system
@@ -123,8 +124,7 @@ class Engine final : public ShellServices {
   void OpenSlotDialog(bool save) override;
   // Menu command 2: the settings sheet, modal on the window thread.
   void OpenSettings() override;
-  // No list or folder dialog is built yet: a script's request for one is refused, so the
-  // statement waiting for it goes on with a runtime error instead of waiting forever.
+  // The image-save, list-choice and folder dialogs of requests 15 to 17.
   void RunDialogRequest(uint32_t code, intptr_t argument) override;
   // Menu command 10029 (Alt+2): the debugger window, in debug mode.
   void ShowDebugger() override;
@@ -189,6 +189,7 @@ class Engine final : public ShellServices {
   std::unique_ptr<ScriptSource> source_;
   std::unique_ptr<WindowShellHost> shellHost_;
   std::unique_ptr<WindowBoxHost> boxHost_;
+  std::unique_ptr<ShellDialogs> dialogs_;
   std::unique_ptr<PresenterSink> presenterSink_;
   std::unique_ptr<MoviePictures> moviePictures_;
   MidiFileLoader midiLoader_;

@@ -79,7 +79,9 @@ Hwnd FirstFocus(WindowSystem& system, Hwnd dialog) {
   return children.empty() ? 0 : children.front();
 }
 
-void Centre(WindowSystem& system, Hwnd dialog, Hwnd on) {
+}  // namespace
+
+void CentreWindow(WindowSystem& system, Hwnd dialog, Hwnd on) {
   const WindowRect own = system.GetWindowRect(dialog);
   int32_t cx = 0;
   int32_t cy = 0;
@@ -94,6 +96,8 @@ void Centre(WindowSystem& system, Hwnd dialog, Hwnd on) {
   }
   system.MoveWindow(dialog, cx - (own.right - own.left) / 2, cy - (own.bottom - own.top) / 2);
 }
+
+namespace {
 
 // Sends WM_INITDIALOG and gives the focus as the procedure asks.
 void InitDialog(WindowSystem& system, Hwnd dialog, DialogState& state, intptr_t param) {
@@ -152,7 +156,7 @@ Hwnd CreateDialogWindow(WindowSystem& system, const DialogTemplate& dialog, Hwnd
     CreateChild(system, window, item.className, os::Utf8ToCp932Lossy(item.text), item.id,
                 PixelsOf(item.x, item.y, item.width, item.height), item.style, item.exStyle);
   }
-  if (!child && (dialog.style & DS_CENTER) != 0) Centre(system, window, parent);
+  if (!child && (dialog.style & DS_CENTER) != 0) CentreWindow(system, window, parent);
   state->proc = proc;
   InitDialog(system, window, *state, param);
   return window;
@@ -378,7 +382,7 @@ Hwnd CreateSheetWindow(WindowSystem& system, const SheetRequest& request, Sheet&
     }
     x += kButtonWidth + kSheetMargin;
   }
-  Centre(system, window, request.owner);
+  CentreWindow(system, window, request.owner);
   state->proc = &SheetProc;
   InitDialog(system, window, *state, state->param);
   return window;

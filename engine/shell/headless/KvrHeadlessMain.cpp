@@ -18,6 +18,8 @@
 //     --dump-frames DIR   write every presented frame to DIR as the engine does
 //                         ("frame-000001.png", ...)
 //     --timeout-ms N      give up (exit 124) when the script thread runs longer
+//     --dialog ANSWER     answer the next dialog: "cancel", "ok" or "ok:VALUE[|VALUE]" (the
+//                         text, the names, the list index, the folder, the slot); in order
 
 #include <atomic>
 #include <chrono>
@@ -34,6 +36,7 @@
 
 #include "engine/commands/InputDevices.h"
 #include "engine/commands/MenuTables.h"
+#include "engine/commands/SpriteDevices.h"
 #include "engine/commands/SpriteGraphics.h"
 #include "engine/media/MediaServices.h"
 #include "engine/media/MidiMusic.h"
@@ -50,6 +53,7 @@
 #include "engine/shell/CommandClasses.h"
 #include "engine/shell/GameDataSource.h"
 #include "engine/shell/HeadlessWindow.h"
+#include "engine/shell/ScriptedDialogs.h"
 #include "engine/shell/StartupConfig.h"
 #include "engine/shell/TextStartup.h"
 #include "engine/text/SkipMap.h"
@@ -71,6 +75,8 @@ void PrintLine(const Script& script, const TextLineRecord& line) {
 class HeadlessShell : public NullShellHost {
  public:
   explicit HeadlessShell(ScriptMessageBoxHost& boxes) : boxes_(boxes) {}
+  // A statement waiting for a dialog shows the frame again (which also serves a capture).
+  void PresentFrame() override { TheSpriteDevices().Present(gdiMode, /*clearAfter=*/false); }
   void PostConfirmQuit(std::atomic<bool>& showing) override {
     const int answer =
         boxes_.ShowMessageBox(os::Utf8ToCp932Lossy("終了します。\nよろしいですか？"),
@@ -78,6 +84,7 @@ class HeadlessShell : public NullShellHost {
     if (answer == box::kIdYes) Runtime().runningFlag = false;
     showing = false;
   }
+  bool gdiMode = false;
 
  private:
   ScriptMessageBoxHost& boxes_;
@@ -88,6 +95,7 @@ struct Options {
   std::string start;
   std::string global = "global.dat";
   std::vector<std::string> rules;
+  std::vector<std::string> dialogs;
   bool continueAfterError = false;
   bool dumpGlobals = false;
   std::string frameFolder;
@@ -99,7 +107,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: kvr-headless [--global NAME] [--box RULE]... [--boxes FILE] [--continue]\n"
                "                    [--exit-function NAME] [--dump-globals] [--dump-frames DIR]\n"
-               "                    [--timeout-ms N]\n"
+               "                    [--timeout-ms N] [--dialog ANSWER]...\n"
                "                    GAME_FOLDER START_SCRIPT\n");
   return 2;
 }
@@ -125,6 +133,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       if (!f) return false;
       for (std::string line; std::getline(f, line);)
         if (!line.empty()) o.rules.push_back(line);
+    } else if (a == "--dialog") {
+      if (!value(v)) return false;
+      o.dialogs.push_back(v);
     } else if (a == "--continue") {
       o.continueAfterError = true;
     } else if (a == "--dump-globals") {
@@ -271,6 +282,21 @@ bool PrepareGame(const Options& o, Game& game) {
   text.lineObserver = &PrintLine;
   static HeadlessWindow window;
   (void)game.mainWindow.Attach(window.MainWindow());
+  window.Connect({&game.system, [&game] { return &game.graphics.Capture().thumbnail; },
+                  [&game](bool save) {
+                    return game.config.ConfiguredScript(save ? StartupFile::kSaveFunction
+                                                             : StartupFile::kLoadFunction);
+                  }});
+  static ScriptedDialogs dialogs;
+  for (const std::string& text : o.dialogs) {
+    ScriptedDialogs::Answer answer;
+    if (!ScriptedDialogs::Parse(text, answer)) {
+      std::fprintf(stderr, "kvr-headless: bad dialog answer '%s'\n", text.c_str());
+      return false;
+    }
+    dialogs.Add(std::move(answer));
+  }
+  dialogs.Install(window.System());
   InputDevices& input = TheInputDevices();
   input.mainWindow = &game.mainWindow;
   input.menus = &game.menus;
@@ -278,6 +304,7 @@ bool PrepareGame(const Options& o, Game& game) {
                          .mainWindow = window.MainWindow(),
                          .spriteFont2 = game.config.UsesSpriteFont2(),
                          .system = &game.system,
+                         .window = &game.mainWindow,
                          .effectQuality = game.config.RunOption(0)});
   return true;
 }
@@ -299,6 +326,7 @@ int main(int argc, char** argv) {
   static HeadlessShell shell(boxes);
   static Game game;
   if (!PrepareGame(o, game)) return 1;
+  shell.gdiMode = game.config.IsGdiMode();
   rt.boxes = &boxes;
   rt.shell = &shell;
   rt.source = game.source.get();

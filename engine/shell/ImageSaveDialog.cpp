@@ -1,0 +1,120 @@
+#include "engine/shell/ImageSaveDialog.h"
+
+#include "engine/commands/DialogRequest.h"
+#include "platform/os/CodePage.h"
+#include "platform/ui/ControlTypes.h"
+#include "pmx47/base/File.h"
+#include "pmx47/base/GameSystem.h"
+#include "pmx47/base/JoinPath.h"
+#include "pmx47/graphics/Bitmap.h"
+
+namespace ui = kvr::ui;
+
+namespace {
+
+constexpr const char* kPositions[] = {"中央に表示", "並べて表示", "拡大して表示"};
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+}  // namespace
+
+std::string ImageSaveDialog::BmpName(std::string_view name) {
+  size_t element = 0;
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (os::IsSjisLeadByte(byte) && i + 1 < name.size()) {
+      ++i;  // a trail byte may be 0x5C
+    } else if (IsSeparator(name[i])) {
+      element = i + 1;
+      dot = std::string_view::npos;
+    } else if (name[i] == '.' && i > element) {
+      dot = i;
+    }
+  }
+  return std::string(name.substr(0, dot)) + ".bmp";
+}
+
+std::optional<std::string> ImageSaveDialog::SavePath(std::string_view folder,
+                                                     std::string_view name) {
+  if (folder.empty() || name.empty() || IsSeparator(name.front()) || !StaysInside(name)) {
+    return std::nullopt;
+  }
+  return JoinPath(folder, name);
+}
+
+void ImageSaveDialog::Run(ImageSaveRequest& request, ui::Hwnd owner) {
+  request_ = &request;
+  request.saved = false;
+  request.Open();
+  (void)RunTemplate(kTemplateId, owner);
+  request.Close();
+  request_ = nullptr;
+}
+
+void ImageSaveDialog::Init() {
+  for (const char* position : kPositions) {
+    const std::string text = os::Utf8ToCp932Lossy(position);
+    (void)SendItem(kPositionId, ui::CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text.c_str()));
+  }
+  // There is no stored wallpaper position to show: the first one is selected.
+  (void)SendItem(kPositionId, ui::CB_SETCURSEL, 0, 0);
+  system_.EnableWindow(Item(kPositionId), false);
+  system_.SetWindowText(Item(kFolderId), folder_);
+  system_.EnableWindow(Item(ui::IDOK), !folder_.empty());
+  if (!request_->allowWallpaper) {
+    system_.EnableWindow(Item(kWallpaperId), false);
+    system_.ShowWindow(Item(kNoWallpaperNoteId), false);
+  }
+}
+
+void ImageSaveDialog::Command(uint32_t id, uint32_t /*notification*/) {
+  switch (id) {
+    case kBrowseId:
+      Browse();
+      break;
+    case kWallpaperId:
+      system_.EnableWindow(Item(kPositionId),
+                           SendItem(kWallpaperId, ui::BM_GETCHECK, 0, 0) == ui::BST_CHECKED);
+      break;
+    case ui::IDOK:
+      if (!folder_.empty()) {
+        // The wallpaper cannot be set here: a checked option still only saves the picture.
+        request_->saved = Save();
+        End(ui::IDOK);
+      }
+      break;
+    case ui::IDCANCEL:
+      End(ui::IDCANCEL);
+      break;
+    default:
+      break;
+  }
+}
+
+void ImageSaveDialog::Browse() {
+  ui::FolderDialogRequest browse;
+  browse.owner = dialog_;
+  browse.title = os::Utf8ToCp932Lossy("画像の保存先を選択してください");
+  browse.initialFolder = folder_;
+  const std::optional<std::string> chosen = system_.ShowFolderDialog(browse);
+  if (!chosen || chosen->empty()) return;
+  folder_ = *chosen;
+  system_.SetWindowText(Item(kFolderId), folder_);
+  system_.EnableWindow(Item(ui::IDOK), true);
+}
+
+bool ImageSaveDialog::Save() {
+  Bitmap picture;
+  const std::string name = request_->name;
+  const bool loaded =
+      game_ != nullptr &&
+      game_->LoadByKind(GameSystem::DataKind::kPictures, name,
+                        [&picture](const LoadRequest& request) { return picture.Load(request); });
+  if (!loaded) return false;
+  request_->name = BmpName(name);
+  const std::optional<std::string> path = SavePath(folder_, request_->name);
+  return path && picture.Save(*path);
+}

@@ -1,0 +1,97 @@
+#include "engine/shell/ShellDialogs.h"
+
+#include "engine/commands/DialogRequest.h"
+#include "engine/commands/InputDialogRequest.h"
+#include "engine/commands/SystemDevices.h"
+#include "engine/script/MainWindowRequest.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/shell/InputDialogWindow.h"
+#include "engine/shell/ListChoiceDialog.h"
+#include "engine/shell/SlotDialog.h"
+#include "engine/shell/SlotDialogWindow.h"
+#include "platform/ui/WindowSystem.h"
+#include "pmx47/base/GameSystem.h"
+
+namespace ui = kvr::ui;
+
+namespace {
+
+// Request 17: the folder browser, starting in the request's folder.
+void ChooseFolder(ui::WindowSystem& system, FolderDialogRequest& request, ui::Hwnd owner) {
+  request.Open();
+  ui::FolderDialogRequest browse;
+  browse.owner = owner;
+  browse.title = request.title;
+  browse.initialFolder = request.initialFolder;
+  const std::optional<std::string> chosen = system.ShowFolderDialog(browse);
+  request.chosen = chosen.has_value();
+  request.chosenPath = chosen.value_or(std::string());
+  request.Close();
+}
+
+}  // namespace
+
+ShellDialogs::ShellDialogs(ui::WindowSystem& system, GameSource game)
+    : system_(system), game_(std::move(game)), imageSave_(system, game_.game) {
+  SetInputDialogRunner([&system](uint32_t code, InputDialogRequest& request, HWND owner) {
+    return InputDialogWindow(system, request, code == kNameInputDialog).Run(owner);
+  });
+}
+
+ShellDialogs::~ShellDialogs() {
+  SetInputDialogRunner(nullptr);
+}
+
+void ShellDialogs::Connect(GameSource game) {
+  game_ = std::move(game);
+  imageSave_.SetGame(game_.game);
+}
+
+bool ShellDialogs::Serve(uint32_t code, intptr_t argument, ui::Hwnd owner) {
+  if (code == kTextInputDialog || code == kNameInputDialog) {
+    ServeInputDialogRequest(code, owner);
+    return true;
+  }
+  if (code != kImageSaveDialog && code != kListChoiceDialog && code != kSelectFolder) return false;
+  if (argument == 0) return true;
+  if (code == kImageSaveDialog) {
+    imageSave_.Run(*reinterpret_cast<ImageSaveRequest*>(argument), owner);
+  } else if (code == kListChoiceDialog) {
+    ListChoiceDialog(system_, *reinterpret_cast<ListDialogRequest*>(argument)).Run(owner);
+  } else {
+    ChooseFolder(system_, *reinterpret_cast<FolderDialogRequest*>(argument), owner);
+  }
+  return true;
+}
+
+void ShellDialogs::OpenSlotDialog(bool save, ui::Hwnd owner) {
+  GameSystem* game = game_.game;
+  if (game == nullptr) return;
+  SlotDialog::Hooks hooks;
+  hooks.requestCapture = [game] {
+    game->captureRequest.screenshot = false;
+    game->captureRequest.requested = true;
+  };
+  hooks.capturePending = [game] { return game->captureRequest.requested.load(); };
+  // Read only once the script thread has served the capture, and before another is asked for.
+  hooks.thumbnail = game_.thumbnail;
+  // The save and load functions run on the script thread, between two of its statements.
+  hooks.handFunction = [this](bool saving) {
+    Script* function =
+        game_.functionName ? Runtime().scripts.Find(game_.functionName(saving)) : nullptr;
+    if (function == nullptr) return false;
+    Runtime().handedFunction = function;
+    return true;
+  };
+  hooks.functionRunning = [] {
+    return Runtime().handedFunction.load() != nullptr && Runtime().runningFlag.load();
+  };
+  SlotDialogRequest& request = TheSystemDevices().slotDialog;
+  request.saveMode = save;
+  hooks.selectedSlot = &request.selectedSlot;
+  SlotDialog model(SlotFiles(game->dataFolders.userDataFolder), std::move(hooks));
+  SlotDialogWindow window(system_, model);
+  request.Open();
+  window.Run(owner, save);
+  request.Close();
+}
