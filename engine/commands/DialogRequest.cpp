@@ -1,5 +1,26 @@
 #include "engine/commands/DialogRequest.h"
 
+#include "platform/os/Clock.h"
+
+void DialogRequest::Post() {
+  {
+    std::lock_guard lock(mutex_);
+    state_ = State::kPosted;
+    postedTick_ = os::TickCount();
+  }
+  changed_.notify_all();
+}
+
+bool DialogRequest::RefuseIfNotTaken(uint32_t limitMs) {
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != State::kPosted || os::TickCount() - postedTick_ < limitMs) return false;
+    state_ = State::kRefused;
+  }
+  changed_.notify_all();
+  return true;
+}
+
 DialogRequest::State DialogRequest::GetState() const {
   std::lock_guard lock(mutex_);
   return state_;
@@ -24,11 +45,12 @@ void DialogRequest::Move(State to) {
   changed_.notify_all();
 }
 
-void DialogRequest::Move(State from, State to) {
+bool DialogRequest::Move(State from, State to) {
   {
     std::lock_guard lock(mutex_);
-    if (state_ != from) return;
+    if (state_ != from) return false;
     state_ = to;
   }
   changed_.notify_all();
+  return true;
 }

@@ -27,24 +27,29 @@ class DialogRequest {
   bool IsRefused() const { return GetState() == State::kRefused; }
 
   // Script thread.
-  void Post() { Move(State::kPosted); }
+  void Post();
   void Reset() { Move(State::kIdle); }
   // Waits until the request has finished or the time is up; true when it has finished.
   bool WaitUntilFinished(std::chrono::milliseconds limit);
+  // Refuses a request that the window thread has not taken (opened or refused) within
+  // `limitMs` of the engine's clock since it was posted; true when it did.
+  bool RefuseIfNotTaken(uint32_t limitMs);
 
   // Window thread. Open and Refuse act only on a posted request, Close only on an open one, so a
-  // dialog the player opened from the menu leaves the script's request alone.
-  void Open() { Move(State::kPosted, State::kOpen); }
-  void Close() { Move(State::kOpen, State::kClosed); }
-  void Refuse() { Move(State::kPosted, State::kRefused); }
+  // dialog the player opened from the menu leaves the script's request alone. Open answers
+  // whether the request was waiting for it (a request given up on is not shown).
+  bool Open() { return Move(State::kPosted, State::kOpen); }
+  void Close() { (void)Move(State::kOpen, State::kClosed); }
+  void Refuse() { (void)Move(State::kPosted, State::kRefused); }
 
  private:
   void Move(State to);
-  void Move(State from, State to);
+  bool Move(State from, State to);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   State state_ = State::kIdle;
+  uint32_t postedTick_ = 0;
 };
 
 // The list-choice dialog (window request 16): the strings to choose from and the caption; the

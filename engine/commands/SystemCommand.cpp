@@ -22,6 +22,9 @@ using statement::Results;
 
 // How long one run of a waiting dialog statement waits before it shows the frame again.
 constexpr std::chrono::milliseconds kDialogPoll{100};
+// How long a posted dialog may wait for the window thread to take it: a window that never
+// shows it (or refuses it) must not hold the script for ever.
+constexpr uint32_t kTakeLimitMs = 10000;
 
 // The menu commands of the system dialog entries 0 to 6; 5 and 6 open the slot dialog in save
 // and load mode.
@@ -278,7 +281,7 @@ bool SystemCommand::AwaitDialog(DialogRequest& request, const std::function<void
     if (!post()) request.Refuse();
     SetEvaluateArguments(false);
   }
-  if (!request.WaitUntilFinished(kDialogPoll)) {
+  if (!request.WaitUntilFinished(kDialogPoll) && !request.RefuseIfNotTaken(kTakeLimitMs)) {
     if (request.GetState() == DialogRequest::State::kOpen) Runtime().shell->PresentFrame();
     return false;
   }

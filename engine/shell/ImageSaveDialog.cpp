@@ -46,9 +46,9 @@ std::optional<std::string> ImageSaveDialog::SavePath(std::string_view folder,
 }
 
 void ImageSaveDialog::Run(ImageSaveRequest& request, ui::Hwnd owner) {
+  if (!request.Open()) return;
   request_ = &request;
   request.saved = false;
-  request.Open();
   (void)RunTemplate(kTemplateId, owner);
   request.Close();
   request_ = nullptr;
@@ -62,7 +62,7 @@ void ImageSaveDialog::Init() {
   // There is no stored wallpaper position to show: the first one is selected.
   (void)SendItem(kPositionId, ui::CB_SETCURSEL, 0, 0);
   system_.EnableWindow(Item(kPositionId), false);
-  system_.SetWindowText(Item(kFolderId), folder_);
+  SetItemText(kFolderId, folder_);
   system_.EnableWindow(Item(ui::IDOK), !folder_.empty());
   if (!request_->allowWallpaper) {
     system_.EnableWindow(Item(kWallpaperId), false);
@@ -102,7 +102,7 @@ void ImageSaveDialog::Browse() {
   const std::optional<std::string> chosen = system_.ShowFolderDialog(browse);
   if (!chosen || chosen->empty()) return;
   folder_ = *chosen;
-  system_.SetWindowText(Item(kFolderId), folder_);
+  SetItemText(kFolderId, folder_);
   system_.EnableWindow(Item(ui::IDOK), true);
 }
 

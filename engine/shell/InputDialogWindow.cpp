@@ -30,7 +30,7 @@ bool InputDialogWindow::Run(ui::Hwnd owner) {
 
 // A field with its text and its length limit (0 leaves the control's own limit).
 void InputDialogWindow::SetField(int32_t id, size_t text, size_t limit) {
-  system_.SetWindowText(Item(id), request_.strings[text]);
+  SetItemText(id, request_.strings[text]);
   (void)SendItem(id, ui::EM_LIMITTEXT, static_cast<uintptr_t>(request_.ints[limit]), 0);
 }
 
@@ -40,10 +40,10 @@ void InputDialogWindow::Init() {
     SetField(kEditId, 1, kLimitInt);
     SetField(kSecondEditId, 2, kSecondLimitInt);
   } else {
-    system_.SetWindowText(Item(kLabelId), request_.strings[1]);
+    SetItemText(kLabelId, request_.strings[1]);
     SetField(kEditId, 2, kLimitInt);
-    system_.SetWindowText(Item(ui::IDOK), request_.strings[3]);
-    system_.SetWindowText(Item(ui::IDCANCEL), request_.strings[4]);
+    SetItemText(ui::IDOK, request_.strings[3]);
+    SetItemText(ui::IDCANCEL, request_.strings[4]);
   }
   request_.open = true;
 }
@@ -51,10 +51,10 @@ void InputDialogWindow::Init() {
 void InputDialogWindow::Command(uint32_t id, uint32_t /*notification*/) {
   if (id == ui::IDOK) {
     if (nameEntry_) {
-      request_.strings[1] = system_.GetWindowText(Item(kEditId));
-      request_.strings[2] = system_.GetWindowText(Item(kSecondEditId));
+      request_.strings[1] = ItemText(kEditId);
+      request_.strings[2] = ItemText(kSecondEditId);
     } else {
-      request_.strings[2] = system_.GetWindowText(Item(kEditId));
+      request_.strings[2] = ItemText(kEditId);
     }
     accepted_ = true;
     End(ui::IDOK);

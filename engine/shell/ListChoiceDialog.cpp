@@ -6,8 +6,8 @@
 namespace ui = kvr::ui;
 
 void ListChoiceDialog::Run(ui::Hwnd owner) {
+  if (!request_.Open()) return;
   request_.chosenIndex = -1;
-  request_.Open();
   (void)RunTemplate(kTemplateId, owner);
   request_.Close();
 }

@@ -189,6 +189,13 @@ void Message::Request(uint32_t code, intptr_t argument) {
       ServeInputRequest(code, argument, window_);
       input_.inputBlocked = false;
       break;
+    case kImageSaveDialog:
+    case kListChoiceDialog:
+    case kSelectFolder:
+      input_.inputBlocked = true;
+      services_.RunDialogRequest(code, argument);
+      input_.inputBlocked = false;
+      break;
     default:
       if (code < kRequestCount) services_.RunDialogRequest(code, argument);
       break;

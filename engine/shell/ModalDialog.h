@@ -1,9 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowSystem.h"
+
+// The text of a control as the control keeps it (an edit field's content, a button's caption),
+// through WM_SETTEXT and WM_GETTEXT.
+inline void SetControlText(kvr::ui::WindowSystem& system, kvr::ui::Hwnd control,
+                           const std::string& text) {
+  (void)system.SendMessage(control, kvr::ui::WM_SETTEXT, 0, reinterpret_cast<intptr_t>(text.c_str()));
+}
+inline std::string ControlText(kvr::ui::WindowSystem& system, kvr::ui::Hwnd control) {
+  std::string text(static_cast<size_t>(system.SendMessage(control, kvr::ui::WM_GETTEXTLENGTH, 0, 0)),
+                   '\0');
+  const intptr_t copied = system.SendMessage(control, kvr::ui::WM_GETTEXT, text.size() + 1,
+                                             reinterpret_cast<intptr_t>(text.data()));
+  text.resize(static_cast<size_t>(copied < 0 ? 0 : copied));
+  return text;
+}
 
 // What the engine's small modal dialogs share: a dialog made from a template and run modally on
 // the window thread, whose procedure hands WM_INITDIALOG and the controls' commands to the
@@ -30,6 +46,8 @@ class ModalDialog {
   intptr_t SendItem(int32_t id, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     return system_.SendMessage(Item(id), message, wParam, lParam);
   }
+  void SetItemText(int32_t id, const std::string& text) { SetControlText(system_, Item(id), text); }
+  std::string ItemText(int32_t id) { return ControlText(system_, Item(id)); }
   void End(intptr_t result) { (void)kvr::ui::EndDialog(system_, dialog_, result); }
 
   kvr::ui::WindowSystem& system_;

@@ -8,6 +8,7 @@
 #include "engine/shell/ImageSaveDialog.h"
 #include "engine/shell/InputDialogWindow.h"
 #include "engine/shell/ListChoiceDialog.h"
+#include "engine/shell/ModalDialog.h"
 #include "engine/shell/SlotDialog.h"
 #include "engine/shell/SlotDialogWindow.h"
 #include "platform/os/CodePage.h"
@@ -29,7 +30,7 @@ int32_t IntOf(const std::vector<std::string>& values, size_t index) {
 
 void SetItemText(ui::WindowSystem& system, ui::Hwnd dialog, int32_t id,
                  const std::vector<std::string>& values, size_t index) {
-  if (index < values.size()) system.SetWindowText(system.GetDlgItem(dialog, id), values[index]);
+  if (index < values.size()) SetControlText(system, system.GetDlgItem(dialog, id), values[index]);
 }
 
 void Click(ui::WindowSystem& system, ui::Hwnd dialog, int32_t id) {

@@ -18,7 +18,7 @@ namespace {
 
 // Request 17: the folder browser, starting in the request's folder.
 void ChooseFolder(ui::WindowSystem& system, FolderDialogRequest& request, ui::Hwnd owner) {
-  request.Open();
+  if (!request.Open()) return;
   ui::FolderDialogRequest browse;
   browse.owner = owner;
   browse.title = request.title;
@@ -89,9 +89,14 @@ void ShellDialogs::OpenSlotDialog(bool save, ui::Hwnd owner) {
   SlotDialogRequest& request = TheSystemDevices().slotDialog;
   request.saveMode = save;
   hooks.selectedSlot = &request.selectedSlot;
-  SlotDialog model(SlotFiles(game->dataFolders.userDataFolder), std::move(hooks));
+  // A game without a user folder keeps its slots in the program folder, never in whatever
+  // folder happens to be current.
+  const GameSystem::DataFolders& folders = game->dataFolders;
+  SlotDialog model(
+      SlotFiles(folders.userDataFolder.empty() ? folders.programFolder : folders.userDataFolder),
+      std::move(hooks));
   SlotDialogWindow window(system_, model);
-  request.Open();
+  (void)request.Open();  // the player's own opening from the menu has no request
   window.Run(owner, save);
   request.Close();
 }

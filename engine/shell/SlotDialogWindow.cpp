@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/shell/ModalDialog.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/Dialogs.h"
@@ -163,8 +164,8 @@ void SlotDialogWindow::Show() {
   ReleasePictures();
   for (int32_t r = 0; r < SlotDialog::kRowCount; ++r) {
     const SlotDialog::Row& row = model_.Rows()[static_cast<size_t>(r)];
-    system_.SetWindowText(Item(kFirstLabelId + r), row.label);
-    system_.SetWindowText(Item(kFirstCommentId + r), row.comment);
+    SetControlText(system_, Item(kFirstLabelId + r), row.label);
+    SetControlText(system_, Item(kFirstCommentId + r), row.comment);
     system_.EnableWindow(Item(kFirstButtonId + r), model_.ButtonsEnabled());
     std::optional<ui::IconImage> picture = LoadPicture(row.thumbnailPath);
     uintptr_t& handle = pictures_[static_cast<size_t>(r)];
@@ -187,7 +188,7 @@ void SlotDialogWindow::Command(uint32_t id) {
     // A save or load function that is running cannot be called back; the dialog waits for it.
     if (model_.GetState() == SlotDialog::State::kOpen) model_.Cancel();
   } else if (row >= 0 && row < SlotDialog::kRowCount) {
-    model_.Choose(row, LinesOf(system_.GetWindowText(Item(kFirstCommentId + row))));
+    model_.Choose(row, LinesOf(ControlText(system_, Item(kFirstCommentId + row))));
     Show();
   }
   if (model_.GetState() == SlotDialog::State::kClosed) Close();

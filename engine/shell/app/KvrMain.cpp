@@ -6,6 +6,7 @@
 
 #include "engine/shell/Engine.h"
 #include "engine/shell/LaunchOptions.h"
+#include "engine/shell/ScriptedDialogs.h"
 #include "engine/shell/StartupConfig.h"
 #include "platform/ui/BoxResponder.h"
 #include "platform/ui/FramePresenter.h"
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
     windows.SetBoxResponder(
         [&responder](const kvr::ui::BoxRequest& box) { return responder.Respond(box); });
   }
+  // Nor the dialogs: with no answers given, each one is cancelled at once.
+  ScriptedDialogs dialogs;
+  if (options.headless) dialogs.Install(windows);
   kvr::ui::FramePresenter presenter;
   host.SetPresenter(presenter);
   Engine::Settings settings;

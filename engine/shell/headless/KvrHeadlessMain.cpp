@@ -241,7 +241,7 @@ bool PrepareSound(Game& game) {
 
 // Finds the game's data, makes the drawing device and installs every command class. False, with
 // the reason on stderr, when that cannot be done.
-bool PrepareGame(const Options& o, Game& game) {
+bool PrepareGame(const Options& o, Game& game, ScriptedDialogs& dialogs) {
   StartupFailure failure;
   const std::filesystem::path startupFile = std::filesystem::path(o.folder) / "kvr.agi";
   if (std::filesystem::exists(startupFile) && !game.config.ReadStartupFile(o.folder, failure)) {
@@ -287,15 +287,6 @@ bool PrepareGame(const Options& o, Game& game) {
                     return game.config.ConfiguredScript(save ? StartupFile::kSaveFunction
                                                              : StartupFile::kLoadFunction);
                   }});
-  static ScriptedDialogs dialogs;
-  for (const std::string& text : o.dialogs) {
-    ScriptedDialogs::Answer answer;
-    if (!ScriptedDialogs::Parse(text, answer)) {
-      std::fprintf(stderr, "kvr-headless: bad dialog answer '%s'\n", text.c_str());
-      return false;
-    }
-    dialogs.Add(std::move(answer));
-  }
   dialogs.Install(window.System());
   InputDevices& input = TheInputDevices();
   input.mainWindow = &game.mainWindow;
@@ -323,9 +314,18 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  static ScriptedDialogs dialogs;
+  for (const std::string& text : o.dialogs) {
+    ScriptedDialogs::Answer answer;
+    if (!ScriptedDialogs::Parse(text, answer)) {
+      std::fprintf(stderr, "kvr-headless: bad dialog answer '%s'\n", text.c_str());
+      return 2;
+    }
+    dialogs.Add(std::move(answer));
+  }
   static HeadlessShell shell(boxes);
   static Game game;
-  if (!PrepareGame(o, game)) return 1;
+  if (!PrepareGame(o, game, dialogs)) return 1;
   shell.gdiMode = game.config.IsGdiMode();
   rt.boxes = &boxes;
   rt.shell = &shell;

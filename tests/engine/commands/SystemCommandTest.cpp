@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "engine/commands/DataMessages.h"
@@ -218,7 +219,8 @@ class SystemDialogTest : public SystemCommandTest {
 
   // Runs the source on a script thread while this thread, the window thread, serves the
   // window's messages; answers the returned int.
-  int32_t RunBesideTheWindow(const std::string& source) {
+  int32_t RunBesideTheWindow(const std::string& source,
+                             const std::function<void()>& eachPump = nullptr) {
     std::atomic<bool> done{false};
     std::thread script([&] {
       Run(source);
@@ -226,6 +228,7 @@ class SystemDialogTest : public SystemCommandTest {
     });
     while (!done) {
       windows_.Pump();
+      if (eachPump) eachPump();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     script.join();
@@ -275,6 +278,25 @@ return j
   EXPECT_TRUE(BoxSaid("リスト選択ダイアログを開けません"));
   EXPECT_TRUE(BoxSaid("フォルダ選択ダイアログを開けません"));
   EXPECT_TRUE(BoxSaid("セーブ・ロードダイアログを開けません"));
+  EXPECT_EQ(TheSystemDevices().folderDialog.GetState(), DialogRequest::State::kIdle);
+}
+
+// A window that never takes a posted dialog does not hold the script for ever: after a while
+// of the engine's clock the request is refused as if nothing served it.
+TEST_F(SystemDialogTest, ADialogTheWindowNeverTakesIsRefusedInTime) {
+  ContinueAfterErrors();
+  os::ManualClock clock;
+  os::SetCurrentClock(&clock);
+  TheSystemDevices().mainWindow = &window_;
+  EXPECT_EQ(RunBesideTheWindow(R"(
+s = "before"
+ok = bool(System.ChooseFolder(s, "title", "start"))
+return 5
+)",
+                               [&] { clock.AdvanceMilliseconds(500); }),
+            5);
+  Expect("s= ok=0");
+  EXPECT_TRUE(BoxSaid("フォルダ選択ダイアログを開けません"));
   EXPECT_EQ(TheSystemDevices().folderDialog.GetState(), DialogRequest::State::kIdle);
 }
 

@@ -21,6 +21,7 @@
 #include "engine/shell/ImageSaveDialog.h"
 #include "engine/shell/InputDialogWindow.h"
 #include "engine/shell/ListChoiceDialog.h"
+#include "engine/shell/ModalDialog.h"
 #include "engine/shell/ScriptedDialogs.h"
 #include "engine/shell/SlotDialog.h"
 #include "engine/shell/SlotFiles.h"
@@ -84,7 +85,11 @@ class DialogWindowTest : public ::testing::Test {
     });
   }
   std::string Text(ui::Hwnd dialog, int32_t id) {
-    return system_.GetWindowText(system_.GetDlgItem(dialog, id));
+    return ControlText(system_, system_.GetDlgItem(dialog, id));
+  }
+  // The player types into a field.
+  void Type(ui::Hwnd dialog, int32_t id, const std::string& text) {
+    SetControlText(system_, system_.GetDlgItem(dialog, id), text);
   }
   intptr_t Send(ui::Hwnd dialog, int32_t id, uint32_t message, uintptr_t wParam = 0,
                 intptr_t lParam = 0) {
@@ -122,7 +127,7 @@ TEST_F(DialogWindowTest, TheTextInputDialogShowsTheRequestAndCopiesTheFieldOnlyO
       EXPECT_EQ(Text(dialog, ui::IDCANCEL), Sjis("やめる"));
       EXPECT_EQ(Send(dialog, InputDialogWindow::kEditId, ui::EM_GETLIMITTEXT), 10);
       openWhileShown = request.open;
-      system_.SetWindowText(system_.GetDlgItem(dialog, InputDialogWindow::kEditId), Sjis("花子"));
+      Type(dialog, InputDialogWindow::kEditId, Sjis("花子"));
       Press(dialog, static_cast<int32_t>(c.button));
     });
     const bool accepted = InputDialogWindow(system_, request, /*nameEntry=*/false).Run(owner_);
@@ -168,9 +173,8 @@ TEST_F(DialogWindowTest, TheNameEntryFillsBothNamesOnOkAndEscapeKeepsThem) {
       EXPECT_EQ(Send(dialog, InputDialogWindow::kEditId, ui::EM_GETLIMITTEXT), 6);
       EXPECT_EQ(Send(dialog, InputDialogWindow::kSecondEditId, ui::EM_GETLIMITTEXT), 4);
       EXPECT_EQ(system_.GetDlgItem(dialog, ui::IDCANCEL), 0);
-      system_.SetWindowText(system_.GetDlgItem(dialog, InputDialogWindow::kEditId), Sjis("山田"));
-      system_.SetWindowText(system_.GetDlgItem(dialog, InputDialogWindow::kSecondEditId),
-                            Sjis("花子"));
+      Type(dialog, InputDialogWindow::kEditId, Sjis("山田"));
+      Type(dialog, InputDialogWindow::kSecondEditId, Sjis("花子"));
       if (escape) {
         EXPECT_TRUE(ui::DialogKey(system_, dialog, 0x1B));
       } else {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/shell/ModalDialog.h"
 #include "engine/shell/SlotDialog.h"
 #include "engine/shell/SlotDialogWindow.h"
 #include "engine/shell/SlotFiles.h"
@@ -192,7 +193,7 @@ TEST_F(SlotDialogWindowTest, TheScriptedPlayerTurnsThePageAndLoadsASlot) {
   system_.SetDialogResponder([&](ui::Hwnd dialog, int32_t templateId) {
     EXPECT_EQ(templateId, SlotDialogWindow::kTemplateId);
     caption = system_.GetWindowText(dialog);
-    firstComment = system_.GetWindowText(system_.GetDlgItem(dialog, 1030));
+    firstComment = ControlText(system_, system_.GetDlgItem(dialog, 1030));
     const ui::Hwnd tab = system_.GetDlgItem(dialog, SlotDialogWindow::kTabId);
     EXPECT_EQ(system_.SendMessage(tab, ui::TCM_GETITEMCOUNT, 0, 0), 10);
     system_.SendMessage(tab, ui::TCM_SETCURSEL, 1, 0);
@@ -200,8 +201,8 @@ TEST_F(SlotDialogWindowTest, TheScriptedPlayerTurnsThePageAndLoadsASlot) {
     system_.SendMessage(dialog, ui::WM_NOTIFY, SlotDialogWindow::kTabId,
                         reinterpret_cast<intptr_t>(&header));
     label = system_.GetWindowText(system_.GetDlgItem(dialog, SlotDialogWindow::kFirstLabelId + 1));
-    comment =
-        system_.GetWindowText(system_.GetDlgItem(dialog, SlotDialogWindow::kFirstCommentId + 1));
+    comment = ControlText(system_,
+                          system_.GetDlgItem(dialog, SlotDialogWindow::kFirstCommentId + 1));
     system_.SendMessage(system_.GetDlgItem(dialog, SlotDialogWindow::kFirstButtonId + 1),
                         ui::BM_CLICK, 0, 0);
   });
@@ -213,6 +214,22 @@ TEST_F(SlotDialogWindowTest, TheScriptedPlayerTurnsThePageAndLoadsASlot) {
   EXPECT_EQ(engine_.selected, 6);
   EXPECT_EQ(engine_.handed, std::vector<bool>{false});
   EXPECT_TRUE(system_.IsEnabled(owner_));
+}
+
+// What the player types in a comment field is what the slot keeps.
+TEST_F(SlotDialogWindowTest, TheTypedCommentIsSavedWithTheSlot) {
+  SlotDialogWindow window(system_, dialog_);
+  system_.SetDialogResponder([&](ui::Hwnd dialog, int32_t) {
+    engine_.capturePending = false;
+    system_.SendMessage(dialog, ui::WM_TIMER, SlotDialogWindow::kTimerId, 0);
+    const ui::Hwnd comment = system_.GetDlgItem(dialog, SlotDialogWindow::kFirstCommentId);
+    SetControlText(system_, comment, "typed\r\nby me");
+    system_.SendMessage(system_.GetDlgItem(dialog, SlotDialogWindow::kFirstButtonId), ui::BM_CLICK,
+                        0, 0);
+  });
+  window.Run(owner_, /*saveMode=*/true);
+  EXPECT_EQ(engine_.selected, 0);
+  EXPECT_EQ(ReadHostFile(files_.CommentPath(0)), "typed\r\nby me\r\n");
 }
 
 TEST_F(SlotDialogWindowTest, WithoutAPlayerTheDialogIsCancelledAndNothingIsChosen) {

@@ -289,6 +289,29 @@ TEST_F(KvrHeadlessTest, InputButtonScrollBarAndMenuStatementsRunWithoutAWindow) 
   EXPECT_NE(output.find("cells[1]=50"), std::string::npos) << output;
 }
 
+// The dialogs are answered in order from --dialog: the slot dialog opened by its statement saves
+// in slot 3 (once the frame it shows has been captured for the thumbnail), the text input gets
+// a name, and the list choice, with no answer left, is cancelled.
+TEST_F(KvrHeadlessTest, DialogsAreAnsweredFromTheCommandLine) {
+  Assemble("main.spt", R"(word = "before"
+System.OpenSystemDialog(5)
+total = int(System.GetSaveSlot())
+if (!bool(EditInput.AskText("c", "l", word, 0, 10, "OK", "Cancel"))) { return 9 }
+stringlist items
+ListString.AddListString(items, "a")
+return int(System.ChooseFromList(items, "pick")) + 2
+)");
+  EXPECT_EQ(Run("--dump-globals --timeout-ms 60000 --dialog ok:3 --dialog ok:花子 " +
+                game.string() + " main.spt"),
+            1)
+      << log;
+  EXPECT_NE(output.find("total[0]=3"), std::string::npos) << output;
+  EXPECT_NE(output.find("word[0]=花子"), std::string::npos) << output;
+  EXPECT_EQ(Read(game / "Thumbs" / "spd03.sav").substr(0, 2), "BM");
+  EXPECT_EQ(Run("--dialog maybe " + game.string() + " main.spt"), 2);
+  EXPECT_NE(log.find("bad dialog answer 'maybe'"), std::string::npos) << log;
+}
+
 TEST_F(KvrHeadlessTest, MissingStartScriptAndDamagedGlobalsFail) {
   EXPECT_EQ(Run(game.string() + " nothing.spt"), 255);
   EXPECT_NE(Read(game / "Debug" / "err.txt").find("nothing.spt"), std::string::npos);

@@ -1,0 +1,227 @@
+// The slot dialog with two thumbnails and a text-input dialog, shown in real windows on the X
+// display (Xvfb in CI) and photographed while they are open. Each picture is checked for facts
+// that follow from the files and the layout, not from the drawing code. Every dialog is ended by
+// a fallback timer if the expected state never comes, so a test fails instead of hanging.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "engine/commands/InputDialogRequest.h"
+#include "engine/shell/InputDialogWindow.h"
+#include "engine/shell/SlotDialog.h"
+#include "engine/shell/SlotDialogWindow.h"
+#include "engine/shell/SlotFiles.h"
+#include "platform/os/CodePage.h"
+#include "platform/ui/ControlTypes.h"
+#include "platform/ui/Dialogs.h"
+#include "pmx47/graphics/Bitmap.h"
+#include "resources/Resources.h"
+#include "tests/engine/shell/xvfb/QtDesktop.h"
+#include "tests/support/TempFolder.h"
+
+namespace ui = kvr::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Ends a modal dialog that the test's own steps did not end in time.
+constexpr int kFallbackMs = 10000;
+
+QImage Screenshot(QtDesktop& desktop, ui::Hwnd window) {
+  const fs::path file = fs::temp_directory_path() /
+                        ("kvr-dialog-" + std::to_string(std::random_device()()) + ".png");
+  EXPECT_TRUE(desktop.host.SaveScreenshot(window, file.string()));
+  QImage image(QString::fromStdString(file.string()));
+  if (std::getenv("KVR_KEEP_SHOTS") != nullptr) {
+    std::fprintf(stderr, "screenshot %s\n", file.c_str());
+  } else {
+    fs::remove(file);
+  }
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels of one exact colour and the box around them.
+struct ColourArea {
+  int count = 0;
+  QRect box;
+};
+ColourArea AreaOf(const QImage& image, QRgb colour) {
+  ColourArea area;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if ((image.pixel(x, y) & 0xFFFFFF) != (colour & 0xFFFFFF)) continue;
+      ++area.count;
+      area.box |= QRect(x, y, 1, 1);
+    }
+  }
+  return area;
+}
+
+// Pixels of the region far from `background` (text, lines, frames).
+int DrawnPixels(const QImage& image, const QRect& region, QRgb background) {
+  int drawn = 0;
+  for (int y = region.top(); y <= region.bottom(); ++y) {
+    for (int x = region.left(); x <= region.right(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      const int d = std::abs(qRed(p) - qRed(background)) +
+                    std::abs(qGreen(p) - qGreen(background)) +
+                    std::abs(qBlue(p) - qBlue(background));
+      if (d > 96) ++drawn;
+    }
+  }
+  return drawn;
+}
+
+class DialogScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    desktop_ = std::make_unique<QtDesktop>();
+    InstallResources();
+    ui::WindowCreate create;
+    create.className = ui::kStaticClass;
+    create.title = "game";
+    create.width = 640;
+    create.height = 480;
+    create.style = ui::WS_CAPTION | ui::WS_VISIBLE;
+    owner_ = desktop_->windows.CreateWindow(create);
+  }
+  void TearDown() override {
+    if (desktop_ == nullptr) return;
+    desktop_->windows.SetDialogResponder(nullptr);
+    desktop_->windows.DestroyWindow(owner_);
+  }
+
+  // Once the next dialog is shown, `look` runs inside its modal loop (and ends it); if the dialog
+  // is still open after the fallback time it is cancelled and the test fails.
+  void WhenShown(std::function<void(ui::Hwnd dialog)> look) {
+    desktop_->windows.SetDialogResponder([this, look](ui::Hwnd dialog, int32_t) {
+      QTimer::singleShot(0, &guard_, [look, dialog] { look(dialog); });
+      QTimer::singleShot(kFallbackMs, &guard_, [this, dialog] {
+        if (!desktop_->windows.IsWindow(dialog)) return;
+        ADD_FAILURE() << "the dialog did not reach the expected state in time";
+        (void)ui::EndDialog(desktop_->windows, dialog, ui::IDCANCEL);
+      });
+    });
+  }
+
+  // Where a control lies in the dialog's picture.
+  QRect RectIn(ui::Hwnd dialog, int32_t id) {
+    QWidget* frame = desktop_->host.Widget(dialog);
+    QWidget* control = desktop_->host.Widget(desktop_->windows.GetDlgItem(dialog, id));
+    if (frame == nullptr || control == nullptr) return QRect();
+    return QRect(control->mapTo(frame, QPoint(0, 0)), control->size());
+  }
+
+  std::unique_ptr<QtDesktop> desktop_;
+  ui::Hwnd owner_ = 0;
+  QObject guard_;  // cancels the test's timers when the test ends
+};
+
+// Slot 1 has a red thumbnail, slot 2 a green one, slot 3 none: the first page shows both
+// pictures at their 80 by 60 size, the red one in the first row above the green one, in the
+// same column; the empty slot's row has no picture.
+TEST_F(DialogScreenshotTest, TheSlotDialogShowsTheThumbnailsOfThePage) {
+  TempFolder user;
+  const SlotFiles files(user.Path());
+  ASSERT_TRUE(files.MakeFolder());
+  const auto writeThumbnail = [&](int32_t slot, uint8_t r, uint8_t g, uint8_t b) {
+    Bitmap picture;
+    ASSERT_TRUE(picture.Create(80, 60, 24));
+    for (int32_t y = 0; y < 60; ++y) {
+      uint8_t* p = picture.Row(y);
+      for (int32_t x = 0; x < 80; ++x, p += 3) {
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
+      }
+    }
+    ASSERT_TRUE(picture.Save(files.ThumbnailPath(slot)));
+  };
+  writeThumbnail(0, 0xFF, 0, 0);
+  writeThumbnail(1, 0, 0xFF, 0);
+  ASSERT_TRUE(files.WriteComment(0, "first"));
+
+  SlotDialog::Hooks hooks;
+  hooks.functionRunning = [] { return false; };
+  SlotDialog model(files, std::move(hooks));
+  SlotDialogWindow window(desktop_->windows, model);
+  QImage shot;
+  std::string firstLabel;
+  QRect comment;
+  WhenShown([&](ui::Hwnd dialog) {
+    QApplication::processEvents();
+    shot = Screenshot(*desktop_, dialog);
+    comment = RectIn(dialog, SlotDialogWindow::kFirstCommentId);
+    firstLabel = desktop_->windows.GetWindowText(
+        desktop_->windows.GetDlgItem(dialog, SlotDialogWindow::kFirstLabelId));
+    (void)desktop_->windows.SendMessage(dialog, ui::WM_COMMAND, SlotDialogWindow::kCancelId, 0);
+  });
+  window.Run(owner_, /*saveMode=*/false);
+
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(firstLabel.substr(0, 11), "No 01 Time ");
+  const ColourArea red = AreaOf(shot, qRgb(0xFF, 0, 0));
+  const ColourArea green = AreaOf(shot, qRgb(0, 0xFF, 0));
+  // The pictures are shown whole, perhaps less a frame of a few pixels.
+  EXPECT_GE(red.count, 70 * 50);
+  EXPECT_LE(red.count, 80 * 60);
+  EXPECT_GE(green.count, 70 * 50);
+  EXPECT_LE(green.count, 80 * 60);
+  EXPECT_EQ(red.box.left(), green.box.left());
+  // One row apart: the rows are 80 pixels apart.
+  EXPECT_EQ(green.box.top() - red.box.top(), 80);
+  // Nothing of either colour in the third row.
+  EXPECT_LT(green.box.bottom(), red.box.top() + 160);
+  // The first slot's comment is written in its field.
+  ASSERT_TRUE(shot.rect().contains(comment));
+  const QRgb fieldBackground = shot.pixel(comment.right() - 4, comment.bottom() - 4);
+  EXPECT_GT(DrawnPixels(shot, comment.adjusted(3, 3, -3, -3), fieldBackground), 10);
+}
+
+// The wide text-input dialog shows the request's texts: the entered name in its field, the
+// label above it, and nothing in the field's right part (the text is short).
+TEST_F(DialogScreenshotTest, TheTextInputDialogShowsTheRequestsTexts) {
+  InputDialogRequest request;
+  request.strings = {os::Utf8ToCp932Lossy("名前"), os::Utf8ToCp932Lossy("名前を入力"),
+                     os::Utf8ToCp932Lossy("山田"), os::Utf8ToCp932Lossy("決定"),
+                     os::Utf8ToCp932Lossy("やめる")};
+  request.ints = {10, 0, 2};
+  QImage shot;
+  QRect field;
+  QRect label;
+  std::string caption;
+  WhenShown([&](ui::Hwnd dialog) {
+    QApplication::processEvents();
+    shot = Screenshot(*desktop_, dialog);
+    caption = desktop_->windows.GetWindowText(dialog);
+    field = RectIn(dialog, InputDialogWindow::kEditId);
+    label = RectIn(dialog, InputDialogWindow::kLabelId);
+    (void)desktop_->windows.SendMessage(dialog, ui::WM_COMMAND, ui::IDOK, 0);
+  });
+  EXPECT_TRUE(InputDialogWindow(desktop_->windows, request, /*nameEntry=*/false).Run(owner_));
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(caption, os::Utf8ToCp932Lossy("名前"));
+  // The wide template's field is 200 dialog units wide.
+  EXPECT_EQ(field.width(), ui::DialogUnitsToPixelsX(200));
+  ASSERT_TRUE(shot.rect().contains(field));
+  const QRgb fieldBackground = shot.pixel(field.right() - 4, field.center().y());
+  const QRect text(field.left() + 2, field.top() + 3, field.width() / 3, field.height() - 6);
+  const QRect rest(field.left() + field.width() / 2, field.top() + 3, field.width() / 2 - 6,
+                   field.height() - 6);
+  EXPECT_GT(DrawnPixels(shot, text, fieldBackground), 20);
+  EXPECT_EQ(DrawnPixels(shot, rest, fieldBackground), 0);
+  EXPECT_GT(DrawnPixels(shot, label, shot.pixel(label.right(), label.top())), 10);
+  EXPECT_EQ(request.strings[2], os::Utf8ToCp932Lossy("山田"));
+}
+
+}  // namespace
