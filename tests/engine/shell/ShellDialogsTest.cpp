@@ -34,6 +34,7 @@
 #include "pmx47/window/WindowControl.h"
 #include "resources/Resources.h"
 #include "tests/engine/script/AssembledScriptTest.h"
+#include "tests/engine/shell/DialogOwner.h"
 #include "tests/support/TempFolder.h"
 
 namespace ui = kvr::ui;
@@ -62,20 +63,6 @@ void WritePicture(const std::string& path) {
 // The dialogs on a window system without a display; the player is the dialog responder.
 class DialogWindowTest : public ::testing::Test {
  protected:
-  DialogWindowTest() : system_(host_) {
-    ui::WindowSystem::SetCurrent(&system_);
-    InstallResources();
-    ui::WindowCreate create;
-    create.className = ui::kStaticClass;
-    create.width = 640;
-    create.height = 480;
-    owner_ = system_.CreateWindow(create);
-  }
-  ~DialogWindowTest() override {
-    system_.DestroyWindow(owner_);
-    ui::WindowSystem::SetCurrent(nullptr);
-  }
-
   // The player of the next dialogs; the test fails if no dialog opens.
   void Player(std::function<void(ui::Hwnd dialog, int32_t templateId)> play) {
     opened_ = 0;
@@ -97,9 +84,9 @@ class DialogWindowTest : public ::testing::Test {
   }
   void Press(ui::Hwnd dialog, int32_t id) { (void)system_.SendMessage(dialog, ui::WM_COMMAND, id, 0); }
 
-  ui::NullWindowHost host_;
-  ui::WindowSystem system_;
-  ui::Hwnd owner_ = 0;
+  DialogOwner desk_;
+  ui::WindowSystem& system_ = desk_.system;
+  ui::Hwnd owner_ = desk_.owner;
   int opened_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/graphics/Bitmap.h"
 #include "resources/Resources.h"
+#include "tests/engine/shell/DialogOwner.h"
 #include "tests/support/TempFolder.h"
 
 namespace ui = kvr::ui;
@@ -167,22 +168,9 @@ TEST_F(SlotDialogTest, WithoutAFunctionOrWithoutAFolderTheDialogStillCloses) {
 // The window: a scripted player turns to page 2 and loads its second slot.
 class SlotDialogWindowTest : public SlotDialogTest {
  protected:
-  SlotDialogWindowTest() : system_(host_) {
-    ui::WindowSystem::SetCurrent(&system_);
-    InstallResources();
-    ui::WindowCreate create;
-    create.className = ui::kStaticClass;
-    create.width = 640;
-    create.height = 480;
-    owner_ = system_.CreateWindow(create);
-  }
-  ~SlotDialogWindowTest() override {
-    system_.DestroyWindow(owner_);
-    ui::WindowSystem::SetCurrent(nullptr);
-  }
-  ui::NullWindowHost host_;
-  ui::WindowSystem system_;
-  ui::Hwnd owner_ = 0;
+  DialogOwner desk_;
+  ui::WindowSystem& system_ = desk_.system;
+  ui::Hwnd owner_ = desk_.owner;
 };
 
 TEST_F(SlotDialogWindowTest, TheScriptedPlayerTurnsThePageAndLoadsASlot) {

@@ -11,11 +11,18 @@
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/commands/InputDialogRequest.h"
+#include "engine/commands/SystemDevices.h"
+#include "engine/shell/Engine.h"
+#include "engine/shell/ModalDialog.h"
 #include "engine/shell/InputDialogWindow.h"
 #include "engine/shell/SlotDialog.h"
 #include "engine/shell/SlotDialogWindow.h"
@@ -25,7 +32,9 @@
 #include "platform/ui/Dialogs.h"
 #include "pmx47/graphics/Bitmap.h"
 #include "resources/Resources.h"
+#include "tests/engine/shell/xvfb/DemoCopy.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
+#include "tests/engine/shell/xvfb/XvfbGame.h"
 #include "tests/support/TempFolder.h"
 
 namespace ui = kvr::ui;
@@ -47,6 +56,11 @@ QImage Screenshot(QtDesktop& desktop, ui::Hwnd window) {
     fs::remove(file);
   }
   return image.convertToFormat(QImage::Format_RGB32);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The pixels of one exact colour and the box around them.
@@ -222,6 +236,77 @@ TEST_F(DialogScreenshotTest, TheTextInputDialogShowsTheRequestsTexts) {
   EXPECT_EQ(DrawnPixels(shot, rest, fieldBackground), 0);
   EXPECT_GT(DrawnPixels(shot, label, shot.pixel(label.right(), label.top())), 10);
   EXPECT_EQ(request.strings[2], os::Utf8ToCp932Lossy("山田"));
+}
+
+// The demo's player saves in the first slot with a comment through "セーブ(&S)", then loads it
+// through "ロード(&L)": the slot keeps the thumbnail and the comment, the demo's save function
+// writes its file, and its load function says which slot came back.
+TEST_F(DialogScreenshotTest, TheDemoSavesAndLoadsThroughTheSlotDialog) {
+  const fs::path game = CopyOfTheDemo();
+  ASSERT_FALSE(game.empty()) << "no demo built under KVR_BINARY_DIR";
+  ui::WindowSystem& windows = desktop_->windows;
+  std::vector<std::string> boxes;
+  windows.SetBoxResponder([&](const ui::BoxRequest& box) {
+    boxes.push_back(os::Cp932ToUtf8Lossy(box.text));
+    return ui::IDOK;
+  });
+  int dialogsDone = 0;
+  // The player presses the first row's button once it is enabled (in save mode, once the
+  // game's frame has been captured), typing a comment first when saving.
+  windows.SetDialogResponder([&](ui::Hwnd dialog, int32_t templateId) {
+    if (templateId != SlotDialogWindow::kTemplateId) return;
+    auto* poll = new QTimer(&guard_);
+    const auto started = std::chrono::steady_clock::now();
+    QObject::connect(poll, &QTimer::timeout, [&, poll, dialog, started] {
+      const ui::Hwnd button = windows.GetDlgItem(dialog, SlotDialogWindow::kFirstButtonId);
+      if (!windows.IsWindow(dialog)) {
+        poll->deleteLater();
+      } else if (windows.IsEnabled(button)) {
+        poll->stop();
+        poll->deleteLater();
+        SetControlText(windows, windows.GetDlgItem(dialog, SlotDialogWindow::kFirstCommentId),
+                       "demo");
+        (void)windows.SendMessage(button, ui::BM_CLICK, 0, 0);
+        ++dialogsDone;
+      } else if (std::chrono::steady_clock::now() - started > std::chrono::seconds(20)) {
+        poll->deleteLater();
+        ADD_FAILURE() << "the slot dialog's buttons were never enabled";
+        (void)windows.SendMessage(dialog, ui::WM_COMMAND, SlotDialogWindow::kCancelId, 0);
+      }
+    });
+    poll->start(16);
+  });
+  bool played = false;
+  {
+    Engine::Settings settings;
+    settings.gameFolder = game.string();
+    settings.presenter = &desktop_->presenter;
+    settings.timeLimitMs = 60000;
+    settings.silentAudio = true;
+    Engine engine(windows, settings);
+    std::thread player([&] {
+      const bool running =
+          xvfbgame::Eventually(windows, [&] { return desktop_->presenter.FrameCount() >= 10; });
+      if (running) (void)windows.PostMessage(engine.MainWindow(), ui::WM_COMMAND, 100, 0);
+      const bool saved =
+          running && xvfbgame::Eventually(windows, [&] {
+            return dialogsDone == 1 && !TheSystemDevices().slotDialog.IsBusy() &&
+                   fs::exists(game / "save" / "slot00.dat");
+          });
+      if (saved) (void)windows.PostMessage(engine.MainWindow(), ui::WM_COMMAND, 101, 0);
+      played = saved && xvfbgame::Eventually(windows, [&] { return boxes.size() == 1; });
+      Engine::RequestEnd();
+    });
+    EXPECT_EQ(engine.Run(), 0);
+    player.join();
+  }
+  EXPECT_TRUE(played);
+  const SlotFiles files((game / "save").string());
+  EXPECT_EQ(ReadFile(files.ThumbnailPath(0)).substr(0, 2), "BM");
+  EXPECT_EQ(ReadFile(files.CommentPath(0)), "demo\r\n");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "スロット1を読み込みました。");
+  fs::remove_all(game);
 }
 
 }  // namespace
