@@ -34,6 +34,7 @@
 #include "resources/Resources.h"
 #include "tests/engine/shell/xvfb/DemoCopy.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
+#include "tests/engine/shell/xvfb/ScreenPictures.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
 #include "tests/support/TempFolder.h"
 
@@ -44,19 +45,6 @@ namespace {
 
 // Ends a modal dialog that the test's own steps did not end in time.
 constexpr int kFallbackMs = 10000;
-
-QImage Screenshot(QtDesktop& desktop, ui::Hwnd window) {
-  const fs::path file = fs::temp_directory_path() /
-                        ("kvr-dialog-" + std::to_string(std::random_device()()) + ".png");
-  EXPECT_TRUE(desktop.host.SaveScreenshot(window, file.string()));
-  QImage image(QString::fromStdString(file.string()));
-  if (std::getenv("KVR_KEEP_SHOTS") != nullptr) {
-    std::fprintf(stderr, "screenshot %s\n", file.c_str());
-  } else {
-    fs::remove(file);
-  }
-  return image.convertToFormat(QImage::Format_RGB32);
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -80,20 +68,7 @@ ColourArea AreaOf(const QImage& image, QRgb colour) {
   return area;
 }
 
-// Pixels of the region far from `background` (text, lines, frames).
-int DrawnPixels(const QImage& image, const QRect& region, QRgb background) {
-  int drawn = 0;
-  for (int y = region.top(); y <= region.bottom(); ++y) {
-    for (int x = region.left(); x <= region.right(); ++x) {
-      const QRgb p = image.pixel(x, y);
-      const int d = std::abs(qRed(p) - qRed(background)) +
-                    std::abs(qGreen(p) - qGreen(background)) +
-                    std::abs(qBlue(p) - qBlue(background));
-      if (d > 96) ++drawn;
-    }
-  }
-  return drawn;
-}
+using screenpictures::DrawnPixels;
 
 class DialogScreenshotTest : public ::testing::Test {
  protected:
@@ -174,7 +149,7 @@ TEST_F(DialogScreenshotTest, TheSlotDialogShowsTheThumbnailsOfThePage) {
   QRect comment;
   WhenShown([&](ui::Hwnd dialog) {
     QApplication::processEvents();
-    shot = Screenshot(*desktop_, dialog);
+    shot = screenpictures::Screenshot(desktop_->host, dialog);
     comment = RectIn(dialog, SlotDialogWindow::kFirstCommentId);
     firstLabel = desktop_->windows.GetWindowText(
         desktop_->windows.GetDlgItem(dialog, SlotDialogWindow::kFirstLabelId));
@@ -216,7 +191,7 @@ TEST_F(DialogScreenshotTest, TheTextInputDialogShowsTheRequestsTexts) {
   std::string caption;
   WhenShown([&](ui::Hwnd dialog) {
     QApplication::processEvents();
-    shot = Screenshot(*desktop_, dialog);
+    shot = screenpictures::Screenshot(desktop_->host, dialog);
     caption = desktop_->windows.GetWindowText(dialog);
     field = RectIn(dialog, InputDialogWindow::kEditId);
     label = RectIn(dialog, InputDialogWindow::kLabelId);

@@ -33,6 +33,7 @@
 #include "tests/engine/shell/SettingsPlayer.h"
 #include "tests/engine/shell/xvfb/DemoCopy.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
+#include "tests/engine/shell/xvfb/ScreenPictures.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
 
 namespace ui = kvr::ui;
@@ -45,35 +46,8 @@ constexpr int32_t kPageCount = 6;
 // holding the run.
 constexpr int kFallbackMs = 20000;
 
-QImage Screenshot(ui::QtWindowHost& host, ui::Hwnd window) {
-  const fs::path file = fs::temp_directory_path() /
-                        ("kvr-settings-" + std::to_string(std::random_device()()) + ".png");
-  EXPECT_TRUE(host.SaveScreenshot(window, file.string()));
-  QImage image(QString::fromStdString(file.string()));
-  if (std::getenv("KVR_KEEP_SHOTS") != nullptr) {
-    std::fprintf(stderr, "screenshot %s\n", file.c_str());
-  } else {
-    fs::remove(file);
-  }
-  return image.convertToFormat(QImage::Format_RGB32);
-}
-
-int Distance(QRgb a, QRgb b) {
-  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-         std::abs(qBlue(a) - qBlue(b));
-}
-
-// Pixels of the region far from `background` (text, lines, frames).
-int DrawnPixels(const QImage& image, const QRect& region, QRgb background) {
-  int drawn = 0;
-  const QRect inside = region.intersected(image.rect());
-  for (int y = inside.top(); y <= inside.bottom(); ++y) {
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      if (Distance(image.pixel(x, y), background) > 96) ++drawn;
-    }
-  }
-  return drawn;
-}
+using screenpictures::DrawnPixels;
+using screenpictures::Screenshot;
 
 // What one page's picture shows, measured against its template.
 struct PageShot {
