@@ -2,21 +2,19 @@
 
 #include "platform/os/Clock.h"
 
+// Each change notifies while it holds the lock: a waiter that has seen the change may destroy
+// the request at once, and cannot do so before the notification is over.
 void DialogRequest::Post() {
-  {
-    std::lock_guard lock(mutex_);
-    state_ = State::kPosted;
-    postedTick_ = os::TickCount();
-  }
+  std::lock_guard lock(mutex_);
+  state_ = State::kPosted;
+  postedTick_ = os::TickCount();
   changed_.notify_all();
 }
 
 bool DialogRequest::RefuseIfNotTaken(uint32_t limitMs) {
-  {
-    std::lock_guard lock(mutex_);
-    if (state_ != State::kPosted || os::TickCount() - postedTick_ < limitMs) return false;
-    state_ = State::kRefused;
-  }
+  std::lock_guard lock(mutex_);
+  if (state_ != State::kPosted || os::TickCount() - postedTick_ < limitMs) return false;
+  state_ = State::kRefused;
   changed_.notify_all();
   return true;
 }
@@ -38,19 +36,15 @@ bool DialogRequest::WaitUntilFinished(std::chrono::milliseconds limit) {
 }
 
 void DialogRequest::Move(State to) {
-  {
-    std::lock_guard lock(mutex_);
-    state_ = to;
-  }
+  std::lock_guard lock(mutex_);
+  state_ = to;
   changed_.notify_all();
 }
 
 bool DialogRequest::Move(State from, State to) {
-  {
-    std::lock_guard lock(mutex_);
-    if (state_ != from) return false;
-    state_ = to;
-  }
+  std::lock_guard lock(mutex_);
+  if (state_ != from) return false;
+  state_ = to;
   changed_.notify_all();
   return true;
 }
