@@ -25,11 +25,26 @@ constexpr uint32_t kVkF6 = 0x75;
 constexpr uint32_t kVkF7 = 0x76;
 constexpr uint32_t kVkF8 = 0x77;
 
-// The window's client size, and where it stands, when no place was kept.
-constexpr int32_t kWidth = 634;
-constexpr int32_t kHeight = 720;
+// Where the window stands, and its size, when the engine has no registry key. Heights count the
+// whole framed window, as the desktop shows it; our window rectangles hold the client area, which
+// the caption, the menu bar and the borders make this much lower.
 constexpr int32_t kLeft = 646;
 constexpr int32_t kTop = 0;
+constexpr int32_t kWidth = 634;
+constexpr int32_t kHeight = 766;
+constexpr int32_t kFrameHeight = 46;
+// With the key but no kept rectangle: the height on a desktop of this height (as wide as the game
+// window), so that the window fits under the game's.
+struct DesktopHeightRule {
+  int32_t desktopHeight;
+  int32_t height;
+};
+constexpr DesktopHeightRule kDesktopHeightRules[] = {{768, 215}, {1024, 352}};
+// The smallest client side a kept rectangle or the game window's width can give.
+constexpr int32_t kMinSide = 100;
+// The font of the tab strip, the variable tabs and the in-place editor.
+constexpr int32_t kViewFontHeight = 13;
+constexpr int32_t kViewFontWeight = 400;
 constexpr int32_t kTabStripHeight = 28;
 
 // The one window: the list and search procedures are plain functions that reach it here.
@@ -156,7 +171,7 @@ constexpr ui::DialogTemplate kMainTemplate = {DebugWindow::kTemplateId,
                                               0,
                                               0,
                                               kWidth * 4 / 6,
-                                              kHeight * 8 / 12,
+                                              (kHeight - kFrameHeight) * 8 / 12,
                                               kDialogStyle,
                                               "MS Shell Dlg",
                                               8,
@@ -259,6 +274,7 @@ DebugWindow::~DebugWindow() {
     if (window != 0 && system_.IsWindow(window)) (void)system_.DestroyWindow(window);
   }
   if (menu_ != 0) (void)system_.DestroyMenu(menu_);
+  if (font_ != 0) (void)system_.DestroyFont(font_);
   if (gWindow == this) gWindow = nullptr;
 }
 
@@ -326,8 +342,9 @@ intptr_t DebugWindow::Procedure(ui::Hwnd dialog, uint32_t message, uintptr_t wPa
 
 void DebugWindow::CreateControls() {
   system_.SetWindowText(dialog_, Sjis("デバックウインドウ"));
-  (void)system_.SetClientSize(dialog_, kWidth, kHeight);
-  (void)system_.MoveWindow(dialog_, kLeft, kTop);
+  // The template's place; the engine places the window once it knows the desktop and the kept
+  // places (PlaceAtStart).
+  (void)system_.SetClientSize(dialog_, kWidth, kHeight - kFrameHeight);
   CreateMenu();
   tabStrip_ = CreateChild(system_, dialog_, ui::kTabControlClass, kTabId,
                           ui::TCS_BOTTOM | ui::WS_VISIBLE, 0);
@@ -361,10 +378,46 @@ void DebugWindow::CreateControls() {
   editor_ = CreateChild(system_, dialog_, ui::kEditClass, kEditorId, ui::ES_AUTOHSCROLL,
                         ui::WS_EX_CLIENTEDGE | ui::WS_EX_TOPMOST);
   (void)system_.SetTopMost(editor_, true);
+  // The fixed-pitch font lines the variables' names, places and values up.
+  font_ = system_.CreateFont(
+      {.face = "Terminal", .height = kViewFontHeight, .weight = kViewFontWeight});
+  for (const ui::Hwnd window :
+       {tabStrip_, View(DebugTab::kGlobals), View(DebugTab::kLocals), editor_})
+    (void)system_.SendMessage(window, ui::WM_SETFONT, font_, 0);
   Layout();
   SetChecks();
   EnableControls(false);
   (void)system_.SetTimer(dialog_, kRefreshTimerId, kRefreshMs);
+}
+
+ui::WindowRect DebugWindow::StartRect(const ui::WindowRect& created, const KeptPlaces& kept,
+                                      int32_t desktopHeight, int32_t gameWidth) {
+  const auto at = [](int32_t left, int32_t top, int32_t width, int32_t height) {
+    return ui::WindowRect{left, top, left + std::max(width, kMinSide),
+                          top + std::max(height, kMinSide)};
+  };
+  if (!kept.keyFound) return at(kLeft, kTop, kWidth, kHeight - kFrameHeight);
+  if (const std::optional<ui::WindowRect>& rect = kept.rects[0])
+    return at(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+  for (const DesktopHeightRule& rule : kDesktopHeightRules) {
+    if (desktopHeight == rule.desktopHeight)
+      return at(created.left, created.top, gameWidth, rule.height - kFrameHeight);
+  }
+  return created;
+}
+
+void DebugWindow::PlaceAtStart(const KeptPlaces& kept, int32_t desktopHeight, int32_t gameWidth) {
+  const ui::WindowRect rect =
+      StartRect(system_.GetWindowRect(dialog_), kept, desktopHeight, gameWidth);
+  (void)system_.MoveWindow(dialog_, rect.left, rect.top);
+  (void)system_.SetClientSize(dialog_, rect.right - rect.left, rect.bottom - rect.top);
+  Layout();
+  // The search dialogs keep their size.
+  const std::array<ui::Hwnd, 3> dialogs = Dialogs();
+  for (size_t i = 1; i < dialogs.size(); ++i) {
+    if (const std::optional<ui::WindowRect>& place = kept.rects[i])
+      (void)system_.MoveWindow(dialogs[i], place->left, place->top);
+  }
 }
 
 void DebugWindow::CreateMenu() {

@@ -55,6 +55,24 @@ class DebugWindow {
     return {dialog_, messageSearch_, variableSearch_};
   }
 
+  // What the engine's registry key kept of the last run: whether the key exists, and the
+  // rectangles of the window and its message and variable search dialogs (whole ones on the
+  // desktop only).
+  struct KeptPlaces {
+    bool keyFound = false;
+    std::array<std::optional<kvr::ui::WindowRect>, 3> rects;
+  };
+  // The window's rectangle at start-up (`created`: as it was made). The kept rectangle when there
+  // is one. Without the key, (646, 0) and 634 by 766. With the key but no kept rectangle, the
+  // place as made and, on a desktop 768 or 1024 pixels high, the game window's width by 215 or
+  // 352, so that it fits under the game; other desktops keep the size as made. Heights count the
+  // framed window; the rectangle is the client area, lower by the caption and the menu bar.
+  static kvr::ui::WindowRect StartRect(const kvr::ui::WindowRect& created, const KeptPlaces& kept,
+                                       int32_t desktopHeight, int32_t gameWidth);
+  // Places the window by StartRect, and the search dialogs at their kept places (their size
+  // stays).
+  void PlaceAtStart(const KeptPlaces& kept, int32_t desktopHeight, int32_t gameWidth);
+
   // Shows the window in front with its current tab up to date (Alt+2 in the game).
   void Show();
   // Any thread (the script thread when it stops): the window shows itself soon.
@@ -120,6 +138,7 @@ class DebugWindow {
   kvr::ui::Hwnd messageSearch_ = 0;
   kvr::ui::Hwnd variableSearch_ = 0;
   kvr::ui::Hmenu menu_ = 0;
+  uintptr_t font_ = 0;
   std::array<kvr::ui::Hwnd, kDebugTabCount> views_{};
   std::array<kvr::ui::WindowProc, kDebugTabCount> viewProcs_{};
   // What each list shows: the model version and stop count it was filled at.

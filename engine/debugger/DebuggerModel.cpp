@@ -7,6 +7,7 @@
 #include "engine/script/TextLineHost.h"
 #include "engine/text/SkipMap.h"
 #include "platform/os/Clock.h"
+#include "platform/os/CodePage.h"
 
 namespace {
 
@@ -175,7 +176,20 @@ void DebuggerModel::OnStatement(Script& script) {
   StopHere(position, depth);
 }
 
+std::function<void(const std::string&)> DebuggerModel::StderrStopReport(std::string program) {
+  return [program = std::move(program)](const std::string& where) {
+    std::fprintf(stderr, "%s: the debugger stops at %s; a headless run goes on\n", program.c_str(),
+                 where.c_str());
+  };
+}
+
 void DebuggerModel::StopHere(StatementPosition position, size_t depth) {
+  if (unattendedStop) {
+    stepper_.Run();
+    unattendedStop(os::Cp932ToUtf8Lossy(position.script->name) + " line " +
+                   Number(int64_t{position.script->CurrentLine()} + 1));
+    return;
+  }
   ScriptRuntime& rt = Runtime();
   variables_.RefreshAtStop(rt.globals, rt.callStack.empty() ? nullptr : rt.callStack.back(),
                            HexDisplay());

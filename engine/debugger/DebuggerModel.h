@@ -95,6 +95,12 @@ class DebuggerModel : public ScriptDebugger {
   void SetSkipMap(const SkipMap* map);
   // Called on the script thread when it stops, before it parks (the window shows itself).
   std::function<void()> onPause;
+  // Set for runs that nobody watches (headless): a stop never parks the script, which nothing
+  // could resume; it is reported here, with where the script stopped ("start.spt line 3", UTF-8),
+  // and the script goes on as after Run.
+  std::function<void(const std::string& where)> unattendedStop;
+  // The headless runners' report of such a stop: a line on stderr naming the program.
+  static std::function<void(const std::string& where)> StderrStopReport(std::string program);
   // Called on the window thread by the Refresh command while paused (presents the frame).
   std::function<void()> presentAgain;
   // Read on the script thread: the values of the system-information tab.

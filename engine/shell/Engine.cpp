@@ -63,8 +63,6 @@ constexpr const char* kRegistryKey = "Software\\varnel\\ukvr3.0";
 constexpr const char* kWindowRectValue = "win-rect";
 // The debugger window's rectangle and those of its message and variable search dialogs.
 constexpr const char* kDebuggerRectValues[3] = {"dwin-rect", "mes-rect", "value-rect"};
-// The smallest client side a kept debugger rectangle can give.
-constexpr int32_t kMinDebuggerSide = 100;
 // The window icon is the small one.
 constexpr int32_t kIconSide = 16;
 // The game window's command that shows the debugger window (Alt+2).
@@ -335,6 +333,7 @@ void Engine::InstallDebugger(const std::vector<std::string>& characterNames) {
   debugger_ = std::make_unique<DebuggerModel>();
   debugger_->SetCharacterNames(characterNames);
   debugger_->SetSkipMap(&skipMap_);
+  if (settings_.headless) debugger_->unattendedStop = DebuggerModel::StderrStopReport("kvr");
   Runtime().debugger = debugger_.get();
 }
 
@@ -591,28 +590,17 @@ void Engine::PlaceWindow() {
     return;
   }
   RegistryKey key;
-  if (!key.OpenLocalMachine(kRegistryKey)) return;
+  DebugWindow::KeptPlaces kept;
+  kept.keyFound = key.OpenLocalMachine(kRegistryKey);
   const ui::DesktopMode desktop = windows_.Host().Desktop();
-  if (const std::optional<ui::WindowRect> stored = StoredRect(key, kWindowRectValue, desktop))
-    mainWindow_.rect.Move(stored->left, stored->top);
-  if (!debugWindow_) return;
-  // The debugger window takes its kept place and size, its search dialogs their place.
-  const std::array<ui::Hwnd, 3> dialogs = debugWindow_->Dialogs();
-  for (size_t i = 0; i < dialogs.size(); ++i) {
-    const std::optional<ui::WindowRect> stored = StoredRect(key, kDebuggerRectValues[i], desktop);
-    if (!stored) continue;
-    if (i == 0) {
-      // The kept rectangle is the window's; the frame around the client area stays as it is.
-      const ui::WindowRect outer = windows_.GetWindowRect(dialogs[i]);
-      const ui::WindowRect client = windows_.GetClientRect(dialogs[i]);
-      const int32_t frameWidth = (outer.right - outer.left) - client.right;
-      const int32_t frameHeight = (outer.bottom - outer.top) - client.bottom;
-      (void)windows_.SetClientSize(
-          dialogs[i], std::max(stored->right - stored->left - frameWidth, kMinDebuggerSide),
-          std::max(stored->bottom - stored->top - frameHeight, kMinDebuggerSide));
-    }
-    (void)windows_.MoveWindow(dialogs[i], stored->left, stored->top);
+  if (kept.keyFound) {
+    if (const std::optional<ui::WindowRect> stored = StoredRect(key, kWindowRectValue, desktop))
+      mainWindow_.rect.Move(stored->left, stored->top);
+    for (size_t i = 0; i < kept.rects.size(); ++i)
+      kept.rects[i] = StoredRect(key, kDebuggerRectValues[i], desktop);
   }
+  if (debugWindow_)
+    debugWindow_->PlaceAtStart(kept, desktop.height, windows_.GetClientRect(MainWindow()).right);
 }
 
 void Engine::SaveWindowRect() {

@@ -65,6 +65,9 @@ class Engine final : public ShellServices {
     DGraphics::DeviceFactory deviceFactory;
     // Plays no sound (headless runs): the sound device mixes into nothing at its own pace.
     bool silentAudio = false;
+    // Nobody watches the run (headless): in debug mode a stop of the debugger is reported on
+    // stderr and the script goes on, as nothing could resume it.
+    bool headless = false;
   };
 
   static constexpr const char* kClassName = "\x81\x79KVR Version3.0\x81\x7a";  // 【KVR Version3.0】

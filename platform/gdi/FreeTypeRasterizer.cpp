@@ -16,7 +16,9 @@
 namespace gdi {
 namespace {
 
-// Windows Japanese face names and the IPA faces that stand in for them.
+// Windows face names and the IPA faces that stand in for them. "Terminal" (the fixed-pitch face of
+// tool windows) is the gothic: every half-width character half an em wide, every full-width one
+// an em, and the half-width kana that the tool windows' captions use.
 struct FaceAlias {
   const char* name;  // UTF-8
   const char* family;
@@ -32,6 +34,7 @@ constexpr FaceAlias kAliases[] = {
     {"MS PMincho", "IPAPMincho"},
     {"ＭＳ ＵＩ Ｇｏｔｈｉｃ", "IPAPGothic"},
     {"MS UI Gothic", "IPAPGothic"},
+    {"Terminal", "IPAGothic"},
 };
 constexpr const char* kDefaultFamily = "IPAGothic";
 constexpr size_t kMaxCached = 64;
@@ -97,18 +100,20 @@ FreeTypeRasterizer::~FreeTypeRasterizer() {
   }
 }
 
+std::string FreeTypeRasterizer::FamilyOf(const std::string& faceNameUtf8) {
+  if (faceNameUtf8.empty()) return kDefaultFamily;
+  for (const FaceAlias& alias : kAliases) {
+    if (faceNameUtf8 == alias.name) return alias.family;
+  }
+  return faceNameUtf8;
+}
+
 std::string FreeTypeRasterizer::ResolveFace(const std::string& faceNameCp932) {
   const auto known = resolved_.find(faceNameCp932);
   if (known != resolved_.end()) {
     return known->second;
   }
-  const std::string utf8 = os::Cp932ToUtf8Lossy(faceNameCp932);
-  std::string family = utf8.empty() ? kDefaultFamily : utf8;
-  for (const FaceAlias& alias : kAliases) {
-    if (utf8 == alias.name) {
-      family = alias.family;
-    }
-  }
+  const std::string family = FamilyOf(os::Cp932ToUtf8Lossy(faceNameCp932));
   FcConfig* config = static_cast<FcConfig*>(fontConfig_);
   std::string path = config != nullptr ? MatchFamily(config, family) : std::string();
   if (path.empty() && config != nullptr) {

@@ -29,6 +29,10 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   bool GetTextMetrics(const LogFont& font, TextMetrics& out) override;
   bool RenderGlyph(const LogFont& font, char32_t code, bool antialias, GlyphImage& out) override;
 
+  // The family that a face name (UTF-8) stands for: the IPA face for the Windows names we
+  // map, the default Japanese gothic for no name, else the name itself. Window toolkits that
+  // match families themselves use it too, so that a face looks the same everywhere.
+  static std::string FamilyOf(const std::string& faceNameUtf8);
   // The font file a face name resolves to (empty when none is found).
   std::string ResolveFace(const std::string& faceNameCp932);
 

@@ -33,6 +33,18 @@ struct CursorImage : IconImage {
   int32_t hotY = 0;
 };
 
+// A font that windows show their text in: the face name (Shift-JIS, as the engine holds it) and
+// the size and style of a logical font. Height > 0 is the cell height, < 0 the em size, 0 the
+// desktop's size; weights are 100 (thin) to 900 (black), 0 the normal weight.
+struct FontSpec {
+  std::string face;
+  int32_t height = 0;
+  int32_t weight = 0;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+};
+
 // A box to show: texts are Shift-JIS bytes as the engine holds them.
 struct BoxRequest {
   Hwnd owner = 0;

@@ -22,6 +22,7 @@ struct WindowSystem::Window {
   Hmenu menu = 0;
   Hcursor cursor = 0;
   uintptr_t icon = 0;
+  uintptr_t font = 0;
   bool visible = false;
   bool enabled = true;
   bool minimized = false;
@@ -43,6 +44,20 @@ struct WindowSystem::PendingSend {
 
 namespace {
 std::atomic<WindowSystem*> gCurrent{nullptr};
+
+// Objects kept under handles (icons, fonts); the caller holds the lock.
+template <typename T>
+uintptr_t Keep(std::map<uintptr_t, T>& kept, uintptr_t& nextHandle, T object) {
+  const uintptr_t handle = nextHandle++;
+  kept[handle] = std::move(object);
+  return handle;
+}
+template <typename T>
+std::optional<T> Kept(const std::map<uintptr_t, T>& kept, uintptr_t handle) {
+  const auto it = kept.find(handle);
+  if (it == kept.end()) return std::nullopt;
+  return it->second;
+}
 }  // namespace
 
 void RegisterStandardClasses(WindowSystem& system);
@@ -263,6 +278,11 @@ intptr_t WindowSystem::DefWindowProc(Hwnd window, uint32_t message, uintptr_t wP
     }
     case WM_GETTEXTLENGTH:
       return static_cast<intptr_t>(GetWindowText(window).size());
+    case WM_SETFONT:
+      SetFont(window, wParam);
+      return 0;
+    case WM_GETFONT:
+      return static_cast<intptr_t>(GetFont(window));
     default:
       return 0;
   }
@@ -582,9 +602,7 @@ bool WindowSystem::SetIcon(Hwnd window, uintptr_t icon) {
 
 uintptr_t WindowSystem::CreateIcon(IconImage image) {
   std::lock_guard lock(mutex_);
-  const uintptr_t handle = nextIcon_++;
-  icons_[handle] = std::move(image);
-  return handle;
+  return Keep(icons_, nextIcon_, std::move(image));
 }
 
 bool WindowSystem::DestroyIcon(uintptr_t icon) {
@@ -594,9 +612,32 @@ bool WindowSystem::DestroyIcon(uintptr_t icon) {
 
 std::optional<IconImage> WindowSystem::GetIconImage(uintptr_t icon) const {
   std::lock_guard lock(mutex_);
-  const auto it = icons_.find(icon);
-  if (it == icons_.end()) return std::nullopt;
-  return it->second;
+  return Kept(icons_, icon);
+}
+
+uintptr_t WindowSystem::CreateFont(FontSpec font) {
+  std::lock_guard lock(mutex_);
+  return Keep(fonts_, nextFont_, std::move(font));
+}
+
+bool WindowSystem::DestroyFont(uintptr_t font) {
+  std::lock_guard lock(mutex_);
+  return fonts_.erase(font) > 0;
+}
+
+std::optional<FontSpec> WindowSystem::GetFontSpec(uintptr_t font) const {
+  std::lock_guard lock(mutex_);
+  return Kept(fonts_, font);
+}
+
+uintptr_t WindowSystem::GetFont(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? 0 : w->font;
+}
+
+bool WindowSystem::SetFont(Hwnd window, uintptr_t font) {
+  return Change(window, [&](Window& w) { w.font = font; });
 }
 
 Hwnd WindowSystem::GetParent(Hwnd window) const {

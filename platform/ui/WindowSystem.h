@@ -142,6 +142,14 @@ class WindowSystem {
   uintptr_t CreateIcon(IconImage image);
   bool DestroyIcon(uintptr_t icon);
   std::optional<IconImage> GetIconImage(uintptr_t icon) const;
+  // Fonts: kept under a handle (never 0) until destroyed; destroy one once no window shows it.
+  // A window shows its text in the font it was given (WM_SETFONT with the handle in wParam,
+  // which WM_GETFONT answers); 0 is the desktop's font.
+  uintptr_t CreateFont(FontSpec font);
+  bool DestroyFont(uintptr_t font);
+  std::optional<FontSpec> GetFontSpec(uintptr_t font) const;
+  uintptr_t GetFont(Hwnd window) const;
+  bool SetFont(Hwnd window, uintptr_t font);
   Hwnd GetParent(Hwnd window) const;  // the parent of a child; 0 for a top-level window
   Hwnd GetOwner(Hwnd window) const;
   // A child's control id; the child of a window that has the id (0 when none).
@@ -262,6 +270,7 @@ class WindowSystem {
   std::map<Hwnd, std::unique_ptr<Window>> windows_;
   std::map<Hmenu, std::unique_ptr<Menu>> menus_;
   std::map<uintptr_t, IconImage> icons_;
+  std::map<uintptr_t, FontSpec> fonts_;
   struct WindowClass {
     WindowProc proc = nullptr;
     WindowStateFactory factory = nullptr;
@@ -279,6 +288,7 @@ class WindowSystem {
   Hwnd nextWindow_ = 1;
   Hmenu nextMenu_ = 1;
   uintptr_t nextIcon_ = 1;
+  uintptr_t nextFont_ = 1;
   Hcursor nextCursor_ = 1;
   Hwnd foreground_ = 0;
   Hwnd focus_ = 0;

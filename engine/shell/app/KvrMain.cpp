@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
   settings.frameLimit = options.frameLimit;
   settings.presenter = &presenter;
   settings.silentAudio = options.headless;
+  settings.headless = options.headless;
   if (device) {
     settings.deviceFactory = [&device](const DeviceRequest& request,
                                        std::string* error) -> std::unique_ptr<video::VideoDevice> {

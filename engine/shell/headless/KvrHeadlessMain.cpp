@@ -4,8 +4,10 @@
 // start-up file asks for it), answers message boxes from a table, prints each text line on
 // stderr as it starts (the lines are shown as the engine shows them: they wait for the scripts'
 // hooks), and exits with the start script's returned int (its low 8 bits), or 255
-// after a fatal runtime error. The game's data is found as the engine finds it: through the
-// folders and archives of "kvr.agi", or in the game folder itself when there is no such file.
+// after a fatal runtime error. Where a game in debug mode would stop for the debugger (its break
+// statement), a line on stderr says so and the script goes on. The game's data is found as the
+// engine finds it: through the folders and archives of "kvr.agi", or in the game folder itself
+// when there is no such file.
 //
 //   kvr-headless [options] GAME_FOLDER START_SCRIPT
 //     --global NAME       global data file in the folder (default "global.dat"; "-" for none)
@@ -38,6 +40,7 @@
 #include "engine/commands/MenuTables.h"
 #include "engine/commands/SpriteDevices.h"
 #include "engine/commands/SpriteGraphics.h"
+#include "engine/debugger/DebuggerModel.h"
 #include "engine/media/MediaServices.h"
 #include "engine/media/MidiMusic.h"
 #include "engine/media/MovieCommand.h"
@@ -177,6 +180,13 @@ void DumpGlobals() {
         std::printf("%s[%zu]=%s\n", name(v.name).c_str(), i, name(*v.elements[i]).c_str());
 }
 
+// The debugger of a game in debug mode. Its stops are reported and the script goes on: nothing
+// could resume a stopped script here. Made before the game's objects, so it outlives them.
+std::unique_ptr<DebuggerModel>& Debugger() {
+  static std::unique_ptr<DebuggerModel> debugger;
+  return debugger;
+}
+
 bool LoadGlobals(const Options& o, ScriptSource& source) {
   if (o.global == "-") return true;
   std::vector<uint8_t> file;
@@ -191,6 +201,12 @@ bool LoadGlobals(const Options& o, ScriptSource& source) {
   rt.debugMode = data.debugMode != 0;
   rt.debugStepEnabled = rt.debugMode;
   TheTextSetting().characterNames = data.characterNames;
+  if (rt.debugMode) {
+    Debugger() = std::make_unique<DebuggerModel>();
+    Debugger()->SetCharacterNames(data.characterNames);
+    Debugger()->unattendedStop = DebuggerModel::StderrStopReport("kvr-headless");
+    rt.debugger = Debugger().get();
+  }
   for (const std::string& file : data.PreloadFiles()) rt.scripts.Load(file);
   return true;
 }
@@ -324,6 +340,7 @@ int main(int argc, char** argv) {
     dialogs.Add(std::move(answer));
   }
   static HeadlessShell shell(boxes);
+  (void)Debugger();
   static Game game;
   if (!PrepareGame(o, game, dialogs)) return 1;
   shell.gdiMode = game.config.IsGdiMode();

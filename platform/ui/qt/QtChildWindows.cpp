@@ -1,14 +1,38 @@
 #include "platform/ui/qt/QtChildWindows.h"
 
+#include <QFont>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "platform/gdi/FreeTypeRasterizer.h"
+#include "platform/os/CodePage.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtControls.h"
 
 namespace kvr::ui {
+
+namespace {
+
+// The Qt font of a window's font: the family the drawing functions map the face name to, so
+// that a face looks the same in the game's picture and in the tool windows. The faces we map
+// to have a cell as high as their em, so either sign of the height is the pixel size.
+QFont QtFontOf(const FontSpec& spec) {
+  QFont font(
+      QString::fromStdString(gdi::FreeTypeRasterizer::FamilyOf(os::Cp932ToUtf8Lossy(spec.face))));
+  constexpr int32_t kMaxPixels = 256;
+  if (spec.height != 0) font.setPixelSize(std::clamp(std::abs(spec.height), 1, kMaxPixels));
+  if (spec.weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(spec.weight, 1, 1000)));
+  font.setItalic(spec.italic);
+  font.setUnderline(spec.underline);
+  font.setStrikeOut(spec.strikeOut);
+  return font;
+}
+
+}  // namespace
 
 QtChildWindows::QtChildWindows(WindowSystem& system, std::function<QWidget*(Hwnd)> contentOf)
     : system_(system), contentOf_(std::move(contentOf)) {}
@@ -47,6 +71,7 @@ bool QtChildWindows::Destroyed(Hwnd window) {
   delete it->second.data();
   widgets_.erase(it);
   dirty_.erase(window);
+  shownFonts_.erase(window);
   return true;
 }
 
@@ -81,6 +106,17 @@ void QtChildWindows::Place(Hwnd window) {
   widget->setEnabled(system_.IsEnabled(window));
   widget->setVisible(system_.IsVisible(window));
   if (system_.IsTopMost(window)) widget->raise();
+  ShowFont(window, *widget);
+}
+
+// The widget's children (a list's header and rows) take its font.
+void QtChildWindows::ShowFont(Hwnd window, QWidget& widget) {
+  const uintptr_t font = system_.GetFont(window);
+  const auto shown = shownFonts_.find(window);
+  if (font == (shown == shownFonts_.end() ? 0 : shown->second)) return;
+  shownFonts_[window] = font;
+  const std::optional<FontSpec> spec = system_.GetFontSpec(font);
+  widget.setFont(spec ? QtFontOf(*spec) : QFont());
 }
 
 bool QtChildWindows::Changed(Hwnd window) {

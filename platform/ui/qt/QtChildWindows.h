@@ -39,11 +39,13 @@ class QtChildWindows {
  private:
   QWidget* ContentOf(Hwnd window) const;
   void Place(Hwnd window);
+  void ShowFont(Hwnd window, QWidget& widget);
 
   WindowSystem& system_;
   std::function<QWidget*(Hwnd)> contentOf_;
   std::map<Hwnd, QPointer<QWidget>> widgets_;
   std::set<Hwnd> dirty_;
+  std::map<Hwnd, uintptr_t> shownFonts_;  // the font each widget shows (none: the desktop's)
   bool flushQueued_ = false;
   QObject guard_;  // ends a queued flush with this object
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,8 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/text/SkipMap.h"
 #include "platform/os/Clock.h"
+#include "platform/ui/NullWindowHost.h"
+#include "platform/ui/WindowSystem.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ScriptImageFile.h"
 #include "tools/asm/ScriptAssembler.h"
@@ -391,4 +394,97 @@ TEST(DebugWindowKeysTest, VariableRowsAreIndentedWithTheirOpenMark) {
   EXPECT_EQ(DebugWindow::IndentedName(category, 0), "- Int");
   variable.children.push_back(VariableRow{"", VariableInfo{}, {}, false});
   EXPECT_EQ(DebugWindow::IndentedName(variable, 2), "    + counter");
+}
+
+namespace {
+
+std::array<int32_t, 4> Edges(const kvr::ui::WindowRect& r) {
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+}  // namespace
+
+// Where the window stands at start-up. The kept rectangle wins; with the registry key but none
+// kept, the place as made, the game window's width and a height by the desktop's (215 or 352 as
+// a framed window, a client area 46 lower); without the key, (646, 0) at 634 by 766 (720).
+TEST(DebugWindowPlaceTest, StartRectFollowsTheKeptRectangleTheKeyAndTheDesktop) {
+  using kvr::ui::WindowRect;
+  const WindowRect created{5, 7, 639, 727};
+  const WindowRect kept{10, 20, 510, 320};
+  const WindowRect tiny{10, 20, 15, 10};
+  struct Case {
+    const char* name;
+    bool keyFound;
+    std::optional<WindowRect> rect;
+    int32_t desktopHeight;
+    int32_t gameWidth;
+    WindowRect expected;
+  };
+  const Case cases[] = {
+      {"no key", false, std::nullopt, 768, 640, {646, 0, 1280, 720}},
+      {"no key on another desktop", false, std::nullopt, 1080, 800, {646, 0, 1280, 720}},
+      {"kept rectangle", true, kept, 768, 640, kept},
+      {"kept rectangle on a 1024 desktop", true, kept, 1024, 800, kept},
+      {"768 desktop", true, std::nullopt, 768, 640, {5, 7, 645, 176}},
+      {"1024 desktop", true, std::nullopt, 1024, 800, {5, 7, 805, 313}},
+      {"other desktops keep the size as made", true, std::nullopt, 1080, 640, created},
+      {"a kept rectangle keeps a usable size", true, tiny, 768, 640, {10, 20, 110, 120}},
+      {"a narrow game window", true, std::nullopt, 768, 40, {5, 7, 105, 176}},
+  };
+  for (const Case& c : cases) {
+    DebugWindow::KeptPlaces places;
+    places.keyFound = c.keyFound;
+    places.rects[0] = c.rect;
+    EXPECT_EQ(Edges(DebugWindow::StartRect(created, places, c.desktopHeight, c.gameWidth)),
+              Edges(c.expected))
+        << c.name;
+  }
+}
+
+// The window over a bare model without a display: its start place lays the lists out again,
+// moves the search dialogs (keeping their size), and the tab strip, the variable tabs and the
+// in-place editor show the fixed-pitch "Terminal" 13 while the other lists keep the desktop's.
+TEST(DebugWindowPlaceTest, PlacingLaysTheListsOutAndTheVariableViewsShowTerminal) {
+  namespace ui = kvr::ui;
+  ui::NullWindowHost host;
+  ui::WindowSystem windows(host);
+  struct Current {
+    explicit Current(ui::WindowSystem& system) { ui::WindowSystem::SetCurrent(&system); }
+    ~Current() { ui::WindowSystem::SetCurrent(nullptr); }
+  } current(windows);
+  DebuggerModel model;
+  uintptr_t font = 0;
+  {
+    DebugWindow window(windows, model);
+    ASSERT_TRUE(window.Create(0));
+    const ui::WindowRect search = windows.GetWindowRect(window.MessageSearch());
+    DebugWindow::KeptPlaces places;
+    places.keyFound = true;
+    places.rects[0] = ui::WindowRect{10, 20, 510, 420};
+    places.rects[1] = ui::WindowRect{30, 40, 31, 41};
+    window.PlaceAtStart(places, 768, 640);
+    EXPECT_EQ(Edges(windows.GetWindowRect(window.Window())), Edges(*places.rects[0]));
+    for (int32_t t = 0; t < kDebugTabCount; ++t) {
+      const ui::WindowRect list = windows.GetWindowRect(window.View(static_cast<DebugTab>(t)));
+      EXPECT_EQ(Edges(list), (std::array<int32_t, 4>{4, 4, 4 + 492, 4 + 368})) << "tab " << t;
+    }
+    const ui::WindowRect moved = windows.GetWindowRect(window.MessageSearch());
+    EXPECT_EQ(Edges(moved), (std::array<int32_t, 4>{30, 40, 30 + search.right - search.left,
+                                                    40 + search.bottom - search.top}));
+
+    font = static_cast<uintptr_t>(
+        windows.SendMessage(window.View(DebugTab::kGlobals), ui::WM_GETFONT, 0, 0));
+    const std::optional<ui::FontSpec> spec = windows.GetFontSpec(font);
+    ASSERT_TRUE(spec.has_value());
+    EXPECT_EQ(spec->face, "Terminal");
+    EXPECT_EQ(spec->height, 13);
+    EXPECT_EQ(spec->weight, 400);
+    EXPECT_FALSE(spec->italic || spec->underline || spec->strikeOut);
+    const ui::Hwnd tabStrip = windows.GetDlgItem(window.Window(), DebugWindow::kTabId);
+    for (const ui::Hwnd shown : {tabStrip, window.View(DebugTab::kLocals), window.Editor()})
+      EXPECT_EQ(windows.SendMessage(shown, ui::WM_GETFONT, 0, 0), static_cast<intptr_t>(font));
+    for (const DebugTab plain : {DebugTab::kMessages, DebugTab::kBreakpoints, DebugTab::kRoute})
+      EXPECT_EQ(windows.SendMessage(window.View(plain), ui::WM_GETFONT, 0, 0), 0);
+  }
+  EXPECT_FALSE(windows.GetFontSpec(font).has_value()) << "the window lets its font go";
 }

@@ -2,6 +2,7 @@
 // request answered yes and no, the end function and the shutdown.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <random>
 
+#include "engine/debugger/DebuggerModel.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptRuntime.h"
@@ -135,8 +137,9 @@ class EngineRunTest : public ::testing::Test {
     Assemble("start.spt", ".debugmode 1\nloop:\n  Sleep(1)\n  goto loop\n");
   }
 
-  // Runs the game with the quit box answered as given; a time limit ends runs that go on.
-  int Run(int32_t answer, RecordingDebugger& debugger, int64_t timeLimitMs) {
+  // Runs the game with the quit box answered as given; a time limit ends runs that go on. A bare
+  // ScriptDebugger lets the engine install its own in debug mode.
+  int Run(int32_t answer, ScriptDebugger& debugger, int64_t timeLimitMs) {
     ui::NullWindowHost host;
     ui::WindowSystem windows(host);
     ui::WindowSystem::SetCurrent(&windows);
@@ -153,6 +156,7 @@ class EngineRunTest : public ::testing::Test {
       settings.lockFolder = root_.string();
       settings.timeLimitMs = timeLimitMs;
       settings.presenter = &presenter_;
+      settings.headless = headless_;
       if (traceDevice_) {
         settings.deviceFactory = [this](const DeviceRequest& request, std::string*) {
           return std::make_unique<TracedDevice>(request, deviceTrace_);
@@ -183,6 +187,7 @@ class EngineRunTest : public ::testing::Test {
   ui::WindowRect mainWindowRect_;
   // Runs draw on a traced device instead of the OpenGL one.
   bool traceDevice_ = false;
+  bool headless_ = false;
   std::shared_ptr<TracedDevice::Trace> deviceTrace_ = std::make_shared<TracedDevice::Trace>();
   bool deviceReleasedInRun_ = false;
   // The running engine, and what a test looks at before it goes.
@@ -427,6 +432,73 @@ TEST_F(EngineRunTest, AFatalErrorOnTheScriptThreadShutsDownOnTheWindowThread) {
   std::ifstream report(root_ / "Debug" / "err.txt", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(report)), {});
   EXPECT_NE(text.find("missing.spt"), std::string::npos) << text;
+}
+
+// A headless run of a game in debug mode never waits where the script stops for the debugger,
+// since nothing could resume it there: the stop is reported and the script runs to its end. (A
+// stop that parked would be let go by the time limit, before the message row.)
+TEST_F(EngineRunTest, AHeadlessRunReportsADebuggerStopAndTheScriptGoesOn) {
+  startup_.scripts = {"", "", "", "", "", "start"};
+  WriteGame();
+  Assemble("start.spt", ".debugmode 1\nint n\nBreakPoint\nn = 1\nLogMessage(\"after the stop\")\n");
+  headless_ = true;
+  std::vector<DebugRow> messages;
+  afterRun_ = [&](Engine&) {
+    if (auto* model = dynamic_cast<DebuggerModel*>(Runtime().debugger))
+      messages = model->Rows(DebugTab::kMessages);
+  };
+  ScriptDebugger none;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(ui::IDYES, none, 20000), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("kvr: the debugger stops at start.spt line 4; a headless run goes on\n"),
+            std::string::npos)
+      << log;
+  ASSERT_EQ(messages.size(), 1u) << "the script ran to its end";
+  EXPECT_EQ(messages[0].back(), "after the stop");
+}
+
+// Where the debugger window stands at start-up (this host's desktop is 1024 by 768): (646, 0)
+// without the registry key; with the key but no kept rectangle, the game window's width by a
+// 215-pixel window (a client area 46 lower) at the place as made; a kept rectangle, and the
+// search dialogs' kept places, from then on. Each run's shutdown keeps the places it had.
+TEST_F(EngineRunTest, TheDebuggerWindowStartsWhereTheRegistryAndTheDesktopSay) {
+  startup_.scripts = {"", "", "", "", "", "start"};
+  WriteGame();
+  Assemble("start.spt", ".debugmode 1\nSleep(0)\n");
+  constexpr const char* kKey = "Software\\varnel\\ukvr3.0";
+  RegistryKey key;
+  (void)key.DeleteKey(RegistryKey::Root::LocalMachine, kKey);
+  const auto run = [&] {
+    ScriptDebugger none;
+    EXPECT_EQ(Run(ui::IDYES, none, 20000), 0);
+  };
+  const auto kept = [&](const char* name) {
+    std::array<int32_t, 4> edges{};
+    const uint8_t* data = nullptr;
+    EXPECT_TRUE(key.OpenLocalMachine(kKey) && key.GetBinary(name, &data) &&
+                key.GetBinarySize() == sizeof(edges))
+        << name;
+    if (data != nullptr) std::memcpy(edges.data(), data, sizeof(edges));
+    return edges;
+  };
+  run();
+  EXPECT_EQ(kept("dwin-rect"), (std::array<int32_t, 4>{646, 0, 646 + 634, 720}));
+  const int32_t gameWidth = mainWindowRect_.right - mainWindowRect_.left;
+  ASSERT_GT(gameWidth, 100);
+  ASSERT_TRUE(key.DeleteValue("dwin-rect"));
+  run();
+  EXPECT_EQ(kept("dwin-rect"), (std::array<int32_t, 4>{0, 0, gameWidth, 215 - 46}));
+  const int32_t window[4] = {10, 20, 510, 420};
+  const int32_t searchPlace[4] = {30, 40, 0, 0};  // only the place is used
+  ASSERT_TRUE(key.SetBinary("dwin-rect", window, sizeof(window)));
+  ASSERT_TRUE(key.SetBinary("mes-rect", searchPlace, sizeof(searchPlace)));
+  run();
+  EXPECT_EQ(kept("dwin-rect"), (std::array<int32_t, 4>{10, 20, 510, 420}));
+  const std::array<int32_t, 4> search = kept("mes-rect");
+  EXPECT_EQ(search[0], 30);
+  EXPECT_EQ(search[1], 40);
+  EXPECT_GT(search[2], 30) << "the dialog keeps its size";
 }
 
 TEST_F(EngineRunTest, WithoutInitAndEndFunctionsOnlyTheStartScriptRuns) {

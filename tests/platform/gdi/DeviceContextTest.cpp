@@ -234,6 +234,31 @@ TEST(FreeTypeRasterizerTest, MissingCharactersComeFromTheJapaneseFace) {
   EXPECT_EQ(borrowed.advance, 0);
 }
 
+// "Terminal", the tool windows' face, is a fixed-pitch face that has the half-width kana of their
+// captions: every half-width character as wide as the others, a full-width one twice as wide.
+TEST(FreeTypeRasterizerTest, TerminalIsAFixedPitchFaceWithKana) {
+  EXPECT_EQ(FreeTypeRasterizer::FamilyOf("Terminal"), "IPAGothic");
+  EXPECT_EQ(FreeTypeRasterizer::FamilyOf(""), "IPAGothic");
+  EXPECT_EQ(FreeTypeRasterizer::FamilyOf("DejaVu Sans"), "DejaVu Sans");
+  FreeTypeRasterizer rasterizer;
+  const LogFont terminal{13, 0, 400, false, false, false, 128, "Terminal"};
+  const auto advance = [&](char32_t code) {
+    GlyphImage glyph;
+    EXPECT_TRUE(rasterizer.RenderGlyph(terminal, code, true, glyph));
+    return glyph.advance;
+  };
+  const int32_t half = advance(U'i');
+  EXPECT_GT(half, 4);
+  for (const char32_t code : {U'W', U'0', U' ', U'\uFF92' /* ﾒ */, U'\uFF9E' /* ﾞ */})
+    EXPECT_EQ(advance(code), half) << static_cast<uint32_t>(code);
+  EXPECT_NEAR(advance(U'\u5909' /* 変 */), 2 * half, 1);
+  // The kana are the face's own, not the fallback face's.
+  GlyphImage own;
+  ASSERT_TRUE(rasterizer.RenderGlyph(terminal, U'\uFF92', true, own));
+  EXPECT_GT(own.width * own.rows, 0);
+  EXPECT_EQ(rasterizer.ResolveFace("Terminal"), rasterizer.ResolveFace("MS Gothic"));
+}
+
 TEST(FreeTypeRasterizerTest, ScriptSizesStayBounded) {
   FreeTypeRasterizer rasterizer;
   const LogFont huge{-2000000000, 0, 700, true, false, false, 128, "MS Mincho"};

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ui/ControlTypes.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -211,6 +212,45 @@ TEST_F(WindowSystemTest, StateOfAWindow) {
   EXPECT_EQ(x, -5);
   EXPECT_EQ(SignedLow(MakeLParam(-5, -300)), -5);
   EXPECT_EQ(SignedHigh(MakeLParam(-5, -300)), -300);
+}
+
+// A font given by WM_SETFONT is the window's, for plain windows and controls alike, and WM_GETFONT
+// answers it; a destroyed font's description is gone.
+TEST_F(WindowSystemTest, FontsAreKeptUnderHandlesAndGivenToWindows) {
+  WindowSystem::SetCurrent(&system_);  // the controls' procedures serve the current system
+  const uintptr_t fixed = system_.CreateFont({.face = "Terminal", .height = 13, .weight = 400});
+  const uintptr_t italic = system_.CreateFont({.face = "MS Gothic", .height = -20, .italic = true});
+  ASSERT_NE(fixed, 0u);
+  ASSERT_NE(italic, 0u);
+  EXPECT_NE(fixed, italic);
+  const std::optional<FontSpec> spec = system_.GetFontSpec(italic);
+  ASSERT_TRUE(spec.has_value());
+  EXPECT_EQ(spec->face, "MS Gothic");
+  EXPECT_EQ(spec->height, -20);
+  EXPECT_TRUE(spec->italic);
+
+  const Hwnd window = MakeWindow();
+  WindowCreate create;
+  create.className = kListViewClass;
+  create.parent = window;
+  create.style = WS_CHILD;
+  const Hwnd list = system_.CreateWindow(create);
+  ASSERT_NE(list, 0u);
+  for (const Hwnd target : {window, list}) {
+    EXPECT_EQ(system_.SendMessage(target, WM_GETFONT, 0, 0), 0) << "the desktop's font at first";
+    system_.SendMessage(target, WM_SETFONT, fixed, 0);
+    EXPECT_EQ(system_.SendMessage(target, WM_GETFONT, 0, 0), static_cast<intptr_t>(fixed));
+    EXPECT_EQ(system_.GetFont(target), fixed);
+  }
+  system_.SendMessage(list, WM_SETFONT, 0, 0);
+  EXPECT_EQ(system_.GetFont(list), 0u);
+  EXPECT_EQ(system_.GetFont(window), fixed) << "each window has its own";
+
+  EXPECT_TRUE(system_.DestroyFont(fixed));
+  EXPECT_FALSE(system_.DestroyFont(fixed));
+  EXPECT_FALSE(system_.GetFontSpec(fixed).has_value());
+  EXPECT_TRUE(system_.GetFontSpec(italic).has_value());
+  WindowSystem::SetCurrent(nullptr);
 }
 
 }  // namespace

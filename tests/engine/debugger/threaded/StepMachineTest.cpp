@@ -6,7 +6,9 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/debugger/DebuggerModel.h"
 #include "platform/os/Clock.h"
@@ -274,6 +276,21 @@ TEST_F(StepMachineTest, BreakStatementStopsAtTheNextStatement) {
   EXPECT_EQ(GlobalInt(1), 5);
   EXPECT_EQ(Next(C::kRun), "end");
   EXPECT_EQ(GlobalInt(1), 6);
+}
+
+// A run that nobody watches (headless) never parks: the stop is reported where it falls and the
+// script runs to its end, with the step machine back in Run.
+TEST_F(StepMachineTest, AnUnattendedStopIsReportedAndTheScriptGoesOn) {
+  std::vector<std::string> reports;  // the script thread's; read once it has ended
+  model->unattendedStop = [&](const std::string& where) { reports.push_back(where); };
+  Start("breaks.spt");
+  ASSERT_TRUE(WaitUntil([&] { return finished.load(); })) << "the script parked at its stop";
+  Finish();
+  EXPECT_EQ(reports, std::vector<std::string>{"breaks.spt line 4"});
+  EXPECT_EQ(GlobalInt(1), 6);
+  EXPECT_EQ(model->Stepper().ParkCount(), 0u);
+  EXPECT_EQ(model->Stepper().State(), DebugStepState::Run);
+  EXPECT_EQ(model->HookNeeds(), 0u) << "nothing needs the hook after the stop";
 }
 
 // While nothing needs the debugger's hook the script's loop runs without it. Each thing that

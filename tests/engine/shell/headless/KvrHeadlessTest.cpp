@@ -97,6 +97,26 @@ TEST_F(KvrHeadlessTest, RunsTheStartScriptAndExitsWithItsResult) {
   EXPECT_NE(output.find("word[0]=done"), std::string::npos) << output;
 }
 
+// A game in debug mode runs to its end: nothing could resume a script stopped for the debugger,
+// so each stop is reported and the script goes on.
+TEST_F(KvrHeadlessTest, DebugModeStopsAreReportedAndTheScriptGoesOn) {
+  Assemble("global.dat", ".globaldata\n.debugmode 1\n.include \"globals.kvs\"\n");
+  Assemble("main.spt",  // after the include line
+           ".debugmode 1\n"
+           "BreakPoint\n"
+           "total = 7\n"  // 4
+           "BreakPoint\n"
+           "total += 1\n"  // 6
+           "return total\n");
+  EXPECT_EQ(Run("--timeout-ms 60000 " + game.string() + " main.spt"), 8) << log;
+  for (const char* line : {"4", "6"}) {
+    EXPECT_NE(log.find(std::string("kvr-headless: the debugger stops at main.spt line ") + line +
+                       "; a headless run goes on\n"),
+              std::string::npos)
+        << log;
+  }
+}
+
 TEST_F(KvrHeadlessTest, ScriptSwitchContinuesInTheTargetWithItsArguments) {
   Assemble("a.spt", "call(\"b.spt\")()\ntotal = 99\n");
   Assemble("b.spt", "int k\nk = 7\nswitchscript(0, \"c%d.spt\", 1)(k, \"w\")\ntotal = 98\n");

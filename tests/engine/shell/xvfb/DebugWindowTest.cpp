@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -326,6 +329,28 @@ TEST_F(DebugWindowTest, LevelColoursTheMessageSearchAndTheAddRow) {
   })) << "the window did not show its rows";
   const QImage shot = Shot(desktop, window.Window());
   EXPECT_GT(PixelsNear(shot, 0xFF7656), 500);  // the level table's orange red
+
+  // The tab strip, the variable tabs (their headers too) and the editor show the fixed-pitch
+  // face that the drawing functions give "Terminal", 13 pixels high; the other lists keep the
+  // desktop's font.
+  const auto showsTerminal = [&](QWidget* widget) {
+    if (widget == nullptr) return std::string("no widget");
+    // The face is fixed-pitch in the Japanese way (half and full widths), which Qt does not call
+    // fixed pitch: its half-width characters are measured instead.
+    const QFontMetrics metrics(widget->font());
+    const bool fixed =
+        metrics.horizontalAdvance(QChar('i')) == metrics.horizontalAdvance(QChar('W'));
+    return QFontInfo(widget->font()).family().toStdString() + " " +
+           std::to_string(widget->font().pixelSize()) + (fixed ? " fixed" : " proportional");
+  };
+  const ui::Hwnd tabStrip = windows.GetDlgItem(window.Window(), DebugWindow::kTabId);
+  QWidget* globals = desktop.host.Widget(window.View(DebugTab::kGlobals));
+  for (QWidget* widget :
+       {globals, desktop.host.Widget(tabStrip), desktop.host.Widget(window.View(DebugTab::kLocals)),
+        desktop.host.Widget(window.Editor()),
+        globals != nullptr ? static_cast<QWidget*>(globals->findChild<QHeaderView*>()) : nullptr})
+    EXPECT_EQ(showsTerminal(widget), "IPAGothic 13 fixed");
+  EXPECT_FALSE(desktop.host.Widget(messages)->testAttribute(Qt::WA_SetFont));
 
   QTest::keyClick(desktop.host.Widget(messages), Qt::Key_F, Qt::ControlModifier);
   ASSERT_TRUE(windows.IsVisible(window.MessageSearch()));
