@@ -34,7 +34,7 @@
 #include "resources/Resources.h"
 #include "tests/engine/shell/xvfb/DemoCopy.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
-#include "tests/engine/shell/xvfb/ScreenPictures.h"
+#include "tests/support/ScreenPictures.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
 #include "tests/support/TempFolder.h"
 

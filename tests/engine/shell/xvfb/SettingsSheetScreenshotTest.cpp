@@ -33,7 +33,7 @@
 #include "tests/engine/shell/SettingsPlayer.h"
 #include "tests/engine/shell/xvfb/DemoCopy.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
-#include "tests/engine/shell/xvfb/ScreenPictures.h"
+#include "tests/support/ScreenPictures.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
 
 namespace ui = kvr::ui;

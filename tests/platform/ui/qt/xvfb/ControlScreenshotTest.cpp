@@ -11,8 +11,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <vector>
 
 #include "platform/os/CodePage.h"
@@ -24,6 +22,7 @@
 #include "pmx47/window/PropertySheet.h"
 #include "pmx47/window/RichEdit.h"
 #include "pmx47/window/TreeView.h"
+#include "tests/support/ScreenPictures.h"
 
 // The desktop's libraries keep buffers for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -31,7 +30,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace ui = kvr::ui;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -46,34 +44,9 @@ ui::QtWindowHost& Host() {
   return *host;
 }
 
-QImage Screenshot(ui::Hwnd window) {
-  const fs::path file =
-      fs::temp_directory_path() / ("kvr-shot-" + std::to_string(std::random_device()()) + ".png");
-  EXPECT_TRUE(Host().SaveScreenshot(window, file.string()));
-  QImage image(QString::fromStdString(file.string()));
-  // KVR_KEEP_SHOTS keeps the pictures for a look, and says where they are.
-  if (std::getenv("KVR_KEEP_SHOTS") != nullptr) {
-    std::fprintf(stderr, "screenshot %s\n", file.c_str());
-  } else {
-    fs::remove(file);
-  }
-  return image.convertToFormat(QImage::Format_RGB32);
-}
+QImage Screenshot(ui::Hwnd window) { return screenpictures::Screenshot(Host(), window); }
 
-// Pixels of the region that are far from `background` (text, lines, frames).
-int DrawnPixels(const QImage& image, const QRect& region, QRgb background) {
-  int drawn = 0;
-  for (int y = region.top(); y <= region.bottom(); ++y) {
-    for (int x = region.left(); x <= region.right(); ++x) {
-      const QRgb p = image.pixel(x, y);
-      const int d = std::abs(qRed(p) - qRed(background)) +
-                    std::abs(qGreen(p) - qGreen(background)) +
-                    std::abs(qBlue(p) - qBlue(background));
-      if (d > 96) ++drawn;
-    }
-  }
-  return drawn;
-}
+using screenpictures::DrawnPixels;
 
 intptr_t DefaultProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
