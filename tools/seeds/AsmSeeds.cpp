@@ -2,6 +2,7 @@
 // and with statement texts; then the input), and assembled images for the script loader and
 // global data targets.
 
+#include <algorithm>
 #include <cstring>
 
 #include "tools/ScriptImageFile.h"
@@ -22,8 +23,11 @@ constexpr const char* kSources[] = {
 };
 
 std::vector<uint8_t> WithMode(uint8_t mode, const std::vector<uint8_t>& bytes) {
-  std::vector<uint8_t> out{mode};
-  out.insert(out.end(), bytes.begin(), bytes.end());
+  // Sized first: growing a one-byte vector by insert trips a false array-bounds warning of
+  // GCC 12 at -O2.
+  std::vector<uint8_t> out(bytes.size() + 1);
+  out[0] = mode;
+  std::copy(bytes.begin(), bytes.end(), out.begin() + 1);
   return out;
 }
 

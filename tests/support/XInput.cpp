@@ -1,0 +1,122 @@
+#include "tests/support/XInput.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cctype>
+
+XInput::XInput() {
+  display_ = XOpenDisplay(nullptr);
+  if (display_ == nullptr) return;
+  int event = 0;
+  int error = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+    XCloseDisplay(display_);
+    display_ = nullptr;
+  }
+}
+
+XInput::~XInput() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+void XInput::Focus(unsigned long window) {
+  if (display_ == nullptr) return;
+  XRaiseWindow(display_, window);
+  XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+  Sync();
+}
+
+void XInput::Key(unsigned long keysym, bool down) {
+  if (display_ == nullptr) return;
+  const KeyCode code = XKeysymToKeycode(display_, keysym);
+  if (code == 0) return;
+  XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+  XFlush(display_);
+}
+
+void XInput::Press(unsigned long keysym) { Key(keysym, true); }
+void XInput::Release(unsigned long keysym) { Key(keysym, false); }
+
+void XInput::Modifiers(uint32_t modifiers, bool down) {
+  if ((modifiers & kShift) != 0) Key(XK_Shift_L, down);
+  if ((modifiers & kControl) != 0) Key(XK_Control_L, down);
+  if ((modifiers & kAlt) != 0) Key(XK_Alt_L, down);
+}
+
+void XInput::Tap(unsigned long keysym, uint32_t modifiers) {
+  Modifiers(modifiers, true);
+  Key(keysym, true);
+  Key(keysym, false);
+  Modifiers(modifiers, false);
+  Sync();
+}
+
+void XInput::Type(const std::string& text) {
+  for (const char c : text) {
+    const auto ch = static_cast<unsigned char>(c);
+    // Key symbols of printable ASCII are the characters themselves; the shifted ones need Shift
+    // on a US layout, which is what Xvfb starts with.
+    const bool shifted = std::isupper(ch) != 0 || std::string("~!@#$%^&*()_+{}|:\"<>?").find(c) !=
+                                                     std::string::npos;
+    Tap(ch == '\n' ? XK_Return : static_cast<unsigned long>(ch), shifted ? kShift : 0);
+  }
+}
+
+bool XInput::NumLockOn() const {
+  if (display_ == nullptr) return false;
+  unsigned int state = 0;
+  XkbGetIndicatorState(display_, XkbUseCoreKbd, &state);
+  // Num Lock is the second indicator on the servers we run under; ask by name to be sure.
+  const Atom name = XInternAtom(display_, "Num Lock", False);
+  int index = 0;
+  Bool on = False;
+  if (XkbGetNamedIndicator(display_, name, &index, &on, nullptr, nullptr)) return on != False;
+  return (state & 2u) != 0;
+}
+
+void XInput::SetNumLock(bool on) {
+  if (display_ == nullptr || NumLockOn() == on) return;
+  Tap(XK_Num_Lock);
+}
+
+void XInput::MoveTo(int x, int y) {
+  if (display_ == nullptr) return;
+  XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+  Sync();
+}
+
+void XInput::MoveTo(unsigned long window, int x, int y) {
+  if (display_ == nullptr) return;
+  int rootX = 0;
+  int rootY = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
+                        &child);
+  MoveTo(rootX, rootY);
+}
+
+void XInput::ButtonDown(int button) {
+  if (display_ == nullptr) return;
+  XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), True, CurrentTime);
+  Sync();
+}
+
+void XInput::ButtonUp(int button) {
+  if (display_ == nullptr) return;
+  XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), False, CurrentTime);
+  Sync();
+}
+
+void XInput::Click(int button) {
+  ButtonDown(button);
+  ButtonUp(button);
+}
+
+void XInput::Sync() {
+  if (display_ != nullptr) XSync(display_, False);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The player's own input path for tests on the X display: key presses, pointer moves and clicks
+// made by the X server's test extension, so that they reach the application exactly as a
+// keyboard and a mouse would: through the server, to the window that has the input focus, with
+// real key codes, scan codes and modifier state. A test focuses the game's top-level window (or
+// a dialog), sends input, and then waits for the state it expects (never for a time).
+class XInput {
+ public:
+  // Opens its own connection to the display of $DISPLAY; Available() says whether it and the
+  // test extension are there.
+  XInput();
+  ~XInput();
+  XInput(const XInput&) = delete;
+  XInput& operator=(const XInput&) = delete;
+
+  bool Available() const { return display_ != nullptr; }
+
+  // Raises the X window (a top-level window's id, as QWidget::winId() gives it) and gives it the
+  // input focus.
+  void Focus(unsigned long window);
+  // Presses or releases the key of an X key symbol (XK_Return, XK_KP_8, XK_F6, 'a', ...).
+  void Press(unsigned long keysym);
+  void Release(unsigned long keysym);
+  // Presses and releases a key, with the modifiers of `modifiers` (kShift, kControl, kAlt)
+  // held around it.
+  void Tap(unsigned long keysym, uint32_t modifiers = 0);
+  // Types ASCII text, one tap a character (Shift where the character needs it).
+  void Type(const std::string& text);
+  // Turns Num Lock on or off, whatever it is now.
+  void SetNumLock(bool on);
+  bool NumLockOn() const;
+
+  // Moves the pointer to a point of the screen (root window coordinates), or of a window.
+  void MoveTo(int x, int y);
+  void MoveTo(unsigned long window, int x, int y);
+  // Presses and releases a mouse button (1 left, 2 middle, 3 right, 4/5 wheel up/down).
+  void Click(int button = 1);
+  void ButtonDown(int button = 1);
+  void ButtonUp(int button = 1);
+
+  // Waits until the server has handled every request sent so far.
+  void Sync();
+
+  static constexpr uint32_t kShift = 1;
+  static constexpr uint32_t kControl = 2;
+  static constexpr uint32_t kAlt = 4;
+
+ private:
+  void Key(unsigned long keysym, bool down);
+  void Modifiers(uint32_t modifiers, bool down);
+
+  struct _XDisplay* display_ = nullptr;
+};
