@@ -7,7 +7,8 @@
 namespace audio {
 
 // A PCM format record: format tag (1 = PCM), channels, frames per second, bytes per second,
-// bytes per frame and bits per sample.
+// bytes per frame and bits per sample; for the extensible tag (0xFFFE), the tag of the format
+// its sub-format names (0 when it names none the mixer knows).
 struct PcmFormat {
   uint16_t formatTag = 0;
   uint16_t channels = 0;
@@ -15,8 +16,10 @@ struct PcmFormat {
   uint32_t averageBytesPerSecond = 0;
   uint16_t blockAlign = 0;
   uint16_t bitsPerSample = 0;
+  uint16_t subFormatTag = 0;
 
   static constexpr uint16_t kPcmTag = 1;
+  static constexpr uint16_t kExtensibleTag = 0xFFFE;
   // A consistent PCM record for rate, bits and channels.
   static PcmFormat Pcm(uint32_t rate, uint16_t bits, uint16_t channels) {
     PcmFormat f;
@@ -27,6 +30,10 @@ struct PcmFormat {
     f.averageBytesPerSecond = rate * f.blockAlign;
     f.bitsPerSample = bits;
     return f;
+  }
+  // PCM, plain or as the sub-format of an extensible record.
+  bool IsPcm() const {
+    return formatTag == kPcmTag || (formatTag == kExtensibleTag && subFormatTag == kPcmTag);
   }
   // True for the formats the mixer plays: PCM, 8 or 16 bits, 1 or 2 channels, a rate the
   // frequency control accepts, and block and byte rates that agree with them.

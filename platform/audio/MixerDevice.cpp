@@ -22,7 +22,7 @@ int16_t ToSample(float value) {
 }  // namespace
 
 bool PcmFormat::IsPlayable() const {
-  return formatTag == kPcmTag && (channels == 1 || channels == 2) &&
+  return IsPcm() && (channels == 1 || channels == 2) &&
          (bitsPerSample == 8 || bitsPerSample == 16) && samplesPerSecond >= kFrequencyMin &&
          samplesPerSecond <= kFrequencyMax && blockAlign == channels * (bitsPerSample / 8) &&
          averageBytesPerSecond == samplesPerSecond * blockAlign;
