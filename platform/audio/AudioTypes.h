@@ -40,6 +40,35 @@ struct PcmFormat {
   bool IsPlayable() const;
 };
 
+// What a device reports of itself. As a record it takes 96 bytes: its size, then the words
+// below in order, the rest zero.
+struct DeviceCaps {
+  static constexpr uint32_t kRecordBytes = 96;
+  // The flags: formats of the primary and of secondary buffers, and any rate in the range.
+  enum Flags : uint32_t {
+    kPrimaryMono = 0x1,
+    kPrimaryStereo = 0x2,
+    kPrimary8Bit = 0x4,
+    kPrimary16Bit = 0x8,
+    kContinuousRate = 0x10,
+    kSecondaryMono = 0x100,
+    kSecondaryStereo = 0x200,
+    kSecondary8Bit = 0x400,
+    kSecondary16Bit = 0x800,
+  };
+  // The eight format flags.
+  static constexpr uint32_t kFormatFlags = kPrimaryMono | kPrimaryStereo | kPrimary8Bit |
+                                           kPrimary16Bit | kSecondaryMono | kSecondaryStereo |
+                                           kSecondary8Bit | kSecondary16Bit;
+
+  uint32_t flags = 0;
+  uint32_t minSecondaryRate = 0;
+  uint32_t maxSecondaryRate = 0;
+  uint32_t primaryBuffers = 0;
+  uint32_t buffers = 0;  // voices being mixed
+  bool operator==(const DeviceCaps&) const = default;
+};
+
 // Buffer creation flags.
 enum BufferFlags : uint32_t {
   kPrimaryBuffer = 0x1,

@@ -99,6 +99,16 @@ size_t MixerDevice::VoiceCount() const {
   return core_->voices.size();
 }
 
+DeviceCaps MixerDevice::Caps() const {
+  DeviceCaps caps;
+  caps.flags = DeviceCaps::kFormatFlags | DeviceCaps::kContinuousRate;
+  caps.minSecondaryRate = kFrequencyMin;
+  caps.maxSecondaryRate = kFrequencyMax;
+  caps.primaryBuffers = HasPrimaryBuffer() ? 1 : 0;
+  caps.buffers = static_cast<uint32_t>(VoiceCount());
+  return caps;
+}
+
 void MixerDevice::Render(int16_t* out, size_t frames) {
   std::lock_guard<std::mutex> renderLock(renderMutex_);
   MixContext context;
