@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -40,7 +41,10 @@ struct Player {
   XInput& keys;
 
   ui::WindowSystem& Windows() { return desktop.windows; }
-  bool Until(const std::function<bool()>& test) { return Eventually(Windows(), test); }
+  bool Until(const std::function<bool()>& test,
+             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return Eventually(Windows(), test, limit);
+  }
   // A global Int variable of the game (read on the window thread, as the waits do).
   int32_t Read(int index) {
     return static_cast<int32_t>(Windows().RunOnWindowThread([&] { return GlobalInt(index); }));
@@ -60,6 +64,21 @@ struct Player {
     keys.Focus(static_cast<unsigned long>(id));
     return Until(
         [&] { return input::InputState::System().ForegroundWindow() == engine.MainWindow(); });
+  }
+
+  // The X id of the dialog shown over the game (0 while there is none).
+  unsigned long DialogWindow(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    intptr_t id = 0;
+    Until(
+        [&] {
+          for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowType() == Qt::Dialog)
+              id = static_cast<intptr_t>(widget->winId());
+          }
+          return id != 0;
+        },
+        limit);
+    return static_cast<unsigned long>(id);
   }
 
   // Where a widget lies on the screen.
@@ -104,6 +123,11 @@ class PlayerInputWindowTest : public ::testing::Test {
     std::thread player([&] {
       Player p{desktop, engine, keys_};
       play(p);
+      // A dialog that a failed step left open would hold the game: it is cancelled.
+      if (const unsigned long dialog = p.DialogWindow(std::chrono::milliseconds(0))) {
+        keys_.Focus(dialog);
+        keys_.Tap(XK_Escape);
+      }
       desktop.windows.RunOnWindowThread([&] {
         for (int i = 0; i < 10; ++i) seen.push_back(GlobalInt(i));
         return intptr_t{0};
@@ -157,6 +181,41 @@ TEST_F(PlayerInputWindowTest, EnterTypedIntoATextInputBoxEndsATriggerWait) {
   EXPECT_TRUE(entered) << "the trigger wait never saw Enter";
   ASSERT_EQ(seen.size(), 10u);
   EXPECT_EQ(seen[2], 1) << "the box does not hold the typed name";
+}
+
+// The name-entry dialog: the player types a name and presses Enter there, which closes the
+// dialog; the script then waits for Enter with a trigger wait, which sees the Enter that is
+// still held (pressed in the dialog) go up over the game's window.
+TEST_F(PlayerInputWindowTest, EnterPressedInTheNameEntryDialogReachesTheKeyState) {
+  bool entered = false;
+  const auto seen = Play("global int ready, asked, entered, polls\n",
+                         "string first, second\n"
+                         "Input.SetWaitFunction(in, \"poll.spt\")\n"
+                         "ready = 1\n"
+                         "if (bool(EditInput.AskName(\"name\", first, second, 10, 10))) {\n"
+                         "  if (first == \"Taro\") { asked = 1 }\n"
+                         "}\n"
+                         "Input.WaitKeyTrigger(in, 13)\n"
+                         "entered = 1\n",
+                         [&](Player& p) {
+                           ASSERT_TRUE(p.Global(0, 1));
+                           const unsigned long dialog = p.DialogWindow();
+                           ASSERT_NE(dialog, 0u) << "no dialog";
+                           p.keys.Focus(dialog);
+                           p.keys.Type("Taro");
+                           p.keys.Press(XK_Return);
+                           ASSERT_TRUE(p.Global(1, 1)) << "the dialog did not take the name";
+                           // The game's window takes the keyboard back, as a window manager would
+                           // give it.
+                           ASSERT_TRUE(p.FocusGame());
+                           const int32_t polls = p.Read(3);
+                           EXPECT_TRUE(p.Until([&] { return GlobalInt(3) >= polls + 2; }));
+                           p.keys.Release(XK_Return);
+                           p.keys.Sync();
+                           entered = p.Global(2, 1);
+                         },
+                         {{"poll.spt", "polls += 1\nSleep(2)\n"}});
+  EXPECT_TRUE(entered) << "the trigger wait never saw the Enter of the dialog";
 }
 
 // One key of the table: the X key symbol pressed (with Num Lock on or off) and the code the
