@@ -13,8 +13,9 @@ namespace vk = input::vk;
 
 namespace {
 
-// Keys that Qt names the same on the main keyboard and on the numeric pad (Enter, and the pad's
-// arrows and editing keys with Num Lock off) are the main keys' codes, as the system gives them.
+// The code of a key of the numeric pad (Qt sets the keypad modifier): its digits and operators
+// have their own codes; its Enter, and its arrows and editing keys with Num Lock off, are the
+// main keys' codes, as the system gives them.
 uint32_t PadKeyFromQtKey(int qtKey) {
   if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return vk::kNumpad0 + (qtKey - Qt::Key_0);
   switch (qtKey) {
@@ -132,7 +133,7 @@ uint32_t VirtualKeyOf(const QKeyEvent& event) {
 
 uint32_t HeldKeyOf(const QKeyEvent& event) {
   struct Side {
-    uint32_t scan;
+    uint32_t scan;  // as X and Wayland number keys (the Linux key code plus 8)
     uint8_t either;
     uint8_t side;
   };

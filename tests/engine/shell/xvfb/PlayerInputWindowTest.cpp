@@ -388,6 +388,36 @@ done = 1
   EXPECT_EQ(seen[kRelease2], 0x10);
 }
 
+// The two Shift keys are kept apart: Shift is held while either is, and each side's own code
+// while that side is (bit 1 Shift, 2 the left one, 4 the right one).
+TEST_F(PlayerInputWindowTest, EachShiftKeyIsHeldUntilItsOwnRelease) {
+  enum { kReady = 1, kShifts };
+  const char* script = R"(
+int k
+ready = 1
+while (true) {
+  k = 0
+  if (bool(Input.IsKeyDown(in, 0x10))) { k += 1 }
+  if (bool(Input.IsKeyDown(in, 0xA0))) { k += 2 }
+  if (bool(Input.IsKeyDown(in, 0xA1))) { k += 4 }
+  shifts = k
+  Sleep(2)
+}
+)";
+  Play("ready, shifts", script, [&](Player& p) {
+    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.FocusGame());
+    p.keys.Press(XK_Shift_L);
+    EXPECT_TRUE(p.Global(kShifts, 1 + 2));
+    p.keys.Press(XK_Shift_R);
+    EXPECT_TRUE(p.Global(kShifts, 1 + 2 + 4));
+    p.keys.Release(XK_Shift_L);
+    EXPECT_TRUE(p.Global(kShifts, 1 + 4)) << "Shift went up with the right one held";
+    p.keys.Release(XK_Shift_R);
+    EXPECT_TRUE(p.Global(kShifts, 0));
+  });
+}
+
 // With Shift held (the server repeats no modifier, so it is never seen up for a moment), the
 // client-area query answers true while the pointer is over the game's window, false once the
 // pointer has left the window, and true again when it comes back. A mouse button pressed over a
