@@ -134,6 +134,9 @@ intptr_t Message::WindowProc(ui::Hwnd window, uint32_t message, uintptr_t wParam
     case kFatalExitMessage:
       services_.FatalExit();
       return 0;
+    case kRestoreWindowFrameMessage:
+      services_.RestoreWindowFrame();
+      return 0;
     default:
       return System().DefWindowProc(window, message, wParam, lParam);
   }

@@ -35,6 +35,7 @@ class FakeServices : public ShellServices {
     return toggleWorks;
   }
   void ResetDevice() override { ++resets; }
+  void RestoreWindowFrame() override { calls.push_back("RestoreWindowFrame"); }
   void StopMovie() override { calls.push_back("StopMovie"); }
   void OpenSlotDialog(bool save) override { calls.push_back(save ? "Save" : "Load"); }
   void OpenSettings() override { calls.push_back("Settings"); }
@@ -288,6 +289,20 @@ TEST_F(MessageTest, AFailedDisplayChangeShutsDownNormally) {
   EXPECT_EQ(services_.calls.back(), "FatalExit");
   ASSERT_EQ(responder_.Boxes().size(), 1u);
   EXPECT_EQ(responder_.Boxes()[0].type, ui::MB_ICONERROR);
+}
+
+// The movie poll, on a timer thread, posts the window-frame restore; the window thread runs it
+// when it serves its messages.
+TEST_F(MessageTest, APostedWindowFrameRestoreRunsOnTheWindowThread) {
+  const ui::Hwnd window = Create();
+  Pump();
+  std::thread poll([&] {
+    EXPECT_TRUE(system_.PostMessage(window, Message::kRestoreWindowFrameMessage, 0, 0));
+  });
+  poll.join();
+  EXPECT_EQ(services_.calls.back(), "StartScriptThread");
+  Pump();
+  EXPECT_EQ(services_.calls.back(), "RestoreWindowFrame");
 }
 
 }  // namespace
