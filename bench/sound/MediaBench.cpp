@@ -12,7 +12,7 @@
 #include "platform/audio/FluidSynthOutput.h"
 #include "platform/audio/MixerDevice.h"
 #include "platform/movie/MovieDecoder.h"
-#include "platform/movie/MovieWriter.h"
+#include "platform/movie/writer/MovieWriter.h"
 
 namespace {
 
@@ -91,13 +91,14 @@ void BM_MovieDecodeAndConvert640x480(benchmark::State& state) {
     state.SkipWithError("the movie cannot be written");
     return;
   }
-  movie::MovieDecoder decoder;
   std::string why;
-  if (!decoder.Open(path, kRate, &why)) {
+  std::unique_ptr<movie::MovieDecoder> made = movie::MovieDecoder::Create(&why);
+  if (!made || !made->Open(path, kRate, &why)) {
     state.SkipWithError(why.c_str());
     return;
   }
-  std::vector<uint32_t> pixels;
+  movie::MovieDecoder& decoder = *made;
+  std::vector<uint32_t> pixels(640 * 480);
   int64_t pictures = 0;
   double seconds = 0.0;
   for (auto _ : state) {
@@ -114,7 +115,7 @@ void BM_MovieDecodeAndConvert640x480(benchmark::State& state) {
         decoder.DropSound();
         continue;
       }
-      decoder.ConvertPicture(640, 480, pixels);
+      decoder.ConvertPicture(640, 480, pixels.data(), 640 * 4);
       benchmark::DoNotOptimize(pixels.data());
       ++pictures;
     }

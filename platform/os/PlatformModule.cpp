@@ -1,0 +1,55 @@
+#include "platform/os/PlatformModule.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace os {
+
+namespace {
+
+std::string ProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : program.parent_path().string();
+}
+
+}  // namespace
+
+std::string PlatformModule::Locate(const char* fileName) {
+  std::string tried;
+  for (const std::string& folder : {ProgramFolder() + "/modules", std::string(KVR_MODULE_DIR)}) {
+    const std::string path = folder + "/" + fileName;
+    if (access(path.c_str(), R_OK) == 0) return path;
+  }
+  return {};
+}
+
+void PlatformModule::Open() {
+  const std::string path = Locate(fileName_);
+  if (path.empty()) {
+    error_ = std::string("the module ") + fileName_ + " is not in " + ProgramFolder() +
+             "/modules nor in " + KVR_MODULE_DIR;
+  } else if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    using EntryFunction = const void* (*)();
+    if (auto entry = reinterpret_cast<EntryFunction>(dlsym(handle, "KvrModuleEntry"))) {
+      entry_ = entry();
+      return;
+    }
+    error_ = path + " has no module entry";
+  } else {
+    const char* reason = dlerror();
+    error_ = reason != nullptr ? reason : path + " cannot be opened";
+  }
+  std::fprintf(stderr, "kvr: no %s: %s\n", service_, error_.c_str());
+}
+
+const void* PlatformModule::Entry(std::string* why) {
+  std::call_once(once_, [this] { Open(); });
+  if (entry_ == nullptr && why != nullptr) *why = error_;
+  return entry_;
+}
+
+}  // namespace os
