@@ -55,6 +55,8 @@ class MovieCommand final : public Command {
   // MovieStop and shutdown: ends the poll, stops and closes the movie.
   void Close();
   bool IsPolling() const { return pollTimer_.load() != 0; }
+  // Any thread: the next poll tick in Direct3D mode restores the window frame once more.
+  void RearmFrameRestore() { restoreFrame_.Set(); }
 
  private:
   using HandlerTable = StatementHandlers<MovieCommand>;

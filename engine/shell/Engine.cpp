@@ -754,6 +754,10 @@ void Engine::RestoreWindowFrame() {
   if (!config_.IsGdiMode()) graphics_.Direct3D().RestoreWindowFrame();
 }
 
+void Engine::RearmMovieFrameRestore() {
+  TheMovieCommand().RearmFrameRestore();
+}
+
 void Engine::DeviceSize(int32_t& width, int32_t& height) const {
   const StartupConfig::DisplayMode mode = config_.Display();
   width = mode.width;

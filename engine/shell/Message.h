@@ -64,6 +64,8 @@ class Message {
   void ConfirmQuit(intptr_t argument);
   void UserDisplayChange();
   void StartResizeTimers();
+  // True when the client area has the size of the device's display.
+  bool ClientMatchesDisplay(kvr::ui::Hwnd window) const;
   void Destroy();
   void Command(uint32_t id);
   void MenuSelect(uintptr_t wParam, intptr_t lParam);
