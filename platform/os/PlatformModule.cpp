@@ -40,8 +40,10 @@ void PlatformModule::Open() {
     }
     error_ = path + " has no module entry";
   } else {
+    // The loader names the library it missed, which may be one the module needs rather than
+    // the module itself: name the module too.
     const char* reason = dlerror();
-    error_ = reason != nullptr ? reason : path + " cannot be opened";
+    error_ = path + " cannot be opened: " + (reason != nullptr ? reason : "unknown reason");
   }
   std::fprintf(stderr, "kvr: no %s: %s\n", service_, error_.c_str());
 }

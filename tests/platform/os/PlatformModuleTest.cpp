@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace os {
@@ -21,15 +23,35 @@ TEST(PlatformModuleTest, EveryModuleOfTheBuildOpensAndAnswersItsTable) {
   }
 }
 
-TEST(PlatformModuleTest, AMissingModuleAnswersNullWithItsNameEveryTime) {
-  PlatformModule module("libkvr_not_built.so", "a test");
+TEST(PlatformModuleTest, AMissingModuleAnswersNullWithItsNameEveryTimeAndSaysSoOnce) {
+  PlatformModule module("libkvr_not_built.so", "movies");
+  testing::internal::CaptureStderr();
   std::string why;
   EXPECT_EQ(module.Entry(&why), nullptr);
-  EXPECT_NE(why.find("libkvr_not_built.so"), std::string::npos) << why;
   std::string again;
   EXPECT_EQ(module.Entry(&again), nullptr);
-  EXPECT_EQ(again, why);
   EXPECT_EQ(module.Entry(nullptr), nullptr);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(why.find("libkvr_not_built.so"), std::string::npos) << why;
+  EXPECT_EQ(again, why);
+  // One line that says which service goes without and why.
+  EXPECT_EQ(printed, "kvr: no movies: " + why + "\n");
+}
+
+TEST(PlatformModuleTest, AModuleThatCannotBeLoadedIsNamedWithTheLoadersReason) {
+  // A file in the module folder that is no shared object stands in for a module whose libraries
+  // are missing: the loader refuses it either way.
+  const std::string name = "libkvr_damaged_test.so";
+  const std::filesystem::path path = std::filesystem::path(KVR_MODULE_DIR) / name;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << "not a shared object";
+  PlatformModule module(name.c_str(), "a test");
+  testing::internal::CaptureStderr();
+  std::string why;
+  EXPECT_EQ(module.Entry(&why), nullptr);
+  (void)testing::internal::GetCapturedStderr();
+  std::filesystem::remove(path);
+  EXPECT_EQ(why.rfind(path.string() + " cannot be opened: ", 0), 0u) << why;
 }
 
 }  // namespace
