@@ -218,11 +218,13 @@ std::string MovieOf640x480() {
 }
 
 // The ffmpeg tool's processor seconds for a picture: the file decoded and converted to BGRA on one
-// thread (the decoder's, the filters'), twice and six times over, the difference over the
-// difference in pictures.
+// thread (the decoder's, the filters'), twice and 22 times over, the difference over the
+// difference in pictures. The tool's start-up (some 100 ms of loading libraries, which varies by
+// tens of ms from run to run) is taken out by the difference; the long run is long enough that
+// what varies of it stays small beside the pictures' own time.
 class FfmpegTool {
  public:
-  static constexpr int kShortLoops = 1, kLongLoops = 5;
+  static constexpr int kShortLoops = 1, kLongLoops = 21;
 
   FfmpegTool(std::string tool, std::string movie) : tool_(std::move(tool)), movie_(std::move(movie)) {}
 
