@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace os {
 
@@ -16,11 +17,17 @@ std::string ProgramFolder() {
   return error ? std::string() : program.parent_path().string();
 }
 
+// The folders searched, in order, each once (a program of the build runs beside the build's own).
+std::vector<std::string> ModuleFolders() {
+  std::vector<std::string> folders = {ProgramFolder() + "/modules"};
+  if (folders[0] != KVR_MODULE_DIR) folders.emplace_back(KVR_MODULE_DIR);
+  return folders;
+}
+
 }  // namespace
 
 std::string PlatformModule::Locate(const char* fileName) {
-  std::string tried;
-  for (const std::string& folder : {ProgramFolder() + "/modules", std::string(KVR_MODULE_DIR)}) {
+  for (const std::string& folder : ModuleFolders()) {
     const std::string path = folder + "/" + fileName;
     if (access(path.c_str(), R_OK) == 0) return path;
   }
@@ -30,8 +37,9 @@ std::string PlatformModule::Locate(const char* fileName) {
 void PlatformModule::Open() {
   const std::string path = Locate(fileName_);
   if (path.empty()) {
-    error_ = std::string("the module ") + fileName_ + " is not in " + ProgramFolder() +
-             "/modules nor in " + KVR_MODULE_DIR;
+    error_ = std::string("the module ") + fileName_ + " is not in ";
+    const std::vector<std::string> folders = ModuleFolders();
+    for (size_t i = 0; i < folders.size(); ++i) error_ += (i > 0 ? " nor in " : "") + folders[i];
   } else if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
     using EntryFunction = const void* (*)();
     if (auto entry = reinterpret_cast<EntryFunction>(dlsym(handle, "KvrModuleEntry"))) {
@@ -45,13 +53,17 @@ void PlatformModule::Open() {
     const char* reason = dlerror();
     error_ = path + " cannot be opened: " + (reason != nullptr ? reason : "unknown reason");
   }
-  std::fprintf(stderr, "kvr: no %s: %s\n", service_, error_.c_str());
 }
 
 const void* PlatformModule::Entry(std::string* why) {
   std::call_once(once_, [this] { Open(); });
-  if (entry_ == nullptr && why != nullptr) *why = error_;
-  return entry_;
+  if (entry_ != nullptr) return entry_;
+  if (why != nullptr) {
+    *why = error_;
+  } else if (!reported_.exchange(true)) {
+    std::fprintf(stderr, "kvr: no %s: %s\n", service_, error_.c_str());
+  }
+  return nullptr;
 }
 
 }  // namespace os

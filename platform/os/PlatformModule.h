@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -12,9 +13,10 @@ namespace os {
 // A part of the platform layer that is built as a shared object of its own and opened when it is
 // first used, so that a run which never plays a movie, a MIDI song, a sound or a joystick never
 // loads the libraries behind them (they would make up most of the start-up). A module that
-// cannot be opened is reported once on standard error; every use answers null with the reason,
-// and the caller carries on without the service. A module is never closed: its code may run on
-// other threads until the process ends.
+// cannot be opened answers null on every use, with the reason for a caller that reports it in its
+// own words (one line on standard error that names the service that goes without); a caller that
+// takes no reason gets that line from here, once. The caller carries on without the service. A
+// module is never closed: its code may run on other threads until the process ends.
 class PlatformModule {
  public:
   // `fileName` is the shared object ("libkvr_ffmpeg.so"), `service` what it provides, for the
@@ -24,8 +26,9 @@ class PlatformModule {
   PlatformModule(const PlatformModule&) = delete;
   PlatformModule& operator=(const PlatformModule&) = delete;
 
-  // The module's table, the module opened on the first call (any thread). Null with why when it
-  // cannot be opened; the later calls answer the same.
+  // The module's table, the module opened on the first call (any thread). Null when it cannot be
+  // opened, with the reason in `why`; without `why`, the reason goes to standard error once. The
+  // later calls answer the same.
   const void* Entry(std::string* why);
 
   // The folders searched, in order: the running program's folder, then the build's module folder.
@@ -37,6 +40,7 @@ class PlatformModule {
   const char* fileName_;
   const char* service_;
   std::once_flag once_;
+  std::atomic<bool> reported_{false};
   const void* entry_ = nullptr;
   std::string error_;
 };

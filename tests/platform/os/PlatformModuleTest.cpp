@@ -1,5 +1,6 @@
 // Platform modules: each module of the build opens and answers its table; a module that is not
-// there answers null with a reason that names it, on every call, and nothing crashes.
+// there, or that the loader refuses, answers null with a reason that names it, on every call, and
+// says so once on standard error when its caller takes no reason.
 #include "platform/os/PlatformModule.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,27 @@ TEST(PlatformModuleTest, EveryModuleOfTheBuildOpensAndAnswersItsTable) {
   }
 }
 
-TEST(PlatformModuleTest, AMissingModuleAnswersNullWithItsNameEveryTimeAndSaysSoOnce) {
+TEST(PlatformModuleTest, AMissingModuleAnswersNullWithItsNameEveryTime) {
   PlatformModule module("libkvr_not_built.so", "movies");
   testing::internal::CaptureStderr();
   std::string why;
   EXPECT_EQ(module.Entry(&why), nullptr);
   std::string again;
   EXPECT_EQ(module.Entry(&again), nullptr);
-  EXPECT_EQ(module.Entry(nullptr), nullptr);
-  const std::string printed = testing::internal::GetCapturedStderr();
+  // A caller that takes the reason reports it in its own words: nothing is printed here.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_NE(why.find("libkvr_not_built.so"), std::string::npos) << why;
   EXPECT_EQ(again, why);
-  // One line that says which service goes without and why.
-  EXPECT_EQ(printed, "kvr: no movies: " + why + "\n");
+}
+
+TEST(PlatformModuleTest, AMissingModuleWhoseCallerTakesNoReasonIsReportedOnce) {
+  PlatformModule module("libkvr_not_built.so", "joysticks");
+  std::string why;
+  (void)module.Entry(&why);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(module.Entry(nullptr), nullptr);
+  EXPECT_EQ(module.Entry(nullptr), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "kvr: no joysticks: " + why + "\n");
 }
 
 TEST(PlatformModuleTest, AModuleThatCannotBeLoadedIsNamedWithTheLoadersReason) {
@@ -46,10 +55,8 @@ TEST(PlatformModuleTest, AModuleThatCannotBeLoadedIsNamedWithTheLoadersReason) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path) << "not a shared object";
   PlatformModule module(name.c_str(), "a test");
-  testing::internal::CaptureStderr();
   std::string why;
   EXPECT_EQ(module.Entry(&why), nullptr);
-  (void)testing::internal::GetCapturedStderr();
   std::filesystem::remove(path);
   EXPECT_EQ(why.rfind(path.string() + " cannot be opened: ", 0), 0u) << why;
 }
