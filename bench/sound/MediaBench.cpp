@@ -121,6 +121,16 @@ void PlaySong(audio::FluidSynthOutput& synth, audio::MixerDevice& device,
   }
 }
 
+// A tool's processor seconds for the work between a short and a long run of it, which takes its
+// start-up out; none when either run failed.
+template <typename Tool, typename Length>
+std::optional<double> LongRunLessShort(const Tool& tool, Length shortRun, Length longRun) {
+  const std::optional<double> shortSeconds = tool.Run(shortRun);
+  const std::optional<double> longSeconds = tool.Run(longRun);
+  if (!shortSeconds || !longSeconds) return std::nullopt;
+  return *longSeconds - *shortSeconds;
+}
+
 // The fluidsynth tool's processor seconds for a second of the song: its runs on a short and a
 // long song, the difference over the difference in length.
 class FluidSynthTool {
@@ -172,10 +182,9 @@ void BM_SynthPerSecondOfMusic(benchmark::State& state) {
     engineSeconds += child_process::ThreadSeconds() - start;
   };
   const auto fluidsynth = [&] {
-    const std::optional<double> shortRun = reference.Run(FluidSynthTool::kShort);
-    const std::optional<double> longRun = reference.Run(FluidSynthTool::kLong);
-    if (!shortRun || !longRun) toolFailed = true;
-    if (!toolFailed) toolSeconds += *longRun - *shortRun;
+    const auto seconds = LongRunLessShort(reference, FluidSynthTool::kShort, FluidSynthTool::kLong);
+    toolFailed = toolFailed || !seconds;
+    if (!toolFailed) toolSeconds += *seconds;
   };
   InTurn(0, engine, fluidsynth);  // warms both
   engineSeconds = toolSeconds = 0.0;
@@ -292,10 +301,10 @@ void BM_MovieDecodeAndConvert640x480(benchmark::State& state) {
     engineSeconds += child_process::ThreadSeconds() - start;
   };
   const auto ffmpeg = [&] {
-    const std::optional<double> shortRun = reference.Run(FfmpegTool::kShortLoops);
-    const std::optional<double> longRun = reference.Run(FfmpegTool::kLongLoops);
-    if (!shortRun || !longRun) failed = true;
-    if (!failed) toolSeconds += *longRun - *shortRun;
+    const auto seconds =
+        LongRunLessShort(reference, FfmpegTool::kShortLoops, FfmpegTool::kLongLoops);
+    failed = failed || !seconds;
+    if (!failed) toolSeconds += *seconds;
   };
   InTurn(0, engine, ffmpeg);  // warms both
   pictures = 0;
