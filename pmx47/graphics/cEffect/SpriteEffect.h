@@ -60,5 +60,4 @@ class SpriteEffect {
   void Restore(Sprite* sprite);
   // Fraction of the current half that has passed: 1 once the half is over.
   float Elapsed(uint32_t now) const;
-
 };

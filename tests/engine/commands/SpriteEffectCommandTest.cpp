@@ -251,8 +251,8 @@ TEST_P(SpriteEffectModeTest, CloseAndQuitRequestsEndATransitionOutsideUninterrup
     bool uninterruptible;
     uint64_t frames;  // a wave of step 5 runs 51 frames and the first picture
   };
-  const Case cases[] = {{Request::kClose, false, 5}, {Request::kQuit, false, 5},
-                        {Request::kClose, true, 52}};
+  const Case cases[] = {
+      {Request::kClose, false, 5}, {Request::kQuit, false, 5}, {Request::kClose, true, 52}};
   for (const Case& c : cases) {
     ScriptRuntime& rt = Runtime();
     rt.runningFlag = true;
