@@ -266,9 +266,10 @@ TEST_F(EngineRunTest, ClosingTheWindowDuringATransitionAsksAtOnce) {
     if (!WaitUntil([this] { return presenter_.FrameCount() >= 3; })) return;
     ui::WindowSystem::Current()->PostMessage(engine_->MainWindow(), ui::WM_CLOSE, 0, 0);
   });
+  // The closer is done with the window system before the run lets it go.
+  afterRun_ = [&closer](Engine&) { closer.join(); };
   // The time limit only ends a run that the close never reaches.
   EXPECT_EQ(Run(ui::IDYES, debugger, 120000), 0);
-  closer.join();
   EXPECT_GE(presenter_.FrameCount(), 3u);
   EXPECT_LT(presenter_.FrameCount(), 100u);
   ASSERT_EQ(responder_.Boxes().size(), 1u);
