@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "platform/os/CodePage.h"
 #include "pmx47/base/TextUtil.h"
@@ -63,7 +64,7 @@ bool IndentedBefore(const std::vector<FontOperator>& arranged, size_t kept) {
 
 void TextLayout::MarkInsertedIndents(std::vector<FontOperator>& text, BaseSpriteFont* font) const {
   if (!indentContinuations || (!wrapByColumns && !wrapByWidth)) return;
-  TextLayout scratch = *this;
+  std::optional<TextLayout> scratch;  // these settings, made for the first candidate
   // Decided from the first on: each decision moves the lines after it.
   size_t kept = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -72,12 +73,13 @@ void TextLayout::MarkInsertedIndents(std::vector<FontOperator>& text, BaseSprite
       continue;
     }
     text[i].inserted = true;
-    scratch.records = text;
-    for (FontOperator& record : scratch.records) {
+    if (!scratch) scratch.emplace(*this);
+    scratch->records = text;
+    for (FontOperator& record : scratch->records) {
       if (record.font == nullptr) record.font = font;
     }
-    scratch.Wrap();
-    if (!IndentedBefore(scratch.records, kept)) {
+    scratch->Wrap();
+    if (!IndentedBefore(scratch->records, kept)) {
       text[i].inserted = false;
       ++kept;
     }

@@ -46,21 +46,29 @@ std::string Texts(const TextLayout& layout) {
 struct WrapCase {
   const char* name;
   const char* text;
-  int32_t columnLimit;
+  int32_t limit;  // columns, or pixels when wrapping by width
   bool lineStartRule;
   bool ignoreLineFeeds;
   std::vector<int32_t> lines;
+  bool byWidth = false;
+  float spacing = 0;
 };
 
-class ColumnWrapTest : public ::testing::TestWithParam<WrapCase> {};
+class WrapTest : public ::testing::TestWithParam<WrapCase> {};
 
-TEST_P(ColumnWrapTest, NumbersTheLines) {
+// By width, cells are 10 pixels (plus the spacing): a character counts its cell, one-byte or
+// not, as positioning draws it; a tab counts two and a half cells, a line feed half a cell. Either
+// way a line breaks only once the count has reached the limit.
+TEST_P(WrapTest, NumbersTheLines) {
   const WrapCase& c = GetParam();
-  FakeSpriteFont font(24);
+  FakeSpriteFont font(10);
   TextLayout layout;
   layout.SetStandardRuleLists();
-  layout.wrapByColumns = true;
-  layout.columnLimit = c.columnLimit;
+  layout.wrapByColumns = !c.byWidth;
+  layout.columnLimit = c.limit;
+  layout.wrapByWidth = c.byWidth;
+  layout.widthLimit = c.limit;
+  layout.spacing.Set(c.spacing, 0);
   layout.lineStartRule = c.lineStartRule;
   layout.ignoreLineFeeds = c.ignoreLineFeeds;
   AddText(layout, &font, c.text);
@@ -68,8 +76,12 @@ TEST_P(ColumnWrapTest, NumbersTheLines) {
   EXPECT_EQ(Lines(layout), c.lines);
 }
 
+std::string CaseName(const ::testing::TestParamInfo<WrapCase>& info) {
+  return info.param.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ColumnWrapTest,
+    Columns, WrapTest,
     ::testing::Values(
         WrapCase{"FiveDoubleByteCharactersFillTenColumns",
                  "あいうえおか",
@@ -114,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"IgnoredLineFeedsDoNotBreak", "ab\ncd", 10, false, true, {0, 0, 0, 0, 0}},
         WrapCase{
             "LimitZeroGivesEveryCharacterItsOwnLine", "あい。う", 0, true, false, {1, 2, 2, 3}}),
-    [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+    CaseName);
 
 TEST(TextLayoutTest, IndentsContinuationLinesOfABracketedTextOnce) {
   FakeSpriteFont font(24);
@@ -187,45 +199,44 @@ TEST(TextLayoutTest, FindsTheIndentsOfRecordsThatLostTheirMark) {
   }
 }
 
-struct WidthCase {
-  const char* name;
-  const char* text;
-  int32_t widthLimit;
-  float spacing;
-  bool ignoreLineFeeds;
-  std::vector<int32_t> lines;
-};
-
-class WidthWrapTest : public ::testing::TestWithParam<WidthCase> {};
-
-// Cells of 10 pixels (plus the spacing): a character counts its cell, one-byte or not, as
-// positioning draws it; a tab counts two and a half cells, a line feed half a cell; a line
-// breaks only once the count has reached the width.
-TEST_P(WidthWrapTest, NumbersTheLines) {
-  const WidthCase& c = GetParam();
-  FakeSpriteFont font(10);
-  TextLayout layout;
-  layout.wrapByWidth = true;
-  layout.widthLimit = c.widthLimit;
-  layout.spacing.Set(c.spacing, 0);
-  layout.ignoreLineFeeds = c.ignoreLineFeeds;
-  AddText(layout, &font, c.text);
-  layout.Arrange();
-  EXPECT_EQ(Lines(layout), c.lines);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Cases, WidthWrapTest,
+    Width, WrapTest,
     ::testing::Values(
-        WidthCase{"FiveCellsALine", "abcdefあい\tg", 50, 0, false, {0, 0, 0, 0, 0, 1, 1, 1, 1, 2}},
+        WrapCase{"FiveCellsALine",
+                 "abcdefあい\tg",
+                 50,
+                 false,
+                 false,
+                 {0, 0, 0, 0, 0, 1, 1, 1, 1, 2},
+                 true},
         // 4 x 12 = 48 < 50: the fifth character still starts the line's last cell.
-        WidthCase{"ACellStartingBeforeTheWidthStays", "abcdef", 50, 2, false, {0, 0, 0, 0, 0, 1}},
+        WrapCase{"ACellStartingBeforeTheWidthStays",
+                 "abcdef",
+                 50,
+                 false,
+                 false,
+                 {0, 0, 0, 0, 0, 1},
+                 true,
+                 2},
         // The tab ends at 25, below 27: "a" stays, and the line is full after it.
-        WidthCase{"TabCountsTwoAndAHalfCells", "\tabc", 27, 0, false, {0, 0, 1, 1}},
+        WrapCase{"TabCountsTwoAndAHalfCells", "\tabc", 27, false, false, {0, 0, 1, 1}, true},
         // The new line starts at 5: "f" starts at 45, below 48, and stays.
-        WidthCase{"LineFeedCountsHalfACell", "a\nbcdefg", 48, 0, false, {0, 1, 1, 1, 1, 1, 1, 2}},
-        WidthCase{"IgnoredLineFeedStillCountsHalfACell", "a\nbcd", 30, 0, true, {0, 0, 0, 0, 1}}),
-    [](const ::testing::TestParamInfo<WidthCase>& info) { return std::string(info.param.name); });
+        WrapCase{"LineFeedCountsHalfACell",
+                 "a\nbcdefg",
+                 48,
+                 false,
+                 false,
+                 {0, 1, 1, 1, 1, 1, 1, 2},
+                 true},
+        // Not breaking the line, the line feed still counts: c starts at 25, below 28.
+        WrapCase{"IgnoredLineFeedStillCountsHalfACell",
+                 "a\nbcd",
+                 28,
+                 false,
+                 true,
+                 {0, 0, 0, 0, 1},
+                 true}),
+    CaseName);
 
 TEST(TextLayoutTest, WidthWrapPlacesTheNextLineAtTheOrigin) {
   FakeSpriteFont font(10);
