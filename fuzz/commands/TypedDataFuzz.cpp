@@ -86,10 +86,12 @@ void ReadAll(ByteCursor& in, size_t count) {
       return;
     }
     if (read.result == typeddata::ReadResult::kDamaged) {
-      // The elements after those read whole are as they were; nothing more can be read.
+      // Not all of the elements were read (none of none when the type code is cut short); the
+      // ones after those read whole are as they were; nothing more can be read.
+      const bool someMissing = read.elements < elements.size() || elements.empty();
+      if (!someMissing || read.elements > elements.size()) std::abort();
       const std::vector<ElementOf<VT>> rest(before.begin() + read.elements, before.end());
-      if (read.elements >= elements.size() || in.Remaining() != 0 ||
-          !SameElements<VT>(elements.subspan(read.elements), rest)) {
+      if (in.Remaining() != 0 || !SameElements<VT>(elements.subspan(read.elements), rest)) {
         std::abort();
       }
       return;
