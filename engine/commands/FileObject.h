@@ -36,8 +36,8 @@ class FileObject final : public ScriptObject {
   // Opens an existing file (a game path) and reads it; false, closed, when it cannot be read.
   [[nodiscard]] bool OpenRead(std::string_view path);
   // Opens a file to be created or replaced; false, closed, when it cannot be created (its
-  // folder does not exist or refuses it, a folder has its name). Nothing replaces the old file
-  // before Close.
+  // folder does not exist or refuses it, a folder has its name, another element has it open for
+  // writing). Nothing replaces the old file before Close.
   [[nodiscard]] bool OpenWrite(std::string_view path);
   // Closes the open side; a write side lands its bytes first. False when nothing was open or the
   // bytes could not be written (the old file is then as it was).
