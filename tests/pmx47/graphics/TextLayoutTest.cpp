@@ -218,23 +218,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 0, 0, 0, 0, 1},
                  true,
                  2},
-        // The tab ends at 25, below 27: "a" stays, and the line is full after it.
-        WrapCase{"TabCountsTwoAndAHalfCells", "\tabc", 27, false, false, {0, 0, 1, 1}, true},
-        // The new line starts at 5: "f" starts at 45, below 48, and stays.
+        // The tab ends at 25, past 23: "a" begins the next line (at two cells it would stay).
+        WrapCase{"TabCountsTwoAndAHalfCells", "\tabc", 23, false, false, {0, 1, 1, 1}, true},
+        // The new line starts at 5: "f" starts at 45, past 43, and begins the next line.
         WrapCase{"LineFeedCountsHalfACell",
                  "a\nbcdefg",
-                 48,
+                 43,
                  false,
                  false,
-                 {0, 1, 1, 1, 1, 1, 1, 2},
+                 {0, 1, 1, 1, 1, 1, 2, 2},
                  true},
-        // Not breaking the line, the line feed still counts: c starts at 25, below 28.
+        // Not breaking the line, the line feed still counts: c starts at 25, past 23.
         WrapCase{"IgnoredLineFeedStillCountsHalfACell",
                  "a\nbcd",
-                 28,
+                 23,
                  false,
                  true,
-                 {0, 0, 0, 0, 1},
+                 {0, 0, 0, 1, 1},
                  true}),
     CaseName);
 

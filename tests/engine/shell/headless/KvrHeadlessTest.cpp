@@ -560,6 +560,9 @@ Sprite.PresentFrame(true)
 Text.SetWrap(false, 0, 90)
 text "{nowait}あいう\nえ"
 Sprite.PresentFrame(true)
+Text.SetWrap(false, 0, 80)
+text "{nowait}あいう\nえ"
+Sprite.PresentFrame(true)
 )");
   ASSERT_EQ(RunWithFrames(), 0) << log;
   // 20 columns: こ starts at column 19 and stays, in the eleventh cell; さ begins line 1.
@@ -573,6 +576,10 @@ Sprite.PresentFrame(true)
   // at 84 and stays, drawn after う.
   EXPECT_TRUE(Ink(FramePath(3), 74, 2, 94, 22));
   EXPECT_FALSE(Ink(FramePath(3), 0, 24, 24, 48));
+  // 80 pixels: え starts at 84, past the width, and begins line 1 (without the line feed's half
+  // cell it would start at 72 and stay).
+  EXPECT_TRUE(Ink(FramePath(4), 2, 26, 22, 46));
+  EXPECT_FALSE(Ink(FramePath(4), 74, 2, 94, 22));
 }
 
 // The indent before each further line of a bracketed line is saved as a plain character; loaded
