@@ -165,4 +165,22 @@ TEST(KvrProcessTest, TheTimeLimitEndsATransitionAtItsEndPicture) {
   EXPECT_EQ(last.At(100, 100), 0u);
 }
 
+// The scripts read the command line the process was started with: the program path first, then
+// the arguments as typed, one with a blank in quotes.
+TEST(KvrProcessTest, TheScriptsReadTheCommandLine) {
+  TempFolder folder;
+  const fs::path game = folder / "my game";
+  fs::create_directories(game);
+  kvr_run::WriteOneScriptGame(
+      game, "Command line",
+      "stringlist line\n"
+      "ListString.AddListString(line, string(System.GetCommandLineText()))\n"
+      "ListString.SaveList(line, \"line.txt\")\n");
+  const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string kvr = (fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string();
+  EXPECT_EQ(ReadAll(game / "line.txt"),
+            kvr + " \"" + game.string() + "\" --headless --time-limit 20000");
+}
+
 }  // namespace
