@@ -1,21 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
-#include <vector>
-
-struct AVFormatContext;
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
-struct SwrContext;
 
 namespace movie {
 
-// The FFmpeg side of a movie: demuxing, decoding, picture conversion to 32-bit pixels at any
+// The decoding side of a movie: demuxing, decoding, picture conversion to 32-bit pixels at any
 // size, and sound conversion to 16-bit stereo at the mixer's rate. The file is read packet by
 // packet ahead of what is shown: picture packets wait in a queue until their picture is wanted,
 // while sound packets are decoded as soon as they are read, because a file may carry its sound
@@ -24,79 +16,62 @@ namespace movie {
 // Times are microseconds from the start of the earliest stream, so that pictures and sound keep
 // the distance the file gives them; the decoded sound begins at time 0 (silence fills the time
 // before the file's first sound, and any gap in it).
+//
+// The decoders are FFmpeg's, in a module of their own that is loaded by the first Create.
 class MovieDecoder {
  public:
   enum class Picture { kReady, kNeedPackets, kEnd };
 
-  MovieDecoder();
-  ~MovieDecoder();
-  MovieDecoder(const MovieDecoder&) = delete;
-  MovieDecoder& operator=(const MovieDecoder&) = delete;
+  // A decoder, or null with why when the movie module cannot be loaded.
+  static std::unique_ptr<MovieDecoder> Create(std::string* why);
+
+  virtual ~MovieDecoder() = default;
 
   // Opens the file and reads until a picture or some sound decodes (the picture is kept for the
   // first NextPicture), so a file whose streams cannot be decoded fails here. `soundRate` is the
   // rate sound is converted to.
-  [[nodiscard]] bool Open(const std::string& path, uint32_t soundRate, std::string* why);
-  bool HasVideo() const { return video_ != nullptr; }
-  bool HasAudio() const { return audio_ != nullptr; }
-  int32_t Width() const;
-  int32_t Height() const;
+  [[nodiscard]] virtual bool Open(const std::string& path, uint32_t soundRate,
+                                  std::string* why) = 0;
+  virtual bool HasVideo() const = 0;
+  virtual bool HasAudio() const = 0;
+  virtual int32_t Width() const = 0;
+  virtual int32_t Height() const = 0;
 
   // Reads the file's next packet. False at the end of the file (or at data the file cannot go
   // on from), after the sound decoder has given what it still held.
-  bool ReadPacket();
-  bool AtEnd() const { return fileEnded_; }
+  virtual bool ReadPacket() = 0;
+  virtual bool AtEnd() const = 0;
   // Picture packets read and not yet decoded.
-  size_t QueuedPackets() const { return packets_.size(); }
+  virtual size_t QueuedPackets() const = 0;
   // Bytes held ahead of what is shown: queued picture packets and sound not yet taken.
-  size_t QueuedBytes() const;
+  virtual size_t QueuedBytes() const = 0;
 
   // Decodes the next picture from the queued packets: kNeedPackets when the queue ran out
   // before the file's end, kEnd after the last picture.
-  Picture NextPicture();
+  virtual Picture NextPicture() = 0;
   // After kReady: the picture's time and the time it lasts until, in microseconds.
-  int64_t PictureTime() const { return pictureTime_; }
-  int64_t PictureEnd() const { return pictureEnd_; }
-  // The picture converted to width × height 0xAARRGGBB pixels.
-  void ConvertPicture(int32_t width, int32_t height, std::vector<uint32_t>& pixels);
+  virtual int64_t PictureTime() const = 0;
+  virtual int64_t PictureEnd() const = 0;
+  // Writes the picture converted to width × height 0xAARRGGBB pixels (alpha 255) into `pixels`,
+  // rows `strideBytes` apart; every pixel is written (opaque black when the picture cannot be
+  // converted).
+  virtual void ConvertPicture(int32_t width, int32_t height, uint32_t* pixels,
+                              int32_t strideBytes) = 0;
 
   // Decoded sound not yet taken: interleaved stereo frames at the sound rate, in time order.
-  size_t SoundFrames() const { return (sound_.size() - soundTaken_) / 2; }
-  const int16_t* Sound() const { return sound_.data() + soundTaken_; }
-  void TakeSound(size_t frames);
+  virtual size_t SoundFrames() const = 0;
+  virtual const int16_t* Sound() const = 0;
+  virtual void TakeSound(size_t frames) = 0;
   // Drops the sound not yet taken (a movie played without sound).
   void DropSound() { TakeSound(SoundFrames()); }
 
   // Back to the start of the file.
-  [[nodiscard]] bool Rewind();
+  [[nodiscard]] virtual bool Rewind() = 0;
+};
 
- private:
-  struct Stream;
-  bool OpenStream(int type, std::unique_ptr<Stream>& out);
-  bool Receive(Stream& stream);
-  void DecodeSound(const AVPacket* packet);
-  void AppendSound(const AVFrame& frame, int64_t time);
-  bool ReadUntilDecoded();
-  void ClearQueues();
-  void Reset();
-
-  std::string path_;
-  uint32_t soundRate_ = 44100;
-  AVFormatContext* format_ = nullptr;
-  std::unique_ptr<Stream> video_;
-  std::unique_ptr<Stream> audio_;
-  AVPacket* packet_ = nullptr;
-  SwsContext* scale_ = nullptr;
-  SwrContext* resample_ = nullptr;
-  bool fileEnded_ = false;
-  bool held_ = false;  // a picture decoded by Open, not yet handed out
-  int64_t pictureTime_ = 0;
-  int64_t pictureEnd_ = 0;
-  std::deque<AVPacket*> packets_;
-  size_t packetBytes_ = 0;
-  std::vector<int16_t> sound_;
-  size_t soundTaken_ = 0;     // samples of sound_ already taken
-  uint64_t soundFrames_ = 0;  // frames decoded since the start, silence included
+// The movie module's table.
+struct MovieModule {
+  std::unique_ptr<MovieDecoder> (*newDecoder)();
 };
 
 }  // namespace movie

@@ -1,7 +1,5 @@
 #include "platform/movie/MoviePlayback.h"
 
-#include <vector>
-
 #include "platform/audio/AudioTypes.h"
 #include "platform/audio/MixerDevice.h"
 #include "platform/audio/StreamVoice.h"
@@ -35,7 +33,8 @@ MoviePlayback::~MoviePlayback() {
 bool MoviePlayback::Open(const std::string& path, audio::MixerDevice* mixer, PictureSink* sink,
                          std::string* why) {
   Close();
-  auto decoder = std::make_unique<MovieDecoder>();
+  std::unique_ptr<MovieDecoder> decoder = MovieDecoder::Create(why);
+  if (!decoder) return false;
   const uint32_t rate = mixer != nullptr ? mixer->OutputRate() : 44100;
   if (!decoder->Open(path, rate, why)) return false;
   std::shared_ptr<audio::StreamVoice> voice;
@@ -302,12 +301,13 @@ void MoviePlayback::ShowPicture(std::unique_lock<std::mutex>& lock) {
   ScreenRect at = destination_;
   if (at.IsEmpty()) at = {0, 0, width_, height_};
   lock.unlock();
-  std::vector<uint32_t> pixels;
-  decoder_->ConvertPicture(at.Width(), at.Height(), pixels);
+  int32_t stride = 0;
+  uint32_t* pixels = sink_->PictureBuffer(at.Width(), at.Height(), &stride);
+  decoder_->ConvertPicture(at.Width(), at.Height(), pixels, stride);
   lock.lock();
   // A stop while the picture was converted wins: the picture is not shown.
   if (Interrupted()) return;
-  sink_->ShowPicture(pixels.data(), at.Width(), at.Height(), at);
+  sink_->ShowPicture(at);
   pictureShown_ = true;
   ++pictures_;
 }

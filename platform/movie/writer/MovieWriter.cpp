@@ -1,4 +1,4 @@
-#include "platform/movie/MovieWriter.h"
+#include "platform/movie/writer/MovieWriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
