@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/base/BenchFolder.h"
+#include "bench/support/AssembledScript.h"
 #include "bench/support/SideBySide.h"
 #include "engine/commands/SpriteCommand.h"
 #include "engine/commands/SpriteGraphics.h"
@@ -72,18 +73,6 @@ std::string FramesScript() {
          "  Sprite.PresentFrame(false)\n"
          "  f += 1\n"
          "}\n";
-}
-
-std::vector<uint8_t> Assemble(const std::string& text) {
-  kvr::tools::AsmOptions options;
-  kvr::tools::AsmError error;
-  const auto out = kvr::tools::ScriptAssembler::Assemble(text, options, &error);
-  if (!out) {
-    std::fprintf(stderr, "bench script: %s\n", error.message.c_str());
-    return {};
-  }
-  return out->isGlobalData ? kvr::tools::ScriptImageFile::Global(out->global)
-                           : kvr::tools::ScriptImageFile::Script(out->script, out->debugMode);
 }
 
 // The background: opaque, a pattern that is not one colour.
@@ -165,12 +154,12 @@ struct Scene {
     rt.runningFlag = true;
     GlobalData data;
     std::string error;
-    std::vector<uint8_t> globals = Assemble(std::string(".globaldata\n") + kGlobals);
+    std::vector<uint8_t> globals = AssembledScript(std::string(".globaldata\n") + kGlobals);
     if (!data.Read(globals, rt.globals, error)) return;
-    source.files["setup.spt"] = Assemble(std::string(kGlobals) +
-                                         "Sprite.Load(bg, \"bg.bmp\")\n"
-                                         "Sprite.Load(walker, \"walker.bmp\")\n");
-    source.files["frames.spt"] = Assemble(FramesScript());
+    source.files["setup.spt"] = AssembledScript(std::string(kGlobals) +
+                                                "Sprite.Load(bg, \"bg.bmp\")\n"
+                                                "Sprite.Load(walker, \"walker.bmp\")\n");
+    source.files["frames.spt"] = AssembledScript(FramesScript());
     (void)RunScriptChain(*rt.scripts.Load("setup.spt"));
     ready = true;
   }

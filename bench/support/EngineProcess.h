@@ -22,12 +22,11 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/support/AssembledScript.h"
 #include "engine/shell/StartupFile.h"
 #include "engine/text/SkipMap.h"
 #include "tools/HostFiles.h"
-#include "tools/ScriptImageFile.h"
 #include "tools/StartupFileWriter.h"
-#include "tools/asm/ScriptAssembler.h"
 
 extern char** environ;
 
@@ -35,19 +34,9 @@ namespace engine_process {
 
 namespace fs = std::filesystem;
 
-// Assembles a script (or global data) source into a file; aborts on a source that does not
-// assemble, a mistake in the benchmark itself.
+// Assembles a script (or global data) source into a file.
 inline void WriteAssembled(const fs::path& path, const std::string& source) {
-  kvr::tools::AsmError error;
-  const auto output = kvr::tools::ScriptAssembler::Assemble(source, {}, &error);
-  if (!output) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), error.message.c_str());
-    std::abort();
-  }
-  const auto bytes = output->isGlobalData
-                         ? kvr::tools::ScriptImageFile::Global(output->global)
-                         : kvr::tools::ScriptImageFile::Script(output->script, output->debugMode);
-  if (!kvr::tools::HostFiles::Write(path.string(), bytes)) std::abort();
+  if (!kvr::tools::HostFiles::Write(path.string(), AssembledScript(source))) std::abort();
 }
 
 // A new game folder in the temporary folder whose start script is "start.spt", in the GDI or the

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/base/BenchFolder.h"
+#include "bench/support/AssembledScript.h"
 #include "bench/support/EngineProcess.h"
 #include "bench/support/SideBySide.h"
 #include "engine/commands/SpriteCommand.h"
@@ -66,18 +67,6 @@ class FirstCharacterSink final : public video::FrameSink {
   Clock::time_point at_;
 };
 
-std::vector<uint8_t> Assemble(const std::string& text) {
-  kvr::tools::AsmOptions options;
-  kvr::tools::AsmError error;
-  const auto out = kvr::tools::ScriptAssembler::Assemble(text, options, &error);
-  if (!out) {
-    std::fprintf(stderr, "bench script: %s\n", error.message.c_str());
-    std::abort();
-  }
-  return out->isGlobalData ? kvr::tools::ScriptImageFile::Global(out->global)
-                           : kvr::tools::ScriptImageFile::Script(out->script, out->debugMode);
-}
-
 struct MessageScene {
   GameSystem system;
   SpriteGraphics graphics;
@@ -122,7 +111,7 @@ struct MessageScene {
     rt.runningFlag = true;
     GlobalData data;
     std::string error;
-    std::vector<uint8_t> globals = Assemble(std::string(".globaldata\n") + kGlobals);
+    std::vector<uint8_t> globals = AssembledScript(std::string(".globaldata\n") + kGlobals);
     if (!data.Read(globals, rt.globals, error)) return;
     Add("setup.spt",
         "Sprite.Load(bg, \"bg.bmp\")\nFont.Create(body, 24, \"ＭＳ ゴシック\", false, false)\n"
@@ -147,7 +136,7 @@ struct MessageScene {
   }
 
   void Add(const std::string& name, const std::string& body) {
-    source.files[name] = Assemble(kGlobals + body);
+    source.files[name] = AssembledScript(kGlobals + body);
   }
 
   // The script loaded anew, to run from its start.
