@@ -36,6 +36,10 @@ bool ClipDrawRects(Rect& target, Rect& source, const Rect& targetBounds, const R
   if (!target.IsValid() || !source.IsValid()) {
     return false;
   }
+  // Nothing to cut (a sprite wholly on the screen): both stay as they are.
+  if (target.IsInside(targetBounds) && source.IsInside(sourceBounds)) {
+    return true;
+  }
   // Target pixels per source pixel, horizontally and vertically.
   const double fx = static_cast<double>(Extent(target.left, target.right)) /
                     static_cast<double>(Extent(source.left, source.right));

@@ -15,19 +15,29 @@
 #include "platform/video/GlDevice.h"
 #include "platform/video/GlDeviceStarter.h"
 #include "pmx47/base/Process.h"
+#include "pmx47/graphics/DrawingWarmUp.h"
 
 namespace {
 
 // The drawing device of a game in the OpenGL mode, begun now on a worker: loading the driver
-// takes as long as the rest of start-up. Null for a game in the GDI mode or without a readable
-// start-up file (the engine reads it again and reports what is wrong).
+// takes as long as the rest of start-up. The worker then draws once what the first frames and
+// the first line of text draw, so that the driver compiles those programs (and makes the first
+// glyph atlases) before the first statement instead of in the middle of the first line. Null for
+// a game in the GDI mode or without a readable start-up file (the engine reads it again and
+// reports what is wrong).
 std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& gameFolder) {
   StartupConfig config;
   StartupFailure failure;
   if (!config.ReadStartupFile(gameFolder, failure) || config.IsGdiMode()) return nullptr;
   const StartupConfig::DisplayMode mode = config.Display();
-  return std::make_unique<video::GlDeviceStarter>(static_cast<uint32_t>(mode.width),
-                                                  static_cast<uint32_t>(mode.height));
+  const DrawingWarmUp::FontForm form = config.UsesSpriteFont2()
+                                           ? DrawingWarmUp::FontForm::kSpriteFont2
+                                           : DrawingWarmUp::FontForm::kSpriteFont;
+  return std::make_unique<video::GlDeviceStarter>(
+      static_cast<uint32_t>(mode.width), static_cast<uint32_t>(mode.height),
+      [form](std::unique_ptr<video::VideoDevice> device) {
+        return DrawingWarmUp::Run(std::move(device), form);
+      });
 }
 
 }  // namespace
