@@ -173,6 +173,8 @@ class Engine final : public ShellServices {
   // The game folder exists (else the fatal failure that says so).
   bool CheckGameFolder();
   bool LoadSkipMap();
+  // At shutdown; a failure reaches standard error and the player.
+  void SaveSkipMap();
 
   kvr::ui::WindowSystem& windows_;
   Settings settings_;

@@ -107,10 +107,16 @@ bool FileSystem::WriteFileAtomically(const std::string& hostPath, std::span<cons
   bool written = file.Write(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
   // The data must be on disk before the rename makes it the file's contents.
   written = written && file.Sync();
+  int error = written ? 0 : errno;
   file.Close();
-  if (!written || std::rename(temporary.c_str(), hostPath.c_str()) != 0) {
+  if (written && std::rename(temporary.c_str(), hostPath.c_str()) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
     unlink(temporary.c_str());
     PathResolver::Instance().NoteChanged(temporary);
+    errno = error;
     return false;
   }
   PathResolver::Instance().NoteChanged(hostPath);

@@ -24,7 +24,8 @@ class FileSystem {
 
   // Writes the bytes to a temporary file beside hostPath ("<name>.tmp<process id>") and renames
   // it into place, so that the old contents survive a crash or a full disk. Temporary files of
-  // that naming left by processes that no longer run are removed first.
+  // that naming left by processes that no longer run are removed first. On failure errno says
+  // why.
   [[nodiscard]] static bool WriteFileAtomically(const std::string& hostPath,
                                                 std::span<const uint8_t> bytes);
 };

@@ -94,6 +94,9 @@ class WindowSystem {
   void PostQuitMessage(int code);
   // Releases every waiting send with 0; later sends from other threads answer 0 at once.
   void CancelSends();
+  // Window thread: serves the sends that other threads wait in, while this thread itself waits
+  // for one of them (so that neither waits for the other).
+  void ServeSends();
   bool SendsCancelled() const;
   // Window thread: serves waiting sends, then takes one posted (or timer) message. False when
   // nothing is waiting.

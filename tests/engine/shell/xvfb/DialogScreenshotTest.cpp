@@ -140,17 +140,17 @@ TEST_F(DialogScreenshotTest, TheSlotDialogShowsTheThumbnailsOfThePage) {
   writeThumbnail(1, 0, 0xFF, 0);
   ASSERT_TRUE(files.WriteComment(0, "first"));
 
-  SlotDialog::Hooks hooks;
-  hooks.functionRunning = [] { return false; };
-  SlotDialog model(files, std::move(hooks));
+  SlotDialog model(files, SlotDialog::Hooks());
   SlotDialogWindow window(desktop_->windows, model);
   QImage shot;
   std::string firstLabel;
   QRect comment;
+  QRect emptyThumbnail;
   WhenShown([&](ui::Hwnd dialog) {
     QApplication::processEvents();
     shot = screenpictures::Screenshot(desktop_->host, dialog);
     comment = RectIn(dialog, SlotDialogWindow::kFirstCommentId);
+    emptyThumbnail = RectIn(dialog, SlotDialogWindow::kFirstThumbnailId + 2);
     firstLabel = desktop_->windows.GetWindowText(
         desktop_->windows.GetDlgItem(dialog, SlotDialogWindow::kFirstLabelId));
     (void)desktop_->windows.SendMessage(dialog, ui::WM_COMMAND, SlotDialogWindow::kCancelId, 0);
@@ -175,6 +175,17 @@ TEST_F(DialogScreenshotTest, TheSlotDialogShowsTheThumbnailsOfThePage) {
   ASSERT_TRUE(shot.rect().contains(comment));
   const QRgb fieldBackground = shot.pixel(comment.right() - 4, comment.bottom() - 4);
   EXPECT_GT(DrawnPixels(shot, comment.adjusted(3, 3, -3, -3), fieldBackground), 10);
+  // The empty slot's thumbnail is a sunken frame around nothing: its shadow runs down the left
+  // and along the top, and inside it the dialog's background shows.
+  ASSERT_TRUE(shot.rect().contains(emptyThumbnail));
+  const QRgb background = shot.pixel(emptyThumbnail.center());
+  EXPECT_GE(DrawnPixels(shot, QRect(emptyThumbnail.topLeft(), QSize(1, emptyThumbnail.height())),
+                        background),
+            emptyThumbnail.height() - 2);
+  EXPECT_GE(DrawnPixels(shot, QRect(emptyThumbnail.topLeft(), QSize(emptyThumbnail.width(), 1)),
+                        background),
+            emptyThumbnail.width() - 2);
+  EXPECT_EQ(DrawnPixels(shot, emptyThumbnail.adjusted(3, 3, -3, -3), background), 0);
 }
 
 // The wide text-input dialog shows the request's texts: the entered name in its field, the
