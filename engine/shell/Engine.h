@@ -189,7 +189,7 @@ class Engine final : public ShellServices {
   MenuTables menus_;
   Message message_;
   SkipMap skipMap_;
-  std::unique_ptr<DebuggerModel> debugger_;  // debug mode only
+  std::unique_ptr<DebuggerModel> debugger_;   // debug mode only
   std::unique_ptr<DebugWindow> debugWindow_;  // debug mode with a window only
   std::unique_ptr<ScriptSource> source_;
   std::unique_ptr<WindowShellHost> shellHost_;

@@ -4,10 +4,10 @@
 
 #include "engine/script/ScriptDoor.h"
 #include "engine/text/TextSetting.h"
-#include "pmx47/graphics/ArgbColor.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowSystem.h"
+#include "pmx47/graphics/ArgbColor.h"
 #include "pmx47/sound/Mixer.h"
 #include "pmx47/sound/VolumeLevels.h"
 
@@ -127,8 +127,8 @@ void ScreenPage::Init() {
 
 void ScreenPage::Scroll() {
   if (values_.text == nullptr) return;
-  const ArgbColor colour(SliderPosition(kAlphaId), SliderPosition(kRedId),
-                         SliderPosition(kGreenId), SliderPosition(kBlueId));
+  const ArgbColor colour(SliderPosition(kAlphaId), SliderPosition(kRedId), SliderPosition(kGreenId),
+                         SliderPosition(kBlueId));
   if (!edit_.undo.windowColor) edit_.undo.windowColor = shown_.windowColor;
   values_.Door().Post([text = values_.text, packed = colour.Packed()] {
     runningvalues::SetWindowColor(text, packed);

@@ -61,13 +61,13 @@ intptr_t SettingsSheet::Run(ui::Hwnd owner, std::atomic<bool>* inputBlocked) {
   if (PageTemplates().empty()) return -1;
   // Sends of the script thread are served meanwhile: it may be waiting for this thread.
   std::optional<SettingsSnapshot> shown = values_.Door().Ask<SettingsSnapshot>(
-      [values = values_] { return runningvalues::Read(values); }, kReadLimit,
+      [values = values_] { return runningvalues::Read(values); }, kAnswerLimit,
       [this] { system_.ServeSends(); });
   if (!shown) {
     std::fprintf(stderr,
                  "kvr: the settings cannot be shown: the script thread did not answer within "
                  "%lld ms\n",
-                 static_cast<long long>(kReadLimit.count()));
+                 static_cast<long long>(kAnswerLimit.count()));
     return -1;
   }
   edit_ = SettingsEdit{std::move(*shown), {}, {}};
@@ -99,9 +99,19 @@ intptr_t SettingsSheet::Show(ui::Hwnd owner, std::atomic<bool>* inputBlocked) {
 }
 
 void SettingsSheet::ApplyChoices() {
-  values_.Door().Post([values = values_, choices = edit_.choices] {
+  Finish(values_.Door().Post([values = values_, choices = edit_.choices] {
     runningvalues::ApplyChoices(values, choices);
-  });
+  }));
+}
+
+// The script learns that the sheet has closed from the menu command that follows: the values are
+// its by then.
+void SettingsSheet::Finish(const ScriptDoor::TicketPtr& ticket) {
+  if (!values_.Door().Wait(*ticket, kAnswerLimit, [this] { system_.ServeSends(); }) &&
+      ticket->GetStatus() == ScriptDoor::Status::kWaiting) {
+    std::fprintf(stderr, "kvr: the script thread takes the settings later than %lld ms\n",
+                 static_cast<long long>(kAnswerLimit.count()));
+  }
 }
 
 void SettingsSheet::PutBack() {
@@ -111,7 +121,7 @@ void SettingsSheet::PutBack() {
   if (undo.masterMute) (void)mixer.masterMute.SetMute(*undo.masterMute);
   if (undo.waveMute) (void)mixer.waveMute.SetMute(*undo.waveMute);
   if (undo.cdMute) (void)mixer.cdMute.SetMute(*undo.cdMute);
-  values_.Door().Post([text = values_.text, undo] { runningvalues::PutBack(text, undo); });
+  Finish(values_.Door().Post([text = values_.text, undo] { runningvalues::PutBack(text, undo); }));
 }
 
 std::atomic<bool>& CursorAutoMove() {

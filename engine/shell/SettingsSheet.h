@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/script/ScriptDoor.h"
 #include "engine/shell/ButtonPage.h"
 #include "engine/shell/SettingsPages.h"
 
@@ -18,8 +19,8 @@ class SettingsSheet {
  public:
   static constexpr int32_t kGameVersionTemplateId = 131;
   static constexpr int32_t kEngineVersionTemplateId = 102;
-  // How long the sheet waits for the script thread to say what the sheet shows.
-  static constexpr std::chrono::milliseconds kReadLimit{3000};
+  // How long the sheet waits for the script thread: for what it shows, and for its last change.
+  static constexpr std::chrono::milliseconds kAnswerLimit{3000};
 
   SettingsSheet(kvr::ui::WindowSystem& system, SettingsValues values);
 
@@ -45,6 +46,8 @@ class SettingsSheet {
   void ApplyChoices();
   // Cancel: the levels and mixer lines here, the rest on the script thread.
   void PutBack();
+  // Waits (bounded) until the script thread has taken the sheet's last request.
+  void Finish(const ScriptDoor::TicketPtr& ticket);
 
   kvr::ui::WindowSystem& system_;
   SettingsValues values_;

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "engine/commands/DataMessages.h"
-#include "pmx47/graphics/Bitmap.h"
 #include "platform/os/CodePage.h"
+#include "pmx47/graphics/Bitmap.h"
 
 const std::string& SlotDialog::CommentHint() {
   static const std::string text = os::Utf8ToCp932Lossy("ここにコメントを追加できます");
@@ -118,7 +118,8 @@ HandedFunction::Afterwards SlotDialog::SaveAfterwards(
       save->Write();
       return;
     }
-    std::fprintf(stderr, "kvr: slot %d was not saved: the game ended before its save function returned\n",
+    std::fprintf(stderr,
+                 "kvr: slot %d was not saved: the game ended before its save function returned\n",
                  save->slot + 1);
   };
 }

@@ -12,8 +12,8 @@ class WindowSystem;
 
 // The window of the slot dialog (template 126): a tab strip of ten pages and, for the five
 // slots of the page shown, a framed thumbnail, a label, a comment field and the action button,
-// with "キャンセル" below. The controls show the SlotDialog model and hand it the player's choices; a
-// 16 ms timer lets the model see the capture and the end of the save or load function.
+// with "キャンセル" below. The controls show the SlotDialog model and hand it the player's choices;
+// a 16 ms timer lets the model see the capture and the end of the save or load function.
 class SlotDialogWindow {
  public:
   static constexpr int32_t kTemplateId = 126;

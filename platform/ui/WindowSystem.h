@@ -242,7 +242,6 @@ class WindowSystem {
   std::optional<std::string> ShowFileDialog(const FileDialogRequest& request);
   std::optional<std::string> ShowFolderDialog(const FolderDialogRequest& request);
 
-
  private:
   struct Window;
   struct Menu;

@@ -31,6 +31,19 @@ void XInput::Focus(unsigned long window) {
   Sync();
 }
 
+void XInput::Close(unsigned long window) {
+  if (display_ == nullptr) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  Sync();
+}
+
 void XInput::Key(unsigned long keysym, bool down) {
   if (display_ == nullptr) return;
   const KeyCode code = XKeysymToKeycode(display_, keysym);
@@ -39,8 +52,12 @@ void XInput::Key(unsigned long keysym, bool down) {
   XFlush(display_);
 }
 
-void XInput::Press(unsigned long keysym) { Key(keysym, true); }
-void XInput::Release(unsigned long keysym) { Key(keysym, false); }
+void XInput::Press(unsigned long keysym) {
+  Key(keysym, true);
+}
+void XInput::Release(unsigned long keysym) {
+  Key(keysym, false);
+}
 
 void XInput::Modifiers(uint32_t modifiers, bool down) {
   if ((modifiers & kShift) != 0) Key(XK_Shift_L, down);
@@ -61,8 +78,8 @@ void XInput::Type(const std::string& text) {
     const auto ch = static_cast<unsigned char>(c);
     // Key symbols of printable ASCII are the characters themselves; the shifted ones need Shift
     // on a US layout, which is what Xvfb starts with.
-    const bool shifted = std::isupper(ch) != 0 || std::string("~!@#$%^&*()_+{}|:\"<>?").find(c) !=
-                                                     std::string::npos;
+    const bool shifted =
+        std::isupper(ch) != 0 || std::string("~!@#$%^&*()_+{}|:\"<>?").find(c) != std::string::npos;
     Tap(ch == '\n' ? XK_Return : static_cast<unsigned long>(ch), shifted ? kShift : 0);
   }
 }

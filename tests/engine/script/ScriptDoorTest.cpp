@@ -1,11 +1,10 @@
-#include "engine/script/ScriptDoor.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/script/ScriptDoor.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {

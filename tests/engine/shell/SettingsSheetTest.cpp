@@ -261,9 +261,8 @@ TEST_F(SettingsSheetTest, CancelPutsBackWhatThePagesChangedAndAppliesNothingElse
               const ui::Hwnd buttons = p.Page(3);
               p.SelectRow(buttons, 0);
               p.Choose(buttons, ButtonPage::kKeyBoxId, 20);
-              changedWhileOpen = text_.windowColor.Packed() == 0xC8FF141Eu &&
-                                 levels.bgm == 40 && levels.master == 20 &&
-                                 mixer.masterMute.GetMute() == true &&
+              changedWhileOpen = text_.windowColor.Packed() == 0xC8FF141Eu && levels.bgm == 40 &&
+                                 levels.master == 20 && mixer.masterMute.GetMute() == true &&
                                  !TheStreamSoundCommand().IsBgmEnabled() &&
                                  !SoundCommand::IsSoundEnabled() && !text_.IsVoiceEnabled();
               p.Cancel();

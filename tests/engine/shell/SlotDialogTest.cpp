@@ -273,8 +273,8 @@ TEST_F(SlotDialogWindowTest, TheScriptedPlayerTurnsThePageAndLoadsASlot) {
     system_.SendMessage(dialog, ui::WM_NOTIFY, SlotDialogWindow::kTabId,
                         reinterpret_cast<intptr_t>(&header));
     label = system_.GetWindowText(system_.GetDlgItem(dialog, SlotDialogWindow::kFirstLabelId + 1));
-    comment = ControlText(system_,
-                          system_.GetDlgItem(dialog, SlotDialogWindow::kFirstCommentId + 1));
+    comment =
+        ControlText(system_, system_.GetDlgItem(dialog, SlotDialogWindow::kFirstCommentId + 1));
     system_.SendMessage(system_.GetDlgItem(dialog, SlotDialogWindow::kFirstButtonId + 1),
                         ui::BM_CLICK, 0, 0);
   });

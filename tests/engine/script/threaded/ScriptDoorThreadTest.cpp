@@ -67,8 +67,8 @@ TEST_F(ScriptDoorThreadTest, ChangesAndQuestionsAreServedOnTheScriptThreadWhileI
     (void)RunScript("loop.spt");
   });
   ScriptDoor& door = Runtime().door;
-  ASSERT_TRUE(WaitUntil([&] { return door.Ask<int32_t>([&] { return GlobalInt(0); },
-                                                       kGenerous).value_or(0) > 0; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return door.Ask<int32_t>([&] { return GlobalInt(0); }, kGenerous).value_or(0) > 0; }));
   // The question is answered on the script thread, between two of its statements.
   std::thread::id servedOn;
   const std::optional<int32_t> count = door.Ask<int32_t>(

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,8 +22,8 @@
 #include "engine/commands/InputDialogRequest.h"
 #include "engine/commands/SystemDevices.h"
 #include "engine/shell/Engine.h"
-#include "engine/shell/ModalDialog.h"
 #include "engine/shell/InputDialogWindow.h"
+#include "engine/shell/ModalDialog.h"
 #include "engine/shell/SlotDialog.h"
 #include "engine/shell/SlotDialogWindow.h"
 #include "engine/shell/SlotFiles.h"
@@ -34,8 +34,8 @@
 #include "resources/Resources.h"
 #include "tests/engine/shell/xvfb/DemoCopy.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
-#include "tests/support/ScreenPictures.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
+#include "tests/support/ScreenPictures.h"
 #include "tests/support/TempFolder.h"
 
 namespace ui = kvr::ui;
@@ -274,11 +274,10 @@ TEST_F(DialogScreenshotTest, TheDemoSavesAndLoadsThroughTheSlotDialog) {
       const bool running =
           xvfbgame::Eventually(windows, [&] { return desktop_->presenter.FrameCount() >= 10; });
       if (running) (void)windows.PostMessage(engine.MainWindow(), ui::WM_COMMAND, 100, 0);
-      const bool saved =
-          running && xvfbgame::Eventually(windows, [&] {
-            return dialogsDone == 1 && !TheSystemDevices().slotDialog.IsBusy() &&
-                   fs::exists(game / "save" / "slot00.dat");
-          });
+      const bool saved = running && xvfbgame::Eventually(windows, [&] {
+                           return dialogsDone == 1 && !TheSystemDevices().slotDialog.IsBusy() &&
+                                  fs::exists(game / "save" / "slot00.dat");
+                         });
       if (saved) (void)windows.PostMessage(engine.MainWindow(), ui::WM_COMMAND, 101, 0);
       played = saved && xvfbgame::Eventually(windows, [&] { return boxes.size() == 1; });
       Engine::RequestEnd();
