@@ -140,7 +140,7 @@ class SettingsDoorTest : public MediaCommandTest {
 // The volume sliders re-apply every sound's level and the mutes stop every sound or restart the
 // music, while the game's scripts and their sounds come and go.
 TEST_F(SettingsDoorTest, VolumeSlidersAndMutesWhileScriptsWithSoundsComeAndGo) {
-  constexpr int kMoves = 150;
+  constexpr int kMoves = 1000;
   WhileTheGameRuns([&] {
     EXPECT_EQ(Open([](const SettingsPlayer& p) {
                 const ui::Hwnd page = p.Page(1);
@@ -156,9 +156,9 @@ TEST_F(SettingsDoorTest, VolumeSlidersAndMutesWhileScriptsWithSoundsComeAndGo) {
   const VolumeLevels& levels = TheVolumeLevels();
   EXPECT_EQ(levels.se.load(), (kMoves - 1) % 128);
   EXPECT_EQ(levels.bgm.load(), ((kMoves - 1) * 7) % 128);
-  // 15 clicks turn the effects off, 6 leave the music on.
-  EXPECT_FALSE(SoundCommand::IsSoundEnabled());
-  EXPECT_TRUE(TheStreamSoundCommand().IsBgmEnabled());
+  // Each click turns a switch over.
+  EXPECT_EQ(SoundCommand::IsSoundEnabled(), (kMoves + 9) / 10 % 2 == 0);
+  EXPECT_EQ(TheStreamSoundCommand().IsBgmEnabled(), (kMoves + 24) / 25 % 2 == 0);
   // The last level reached the game's own sound: applying it again changes nothing.
   const int32_t applied = Global(0).GetVolume();
   Global(0).ApplyVolume();
