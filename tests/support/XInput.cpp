@@ -6,9 +6,14 @@
 #include <X11/keysym.h>
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 XInput::XInput() {
-  display_ = XOpenDisplay(nullptr);
+  // A server whose last client has just left resets itself and refuses connections meanwhile.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((display_ = XOpenDisplay(nullptr)) == nullptr && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (display_ == nullptr) return;
   int event = 0;
   int error = 0;
