@@ -2,11 +2,11 @@
 // pointer and close events: a save is all or nothing. Closing the game while the save dialog is
 // open cancels the dialog and writes no slot; closing it while the game's save function runs
 // waits for the function, and the slot is written with the game's data.
-#include <QObject>
-#include <QTimer>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <QObject>
+#include <QTimer>
 #include <atomic>
 #include <filesystem>
 #include <optional>
@@ -24,8 +24,6 @@
 #include "tests/engine/shell/xvfb/XvfbPlayer.h"
 #include "tests/support/AssembleFile.h"
 #include "tests/support/WaitUntil.h"
-#include "tools/HostFiles.h"
-#include "tools/StartupFileWriter.h"
 
 namespace ui = kvr::ui;
 namespace fs = std::filesystem;
@@ -41,14 +39,11 @@ enum GameValue { kReady, kSaving, kRelease };
 // The game presents frames (the slot's picture is the next one); its save function says that it
 // runs, waits until it is released, and then writes the game's data for the chosen slot.
 void WriteGame(const fs::path& root) {
-  xvfbgame::WriteStartupFiles(root, "Save and quit");
   StartupFile startup;
   startup.scripts = {"", "", "", "save", "", "start"};
-  startup.gameInfo = {"", "Save and quit " + root.filename().string(), ""};
   startup.settingsFlags.assign(18, false);
   for (size_t flag : {0, 1}) startup.settingsFlags[flag] = true;  // ファイル(&F) > セーブ(&S)
-  ASSERT_TRUE(kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
-                                           kvr::tools::WriteStartupFile(startup)));
+  xvfbgame::WriteStartupFiles(root, "Save and quit", startup);
   AssembleFile(root / "global.dat", std::string(".globaldata\n") + kGlobals);
   AssembleFile(root / "start.spt",
                std::string(kGlobals) +
@@ -96,11 +91,7 @@ struct SaveQuitRun {
   // after the fallback time (the dialog left open) is ended from the window thread itself: the
   // engine may already have stopped serving other threads.
   int Run(const std::function<void(XvfbPlayer&, Engine&)>& moves) {
-    Engine::Settings settings;
-    settings.gameFolder = root.string();
-    settings.lockFolder = root.string();
-    settings.presenter = &desktop.presenter;
-    Engine engine(windows, settings);
+    Engine engine(windows, xvfbgame::GameSettings(root, desktop.presenter));
     QTimer fallback;
     fallback.setSingleShot(true);
     QObject::connect(&fallback, &QTimer::timeout, [this] {

@@ -29,8 +29,6 @@
 #include "tests/support/AssembleFile.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XInput.h"
-#include "tools/HostFiles.h"
-#include "tools/StartupFileWriter.h"
 
 namespace ui = kvr::ui;
 namespace fs = std::filesystem;
@@ -47,15 +45,11 @@ constexpr const char* kGlobals = "global int bgm, red, speed, ready\n";
 enum GameValue { kBgm, kRed, kSpeed, kReady };
 
 void WriteGame(const fs::path& root) {
-  xvfbgame::WriteStartupFiles(root, "Settings keys");
   StartupFile startup;
-  startup.scripts = {"", "", "", "", "", "start"};
-  startup.gameInfo = {"", "Settings keys " + root.filename().string(), ""};
   // The settings item on the menu bar and the screen (with its colour), volume and text pages.
   startup.settingsFlags.assign(18, false);
   for (size_t flag : {4, 5, 11, 12, 13}) startup.settingsFlags[flag] = true;
-  ASSERT_TRUE(kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
-                                           kvr::tools::WriteStartupFile(startup)));
+  xvfbgame::WriteStartupFiles(root, "Settings keys", startup);
   AssembleFile(root / "global.dat", std::string(".globaldata\n") + kGlobals);
   AssembleFile(root / "start.spt",
                std::string(kGlobals) +
@@ -95,12 +89,11 @@ class SheetOnScreen {
     ui::WindowSystem& windows = player_.Windows();
     const ui::Hwnd tabs = windows.GetDlgItem(sheet_, ui::kSheetTabId);
     return player_.ClickAt(player_.OnWindowThread([&]() -> std::optional<QPoint> {
-             QWidget* tab = player_.WidgetOf(tabs);
-             auto* bar = tab != nullptr ? tab->findChild<QTabBar*>() : nullptr;
-             if (bar == nullptr || index >= bar->count()) return std::nullopt;
-             return bar->mapToGlobal(bar->tabRect(index).center());
-           })) &&
-           WaitUntil([&] { return windows.SendMessage(tabs, ui::TCM_GETCURSEL, 0, 0) == index; },
+      QWidget* tab = player_.WidgetOf(tabs);
+      auto* bar = tab != nullptr ? tab->findChild<QTabBar*>() : nullptr;
+      if (bar == nullptr || index >= bar->count()) return std::nullopt;
+      return bar->mapToGlobal(bar->tabRect(index).center());
+    })) && WaitUntil([&] { return windows.SendMessage(tabs, ui::TCM_GETCURSEL, 0, 0) == index; },
                      kGenerous);
   }
   // Clicks the current page's control that has the id: its middle, or the box of a radio
@@ -140,12 +133,7 @@ TEST(SettingsKeysWindowTest, EscapeInAPagePutsBackTheSlidersAndEnterAppliesThePa
   std::string step = "first sheet";
   std::optional<int32_t> bgmWhileOpen, redWhileOpen;
   {
-    Engine::Settings settings;
-    settings.gameFolder = root.string();
-    settings.lockFolder = root.string();
-    settings.presenter = &desktop.presenter;
-    settings.timeLimitMs = 60000;
-    Engine engine(windows, settings);
+    Engine engine(windows, xvfbgame::GameSettings(root, desktop.presenter));
     std::thread play([&] {
       XvfbPlayer player(desktop);
       SheetOnScreen onScreen(player, sheet);
@@ -176,8 +164,7 @@ TEST(SettingsKeysWindowTest, EscapeInAPagePutsBackTheSlidersAndEnterAppliesThePa
       step = "open again";
       if (!openSheet()) return;
       step = "text page";
-      if (!onScreen.ClickTab(2) ||
-          !onScreen.ClickControl(TextPage::kFirstSpeedId + 4, kRadioBox) ||
+      if (!onScreen.ClickTab(2) || !onScreen.ClickControl(TextPage::kFirstSpeedId + 4, kRadioBox) ||
           !WaitUntil([&] { return onScreen.Checked(TextPage::kFirstSpeedId + 4); }, kGenerous)) {
         return;
       }

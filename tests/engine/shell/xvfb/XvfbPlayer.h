@@ -27,9 +27,9 @@ class XvfbPlayer {
     return WaitUntil(
         [&] {
           return Windows().RunOnWindowThread([&] {
-                   QWidget* widget = desktop_.host.Widget(window);
-                   return intptr_t{widget != nullptr && widget->window()->isActiveWindow()};
-                 }) != 0;
+            QWidget* widget = desktop_.host.Widget(window);
+            return intptr_t{widget != nullptr && widget->window()->isActiveWindow()};
+          }) != 0;
         },
         std::chrono::seconds(20));
   }
