@@ -45,10 +45,6 @@ class XInput {
   void ButtonDown(int button = 1);
   void ButtonUp(int button = 1);
 
-  // Asks the top-level window to close, as a window manager does when its close button is
-  // clicked (WM_DELETE_WINDOW).
-  void Close(unsigned long window);
-
   // Waits until the server has handled every request sent so far.
   void Sync();
 

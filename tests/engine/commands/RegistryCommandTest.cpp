@@ -4,7 +4,7 @@
 
 #include "platform/os/FileRegistryStore.h"
 #include "tests/engine/commands/DataScriptTest.h"
-#include "tests/support/FullDisk.h"
+#include "tests/support/UnwritableFile.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ TEST_F(RegistryCommandTest, AValueThatCannotBeWrittenIsToldToThePlayer) {
   TheSystemDevices().registry = &store;
   InstallRegistryCommand();
   ASSERT_TRUE(store.CreateKey(RegistryRoot::CurrentUser, kKey));
-  const FullDiskAt full(file.string());
+  const UnwritableAt full(file.string());
   ASSERT_TRUE(full.Made());
   testing::internal::CaptureStderr();
   ASSERT_EQ(Run(R"(
@@ -135,7 +135,7 @@ return 0
   ASSERT_EQ(boxes.Boxes().size(), 2u);
   EXPECT_EQ(boxes.Boxes()[0].text, Sjis("レジストリの値[ lost ]の書き込みに失敗しました"));
   EXPECT_EQ(boxes.Boxes()[1].text, Sjis("レジストリの値[ nokey ]の書き込みに失敗しました"));
-  EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Is a directory"), std::string::npos) << errors;
   EXPECT_NE(errors.find("no registry key is open"), std::string::npos) << errors;
 }
 

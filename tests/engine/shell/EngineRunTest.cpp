@@ -29,7 +29,7 @@
 #include "pmx47/sound/VolumeLevels.h"
 #include "tests/engine/shell/SettingsPlayer.h"
 #include "tests/support/AssembleFile.h"
-#include "tests/support/FullDisk.h"
+#include "tests/support/UnwritableFile.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
@@ -236,7 +236,7 @@ TEST_F(EngineRunTest, ASkipMapThatCannotBeWrittenAtShutdownIsToldToThePlayer) {
   WriteGame();
   std::vector<uint8_t> before;
   ASSERT_TRUE(kvr::tools::HostFiles::Read((root_ / "skip.map").string(), &before));
-  const FullDiskAt full((root_ / "skip.map").string());
+  const UnwritableAt full((root_ / "skip.map").string());
   ASSERT_TRUE(full.Made());
   RecordingDebugger debugger;
   debugger.closeOnStart = true;
@@ -248,8 +248,7 @@ TEST_F(EngineRunTest, ASkipMapThatCannotBeWrittenAtShutdownIsToldToThePlayer) {
   EXPECT_EQ(boxes[0].text, Message::QuitText());
   EXPECT_EQ(boxes[1].text, os::Utf8ToCp932Lossy("ファイル[ " + (root_ / "skip.map").string() +
                                                 " ]の書き込みに失敗しました"));
-  EXPECT_NE(errors.find("skip.map ]の書き込みに失敗しました (No space left on device)"),
-            std::string::npos)
+  EXPECT_NE(errors.find("skip.map ]の書き込みに失敗しました (Is a directory)"), std::string::npos)
       << errors;
   std::vector<uint8_t> after;
   ASSERT_TRUE(kvr::tools::HostFiles::Read((root_ / "skip.map").string(), &after));

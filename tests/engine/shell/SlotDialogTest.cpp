@@ -20,8 +20,8 @@
 #include "pmx47/graphics/Bitmap.h"
 #include "resources/Resources.h"
 #include "tests/engine/shell/DialogOwner.h"
-#include "tests/support/FullDisk.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UnwritableFile.h"
 
 namespace ui = kvr::ui;
 
@@ -229,7 +229,7 @@ TEST_F(SlotDialogTest, AQuitCancelsTheOpenDialog) {
 TEST_F(SlotDialogTest, AFailedWriteIsToldToThePlayer) {
   engine_.onHanding = Outcome::kReturned;
   ASSERT_TRUE(files_.MakeFolder());
-  const FullDiskAt full(files_.ThumbnailPath(0));
+  const UnwritableAt full(files_.ThumbnailPath(0));
   ASSERT_TRUE(full.Made());
   OpenToSave(dialog_);
   dialog_.Choose(0, {"kept"});
