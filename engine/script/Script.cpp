@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <chrono>
-#include <thread>
 
 #include "engine/script/Command.h"
 #include "engine/script/ExpressionEvaluator.h"
@@ -610,7 +609,7 @@ bool NothingPending(const ScriptRuntime& rt, bool stepwise) {
   return rt.runningFlag.load(std::memory_order_relaxed) && !RequestRaised(rt) &&
          (rt.pendingMenuCommand.load(std::memory_order_relaxed) &
           rt.pendingPopupCommand.load(std::memory_order_relaxed)) < 0 &&
-         rt.handedFunction.load(std::memory_order_relaxed) == nullptr &&
+         !rt.door.Pending() &&
          (stepwise ? (hook & ScriptDebugger::kHookEveryStatement) != 0 : hook == 0);
 }
 
@@ -951,8 +950,7 @@ ExecuteResult Script::Run() {
       result = ExecuteResult::Return;
       break;
     }
-    if (rt.handedFunction.load(std::memory_order_relaxed) != nullptr &&
-        RunHandedFunction() == ExecuteResult::SwitchScript) {
+    if (rt.door.Pending() && rt.door.ServeBetweenStatements() == ExecuteResult::SwitchScript) {
       result = ExecuteResult::SwitchScript;
       break;
     }
@@ -1039,7 +1037,7 @@ bool Script::HandleCloseRequest() {
   }
   if (rt.quitConfirmPosted) {
     if (rt.quitConfirmShowing) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      rt.door.WaitFor(std::chrono::milliseconds(100));
       rt.shell->PresentFrame();
       return true;
     }
@@ -1075,22 +1073,6 @@ ExecuteResult Script::RunPendingMenuCommand() {
   // A choice made while the function ran stays pending.
   int32_t served = id;
   rt.pendingMenuCommand.compare_exchange_strong(served, -1);
-  return r;
-}
-
-ExecuteResult Script::RunHandedFunction() {
-  ScriptRuntime& rt = Runtime();
-  Script* s = rt.handedFunction.load();
-  if (rt.handedFunctionRunning) return ExecuteResult::Next;
-  rt.handedFunctionRunning = true;
-  ExecuteResult r = ExecuteResult::Next;
-  // A function that is already running is not entered a second time.
-  if (s != nullptr && s->depth == 0) {
-    s->current = 0;
-    r = s->Run();
-  }
-  rt.handedFunction = nullptr;
-  rt.handedFunctionRunning = false;
   return r;
 }
 

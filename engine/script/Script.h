@@ -94,7 +94,6 @@ class Script : public VariableTable {
   bool HandleCloseRequest();
   ExecuteResult RunPendingMenuCommand();
   ExecuteResult RunPendingPopupCommand();
-  ExecuteResult RunHandedFunction();
   void DebuggerHook();
   void BeginProfile();
   void EndProfile(ExecuteResult result);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/script/ArgumentValue.h"
+#include "engine/script/ScriptDoor.h"
 #include "engine/script/ScriptFormat.h"
 #include "engine/script/ScriptTable.h"
 #include "engine/script/StateStack.h"
@@ -59,10 +60,9 @@ class ScriptRuntime {
   std::atomic<int32_t> pendingMenuCommand{-1};   // the menu bar's and the engine's ids
   std::atomic<int32_t> pendingPopupCommand{-1};  // pop-up ids, 0x4000 to 0x7FFF
   std::atomic<bool> profilerEnabled{false};
-  // A function the window thread hands over to run here between two statements, as a menu
-  // command (the slot dialog's save and load functions); the run loop clears it once the
-  // function has returned, which is what the window thread waits for.
-  std::atomic<Script*> handedFunction{nullptr};
+  // What other threads ask of the script thread (changes of the values it owns, functions to
+  // run between two statements); the run loop looks at it with the flags.
+  ScriptDoor door;
 
   bool quitConfirmPosted = false;
   Script* exitFunctionScript = nullptr;
@@ -72,7 +72,6 @@ class ScriptRuntime {
   // A menu-bar choice whose item has no function: kept for the menu statements to read, off the
   // pending word, so that the run loop's check stays cheap until a script reads it.
   int32_t unservedMenuCommand = -1;
-  bool handedFunctionRunning = false;
 
   // Script switch: the target and its start position, where the main loop goes on once every
   // run has unwound, and the arguments bound to the target (alive while it runs).

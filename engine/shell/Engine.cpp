@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <typeinfo>
 
+#include "engine/commands/DataMessages.h"
 #include "engine/commands/InputDevices.h"
 #include "engine/commands/KeyAssignPage.h"
 #include "engine/commands/MouseCursorCommand.h"
@@ -648,6 +650,8 @@ void Engine::StartScriptThread() {
 }
 
 void Engine::StopScriptThread() {
+  // What other threads still ask of the scripts is cancelled: nobody will carry it out.
+  Runtime().door.Close();
   Runtime().runningFlag = false;
   if (debugger_) debugger_->Shutdown();  // a script stopped in the debugger goes on
   scriptThread_.SetWaitOnStop(true);
@@ -658,13 +662,14 @@ void Engine::ShutDown() {
   if (shutDownDone_) return;
   shutDownDone_ = true;
   ScriptRuntime& rt = Runtime();
+  rt.door.Close();
   // The script thread has let the drawing device go: the textures of the scripts and variables
   // cleared here, and then the device itself, are released with its context current here.
   (void)graphics_.AttachDrawingThread();
   // Debug mode keeps the window's place for the next run; a copy turned away keeps the place
   // it took, which is where the stored rectangle put it.
   if (rt.debugMode) SaveWindowRect();
-  if (!config_.aborted && config_.initialised) skipMap_.Save();
+  if (!config_.aborted && config_.initialised) SaveSkipMap();
   rt.scripts.Clear();
   sound_.StopStreams();
   TheMidiMusic().Close();
@@ -676,6 +681,15 @@ void Engine::ShutDown() {
   sound_.Release();
   graphics_.Release();
   instanceLock_.Release();
+}
+
+// The lines read in this run would be lost without a word: the player is told.
+void Engine::SaveSkipMap() {
+  errno = 0;
+  if (skipMap_.Save()) return;
+  const std::string text = WriteFailureText(
+      DataMessage::WriteFailed, os::Utf8ToCp932Escaped(skipMap_.ActivePath()), ErrnoReason(errno));
+  (void)windows_.MessageBox(MainWindow(), text, std::string(), ui::MB_ICONERROR);
 }
 
 void Engine::FatalExit() {

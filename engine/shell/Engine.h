@@ -179,6 +179,8 @@ class Engine final : public ShellServices {
   // The game folder exists (else the fatal failure that says so).
   bool CheckGameFolder();
   bool LoadSkipMap();
+  // At shutdown; a failure reaches standard error and the player.
+  void SaveSkipMap();
 
   kvr::ui::WindowSystem& windows_;
   Settings settings_;
@@ -193,7 +195,7 @@ class Engine final : public ShellServices {
   MenuTables menus_;
   Message message_;
   SkipMap skipMap_;
-  std::unique_ptr<DebuggerModel> debugger_;  // debug mode only
+  std::unique_ptr<DebuggerModel> debugger_;   // debug mode only
   std::unique_ptr<DebugWindow> debugWindow_;  // debug mode with a window only
   std::unique_ptr<ScriptSource> source_;
   std::unique_ptr<WindowShellHost> shellHost_;

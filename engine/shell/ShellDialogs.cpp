@@ -3,7 +3,9 @@
 #include "engine/commands/DialogRequest.h"
 #include "engine/commands/InputDialogRequest.h"
 #include "engine/commands/SystemDevices.h"
+#include "engine/script/HandedFunction.h"
 #include "engine/script/MainWindowRequest.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/shell/InputDialogWindow.h"
 #include "engine/shell/ListChoiceDialog.h"
@@ -76,15 +78,19 @@ void ShellDialogs::OpenSlotDialog(bool save, ui::Hwnd owner) {
   // Read only once the script thread has served the capture, and before another is asked for.
   hooks.thumbnail = game_.thumbnail;
   // The save and load functions run on the script thread, between two of its statements.
-  hooks.handFunction = [this](bool saving) {
-    Script* function =
-        game_.functionName ? Runtime().scripts.Find(game_.functionName(saving)) : nullptr;
-    if (function == nullptr) return false;
-    Runtime().handedFunction = function;
-    return true;
+  std::shared_ptr<const HandedFunction> handed;
+  hooks.handFunction = [this, &handed](bool saving, HandedFunction::Afterwards afterwards) {
+    handed = HandedFunction::Hand(Runtime().door,
+                                  game_.functionName ? game_.functionName(saving) : std::string(),
+                                  std::move(afterwards));
   };
-  hooks.functionRunning = [] {
-    return Runtime().handedFunction.load() != nullptr && Runtime().runningFlag.load();
+  hooks.functionOutcome = [&handed] {
+    return handed ? handed->GetOutcome() : HandedFunction::Outcome::kSkipped;
+  };
+  hooks.gameEnding = [] { return !Runtime().runningFlag.load(); };
+  // On the script thread, whose boxes the window thread shows (or a headless run answers).
+  hooks.tellPlayer = [](const std::string& text) {
+    (void)Runtime().boxes->ShowMessageBox(text, "", box::kOk | box::kIconError);
   };
   SlotDialogRequest& request = TheSystemDevices().slotDialog;
   request.saveMode = save;

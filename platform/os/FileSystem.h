@@ -23,7 +23,7 @@ class FileSystem {
   static bool IsSymbolicLink(const std::string& hostPath);
 
   // Writes the bytes as the replacement of hostPath (ReplacementFile): the old contents survive a
-  // crash or a full disk.
+  // crash or a full disk. On failure errno says why.
   [[nodiscard]] static bool WriteFileAtomically(const std::string& hostPath,
                                                 std::span<const uint8_t> bytes);
 };

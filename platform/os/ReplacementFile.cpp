@@ -111,14 +111,17 @@ bool ReplacementFile::Commit() {
   return true;
 }
 
+// errno stays what the failed step set, for the caller's report.
 void ReplacementFile::Abandon() {
   if (temporary_.empty()) return;
+  const int error = errno;
   file_.Close();
   unlink(temporary_.c_str());
   PathResolver::Instance().NoteChanged(temporary_);
   Temporaries().Release(temporary_);
   temporary_.clear();
   destination_.clear();
+  errno = error;
 }
 
 }  // namespace os

@@ -28,7 +28,7 @@ class ReplacementFile {
   bool IsOpen() const { return file_.IsOpen(); }
   [[nodiscard]] bool Write(std::span<const uint8_t> bytes);
   // Syncs, closes and renames into place. False, with the temporary file removed and the
-  // destination as it was, when any step fails or nothing was begun.
+  // destination as it was, when any step fails (errno says why) or nothing was begun.
   [[nodiscard]] bool Commit();
   // Closes and removes the temporary file; the destination stays as it was.
   void Abandon();

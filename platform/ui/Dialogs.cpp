@@ -197,14 +197,40 @@ intptr_t DialogParam(WindowSystem& system, Hwnd dialog) {
   return state != nullptr ? state->param : 0;
 }
 
+namespace {
+
+// The dialog that the keys of `dialog` go to: a child dialog (a property sheet's page) hands
+// them to the dialog it lies in, so that Enter and Escape in a page are the sheet's OK and
+// Cancel.
+Hwnd KeyTarget(WindowSystem& system, Hwnd dialog) {
+  Hwnd target = dialog;
+  while ((system.GetStyle(target) & WS_CHILD) != 0) {
+    const Hwnd outer = DialogOf(system, system.GetParent(target));
+    if (outer == 0) break;
+    target = outer;
+  }
+  return target;
+}
+
+bool IsWithin(WindowSystem& system, Hwnd window, Hwnd ancestor) {
+  for (Hwnd at = window; at != 0; at = system.GetParent(at)) {
+    if (at == ancestor) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool DialogKey(WindowSystem& system, Hwnd dialog, uint32_t key) {
   if (key != kVkReturn && key != kVkEscape) return false;
+  const Hwnd target = KeyTarget(system, dialog);
   const Hwnd focus = system.GetFocus();
-  if (focus != 0 && focus != dialog && DialogOf(system, focus) == dialog) {
+  if (focus != 0 && system.State<DialogState>(focus) == nullptr &&
+      IsWithin(system, focus, target)) {
     const intptr_t code = system.SendMessage(focus, WM_GETDLGCODE, key, 0);
     if ((static_cast<uint32_t>(code) & DLGC_WANTALLKEYS) != 0) return false;
   }
-  system.SendMessage(dialog, WM_COMMAND, key == kVkReturn ? IDOK : IDCANCEL, 0);
+  system.SendMessage(target, WM_COMMAND, key == kVkReturn ? IDOK : IDCANCEL, 0);
   return true;
 }
 

@@ -366,6 +366,12 @@ bool WindowSystem::ServeOneSend() {
   return true;
 }
 
+void WindowSystem::ServeSends() {
+  if (!IsWindowThread()) return;
+  while (ServeOneSend()) {
+  }
+}
+
 bool WindowSystem::TakeDueTimer(Msg& msg) {
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(mutex_);
@@ -381,8 +387,7 @@ bool WindowSystem::TakeDueTimer(Msg& msg) {
 }
 
 bool WindowSystem::PeekMessage(Msg& msg) {
-  while (ServeOneSend()) {
-  }
+  ServeSends();
   {
     std::lock_guard lock(mutex_);
     if (!posted_.empty()) {

@@ -94,6 +94,9 @@ class WindowSystem {
   void PostQuitMessage(int code);
   // Releases every waiting send with 0; later sends from other threads answer 0 at once.
   void CancelSends();
+  // Window thread: serves the sends that other threads wait in, while this thread itself waits
+  // for one of them (so that neither waits for the other).
+  void ServeSends();
   bool SendsCancelled() const;
   // Window thread: serves waiting sends, then takes one posted (or timer) message. False when
   // nothing is waiting.
@@ -238,7 +241,6 @@ class WindowSystem {
   // Window thread (marshalled otherwise): the chosen path, nothing when cancelled.
   std::optional<std::string> ShowFileDialog(const FileDialogRequest& request);
   std::optional<std::string> ShowFolderDialog(const FolderDialogRequest& request);
-
 
  private:
   struct Window;

@@ -143,6 +143,11 @@ QtStaticControl::QtStaticControl(WindowSystem& system, Hwnd window, QWidget* par
                : type == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
                                   : Qt::AlignLeft | Qt::AlignTop);
   setWordWrap(type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
+  // A client edge is a sunken frame two pixels wide around the control's content.
+  if ((system.GetExStyle(window) & WS_EX_CLIENTEDGE) != 0) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
+  }
   SyncWindow();
   SyncContent();
 }

@@ -28,8 +28,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <system_error>
 #include <thread>
 
 #include "platform/input/InputState.h"
@@ -455,6 +457,26 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
   std::_Exit(1);
 }
 
+// Where no session bus runs, the D-Bus library starts one the first time Qt asks for it (for
+// accessibility as the first window shows, for the menu bar): it forks a helper from this
+// process, whose other threads are running by then. Until the helper's exec the forked child
+// allocates, and it never returns when another thread held an allocator lock at the fork (seen
+// under AddressSanitizer, whose allocator has no fork handlers): the bus never answers and the
+// window thread waits for it for ever. A bus started that way would serve no one, so the library
+// is told that there is none (it knows no "disabled" transport and fails at once, without a
+// fork). A bus named in the environment or at its usual place in the runtime folder is used.
+void StartNoSessionBus() {
+  const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (named != nullptr && *named != '\0') return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ignored;
+  if (runtime != nullptr && *runtime != '\0' &&
+      std::filesystem::exists(std::filesystem::path(runtime) / "bus", ignored)) {
+    return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 }  // namespace
 
 bool QtWindowHost::DisplayAvailable(std::string* why) {
@@ -473,6 +495,7 @@ bool QtWindowHost::DisplayAvailable(std::string* why) {
 
 QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new State) {
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  StartNoSessionBus();
   const QtMessageHandler previous = qInstallMessageHandler(&StartupMessageHandler);
   state_->app = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(previous);

@@ -29,6 +29,7 @@
 #include "pmx47/sound/VolumeLevels.h"
 #include "tests/engine/shell/SettingsPlayer.h"
 #include "tests/support/AssembleFile.h"
+#include "tests/support/UnwritableFile.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
@@ -227,6 +228,31 @@ TEST_F(EngineRunTest, CloseAnsweredYesEndsTheScriptsAndRunsTheEndFunction) {
   SkipMap saved(root_.string());
   ASSERT_TRUE(saved.Load());
   EXPECT_EQ(saved.entries.size(), 1u);
+}
+
+// The skip map that cannot be written at shutdown (a full disk) keeps its old contents, and the
+// player is told which file was not written (standard error says why).
+TEST_F(EngineRunTest, ASkipMapThatCannotBeWrittenAtShutdownIsToldToThePlayer) {
+  WriteGame();
+  std::vector<uint8_t> before;
+  ASSERT_TRUE(kvr::tools::HostFiles::Read((root_ / "skip.map").string(), &before));
+  const UnwritableAt full((root_ / "skip.map").string());
+  ASSERT_TRUE(full.Made());
+  RecordingDebugger debugger;
+  debugger.closeOnStart = true;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(ui::IDYES, debugger, 0), 0);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  const auto boxes = responder_.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, Message::QuitText());
+  EXPECT_EQ(boxes[1].text, os::Utf8ToCp932Lossy("ファイル[ " + (root_ / "skip.map").string() +
+                                                " ]の書き込みに失敗しました"));
+  EXPECT_NE(errors.find("skip.map ]の書き込みに失敗しました (Is a directory)"), std::string::npos)
+      << errors;
+  std::vector<uint8_t> after;
+  ASSERT_TRUE(kvr::tools::HostFiles::Read((root_ / "skip.map").string(), &after));
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(EngineRunTest, CloseAnsweredNoKeepsTheGameRunning) {
