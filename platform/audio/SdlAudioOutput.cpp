@@ -1,8 +1,10 @@
 #include "platform/audio/SdlAudioOutput.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include "platform/audio/MixerDevice.h"
+#include "platform/os/LibraryMessages.h"
 
 namespace audio {
 
@@ -10,10 +12,20 @@ namespace {
 
 constexpr uint16_t kFramesPerCallback = 1024;
 
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound library prints a dozen lines of its configuration's complaints when a machine has no
+// card; the engine says so itself in one ("no sound output (...)"). The library that SDL loads
+// is this same one, so its handler holds for SDL's use of it.
+void QuietenAlsa() {
+  snd_lib_error_set_handler(os::LibraryMessagesShown() ? nullptr : &DropAlsaMessage);
+}
+
 }  // namespace
 
 bool SdlAudioOutput::Start(MixerDevice& device) {
   Stop();
+  QuietenAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error_ = SDL_GetError();
     return false;

@@ -112,14 +112,18 @@ void GameSystem::FindDataCd() {
   }
 }
 
-void GameSystem::SetProgramFolder(std::string_view gameFolder) {
+std::string GameSystem::AbsoluteHostFolder(std::string_view folder) {
   std::error_code error;
-  std::filesystem::path folder = gameFolder.empty()
-                                     ? std::filesystem::current_path(error)
-                                     : std::filesystem::absolute(std::string(gameFolder), error);
-  std::string host = folder.lexically_normal().string();
+  const std::filesystem::path path = folder.empty()
+                                         ? std::filesystem::current_path(error)
+                                         : std::filesystem::absolute(std::string(folder), error);
+  std::string host = path.lexically_normal().string();
   while (host.size() > 1 && host.back() == '/') host.pop_back();
-  dataFolders.programFolder = GamePathOf(host);
+  return host;
+}
+
+void GameSystem::SetProgramFolder(std::string_view gameFolder) {
+  dataFolders.programFolder = GamePathOf(AbsoluteHostFolder(gameFolder));
 }
 
 std::string GameSystem::UserFilesFolder(std::string_view subPath) const {

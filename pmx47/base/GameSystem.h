@@ -113,6 +113,10 @@ class GameSystem {
   void FindDataCd();
   // The game folder (host path; the current folder when empty) becomes the program folder.
   void SetProgramFolder(std::string_view gameFolder = {});
+  // A host folder as an absolute, normal path without a trailing '/' (the current folder when
+  // empty). Start-up enters the game folder, so a folder given relative to where the program
+  // started is resolved once, before that.
+  static std::string AbsoluteHostFolder(std::string_view folder);
   void ResolveUserFolder();
   void ResolveProgramSubfolder();
   // False when the player cancelled a box asking for the CD; the caller then ends the program

@@ -8,6 +8,7 @@
 #include "engine/shell/LaunchOptions.h"
 #include "engine/shell/ScriptedDialogs.h"
 #include "engine/shell/StartupConfig.h"
+#include "platform/os/LibraryMessages.h"
 #include "platform/ui/BoxResponder.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kvr: %s\n%s", why.c_str(), LaunchOptions::Usage());
     return 2;
   }
+  if (options.help) {
+    std::fputs(LaunchOptions::Usage(), stdout);
+    return 0;
+  }
+  os::ShowLibraryMessages(options.verbose);
   std::string noDisplay;
   if (!options.headless && !kvr::ui::QtWindowHost::DisplayAvailable(&noDisplay)) {
     std::fprintf(stderr, "kvr: %s\n", noDisplay.c_str());

@@ -157,7 +157,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
   }
   if (positional.size() != 2) return false;
-  o.folder = positional[0];
+  // Start-up enters the game folder: the reports need it whole.
+  o.folder = GameSystem::AbsoluteHostFolder(positional[0]);
   o.start = positional[1];
   return true;
 }
@@ -244,20 +245,24 @@ bool PrepareSound(Game& game) {
   game.system.SetMidiLoader(&game.midiLoader);
   game.sound.InitMixer(0, game.config.IsMixerDisabled());
   const StartupConfig::DisplayMode mode = game.config.Display();
-  TheMovieCommand().SetUp({.mixer = game.sound.Device().Device(),
-                           .pictures = nullptr,
-                           .screenWidth = mode.width,
-                           .screenHeight = mode.height,
-                           .engineOptions = MovieSetup::Options(
-                               game.config.Option(StartupConfig::kVmr7),
-                               game.config.Option(StartupConfig::kVmr9)),
-                           .openOnWindowThread = {}});
+  TheMovieCommand().SetUp(
+      {.mixer = game.sound.Device().Device(),
+       .pictures = nullptr,
+       .screenWidth = mode.width,
+       .screenHeight = mode.height,
+       .engineOptions = MovieSetup::Options(game.config.Option(StartupConfig::kVmr7),
+                                            game.config.Option(StartupConfig::kVmr9)),
+       .openOnWindowThread = {}});
   return true;
 }
 
 // Finds the game's data, makes the drawing device and installs every command class. False, with
 // the reason on stderr, when that cannot be done.
 bool PrepareGame(const Options& o, Game& game, ScriptedDialogs& dialogs) {
+  if (const std::string problem = GameFolderProblem(o.folder); !problem.empty()) {
+    std::fprintf(stderr, "kvr-headless: %s: %s\n", o.folder.c_str(), problem.c_str());
+    return false;
+  }
   StartupFailure failure;
   const std::filesystem::path startupFile = std::filesystem::path(o.folder) / "kvr.agi";
   if (std::filesystem::exists(startupFile) && !game.config.ReadStartupFile(o.folder, failure)) {

@@ -35,6 +35,7 @@
 #include "platform/input/InputState.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/LibraryMessages.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtChildWindows.h"
@@ -446,11 +447,18 @@ namespace {
 
 constexpr char kNoDisplayAdvice[] = "start with --headless to run without a display";
 
-// Qt ends the process when no platform plugin can open a display; it is told first here, so the
-// person sees what happened and what to do instead of an abort.
-void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+// Set while the application object is made: a fatal message then means no display opens.
+std::atomic<bool> gStartingQt{false};
+
+// Qt's own messages ("XDG_RUNTIME_DIR not set", a plugin's complaints) reach standard error
+// only when library messages are asked for; fatal ones always do. Qt ends the process when no
+// platform plugin can open a display: that is told with what to do instead, so the person sees
+// more than an abort.
+void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg && !os::LibraryMessagesShown()) return;
   std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
   if (type != QtFatalMsg) return;
+  if (!gStartingQt) std::abort();
   std::fprintf(stderr, "kvr: no display can be opened; %s\n", kNoDisplayAdvice);
   std::fflush(stderr);
   std::_Exit(1);
@@ -474,9 +482,10 @@ bool QtWindowHost::DisplayAvailable(std::string* why) {
 
 QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new State) {
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const QtMessageHandler previous = qInstallMessageHandler(&StartupMessageHandler);
+  qInstallMessageHandler(&MessageHandler);
+  gStartingQt = true;
   state_->app = std::make_unique<QApplication>(argc, argv);
-  qInstallMessageHandler(previous);
+  gStartingQt = false;
   state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });

@@ -55,6 +55,7 @@ class KvrHeadlessTest : public ::testing::Test {
     ASSERT_TRUE(out) << error.Format();
     const auto bytes = out->isGlobalData ? ScriptImageFile::Global(out->global)
                                          : ScriptImageFile::Script(out->script, out->debugMode);
+    fs::create_directories((game / name).parent_path());
     std::ofstream f(game / name, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
@@ -338,6 +339,33 @@ TEST_F(KvrHeadlessTest, MissingStartScriptAndDamagedGlobalsFail) {
   std::ofstream(game / "global.dat", std::ios::binary) << "abc";
   EXPECT_EQ(Run(game.string() + " nothing.spt"), 1);
   EXPECT_EQ(Run("--bogus"), 2);
+}
+
+TEST_F(KvrHeadlessTest, AMissingGameFolderIsNamedAlone) {
+  const fs::path missing = game / "nowhere";
+  EXPECT_EQ(Run(missing.string() + " start.spt"), 1);
+  EXPECT_EQ(log, "kvr-headless: " + missing.string() + ": no such game folder\n");
+  std::ofstream(game / "file") << "x";
+  EXPECT_EQ(Run((game / "file").string() + " start.spt"), 1);
+  EXPECT_EQ(log, "kvr-headless: " + (game / "file").string() +
+                     ": not a folder: the game folder is needed\n");
+}
+
+// Start-up enters the game folder when the start-up file names a data folder; a folder given
+// relative to where the runner started keeps its error report.
+TEST_F(KvrHeadlessTest, ARelativeGameFolderKeepsItsErrorReport) {
+  Assemble("g3/data/main.spt", "int zero, x\nx = 1 % zero\n");
+  StartupFile startup;
+  startup.folders = {"", "", "", "data"};
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "g3" / "kvr.agi").string(),
+                                           kvr::tools::WriteStartupFile(startup)));
+  const std::string command =
+      "cd " + game.string() + " && " + KVR_HEADLESS_PATH + " g3 main.spt 2> log.txt";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << Read(game / "log.txt");
+  EXPECT_NE(Read(game / "g3" / "Debug" / "err.txt").find("Integer Divide by Zero"),
+            std::string::npos)
+      << Read(game / "log.txt");
 }
 
 }  // namespace

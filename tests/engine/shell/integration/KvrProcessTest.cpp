@@ -93,7 +93,9 @@ TEST(KvrProcessTest, AFrameThatCannotBeSavedEndsTheRunAndNamesTheFile) {
 // A game whose start script divides by zero; run option 1 offers to go on after the error.
 void WriteFailingGame(const fs::path& game) {
   kvr_run::WriteOneScriptGame(game, "Failing", "int zero, x\nx = 1 % zero line 12\n",
-                              [](StartupFile& startup) { startup.runOptions = {false, true}; });
+                              [](StartupFile& startup) {
+                                startup.runOptions = {false, true};
+                              });
 }
 
 TEST(KvrProcessTest, HeadlessRunsPrintEveryBoxAndKeepTheErrorReportWhateverTheAnswer) {
@@ -129,3 +131,53 @@ TEST(KvrProcessTest, AScriptThatDoesNotLoadIsExplainedByItsFile) {
 }
 
 }  // namespace
+
+// Start-up enters the game folder; a folder given relative to where kvr started must still take
+// the error report. The start-up file names a data folder, as the demo's does.
+TEST(KvrProcessTest, ARelativeGameFolderKeepsItsErrorReport) {
+  TempFolder folder;
+  const fs::path game = folder / "g3";
+  fs::create_directories(game / "data");
+  kvr_run::WriteOneScriptGame(game, "Relative", "int zero, x\nx = 1 % zero\n",
+                              [](StartupFile& startup) {
+                                startup.folders = {"", "", "", "data"};
+                              });
+  fs::rename(game / "start.spt", game / "data" / "start.spt");
+  fs::rename(game / "global.dat", game / "data" / "global.dat");
+  const std::string where = folder.Path();
+  const Outcome outcome = RunKvr(folder, {"g3", "--headless", "--time-limit", "20000"},
+                                 [&where] { (void)::chdir(where.c_str()); });
+  EXPECT_EQ(outcome.status, 255) << outcome.err;
+  EXPECT_NE(outcome.err.find("kvr: error report: " + (game / "Debug/err.txt").string()),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(ReadAll(game / "Debug" / "err.txt").find("Integer Divide by Zero"), std::string::npos);
+}
+
+TEST(KvrProcessTest, HelpPrintsTheUsage) {
+  TempFolder folder;
+  for (const char* help : {"--help", "-h"}) {
+    SCOPED_TRACE(help);
+    const Outcome outcome = RunKvr(folder, {help});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("usage: kvr [GAME_FOLDER]", 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find("--headless"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+  }
+}
+
+// A headless run of a game that does nothing wrong prints nothing; the window toolkit's own
+// messages (here: no runtime folder in the environment) need --verbose.
+TEST(KvrProcessTest, LibraryMessagesNeedVerbose) {
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  fs::create_directories(game);
+  kvr_run::WriteOneScriptGame(game, "Quiet", "return\n");
+  const auto noRuntimeFolder = [] { ::unsetenv("XDG_RUNTIME_DIR"); };
+  Outcome outcome = RunKvr(folder, {game.string(), "--headless"}, noRuntimeFolder);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  outcome = RunKvr(folder, {game.string(), "--headless", "--verbose"}, noRuntimeFolder);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("XDG_RUNTIME_DIR"), std::string::npos) << outcome.err;
+}

@@ -27,6 +27,7 @@ namespace kvr_run {
 struct Outcome {
   int status = -1;
   std::string err;
+  std::string out;
 };
 
 inline std::string ReadAll(const std::filesystem::path& path) {
@@ -36,18 +37,19 @@ inline std::string ReadAll(const std::filesystem::path& path) {
   return text.str();
 }
 
-// Runs kvr with the arguments, its standard error kept in the folder; `child` prepares the child
-// process (its environment, limits) before the program starts.
+// Runs kvr with the arguments, its standard output and error kept in the folder; `child` prepares
+// the child process (its environment, limits) before the program starts.
 inline Outcome RunKvr(const TempFolder& folder, std::vector<std::string> args,
                       const std::function<void()>& child = {}) {
   args.insert(args.begin(),
               (std::filesystem::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string());
   const std::string errFile = folder / "stderr.txt";
+  const std::string outFile = folder / "stdout.txt";
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (child) child();
-    const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 2);
+    ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -56,7 +58,8 @@ inline Outcome RunKvr(const TempFolder& folder, std::vector<std::string> args,
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadAll(errFile)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadAll(errFile),
+          ReadAll(outFile)};
 }
 
 // A game whose start script is `start` (assembler source): its start-up file named after the
