@@ -118,4 +118,13 @@ TEST(ToolCommandLineTest, WritersPrintTheirKeys) {
   EXPECT_NE(run.out.find("user-subpath = text\n"), std::string::npos) << run.out;
 }
 
+TEST(ToolCommandLineTest, PackListOfAFileThatIsNoArchivePrintsOnlyWhy) {
+  TempFolder folder;
+  Put(folder, "notes.txt", std::string(4000, 'x') + "\n");
+  const ToolRun run = RunTool(folder, KVR_PACK_PATH, "list notes.txt");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("notes.txt: not a pack archive: "), std::string::npos) << run.err;
+}
+
 }  // namespace
