@@ -26,11 +26,7 @@ constexpr int kMaxIncludeDepth = 16;
 // A called script is found by its file name, ending included: a literal name must end in
 // ".spt" (any letter case), unless a closing "%s" may supply the ending.
 bool NamesAScriptFile(std::string_view name) {
-  if (name.ends_with("%s")) return true;
-  if (name.size() < 4) return false;
-  std::string ending(name.substr(name.size() - 4));
-  for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ending == ".spt";
+  return name.ends_with("%s") || spt::HasScriptEnding(name);
 }
 
 struct Symbol {

@@ -630,6 +630,11 @@ class Printer {
       if (!s.arguments.empty()) text += Arguments(s.arguments);
     }
     text += Modifiers(rest, index, defaultLine, /*withText=*/true);
+    // A text line says its stored line, which the skip map lists and messages name, unless its
+    // "line" modifier already does.
+    if (s.opcode == spt::kTextLineOpcode && s.line == defaultLine) {
+      text += "  // line " + std::to_string(s.line);
+    }
     Line(text);
   }
 

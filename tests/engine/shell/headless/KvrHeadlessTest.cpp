@@ -18,6 +18,7 @@
 #include "tools/SoundFiles.h"
 #include "tools/StartupFileWriter.h"
 #include "tools/asm/ScriptAssembler.h"
+#include "tools/asm/ScriptDisassembler.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ class KvrHeadlessTest : public ::testing::Test {
     fs::remove_all(game, ec);
   }
 
-  // Assembles source (which sees the globals) into the game folder.
+  // Assembles source (which sees the globals) into the game folder; the script's source as
+  // kvr-disasm prints it is kept in `disassembled`.
   void Assemble(const std::string& name, const std::string& source) {
     AsmOptions options;
     options.fileName = name;
@@ -55,6 +57,9 @@ class KvrHeadlessTest : public ::testing::Test {
     ASSERT_TRUE(out) << error.Format();
     const auto bytes = out->isGlobalData ? ScriptImageFile::Global(out->global)
                                          : ScriptImageFile::Script(out->script, out->debugMode);
+    if (!out->isGlobalData) {
+      disassembled = kvr::tools::ScriptDisassembler::Script(out->script, out->debugMode);
+    }
     fs::create_directories((game / name).parent_path());
     std::ofstream f(game / name, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()),
@@ -79,6 +84,7 @@ class KvrHeadlessTest : public ::testing::Test {
   fs::path game;
   std::string output;
   std::string log;
+  std::string disassembled;
 };
 
 TEST_F(KvrHeadlessTest, RunsTheStartScriptAndExitsWithItsResult) {
@@ -137,7 +143,11 @@ TEST_F(KvrHeadlessTest, TextLinesAreRecordedAndBoxesAnswered) {
            "total = int(AskBox(3, 2, \"質問\", \"again\"))\n"
            "return total\n");
   EXPECT_EQ(Run("--box no:質問 " + game.string() + " main.spt"), 6) << log;
-  EXPECT_NE(log.find("text main.spt:3 はい!"), std::string::npos) << log;
+  // The line's place is its stored line (the fifth source line, counted from 0), the number
+  // kvr-disasm marks and the skip map lists.
+  EXPECT_NE(log.find("text main.spt:4 はい!"), std::string::npos) << log;
+  EXPECT_NE(disassembled.find("text \"はい{wait 5}!{nowait}\"  // line 4\n"), std::string::npos)
+      << disassembled;
   EXPECT_NE(log.find("box [質問] 7? -> 7"), std::string::npos) << log;
 }
 
