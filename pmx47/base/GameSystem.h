@@ -168,12 +168,16 @@ class GameSystem {
 
   // Why a file of a kind did not load, for the person who has to mend it: the file at fault (a
   // game path: the plain file, or the archive) and the reason in English ("missing", "entry X
-  // lies past the end of the archive", ...). Looks again, along the kind's lookup order.
+  // lies past the end of the archive", ...). Looks again, along the kind's lookup order; bytes
+  // that load are handed to the check, which says what in them the device refused ("24 bits
+  // per sample", ...; empty: nothing it can tell).
   struct LoadProblem {
     std::string file;
     std::string reason;
   };
-  LoadProblem ExplainLoadFailure(DataKind kind, std::string_view name) const;
+  using ContentCheck = std::function<std::string(const uint8_t* data, size_t size)>;
+  LoadProblem ExplainLoadFailure(DataKind kind, std::string_view name,
+                                 const ContentCheck& check = {}) const;
 
   // Readers of data files. False when the file cannot be loaded.
   // The file's bytes up to the first NUL.

@@ -301,6 +301,51 @@ return 0
 
 // Without a window: menus keep their items, input queries answer "not in the foreground", the
 // queues and the action keys work, buttons and scroll bars compute.
+// A sound, stream, song or picture that is refused says why on standard error, before the
+// statement's runtime error: the file and what in it the engine does not take.
+TEST_F(KvrHeadlessTest, RefusedFilesPrintTheirReason) {
+  const std::vector<uint8_t> samples(600, 0);
+  std::vector<uint8_t> float32 = kvr::tools::SoundFiles::Wave(44100, 32, 2, samples.data(), 600);
+  float32[20] = 3;  // format tag 3: IEEE float samples
+  const struct {
+    const char* file;
+    std::vector<uint8_t> bytes;
+    const char* statement;
+    const char* why;
+  } cases[] = {
+      {"deep.wav", kvr::tools::SoundFiles::Wave(44100, 24, 2, samples.data(), 600),
+       "sound s\nSound.SoundLoad(s, \"deep.wav\")",
+       "deep.wav: 24 bits per sample; the engine "
+       "plays PCM (format tag 1) of 8 or 16 bits"},
+      {"float.wav", float32, "Stream.StreamOpen(\"float.wav\")",
+       "float.wav: format tag 3 (IEEE float samples)"},
+      {"song.mid",
+       {'M', 'T', 'h', 'x', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96},
+       "Midi.MidiLoad(\"song.mid\")",
+       "song.mid: the file does not begin with \"MThd\""},
+      {"noise.ogg",
+       {'O', 'g', 'g', 'S', 1, 2, 3},
+       "sound s\nSound.SoundLoad(s, \"noise.ogg\")",
+       "noise.ogg: no Ogg Vorbis stream that the decoder opens"},
+      {"bad.png",
+       {0x89, 'P', 'N', 'G', 1, 2},
+       "sprite p\nSprite.Load(p, \"bad.png\")",
+       "bad.png: "},
+      {"missing.wav", {}, "sound s\nSound.SoundLoad(s, \"nothing.wav\")", "nothing.wav: missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (!c.bytes.empty()) {
+      ASSERT_TRUE(kvr::tools::HostFiles::Write((game / c.file).string(), c.bytes));
+    }
+    Assemble("main.spt", std::string(c.statement) + "\nreturn 0\n");
+    EXPECT_EQ(Run("--timeout-ms 60000 " + game.string() + " main.spt"), 255) << log;
+    const std::string said = "kvr: " + game.string() + "/" + c.why;
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_LT(log.find(said), log.find("kvr: runtime error")) << log;
+  }
+}
+
 TEST_F(KvrHeadlessTest, InputButtonScrollBarAndMenuStatementsRunWithoutAWindow) {
   Assemble("main.spt",
            "input in\nbutton set\nsprite none\n"
