@@ -15,12 +15,6 @@ DeviceLoaders SpriteDevices::PictureLoaders() {
   return loaders;
 }
 
-std::string SpriteDevices::UserFolder() const {
-  if (system == nullptr) return {};
-  if (!system->dataFolders.userDataFolder.empty()) return system->dataFolders.userDataFolder;
-  return system->dataFolders.programFolder;
-}
-
 void SpriteDevices::Present(bool gdiDevice, bool clearAfter) {
   if (system != nullptr) system->CapturePending();
   if (gdiDevice) {

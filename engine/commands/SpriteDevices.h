@@ -35,9 +35,6 @@ class SpriteDevices {
   // The picture loaders for GameSystem::SetDeviceLoaders: textures to `graphics`, GDI
   // pictures to `gdi`; the caller adds the sound and MIDI loaders it has.
   DeviceLoaders PictureLoaders();
-  // The folder SaveImage and LoadFromUserFolder work in: the user folder, else the program
-  // folder; empty without a system object.
-  std::string UserFolder() const;
 
  private:
   class GdiLoader final : public GdiImageLoader {
