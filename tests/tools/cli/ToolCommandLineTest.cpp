@@ -11,6 +11,7 @@
 
 #include "engine/text/SkipMap.h"
 #include "tests/support/TempFolder.h"
+#include "tools/BmpPictureWriter.h"
 
 namespace {
 
@@ -155,6 +156,36 @@ TEST(ToolCommandLineTest, StartupWriterWarnsAboutTextThatWrapsEveryCharacter) {
   EXPECT_NE(run.err.find("desc.txt: warning: lines wrap by width"), std::string::npos) << run.err;
   Put(folder, "desc.txt", "version = 2\nwrap-width = 560\n");
   EXPECT_EQ(RunTool(folder, KVR_AGI_PATH, "desc.txt kvr.agi").err, "");
+}
+
+// The animation writer appends its trailer to a copy of the picture, refuses a picture that
+// has one already, and names the picture it cannot read.
+TEST(ToolCommandLineTest, AnimationWriterAppendsTheTrailerToAPicture) {
+  TempFolder folder;
+  const std::vector<uint8_t> cells =
+      kvr::tools::WriteBmpPicture(60, 10, std::vector<uint32_t>(600, 0xFF808080));
+  Put(folder, "cells.bmp", std::string(cells.begin(), cells.end()));
+  Put(folder, "desc.txt", "frame-width = 20\nframe-height = 10\nframes = 3\n");
+  ToolRun run = RunTool(folder, KVR_ANIM_PATH, "desc.txt cells.bmp button.bmp");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string made = ReadAll(folder / "button.bmp");
+  EXPECT_EQ(made.substr(0, cells.size()), std::string(cells.begin(), cells.end()));
+  EXPECT_EQ(made.size(), cells.size() + 3 * 88 + 20);
+  EXPECT_EQ(made.substr(made.size() - 8), "ANIMV450");
+  run = RunTool(folder, KVR_ANIM_PATH, "desc.txt button.bmp again.bmp");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("desc.txt: button.bmp already ends with an animation trailer"),
+            std::string::npos)
+      << run.err;
+  run = RunTool(folder, KVR_ANIM_PATH, "desc.txt missing.bmp out.bmp");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot read the picture missing.bmp"), std::string::npos) << run.err;
+  run = RunTool(folder, KVR_ANIM_PATH, "desc.txt out.bmp");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("usage: kvr-anim DESCRIPTION PICTURE OUTPUT"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(folder / "again.bmp"));
+  EXPECT_FALSE(fs::exists(folder / "out.bmp"));
 }
 
 TEST(ToolCommandLineTest, SkipMapWriterMakesAnEmptyMapWithoutADescription) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/text/SkipMap.h"
+#include "tools/AnimationConfig.h"
 #include "tools/ConfigText.h"
 #include "tools/GameFileConfig.h"
 #include "tools/StartupFileConfig.h"
@@ -255,12 +256,13 @@ TEST(GameFileConfigTest, TheGameFilesPageHoldsEveryWritersKeys) {
   const std::string page((std::istreambuf_iterator<char>(in)), {});
   const struct {
     const char* tool;
-    Writer writer;
-  } writers[] = {{"kvr-agi", Writer::kStartup},
-                 {"kvr-global", Writer::kGlobal},
-                 {"kvr-skipmap", Writer::kSkipMap}};
+    std::span<const ConfigKey> keys;
+  } writers[] = {{"kvr-agi", StartupFileKeys()},
+                 {"kvr-global", GlobalDataKeys()},
+                 {"kvr-skipmap", SkipMapKeys()},
+                 {"kvr-anim", AnimationKeys()}};
   for (const auto& w : writers) {
-    EXPECT_NE(page.find(ConfigText::MarkdownReference(KeysOf(w.writer))), std::string::npos)
+    EXPECT_NE(page.find(ConfigText::MarkdownReference(w.keys)), std::string::npos)
         << "docs/game-files.md is out of date: put the table of `" << w.tool
         << " --keys=markdown` in its place";
   }
