@@ -246,14 +246,16 @@ bool PrepareSound(Game& game) {
   game.system.SetMidiLoader(&game.midiLoader);
   game.sound.InitMixer(0, game.config.IsMixerDisabled());
   const StartupConfig::DisplayMode mode = game.config.Display();
-  TheMovieCommand().SetUp(
-      {.mixer = game.sound.Device().Device(),
-       .pictures = nullptr,
-       .screenWidth = mode.width,
-       .screenHeight = mode.height,
-       .engineOptions = MovieSetup::Options(game.config.Option(StartupConfig::kVmr7),
-                                            game.config.Option(StartupConfig::kVmr9)),
-       .openOnWindowThread = {}});
+  TheMovieCommand().SetUp({.mixer = game.sound.Device().Device(),
+                           .pictures = nullptr,
+                           .screenWidth = mode.width,
+                           .screenHeight = mode.height,
+                           .engineOptions = MovieSetup::Options(
+                               game.config.Option(StartupConfig::kVmr7),
+                               game.config.Option(StartupConfig::kVmr9)),
+                           .gdiMode = game.config.IsGdiMode(),
+                           .openOnWindowThread = {},
+                           .restoreWindowFrame = {}});
   return true;
 }
 
