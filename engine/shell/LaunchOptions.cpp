@@ -16,7 +16,7 @@ bool ParseCount(const std::string& text, int64_t& out) {
 
 const char* LaunchOptions::Usage() {
   return "usage: kvr [GAME_FOLDER] [--headless] [--answer ANSWER] [--box RULE]... [--frames N]\n"
-         "           [--time-limit MS] [--dump-frames DIR] [--verbose]\n"
+         "           [--time-limit MS] [--dump-frames DIR] [--input FILE] [--verbose]\n"
          "       kvr --help\n"
          "  GAME_FOLDER      the game's folder, holding kvr.agi (default: the current folder)\n"
          "  --headless       run without a display: no window, no sound, boxes answered\n"
@@ -28,6 +28,9 @@ const char* LaunchOptions::Usage() {
          "  --frames N       end the run after N presented frames\n"
          "  --time-limit MS  end the run after MS milliseconds\n"
          "  --dump-frames DIR  save every presented frame as DIR/frame-000001.png, ...\n"
+         "  --input FILE     play the keys, clicks and wheel turns of FILE into the window,\n"
+         "                   each after its frame is presented (lines: FRAME key|hold|release\n"
+         "                   KEY, FRAME click X Y, FRAME wheel up|down)\n"
          "  --verbose        also show the messages of the libraries below the engine (Qt, "
          "sound)\n";
 }
@@ -69,6 +72,8 @@ bool LaunchOptions::Parse(const std::vector<std::string>& args, std::string& why
       }
     } else if (arg == "--dump-frames" && hasValue) {
       frameDumpFolder = args[++i];
+    } else if (arg == "--input" && hasValue) {
+      inputFile = args[++i];
     } else if (!arg.empty() && arg[0] != '-' && !folderSeen) {
       gameFolder = arg;
       folderSeen = true;

@@ -6,7 +6,7 @@
 
 // What the engine's command line asks for:
 //   kvr [GAME_FOLDER] [--headless] [--answer ANSWER] [--box RULE]... [--frames N]
-//       [--time-limit MS] [--dump-frames DIR] [--verbose]
+//       [--time-limit MS] [--dump-frames DIR] [--input FILE] [--verbose]
 //   kvr --help
 // The game folder is the program folder of the game (the current folder when not given).
 struct LaunchOptions {
@@ -19,6 +19,9 @@ struct LaunchOptions {
   int64_t frameLimit = 0;   // 0: no limit
   int64_t timeLimitMs = 0;  // 0: no limit
   std::string frameDumpFolder;
+  // A file of input played into the game's window as frames are presented (see
+  // kvr::ui::ScriptedInput); empty: none.
+  std::string inputFile;
   // The messages of the libraries below the engine (Qt, the sound drivers) reach standard error
   // only when asked for; the engine's own lines always do.
   bool verbose = false;

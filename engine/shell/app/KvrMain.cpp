@@ -1,6 +1,8 @@
 // The kvr executable: the engine on the Qt window layer, on a desktop or headless.
 #include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,18 @@ std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& ga
   const StartupConfig::DisplayMode mode = config.Display();
   return std::make_unique<video::GlDeviceStarter>(static_cast<uint32_t>(mode.width),
                                                   static_cast<uint32_t>(mode.height));
+}
+
+// Reads the scripted input of --input into the host; false, with the file and the reason on
+// stderr, when it cannot be read or holds a line that is not a step.
+bool PlayInputFile(kvr::ui::QtWindowHost& host, const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string why = "cannot read it";
+  if (file && host.PlayInput(text.str(), &why)) return true;
+  std::fprintf(stderr, "kvr: --input %s: %s\n", path.c_str(), why.c_str());
+  return false;
 }
 
 }  // namespace
@@ -64,6 +78,8 @@ int main(int argc, char** argv) {
                  why.c_str());
     return 1;
   }
+
+  if (!options.inputFile.empty() && !PlayInputFile(host, options.inputFile)) return 2;
 
   kvr::ui::WindowSystem windows(host);
   kvr::ui::WindowSystem::SetCurrent(&windows);

@@ -38,6 +38,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/LibraryMessages.h"
 #include "platform/ui/FramePresenter.h"
+#include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtChildWindows.h"
 #include "platform/ui/qt/QtFileDialogs.h"
@@ -390,6 +391,7 @@ struct QtWindowHost::State {
   Hwnd presenterWindow = 0;
   std::string dumpFolder;
   DumpFailure onDumpFailure;
+  QtScriptedInput scriptedInput;  // window thread
 
   TopWindow* Top(Hwnd window) {
     const auto it = windows.find(window);
@@ -435,8 +437,11 @@ struct QtWindowHost::State {
     if (!dumpFolder.empty() && presenter != nullptr) DumpFrame(number);
     QMetaObject::invokeMethod(
         app.get(),
-        [this] {
-          if (TopWindow* top = Top(presenterWindow)) top->View()->update();
+        [this, number] {
+          TopWindow* top = Top(presenterWindow);
+          if (top == nullptr) return;
+          top->View()->update();
+          scriptedInput.GiveUpTo(number, *top->View());
         },
         Qt::QueuedConnection);
   }
@@ -529,6 +534,13 @@ bool QtWindowHost::DumpFramesTo(const std::string& folder, DumpFailure onFailure
   state_->dumpFolder = folder;
   state_->onDumpFailure = std::move(onFailure);
   return true;
+}
+
+bool QtWindowHost::PlayInput(std::string_view steps, std::string* why) {
+  std::string problem;
+  if (state_->scriptedInput.Parse(steps, problem)) return true;
+  if (why != nullptr) *why = problem;
+  return false;
 }
 
 QWidget* QtWindowHost::Widget(Hwnd window) {
