@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/shell/Engine.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/BoxResponder.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/qt/QtWindowHost.h"
 #include "platform/video/GlDevice.h"
 #include "platform/video/GlDeviceStarter.h"
@@ -32,14 +34,14 @@ std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& ga
                                                   static_cast<uint32_t>(mode.height));
 }
 
-// Reads the scripted input of --input into the host; false, with the file and the reason on
-// stderr, when it cannot be read or holds a line that is not a step.
-bool PlayInputFile(kvr::ui::QtWindowHost& host, const std::string& path) {
+// Reads the scripted input of --input; false, with the file and the reason on stderr, when it
+// cannot be read or holds a line that is not a step.
+bool ReadInputFile(const std::string& path, kvr::ui::QtScriptedInput& input) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
   std::string why = "cannot read it";
-  if (file && host.PlayInput(text.str(), &why)) return true;
+  if (file && input.Parse(text.str(), why)) return true;
   std::fprintf(stderr, "kvr: --input %s: %s\n", path.c_str(), why.c_str());
   return false;
 }
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kvr: %s\n", noDisplay.c_str());
     return 1;
   }
+  kvr::ui::QtScriptedInput input;
+  if (!options.inputFile.empty() && !ReadInputFile(options.inputFile, input)) return 2;
   const std::unique_ptr<video::GlDeviceStarter> device = StartDrawingDevice(options.gameFolder);
   kvr::ui::QtWindowHost host(argc, argv, options.headless);
   // A frame that cannot be saved ends the run: the frames are what the run is for.
@@ -79,7 +83,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  if (!options.inputFile.empty() && !PlayInputFile(host, options.inputFile)) return 2;
+  host.PlayInput(std::move(input));
 
   kvr::ui::WindowSystem windows(host);
   kvr::ui::WindowSystem::SetCurrent(&windows);

@@ -21,7 +21,8 @@ int QtKeyNamed(const std::string& name) {
   if (name == "Alt") return Qt::Key_Alt;
   const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name));
   if (sequence.count() != 1 || sequence[0].keyboardModifiers() != Qt::NoModifier) return 0;
-  return sequence[0].key();
+  const int key = sequence[0].key();
+  return key == Qt::Key_unknown ? 0 : key;
 }
 
 Qt::KeyboardModifiers ModifierOf(int qtKey) {

@@ -536,11 +536,8 @@ bool QtWindowHost::DumpFramesTo(const std::string& folder, DumpFailure onFailure
   return true;
 }
 
-bool QtWindowHost::PlayInput(std::string_view steps, std::string* why) {
-  std::string problem;
-  if (state_->scriptedInput.Parse(steps, problem)) return true;
-  if (why != nullptr) *why = problem;
-  return false;
+void QtWindowHost::PlayInput(QtScriptedInput input) {
+  state_->scriptedInput = std::move(input);
 }
 
 QWidget* QtWindowHost::Widget(Hwnd window) {

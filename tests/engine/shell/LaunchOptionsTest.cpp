@@ -9,7 +9,7 @@ TEST(LaunchOptionsTest, ParsesTheCommandLine) {
   std::string why;
   ASSERT_TRUE(options.Parse(
       {"game", "--headless", "--answer", "no", "--box", "retry:Error", "--box", "none", "--frames",
-       "30", "--time-limit", "2000", "--dump-frames", "out", "--verbose"},
+       "30", "--time-limit", "2000", "--dump-frames", "out", "--input", "steps.txt", "--verbose"},
       why))
       << why;
   EXPECT_EQ(options.gameFolder, "game");
@@ -19,6 +19,7 @@ TEST(LaunchOptionsTest, ParsesTheCommandLine) {
   EXPECT_EQ(options.frameLimit, 30);
   EXPECT_EQ(options.timeLimitMs, 2000);
   EXPECT_EQ(options.frameDumpFolder, "out");
+  EXPECT_EQ(options.inputFile, "steps.txt");
   EXPECT_TRUE(options.verbose);
   EXPECT_FALSE(options.help);
 
@@ -39,6 +40,7 @@ TEST(LaunchOptionsTest, RefusesBadArguments) {
   const std::vector<std::vector<std::string>> bad = {
       {"--answer", "maybe"}, {"--frames", "-1"}, {"--frames", "x"}, {"--box", "maybe:Error"},
       {"--time-limit"},      {"a", "b"},         {"--unknown"},     {"--box"},
+      {"--input"},
   };
   for (const auto& args : bad) {
     LaunchOptions options;

@@ -166,6 +166,39 @@ TEST(KvrProcessTest, HelpPrintsTheUsage) {
   }
 }
 
+// A scripted input that cannot be played is refused before the game starts, with the file, the
+// line and what is wrong with it (a run that played only part of it would test nothing).
+TEST(KvrProcessTest, RefusesAScriptedInputItCannotPlay) {
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  fs::create_directories(game);
+  kvr_run::WriteOneScriptGame(game, "Input", "return\n");
+  const struct {
+    const char* steps;
+    const char* why;
+  } cases[] = {
+      {"# a comment\n10 key Return\n0 key Return\n", "3: a step begins with the frame"},
+      {"5 key NoSuchKey\n", "1: key takes one key as Qt names it"},
+      {"5 hold Ctrl+A\n", "1: hold takes one key"},
+      {"5 click 10\n", "1: click takes X Y"},
+      {"5 wheel left\n", "1: a step is FRAME"},
+      {"9 key A\n5 key B\n", "2: the frame is before the line above's"},
+  };
+  const fs::path steps = folder / "steps.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    std::ofstream(steps, std::ios::binary) << c.steps;
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--input", steps.string()});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err.rfind("kvr: --input " + steps.string() + ": " + c.why, 0), 0u)
+        << outcome.err;
+  }
+  const Outcome missing =
+      RunKvr(folder, {game.string(), "--headless", "--input", folder / "none.txt"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("none.txt: cannot read it"), std::string::npos) << missing.err;
+}
+
 // A headless run of a game that does nothing wrong prints nothing; the window toolkit's own
 // messages (here: no runtime folder in the environment) need --verbose.
 TEST(KvrProcessTest, LibraryMessagesNeedVerbose) {
