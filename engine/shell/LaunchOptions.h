@@ -20,7 +20,7 @@ struct LaunchOptions {
   int64_t timeLimitMs = 0;  // 0: no limit
   std::string frameDumpFolder;
   // A file of input played into the game's window as frames are presented (see
-  // kvr::ui::ScriptedInput); empty: none.
+  // kvr::ui::QtScriptedInput); empty: none.
   std::string inputFile;
   // The messages of the libraries below the engine (Qt, the sound drivers) reach standard error
   // only when asked for; the engine's own lines always do.
