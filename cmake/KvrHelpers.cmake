@@ -153,6 +153,8 @@ function(kvr_benchmark)
   set_property(GLOBAL APPEND PROPERTY KVR_BENCH_TARGETS ${ARG_NAME})
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/KvrWriteIfChanged.cmake)
+
 # Adds every direct subfolder of the calling folder that has a CMakeLists.txt.
 function(kvr_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)

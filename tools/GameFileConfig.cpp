@@ -1,11 +1,17 @@
 #include "tools/GameFileConfig.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 
+#include "engine/script/ImageRecordReader.h"
 #include "engine/script/ScriptFormat.h"
 #include "engine/text/SkipMap.h"
+#include "platform/os/CodePage.h"
+#include "platform/os/PathResolver.h"
 #include "tools/HostFiles.h"
+#include "tools/ScriptImageFile.h"
 
 namespace kvr::tools {
 namespace {
@@ -33,9 +39,10 @@ constexpr ConfigKey kGlobalKeys[] = {
 constexpr ConfigKey kSkipMapKeys[] = {
     {.name = "entry",
      .kind = Kind::kRecord,
-     .meaning = "one line per script: its name, the name of its source shown by the debugger, "
-                "and the source lines of its text lines, whose read flags the map keeps",
-     .form = "SCRIPT | SOURCE | LINE, LINE, ... (lines 1 or more; the list may be empty)"},
+     .meaning = "one line per script: its name as the engine loads it (\"start.spt\", with the "
+                "ending), the name of its source shown by the debugger, and the stored lines of "
+                "its text statements, whose read flags the map keeps",
+     .form = "SCRIPT | SOURCE | LINE, LINE, ... (stored lines, 0 or more; the list may be empty)"},
 };
 
 bool ReadLines(ConfigReader& r, const ConfigText::Value& value, const std::string& text,
@@ -48,7 +55,7 @@ bool ReadLines(ConfigReader& r, const ConfigText::Value& value, const std::strin
     number.erase(0, number.find_first_not_of(' '));
     number.erase(number.find_last_not_of(' ') + 1);
     int32_t line = 0;
-    if (!r.ConvertInt("entry", value.line, number, 1, std::numeric_limits<int32_t>::max(), line)) {
+    if (!r.ConvertInt("entry", value.line, number, 0, std::numeric_limits<int32_t>::max(), line)) {
       return false;
     }
     lines.push_back({line, 0});
@@ -76,7 +83,37 @@ bool GlobalDataFromConfig(const ConfigText& config, GlobalDataImage& image, Conf
   return r.Texts("names", image.characterNames) && r.Texts("preload", image.preloadScripts);
 }
 
-bool SkipMapFromConfig(const ConfigText& config, SkipMap& map, ConfigError& error) {
+namespace {
+
+// "its text statements are on lines 5, 6, 9" or "it has no text statement".
+std::string TextStatementsOn(const std::vector<int32_t>& lines) {
+  if (lines.empty()) return "it has no text statement";
+  std::string text;
+  for (const int32_t line : lines) text += (text.empty() ? "" : ", ") + std::to_string(line);
+  return "its text statements are on lines " + text;
+}
+
+// Each listed line must hold a text statement of the script, or it would never be marked.
+bool CheckEntryLines(ConfigReader& r, int line, const SkipMapEntry& entry,
+                     const TextLinesOf& textLines) {
+  const std::string name = os::Cp932ToUtf8Lossy(entry.scriptName);
+  std::string why;
+  const std::optional<std::vector<int32_t>> found = textLines(entry.scriptName, &why);
+  if (!found) return r.Fail(line, "entry", name + ": " + why);
+  for (const SkipMapEntry::Line& listed : entry.lines) {
+    if (std::find(found->begin(), found->end(), listed.line) != found->end()) continue;
+    return r.Fail(line, "entry",
+                  name + " line " + std::to_string(listed.line) + " holds no text statement (" +
+                      TextStatementsOn(*found) +
+                      "; the lines are the stored ones that kvr-disasm shows as \"// line N\")");
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SkipMapFromConfig(const ConfigText& config, const TextLinesOf& textLines, SkipMap& map,
+                       ConfigError& error) {
   map.entries.clear();
   ConfigReader r(config, kSkipMapKeys, error);
   for (const ConfigText::Value& value : config.All("entry")) {
@@ -89,10 +126,102 @@ bool SkipMapFromConfig(const ConfigText& config, SkipMap& map, ConfigError& erro
       return false;
     }
     if (entry.scriptName.empty()) return r.Fail(value.line, "entry", "the script name is empty");
+    if (!spt::HasScriptEnding(entry.scriptName)) {
+      return r.Fail(value.line, "entry",
+                    "'" + parts[0] +
+                        "' has no \".spt\" ending; the engine looks lines up by "
+                        "the name it loads, \"" +
+                        parts[0] + ".spt\"");
+    }
+    if (!CheckEntryLines(r, value.line, entry, textLines)) return false;
     map.entries.push_back(std::move(entry));
   }
   return true;
 }
+
+TextLinesOf ScriptFolderTextLines(const std::string& hostFolder) {
+  return [hostFolder](const std::string& script,
+                      std::string* why) -> std::optional<std::vector<int32_t>> {
+    const std::optional<std::string> path =
+        os::PathResolver::Instance().FindExisting(os::Utf8ToCp932Lossy(hostFolder) + "/" + script);
+    std::vector<uint8_t> file;
+    if (!path || !HostFiles::Read(*path, &file)) {
+      *why = "no such compiled script in " + hostFolder;
+      return std::nullopt;
+    }
+    const auto read =
+        ScriptImageFile::ReadScriptFile(file, ImageRecordReader::Mode::kLoad, -1, why);
+    if (!read) {
+      *why = *path + " is no compiled script: " + *why;
+      return std::nullopt;
+    }
+    std::vector<int32_t> lines;
+    for (const ImageStatement& s : read->image.statements) {
+      if (s.opcode == spt::kTextLineOpcode) lines.push_back(s.line);
+    }
+    return lines;
+  };
+}
+
+namespace {
+
+int WriterUsage(const WriterTool& tool) {
+  const std::string folder =
+      tool.folderOption == nullptr ? "" : "[" + std::string(tool.folderOption) + " FOLDER] ";
+  const std::string input = tool.inputFile == nullptr ? "" : std::string(tool.inputFile) + " ";
+  std::fprintf(stderr, "usage: %s %sDESCRIPTION %sOUTPUT\n", tool.name, folder.c_str(),
+               input.c_str());
+  if (tool.withoutDescription != nullptr) std::fprintf(stderr, "       %s OUTPUT\n", tool.name);
+  std::fprintf(stderr, "       %s --keys[=markdown]   (the keys of a description)\n", tool.name);
+  if (tool.folderOption != nullptr) {
+    std::fprintf(stderr, "  %s FOLDER  %s (default: the description's folder)\n", tool.folderOption,
+                 tool.folderMeaning);
+  }
+  return 2;
+}
+
+// The command line's words: the folder option taken out, the rest in order.
+bool SplitArguments(int argc, char** argv, const WriterTool& tool, std::string& folder,
+                    std::vector<std::string>& words) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (tool.folderOption != nullptr && arg == tool.folderOption) {
+      if (i + 1 >= argc) return false;
+      folder = argv[++i];
+    } else if (arg.starts_with("-")) {
+      return false;
+    } else {
+      words.emplace_back(arg);
+    }
+  }
+  return true;
+}
+
+// Reads and builds the description; the refusal or the warnings go to stderr.
+bool BuildFromDescription(const WriterTool& tool, const std::string& description,
+                          const WriterInputs& inputs, std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> text;
+  if (!HostFiles::Read(description, &text)) {
+    std::fprintf(stderr, "%s: cannot read the description %s\n", tool.name, description.c_str());
+    return false;
+  }
+  ConfigText config;
+  ConfigError error;
+  std::vector<ConfigError> warnings;
+  if (!config.Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                    tool.keys, error) ||
+      !tool.build(config, inputs, bytes, error, warnings)) {
+    std::fprintf(stderr, "%s\n", error.Format(description).c_str());
+    return false;
+  }
+  for (ConfigError& warning : warnings) {
+    warning.message = "warning: " + warning.message;
+    std::fprintf(stderr, "%s\n", warning.Format(description).c_str());
+  }
+  return true;
+}
+
+}  // namespace
 
 int RunWriterTool(int argc, char** argv, const WriterTool& tool) {
   if (argc == 2 && std::string_view(argv[1]) == "--keys") {
@@ -103,34 +232,26 @@ int RunWriterTool(int argc, char** argv, const WriterTool& tool) {
     std::fputs(ConfigText::MarkdownReference(tool.keys).c_str(), stdout);
     return 0;
   }
-  const bool described = argc == 3;
-  if (!described && !(argc == 2 && tool.withoutDescription != nullptr && argv[1][0] != '-')) {
-    std::fprintf(stderr, "usage: %s DESCRIPTION OUTPUT\n", tool.name);
-    if (tool.withoutDescription != nullptr) std::fprintf(stderr, "       %s OUTPUT\n", tool.name);
-    std::fprintf(stderr, "       %s --keys[=markdown]   (the keys of a description)\n", tool.name);
-    return 2;
-  }
+  std::string folder;
+  std::vector<std::string> words;
+  if (!SplitArguments(argc, argv, tool, folder, words)) return WriterUsage(tool);
+  const size_t described = tool.inputFile == nullptr ? 2 : 3;
+  const bool bare = words.size() == 1 && folder.empty() && tool.withoutDescription != nullptr;
+  if (words.size() != described && !bare) return WriterUsage(tool);
   std::vector<uint8_t> bytes;
-  if (described) {
-    std::vector<uint8_t> text;
-    if (!HostFiles::Read(argv[1], &text)) {
-      std::fprintf(stderr, "%s: cannot read the description %s\n", tool.name, argv[1]);
-      return 1;
-    }
-    ConfigText config;
-    ConfigError error;
-    if (!config.Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
-                      tool.keys, error) ||
-        !tool.build(config, bytes, error)) {
-      std::fprintf(stderr, "%s\n", error.Format(argv[1]).c_str());
-      return 1;
-    }
-  } else {
+  if (bare) {
     bytes = tool.withoutDescription();
+  } else {
+    WriterInputs inputs;
+    inputs.folder =
+        folder.empty() ? std::filesystem::path(words[0]).parent_path().string() : folder;
+    if (inputs.folder.empty()) inputs.folder = ".";
+    inputs.files.assign(words.begin() + 1, words.end() - 1);
+    if (!BuildFromDescription(tool, words[0], inputs, bytes)) return 1;
   }
-  const char* output = argv[argc - 1];
+  const std::string& output = words.back();
   if (!HostFiles::Write(output, bytes)) {
-    std::fprintf(stderr, "%s: cannot write %s\n", tool.name, output);
+    std::fprintf(stderr, "%s: cannot write %s\n", tool.name, output.c_str());
     return 1;
   }
   return 0;

@@ -125,14 +125,45 @@ bool PackTool::Create(const std::string& archive, const std::vector<Input>& inpu
   return true;
 }
 
+namespace {
+
+// Why the file's directory is not that of a pack archive, or empty when it is one: the count
+// and every record must fit, each name must end, and each entry must lie in the data after the
+// directory.
+std::string DirectoryFault(const ArchiveIndex& index) {
+  if (index.FileSize() < 4) return "shorter than an archive's entry count (4 bytes)";
+  const int64_t count = index.StatedCount();
+  if (count < 0 || index.PresentCount() < count) {
+    return "its first 4 bytes count " + std::to_string(count) + " entries, whose " +
+           std::to_string(count) + " x 64-byte directory does not fit in its " +
+           std::to_string(index.FileSize()) + " bytes";
+  }
+  const int64_t dataStart = 4 + count * static_cast<int64_t>(PackEntry::kRecordSize);
+  for (int32_t i = 0; i < index.PresentCount(); ++i) {
+    const PackEntry& entry = *index.At(i);
+    const std::string which = "directory record " + std::to_string(i);
+    if (!entry.HasValidName())
+      return which + " (byte " + std::to_string(4 + i * 64) + ") has a name without an end";
+    if (entry.offset < dataStart || int64_t{entry.offset} + entry.size > index.FileSize()) {
+      return which + " ('" + os::Cp932ToUtf8Lossy(entry.Name()) +
+             "') lies outside the data (bytes " + std::to_string(dataStart) + " to " +
+             std::to_string(index.FileSize()) + ")";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 bool PackTool::List(const std::string& archive, std::vector<PackEntry>* out, std::string* why) {
   os::HostFile file;
   if (!file.Open(archive, os::HostFile::Mode::kRead)) return Fail(why, archive + ": cannot open");
   std::shared_ptr<const ArchiveIndex> index = ArchiveIndex::Read(file);
-  for (int32_t i = 0; i < index->PresentCount(); ++i) out->push_back(*index->At(i));
-  if (index->PresentCount() < index->StatedCount()) {
-    return Fail(why, archive + ": directory is shorter than its count");
+  // Nothing is listed from a file that is not an archive: its bytes would only read as noise.
+  if (const std::string fault = DirectoryFault(*index); !fault.empty()) {
+    return Fail(why, archive + ": not a pack archive: " + fault);
   }
+  for (int32_t i = 0; i < index->PresentCount(); ++i) out->push_back(*index->At(i));
   return true;
 }
 

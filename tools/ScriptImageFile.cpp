@@ -74,4 +74,18 @@ std::optional<std::vector<uint8_t>> ScriptImageFile::Body(const std::vector<uint
   return data;
 }
 
+std::optional<ScriptImageFile::ReadScript> ScriptImageFile::ReadScriptFile(
+    const std::vector<uint8_t>& file, ImageRecordReader::Mode mode, int debugMode,
+    std::string* error) {
+  const auto body = Body(file, error);
+  if (!body) return std::nullopt;
+  for (const bool texts : {false, true}) {
+    if (debugMode != -1 && (debugMode != 0) != texts) continue;
+    if (auto image = ImageRecordReader::ScriptBody(*body, texts, mode, error)) {
+      return ReadScript{std::move(*image), texts};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace kvr::tools

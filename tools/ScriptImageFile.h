@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/ImageRecordReader.h"
 #include "tools/GlobalDataWriter.h"
 #include "tools/ScriptImage.h"
 
@@ -33,6 +34,17 @@ class ScriptImageFile {
   // The body of a file (unpacked when it is a "ZLC3" container, then unscrambled).
   [[nodiscard]] static std::optional<std::vector<uint8_t>> Body(const std::vector<uint8_t>& file,
                                                                 std::string* error);
+
+  // A whole ".spt" file read back, in the statement layout of the game's DebugMode (which the
+  // file does not record: debugMode -1 tries the layout without statement texts, then the one
+  // with them). Null, with why, when no layout reads.
+  struct ReadScript {
+    ScriptImage image;
+    bool debugMode = false;
+  };
+  [[nodiscard]] static std::optional<ReadScript> ReadScriptFile(const std::vector<uint8_t>& file,
+                                                                ImageRecordReader::Mode mode,
+                                                                int debugMode, std::string* error);
 };
 
 }  // namespace kvr::tools

@@ -3,6 +3,9 @@
 namespace kvr::tools {
 namespace {
 
+// Entry 1 of the text switches: wrap by column count (else by width).
+constexpr size_t kWrapByCountSwitch = 1;
+
 using Kind = ConfigKey::Kind;
 
 // Every key of a start-up file description. The ranges are those the engine accepts or reads;
@@ -70,22 +73,27 @@ constexpr ConfigKey kKeys[] = {
      .max = 60000,
      .maxCount = StartupFile::kSpeedCount,
      .meaning = "per-character delays in ms of text speeds 0 to 4, then the initial speed 0-5 "
-                "(5: no wait)"},
+                "(5: no wait: a line appears whole); left out: 80 | 64 | 48 | 32 | 16 and "
+                "speed 5"},
     {.name = "columns",
      .kind = Kind::kInt,
      .min = 0,
      .max = 1000,
-     .meaning = "characters per line when lines wrap by count"},
+     .meaning = "characters per line when lines wrap by count (a double-byte character counts "
+                "2); 0 starts a new line at every character"},
     {.name = "text-switches",
      .kind = Kind::kBoolList,
      .maxCount = 14,
-     .meaning = "1 wrap by count (else by width) | 3 line feeds break lines | 5 line-end rule | "
-                "13 line-start rule; the others are not read"},
+     .meaning = "1 wrap by count (else by width) | 3 line feeds break lines | 5 line-end rule "
+                "(continuation lines of a text opening with 「 are indented) | 13 line-start rule "
+                "(」、。 and the like stay at the end of the full line); the others are not read; "
+                "left out: all 0"},
     {.name = "wrap-width",
      .kind = Kind::kInt,
      .min = 0,
      .max = 4096,
-     .meaning = "wrap width in pixels when lines wrap by width (version 1 and later)"},
+     .meaning = "wrap width in pixels when lines wrap by width (version 1 and later); 0 starts "
+                "a new line at every character"},
     {.name = "settings-flags",
      .kind = Kind::kBoolList,
      .maxCount = 18,
@@ -222,6 +230,26 @@ bool StartupFileFromConfig(const ConfigText& config, StartupFile& file, ConfigEr
   return ReadVoices(config, r, file) && ReadKeyDefaults(config, r, file) &&
          r.Bools("engine-options", file.engineOptions) &&
          r.Text("user-subpath", file.userFolderSubPath);
+}
+
+std::vector<ConfigError> StartupFileWarnings(const ConfigText& config, const StartupFile& file) {
+  // The switch chooses the wrapping; its limit of 0 puts every character on a line of its own
+  // until a script sets the wrapping (Text.SetWrap). A game may mean that, so it is a warning.
+  const bool byCount = StartupFile::Flag(file.textSwitches, kWrapByCountSwitch);
+  const int32_t limit = byCount ? file.columns : file.wrapWidth;
+  if (limit != 0) return {};
+  const char* key = byCount ? "columns" : "wrap-width";
+  const ConfigText::Value* given = config.Find(key);
+  if (given == nullptr) given = config.Find("text-switches");
+  const std::string how =
+      byCount ? "lines wrap by count (text-switches entry 1 is 1) and columns is 0"
+              : "lines wrap by width (text-switches entry 1 is 0 or left out) and wrap-width is "
+                "0";
+  return {{given == nullptr ? 0 : given->line,
+           how +
+               ": every character of a text line starts a new line until a script calls "
+               "Text.SetWrap; give " +
+               std::string(key) + " (or Text.SetWrap in the script)"}};
 }
 
 }  // namespace kvr::tools

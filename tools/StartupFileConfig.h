@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "engine/shell/StartupFile.h"
 #include "tools/ConfigText.h"
@@ -15,5 +16,9 @@ std::span<const ConfigKey> StartupFileKeys();
 // the file's version does not hold or a path that leaves its folder fails with the line.
 [[nodiscard]] bool StartupFileFromConfig(const ConfigText& config, StartupFile& file,
                                          ConfigError& error);
+
+// What a start-up file made from the description will do that its maker may well not mean,
+// with the line at fault (0: a key left out): text defaults that wrap every character.
+std::vector<ConfigError> StartupFileWarnings(const ConfigText& config, const StartupFile& file);
 
 }  // namespace kvr::tools

@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <vector>
 
 #include "engine/commands/SpriteDevices.h"
 #include "engine/commands/SpriteMessages.h"
 #include "engine/commands/SpriteObject.h"
+#include "engine/script/LoadProblem.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/ScriptRuntime.h"
+#include "platform/video/PictureDecoder.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/graphics/ArgbColor.h"
+#include "pmx47/graphics/Bitmap.h"
 #include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/GdiGraphics.h"
 
@@ -148,7 +152,26 @@ bool SpriteCommand::LoadInto(SpriteObject& sprite, const std::string& name) {
   return system->LoadTexture(sprite.texture, name, static_cast<uint32_t>(video::Pool::kManaged), 0);
 }
 
+namespace {
+
+// What in a picture file's bytes the picture readers refuse; empty when they read it.
+std::string PictureProblem(const uint8_t* data, size_t size) {
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
+    Bitmap bitmap;
+    if (bitmap.SetFileImage(std::vector<uint8_t>(data, data + size))) return {};
+    return "a BMP file whose headers, depth, compression or sizes the engine does not read";
+  }
+  std::string why;
+  if (video::PictureDecoder::Decode(data, size, &why)) return {};
+  return why;
+}
+
+}  // namespace
+
 void SpriteCommand::ReportLoadFailure(const std::string& name) {
+  if (const GameSystem* system = TheSpriteDevices().system) {
+    PrintLoadProblem(*system, GameSystem::DataKind::kPictures, name, &PictureProblem);
+  }
   char text[512];
   std::snprintf(text, sizeof(text), SpriteText(SpriteMessage::LoadFailed).c_str(), name.c_str());
   ScriptRuntime& rt = Runtime();

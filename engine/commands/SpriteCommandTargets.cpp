@@ -27,10 +27,10 @@ bool InsideImage(const Rect& r, int32_t width, int32_t height) {
 
 // The user-folder path of a script-given name; a name that could leave the folder ends the
 // engine (a drive or colon with the full-path message).
+// Saved and reloaded images lie where the file statements' files do: in the user-files folder
+// with engine option 5, else in the game folder.
 std::string UserPathOrExit(const std::string& name) {
-  std::optional<std::string> path = TheSpriteDevices().UserFolderPath(name);
-  if (path) return *std::move(path);
-  ExitForUserFileName(name);
+  return UserFilePathOrExit(TheSpriteDevices().system, name);
 }
 
 void ContinueOrExit(const std::string& text) {

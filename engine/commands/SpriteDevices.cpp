@@ -16,13 +16,6 @@ DeviceLoaders SpriteDevices::PictureLoaders() {
   return loaders;
 }
 
-std::optional<std::string> SpriteDevices::UserFolderPath(std::string_view name) const {
-  if (system == nullptr) return ::UserFolderPath("", name, NamePlace::kAlone);
-  const std::string& userFolder = system->dataFolders.userDataFolder;
-  if (!userFolder.empty()) return ::UserFolderPath(userFolder, name, NamePlace::kBehindFolder);
-  return ::UserFolderPath(system->dataFolders.programFolder, name, NamePlace::kAlone);
-}
-
 void SpriteDevices::Present(bool gdiDevice, bool clearAfter) {
   if (system != nullptr) system->CapturePending();
   if (gdiDevice) {

@@ -6,6 +6,7 @@
 #include "engine/media/MediaMessages.h"
 #include "engine/media/MediaServices.h"
 #include "engine/media/MidiMusic.h"
+#include "engine/media/SoundProblems.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptRuntime.h"
@@ -41,6 +42,7 @@ void MidiCommand::LoadOrFail(const std::string& fileName) {
     music.name = fileName;
     return;
   }
+  PrintSoundLoadProblem(GameSystem::DataKind::kMidi, fileName);
   (void)ReportRuntimeErrorText(MediaTextWith(MediaMessage::FileLoadFailed, fileName));
   FatalExit();
 }

@@ -11,6 +11,7 @@
 #include "engine/media/MediaMessages.h"
 #include "engine/media/MediaServices.h"
 #include "engine/media/SoundObject.h"
+#include "engine/media/SoundProblems.h"
 #include "engine/media/SoundVariables.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
@@ -93,6 +94,7 @@ bool SoundCommand::LoadInto(SoundObject& sound, const std::string& name) {
 }
 
 void SoundCommand::ReportLoadFailure(const std::string& name) {
+  PrintSoundLoadProblem(GameSystem::DataKind::kSounds, name);
   const std::string text = MediaTextWith(MediaMessage::SoundLoadFailed, name);
   ScriptRuntime& rt = Runtime();
   rt.debugger->AddSystemMessage(script->name, text, script->CurrentLine());

@@ -6,6 +6,7 @@
 
 #include "engine/media/MediaMessages.h"
 #include "engine/media/MediaServices.h"
+#include "engine/media/SoundProblems.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptMessageBoxHost.h"
@@ -67,6 +68,7 @@ void StreamSoundCommand::Reset() {
 }
 
 void StreamSoundCommand::ReportFadeLoadFailure(const std::string& name) {
+  PrintSoundLoadProblem(GameSystem::DataKind::kStreams, name);
   if (!ReportRuntimeErrorText(MediaTextWith(MediaMessage::FileLoadFailed, name))) FatalExit();
 }
 
@@ -80,6 +82,7 @@ void StreamSoundCommand::StreamOpen() {
     if (current_->autoplay && bgmEnabled_) PlayAsFlagged(*current_);
     return;
   }
+  PrintSoundLoadProblem(GameSystem::DataKind::kStreams, name);
   if (!loadErrorBoxesEnabled) return;
   if (!ReportRuntimeErrorText(MediaTextWith(MediaMessage::FileLoadFailed, name))) FatalExit();
   const int answer = Runtime().boxes->ShowMessageBox(MediaText(MediaMessage::SilenceQuestion),

@@ -174,6 +174,19 @@ inline constexpr int32_t kCaseDefault = 1;   // isDefault word of the default en
 // Opcode 1 carries a text-line record.
 inline constexpr int32_t kTextLineOpcode = 0x01;
 
+// A script is found by its file name, ending included: "start.spt" (any letter case).
+inline constexpr std::string_view kScriptEnding = ".spt";
+constexpr bool HasScriptEnding(std::string_view name) {
+  if (name.size() < kScriptEnding.size()) return false;
+  const std::string_view tail = name.substr(name.size() - kScriptEnding.size());
+  for (size_t i = 0; i < tail.size(); ++i) {
+    const char c =
+        tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
+    if (c != kScriptEnding[i]) return false;
+  }
+  return true;
+}
+
 // ---- Opcodes ---------------------------------------------------------------------------------
 
 // The command class is opcode >> 8 (arithmetic); the class dispatches on the full opcode.

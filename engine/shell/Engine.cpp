@@ -90,6 +90,13 @@ void SaveRect(RegistryKey& key, const char* name, const ui::WindowRect& rect) {
   (void)key.SetBinary(name, edges, sizeof(edges));
 }
 
+// Start-up enters the game folder: everything that names it (the error reports, the skip map)
+// needs it whole, not relative to where the program started.
+Engine::Settings WithAbsoluteGameFolder(Engine::Settings settings) {
+  settings.gameFolder = GameSystem::AbsoluteHostFolder(settings.gameFolder);
+  return settings;
+}
+
 }  // namespace
 
 // The interpreter's window requests, moved to the window thread.
@@ -155,7 +162,7 @@ class Engine::WindowBoxHost final : public ScriptMessageBoxHost {
 
 Engine::Engine(ui::WindowSystem& windows, Settings settings)
     : windows_(windows),
-      settings_(std::move(settings)),
+      settings_(WithAbsoluteGameFolder(std::move(settings))),
       message_(
           *this, InputQueues::Main(),
           ShellFlags{&Runtime().runningFlag, &Runtime().closeRequest, &Runtime().pendingMenuCommand,
@@ -226,13 +233,11 @@ void Engine::Fail(const StartupFailure& failure) {
 }
 
 bool Engine::CheckGameFolder() {
-  std::error_code error;
-  if (std::filesystem::is_directory(settings_.gameFolder, error)) return true;
-  const bool exists = std::filesystem::exists(settings_.gameFolder, error);
+  std::string problem = GameFolderProblem(settings_.gameFolder);
+  if (problem.empty()) return true;
   Fail({Sjis("初期化ファイルのオープンに失敗しました\n") +
             os::Utf8ToCp932Escaped(settings_.gameFolder + "/kvr.agi"),
-        settings_.gameFolder,
-        exists ? "not a folder: the game folder is needed" : "no such game folder"});
+        settings_.gameFolder, std::move(problem)});
   return false;
 }
 

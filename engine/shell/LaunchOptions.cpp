@@ -16,10 +16,23 @@ bool ParseCount(const std::string& text, int64_t& out) {
 
 const char* LaunchOptions::Usage() {
   return "usage: kvr [GAME_FOLDER] [--headless] [--answer ANSWER] [--box RULE]... [--frames N]\n"
-         "           [--time-limit MS] [--dump-frames DIR]\n"
-         "  ANSWER: yes, no, ok, cancel, abort, retry or ignore (the nearest button a box has)\n"
-         "  RULE:   ANSWER[:CAPTION[:TEXT]] answers boxes whose caption and text hold the\n"
-         "          fragments (ANSWER may also be a number or none); the first match wins\n";
+         "           [--time-limit MS] [--dump-frames DIR] [--input FILE] [--verbose]\n"
+         "       kvr --help\n"
+         "  GAME_FOLDER      the game's folder, holding kvr.agi (default: the current folder)\n"
+         "  --headless       run without a display: no window, no sound, boxes answered\n"
+         "  --answer ANSWER  yes, no, ok, cancel, abort, retry or ignore: the answer to boxes\n"
+         "                   no rule matches (the nearest button a box has; default: its first)\n"
+         "  --box RULE       ANSWER[:CAPTION[:TEXT]] answers boxes whose caption and text hold\n"
+         "                   the fragments (ANSWER may also be a number or none); first match "
+         "wins\n"
+         "  --frames N       end the run after N presented frames\n"
+         "  --time-limit MS  end the run after MS milliseconds\n"
+         "  --dump-frames DIR  save every presented frame as DIR/frame-000001.png, ...\n"
+         "  --input FILE     play the keys, clicks and wheel turns of FILE into the window,\n"
+         "                   each after its frame is presented (lines: FRAME key|hold|release\n"
+         "                   KEY, FRAME click X Y, FRAME wheel up|down)\n"
+         "  --verbose        also show the messages of the libraries below the engine (Qt, "
+         "sound)\n";
 }
 
 bool LaunchOptions::Parse(const std::vector<std::string>& args, std::string& why) {
@@ -29,6 +42,10 @@ bool LaunchOptions::Parse(const std::vector<std::string>& args, std::string& why
     const bool hasValue = i + 1 < args.size();
     if (arg == "--headless") {
       headless = true;
+    } else if (arg == "--verbose") {
+      verbose = true;
+    } else if (arg == "--help" || arg == "-h") {
+      help = true;
     } else if (arg == "--answer" && hasValue) {
       boxAnswer = args[++i];
       int32_t answer = 0;
@@ -55,6 +72,8 @@ bool LaunchOptions::Parse(const std::vector<std::string>& args, std::string& why
       }
     } else if (arg == "--dump-frames" && hasValue) {
       frameDumpFolder = args[++i];
+    } else if (arg == "--input" && hasValue) {
+      inputFile = args[++i];
     } else if (!arg.empty() && arg[0] != '-' && !folderSeen) {
       gameFolder = arg;
       folderSeen = true;

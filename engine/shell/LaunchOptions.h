@@ -6,7 +6,8 @@
 
 // What the engine's command line asks for:
 //   kvr [GAME_FOLDER] [--headless] [--answer ANSWER] [--box RULE]... [--frames N]
-//       [--time-limit MS] [--dump-frames DIR]
+//       [--time-limit MS] [--dump-frames DIR] [--input FILE] [--verbose]
+//   kvr --help
 // The game folder is the program folder of the game (the current folder when not given).
 struct LaunchOptions {
   std::string gameFolder = ".";
@@ -18,6 +19,14 @@ struct LaunchOptions {
   int64_t frameLimit = 0;   // 0: no limit
   int64_t timeLimitMs = 0;  // 0: no limit
   std::string frameDumpFolder;
+  // A file of input played into the game's window as frames are presented (see
+  // kvr::ui::QtScriptedInput); empty: none.
+  std::string inputFile;
+  // The messages of the libraries below the engine (Qt, the sound drivers) reach standard error
+  // only when asked for; the engine's own lines always do.
+  bool verbose = false;
+  // Print the usage and do nothing else.
+  bool help = false;
 
   // Parses argv (without the program name). False with a message on a bad argument.
   [[nodiscard]] bool Parse(const std::vector<std::string>& args, std::string& why);

@@ -1,5 +1,7 @@
 #include "engine/shell/StartupConfig.h"
 
+#include <filesystem>
+
 #include "platform/os/CodePage.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/TextFile.h"
@@ -15,6 +17,13 @@ bool EndsWithSpt(const std::string& name) {
 }
 
 }  // namespace
+
+std::string GameFolderProblem(const std::string& folder) {
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return {};
+  if (std::filesystem::exists(folder, error)) return "not a folder: the game folder is needed";
+  return "no such game folder";
+}
 
 bool StartupConfig::ReadStartupFile(const std::string& programFolder, StartupFailure& failure) {
   path = programFolder.empty() ? std::string("kvr.agi") : programFolder + "/kvr.agi";

@@ -17,6 +17,10 @@ struct StartupFailure {
   std::string reason;
 };
 
+// What is wrong with the game folder a run was given ("no such game folder", ...), or empty when
+// it is a folder.
+std::string GameFolderProblem(const std::string& folder);
+
 // The start-up record of the running game: what "kvr.agi" says, the configured scripts, and the
 // run-time flags of start-up (another copy of the game runs; start-up has completed).
 class StartupConfig {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Shapes shared by the software mixer, its buffers and its callers: the PCM format record, the
 // buffer creation flags, the play flags, the status bits and the results of buffer calls.
@@ -38,6 +39,9 @@ struct PcmFormat {
   // True for the formats the mixer plays: PCM, 8 or 16 bits, 1 or 2 channels, a rate the
   // frequency control accepts, and block and byte rates that agree with them.
   bool IsPlayable() const;
+  // Why the mixer does not play the format (the tag by name, the depth, the channels, the rate),
+  // for the person who has to mend the file; empty when it plays.
+  std::string Problem() const;
 };
 
 // What a device reports of itself. As a record it takes 96 bytes: its size, then the words

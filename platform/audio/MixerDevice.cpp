@@ -28,6 +28,52 @@ bool PcmFormat::IsPlayable() const {
          averageBytesPerSecond == samplesPerSecond * blockAlign;
 }
 
+namespace {
+
+// The names of the tags a WAV file is most often written with.
+std::string TagName(uint16_t tag) {
+  switch (tag) {
+    case 2:
+    case 0x11:
+      return " (ADPCM)";
+    case 3:
+      return " (IEEE float samples)";
+    case 6:
+    case 7:
+      return " (A-law or u-law)";
+    case 0x55:
+      return " (MP3)";
+    case 0xFFFE:
+      return " (WAVE_FORMAT_EXTENSIBLE)";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+std::string PcmFormat::Problem() const {
+  if (IsPlayable()) return {};
+  const std::string played =
+      "; the engine plays PCM (format tag 1) of 8 or 16 bits, 1 or 2 "
+      "channels";
+  if (formatTag != kPcmTag) {
+    return "format tag " + std::to_string(formatTag) + TagName(formatTag) + played;
+  }
+  if (bitsPerSample != 8 && bitsPerSample != 16) {
+    return std::to_string(bitsPerSample) + " bits per sample" + played;
+  }
+  if (channels != 1 && channels != 2) return std::to_string(channels) + " channels" + played;
+  if (samplesPerSecond < kFrequencyMin || samplesPerSecond > kFrequencyMax) {
+    return "a rate of " + std::to_string(samplesPerSecond) + " Hz; the engine plays " +
+           std::to_string(kFrequencyMin) + " to " + std::to_string(kFrequencyMax) + " Hz";
+  }
+  return "a block size of " + std::to_string(blockAlign) + " and a byte rate of " +
+         std::to_string(averageBytesPerSecond) + " that do not match " +
+         std::to_string(bitsPerSample) + " bits, " + std::to_string(channels) + " channels at " +
+         std::to_string(samplesPerSecond) + " Hz";
+}
+
 MixerDevice::MixerDevice() : core_(std::make_shared<MixerCore>()) {
   core_->outputRate = primaryFormat_.samplesPerSecond;
 }

@@ -25,9 +25,12 @@ struct SdlAudioModule {
   std::unique_ptr<AudioStream> (*open)(const std::string& deviceName, uint32_t rate,
                                        AudioStream::Fill fill, void* user, std::string* why);
   std::unique_ptr<PlaybackDevices> (*playbackDevices)();
+  // Whether the sound library's own complaints reach standard error.
+  void (*showLibraryMessages)(bool shown);
 };
 
-// The module, loaded on the first call; null with why without it.
+// The module, loaded on the first call, its library's own messages shown only as the engine's
+// option says; null with why without it.
 const SdlAudioModule* SdlAudio(std::string* why);
 
 }  // namespace audio

@@ -2,13 +2,16 @@
 
 #include "platform/audio/MixerDevice.h"
 #include "platform/audio/SdlAudioModule.h"
+#include "platform/os/LibraryMessages.h"
 #include "platform/os/PlatformModule.h"
 
 namespace audio {
 
 const SdlAudioModule* SdlAudio(std::string* why) {
   static os::ModuleOf<SdlAudioModule> module("libkvr_sdl_audio.so", "sound output");
-  return module.Get(why);
+  const SdlAudioModule* sdl = module.Get(why);
+  if (sdl != nullptr) sdl->showLibraryMessages(os::LibraryMessagesShown());
+  return sdl;
 }
 
 SdlAudioOutput::SdlAudioOutput(std::string deviceName) : deviceName_(std::move(deviceName)) {}

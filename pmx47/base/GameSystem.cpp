@@ -113,14 +113,18 @@ void GameSystem::FindDataCd() {
   }
 }
 
-void GameSystem::SetProgramFolder(std::string_view gameFolder) {
+std::string GameSystem::AbsoluteHostFolder(std::string_view folder) {
   std::error_code error;
-  std::filesystem::path folder = gameFolder.empty()
-                                     ? std::filesystem::current_path(error)
-                                     : std::filesystem::absolute(std::string(gameFolder), error);
-  std::string host = folder.lexically_normal().string();
+  const std::filesystem::path path = folder.empty()
+                                         ? std::filesystem::current_path(error)
+                                         : std::filesystem::absolute(std::string(folder), error);
+  std::string host = path.lexically_normal().string();
   while (host.size() > 1 && host.back() == '/') host.pop_back();
-  dataFolders.programFolder = GamePathOf(host);
+  return host;
+}
+
+void GameSystem::SetProgramFolder(std::string_view gameFolder) {
+  dataFolders.programFolder = GamePathOf(AbsoluteHostFolder(gameFolder));
 }
 
 std::string GameSystem::UserFilesFolder(std::string_view subPath) const {
@@ -293,15 +297,24 @@ bool GameSystem::LoadByKind(DataKind kind, std::string_view name, const Loader& 
 
 namespace {
 
-GameSystem::LoadProblem ExplainPlainFile(const std::string& path) {
+// What is wrong with bytes that load: what the check finds, else nothing that can be told.
+std::string ContentProblem(const File& file, const GameSystem::ContentCheck& check) {
+  std::string problem;
+  if (check) problem = check(file.GetData(), static_cast<size_t>(file.GetDataSize()));
+  return problem.empty() ? "could not be loaded" : problem;
+}
+
+GameSystem::LoadProblem ExplainPlainFile(const std::string& path,
+                                         const GameSystem::ContentCheck& check) {
   if (!os::FileSystem::FileExists(path)) return {path, "missing"};
   File file;
   if (!file.LoadFile(path, /*unpack=*/false)) return {path, "cannot be read"};
   if (!file.Unpack()) return {path, "damaged ZLC3 data"};
-  return {path, "could not be loaded"};
+  return {path, ContentProblem(file, check)};
 }
 
-GameSystem::LoadProblem ExplainArchiveEntry(const std::string& archive, std::string_view name) {
+GameSystem::LoadProblem ExplainArchiveEntry(const std::string& archive, std::string_view name,
+                                            const GameSystem::ContentCheck& check) {
   os::HostFile host;
   if (!os::FileSystem::FileExists(archive)) return {archive, "missing"};
   if (!host.OpenGamePath(archive, os::HostFile::Mode::kRead)) return {archive, "cannot be read"};
@@ -325,19 +338,20 @@ GameSystem::LoadProblem ExplainArchiveEntry(const std::string& archive, std::str
     return {archive, entryName + " cannot be read"};
   }
   if (!file.Unpack()) return {archive, entryName + " holds damaged ZLC3 data"};
-  return {archive, entryName + " could not be loaded"};
+  return {archive, entryName + ": " + ContentProblem(file, check)};
 }
 
 }  // namespace
 
-GameSystem::LoadProblem GameSystem::ExplainLoadFailure(DataKind kind, std::string_view name) const {
+GameSystem::LoadProblem GameSystem::ExplainLoadFailure(DataKind kind, std::string_view name,
+                                                       const ContentCheck& check) const {
   const Location where = LocationOf(kind);
-  if (where.archive.empty()) return ExplainPlainFile(JoinPath(where.folder, name));
+  if (where.archive.empty()) return ExplainPlainFile(JoinPath(where.folder, name), check);
   if (!where.overrideFolder.empty()) {
     const std::string path = JoinPath(where.overrideFolder, name);
-    if (os::FileSystem::FileExists(path)) return ExplainPlainFile(path);
+    if (os::FileSystem::FileExists(path)) return ExplainPlainFile(path, check);
   }
-  return ExplainArchiveEntry(where.archive, name);
+  return ExplainArchiveEntry(where.archive, name, check);
 }
 
 bool GameSystem::LoadDataFile(File& file, std::string_view name) {

@@ -113,6 +113,10 @@ class GameSystem {
   void FindDataCd();
   // The game folder (host path; the current folder when empty) becomes the program folder.
   void SetProgramFolder(std::string_view gameFolder = {});
+  // A host folder as an absolute, normal path without a trailing '/' (the current folder when
+  // empty). Start-up enters the game folder, so a folder given relative to where the program
+  // started is resolved once, before that.
+  static std::string AbsoluteHostFolder(std::string_view folder);
   void ResolveUserFolder();
   void ResolveProgramSubfolder();
   // False when the player cancelled a box asking for the CD; the caller then ends the program
@@ -164,12 +168,16 @@ class GameSystem {
 
   // Why a file of a kind did not load, for the person who has to mend it: the file at fault (a
   // game path: the plain file, or the archive) and the reason in English ("missing", "entry X
-  // lies past the end of the archive", ...). Looks again, along the kind's lookup order.
+  // lies past the end of the archive", ...). Looks again, along the kind's lookup order; bytes
+  // that load are handed to the check, which says what in them the device refused ("24 bits
+  // per sample", ...; empty: nothing it can tell).
   struct LoadProblem {
     std::string file;
     std::string reason;
   };
-  LoadProblem ExplainLoadFailure(DataKind kind, std::string_view name) const;
+  using ContentCheck = std::function<std::string(const uint8_t* data, size_t size)>;
+  LoadProblem ExplainLoadFailure(DataKind kind, std::string_view name,
+                                 const ContentCheck& check = {}) const;
 
   // Readers of data files. False when the file cannot be loaded.
   // The file's bytes up to the first NUL.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "pmx47/base/ByteCursor.h"
@@ -46,6 +48,7 @@ class DataTagSearch {
 
 void WaveFile::ClearParse() {
   parsed_ = false;
+  problem_.clear();
   pcm_ = nullptr;
   dataSize_ = 0;
   duration_ = 0;
@@ -70,8 +73,13 @@ void WaveFile::ReadFormat(const uint8_t* record, size_t size) {
   }
 }
 
+bool WaveFile::Refuse(std::string why) {
+  problem_ = std::move(why);
+  return false;
+}
+
 bool WaveFile::Finish() {
-  if (format_.averageBytesPerSecond == 0) return false;
+  if (format_.averageBytesPerSecond == 0) return Refuse("its format record gives a byte rate of 0");
   duration_ = static_cast<int32_t>(uint64_t{dataSize_} * 1000 / format_.averageBytesPerSecond);
   parsed_ = true;
   return true;
@@ -85,15 +93,22 @@ bool WaveFile::Load(const LoadRequest& request) {
 
 bool WaveFile::ParseMemory(const uint8_t* bytes, size_t size) {
   ClearParse();
-  if (bytes == nullptr || size < kFormatOffset || std::memcmp(bytes, "RIFF", 4) != 0) return false;
+  if (bytes == nullptr || size < kFormatOffset) {
+    return Refuse("shorter than a WAV header (20 bytes)");
+  }
+  if (std::memcmp(bytes, "RIFF", 4) != 0)
+    return Refuse("no WAV file: it does not begin with \"RIFF\"");
   const uint32_t formatSize = ByteCursor::LoadU32(bytes + kFormatSizeOffset);
-  if (formatSize < kMinFormatBytes || formatSize > size - kFormatOffset) return false;
+  if (formatSize < kMinFormatBytes || formatSize > size - kFormatOffset) {
+    return Refuse("its format record (at byte 20) of " + std::to_string(formatSize) +
+                  " bytes is shorter than 16 or runs past the end");
+  }
   ReadFormat(bytes + kFormatOffset, formatSize);
   DataTagSearch search;
   for (size_t at = kFormatOffset + formatSize; at < size; ++at) {
     if (!search.Feed(bytes[at])) continue;
     const size_t sizeAt = at + 1;
-    if (size - sizeAt < 4) return false;
+    if (size - sizeAt < 4) return Refuse("its \"data\" chunk ends before its size");
     const uint32_t stated = ByteCursor::LoadU32(bytes + sizeAt);
     dataOffset_ = sizeAt + 4;
     // A data size past the end of the file is cut to the bytes that are there.
@@ -101,7 +116,13 @@ bool WaveFile::ParseMemory(const uint8_t* bytes, size_t size) {
     pcm_ = bytes + dataOffset_;
     return Finish();
   }
-  return false;
+  return Refuse("no \"data\" chunk follows its format record");
+}
+
+std::string WaveFile::Problem(const uint8_t* bytes, size_t size) {
+  WaveFile wave;
+  if (!wave.ParseMemory(bytes, size)) return wave.problem_;
+  return wave.Format().Problem();
 }
 
 bool WaveFile::ReadStreamHeader(std::string_view name, std::string_view archive) {

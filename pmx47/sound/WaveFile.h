@@ -36,6 +36,11 @@ class WaveFile : public File {
   uint64_t DataOffset() const { return dataOffset_; }
   bool Parsed() const { return parsed_; }
 
+  // Why the bytes of a whole WAV file do not play: why they do not parse (with the byte at
+  // fault), or why the mixer does not take their format (tag, depth, channels, rate); empty when
+  // they play.
+  static std::string Problem(const uint8_t* bytes, size_t size);
+
  private:
   void ClearParse();
   // Reads the format record fields from `record` of `size` bytes (at least 16), and the
@@ -43,6 +48,8 @@ class WaveFile : public File {
   void ReadFormat(const uint8_t* record, size_t size);
   // Duration from the byte rate; false for a byte rate of 0.
   bool Finish();
+  // Keeps why ParseMemory refused the bytes; false.
+  bool Refuse(std::string why);
 
   bool parsed_ = false;
   const uint8_t* pcm_ = nullptr;
@@ -50,4 +57,5 @@ class WaveFile : public File {
   int32_t duration_ = 0;
   uint64_t dataOffset_ = 0;
   audio::PcmFormat format_;
+  std::string problem_;
 };

@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
 #include "tests/support/TempFolder.h"
+#include "tools/ByteWriter.h"
 #include "tools/DataFileTool.h"
 #include "tools/HostFiles.h"
 #include "tools/PackTool.h"
@@ -128,6 +130,60 @@ TEST(PackToolTest, AnArchiveMadeAgainInsideTheFolderItPacksLeavesItselfOut) {
     ASSERT_TRUE(PackTool::List(folder / "in/data.pak", &entries, &why)) << why;
     ASSERT_EQ(entries.size(), 1u) << "run " << run;
     EXPECT_EQ(entries[0].Name(), "a.txt");
+  }
+}
+
+// A file that is not a pack archive is refused before anything is listed, and the refusal says
+// which part of the directory does not hold.
+TEST(PackToolTest, ListChecksTheDirectoryBeforeListingAnything) {
+  // count, then records of offset | size | 56-byte name, then data
+  const auto archive = [](int32_t count,
+                          std::vector<std::tuple<uint32_t, uint32_t, std::string>> records,
+                          size_t dataBytes) {
+    kvr::tools::ByteWriter out;
+    out.Int32(count);
+    for (const auto& [offset, size, name] : records) {
+      out.Int32(static_cast<int32_t>(offset));
+      out.Int32(static_cast<int32_t>(size));
+      out.Bytes(name);
+      out.Zeros(PackEntry::kNameSize - name.size());
+    }
+    out.Zeros(dataBytes);
+    const std::vector<uint8_t> bytes = out.Take();
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* said;  // null: an archive
+  } cases[] = {
+      {"text", "# just some text that is long enough to hold a count and more\n",
+       "its first 4 bytes count 1969889315 entries"},
+      {"three bytes", "abc", "shorter than an archive's entry count"},
+      {"negative count", archive(-1, {}, 0), "count -1 entries"},
+      {"name without an end", archive(1, {{68, 0, std::string(56, 'n')}}, 0),
+       "directory record 0 (byte 4) has a name without an end"},
+      {"entry past the end", archive(1, {{68, 10, "a.txt"}}, 9),
+       "directory record 0 ('a.txt') lies outside the data (bytes 68 to 77)"},
+      {"entry inside the directory", archive(1, {{8, 1, "a.txt"}}, 1), "lies outside the data"},
+      {"empty archive", archive(0, {}, 0), nullptr},
+      {"one entry", archive(1, {{68, 3, "a.txt"}}, 3), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    Put(folder / "in.pak", c.bytes);
+    std::vector<PackEntry> entries;
+    std::string why;
+    const bool listed = PackTool::List(folder / "in.pak", &entries, &why);
+    if (c.said == nullptr) {
+      EXPECT_TRUE(listed) << why;
+      continue;
+    }
+    EXPECT_FALSE(listed);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_NE(why.find("in.pak: not a pack archive: "), std::string::npos) << why;
+    EXPECT_NE(why.find(c.said), std::string::npos) << why;
   }
 }
 

@@ -87,6 +87,16 @@ std::optional<int32_t> ExpressionCompiler::TypeByName(std::string_view name) {
   return std::nullopt;
 }
 
+bool ExpressionCompiler::IsCallWord(std::string_view name) {
+  for (const ReferenceOperator& r : kReferenceOperators) {
+    if (name == r.name) return true;
+  }
+  for (size_t i = 0; i < std::size(kRegisters); ++i) {
+    if (name == spt::kValueTypeNames[i]) return true;
+  }
+  return name == "raw" || name == "local" || name == "global";
+}
+
 bool ExpressionCompiler::Compile(TokenList& out, std::string* error) {
   out_ = &out;
   errorOut_ = error;

@@ -50,6 +50,9 @@ class ExpressionCompiler {
 
   // Type number of a type keyword ("int" 0 ... "point" 14).
   [[nodiscard]] static std::optional<int32_t> TypeByName(std::string_view name);
+  // Words that an expression may call like a statement: int(...), bind(...), raw(...),
+  // local(...) and the like.
+  [[nodiscard]] static bool IsCallWord(std::string_view name);
 
  private:
   struct Value {

@@ -11,6 +11,7 @@
 #include "tools/asm/AsmLexer.h"
 #include "tools/asm/ExpressionCompiler.h"
 #include "tools/asm/OpcodeTable.h"
+#include "tools/asm/StatementCheck.h"
 #include "tools/asm/TextLineMarkup.h"
 
 namespace kvr::tools {
@@ -26,11 +27,7 @@ constexpr int kMaxIncludeDepth = 16;
 // A called script is found by its file name, ending included: a literal name must end in
 // ".spt" (any letter case), unless a closing "%s" may supply the ending.
 bool NamesAScriptFile(std::string_view name) {
-  if (name.ends_with("%s")) return true;
-  if (name.size() < 4) return false;
-  std::string ending(name.substr(name.size() - 4));
-  for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ending == ".spt";
+  return name.ends_with("%s") || spt::HasScriptEnding(name);
 }
 
 struct Symbol {
@@ -255,7 +252,25 @@ class Assembler {
       return CallStatement(w);
     }
     if (StatementName()) return NamedStatement();
+    if (LooksLikeAStatement()) return UnknownStatement();
     return ExpressionStatement();
+  }
+
+  // "Name(" or "Word.Name" at the start of a line, naming no variable and no statement: a
+  // statement's name mistyped.
+  bool LooksLikeAStatement() const {
+    const std::string& w = Peek().text;
+    if (IsPunct(".", 1)) return Peek(2).kind == AsmTokenKind::Identifier;
+    return IsPunct("(", 1) && !ExpressionCompiler::IsCallWord(w) && w != "true" && w != "false";
+  }
+
+  bool UnknownStatement() {
+    std::string written = Peek().text;
+    if (IsPunct(".", 1)) written += "." + Peek(2).text;
+    std::string message = "unknown statement '" + written + "'";
+    const std::string nearest = StatementCheck::NearestName(written);
+    if (!nearest.empty()) message += "; did you mean '" + nearest + "'?";
+    return Fail(message);
   }
 
   const Symbol* FindSymbol(const std::string& name) const {
@@ -354,7 +369,7 @@ class Assembler {
     size_t length = 0;
     const int32_t opcode = *StatementName(&length);
     pos_ += length;
-    return GenericStatement(opcode, at);
+    return GenericStatement(opcode, at, Check::kArguments);
   }
 
   bool OpcodeStatement() {
@@ -362,19 +377,27 @@ class Assembler {
     ++pos_;
     int32_t opcode = 0;
     if (!Int32(&opcode)) return false;
-    return GenericStatement(opcode, at);
+    return GenericStatement(opcode, at, Check::kNothing);
   }
 
-  bool GenericStatement(int32_t opcode, const AsmToken& at) {
+  // A statement by name has its arguments checked against its list; one by number does not.
+  enum class Check { kArguments, kNothing };
+
+  bool GenericStatement(int32_t opcode, const AsmToken& at, Check check) {
     size_t s = 0;
-    return GenericBody(opcode, at, &s) && Modifiers(s);
+    return GenericBody(opcode, at, check, &s) && Modifiers(s);
   }
 
   // The arguments are compiled before the statement is placed, so that the statements whose
   // values they use come first.
-  bool GenericBody(int32_t opcode, const AsmToken& at, size_t* s) {
+  bool GenericBody(int32_t opcode, const AsmToken& at, Check check, size_t* s) {
     std::vector<TokenList> args;
     if (IsPunct("(") && !Arguments(args)) return false;
+    // Arguments given in an args(...) modifier are taken as they are.
+    if (check == Check::kArguments && !IsWord("args")) {
+      const std::string mismatch = StatementCheck::Mismatch(*spt::FindStatement(opcode), args);
+      if (!mismatch.empty()) return FailAt(at.file, at.line, mismatch);
+    }
     *s = BeginStatement(opcode, at);
     At(*s).arguments = std::move(args);
     return true;
@@ -393,10 +416,10 @@ class Assembler {
     } else if (IsWord("op") && Peek(1).kind == AsmTokenKind::Integer) {
       ++pos_;
       int32_t opcode = 0;
-      ok = Int32(&opcode) && GenericBody(opcode, at, &s);
+      ok = Int32(&opcode) && GenericBody(opcode, at, Check::kNothing, &s);
     } else if (const auto opcode = StatementName(&length)) {
       pos_ += length;
-      ok = GenericBody(*opcode, at, &s);
+      ok = GenericBody(*opcode, at, Check::kArguments, &s);
     } else {
       Fail("expected a statement" + Found());
     }

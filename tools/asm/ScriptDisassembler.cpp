@@ -15,6 +15,7 @@
 #include "tools/asm/AsmQuote.h"
 #include "tools/asm/ExpressionCompiler.h"
 #include "tools/asm/OpcodeTable.h"
+#include "tools/asm/StatementCheck.h"
 #include "tools/asm/TextLineMarkup.h"
 
 namespace kvr::tools {
@@ -627,9 +628,21 @@ class Printer {
     } else {
       const std::string name = OpcodeTable::Name(s.opcode);
       text += name.empty() ? "op " + Hex(s.opcode) : name;
-      if (!s.arguments.empty()) text += Arguments(s.arguments);
+      // Arguments that do not fit the statement's list go in the modifier the assembler does
+      // not check, so that the text still assembles to the same record.
+      if (!name.empty() &&
+          !StatementCheck::Mismatch(*spt::FindStatement(s.opcode), s.arguments).empty()) {
+        text += " args" + Arguments(s.arguments);
+      } else if (!s.arguments.empty()) {
+        text += Arguments(s.arguments);
+      }
     }
     text += Modifiers(rest, index, defaultLine, /*withText=*/true);
+    // A text line says its stored line, which the skip map lists and messages name, unless its
+    // "line" modifier already does.
+    if (s.opcode == spt::kTextLineOpcode && s.line == defaultLine) {
+      text += "  // line " + std::to_string(s.line);
+    }
     Line(text);
   }
 

@@ -14,8 +14,9 @@ std::string Hex(int32_t opcode) {
   return text;
 }
 
-// "int x", "out int x", "inout int x", "[any value]", "any values..."
-std::string Argument(const spt::StatementArgument& a) {
+}  // namespace
+
+std::string StatementReference::ArgumentText(const spt::StatementArgument& a) {
   const std::string typed = std::string(spt::ArgTypeName(a.type)) + " " + std::string(a.name);
   switch (a.mode) {
     case spt::ArgMode::Out:
@@ -24,6 +25,8 @@ std::string Argument(const spt::StatementArgument& a) {
       return "inout " + typed;
     case spt::ArgMode::Optional:
       return "[" + typed + "]";
+    case spt::ArgMode::OptionalOut:
+      return "[out " + typed + "]";
     case spt::ArgMode::Rest:
       return typed + "...";
     default:
@@ -31,11 +34,13 @@ std::string Argument(const spt::StatementArgument& a) {
   }
 }
 
+namespace {
+
 std::string Arguments(const spt::StatementInfo& s, const char* quote) {
   std::string text;
   for (const spt::StatementArgument& a : s.arguments) {
     if (!text.empty()) text += ", ";
-    text += quote + Argument(a) + quote;
+    text += quote + StatementReference::ArgumentText(a) + quote;
   }
   return text;
 }
@@ -44,11 +49,15 @@ constexpr const char* kNoHandler = "no handler: does nothing";
 
 }  // namespace
 
+std::string StatementReference::Signature(const spt::StatementInfo& statement) {
+  return OpcodeTable::Name(statement.opcode) + "(" + Arguments(statement, "") + ")";
+}
+
 std::string StatementReference::Text() {
   std::string out;
   for (const spt::CommandClassInfo& c : spt::kCommandClasses) {
     for (const spt::StatementInfo& s : c.statements) {
-      out += Hex(s.opcode) + " " + OpcodeTable::Name(s.opcode) + "(" + Arguments(s, "") + ")";
+      out += Hex(s.opcode) + " " + Signature(s);
       if (s.result != spt::StatementResult::None)
         out += " -> " + std::string(spt::ResultName(s.result));
       if (!s.handled) out += std::string("  (") + kNoHandler + ")";
@@ -65,7 +74,13 @@ std::string StatementReference::Markdown() {
       "its arguments in order and the result register it sets. An argument is `type name`;\n"
       "`out` marks a variable the statement writes, `inout` one it reads and writes, `[...]` an\n"
       "argument that may be left out and `...` any number of further arguments. `format` is a\n"
-      "text whose printf directives take the values after it; `number` is an int or a float.\n"
+      "text whose printf directives take the values after it; `number` is an int or a float;\n"
+      "`script` is a script function's file name with its \".spt\" ending (formatted, like a\n"
+      "`format`, when values follow it). `kvr-asm` checks each statement against this list: the\n"
+      "count of its arguments, a variable where it writes one, a variable of the type where it\n"
+      "takes a sprite, sound or other object, and the type of a literal or variable where it\n"
+      "takes an int, bool, float or text. A statement written `op N(...)` or with its arguments\n"
+      "in an `args(...)` modifier is not checked.\n"
       "Statements with an assembler form of their own (`text`, `if`, `goto`, `switch`, `call`,\n"
       "expressions) are described in [assembler.md](assembler.md).\n\n"
       "This page is made from the statement lists (engine/script/statements/*.def) by\n"

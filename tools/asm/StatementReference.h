@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/script/statements/StatementInfo.h"
+
 namespace kvr::tools {
 
 // The statement reference made from the command classes' statement lists: every statement's
@@ -14,6 +16,11 @@ class StatementReference {
   [[nodiscard]] static std::string Text();
   // The same as a Markdown page: one table a command class.
   [[nodiscard]] static std::string Markdown();
+
+  // "Sprite.Load(sprite sprite, format name, any values...)"
+  [[nodiscard]] static std::string Signature(const spt::StatementInfo& statement);
+  // "out int x", "[any value]", "any values..."
+  [[nodiscard]] static std::string ArgumentText(const spt::StatementArgument& argument);
 };
 
 }  // namespace kvr::tools

@@ -7,10 +7,12 @@
 
 namespace {
 
-bool Build(const kvr::tools::ConfigText& config, std::vector<uint8_t>& bytes,
-           kvr::tools::ConfigError& error) {
+bool Build(const kvr::tools::ConfigText& config, const kvr::tools::WriterInputs&,
+           std::vector<uint8_t>& bytes, kvr::tools::ConfigError& error,
+           std::vector<kvr::tools::ConfigError>& warnings) {
   StartupFile file;
   if (!kvr::tools::StartupFileFromConfig(config, file, error)) return false;
+  warnings = kvr::tools::StartupFileWarnings(config, file);
   bytes = kvr::tools::WriteStartupFile(file);
   return true;
 }

@@ -5,8 +5,9 @@
 
 namespace {
 
-bool Build(const kvr::tools::ConfigText& config, std::vector<uint8_t>& bytes,
-           kvr::tools::ConfigError& error) {
+bool Build(const kvr::tools::ConfigText& config, const kvr::tools::WriterInputs&,
+           std::vector<uint8_t>& bytes, kvr::tools::ConfigError& error,
+           std::vector<kvr::tools::ConfigError>&) {
   kvr::tools::GlobalDataImage image;
   if (!kvr::tools::GlobalDataFromConfig(config, image, error)) return false;
   bytes = kvr::tools::WriteGlobalData(image);

@@ -6,11 +6,11 @@
 //   KVR_STATEMENT(opcode, Name, Handler, Result, arguments...)
 //
 // (opcode; name; the command's member function that runs it, or Unhandled; the result register
-// None, Int, Status, Float or String; the arguments in order as IN, OUT, INOUT, OPTIONAL or REST
-// (type, name)). From the lists come the opcode constants (spt::op::If, spt::op::sprite::Load),
-// the records below that the assembler, the disassembler and the statement reference read, and,
-// in each command class, its dispatch table (StatementHandlers.h). Header-only: the tools use it
-// without linking the engine.
+// None, Int, Status, Float or String; the arguments in order as IN, OUT, INOUT, OPTIONAL,
+// OPTIONAL_OUT or REST (type, name)). From the lists come the opcode constants (spt::op::If,
+// spt::op::sprite::Load), the records below that the assembler, the disassembler and the statement
+// reference read, and, in each command class, its dispatch table (StatementHandlers.h).
+// Header-only: the tools use it without linking the engine.
 
 #include <cstdint>
 #include <iterator>

@@ -34,16 +34,18 @@ enum class ArgType : uint8_t {
   Number,  // an int or a float
   Any,     // a value of any type (an array's first element, a value compared)
   Format,  // a text with printf directives, formatted with the values that follow it
+  Script,  // a script function's file name, ".spt" included (a format where values follow)
 };
-inline constexpr int kArgTypeCount = 18;
+inline constexpr int kArgTypeCount = 19;
 
 // How the statement uses an argument.
 enum class ArgMode : uint8_t {
-  In,        // read
-  Out,       // a variable that the statement writes
-  InOut,     // a variable that the statement reads and writes
-  Optional,  // read when given
-  Rest,      // zero or more further arguments of this type, read
+  In,           // read
+  Out,          // a variable that the statement writes
+  InOut,        // a variable that the statement reads and writes
+  Optional,     // read when given
+  OptionalOut,  // a variable that the statement writes, when given
+  Rest,         // zero or more further arguments of this type, read
 };
 
 // The result register that a statement sets (the Result* operands of expressions); Any: the
@@ -76,7 +78,7 @@ struct CommandClassInfo {
 
 // Names the reference and the tools print.
 constexpr std::string_view ArgTypeName(ArgType type) {
-  constexpr std::string_view kLooseNames[] = {"number", "any", "format"};
+  constexpr std::string_view kLooseNames[] = {"number", "any", "format", "script"};
   const int i = static_cast<int>(type);
   return i < kValueTypeCount ? kValueTypeNames[i] : kLooseNames[i - kValueTypeCount];
 }

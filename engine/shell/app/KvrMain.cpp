@@ -1,16 +1,21 @@
 // The kvr executable: the engine on the Qt window layer, on a desktop or headless.
 #include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/shell/Engine.h"
 #include "engine/shell/LaunchOptions.h"
 #include "engine/shell/ScriptedDialogs.h"
 #include "engine/shell/StartupConfig.h"
+#include "platform/os/LibraryMessages.h"
 #include "platform/ui/BoxResponder.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/qt/QtWindowHost.h"
 #include "platform/video/GlDevice.h"
 #include "platform/video/GlDeviceStarter.h"
@@ -40,6 +45,18 @@ std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& ga
       });
 }
 
+// Reads the scripted input of --input; false, with the file and the reason on stderr, when it
+// cannot be read or holds a line that is not a step.
+bool ReadInputFile(const std::string& path, kvr::ui::QtScriptedInput& input) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string why = "cannot read it";
+  if (file && input.Parse(text.str(), why)) return true;
+  std::fprintf(stderr, "kvr: --input %s: %s\n", path.c_str(), why.c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,11 +66,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kvr: %s\n%s", why.c_str(), LaunchOptions::Usage());
     return 2;
   }
+  if (options.help) {
+    std::fputs(LaunchOptions::Usage(), stdout);
+    return 0;
+  }
+  os::ShowLibraryMessages(options.verbose);
   std::string noDisplay;
   if (!options.headless && !kvr::ui::QtWindowHost::DisplayAvailable(&noDisplay)) {
     std::fprintf(stderr, "kvr: %s\n", noDisplay.c_str());
     return 1;
   }
+  kvr::ui::QtScriptedInput input;
+  if (!options.inputFile.empty() && !ReadInputFile(options.inputFile, input)) return 2;
   const std::unique_ptr<video::GlDeviceStarter> device = StartDrawingDevice(options.gameFolder);
   kvr::ui::QtWindowHost host(argc, argv, options.headless);
   // A frame that cannot be saved ends the run: the frames are what the run is for.
@@ -69,6 +93,8 @@ int main(int argc, char** argv) {
                  why.c_str());
     return 1;
   }
+
+  host.PlayInput(std::move(input));
 
   kvr::ui::WindowSystem windows(host);
   kvr::ui::WindowSystem::SetCurrent(&windows);

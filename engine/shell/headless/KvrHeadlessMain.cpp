@@ -2,12 +2,12 @@
 // thread with no window and every command class installed (drawing on an offscreen device: the
 // Direct3D-mode device on an EGL surfaceless context, or the GDI-mode device when the game's
 // start-up file asks for it), answers message boxes from a table, prints each text line on
-// stderr as it starts (the lines are shown as the engine shows them: they wait for the scripts'
-// hooks), and exits with the start script's returned int (its low 8 bits), or 255
-// after a fatal runtime error. Where a game in debug mode would stop for the debugger (its break
-// statement), a line on stderr says so and the script goes on. The game's data is found as the
-// engine finds it: through the folders and archives of "kvr.agi", or in the game folder itself
-// when there is no such file.
+// stderr as it starts (with its script and stored line) (the lines are shown as the engine shows
+// them: they wait for the scripts' hooks), and exits with the start script's returned int (its low
+// 8 bits), or 255 after a fatal runtime error. Where a game in debug mode would stop for the
+// debugger (its break statement), a line on stderr says so and the script goes on. The game's data
+// is found as the engine finds it: through the folders and archives of "kvr.agi", or in the game
+// folder itself when there is no such file.
 //
 //   kvr-headless [options] GAME_FOLDER START_SCRIPT
 //     --global NAME       global data file in the folder (default "global.dat"; "-" for none)
@@ -69,10 +69,11 @@
 
 namespace {
 
-// Each text line as it starts, on stderr: "text SCRIPT:INDEX TEXT".
+// Each text line as it starts, on stderr: "text SCRIPT:LINE TEXT", LINE the statement's stored
+// line, the number the skip map lists, runtime errors name and kvr-disasm marks.
 void PrintLine(const Script& script, const TextLineRecord& line) {
-  std::fprintf(stderr, "text %s:%d %s\n", os::Cp932ToUtf8Lossy(script.name).c_str(), script.current,
-               os::Cp932ToUtf8Lossy(line.CharacterText()).c_str());
+  std::fprintf(stderr, "text %s:%d %s\n", os::Cp932ToUtf8Lossy(script.name).c_str(),
+               script.CurrentLine(), os::Cp932ToUtf8Lossy(line.CharacterText()).c_str());
 }
 
 // The quit confirmation goes through the box table.
@@ -158,7 +159,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
   }
   if (positional.size() != 2) return false;
-  o.folder = positional[0];
+  // Start-up enters the game folder: the reports need it whole.
+  o.folder = GameSystem::AbsoluteHostFolder(positional[0]);
   o.start = positional[1];
   return true;
 }
@@ -261,6 +263,10 @@ bool PrepareSound(Game& game) {
 // Finds the game's data, makes the drawing device and installs every command class. False, with
 // the reason on stderr, when that cannot be done.
 bool PrepareGame(const Options& o, Game& game, ScriptedDialogs& dialogs) {
+  if (const std::string problem = GameFolderProblem(o.folder); !problem.empty()) {
+    std::fprintf(stderr, "kvr-headless: %s: %s\n", o.folder.c_str(), problem.c_str());
+    return false;
+  }
   StartupFailure failure;
   const std::filesystem::path startupFile = std::filesystem::path(o.folder) / "kvr.agi";
   if (std::filesystem::exists(startupFile) && !game.config.ReadStartupFile(o.folder, failure)) {

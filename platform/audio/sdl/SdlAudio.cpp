@@ -1,7 +1,8 @@
+#include <SDL.h>
+#include <alsa/asoundlib.h>
+
 #include "platform/audio/SdlAudioModule.h"
 #include "platform/os/PlatformModule.h"
-
-#include <SDL.h>
 
 namespace audio {
 
@@ -66,7 +67,8 @@ bool SdlStream::Open(const std::string& deviceName, uint32_t rate, std::string* 
     want.callback = &SdlStream::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    id_ = SDL_OpenAudioDevice(deviceName.empty() ? nullptr : deviceName.c_str(), 0, &want, &have, 0);
+    id_ =
+        SDL_OpenAudioDevice(deviceName.empty() ? nullptr : deviceName.c_str(), 0, &want, &have, 0);
   }
   if (id_ == 0) {
     if (why != nullptr) *why = SDL_GetError();
@@ -126,7 +128,16 @@ std::unique_ptr<PlaybackDevices> NewPlaybackDevices() {
   return std::make_unique<SdlDevices>();
 }
 
-constexpr SdlAudioModule kModule{&OpenStream, &NewPlaybackDevices};
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound library prints a dozen lines of its configuration's complaints when a machine has no
+// card; the engine says so itself in one ("no sound output (...)"). The library that SDL loads
+// is this same one, so its handler holds for SDL's use of it.
+void ShowLibraryMessages(bool shown) {
+  snd_lib_error_set_handler(shown ? nullptr : &DropAlsaMessage);
+}
+
+constexpr SdlAudioModule kModule{&OpenStream, &NewPlaybackDevices, &ShowLibraryMessages};
 
 }  // namespace
 

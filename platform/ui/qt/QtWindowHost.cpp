@@ -38,7 +38,9 @@
 #include "platform/input/VirtualKeys.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/LibraryMessages.h"
 #include "platform/ui/FramePresenter.h"
+#include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtChildWindows.h"
 #include "platform/ui/qt/QtFileDialogs.h"
@@ -391,6 +393,7 @@ struct QtWindowHost::State {
   Hwnd presenterWindow = 0;
   std::string dumpFolder;
   DumpFailure onDumpFailure;
+  QtScriptedInput scriptedInput;  // window thread
 
   TopWindow* Top(Hwnd window) {
     const auto it = windows.find(window);
@@ -436,8 +439,11 @@ struct QtWindowHost::State {
     if (!dumpFolder.empty() && presenter != nullptr) DumpFrame(number);
     QMetaObject::invokeMethod(
         app.get(),
-        [this] {
-          if (TopWindow* top = Top(presenterWindow)) top->View()->update();
+        [this, number] {
+          TopWindow* top = Top(presenterWindow);
+          if (top == nullptr) return;
+          top->View()->update();
+          scriptedInput.GiveUpTo(number, *top->View());
         },
         Qt::QueuedConnection);
   }
@@ -447,11 +453,18 @@ namespace {
 
 constexpr char kNoDisplayAdvice[] = "start with --headless to run without a display";
 
-// Qt ends the process when no platform plugin can open a display; it is told first here, so the
-// person sees what happened and what to do instead of an abort.
-void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+// Set while the application object is made: a fatal message then means no display opens.
+std::atomic<bool> gStartingQt{false};
+
+// Qt's own messages ("XDG_RUNTIME_DIR not set", a plugin's complaints) reach standard error
+// only when library messages are asked for; fatal ones always do. Qt ends the process when no
+// platform plugin can open a display: that is told with what to do instead, so the person sees
+// more than an abort.
+void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg && !os::LibraryMessagesShown()) return;
   std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
   if (type != QtFatalMsg) return;
+  if (!gStartingQt) std::abort();
   std::fprintf(stderr, "kvr: no display can be opened; %s\n", kNoDisplayAdvice);
   std::fflush(stderr);
   std::_Exit(1);
@@ -496,9 +509,10 @@ bool QtWindowHost::DisplayAvailable(std::string* why) {
 QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new State) {
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   StartNoSessionBus();
-  const QtMessageHandler previous = qInstallMessageHandler(&StartupMessageHandler);
+  qInstallMessageHandler(&MessageHandler);
+  gStartingQt = true;
   state_->app = std::make_unique<QApplication>(argc, argv);
-  qInstallMessageHandler(previous);
+  gStartingQt = false;
   state_->inputFeed = std::make_unique<QtInputFeed>(input::InputState::System());
   state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
   state_->timer.setSingleShot(true);
@@ -543,6 +557,10 @@ bool QtWindowHost::DumpFramesTo(const std::string& folder, DumpFailure onFailure
   state_->dumpFolder = folder;
   state_->onDumpFailure = std::move(onFailure);
   return true;
+}
+
+void QtWindowHost::PlayInput(QtScriptedInput input) {
+  state_->scriptedInput = std::move(input);
 }
 
 QWidget* QtWindowHost::Widget(Hwnd window) {

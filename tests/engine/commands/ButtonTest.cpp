@@ -245,10 +245,11 @@ TEST_F(ButtonScriptTest, EnablingSelectingAndTheRangeChecks) {
       "ok = bool(Button.IsButtonEnabled(bs, 0))");
   ASSERT_FALSE(boxes.Boxes().empty());
   EXPECT_NE(boxes.Boxes()[0].text.find(os::Utf8ToCp932Lossy("2 番目の引数")), std::string::npos);
-  // Without a button set the statements do nothing.
-  EXPECT_EQ(
-      RunSource("Button.SetButtonPos(i, 0, 1, 1)\nButton.Poll(i)\nButton.AddButton(i, sp, 0, 0)"),
-      ExecuteResult::Return);
+  // Without a button set the statements do nothing (written with args(...): by name the
+  // assembler refuses an int where a button set goes).
+  EXPECT_EQ(RunSource("Button.SetButtonPos args(i, 0, 1, 1)\nButton.Poll args(i)\n"
+                      "Button.AddButton args(i, sp, 0, 0)"),
+            ExecuteResult::Return);
 }
 
 TEST_F(ButtonScriptTest, AButtonIndexOutsideTheSetIsFatal) {
@@ -266,7 +267,7 @@ TEST_F(ButtonScriptTest, ReleasingResetsARangeOfSetsAndRefusesAnythingElse) {
       "Button.ReleaseButtons(bs, 5)");
   EXPECT_EQ(count("bs"), 0u);
   EXPECT_EQ(count("bs2"), 1u);
-  EXPECT_EXIT(RunSource("Button.ReleaseButtons(i, 0)"), ::testing::ExitedWithCode(255),
+  EXPECT_EXIT(RunSource("Button.ReleaseButtons args(i, 0)"), ::testing::ExitedWithCode(255),
               "ﾎﾞﾀﾝｵﾌﾞｼﾞｪｸﾄ以外の解放");
 }
 

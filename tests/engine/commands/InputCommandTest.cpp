@@ -324,7 +324,7 @@ TEST_F(InputCommandTest, StatementsWithoutAnInputElementReportIt) {
   Runtime().startupComplete = true;
   Runtime().continueAfterError = true;
   boxes.AnswerOnce(box::kIdYes);
-  EXPECT_FALSE(Status("ok = true\nInput.IsKeyDown(i, 0x41)"));
+  EXPECT_FALSE(Status("ok = true\nInput.IsKeyDown args(i, 0x41)"));  // unchecked: an int as input
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_NE(boxes.Boxes()[0].text.find(os::Utf8ToCp932Lossy("インプットではない引数")),
             std::string::npos);

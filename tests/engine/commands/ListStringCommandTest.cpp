@@ -127,7 +127,7 @@ TEST_F(ListStringCommandDeathTest, FailuresEndTheEngine) {
        DataText(DataMessage::FileLoadFailed, "missing.lst")},
       {"ListString.SaveList(sl, \"no/folder/x.lst\")",
        DataText(DataMessage::FileSaveFailed, "no/folder/x.lst")},
-      {"ListString.ReleaseLists(i, 0)", DataText(DataMessage::ReleaseNotStringList)},
+      {"ListString.ReleaseLists args(i, 0)", DataText(DataMessage::ReleaseNotStringList)},
       {"ListString.EraseListString(sl, 0)", Sjis("2 番目の引数は設定範囲を超えています")},
       {"ListString.AddListString(sl, \"a\")\nListString.SetListString(sl, \"b\", 1)",
        Sjis("3 番目の引数は設定範囲を超えています")},

@@ -154,7 +154,7 @@ TEST_F(RectCommandDeathTest, FailuresEndTheEngine) {
        DataText(DataMessage::RecordListLoadFailed, "missing.lst")},
       {"RectList.LoadRectRecordList(rla[0], \"bad.lst\")",
        DataText(DataMessage::RecordListLineFailed, 1, "missing.rec")},
-      {"RectList.ReleaseRectLists(rc, 0)", DataText(DataMessage::ReleaseNotRectList)},
+      {"RectList.ReleaseRectLists args(rc, 0)", DataText(DataMessage::ReleaseNotRectList)},
       {"RectList.EraseRect(rl, 0)", Sjis("2 番目の引数は設定範囲を超えています")},
       {"RectList.AddRect(rl, 0, 0, 1, 1)\nRectList.GetListRect(rl, -1, i, i, i, i)",
        Sjis("2 番目の引数は設定範囲を超えています")},

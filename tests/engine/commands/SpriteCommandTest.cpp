@@ -313,7 +313,8 @@ TEST_F(SpriteCommandDeathTest, LoadFailureWithoutContinueEndsTheEngine) {
 
 TEST_F(SpriteCommandDeathTest, ReleaseOfANonSpriteEndsTheEngine) {
   UseGdi();
-  EXPECT_EXIT(Run("int n\nSprite.Release(n, 0)\n"), ::testing::ExitedWithCode(255),
+  // Written with args(...): by name the assembler refuses an int where a sprite goes.
+  EXPECT_EXIT(Run("int n\nSprite.Release args(n, 0)\n"), ::testing::ExitedWithCode(255),
               RuntimeErrorFired("ｽﾌﾟﾗｲﾄｵﾌﾞｼﾞｪｸﾄ以外の解放(内部ｴﾗｰ)"));
   std::ifstream report(folder / "Debug" / "err.txt", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(report)), {});
@@ -350,7 +351,7 @@ TEST_F(SpriteCommandTest, GdiModeAnswersItsFixedValues) {
   UseGdi();
   EXPECT_EQ(Run("sprite sp\nSprite.SetRotation(sp, 30.0)\n"
                 "if (float(Sprite.GetRotation(sp)) != 0.0) { return 1 }\n"
-                "return int(Sprite.GetAvailableTextureMemory(sp))\n"),
+                "return int(Sprite.GetAvailableTextureMemory())\n"),
             -1879048193);
 }
 

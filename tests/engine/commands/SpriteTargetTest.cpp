@@ -83,7 +83,9 @@ Sprite.PresentFrame(false)
   ExpectNear(Rgb(3, 4), 0x000000, "screen");
 }
 
-TEST_P(SpriteTargetTest, SavedImageLoadsBackFromTheUserFolder) {
+// Saved images go where the file statements' files go: the game folder (without engine option 5,
+// whatever user folder the start-up file names).
+TEST_P(SpriteTargetTest, SavedImageLoadsBackFromTheGameFolder) {
   WriteBlocks();
   Use(GetParam());
   EXPECT_EQ(Run(R"(
@@ -101,7 +103,8 @@ Sprite.PresentFrame(false)
 return 0
 )"),
             0);
-  EXPECT_TRUE(std::filesystem::exists(folder / "user" / "shot1.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "shot1.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "user" / "shot1.bmp"));
   ExpectNear(Rgb(0, 0), 0xFF0000, "loaded back");
   ExpectNear(Rgb(2, 0), 0x00FF00, "loaded back");
 }

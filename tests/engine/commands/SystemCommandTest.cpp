@@ -37,7 +37,7 @@ TEST_F(SystemCommandTest, LocksNestThroughTheirCounter) {
       {"System.LockSystem(n)\nSystem.UnlockSystem(n)", false, 0},
       {"System.UnlockSystem(n)", false, 0},
       {"System.LockSystem(n)\nSystem.LockSystem(n)\nSystem.UnlockSystem()", false, 2},
-      {"System.LockSystem()\nSystem.LockSystem(n)\nSystem.UnlockSystem(n, 1)", false, 1},
+      {"System.LockSystem()\nSystem.LockSystem(n)\nSystem.UnlockSystem args(n, 1)", false, 1},
       {"System.LockSystem()", true, 0},
   };
   for (const Case& c : cases) {

@@ -230,7 +230,7 @@ TEST_F(SoundCommandDeathTest, OutOfRangeLevelsAndRangesOutsideASoundVariableEndT
   std::snprintf(range, sizeof(range), Msg(RuntimeMessage::ArgumentRange), 2, -1, 128, 128);
   const std::string firstLine(range, std::strchr(range, '\n'));
   EXPECT_NE(ErrorReport(folder).find(firstLine), std::string::npos);
-  EXPECT_EXIT(Run("int n\nSound.SoundReleaseRange(n, 0)"), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(Run("int n\nSound.SoundReleaseRange args(n, 0)"), ::testing::ExitedWithCode(255), "");
   EXPECT_NE(ErrorReport(folder).find(MediaText(MediaMessage::ReleaseNotSound)), std::string::npos);
 }
 

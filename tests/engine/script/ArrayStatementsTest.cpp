@@ -23,7 +23,7 @@ TEST_F(ArrayStatementsTest, ArrayLiterals) {
       {"fa[0] = 9.0\nArrayAssign(fa[0], 3, 1.5)", "fa[0]=0 fa[1]=1.5"},
       {"ArrayAssign(b[0], 1.5, 2)", "b[0]=0 b[1]=2"},
       // Not an element of a variable: nothing happens.
-      {"ArrayAssign(5, 1, 2)", "b[0]=0"},
+      {"ArrayAssign args(5, 1, 2)", "b[0]=0"},
   });
   // Copies: changing the source afterwards leaves the array alone.
   RunSource("s = \"one\"\nArrayAssign(sa[0], s)\ns = \"two\"\n");

@@ -48,8 +48,8 @@ TEST_F(MathStatementsTest, FloatFunctionsAndAbs) {
       {"ATan(1.0)", "RF=0.7853982"},
       {"Abs(-7)", "RI=7"},
       {"Abs(-2147483648)", "RI=-2147483648"},
-      // An int argument has no float value: sqrt(0).
-      {"Sqrt(4)", "RF=0"},
+      // An int argument has no float value: sqrt(0). (The assembler refuses it by name.)
+      {"Sqrt args(4)", "RF=0"},
   });
   RunSource("Sqrt(-1.0)");
   EXPECT_TRUE(std::isnan(Runtime().stateStack.current.resultFloat));
@@ -71,7 +71,7 @@ TEST_F(MathStatementsTest, ClampMaxMinWriteTheirFirstArgument) {
       {"i = 3\nMin(i, 9)", "i=3"},
       {"i = 30\nMin(i, 9)", "i=9"},
       {"f = 1.0\nMin(f, 0.5)", "f=0.5"},
-      {"ok = true\nMax(ok, false)\nMin(ok, false)", "ok=1"},
+      {"ok = true\nMax args(ok, false)\nMin args(ok, false)", "ok=1"},
   });
 }
 
@@ -94,7 +94,7 @@ TEST_F(MathStatementsTest, SelectIsOneOfAndInRange) {
       {"InRange(10, 5, 10, true, true)", "RS=1"},
       {"InRange(10, 5, 10, true, false)", "RS=0"},
       {"InRange2(7.5, 5.0, 10.0, false, false)", "RS=1"},
-      {"InRange(\"x\", 5, 10, true, true)", "RS=0"},
+      {"InRange args(\"x\", 5, 10, true, true)", "RS=0"},
   });
 }
 
@@ -115,7 +115,7 @@ TEST_F(MathStatementsTest, Conversions) {
       {"ToString(100.0)", "RSTR=100"},
       {"ToString(0.1)", "RSTR=0.1"},
       {"ToString(1234567.0)", "RSTR=1.23457e+06"},
-      {"ToString(\"x\")", "RSTR="},
+      {"ToString args(\"x\")", "RSTR="},
   });
 }
 

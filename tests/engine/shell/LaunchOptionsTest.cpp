@@ -7,10 +7,10 @@ namespace {
 TEST(LaunchOptionsTest, ParsesTheCommandLine) {
   LaunchOptions options;
   std::string why;
-  ASSERT_TRUE(
-      options.Parse({"game", "--headless", "--answer", "no", "--box", "retry:Error", "--box",
-                     "none", "--frames", "30", "--time-limit", "2000", "--dump-frames", "out"},
-                    why))
+  ASSERT_TRUE(options.Parse(
+      {"game", "--headless", "--answer", "no", "--box", "retry:Error", "--box", "none", "--frames",
+       "30", "--time-limit", "2000", "--dump-frames", "out", "--input", "steps.txt", "--verbose"},
+      why))
       << why;
   EXPECT_EQ(options.gameFolder, "game");
   EXPECT_TRUE(options.headless);
@@ -19,17 +19,28 @@ TEST(LaunchOptionsTest, ParsesTheCommandLine) {
   EXPECT_EQ(options.frameLimit, 30);
   EXPECT_EQ(options.timeLimitMs, 2000);
   EXPECT_EQ(options.frameDumpFolder, "out");
+  EXPECT_EQ(options.inputFile, "steps.txt");
+  EXPECT_TRUE(options.verbose);
+  EXPECT_FALSE(options.help);
 
   LaunchOptions defaults;
   ASSERT_TRUE(defaults.Parse({}, why));
   EXPECT_EQ(defaults.gameFolder, ".");
   EXPECT_FALSE(defaults.headless);
+  EXPECT_FALSE(defaults.verbose);
+
+  for (const char* help : {"--help", "-h"}) {
+    LaunchOptions asked;
+    ASSERT_TRUE(asked.Parse({help}, why)) << why;
+    EXPECT_TRUE(asked.help);
+  }
 }
 
 TEST(LaunchOptionsTest, RefusesBadArguments) {
   const std::vector<std::vector<std::string>> bad = {
       {"--answer", "maybe"}, {"--frames", "-1"}, {"--frames", "x"}, {"--box", "maybe:Error"},
       {"--time-limit"},      {"a", "b"},         {"--unknown"},     {"--box"},
+      {"--input"},
   };
   for (const auto& args : bad) {
     LaunchOptions options;

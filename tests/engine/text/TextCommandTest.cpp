@@ -3,9 +3,9 @@
 #include "engine/commands/SystemDevices.h"
 #include "pmx47/base/GameSystem.h"
 #include "tests/engine/text/TextTestFixture.h"
+#include "tests/support/DeathMessage.h"
 #include "tools/ByteWriter.h"
 #include "tools/HostFiles.h"
-#include "tests/support/DeathMessage.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST_F(TextCommandTest, SettingsGoInAndComeBackOut) {
       {"Text.SetRevealEffects(0, true, false, 1.5, true, 0.25, true, -3, 4)\n"
        "Text.GetRevealEffects(ok, ba[0], ba[1], f, ba[2], fa[0], ba[3], i, j)",
        "ok=0 ba[0]=1 ba[1]=0 f=1.5 ba[2]=1 fa[0]=0.25 ba[3]=1 i=-3 j=4"},
-      {"Text.SetRevealEffects(16, false, true, 0, false, 0, false, 0, 0)\n"
+      {"Text.SetRevealEffects(16, false, true, 0.0, false, 0.0, false, 0, 0)\n"
        "Text.GetRevealEffects(ok, ba[0], ba[1], f, ba[2], fa[0], ba[3], i, j)",
        "ok=1 ba[0]=0 ba[1]=1"},
       {"Text.SetDrawEnabled(false)\nok = bool(Text.IsDrawEnabled())\n"

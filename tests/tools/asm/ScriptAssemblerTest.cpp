@@ -200,6 +200,30 @@ TEST(ScriptAssemblerTest, StatementValuesArePlacedFirstAndReadThroughTheQueue) {
   EXPECT_EQ(error.Format(), "input:2: expected a statement before 'nothing'");
 }
 
+// What the checks let through: values whose type only the run knows, empty arguments, the
+// array and variable forms of the same statement, and arguments given unchecked.
+TEST(ScriptAssemblerTest, StatementChecksLetThroughWhatMayFit) {
+  const char* sources[] = {
+      "sprite s\nint i\nSprite.SetPos(s, i + 1, i * 2)\n",
+      "sprite s[2]\nint i\nSprite.SetPos(s[i], 1, 2)\n",
+      "rect r\nsprite s\nSprite.SetPos(s, r.left, r.top)\n",
+      "sprite s\nSprite.Load(s, \"a%d.png\", 3)\n",
+      "Sprite.PresentFrame(1 == 1)\n",
+      "int a[6]\nText.GetTextSpeed(a[0])\n",
+      "int a, b, c, d, e, f\nText.GetTextSpeed(a, b, c, d, e, f)\n",
+      "int a[4]\nText.GetSkipFlags(a[0])\n",
+      "Text.SetShowHook(\"\")\nText.SetShowHook(\"hook%s\", \".spt\")\nCall(\"Next.SPT\")\n",
+      "System.LockSystem()\nint n\nSystem.LockSystem(n)\n",
+      "Sleep(ResultInt)\n",
+      "Sprite.SetPos args(1, 2, 3)\nop 0x117(1)\n",
+      "int i\nMax(i, 2)\nfloat f\nMax(f, 2.5)\n",
+  };
+  for (const char* source : sources) {
+    AsmError error;
+    EXPECT_TRUE(Assemble(source, &error)) << source << " gave: " << error.Format();
+  }
+}
+
 TEST(ScriptAssemblerTest, StatementsByNameAndByNumber) {
   const auto out = Assemble(
       "sprite sp\nint i\n"
@@ -208,7 +232,7 @@ TEST(ScriptAssemblerTest, StatementsByNameAndByNumber) {
       "Global.PushResults\n"
       "PushResults()\n"
       "Function.GetPosition\n"
-      "Sleep(i, , empty) reserved(1, 2, 3)\n"
+      "Sprite.SetPos(sp, , empty) reserved(1, 2, 3)\n"
       "If2 expr(i) -> +2\n"
       "Text.SetFontSlot(0, empty)\n");
   ASSERT_TRUE(out);
@@ -219,7 +243,7 @@ TEST(ScriptAssemblerTest, StatementsByNameAndByNumber) {
   EXPECT_EQ(s[3].opcode, 0x3B);
   EXPECT_EQ(s[4].opcode, 0x3B);
   EXPECT_EQ(s[5].opcode, 0x1100);
-  EXPECT_EQ(s[6].opcode, 0x1C);
+  EXPECT_EQ(s[6].opcode, 0x11E);
   ASSERT_EQ(s[6].arguments.size(), 3u);
   EXPECT_TRUE(s[6].arguments[1].empty());
   EXPECT_TRUE(s[6].arguments[2].empty());
@@ -368,6 +392,37 @@ const ErrorCase kErrors[] = {
     {".globaldata\nint i\ni = 3\n", 3, "statements are not allowed in global data"},
     {".characters \"a\"\n", 1, "character and preload lists belong in global data"},
     {"Pass debugtext \"0123456789012345678901234567890123\"\n", 1, "at most 32 bytes"},
+    // Statements by name are checked against their statement list; a mistyped name is given its
+    // nearest statement.
+    {"sprite s\nSprite.Lod(s)\n", 2, "unknown statement 'Sprite.Lod'; did you mean 'Sprite.Load'?"},
+    {"Sleeep(10)\n", 1, "unknown statement 'Sleeep'; did you mean 'Sleep'?"},
+    {"sprite s\nSetPos(s, 1, 2)\n", 2, "unknown statement 'SetPos'; did you mean 'Sprite.SetPos'?"},
+    {"Frobnicate(1)\n", 1, "unknown statement 'Frobnicate'"},
+    {"sprite s\nSprite.Load(s)\n", 2,
+     "Sprite.Load needs at least 2 arguments, 1 given; it is Sprite.Load(sprite sprite, format "
+     "name, any values...)"},
+    {"Sleep()\n", 1, "Sleep needs 1 argument, 0 given"},
+    {"Sleep(1, 2)\n", 1, "Sleep takes at most 1, 2 given"},
+    {"PushResults(1)\n", 1, "PushResults takes no arguments, 1 given"},
+    {"Call(\"next\")\n", 1,
+     "Call: argument 1 (script name) names the script by its file name with its \".spt\" "
+     "ending, not \"next\""},
+    {"Text.SetShowHook(\"show\")\n", 1, "Text.SetShowHook: argument 1 (script function)"},
+    {"Sprite.PresentFrame(1)\n", 1,
+     "Sprite.PresentFrame: argument 1 (bool clearAfterPresent) takes a bool, not an int"},
+    {"int i\nSprite.SetPos(i, 1, 2)\n", 2,
+     "Sprite.SetPos: argument 1 (sprite sprite) takes a sprite variable, not an int variable"},
+    {"Sprite.SetPos(3, 1, 2)\n", 1,
+     "argument 1 (sprite sprite) takes a variable (it holds the object)"},
+    {"sprite s\nSprite.GetFrameSize(s, 4, 5)\n", 2,
+     "Sprite.GetFrameSize: argument 2 (out int width) takes a variable (the statement writes it), "
+     "not a value"},
+    {"sprite s\nfloat f\nSprite.GetFrameSize(s, f, f)\n", 3,
+     "argument 2 (out int width) takes an int variable, not a float variable"},
+    {"sprite s\nSprite.Load(s, 5)\n", 2, "argument 2 (format name) takes a string, not an int"},
+    {"int i\nSqrt(i)\n", 2, "Sqrt: argument 1 (float value) takes a float, not an int"},
+    {"string t\nAbs(t)\n", 2, "Abs: argument 1 (int value) takes an int, not a string"},
+    {"int i\ni = int(Random(10))\n", 2, "Random needs 2 arguments, 1 given"},
 };
 
 class AssemblerErrorTest : public ::testing::TestWithParam<ErrorCase> {};

@@ -42,7 +42,8 @@ const char* const kSources[] = {
     "sprite s[2] place \"here\" reserved 5\nint m count -2 mult(0, 4, 0, 1)\nbutton \"bad name\"\n"
     "int If\nfile f\n"
     "Sprite.Draw(s[1], true, false, true, 3) line 200\nop 0x1905 -> +1000\nop 0xFFFFFFFF\n"
-    "Sleep(1000) reserved(-1, 0, 7) debugtext \"x\"\nExpression\nIf2 -> +0\nGlobal.InRange2\n",
+    "Sleep(1000) reserved(-1, 0, 7) debugtext \"x\"\nExpression\nIf2 -> +0\nGlobal.InRange2 "
+    "args()\n",
     ".noparams\nint i\ni = 4\n",
     ".params raw({-1, 34, 0, 0, 5, 0, 0}) -> +1 line 3\nint k\n",
     "int i\ni = raw({12, -1, 1, 2, 3, 4, 0x3F800000, \"junk\"}, {-1, 9, 0, 0, 9, 0, 0, "

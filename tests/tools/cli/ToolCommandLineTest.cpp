@@ -11,6 +11,7 @@
 
 #include "engine/text/SkipMap.h"
 #include "tests/support/TempFolder.h"
+#include "tools/BmpPictureWriter.h"
 
 namespace {
 
@@ -101,6 +102,92 @@ TEST(ToolCommandLineTest, DescriptionMistakesNameTheFileAndLine) {
   }
 }
 
+// The skip map names text statements by the script's name as the engine loads it and their
+// stored lines (the source line counted from 0): an entry that would match nothing is refused,
+// naming the description's line and the script's line.
+TEST(ToolCommandLineTest, SkipMapEntriesAreCheckedAgainstTheCompiledScripts) {
+  TempFolder folder;
+  fs::create_directories(folder / "data");
+  Put(folder, "start.kvs", "int i\ni = 1\ntext \"a\"\ni = 2\ntext \"b\"\n");
+  ASSERT_EQ(RunTool(folder, KVR_ASM_PATH, "-o data/start.spt start.kvs").status, 0);
+  const struct {
+    const char* options;
+    const char* description;
+    const char* said;  // null: written
+  } cases[] = {
+      {"--scripts data", "entry = start.spt | start.kvs | 2, 4\n", nullptr},
+      {"--scripts data", "entry = START.SPT | start.kvs | 2\n", nullptr},
+      {"", "entry = start.spt | start.kvs | 2\n",
+       "desc.txt:1: entry: start.spt: no such compiled script in ."},
+      {"--scripts data", "entry = start | start.kvs | 2, 4\n",
+       "desc.txt:1: entry: 'start' has no \".spt\" ending"},
+      {"--scripts data", "# source lines 3 and 5\nentry = start.spt | start.kvs | 3, 5\n",
+       "desc.txt:2: entry: start.spt line 3 holds no text statement (its text statements are on "
+       "lines 2, 4;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    fs::remove(folder / "skip.map");
+    Put(folder, "desc.txt", c.description);
+    const ToolRun run =
+        RunTool(folder, KVR_SKIPMAP_PATH, std::string(c.options) + " desc.txt skip.map");
+    if (c.said == nullptr) {
+      ASSERT_EQ(run.status, 0) << run.err;
+      SkipMap map(folder.Path());
+      ASSERT_TRUE(map.Load());
+      ASSERT_EQ(map.entries.size(), 1u);
+      EXPECT_EQ(map.entries[0].scriptName, "start.spt");
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(folder / "skip.map"));
+  }
+}
+
+// A start-up file whose text defaults break the line after every character is written, with a
+// warning that says why and what to give.
+TEST(ToolCommandLineTest, StartupWriterWarnsAboutTextThatWrapsEveryCharacter) {
+  TempFolder folder;
+  Put(folder, "desc.txt", "version = 2\nscripts = | | | | | start\n");
+  const ToolRun run = RunTool(folder, KVR_AGI_PATH, "desc.txt kvr.agi");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(folder / "kvr.agi"));
+  EXPECT_NE(run.err.find("desc.txt: warning: lines wrap by width"), std::string::npos) << run.err;
+  Put(folder, "desc.txt", "version = 2\nwrap-width = 560\n");
+  EXPECT_EQ(RunTool(folder, KVR_AGI_PATH, "desc.txt kvr.agi").err, "");
+}
+
+// The animation writer appends its trailer to a copy of the picture, refuses a picture that
+// has one already, and names the picture it cannot read.
+TEST(ToolCommandLineTest, AnimationWriterAppendsTheTrailerToAPicture) {
+  TempFolder folder;
+  const std::vector<uint8_t> cells =
+      kvr::tools::WriteBmpPicture(60, 10, std::vector<uint32_t>(600, 0xFF808080));
+  Put(folder, "cells.bmp", std::string(cells.begin(), cells.end()));
+  Put(folder, "desc.txt", "frame-width = 20\nframe-height = 10\nframes = 3\n");
+  ToolRun run = RunTool(folder, KVR_ANIM_PATH, "desc.txt cells.bmp button.bmp");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string made = ReadAll(folder / "button.bmp");
+  EXPECT_EQ(made.substr(0, cells.size()), std::string(cells.begin(), cells.end()));
+  EXPECT_EQ(made.size(), cells.size() + 3 * 88 + 20);
+  EXPECT_EQ(made.substr(made.size() - 8), "ANIMV450");
+  run = RunTool(folder, KVR_ANIM_PATH, "desc.txt button.bmp again.bmp");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("desc.txt: button.bmp already ends with an animation trailer"),
+            std::string::npos)
+      << run.err;
+  run = RunTool(folder, KVR_ANIM_PATH, "desc.txt missing.bmp out.bmp");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot read the picture missing.bmp"), std::string::npos) << run.err;
+  run = RunTool(folder, KVR_ANIM_PATH, "desc.txt out.bmp");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("usage: kvr-anim DESCRIPTION PICTURE OUTPUT"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(folder / "again.bmp"));
+  EXPECT_FALSE(fs::exists(folder / "out.bmp"));
+}
+
 TEST(ToolCommandLineTest, SkipMapWriterMakesAnEmptyMapWithoutADescription) {
   TempFolder folder;
   const ToolRun run = RunTool(folder, KVR_SKIPMAP_PATH, "skip.map");
@@ -116,6 +203,15 @@ TEST(ToolCommandLineTest, WritersPrintTheirKeys) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("display-mode = int 0-7\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("user-subpath = text\n"), std::string::npos) << run.out;
+}
+
+TEST(ToolCommandLineTest, PackListOfAFileThatIsNoArchivePrintsOnlyWhy) {
+  TempFolder folder;
+  Put(folder, "notes.txt", std::string(4000, 'x') + "\n");
+  const ToolRun run = RunTool(folder, KVR_PACK_PATH, "list notes.txt");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("notes.txt: not a pack archive: "), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/text/SkipMap.h"
+#include "tools/AnimationConfig.h"
 #include "tools/ConfigText.h"
 #include "tools/GameFileConfig.h"
 #include "tools/StartupFileConfig.h"
@@ -29,6 +30,15 @@ std::span<const ConfigKey> KeysOf(Writer writer) {
   return {};
 }
 
+// The compiled scripts the skip map entries are checked against: "start.spt" has text
+// statements on stored lines 5, 6 and 9, "op.spt" has none, others are missing.
+std::optional<std::vector<int32_t>> TextLines(const std::string& script, std::string* why) {
+  if (script == "Start.spt" || script == "start.spt") return std::vector<int32_t>{5, 6, 9};
+  if (script == "op.spt") return std::vector<int32_t>{};
+  *why = "no such compiled script in scripts";
+  return std::nullopt;
+}
+
 bool Build(Writer writer, const std::string& text, ConfigError& error) {
   ConfigText config;
   if (!config.Parse(text, KeysOf(writer), error)) return false;
@@ -41,7 +51,7 @@ bool Build(Writer writer, const std::string& text, ConfigError& error) {
     case Writer::kGlobal:
       return GlobalDataFromConfig(config, image, error);
     case Writer::kSkipMap:
-      return SkipMapFromConfig(config, map, error);
+      return SkipMapFromConfig(config, &TextLines, map, error);
   }
   return false;
 }
@@ -85,10 +95,10 @@ TEST(GameFileConfigTest, GlobalDataAndSkipMapFromText) {
   EXPECT_EQ(image.debugMode, 1);
   EXPECT_EQ(image.characterNames.size(), 2u);
   EXPECT_EQ(image.preloadScripts[1], "b.spt");
-  ASSERT_TRUE(config.Parse("entry = Start | start.kvs | 5, 6 , 9\nentry = op | op.kvs |\n",
+  ASSERT_TRUE(config.Parse("entry = Start.spt | start.kvs | 5, 6 , 9\nentry = op.spt | op.kvs |\n",
                            SkipMapKeys(), error));
   SkipMap map;
-  ASSERT_TRUE(SkipMapFromConfig(config, map, error)) << error.message;
+  ASSERT_TRUE(SkipMapFromConfig(config, &TextLines, map, error)) << error.message;
   ASSERT_EQ(map.entries.size(), 2u);
   EXPECT_EQ(map.entries[0].lines.size(), 3u);
   EXPECT_EQ(map.entries[0].lines[2].line, 9);
@@ -158,10 +168,21 @@ TEST(GameFileConfigTest, MistakesAreRefusedWithTheirLine) {
       {Writer::kGlobal, "names = " + fullName + "\n", 1,
        "takes 260 bytes in Shift-JIS; at most 259"},
       {Writer::kGlobal, "preload = a\nentry = s | s | 1\n", 2, "unknown key 'entry'"},
-      {Writer::kSkipMap, "entry = start | start.kvs\n", 1, "entry: has 2 fields"},
-      {Writer::kSkipMap, "entry = start | s | 5, x\n", 1, "not a number: 'x'"},
-      {Writer::kSkipMap, "entry = start | s | 0\n", 1, "0 is out of range 1-"},
+      {Writer::kSkipMap, "entry = start.spt | start.kvs\n", 1, "entry: has 2 fields"},
+      {Writer::kSkipMap, "entry = start.spt | s | 5, x\n", 1, "not a number: 'x'"},
+      {Writer::kSkipMap, "entry = start.spt | s | -1\n", 1, "-1 is out of range 0-"},
       {Writer::kSkipMap, "entry = | s | 1\n", 1, "the script name is empty"},
+      // Entries that would match nothing: the name without its ending, a line without text.
+      {Writer::kSkipMap, "\nentry = start | start.kvs | 5\n", 2,
+       "entry: 'start' has no \".spt\" ending; the engine looks lines up by the name it loads, "
+       "\"start.spt\""},
+      {Writer::kSkipMap, "entry = start.spt | start.kvs | 5, 7\n", 1,
+       "entry: start.spt line 7 holds no text statement (its text statements are on lines 5, 6, "
+       "9;"},
+      {Writer::kSkipMap, "entry = op.spt | op.kvs | 1\n", 1,
+       "op.spt line 1 holds no text statement (it has no text statement;"},
+      {Writer::kSkipMap, "entry = next.spt | s |\n", 1,
+       "entry: next.spt: no such compiled script in scripts"},
       {Writer::kSkipMap, "debug = 1\n", 1, "unknown key 'debug'"},
   };
   for (const auto& c : cases) {
@@ -177,6 +198,43 @@ TEST(GameFileConfigTest, MistakesAreRefusedWithTheirLine) {
     EXPECT_NE(error.message.find(c.said), std::string::npos) << error.message;
   }
   EXPECT_EQ((ConfigError{3, "refresh: bad"}).Format("kvr.agi.txt"), "kvr.agi.txt:3: refresh: bad");
+}
+
+// Text defaults whose wrapping limit is 0 put every character on a line of its own: written, but
+// with a warning that names the key (a game may set the wrapping in its scripts).
+TEST(GameFileConfigTest, TextDefaultsThatBreakEveryCharacterAreWarnedAbout) {
+  const struct {
+    const char* text;
+    int line;  // of the warning; -1: no warning
+    const char* said;
+  } cases[] = {
+      {"version = 2\n", 0,
+       "lines wrap by width (text-switches entry 1 is 0 or left out) and "
+       "wrap-width is 0: every character of a text line starts a new line"},
+      {"columns = 24\n", 0, "wrap-width is 0"},
+      {"text-switches = 0 | 1\ncolumns = 0\n", 2,
+       "lines wrap by count (text-switches entry 1 is 1) and columns is 0"},
+      {"text-switches = 0 | 1\n", 1, "columns is 0"},
+      {"\nwrap-width = 0\n", 2, "wrap-width is 0"},
+      {"wrap-width = 560\n", -1, ""},
+      {"text-switches = 0 | 1\ncolumns = 24\n", -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ConfigText config;
+    ConfigError error;
+    ASSERT_TRUE(config.Parse(c.text, StartupFileKeys(), error)) << error.message;
+    StartupFile file;
+    ASSERT_TRUE(StartupFileFromConfig(config, file, error)) << error.message;
+    const std::vector<ConfigError> warnings = StartupFileWarnings(config, file);
+    if (c.line < 0) {
+      EXPECT_TRUE(warnings.empty()) << warnings.front().message;
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].line, c.line);
+    EXPECT_NE(warnings[0].message.find(c.said), std::string::npos) << warnings[0].message;
+  }
 }
 
 TEST(GameFileConfigTest, EveryKeyIsInTheReferenceWithItsForm) {
@@ -198,12 +256,13 @@ TEST(GameFileConfigTest, TheGameFilesPageHoldsEveryWritersKeys) {
   const std::string page((std::istreambuf_iterator<char>(in)), {});
   const struct {
     const char* tool;
-    Writer writer;
-  } writers[] = {{"kvr-agi", Writer::kStartup},
-                 {"kvr-global", Writer::kGlobal},
-                 {"kvr-skipmap", Writer::kSkipMap}};
+    std::span<const ConfigKey> keys;
+  } writers[] = {{"kvr-agi", StartupFileKeys()},
+                 {"kvr-global", GlobalDataKeys()},
+                 {"kvr-skipmap", SkipMapKeys()},
+                 {"kvr-anim", AnimationKeys()}};
   for (const auto& w : writers) {
-    EXPECT_NE(page.find(ConfigText::MarkdownReference(KeysOf(w.writer))), std::string::npos)
+    EXPECT_NE(page.find(ConfigText::MarkdownReference(w.keys)), std::string::npos)
         << "docs/game-files.md is out of date: put the table of `" << w.tool
         << " --keys=markdown` in its place";
   }

@@ -30,13 +30,17 @@ bool EndsWithGlobalDat(const std::string& path) {
   return end == tail;
 }
 
+// The bytes of a file; false with why.
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
+  if (kvr::tools::HostFiles::Read(path, &bytes)) return true;
+  *error = "cannot read the file";
+  return false;
+}
+
 // The unscrambled body of a script image or global data file.
 std::optional<std::vector<uint8_t>> ReadBody(const std::string& path, std::string* error) {
   std::vector<uint8_t> bytes;
-  if (!kvr::tools::HostFiles::Read(path, &bytes)) {
-    *error = "cannot read the file";
-    return std::nullopt;
-  }
+  if (!ReadFile(path, bytes, error)) return std::nullopt;
   return kvr::tools::ScriptImageFile::Body(bytes, error);
 }
 
@@ -69,7 +73,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  const auto body = ReadBody(file, &error);
+  std::vector<uint8_t> bytes;
+  const auto body = ReadFile(file, bytes, &error) ? kvr::tools::ScriptImageFile::Body(bytes, &error)
+                                                  : std::nullopt;
   if (!body) {
     std::fprintf(stderr, "kvr-disasm: %s: %s\n", file.c_str(), error.c_str());
     return 1;
@@ -95,16 +101,15 @@ int main(int argc, char** argv) {
     }
     if (debugMode == -1) debugMode = globals->debugMode != 0 ? 1 : 0;
   }
-  for (int mode = 0; mode < 2; ++mode) {
-    if (debugMode != -1 && debugMode != mode) continue;
-    const auto image =
-        ImageRecordReader::ScriptBody(*body, mode != 0, ImageRecordReader::Mode::kExact, &error);
-    if (!image) continue;
-    const std::string text = kvr::tools::ScriptDisassembler::Script(
-        *image, mode != 0, globals ? &globals->globals : nullptr);
-    std::fputs(text.c_str(), stdout);
-    return 0;
+  const auto script = kvr::tools::ScriptImageFile::ReadScriptFile(
+      bytes, ImageRecordReader::Mode::kExact, debugMode, &error);
+  if (!script) {
+    std::fprintf(stderr, "kvr-disasm: %s: %s\n", file.c_str(), error.c_str());
+    return 1;
   }
-  std::fprintf(stderr, "kvr-disasm: %s: %s\n", file.c_str(), error.c_str());
-  return 1;
+  std::fputs(kvr::tools::ScriptDisassembler::Script(script->image, script->debugMode,
+                                                    globals ? &globals->globals : nullptr)
+                 .c_str(),
+             stdout);
+  return 0;
 }

@@ -19,6 +19,7 @@
 #include "tools/SoundFiles.h"
 #include "tools/StartupFileWriter.h"
 #include "tools/asm/ScriptAssembler.h"
+#include "tools/asm/ScriptDisassembler.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ class KvrHeadlessTest : public ::testing::Test {
     fs::remove_all(game, ec);
   }
 
-  // Assembles source (which sees the globals) into the game folder.
+  // Assembles source (which sees the globals) into the game folder; the script's source as
+  // kvr-disasm prints it is kept in `disassembled`.
   void Assemble(const std::string& name, const std::string& source) {
     AsmOptions options;
     options.fileName = name;
@@ -56,6 +58,10 @@ class KvrHeadlessTest : public ::testing::Test {
     ASSERT_TRUE(out) << error.Format();
     const auto bytes = out->isGlobalData ? ScriptImageFile::Global(out->global)
                                          : ScriptImageFile::Script(out->script, out->debugMode);
+    if (!out->isGlobalData) {
+      disassembled = kvr::tools::ScriptDisassembler::Script(out->script, out->debugMode);
+    }
+    fs::create_directories((game / name).parent_path());
     std::ofstream f(game / name, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
@@ -108,6 +114,7 @@ class KvrHeadlessTest : public ::testing::Test {
   fs::path game;
   std::string output;
   std::string log;
+  std::string disassembled;
 };
 
 TEST_F(KvrHeadlessTest, RunsTheStartScriptAndExitsWithItsResult) {
@@ -166,7 +173,11 @@ TEST_F(KvrHeadlessTest, TextLinesAreRecordedAndBoxesAnswered) {
            "total = int(AskBox(3, 2, \"質問\", \"again\"))\n"
            "return total\n");
   EXPECT_EQ(Run("--box no:質問 " + game.string() + " main.spt"), 6) << log;
-  EXPECT_NE(log.find("text main.spt:3 はい!"), std::string::npos) << log;
+  // The line's place is its stored line (the fifth source line, counted from 0), the number
+  // kvr-disasm marks and the skip map lists.
+  EXPECT_NE(log.find("text main.spt:4 はい!"), std::string::npos) << log;
+  EXPECT_NE(disassembled.find("text \"はい{wait 5}!{nowait}\"  // line 4\n"), std::string::npos)
+      << disassembled;
   EXPECT_NE(log.find("box [質問] 7? -> 7"), std::string::npos) << log;
 }
 
@@ -308,6 +319,51 @@ return 0
 
 // Without a window: menus keep their items, input queries answer "not in the foreground", the
 // queues and the action keys work, buttons and scroll bars compute.
+// A sound, stream, song or picture that is refused says why on standard error, before the
+// statement's runtime error: the file and what in it the engine does not take.
+TEST_F(KvrHeadlessTest, RefusedFilesPrintTheirReason) {
+  const std::vector<uint8_t> samples(600, 0);
+  std::vector<uint8_t> float32 = kvr::tools::SoundFiles::Wave(44100, 32, 2, samples.data(), 600);
+  float32[20] = 3;  // format tag 3: IEEE float samples
+  const struct {
+    const char* file;
+    std::vector<uint8_t> bytes;
+    const char* statement;
+    const char* why;
+  } cases[] = {
+      {"deep.wav", kvr::tools::SoundFiles::Wave(44100, 24, 2, samples.data(), 600),
+       "sound s\nSound.SoundLoad(s, \"deep.wav\")",
+       "deep.wav: 24 bits per sample; the engine "
+       "plays PCM (format tag 1) of 8 or 16 bits"},
+      {"float.wav", float32, "Stream.StreamOpen(\"float.wav\")",
+       "float.wav: format tag 3 (IEEE float samples)"},
+      {"song.mid",
+       {'M', 'T', 'h', 'x', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96},
+       "Midi.MidiLoad(\"song.mid\")",
+       "song.mid: the file does not begin with \"MThd\""},
+      {"noise.ogg",
+       {'O', 'g', 'g', 'S', 1, 2, 3},
+       "sound s\nSound.SoundLoad(s, \"noise.ogg\")",
+       "noise.ogg: no Ogg Vorbis stream that the decoder opens"},
+      {"bad.png",
+       {0x89, 'P', 'N', 'G', 1, 2},
+       "sprite p\nSprite.Load(p, \"bad.png\")",
+       "bad.png: "},
+      {"missing.wav", {}, "sound s\nSound.SoundLoad(s, \"nothing.wav\")", "nothing.wav: missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (!c.bytes.empty()) {
+      ASSERT_TRUE(kvr::tools::HostFiles::Write((game / c.file).string(), c.bytes));
+    }
+    Assemble("main.spt", std::string(c.statement) + "\nreturn 0\n");
+    EXPECT_EQ(Run("--timeout-ms 60000 " + game.string() + " main.spt"), 255) << log;
+    const std::string said = "kvr: " + game.string() + "/" + c.why;
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_LT(log.find(said), log.find("kvr: runtime error")) << log;
+  }
+}
+
 TEST_F(KvrHeadlessTest, InputButtonScrollBarAndMenuStatementsRunWithoutAWindow) {
   Assemble("main.spt",
            "input in\nbutton set\nsprite none\n"
@@ -621,6 +677,33 @@ TEST_F(KvrHeadlessTest, MissingStartScriptAndDamagedGlobalsFail) {
   std::ofstream(game / "global.dat", std::ios::binary) << "abc";
   EXPECT_EQ(Run(game.string() + " nothing.spt"), 1);
   EXPECT_EQ(Run("--bogus"), 2);
+}
+
+TEST_F(KvrHeadlessTest, AMissingGameFolderIsNamedAlone) {
+  const fs::path missing = game / "nowhere";
+  EXPECT_EQ(Run(missing.string() + " start.spt"), 1);
+  EXPECT_EQ(log, "kvr-headless: " + missing.string() + ": no such game folder\n");
+  std::ofstream(game / "file") << "x";
+  EXPECT_EQ(Run((game / "file").string() + " start.spt"), 1);
+  EXPECT_EQ(log, "kvr-headless: " + (game / "file").string() +
+                     ": not a folder: the game folder is needed\n");
+}
+
+// Start-up enters the game folder when the start-up file names a data folder; a folder given
+// relative to where the runner started keeps its error report.
+TEST_F(KvrHeadlessTest, ARelativeGameFolderKeepsItsErrorReport) {
+  Assemble("g3/data/main.spt", "int zero, x\nx = 1 % zero\n");
+  StartupFile startup;
+  startup.folders = {"", "", "", "data"};
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "g3" / "kvr.agi").string(),
+                                           kvr::tools::WriteStartupFile(startup)));
+  const std::string command =
+      "cd " + game.string() + " && " + KVR_HEADLESS_PATH + " g3 main.spt 2> log.txt";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << Read(game / "log.txt");
+  EXPECT_NE(Read(game / "g3" / "Debug" / "err.txt").find("Integer Divide by Zero"),
+            std::string::npos)
+      << Read(game / "log.txt");
 }
 
 }  // namespace

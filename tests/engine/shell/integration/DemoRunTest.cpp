@@ -17,6 +17,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/os/FileRegistryStore.h"
 #include "tests/engine/shell/integration/KvrRun.h"
+#include "tests/support/ColourNear.h"
 
 extern char** environ;
 
@@ -39,11 +40,7 @@ using kvr_run::ReadFrame;
 using kvr_run::SavedFrame;
 
 bool Near(uint32_t a, uint32_t b) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2)
-      return false;
-  }
-  return true;
+  return ColourNear(a, b, 2);
 }
 
 // The demo's background as its picture tool draws it: blue rising downwards, green in 40-pixel
@@ -198,7 +195,8 @@ TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
       EXPECT_GE(right, kTextLeft + 10 * kCharacterWidth);
       bool ruby = false;
       for (int32_t y = kTextTop - 14; y < kTextTop; ++y) {
-        for (int32_t x = kTextLeft + 6 * kCharacterWidth; x < kTextLeft + 8 * kCharacterWidth; ++x) {
+        for (int32_t x = kTextLeft + 6 * kCharacterWidth; x < kTextLeft + 8 * kCharacterWidth;
+             ++x) {
           ruby = ruby || Yellowish(frame.At(x, y));
         }
       }
@@ -214,8 +212,8 @@ TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
   EXPECT_EQ(plays->data, (std::vector<uint8_t>{1, 0, 0, 0}));
   std::ifstream file(game / "save" / "demo.dat", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), {});
-  EXPECT_EQ(bytes, std::string("\0\0\0\0\1\0\0\0\3\0\0\0\4\0\0\0", 16) +
-                       os::Utf8ToCp932Lossy("デモ"));
+  EXPECT_EQ(bytes,
+            std::string("\0\0\0\0\1\0\0\0\3\0\0\0\4\0\0\0", 16) + os::Utf8ToCp932Lossy("デモ"));
   fs::remove_all(run);
 }
 

@@ -96,7 +96,9 @@ TEST(KvrProcessTest, AFrameThatCannotBeSavedEndsTheRunAndNamesTheFile) {
 // A game whose start script divides by zero; run option 1 offers to go on after the error.
 void WriteFailingGame(const fs::path& game) {
   kvr_run::WriteOneScriptGame(game, "Failing", "int zero, x\nx = 1 % zero line 12\n",
-                              [](StartupFile& startup) { startup.runOptions = {false, true}; });
+                              [](StartupFile& startup) {
+                                startup.runOptions = {false, true};
+                              });
 }
 
 TEST(KvrProcessTest, HeadlessRunsPrintEveryBoxAndKeepTheErrorReportWhateverTheAnswer) {
@@ -184,3 +186,86 @@ TEST(KvrProcessTest, TheScriptsReadTheCommandLine) {
 }
 
 }  // namespace
+
+// Start-up enters the game folder; a folder given relative to where kvr started must still take
+// the error report. The start-up file names a data folder, as the demo's does.
+TEST(KvrProcessTest, ARelativeGameFolderKeepsItsErrorReport) {
+  TempFolder folder;
+  const fs::path game = folder / "g3";
+  fs::create_directories(game / "data");
+  kvr_run::WriteOneScriptGame(game, "Relative", "int zero, x\nx = 1 % zero\n",
+                              [](StartupFile& startup) {
+                                startup.folders = {"", "", "", "data"};
+                              });
+  fs::rename(game / "start.spt", game / "data" / "start.spt");
+  fs::rename(game / "global.dat", game / "data" / "global.dat");
+  const std::string where = folder.Path();
+  const Outcome outcome = RunKvr(folder, {"g3", "--headless", "--time-limit", "20000"},
+                                 [&where] { (void)::chdir(where.c_str()); });
+  EXPECT_EQ(outcome.status, 255) << outcome.err;
+  EXPECT_NE(outcome.err.find("kvr: error report: " + (game / "Debug/err.txt").string()),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(ReadAll(game / "Debug" / "err.txt").find("Integer Divide by Zero"), std::string::npos);
+}
+
+TEST(KvrProcessTest, HelpPrintsTheUsage) {
+  TempFolder folder;
+  for (const char* help : {"--help", "-h"}) {
+    SCOPED_TRACE(help);
+    const Outcome outcome = RunKvr(folder, {help});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("usage: kvr [GAME_FOLDER]", 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find("--headless"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+  }
+}
+
+// A scripted input that cannot be played is refused before the game starts, with the file, the
+// line and what is wrong with it (a run that played only part of it would test nothing).
+TEST(KvrProcessTest, RefusesAScriptedInputItCannotPlay) {
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  fs::create_directories(game);
+  kvr_run::WriteOneScriptGame(game, "Input", "return\n");
+  const struct {
+    const char* steps;
+    const char* why;
+  } cases[] = {
+      {"# a comment\n10 key Return\n0 key Return\n", "3: a step begins with the frame"},
+      {"5 key NoSuchKey\n", "1: key takes one key as Qt names it"},
+      {"5 hold Ctrl+A\n", "1: hold takes one key"},
+      {"5 click 10\n", "1: click takes X Y"},
+      {"5 wheel left\n", "1: a step is FRAME"},
+      {"9 key A\n5 key B\n", "2: the frame is before the line above's"},
+  };
+  const fs::path steps = folder / "steps.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    std::ofstream(steps, std::ios::binary) << c.steps;
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--input", steps.string()});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err.rfind("kvr: --input " + steps.string() + ": " + c.why, 0), 0u)
+        << outcome.err;
+  }
+  const Outcome missing =
+      RunKvr(folder, {game.string(), "--headless", "--input", folder / "none.txt"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("none.txt: cannot read it"), std::string::npos) << missing.err;
+}
+
+// A headless run of a game that does nothing wrong prints nothing; the window toolkit's own
+// messages (here: no runtime folder in the environment) need --verbose.
+TEST(KvrProcessTest, LibraryMessagesNeedVerbose) {
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  fs::create_directories(game);
+  kvr_run::WriteOneScriptGame(game, "Quiet", "return\n");
+  const auto noRuntimeFolder = [] { ::unsetenv("XDG_RUNTIME_DIR"); };
+  Outcome outcome = RunKvr(folder, {game.string(), "--headless"}, noRuntimeFolder);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  outcome = RunKvr(folder, {game.string(), "--headless", "--verbose"}, noRuntimeFolder);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("XDG_RUNTIME_DIR"), std::string::npos) << outcome.err;
+}

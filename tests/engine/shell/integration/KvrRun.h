@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/text/SkipMap.h"
-#include "platform/video/PictureDecoder.h"
 #include "tests/support/AssembleFile.h"
+#include "tests/support/SavedFrame.h"
 #include "tests/support/TempFolder.h"
 #include "tools/HostFiles.h"
 #include "tools/StartupFileWriter.h"
@@ -27,6 +27,7 @@ namespace kvr_run {
 struct Outcome {
   int status = -1;
   std::string err;
+  std::string out;
 };
 
 inline std::string ReadAll(const std::filesystem::path& path) {
@@ -36,18 +37,19 @@ inline std::string ReadAll(const std::filesystem::path& path) {
   return text.str();
 }
 
-// Runs kvr with the arguments, its standard error kept in the folder; `child` prepares the child
-// process (its environment, limits) before the program starts.
+// Runs kvr with the arguments, its standard output and error kept in the folder; `child` prepares
+// the child process (its environment, limits) before the program starts.
 inline Outcome RunKvr(const TempFolder& folder, std::vector<std::string> args,
                       const std::function<void()>& child = {}) {
   args.insert(args.begin(),
               (std::filesystem::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string());
   const std::string errFile = folder / "stderr.txt";
+  const std::string outFile = folder / "stdout.txt";
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (child) child();
-    const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 2);
+    ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -56,7 +58,8 @@ inline Outcome RunKvr(const TempFolder& folder, std::vector<std::string> args,
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadAll(errFile)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadAll(errFile),
+          ReadAll(outFile)};
 }
 
 // A game whose start script is `start` (assembler source): its start-up file named after the
@@ -78,32 +81,7 @@ inline void WriteOneScriptGame(const std::filesystem::path& game, const std::str
   AssembleFile(game / "start.spt", start);
 }
 
-// A saved frame: pixels 0xRRGGBB, rows top to bottom.
-struct SavedFrame {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t At(int32_t x, int32_t y) const { return rgb[static_cast<size_t>(y * width + x)]; }
-};
-
-inline SavedFrame ReadFrame(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), {});
-  std::string why;
-  const auto picture = video::PictureDecoder::Decode(png.data(), png.size(), &why);
-  SavedFrame frame;
-  if (!picture) {
-    ADD_FAILURE() << path << ": " << why;
-    return frame;
-  }
-  frame.width = static_cast<int32_t>(picture->width);
-  frame.height = static_cast<int32_t>(picture->height);
-  for (size_t i = 0; i + 3 < picture->pixels.size(); i += 4) {
-    const uint8_t* p = picture->pixels.data() + i;  // B, G, R, A
-    frame.rgb.push_back(static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
-                        p[0]);
-  }
-  return frame;
-}
+using savedframe::ReadFrame;
+using savedframe::SavedFrame;
 
 }  // namespace kvr_run

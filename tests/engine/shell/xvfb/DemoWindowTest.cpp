@@ -17,6 +17,7 @@
 #include "platform/ui/qt/QtWindowHost.h"
 #include "tests/engine/shell/xvfb/DemoCopy.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
+#include "tests/support/ColourNear.h"
 
 // The desktop's D-Bus library keeps a buffer for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -27,16 +28,6 @@ namespace ui = kvr::ui;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A colour channel within a few levels of the expected one.
-bool Near(uint32_t got, uint32_t want) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int a = static_cast<int>((got >> shift) & 0xFF);
-    const int b = static_cast<int>((want >> shift) & 0xFF);
-    if (std::abs(a - b) > 4) return false;
-  }
-  return true;
-}
 
 TEST(DemoWindowTest, TheDemoShowsItsPictureInARealWindow) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
@@ -74,7 +65,8 @@ TEST(DemoWindowTest, TheDemoShowsItsPictureInARealWindow) {
   EXPECT_EQ(image.width(), 640);  // the menu bar takes nothing from the client area
   EXPECT_EQ(image.height(), 480);
   // The top-left square of the demo's background.
-  EXPECT_TRUE(Near(image.pixel(5, 5) & 0xFFFFFF, 0x1E2850)) << std::hex << image.pixel(5, 5);
+  EXPECT_TRUE(ColourNear(image.pixel(5, 5) & 0xFFFFFF, 0x1E2850, 4))
+      << std::hex << image.pixel(5, 5);
   fs::remove(shot);
   fs::remove_all(game);
 }

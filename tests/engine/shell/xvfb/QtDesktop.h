@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QApplication>
+#include <QMainWindow>
 #include <cstdlib>
 
 #include "platform/ui/FramePresenter.h"
@@ -10,6 +12,15 @@
 // window system (current while it lives), every box answered yes, and the presenter that shows
 // the first top-level window's frames.
 struct QtDesktop {
+  // The game's main window once it is shown (window thread only), else null.
+  static QMainWindow* GameWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* window = qobject_cast<QMainWindow*>(widget);
+      if (window != nullptr && window->isVisible()) return window;
+    }
+    return nullptr;
+  }
+
   QtDesktop() : host(OnX11(argc), argv, /*offscreen=*/false), windows(host) {
     kvr::ui::WindowSystem::SetCurrent(&windows);
     host.Attach(windows);

@@ -80,14 +80,6 @@ void WriteGame(const fs::path& root) {
   AssembleFile(root / "popupfn.spt", globals + "popupRuns += 1\nreturn\n");
 }
 
-QMainWindow* GameWindow() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* window = qobject_cast<QMainWindow*>(widget); window != nullptr && window->isVisible())
-      return window;
-  }
-  return nullptr;
-}
-
 // Clicks the item of a menu that shows the text.
 bool ClickItem(QWidget* menu, const QList<QAction*>& actions, const QString& text,
                const std::function<QRect(QAction*)>& geometry) {
@@ -123,7 +115,7 @@ TEST(ScriptMenuWindowTest, MenuAndPopupItemsRunTheirFunctionsAndThePointerIsTheG
       menuClicked =
           Eventually(windows,
                      [] {
-                       QMainWindow* window = GameWindow();
+                       QMainWindow* window = QtDesktop::GameWindow();
                        if (window == nullptr || window->menuBar()->actions().isEmpty())
                          return false;
                        QMenuBar* bar = window->menuBar();
@@ -146,7 +138,7 @@ TEST(ScriptMenuWindowTest, MenuAndPopupItemsRunTheirFunctionsAndThePointerIsTheG
       Eventually(windows, [] { return GlobalInt(1) == 1; });
       // The game's pointer over the client area: red at the top left, pointing from (3, 4).
       pointerShown = Eventually(windows, [] {
-        QMainWindow* window = GameWindow();
+        QMainWindow* window = QtDesktop::GameWindow();
         if (window == nullptr) return false;
         const QCursor cursor = window->centralWidget()->cursor();
         const QImage image = cursor.pixmap().toImage();
