@@ -100,6 +100,9 @@ class WindowHost {
   virtual bool SetCursorPos(Hwnd, int32_t, int32_t) { return false; }
   // Any thread.
   virtual DesktopMode Desktop() const { return {}; }
+  // The display modes the desktop offers. Windows never switch modes here (full screen fits the
+  // picture into the desktop as it is), so it is the desktop's own mode.
+  virtual std::vector<DesktopMode> DisplayModes() const { return {Desktop()}; }
 
   // Serves the loop until `done` answers true (a modal dialog is open meanwhile); false at once
   // when this host has no user to wait for, and the dialog is then cancelled.

@@ -450,6 +450,10 @@ Result VideoDevice::DrawIndexedPrimitiveUp(PrimitiveType type, uint32_t minIndex
   return DoDraw(type, end, vertices, stride, indexCount, indices);
 }
 
+bool VideoDevice::CheckDeviceFormat(Format format, uint32_t) const {
+  return BytesPerPixel(format) != 0;
+}
+
 Result VideoDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t usage, Format format,
                                   Pool pool, std::shared_ptr<VideoTexture>* out) {
   if (Result r =

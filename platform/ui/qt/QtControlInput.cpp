@@ -19,12 +19,6 @@ namespace {
 constexpr uint32_t kVkReturn = 0x0D;
 constexpr uint32_t kVkEscape = 0x1B;
 
-uint32_t Modifiers(Qt::KeyboardModifiers mods) {
-  return ((mods & Qt::ShiftModifier) ? uint32_t{kModShift} : 0u) |
-         ((mods & Qt::ControlModifier) ? uint32_t{kModControl} : 0u) |
-         ((mods & Qt::AltModifier) ? uint32_t{kModAlt} : 0u);
-}
-
 // The Shift-JIS character of one typed character (single byte, or lead << 8 | trail).
 uint16_t SjisChar(QChar c) {
   const std::string bytes = ToSjis(QString(c));
@@ -58,7 +52,7 @@ bool QtControlInput::Key(QKeyEvent* event, bool down) {
     reached = reached && (state == nullptr || state->inputReachedControl);
   };
   if (state != nullptr) state->widgetEdits = true;
-  if (key != 0) send(down ? WM_KEYDOWN : WM_KEYUP, key, Modifiers(event->modifiers()));
+  if (key != 0) send(down ? WM_KEYDOWN : WM_KEYUP, key, ModifiersFromQt(event->modifiers()));
   if (down && reached) {
     for (QChar c : event->text()) {
       if (c.isPrint()) send(WM_CHAR, SjisChar(c), 0);

@@ -22,6 +22,9 @@ class QtWindowWidget {
   virtual void SyncContent() {}
   // The window's text, state or input method changed.
   virtual void SyncWindow() {}
+  // Puts a top-level window's widget where its window is: `place` is its client area on the
+  // desktop.
+  virtual void PlaceWindow(const QRect& place);
 
  protected:
   QtWindowWidget(WindowSystem& system, Hwnd window) : system_(system), window_(window) {}

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/controls/HeaderModel.h"
@@ -202,6 +203,11 @@ void QtListAdapter::Reset() {
   endResetModel();
 }
 
+void QtListAdapter::Appended(int first, int last) {
+  beginInsertRows({}, first, last);
+  endInsertRows();
+}
+
 void QtListAdapter::Refresh() {
   if (rowCount({}) == 0) return;
   emit dataChanged(index(0, 0), index(rowCount({}) - 1, columnCount({}) - 1));
@@ -294,8 +300,21 @@ QtListControl::QtListControl(WindowSystem& system, Hwnd window, QWidget* parent)
     if (auto* model = adapter_->Model())
       model->ClickFromWidget(index.row(), index.column(), NM_DBLCLK);
   });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ReportView(); });
   SyncWindow();
   SyncContent();
+}
+
+void QtListControl::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  ReportView();
+}
+
+void QtListControl::ReportView() {
+  ListModel* model = adapter_->Model();
+  if (model == nullptr || syncing_) return;
+  const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+  model->ScrollFromWidget(std::max(0, rowAt(0)), viewport()->height() / rowHeight);
 }
 
 void QtListControl::ReportSelection() {
@@ -318,24 +337,39 @@ void QtListControl::SyncSelection() {
   selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
+// Rows added at the end are inserted, so the rows shown before stay where they are on screen;
+// any other change of the rows shows them anew.
+void QtListControl::SyncRows(const ListModel& model) {
+  const int rows = static_cast<int>(model.Rows().size());
+  if (model.Reshape() == shownReshape_ && rows > shownRows_) {
+    adapter_->Appended(shownRows_, rows - 1);
+  } else {
+    adapter_->Reset();
+    for (size_t c = 0; c < model.Columns().size(); ++c) {
+      horizontalHeader()->resizeSection(static_cast<int>(c), model.Columns()[c].width);
+    }
+  }
+  shownLayout_ = model.Layout();
+  shownReshape_ = model.Reshape();
+  shownRows_ = rows;
+}
+
 void QtListControl::SyncContent() {
   const ListModel* model = adapter_->Model();
   if (model == nullptr || syncing_) return;
   syncing_ = true;
   if (model->Layout() != shownLayout_) {
-    shownLayout_ = model->Layout();
-    adapter_->Reset();
-    for (size_t c = 0; c < model->Columns().size(); ++c) {
-      horizontalHeader()->resizeSection(static_cast<int>(c), model->Columns()[c].width);
-    }
+    SyncRows(*model);
   } else {
     adapter_->Refresh();
   }
   setShowGrid((model->ExStyle() & LVS_EX_GRIDLINES) != 0);
   SyncSelection();
-  if (!model->Rows().empty())
+  if (!model->Rows().empty() && rowAt(0) != model->TopIndex())
     scrollTo(adapter_->index(model->TopIndex(), 0), QAbstractItemView::PositionAtTop);
   syncing_ = false;
+  // The top row the view could take (it stops at the last page).
+  ReportView();
 }
 
 void QtListControl::SyncWindow() {

@@ -69,6 +69,8 @@ class QtListAdapter : public QAbstractTableModel {
   void Reset();
   // Every cell may have changed (the rows did not).
   void Refresh();
+  // Rows `first` to `last` were added at the end.
+  void Appended(int first, int last);
 
   int rowCount(const QModelIndex& parent) const override;
   int columnCount(const QModelIndex& parent) const override;
@@ -89,12 +91,20 @@ class QtListControl : public QTableView, public QtWindowWidget {
   void SyncContent() override;
   void SyncWindow() override;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void SyncRows(const ListModel& model);
   void SyncSelection();
   void ReportSelection();
+  // Tells the model which rows the user sees, so that its top row and page follow scrolling.
+  void ReportView();
 
   QtListAdapter* adapter_;
   uint64_t shownLayout_ = ~uint64_t{0};
+  uint64_t shownReshape_ = ~uint64_t{0};
+  int shownRows_ = 0;
   bool syncing_ = false;
 };
 

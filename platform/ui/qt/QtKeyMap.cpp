@@ -1,6 +1,6 @@
 #include "platform/ui/qt/QtKeyMap.h"
 
-#include <Qt>
+#include "platform/ui/UiTypes.h"
 
 namespace kvr::ui {
 
@@ -59,6 +59,12 @@ uint32_t VirtualKeyFromQtKey(int qtKey) {
     default:
       return 0;
   }
+}
+
+uint32_t ModifiersFromQt(Qt::KeyboardModifiers modifiers) {
+  return ((modifiers & Qt::ShiftModifier) ? uint32_t{kModShift} : 0u) |
+         ((modifiers & Qt::ControlModifier) ? uint32_t{kModControl} : 0u) |
+         ((modifiers & Qt::AltModifier) ? uint32_t{kModAlt} : 0u);
 }
 
 }  // namespace kvr::ui
