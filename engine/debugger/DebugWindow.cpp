@@ -414,6 +414,7 @@ void DebugWindow::Layout() {
 
 void DebugWindow::Show() {
   if (dialog_ == 0) return;
+  FollowStop();
   Refresh();
   (void)system_.ShowWindow(dialog_, true);
   (void)system_.SetForegroundWindow(dialog_);
@@ -453,8 +454,7 @@ VariableViews::Which DebugWindow::WhichOf(int32_t tab) const {
 void DebugWindow::Tick() {
   // The memory rows are the script thread's to refresh; it does so at its next statement.
   model_.RequestRefresh();
-  const bool paused = model_.Stepper().IsParked();
-  if (paused != paused_) EnableControls(paused);
+  FollowStop();
   // An open editor keeps its row where it is.
   if (editing_.tab < 0 && system_.IsVisible(dialog_)) Refresh();
 }
@@ -476,6 +476,12 @@ void DebugWindow::Refresh() {
     const std::optional<size_t> row = model_.SelectedSkipRow();
     list.SelectRow(row ? static_cast<int32_t>(*row) : -1);
   }
+}
+
+// The controls that work only while the script is stopped follow whether it is.
+void DebugWindow::FollowStop() {
+  const bool paused = model_.Stepper().IsParked();
+  if (paused != paused_) EnableControls(paused);
 }
 
 bool DebugWindow::FollowsItsEnd(DebugTab tab) {

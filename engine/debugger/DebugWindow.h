@@ -112,6 +112,7 @@ class DebugWindow {
   // The procedure a subclassed view or the tab strip had; null for other windows.
   kvr::ui::WindowProc ReplacedProcedure(kvr::ui::Hwnd window) const;
   void Tick();
+  void FollowStop();
   void EnableControls(bool paused);
   void SetChecks();
   void Export();

@@ -340,7 +340,8 @@ bool DebuggerModel::ExecuteCommand(DebugCommand command) {
       stepper_.Break();
       return true;
     case DebugCommand::kRefresh:
-      if (stepper_.IsParked() && presentAgain) presentAgain();
+      // The drawing device is the script thread's: the parked thread presents.
+      if (presentAgain) (void)stepper_.RunWhileParked(presentAgain);
       return true;
     case DebugCommand::kRegisterBreakpoint:
       RegisterBreakpoint();

@@ -102,7 +102,7 @@ class DebuggerModel : public ScriptDebugger {
   std::function<void(const std::string& where)> unattendedStop;
   // The headless runners' report of such a stop: a line on stderr naming the program.
   static std::function<void(const std::string& where)> StderrStopReport(std::string program);
-  // Called on the window thread by the Refresh command while paused (presents the frame).
+  // Run on the parked script thread when the Refresh command is given (presents the frame).
   std::function<void()> presentAgain;
   // Read on the script thread: the values of the system-information tab.
   std::function<SystemInfoValues()> systemInfoSource;

@@ -451,8 +451,19 @@ void ListModel::AnnounceKey(uint32_t key) {
 }
 
 void ListModel::ScrollFromWidget(int32_t top, int32_t rowsPerPage) {
-  widgetRowsPerPage_ = std::max(0, rowsPerPage);
-  SetTop(top);
+  rowsPerPage = std::max(0, rowsPerPage);
+  // A list scrolled to its end that the widget first shows with another page (or resizes)
+  // stays at its end.
+  const bool keepsEnd = rowsPerPage != widgetRowsPerPage_ && top == top_ &&
+                        int64_t{top_} + RowsPerPage() >= static_cast<int64_t>(rows_.size());
+  widgetRowsPerPage_ = rowsPerPage;
+  if (!keepsEnd) {
+    SetTop(top);
+    return;
+  }
+  const int32_t before = top_;
+  SetTop(static_cast<int64_t>(rows_.size()) - RowsPerPage());
+  if (top_ != before) Changed();
 }
 
 }  // namespace kvr::ui

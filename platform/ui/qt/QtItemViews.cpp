@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <utility>
 
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/controls/HeaderModel.h"
@@ -300,21 +301,56 @@ QtListControl::QtListControl(WindowSystem& system, Hwnd window, QWidget* parent)
     if (auto* model = adapter_->Model())
       model->ClickFromWidget(index.row(), index.column(), NM_DBLCLK);
   });
+  // The scroll bar counts rows: its value is the top row, its page the rows wholly in view.
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ReportView(); });
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { ReportView(); });
   SyncWindow();
   SyncContent();
 }
 
+QModelIndex QtListControl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  // Home and End go to the first and the last row, as in a report list.
+  if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+  return QTableView::moveCursor(action, modifiers);
+}
+
 void QtListControl::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
+  ShowTop();
   ReportView();
 }
 
+void QtListControl::showEvent(QShowEvent* event) {
+  QTableView::showEvent(event);
+  ShowTop();
+  ReportView();
+}
+
+// The view shows the model's rows as they are (no change waits to be shown): only then do its
+// top row and page mean anything.
+bool QtListControl::ShowsModel() const {
+  const ListModel* model = adapter_->Model();
+  return model != nullptr && model->Layout() == shownLayout_;
+}
+
+void QtListControl::ShowTop() {
+  const ListModel* model = adapter_->Model();
+  if (!ShowsModel() || model->Rows().empty() || verticalScrollBar()->value() == model->TopIndex())
+    return;
+  const bool syncing = std::exchange(syncing_, true);
+  // The scroll bar's range first: rows just added may not be in it yet.
+  updateGeometries();
+  scrollTo(adapter_->index(model->TopIndex(), 0), QAbstractItemView::PositionAtTop);
+  syncing_ = syncing;
+}
+
+// Only a list on screen that shows the model's rows can say what it shows: a hidden one keeps
+// the model's top row.
 void QtListControl::ReportView() {
   ListModel* model = adapter_->Model();
-  if (model == nullptr || syncing_) return;
-  const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
-  model->ScrollFromWidget(std::max(0, rowAt(0)), viewport()->height() / rowHeight);
+  if (!ShowsModel() || syncing_ || !isVisible() || viewport()->height() <= 0) return;
+  model->ScrollFromWidget(verticalScrollBar()->value(), verticalScrollBar()->pageStep());
 }
 
 void QtListControl::ReportSelection() {
@@ -365,9 +401,8 @@ void QtListControl::SyncContent() {
   }
   setShowGrid((model->ExStyle() & LVS_EX_GRIDLINES) != 0);
   SyncSelection();
-  if (!model->Rows().empty() && rowAt(0) != model->TopIndex())
-    scrollTo(adapter_->index(model->TopIndex(), 0), QAbstractItemView::PositionAtTop);
   syncing_ = false;
+  ShowTop();
   // The top row the view could take (it stops at the last page).
   ReportView();
 }

@@ -92,10 +92,15 @@ class QtListControl : public QTableView, public QtWindowWidget {
   void SyncWindow() override;
 
  protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void SyncRows(const ListModel& model);
+  bool ShowsModel() const;
+  // Scrolls to the model's top row (the window system's scrolls and EnsureVisible).
+  void ShowTop();
   void SyncSelection();
   void ReportSelection();
   // Tells the model which rows the user sees, so that its top row and page follow scrolling.

@@ -202,6 +202,9 @@ QtTabControl::QtTabControl(WindowSystem& system, Hwnd window, QWidget* parent)
   strip_->setShape(model != nullptr && model->AtBottom() ? QTabBar::RoundedSouth
                                                          : QTabBar::RoundedNorth);
   strip_->setDrawBase(true);
+  // A click on a tab gives the strip the focus, and the arrow keys then move between tabs.
+  strip_->setFocusPolicy(Qt::StrongFocus);
+  setFocusProxy(strip_);
   new QtControlInput(system, window, strip_);
   connect(strip_, &QTabBar::currentChanged, this, [this](int index) {
     if (syncing_) return;
@@ -293,10 +296,16 @@ void QtDialogWindow::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+void QtDialogWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isWindow())
+    system_.ReportActivation(window_, isActiveWindow());
+  QWidget::changeEvent(event);
+}
+
 bool QtDialogWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget == nullptr || widget->window() != this || !isActiveWindow()) return false;
+  if (widget == nullptr || widget->window() != this) return false;
   return Accelerator(*static_cast<QKeyEvent*>(event));
 }
 

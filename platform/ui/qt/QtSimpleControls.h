@@ -88,7 +88,8 @@ class QtTabControl : public QWidget, public QtWindowWidget {
 };
 
 // A dialog: a window of its own (owned by the window below it) or, for a property sheet's
-// page, a child; its controls are children. Enter, Escape and closing go to the dialog. A
+// page, a child; its controls are children. Enter, Escape and closing go to the dialog, and a
+// dialog window hears when the user activates it or another window (WM_ACTIVATE). A
 // dialog window that owns a menu shows it as a menu bar above its client area (Alt and an access
 // key open its pop-ups), and takes the keys of its accelerator table whatever control has the
 // focus.
@@ -103,6 +104,7 @@ class QtDialogWindow : public QWidget, public QtWindowWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
