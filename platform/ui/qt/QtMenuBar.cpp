@@ -40,7 +40,9 @@ void FillQtMenu(QMenu* target, const WindowSystem& system, Hmenu source,
 }
 
 QtMenuBar::QtMenuBar(WindowSystem& system, Hwnd window, QMenuBar* bar)
-    : QObject(bar), system_(system), window_(window), bar_(bar) {}
+    : QObject(bar), system_(system), window_(window), bar_(bar) {
+  bar_->setVisible(false);  // until the window has a menu
+}
 
 void QtMenuBar::Sync() {
   const Hmenu menu = system_.GetMenu(window_);
