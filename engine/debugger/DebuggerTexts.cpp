@@ -2,11 +2,13 @@
 
 #include <array>
 
-#include "platform/os/CodePage.h"
+#include "engine/commands/EngineTexts.h"
 
 namespace {
 
-constexpr std::array<const char*, static_cast<size_t>(DebuggerText::kCount)> kUtf8 = {
+constexpr size_t kCount = static_cast<size_t>(DebuggerText::kCount);
+
+constexpr std::array<const char*, kCount> kUtf8 = {
     "追加",
     "有効",
     "無効",
@@ -16,10 +18,6 @@ constexpr std::array<const char*, static_cast<size_t>(DebuggerText::kCount)> kUt
 }  // namespace
 
 const std::string& DebuggerTextOf(DebuggerText id) {
-  static const auto texts = [] {
-    std::array<std::string, kUtf8.size()> out;
-    for (size_t i = 0; i < out.size(); ++i) out[i] = os::Utf8ToCp932Lossy(kUtf8[i]);
-    return out;
-  }();
+  static const EngineTexts<kCount> texts(kUtf8);
   return texts[static_cast<size_t>(id)];
 }
