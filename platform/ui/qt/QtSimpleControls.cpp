@@ -310,10 +310,10 @@ bool QtDialogWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool QtDialogWindow::Accelerator(const QKeyEvent& event) {
-  const uint32_t key = VirtualKeyFromQtKey(event.key());
+  const uint32_t key = VirtualKeyOf(event);
   if (key == 0) return false;
   const std::optional<uint32_t> command =
-      system_.AcceleratorCommand(window_, key, ModifiersFromQt(event.modifiers()));
+      system_.AcceleratorCommand(window_, key, ModifierBits(event.modifiers()));
   if (!command) return false;
   // Posted, so that the command runs after the key, as a menu choice would.
   system_.PostMessage(window_, WM_COMMAND, *command, 0);
