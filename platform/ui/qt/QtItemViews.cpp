@@ -309,6 +309,23 @@ QtListControl::QtListControl(WindowSystem& system, Hwnd window, QWidget* parent)
   SyncContent();
 }
 
+// The user acts on the rows as the model has them: changes not shown yet are shown first, so
+// that a key or the wheel never moves a view that is about to be shown anew.
+void QtListControl::keyPressEvent(QKeyEvent* event) {
+  if (!ShowsModel()) SyncContent();
+  QTableView::keyPressEvent(event);
+}
+
+void QtListControl::mousePressEvent(QMouseEvent* event) {
+  if (!ShowsModel()) SyncContent();
+  QTableView::mousePressEvent(event);
+}
+
+void QtListControl::wheelEvent(QWheelEvent* event) {
+  if (!ShowsModel()) SyncContent();
+  QTableView::wheelEvent(event);
+}
+
 QModelIndex QtListControl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
   // Home and End go to the first and the last row, as in a report list.
   if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;

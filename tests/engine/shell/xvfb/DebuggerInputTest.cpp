@@ -24,7 +24,6 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -52,6 +51,23 @@ using xvfbgame::GlobalInt;
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
+
+// Whether a text is `digits` characters of `set` (any number of them when 0) after `prefix`.
+bool Matches(const std::string& text, const std::string& prefix, const char* set,
+             size_t digits = 0) {
+  if (text.rfind(prefix, 0) != 0 || text.size() == prefix.size()) return false;
+  const std::string rest = text.substr(prefix.size());
+  return rest.find_first_not_of(set) == std::string::npos && (digits == 0 || rest.size() == digits);
+}
+bool Number(const std::string& text) {
+  return Matches(text, "", "0123456789");
+}
+// A time with six decimals, as micro time writes it.
+bool MicroTime(const std::string& text) {
+  const size_t dot = text.find('.');
+  return dot != std::string::npos && Number(text.substr(0, dot)) &&
+         Matches(text.substr(dot + 1), "", "0123456789", 6);
+}
 
 // The debugger window of a running engine, and the player who uses it from the test's thread.
 // Each step waits for a state of the window; after the first that does not come about, the
@@ -468,7 +484,7 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
     p.Step("the times show six decimals", [&] {
       const Rows rows = p.Shown(DebugTab::kProfiler);
       seen.microTime = rows.empty() ? "" : rows[0][2];
-      return std::regex_match(seen.microTime, std::regex("[0-9]+\\.[0-9]{6}"));
+      return MicroTime(seen.microTime);
     });
     seen.profilerChecked = p.Items('p', "the profiler pop-up");
     std::string callsBefore;
@@ -529,14 +545,14 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
   EXPECT_EQ(seen.breakpoints[0][0], "start.spt");
   EXPECT_EQ(seen.breakpoints[1], (std::vector<std::string>{"追加", "", "", ""}));
   EXPECT_EQ(seen.breakpointsAfterDelete, (Rows{{"追加", "", "", ""}}));
-  EXPECT_TRUE(std::regex_match(seen.hexTurns, std::regex("0x[0-9a-f]{8}"))) << seen.hexTurns;
-  EXPECT_TRUE(std::regex_match(seen.decimalTurns, std::regex("[0-9]+"))) << seen.decimalTurns;
+  EXPECT_TRUE(Matches(seen.hexTurns, "0x", "0123456789abcdef", 8)) << seen.hexTurns;
+  EXPECT_TRUE(Number(seen.decimalTurns)) << seen.decimalTurns;
   EXPECT_EQ(std::stoul(seen.hexTurns, nullptr, 16), std::stoul(seen.decimalTurns));
   EXPECT_EQ(seen.variableChecked, (std::vector<std::string>{"16進数表示をする (checked)"}));
   EXPECT_EQ(seen.framesAfterRefresh, seen.framesBeforeRefresh + 1);
   // Every message row, "index, level, script, line, text".
   EXPECT_EQ(seen.exported, "1, 8, start.spt, 3, dark row\n2, 1, start.spt, 4, plain row\n");
-  EXPECT_TRUE(std::regex_match(seen.profilerTime, std::regex("[0-9]+"))) << seen.profilerTime;
+  EXPECT_TRUE(Number(seen.profilerTime)) << seen.profilerTime;
   EXPECT_EQ(seen.profilerChecked,
             (std::vector<std::string>{"計測開始(&S) (checked)",
                                       "マイクロタイムで計測(&M) (checked)", "リストをクリア(&C)"}));
@@ -557,8 +573,7 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
   EXPECT_NE(hw[0][1].find(", "), std::string::npos) << "renderer, version: " << hw[0][1];
   EXPECT_EQ(hw[2], (std::vector<std::string>{"", "TotalVideo", "取得できません"}));
   EXPECT_EQ(hw[3], (std::vector<std::string>{"", "FreeVideo", "取得できません"}));
-  for (size_t r = 4; r <= 6; ++r)
-    EXPECT_TRUE(std::regex_match(hw[r][2], std::regex("[0-9]+"))) << hw[r][1] << " " << hw[r][2];
+  for (size_t r = 4; r <= 6; ++r) EXPECT_TRUE(Number(hw[r][2])) << hw[r][1] << " " << hw[r][2];
   const auto row = [&](const std::string& label) {
     for (const auto& cells : hw)
       if (cells[1] == label) return cells[2];
@@ -567,7 +582,7 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
   EXPECT_EQ(row("A8R8G8B8"), "RT = true  T = true");
   EXPECT_EQ(row("R5G6B5"), "RT = false T = true");
   EXPECT_EQ(row("DXT1"), "RT = false T = false");
-  EXPECT_TRUE(std::regex_match(row(seen.screenMode), std::regex("[0-9]+")))
+  EXPECT_TRUE(Number(row(seen.screenMode)))
       << "the desktop's mode " << seen.screenMode << " with its refresh rate";
 }
 
