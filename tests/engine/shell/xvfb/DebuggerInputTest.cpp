@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
@@ -618,8 +619,9 @@ TEST_F(DebuggerInputTest, TheMessageTabKeepsItsScrollAndSelectionWhileRowsArrive
   View scrolled, later, atEnd, followed;
   bool breakpointSet = false;
   const auto look = [](Player& p, View& v) {
+    // The rows the view lays out (rows the list has but has not shown yet do not count).
     QTableView* table = p.Table(DebugTab::kMessages);
-    v.rows = table->model()->rowCount();
+    v.rows = table->verticalHeader()->count();
     v.top = table->rowAt(0);
     v.lastShown = table->rowAt(table->viewport()->height() - 1);
     if (v.lastShown < 0) v.lastShown = v.rows - 1;
@@ -646,20 +648,25 @@ TEST_F(DebuggerInputTest, TheMessageTabKeepsItsScrollAndSelectionWhileRowsArrive
       look(p, atEnd);
       return atEnd.rows > 210 && atEnd.lastShown == atEnd.rows - 1;
     });
-    // Six notches of the wheel up, then a click on a row in view.
+    // Six notches of the wheel up, each seen before the next, then a click on a row in view.
     QWidget* viewport = nullptr;
     QPoint centre;
     p.Do([&] {
       viewport = p.Table(DebugTab::kMessages)->viewport();
       centre = viewport->rect().center();
     });
-    for (int i = 0; i < 6 && p.Ok(); ++i) p.ClickAt(viewport, centre, /*button=*/4);
-    p.Step("the wheel scrolls up", [&] {
-      look(p, scrolled);
-      return scrolled.lastShown < scrolled.rows - 10;
-    });
-    p.ClickRow(DebugTab::kMessages, scrolled.top + 2, "a click selects a row");
-    p.Step("the row is selected", [&] {
+    for (int i = 0; i < 6 && p.Ok(); ++i) {
+      View before;
+      p.Do([&] { look(p, before); });
+      p.ClickAt(viewport, centre, /*button=*/4);
+      // The first notch leaves the end, which rows arriving meanwhile may have moved on.
+      p.Step("a notch of the wheel scrolls up", [&] {
+        look(p, scrolled);
+        return i == 0 ? scrolled.lastShown < scrolled.rows - 1 : scrolled.top < before.top;
+      });
+    }
+    p.ClickAt(viewport, centre);
+    p.Step("a click selects a row", [&] {
       look(p, scrolled);
       return scrolled.selected >= 0;
     });
