@@ -467,6 +467,21 @@ TEST(DebugWindowKeysTest, StepKeysGiveTheirCommands) {
     EXPECT_EQ(DebugWindow::CommandOfKey(c.key, c.shift), c.command)
         << "key " << c.key << (c.shift ? " with Shift" : "");
   }
+  // The window's accelerator table: each step key with every set of modifiers, Shift alone
+  // deciding.
+  namespace ui = kvr::ui;
+  const std::vector<ui::AcceleratorKey> keys = DebugWindow::StepKeys();
+  EXPECT_EQ(keys.size(), 4u * 8u);
+  const auto commandOf = [&](uint32_t key, uint32_t modifiers) -> std::optional<uint32_t> {
+    for (const ui::AcceleratorKey& k : keys)
+      if (k.key == key && k.modifiers == modifiers) return k.command;
+    return std::nullopt;
+  };
+  EXPECT_EQ(commandOf(0x75, ui::kModShift | ui::kModControl), 10032u);
+  EXPECT_EQ(commandOf(0x75, ui::kModAlt), 10030u);
+  EXPECT_EQ(commandOf(0x76, ui::kModControl), 10031u);
+  EXPECT_EQ(commandOf(0x74, ui::kModShift), 10034u);
+  EXPECT_FALSE(commandOf(0x73, 0));
 }
 
 TEST(DebugWindowKeysTest, VariableRowsAreIndentedWithTheirOpenMark) {
