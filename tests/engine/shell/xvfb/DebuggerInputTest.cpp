@@ -13,7 +13,9 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenu>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
@@ -21,6 +23,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,6 +44,9 @@
 #include "tests/support/AssembleFile.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XInput.h"
+#include "tools/BmpPictureWriter.h"
+#include "tools/HostFiles.h"
+#include "tools/SoundFiles.h"
 
 // The leak suppressions of the desktop's libraries are in DemoWindowTest.cpp.
 
@@ -68,6 +74,18 @@ bool MicroTime(const std::string& text) {
   const size_t dot = text.find('.');
   return dot != std::string::npos && Number(text.substr(0, dot)) &&
          Matches(text.substr(dot + 1), "", "0123456789", 6);
+}
+
+// Pixels of a picture within a few levels of dark red (0x800000).
+int DarkRedPixels(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - 0x80) < 6 && qGreen(p) < 6 && qBlue(p) < 6) ++count;
+    }
+  }
+  return count;
 }
 
 // The debugger window of a running engine, and the player who uses it from the test's thread.
@@ -239,6 +257,30 @@ class Player {
     });
   }
 
+  // Selects the row whose first cell reads `name` and opens it with the right arrow key.
+  void OpenRow(DebugTab tab, const std::string& name) {
+    int row = -1;
+    Step(name + " is listed", [&] { return (row = RowOf(tab, name)) >= 0; });
+    if (!Ok()) return;
+    ClickRow(tab, row, "a click selects " + name);
+    const size_t rows = Shown(tab).size();
+    Tap(XK_Right);
+    Step("the right arrow opens " + name, [&] { return Shown(tab).size() > rows; });
+  }
+  // Two clicks on a cell, as quick as a double click.
+  void DoubleClickCell(DebugTab tab, int row, int column) {
+    QWidget* viewport = nullptr;
+    QPoint centre;
+    Do([&] {
+      QTableView* view = Table(tab);
+      viewport = view->viewport();
+      centre = view->visualRect(view->model()->index(row, column)).center();
+    });
+    if (viewport == nullptr) return;
+    ClickAt(viewport, centre);
+    if (Ok()) x_.Click();
+  }
+
   uint64_t Frames() const { return desktop_.presenter.FrameCount(); }
   // The primary screen's mode as the hardware tab writes it, "1024x768".
   std::string ScreenMode() {
@@ -356,6 +398,7 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
     std::string exported, screenMode;
     uint64_t framesBeforeRefresh = 0, framesAfterRefresh = 0;
     bool ranWhileGameActive = false;
+    int darkRedPixels = 0;
   } seen;
   const std::string failed = Play([&](Player& p, Engine& engine) {
     p.Step("the script is ready", [] { return GlobalInt(0) == 1; });
@@ -364,6 +407,12 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
     p.Tap('2', XInput::kAlt);
     p.Step("Alt+2 shows the debugger", [&] { return p.Shown(DebugTab::kMessages).size() == 2; });
     p.FocusDebugger();
+    // The level-7 row is drawn on dark red (white on white could not be read).
+    p.Step("the level-7 row is on dark red", [&] {
+      seen.darkRedPixels =
+          DarkRedPixels(p.Table(DebugTab::kMessages)->viewport()->grab().toImage());
+      return seen.darkRedPixels > 300;
+    });
     seen.debugItems = p.Items('d', "the debug pop-up");
 
     // F8 stops the script; F6 steps, and steps again although the step disabled the list that
@@ -535,6 +584,7 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
       p.failed = "stop ends the run";
   });
   ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  EXPECT_GT(seen.darkRedPixels, 300);
   EXPECT_EQ(seen.debugItems,
             (std::vector<std::string>{"実行(&R)\tF5", "中止(&S)", "ステップイン(&I)\tF6",
                                       "ステップオーバー(&O)\tF7", "ステップアウト(&U)\tShift+F6",
@@ -692,6 +742,95 @@ TEST_F(DebuggerInputTest, TheMessageTabKeepsItsScrollAndSelectionWhileRowsArrive
   EXPECT_EQ(later.selectedText, scrolled.selectedText);
   EXPECT_EQ(scrolled.selectedText, "row " + std::to_string(scrolled.selected + 1));
   EXPECT_GT(followed.top, atEnd.top) << "at the end the view moves on with the rows";
+}
+
+constexpr const char* kObjectGlobals =
+    "global int phase\nglobal sprite bg\nglobal sound se\nglobal button menu\n";
+
+// A sprite, a sound and a button, then a stop; after it the script reports whether the button
+// is still enabled (phase 2) or not (phase 3).
+constexpr const char* kObjectStart =
+    "Sprite.Load(bg, \"pic.bmp\")\n"
+    "Sprite.SetPos(bg, 12, 34)\n"
+    "Sound.SoundLoad(se, \"se.wav\")\n"
+    "Button.AddButton(menu, bg, 5, 6)\n"
+    "phase = 1\n"
+    "BreakPoint\n"
+    "phase = 3\n"
+    "if (bool(Button.IsButtonEnabled(menu, 0))) { phase = 2 }\n"
+    "while (true) {\n"
+    "  Sleep(5)\n"
+    "}\n";
+
+// The rows under a row as the globals tab shows them, "label: value", up to the next row at
+// the row's own depth.
+std::vector<std::string> RowsUnder(const Rows& rows, size_t row) {
+  // The depth is the indent; the open mark (+ or -) comes after it.
+  const auto depth = [&](size_t r) { return rows[r][0].find_first_not_of(' '); };
+  std::vector<std::string> under;
+  for (size_t r = row + 1; r < rows.size() && depth(r) > depth(row); ++r)
+    under.push_back(rows[r][0].substr(rows[r][0].find_first_not_of(" +-")) + ": " + rows[r][3]);
+  return under;
+}
+
+// Stopped, the globals tab opens a sprite, a sound and a button row by row with the arrow key
+// and lists what each object is; the button's enable, edited in place, reaches the script.
+TEST_F(DebuggerInputTest, SpriteSoundAndButtonRowsOpenAndAButtonIsDisabledInPlace) {
+  WriteGame(kObjectGlobals, kObjectStart);
+  ASSERT_TRUE(kvr::tools::HostFiles::Write(
+      (root_ / "pic.bmp").string(),
+      kvr::tools::WriteBmpPicture(24, 8, std::vector<uint32_t>(24 * 8, 0xFF3060A0u))));
+  ASSERT_TRUE(kvr::tools::HostFiles::Write(
+      (root_ / "se.wav").string(),
+      kvr::tools::SoundFiles::Wave16(22050, 1, std::vector<int16_t>(11025, 1000))));
+  Rows shown;
+  std::string edited;
+  const std::string failed = Play([&](Player& p, Engine&) {
+    p.StopsAgain(0, "the break statement stops the script");
+    p.Step("the debugger is shown", [&] {
+      return p.Table(DebugTab::kMessages) != nullptr &&
+             p.Table(DebugTab::kMessages)->window()->isVisible();
+    });
+    p.FocusDebugger();
+    p.ClickTab(DebugTab::kGlobals, "the globals tab");
+    for (const char* name : {"Sprite", "bg", "Sound", "se", "Button", "menu", "object", "[ 0 ]"})
+      p.OpenRow(DebugTab::kGlobals, name);
+    int enable = -1;
+    p.Step("the enable row", [&] { return (enable = p.RowOf(DebugTab::kGlobals, "enable")) >= 0; });
+    if (p.Ok()) p.DoubleClickCell(DebugTab::kGlobals, enable, 3);
+    p.Step("a double click opens the editor", [&] {
+      return QApplication::focusWidget() != nullptr &&
+             QApplication::focusWidget()->inherits("QLineEdit");
+    });
+    if (p.Ok()) x_.Type("false");
+    p.Tap(XK_Return);
+    p.Step("Enter stores false", [&] {
+      shown = p.Shown(DebugTab::kGlobals);
+      edited = shown[static_cast<size_t>(enable)][3];
+      return edited == "false";
+    });
+    p.Tap(XK_F5);
+    p.Step("the script reads the button disabled", [] { return GlobalInt(0) == 3; });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  const auto under = [&](const std::string& name) {
+    for (size_t r = 0; r < shown.size(); ++r) {
+      if (shown[r][0].substr(shown[r][0].find_first_not_of(" +-")) == name)
+        return RowsUnder(shown, r);
+    }
+    return std::vector<std::string>{"no row " + name};
+  };
+  // The texture's width is the picture's rounded up to a power of two.
+  EXPECT_EQ(under("bg"), (std::vector<std::string>{"name: pic.bmp", "anime: false",
+                                                   "total frame: 0", "texture size: { 32 8 }",
+                                                   "image size: { 24 8 }", "pos: { 12 34 }"}));
+  EXPECT_EQ(under("se"),
+            (std::vector<std::string>{"name: se.wav", "sampling rate: 22050", "bit rate: 16",
+                                      "channel: 1", "time: 500", "mode: stop"}));
+  EXPECT_EQ(under("[ 0 ]"),
+            (std::vector<std::string>{"sprite: ok", "enable: false", "fixed: -1", "on sound: false",
+                                      "click sound: false", "pos: { 5 6 }"}));
+  EXPECT_EQ(edited, "false");
 }
 
 }  // namespace
