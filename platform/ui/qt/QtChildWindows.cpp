@@ -98,6 +98,7 @@ void QtChildWindows::Place(Hwnd window) {
     height = static_cast<int32_t>(std::lround(height * scale));
   }
   QtWindowWidget* shown = WindowWidgetOf(widget);
+  if (shown != nullptr) height = shown->ShownHeight(height);
   if (widget->isWindow() && shown != nullptr) {
     shown->PlaceWindow(QRect(x, y, width, height));
   } else {

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/Dialogs.h"
@@ -134,6 +135,18 @@ void QtComboControl::SyncContent() {
   }
   setCurrentIndex(model->Selection());
   syncing_ = false;
+}
+
+// A drop-down combo box's window is as tall as the box with its list dropped; closed, the box
+// is as tall as its face needs, at the top of the window (laid out by the window's height, the
+// box would centre its text where the list goes, below a small dialog's edge). The dropped
+// list takes the rest of the window's height.
+int QtComboControl::ShownHeight(int height) {
+  if ((system_.GetStyle(window_) & 0x3u) == CBS_SIMPLE) return height;
+  const int closed = std::min(height, sizeHint().height());
+  const int rowHeight = std::max(1, fontMetrics().height());
+  setMaxVisibleItems(std::max(1, (height - closed) / rowHeight));
+  return closed;
 }
 
 // ---- Static ----------------------------------------------------------------------------------

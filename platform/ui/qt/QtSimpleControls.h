@@ -45,6 +45,7 @@ class QtComboControl : public QComboBox, public QtWindowWidget {
   QtComboControl(WindowSystem& system, Hwnd window, QWidget* parent);
   QWidget* Widget() override { return this; }
   void SyncContent() override;
+  int ShownHeight(int height) override;
 
  private:
   bool syncing_ = false;
