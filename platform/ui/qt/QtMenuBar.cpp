@@ -56,7 +56,7 @@ bool QtMenuBar::SameItems(const std::vector<MenuItemInfo>& items) const {
     const MenuItemInfo& a = items[i];
     const MenuItemInfo& b = items_[i];
     if (a.text != b.text || a.id != b.id || a.checked != b.checked || a.grayed != b.grayed ||
-        a.subMenu != b.subMenu || a.separator != b.separator) {
+        a.subMenu != b.subMenu || a.separator != b.separator || a.rightJustify != b.rightJustify) {
       return false;
     }
   }
@@ -73,33 +73,51 @@ void QtMenuBar::AddCommand(QAction* action, const MenuItemInfo& item) {
 
 void QtMenuBar::Build(Hmenu menu, const std::vector<MenuItemInfo>& items) {
   bar_->clear();
+  if (right_ != nullptr) right_->clear();
   menu_ = menu;
   items_ = items;
-  const MenuCommandMaker command = [this](QAction* action, const MenuItemInfo& item) {
-    AddCommand(action, item);
-  };
+  // A right-justified item and the items after it stand at the bar's right end: they go on a
+  // second bar in the first one's right corner.
+  QMenuBar* target = bar_;
   for (const MenuItemInfo& item : items) {
-    if (item.subMenu != 0) {
-      QMenu* sub = bar_->addMenu(FromSjis(item.text));
-      sub->setEnabled(!item.grayed);
-      const Hmenu source = item.subMenu;
-      connect(sub, &QMenu::aboutToShow, this, [this, sub, source, command] {
-        sub->clear();
-        FillQtMenu(sub, system_, source, command);
-        system_.PostMessage(window_, WM_INITMENU, 0, 0);
-        system_.PostMessage(window_, WM_MENUSELECT, 0, 1);
-      });
-      connect(sub, &QMenu::aboutToHide, this,
-              [this] { system_.PostMessage(window_, WM_MENUSELECT, uintptr_t{0xFFFF} << 16, 0); });
-    } else if (!item.separator) {
-      QAction* action = bar_->addAction(FromSjis(item.text));
-      action->setEnabled(!item.grayed);
-      action->setCheckable(item.checked);
-      action->setChecked(item.checked);
-      AddCommand(action, item);
-    }
+    if (item.rightJustify && target == bar_) target = RightBar();
+    AddBarItem(target, item);
   }
+  if (right_ != nullptr) right_->setVisible(target == right_);
   bar_->setVisible(menu != 0);
+}
+
+QMenuBar* QtMenuBar::RightBar() {
+  if (right_ == nullptr) {
+    right_ = new QMenuBar(bar_);
+    bar_->setCornerWidget(right_, Qt::TopRightCorner);
+  }
+  return right_;
+}
+
+void QtMenuBar::AddBarItem(QMenuBar* target, const MenuItemInfo& item) {
+  const MenuCommandMaker command = [this](QAction* action, const MenuItemInfo& made) {
+    AddCommand(action, made);
+  };
+  if (item.subMenu != 0) {
+    QMenu* sub = target->addMenu(FromSjis(item.text));
+    sub->setEnabled(!item.grayed);
+    const Hmenu source = item.subMenu;
+    connect(sub, &QMenu::aboutToShow, this, [this, sub, source, command] {
+      sub->clear();
+      FillQtMenu(sub, system_, source, command);
+      system_.PostMessage(window_, WM_INITMENU, 0, 0);
+      system_.PostMessage(window_, WM_MENUSELECT, 0, 1);
+    });
+    connect(sub, &QMenu::aboutToHide, this,
+            [this] { system_.PostMessage(window_, WM_MENUSELECT, uintptr_t{0xFFFF} << 16, 0); });
+  } else if (!item.separator) {
+    QAction* action = target->addAction(FromSjis(item.text));
+    action->setEnabled(!item.grayed);
+    action->setCheckable(item.checked);
+    action->setChecked(item.checked);
+    AddCommand(action, item);
+  }
 }
 
 }  // namespace kvr::ui

@@ -22,7 +22,8 @@ void FillQtMenu(QMenu* target, const WindowSystem& system, Hmenu source,
                 const MenuCommandMaker& command);
 
 // The menu bar of a window (a top-level window or a dialog): shows the window's menu, its
-// pop-ups along the bar with their access keys (Alt and the marked letter opens one). A pop-up
+// pop-ups along the bar with their access keys (Alt and the marked letter opens one); a
+// right-justified item and those after it at the bar's right end. A pop-up
 // reads its items when it opens, so check marks and grayed items are always the menu's own; the
 // bar is built again when its own items change. A chosen item is posted to the window as
 // WM_COMMAND; opening and leaving a pop-up tell the window as the system's menus do
@@ -38,11 +39,14 @@ class QtMenuBar : public QObject {
  private:
   bool SameItems(const std::vector<MenuItemInfo>& items) const;
   void Build(Hmenu menu, const std::vector<MenuItemInfo>& items);
+  void AddBarItem(QMenuBar* target, const MenuItemInfo& item);
+  QMenuBar* RightBar();
   void AddCommand(QAction* action, const MenuItemInfo& item);
 
   WindowSystem& system_;
   Hwnd window_;
   QMenuBar* bar_;
+  QMenuBar* right_ = nullptr;  // the right-justified items, made when there are any
   Hmenu menu_ = 0;
   std::vector<MenuItemInfo> items_;
 };
