@@ -8,6 +8,7 @@
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowSystem.h"
+#include "pmx47/window/SaveDialog.h"
 
 namespace ui = kvr::ui;
 
@@ -592,17 +593,17 @@ void DebugWindow::Command(uint32_t id) {
 }
 
 void DebugWindow::Export() {
-  ui::FileDialogRequest request;
-  request.owner = dialog_;
-  request.filter =
+  // The dialog keeps the texts by pointer until it has been shown.
+  static const std::string filter =
       Sjis("テキストファイル(*.txt)") + std::string(1, '\0') + "*.txt" + std::string(2, '\0');
-  request.initialName = "debug.txt";
-  request.defaultExtension = "txt";
-  request.overwritePrompt = true;
-  const std::optional<std::string> path = system_.ShowFileDialog(request);
-  if (!path) return;
+  SaveDialog dialog;
+  (void)dialog.defaultExtension.Set("txt");
+  (void)dialog.initFileName.Set("debug.txt");
+  (void)dialog.filter.Set(filter.c_str());
+  if (!dialog.Show()) return;
+  const std::string& path = dialog.path.Get();
   std::string error;
-  if (!model_.ExportMessages(os::Cp932ToUtf8(*path).value_or(*path), error)) {
+  if (!model_.ExportMessages(os::Cp932ToUtf8(path).value_or(path), error)) {
     (void)system_.MessageBox(dialog_, os::Utf8ToCp932Lossy(error), Sjis("デバックウインドウ"),
                              ui::MB_OK | ui::MB_ICONERROR);
   }
