@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -592,6 +593,13 @@ bool QtWindowHost::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
 }  // namespace kvr::ui
 
 namespace kvr::ui {
+
+int32_t QtWindowHost::DialogTextWidth(const std::string& utf8) const {
+  // The access key's "&" is not drawn ("&&" draws one).
+  QString text = QString::fromUtf8(utf8);
+  text.replace(QStringLiteral("&&"), QChar(0x1)).remove(QChar('&')).replace(QChar(0x1), QChar('&'));
+  return QFontMetrics(QApplication::font()).horizontalAdvance(text);
+}
 
 DesktopMode QtWindowHost::Desktop() const {
   DesktopMode mode;

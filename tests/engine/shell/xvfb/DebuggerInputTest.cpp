@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <QScreen>
@@ -22,6 +24,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -127,6 +130,7 @@ class Player {
     return true;
   }
   DebuggerModel& Model() { return *model_; }
+  QWidget* WidgetOf(ui::Hwnd window) { return desktop_.host.Widget(window); }
   DebugWindow& Debugger() { return *debugger_; }
 
   // Raises a top-level window and gives it the X input focus; waits until Qt calls it active.
@@ -831,6 +835,56 @@ TEST_F(DebuggerInputTest, SpriteSoundAndButtonRowsOpenAndAButtonIsDisabledInPlac
             (std::vector<std::string>{"sprite: ok", "enable: false", "fixed: -1", "on sound: false",
                                       "click sound: false", "pos: { 5 6 }"}));
   EXPECT_EQ(edited, "false");
+}
+
+// Ctrl+F in the message tab opens the message search, whose labels show their whole texts in the
+// font its controls use, each left of its box.
+TEST_F(DebuggerInputTest, TheMessageSearchShowsItsLabelsWhole) {
+  WriteGame(kLogGlobals, kLogStart);
+  struct Label {
+    std::string text;
+    int width = 0, textWidth = 0, right = 0;
+  };
+  std::vector<Label> labels;
+  int boxesLeft = 0;
+  const std::string failed = Play([&](Player& p, Engine&) {
+    p.StopsAgain(0, "the break statement stops the script");
+    p.Step("the stopped debugger shows the rows", [&] {
+      return p.Table(DebugTab::kMessages)->isVisible() &&
+             p.Shown(DebugTab::kMessages).size() == 200;
+    });
+    p.FocusDebugger();
+    // The tab is at its end: the last row is in view.
+    p.ClickRow(DebugTab::kMessages, 199, "a click selects the last row");
+    p.Tap('f', XInput::kControl);
+    p.Step("Ctrl+F opens the message search", [&] {
+      QWidget* search = p.WidgetOf(p.Debugger().MessageSearch());
+      if (search == nullptr || !search->isVisible()) return false;
+      labels.clear();
+      for (const QLabel* label : search->findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        labels.push_back({label->text().toStdString(), label->width(),
+                          label->fontMetrics().horizontalAdvance(label->text()),
+                          label->geometry().right()});
+      }
+      boxesLeft = search->width();
+      for (const QLineEdit* box : search->findChildren<QLineEdit*>())
+        boxesLeft = std::min(boxesLeft, box->geometry().left());
+      return labels.size() == 5;
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  std::vector<std::string> texts;
+  for (const Label& label : labels) {
+    texts.push_back(label.text);
+    EXPECT_GE(label.width, label.textWidth) << label.text << " is cut off";
+    EXPECT_LT(label.right, boxesLeft) << label.text << " runs under the boxes";
+  }
+  std::sort(texts.begin(), texts.end());
+  std::vector<std::string> expected = {"インデックス", "レベル", "スクリプト", "ライン",
+                                       "メッセージ"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(texts, expected);
 }
 
 }  // namespace
