@@ -347,7 +347,18 @@ void Engine::InstallDebugger(const std::vector<std::string>& characterNames) {
 
 void Engine::ConnectDebuggerViews() {
   DGraphics& d3d = graphics_.Direct3D();
-  debugger_->SetHardware(HardwareTab::RecordOf(d3d.caps, d3d.GetAvailableTextureMemory()));
+  // Read on the script thread, which owns the device.
+  debugger_->memorySource = [&d3d] {
+    HardwareRecord::Memory memory = HardwareTab::SystemMemory();
+    if (d3d.GetDevice() != nullptr) memory.freeTexture = d3d.GetAvailableTextureMemory();
+    return memory;
+  };
+  std::vector<HardwareRecord::DisplayMode> modes;
+  for (const ui::DesktopMode& mode : windows_.Host().DisplayModes())
+    modes.push_back({mode.width, mode.height, mode.refresh});
+  HardwareRecord hardware = HardwareTab::RecordOf(d3d.GetDevice(), d3d.caps, modes);
+  hardware.memory = debugger_->memorySource();
+  debugger_->SetHardware(hardware);
   debugger_->presentAgain = [this] { PresentAgain(); };
   debugger_->systemInfoSource = [this] {
     const ScriptRuntime& rt = Runtime();

@@ -13,21 +13,33 @@
 #include "engine/shell/SlotDialogWindow.h"
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/base/GameSystem.h"
+#include "pmx47/window/SelectDir.h"
 
 namespace ui = kvr::ui;
 
 namespace {
 
+// The folder browser of request 17 comes up in front of every window, with the request's
+// folder selected.
+int32_t FrontmostBrowser(HWND browser, uint32_t message, intptr_t lParam, intptr_t data) {
+  if (message == ui::BFFM_INITIALIZED) {
+    if (ui::WindowSystem* system = ui::WindowSystem::Current())
+      (void)system->SetTopMost(browser, true);
+  }
+  return SelectDir::DefaultCallback(browser, message, lParam, data);
+}
+
 // Request 17: the folder browser, starting in the request's folder.
-void ChooseFolder(ui::WindowSystem& system, FolderDialogRequest& request, ui::Hwnd owner) {
+void ChooseFolder(FolderDialogRequest& request) {
   if (!request.Open()) return;
-  ui::FolderDialogRequest browse;
-  browse.owner = owner;
-  browse.title = request.title;
-  browse.initialFolder = request.initialFolder;
-  const std::optional<std::string> chosen = system.ShowFolderDialog(browse);
-  request.chosen = chosen.has_value();
-  request.chosenPath = chosen.value_or(std::string());
+  SelectDir browser;
+  (void)browser.noNetwork.Set(true);
+  (void)browser.systemOnly.Set(true);
+  (void)browser.title.Set(request.title.c_str());
+  (void)browser.init.Set(request.initialFolder.empty() ? nullptr : request.initialFolder.c_str());
+  (void)browser.callBack.Set(&FrontmostBrowser);
+  request.chosen = browser.Show();
+  request.chosenPath = request.chosen ? browser.select.Get() : std::string();
   request.Close();
 }
 
@@ -61,7 +73,7 @@ bool ShellDialogs::Serve(uint32_t code, intptr_t argument, ui::Hwnd owner) {
   } else if (code == kListChoiceDialog) {
     ListChoiceDialog(system_, *reinterpret_cast<ListDialogRequest*>(argument)).Run(owner);
   } else {
-    ChooseFolder(system_, *reinterpret_cast<FolderDialogRequest*>(argument), owner);
+    ChooseFolder(*reinterpret_cast<FolderDialogRequest*>(argument));
   }
   return true;
 }

@@ -29,6 +29,7 @@ struct WindowSystem::Window {
   bool destroying = false;
   bool imeOpen = false;
   bool topMost = false;
+  std::vector<AcceleratorKey> accelerators;
 };
 
 struct WindowSystem::Menu {
@@ -700,6 +701,25 @@ bool WindowSystem::IsTopMost(Hwnd window) const {
   std::lock_guard lock(mutex_);
   const Window* w = Find(window);
   return w != nullptr && w->topMost;
+}
+
+bool WindowSystem::SetAccelerators(Hwnd window, std::vector<AcceleratorKey> keys) {
+  std::lock_guard lock(mutex_);
+  Window* w = Find(window);
+  if (w == nullptr) return false;
+  w->accelerators = std::move(keys);
+  return true;
+}
+
+std::optional<uint32_t> WindowSystem::AcceleratorCommand(Hwnd window, uint32_t key,
+                                                         uint32_t modifiers) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  if (w == nullptr) return std::nullopt;
+  for (const AcceleratorKey& entry : w->accelerators) {
+    if (entry.key == key && entry.modifiers == modifiers) return entry.command;
+  }
+  return std::nullopt;
 }
 
 Hwnd WindowSystem::GetForegroundWindow() const {

@@ -171,6 +171,11 @@ class WindowSystem {
   // Kept above the other children of its parent.
   bool SetTopMost(Hwnd window, bool topMost);
   bool IsTopMost(Hwnd window) const;
+  // A top-level window's accelerator table: its keys become the window's commands (WM_COMMAND,
+  // posted) whatever control inside the window has the focus, before the control sees them.
+  bool SetAccelerators(Hwnd window, std::vector<AcceleratorKey> keys);
+  // The command of a key pressed in the window; none when its table has no such key.
+  std::optional<uint32_t> AcceleratorCommand(Hwnd window, uint32_t key, uint32_t modifiers) const;
 
   // Focus, activation and capture as the display reports them.
   Hwnd GetForegroundWindow() const;

@@ -358,8 +358,13 @@ void GlDevice::DetachFromCurrentThread() {
   context_->ReleaseCurrent();
 }
 
-const std::string& GlDevice::renderer() const {
+std::string GlDevice::Description() const {
   return context_->description();
+}
+
+bool GlDevice::CheckDeviceFormat(Format format, uint32_t use) const {
+  const int bytes = BytesPerPixel(format);
+  return bytes != 0 && ((use & usage::kRenderTarget) == 0 || bytes == 4);
 }
 
 uint64_t GlDevice::AvailableTextureMemory() const {
@@ -374,8 +379,7 @@ Result GlDevice::DoCreateTexture(const SurfaceDesc& desc, std::shared_ptr<VideoT
 
 Result GlDevice::CreateGlTexture(const SurfaceDesc& desc, bool lockable,
                                  std::shared_ptr<VideoTexture>* out) {
-  const bool renderTarget = (desc.usage & usage::kRenderTarget) != 0;
-  if (renderTarget && BytesPerPixel(desc.format) != 4) return kErrInvalidCall;
+  if (!CheckDeviceFormat(desc.format, desc.usage)) return kErrInvalidCall;
   auto store = PixelStore::Create(desc.format, desc.width, desc.height);
   if (!store) return kErrOutOfVideoMemory;
   if (AvailableTextureMemory() < store->size()) return kErrOutOfVideoMemory;

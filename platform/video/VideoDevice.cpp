@@ -462,6 +462,10 @@ bool VideoDevice::TextureDesc(uint32_t width, uint32_t height, uint32_t usage, F
   return true;
 }
 
+bool VideoDevice::CheckDeviceFormat(Format format, uint32_t) const {
+  return BytesPerPixel(format) != 0;
+}
+
 Result VideoDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t usage, Format format,
                                   Pool pool, std::shared_ptr<VideoTexture>* out) {
   if (Result r =

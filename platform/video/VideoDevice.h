@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/video/FrameSink.h"
 #include "platform/video/VideoBuffer.h"
@@ -70,6 +71,12 @@ class VideoDevice {
 
   virtual DeviceCaps Caps() const = 0;
   virtual uint64_t AvailableTextureMemory() const = 0;
+  // Whether CreateTexture takes textures of the format for the usage (usage::kRenderTarget or
+  // not). Any thread.
+  virtual bool CheckDeviceFormat(Format format, uint32_t use) const;
+  // What draws, as a person would name it (the driver's renderer and version); empty when the
+  // device cannot say. Any thread.
+  virtual std::string Description() const { return {}; }
 
   Result BeginScene();
   Result EndScene();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -46,6 +47,7 @@
 #include "platform/ui/qt/QtFileDialogs.h"
 #include "platform/ui/qt/QtInputFeed.h"
 #include "platform/ui/qt/QtKeyMap.h"
+#include "platform/ui/qt/QtMenuBar.h"
 #include "platform/ui/qt/QtText.h"
 
 namespace kvr::ui {
@@ -176,7 +178,8 @@ class ClientView : public QWidget {
 // A top-level window: the menu bar above, the client view as the central widget.
 class TopWindow : public QMainWindow {
  public:
-  TopWindow(WindowSystem& system, Hwnd window) : system_(system), window_(window) {
+  TopWindow(WindowSystem& system, Hwnd window)
+      : system_(system), window_(window), menu_(new QtMenuBar(system, window, menuBar())) {
     view_ = new ClientView(system, window);
     setCentralWidget(view_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -190,9 +193,7 @@ class TopWindow : public QMainWindow {
     if (!isFullScreen()) view_->setFixedSize(client.right, client.bottom);
     const WindowRect rect = system_.GetWindowRect(window_);
     if (pos() != QPoint(rect.left, rect.top)) move(rect.left, rect.top);
-    const Hmenu menu = system_.GetMenu(window_);
-    const auto items = menu == 0 ? std::vector<MenuItemInfo>() : system_.MenuItems(menu);
-    if (menu != shownMenu_ || !SameItems(items)) BuildMenuBar(menu, items);
+    menu_->Sync();
     SyncIcon();
     const Hcursor cursor = system_.GetWindowCursor(window_);
     if (cursor != shownCursor_) {
@@ -254,74 +255,11 @@ class TopWindow : public QMainWindow {
     view_->setFixedSize(client.right, client.bottom);
   }
 
-  bool SameItems(const std::vector<MenuItemInfo>& items) const {
-    if (items.size() != shownItems_.size()) return false;
-    for (size_t i = 0; i < items.size(); ++i) {
-      const auto& a = items[i];
-      const auto& b = shownItems_[i];
-      if (a.text != b.text || a.id != b.id || a.checked != b.checked || a.grayed != b.grayed ||
-          a.subMenu != b.subMenu) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  void FillMenu(QMenu* target, Hmenu source, int depth) {
-    for (const auto& item : system_.MenuItems(source)) {
-      if (item.separator) {
-        target->addSeparator();
-      } else if (item.subMenu != 0 && depth < 8) {
-        QMenu* sub = target->addMenu(FromSjis(item.text));
-        sub->setEnabled(!item.grayed);
-        FillMenu(sub, item.subMenu, depth + 1);
-      } else {
-        AddCommand(target->addAction(FromSjis(item.text)), item);
-      }
-    }
-  }
-
-  void AddCommand(QAction* action, const MenuItemInfo& item) {
-    action->setEnabled(!item.grayed);
-    action->setCheckable(item.checked);
-    action->setChecked(item.checked);
-    const uint32_t id = item.id;
-    connect(action, &QAction::triggered, this,
-            [this, id] { system_.PostMessage(window_, WM_COMMAND, id, 0); });
-    connect(action, &QAction::hovered, this,
-            [this, id] { system_.PostMessage(window_, WM_MENUSELECT, id, 1); });
-  }
-
-  void BuildMenuBar(Hmenu menu, const std::vector<MenuItemInfo>& items) {
-    QMenuBar* bar = menuBar();
-    bar->clear();
-    shownMenu_ = menu;
-    shownItems_ = items;
-    for (const auto& item : items) {
-      if (item.subMenu != 0) {
-        QMenu* sub = bar->addMenu(FromSjis(item.text));
-        sub->setEnabled(!item.grayed);
-        FillMenu(sub, item.subMenu, 1);
-        connect(sub, &QMenu::aboutToShow, this, [this] {
-          system_.PostMessage(window_, WM_INITMENU, 0, 0);
-          system_.PostMessage(window_, WM_MENUSELECT, 0, 1);
-        });
-        connect(sub, &QMenu::aboutToHide, this, [this] {
-          system_.PostMessage(window_, WM_MENUSELECT, uintptr_t{0xFFFF} << 16, 0);
-        });
-      } else if (!item.separator) {
-        AddCommand(bar->addAction(FromSjis(item.text)), item);
-      }
-    }
-    bar->setVisible(menu != 0);
-  }
-
   WindowSystem& system_;
   Hwnd window_;
   ClientView* view_ = nullptr;
-  Hmenu shownMenu_ = 0;
+  QtMenuBar* menu_;
   uintptr_t shownIcon_ = 0;
-  std::vector<MenuItemInfo> shownItems_;
   Hcursor shownCursor_ = 0;
 };
 
@@ -676,34 +614,11 @@ int32_t QtWindowHost::ShowMessageBox(const BoxRequest& box) {
   return BoxResult(static_cast<QMessageBox::StandardButton>(dialog.exec()));
 }
 
-namespace {
-
-// Fills a pop-up menu and its sub-menus, noting the command id of each item.
-void FillPopup(QMenu* target, const WindowSystem& system, Hmenu source, int depth,
-               std::map<QAction*, uint32_t>& ids) {
-  for (const auto& item : system.MenuItems(source)) {
-    if (item.separator) {
-      target->addSeparator();
-    } else if (item.subMenu != 0 && depth < 8) {
-      QMenu* sub = target->addMenu(FromSjis(item.text));
-      sub->setEnabled(!item.grayed);
-      FillPopup(sub, system, item.subMenu, depth + 1, ids);
-    } else {
-      QAction* action = target->addAction(FromSjis(item.text));
-      action->setEnabled(!item.grayed);
-      action->setCheckable(item.checked);
-      action->setChecked(item.checked);
-      ids[action] = item.id;
-    }
-  }
-}
-
-}  // namespace
-
 uint32_t QtWindowHost::TrackPopupMenu(Hwnd owner, Hmenu menu) {
   QMenu popup(state_->Top(owner));
   std::map<QAction*, uint32_t> ids;
-  FillPopup(&popup, *state_->system, menu, 0, ids);
+  FillQtMenu(&popup, *state_->system, menu,
+             [&ids](QAction* action, const MenuItemInfo& item) { ids[action] = item.id; });
   QAction* chosen = popup.exec(QCursor::pos());
   const auto it = ids.find(chosen);
   return it == ids.end() ? 0 : it->second;
@@ -719,6 +634,13 @@ bool QtWindowHost::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
 }  // namespace kvr::ui
 
 namespace kvr::ui {
+
+int32_t QtWindowHost::DialogTextWidth(const std::string& utf8) const {
+  // The access key's "&" is not drawn ("&&" draws one).
+  QString text = QString::fromUtf8(utf8);
+  text.replace(QStringLiteral("&&"), QChar(0x1)).remove(QChar('&')).replace(QChar(0x1), QChar('&'));
+  return QFontMetrics(QApplication::font()).horizontalAdvance(text);
+}
 
 DesktopMode QtWindowHost::Desktop() const {
   DesktopMode mode;

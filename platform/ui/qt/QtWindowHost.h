@@ -58,6 +58,7 @@ class QtWindowHost : public WindowHost {
   uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu) override;
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y) override;
   DesktopMode Desktop() const override;
+  int32_t DialogTextWidth(const std::string& utf8) const override;
   bool RunModalLoop(WindowSystem& system, const std::function<bool()>& done) override;
   void FocusChanged(Hwnd window) override;
   void ContentChanged(Hwnd window) override;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -297,6 +298,7 @@ TEST_F(StepMachineTest, AnUnattendedStopIsReportedAndTheScriptGoesOn) {
 // needs the hook, done while the loop runs, reaches the script: else it would loop for ever.
 TEST_F(StepMachineTest, WhatNeedsTheHookReachesARunningScript) {
   os::SetCurrentClock(&clock);
+  std::thread::id memoryThread;
   struct Case {
     const char* name;
     std::function<std::string()> act;  // answers what the running script did
@@ -330,6 +332,16 @@ TEST_F(StepMachineTest, WhatNeedsTheHookReachesARunningScript) {
          return overText + ", in " + (in != paused && inLoop(in) ? "to the other" : in);
        },
        "over 1 turn, in to the other"},
+      {"a refresh request refreshes the memory rows, on the script thread, and is done once",
+       [&] {
+         clock.AdvanceMilliseconds(500);
+         model->RequestRefresh();
+         EXPECT_TRUE(WaitUntil([&] { return model->Rows(DebugTab::kHardware)[6][2] == "2"; }))
+             << "the second figure is shown";
+         EXPECT_TRUE(WaitUntil([&] { return model->HookNeeds() == 0; }));
+         return std::string(memoryThread == thread.get_id() ? "by the script" : "elsewhere");
+       },
+       "by the script"},
       {"the system-information tab is refreshed while it runs",
        [&] {
          model->SelectTab(DebugTab::kSystemInfo);
@@ -348,6 +360,13 @@ TEST_F(StepMachineTest, WhatNeedsTheHookReachesARunningScript) {
     // while the system-information tab is shown. The first refresh also leaves the tab: the
     // script then goes on from inside its loop without the hook, and the test acts after that.
     std::atomic<int32_t> refreshes{0};
+    // Read on the script thread by the refresh the first statements make, and by each request.
+    uint64_t memoryRefreshes = 0;
+    model->SetHardware({});
+    model->memorySource = [&] {
+      memoryThread = std::this_thread::get_id();
+      return HardwareRecord::Memory{std::nullopt, 100, ++memoryRefreshes};
+    };
     model->systemInfoSource = [&] {
       if (refreshes.fetch_add(1) == 0) model->SelectTab(DebugTab::kMessages);
       SystemInfoValues values;
@@ -367,6 +386,37 @@ TEST_F(StepMachineTest, WhatNeedsTheHookReachesARunningScript) {
     Finish();
     EXPECT_EQ(result, ExecuteResult::Stop);
   }
+}
+
+// The Refresh command presents the frame again on the stopped script thread, which owns the
+// drawing device, and leaves it stopped; while the script runs it does nothing.
+TEST_F(StepMachineTest, RefreshPresentsOnTheStoppedScriptThread) {
+  std::mutex mutex;
+  std::vector<std::thread::id> presents;
+  model->presentAgain = [&] {
+    std::lock_guard lock(mutex);
+    presents.push_back(std::this_thread::get_id());
+  };
+  const auto count = [&] {
+    std::lock_guard lock(mutex);
+    return presents.size();
+  };
+  Start("idle.spt");
+  ASSERT_EQ(Next({}), "idle.spt:4");
+  EXPECT_TRUE(model->ExecuteCommand(C::kRefresh));
+  ASSERT_TRUE(WaitUntil([&] { return count() == 1; }));
+  EXPECT_TRUE(model->Stepper().IsParked());
+  EXPECT_EQ(model->Stepper().ParkCount(), seenParks) << "still the same stop";
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(presents[0], thread.get_id());
+  }
+  ASSERT_TRUE(model->ExecuteCommand(C::kRun));
+  EXPECT_TRUE(WaitUntil([&] { return !model->Stepper().IsParked(); }));
+  EXPECT_TRUE(model->ExecuteCommand(C::kRefresh));
+  EXPECT_EQ(count(), 1u) << "nothing to present while it runs";
+  Runtime().runningFlag = false;
+  Finish();
 }
 
 // A stopped script is let go when the program shuts down, and when the game's window is closed

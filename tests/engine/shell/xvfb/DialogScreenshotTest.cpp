@@ -3,9 +3,11 @@
 // that follow from the files and the layout, not from the drawing code. Every dialog is ended by
 // a fallback timer if the expected state never comes, and a watchdog ends a test whose window
 // thread is stuck, so a test fails with a message instead of hanging.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QObject>
 #include <QTimer>
@@ -23,10 +25,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/commands/DialogRequest.h"
 #include "engine/commands/InputDialogRequest.h"
 #include "engine/commands/SystemDevices.h"
 #include "engine/shell/Engine.h"
 #include "engine/shell/InputDialogWindow.h"
+#include "engine/shell/ListChoiceDialog.h"
 #include "engine/shell/ModalDialog.h"
 #include "engine/shell/SlotDialog.h"
 #include "engine/shell/SlotDialogWindow.h"
@@ -42,6 +46,7 @@
 #include "tests/support/ScreenPictures.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Watchdog.h"
+#include "tests/support/XInput.h"
 
 namespace ui = kvr::ui;
 namespace fs = std::filesystem;
@@ -222,6 +227,43 @@ TEST_F(DialogScreenshotTest, TheSlotDialogShowsTheThumbnailsOfThePage) {
                         background),
             emptyThumbnail.width() - 2);
   EXPECT_EQ(DrawnPixels(shot, emptyThumbnail.adjusted(3, 3, -3, -3), background), 0);
+}
+
+// The list-choice dialog is 47 dialog units tall and its drop-down box's window 100: the box
+// shows closed, inside the dialog, with the first item written in it. Down and Enter typed into
+// the dialog choose the second item.
+TEST_F(DialogScreenshotTest, TheListChoiceShowsItsFirstItemInTheClosedBox) {
+  XInput x;
+  if (!x.Available()) GTEST_SKIP() << "needs the X server's test extension";
+  ListDialogRequest request;
+  request.items = {os::Utf8ToCp932Lossy("はじめから"), os::Utf8ToCp932Lossy("つづきから"),
+                   os::Utf8ToCp932Lossy("おわる")};
+  request.caption = os::Utf8ToCp932Lossy("選択");
+  request.Post();
+  QImage shot;
+  QRect box;
+  std::string shownItem;
+  WhenShown([&](ui::Hwnd dialog) {
+    QApplication::processEvents();
+    shot = screenpictures::Screenshot(desktop_->host, dialog);
+    box = RectIn(dialog, ListChoiceDialog::kListId);
+    auto* combo = qobject_cast<QComboBox*>(
+        desktop_->host.Widget(desktop_->windows.GetDlgItem(dialog, ListChoiceDialog::kListId)));
+    if (combo != nullptr) shownItem = combo->currentText().toStdString();
+    // The keys reach the dialog once this look returns to its loop.
+    x.Focus(desktop_->host.Widget(dialog)->window()->winId());
+    x.Tap(XK_Down);
+    x.Tap(XK_Return);
+  });
+  ListChoiceDialog(desktop_->windows, request).Run(owner_);
+  EXPECT_EQ(request.chosenIndex, 1);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shownItem, "はじめから");
+  ASSERT_TRUE(shot.rect().contains(box)) << "the box lies inside the dialog";
+  // The item's text is drawn in the box's left part (the arrow is at its right).
+  const QRect face(box.left() + 3, box.top() + 3, box.width() / 2, box.height() - 6);
+  const QRgb background = shot.pixel(face.right(), face.top());
+  EXPECT_GT(DrawnPixels(shot, face, background), 20);
 }
 
 // The wide text-input dialog shows the request's texts: the entered name in its field, the
