@@ -633,7 +633,7 @@ Script::FastRun Script::RunFastStatements(const ScriptRuntime& rt, ExecuteResult
 // scripts (errors and the debugger report it), and when the run stops.
 template <bool kStepwise>
 Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& result) {
-  const FastStatement* fast = fast_.data();
+  const FastStatement* const fast = fast_.data();
   int32_t pos = current;
   constexpr int kLookEvery = 16;
   int untilLook = 1;
@@ -702,8 +702,13 @@ Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& resu
         current = pos;
         next = pos + f.next;
         if (!RunFastCall(f, result)) return FastRun::kEnded;
-        // Compiled anew when the global table changed meanwhile.
-        fast = fast_.data();
+        // The called script may have stopped in the debugger, which now wants the hook before
+        // the caller's next statement (a step, a breakpoint set meanwhile), or may have replaced
+        // the global table that the forms point into: the run loop looks at the next statement.
+        if (!NothingPending(rt, kStepwise) || rt.globals.Generation() != globalsGeneration_) {
+          current = next;
+          return FastRun::kMoved;
+        }
         break;
       case FastKind::kReturn:
         current = pos;
