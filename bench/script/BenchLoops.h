@@ -56,6 +56,22 @@ inline BenchLoop CountingLoop(LoopShape shape, Counter counter, int32_t n) {
   return loop;
 }
 
+// A for loop with a body, `for (i = 0; i < n; i++) { sum += i }`: what a loop costs beyond its
+// counting.
+inline BenchLoop SummingLoop(Counter counter, int32_t n) {
+  const bool global = counter == Counter::kGlobal;
+  BenchLoop loop;
+  loop.globals = global ? "global int i, n, sum\n" : "";
+  loop.scripts = {{"start.spt", loop.globals + (global ? "" : "int i, n, sum\n") +
+                                    "sum = 0\nn = " + std::to_string(n) +
+                                    "\ni = 0\nwhile (i < n) {\n  sum += i\n  i++\n}\nreturn i\n"}};
+  loop.lua = std::string(global ? "" : "local ") + "i, n, sum = 0, " + std::to_string(n) + ", 0\n" +
+             (global ? "while i < n do sum = sum + i i = i + 1 end\n"
+                     : "for k = 0, n - 1 do sum = sum + k end\ni = n\n") +
+             "return i\n";
+  return loop;
+}
+
 // `n` calls of f(i, 2, 3), a function of three int parameters and 100 int locals that returns
 // their sum, against a plain Lua function of three arguments (its call has no locals to clear).
 inline BenchLoop Calls(int32_t n) {

@@ -1,13 +1,14 @@
 // Interpreter speed beside the same loops in Lua 5.4, both sides warmed up and alternated
 // (speed_vs_lua: Lua's time over ours, 1.0 is as fast as Lua): counting loops in each shape game
 // makers write them (the bound a constant or in a variable; until, while and for; a local and a
-// global counter), a 2-D subscript loop against nested Lua tables, calls of a three-parameter
+// global counter), a for loop with a body, a 2-D subscript loop against nested Lua tables, calls of a three-parameter
 // function with 100 locals; the command dispatch; and loading a 5 MB image of about 100,000
 // statements. The same loops run as whole processes in bench_script_process.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <functional>
 #include <string>
 
 #include "bench/script/AssembledBench.h"
@@ -44,9 +45,19 @@ void Compare(benchmark::State& state, const BenchLoop& loop, int32_t n) {
     state.SkipWithError("wrong count");
 }
 
-constexpr int32_t kCountingLoops = 2'000'000;
+constexpr int32_t kLoopIterations = 2'000'000;
 
-const bool kCountingLoopsRegistered = [] {
+// Registers the comparison of the loop that `make` makes for kLoopIterations under `name`.
+void RegisterLoop(const std::string& name, std::function<BenchLoop()> make) {
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [make](benchmark::State& state) {
+                                 Compare(state, make(), kLoopIterations);
+                               })
+      ->Apply(WithMinimum)
+      ->Unit(benchmark::kMillisecond);
+}
+
+const bool kLoopsRegistered = [] {
   const struct {
     const char* name;
     LoopShape shape;
@@ -54,18 +65,16 @@ const bool kCountingLoopsRegistered = [] {
                 {"until", LoopShape::kUntil},
                 {"while", LoopShape::kWhile},
                 {"for", LoopShape::kFor}};
-  for (const auto& shape : shapes) {
-    for (const Counter counter : {Counter::kLocal, Counter::kGlobal}) {
-      const std::string name = std::string("BM_CountingLoop/") + shape.name +
-                               (counter == Counter::kLocal ? "/local" : "/global");
-      benchmark::RegisterBenchmark(name.c_str(),
-                                   [shape = shape.shape, counter](benchmark::State& state) {
-                                     Compare(state, CountingLoop(shape, counter, kCountingLoops),
-                                             kCountingLoops);
-                                   })
-          ->Apply(WithMinimum)
-          ->Unit(benchmark::kMillisecond);
+  for (const Counter counter : {Counter::kLocal, Counter::kGlobal}) {
+    const std::string where = counter == Counter::kLocal ? "/local" : "/global";
+    for (const auto& shape : shapes) {
+      RegisterLoop(std::string("BM_CountingLoop/") + shape.name + where,
+                   [shape = shape.shape, counter] {
+                     return CountingLoop(shape, counter, kLoopIterations);
+                   });
     }
+    RegisterLoop("BM_LoopWithBody/for_sum" + where,
+                 [counter] { return SummingLoop(counter, kLoopIterations); });
   }
   return true;
 }();

@@ -180,6 +180,48 @@ bool InRange(int32_t x, int32_t low, uint32_t span, bool inverted) {
   return (static_cast<uint32_t>(x) - static_cast<uint32_t>(low) <= span) != inverted;
 }
 
+// A comparison of two ints as its truth table: bit 0 is its truth when the left is less, bit 1
+// when both are equal, bit 2 when the left is greater.
+int8_t ComparisonTable(int32_t op) {
+  using Op = spt::OperatorCode;
+  switch (static_cast<Op>(op)) {
+    case Op::Less:
+      return 0b001;
+    case Op::LessEqual:
+      return 0b011;
+    case Op::Greater:
+      return 0b100;
+    case Op::GreaterEqual:
+      return 0b110;
+    case Op::Equal:
+      return 0b010;
+    default:  // NotEqual
+      return 0b101;
+  }
+}
+
+// `x op y` by the comparison's truth table (no branch).
+bool CompareInts(int32_t x, int32_t y, int8_t table) {
+  return ((table >> (int{x > y} + int{x >= y})) & 1) != 0;
+}
+
+// The variable operand of an int form: an int variable, local or global.
+bool IsIntVariable(const ExpressionToken& t) {
+  return t.kind == spt::LocalKind(spt::ValueType::Int) ||
+         t.kind == spt::GlobalKind(spt::ValueType::Int);
+}
+
+// One of the six comparison operators (<=, >=, <, >, ==, !=).
+bool IsComparison(const ExpressionToken& t) {
+  using Op = spt::OperatorCode;
+  return !t.IsOperand() && t.op >= static_cast<int32_t>(Op::LessEqual) &&
+         t.op <= static_cast<int32_t>(Op::NotEqual);
+}
+
+bool IsOperator(const ExpressionToken& t, spt::OperatorCode op) {
+  return !t.IsOperand() && t.op == static_cast<int32_t>(op);
+}
+
 // The truth of an int form as a condition of `rule` (an assignment writes its variable).
 bool IntFormHolds(int32_t& x, int8_t op, int32_t r, CompiledExpression::ConditionRule rule) {
   ExpressionEvaluator::IntFormOutcome o;
@@ -215,20 +257,36 @@ void Script::PrepareFastForms(const VariableTable& globals) {
     }
   }
   for (size_t i = 0; i < n; ++i) fast_[i] = FastFormOf(static_cast<int32_t>(i), globals);
-  // A step of a variable followed by a condition on it, run as one.
-  for (size_t i = 0; i + 1 < n; ++i) {
-    FastStatement& step = fast_[i];
-    const FastStatement& test = fast_[i + 1];
-    if ((step.kind == FastKind::kIntAdd || step.kind == FastKind::kIntSubtract) && step.next == 1 &&
-        test.kind == FastKind::kIntIf && test.element == step.element) {
-      step.kind = step.kind == FastKind::kIntAdd ? FastKind::kIntAddIf : FastKind::kIntSubIf;
-      step.low = test.low;
-      step.span = test.span;
-      step.inverted = test.inverted;
-      step.next2 = test.next;
-    }
-  }
+  FuseStepsWithTests();
   for (CompiledExpression& e : compiled_) e.Attach(steps_);
+}
+
+void Script::FuseStepsWithTests() {
+  const int32_t n = StatementCount();
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    FastStatement& step = fast_[i];
+    if (step.kind != FastKind::kIntAdd || step.next != 1) continue;
+    // The test right after the step (a loop that tests after its step), or at the target of a
+    // jump right after it (a while or for loop whose body ends with the step).
+    int32_t at = i + 1;
+    if (fast_[at].kind == FastKind::kJump) at += fast_[at].next;
+    const FastStatement& test = fast_[at];
+    // The fused form reads the other variable once, before the step: not the stepped one.
+    if ((test.kind != FastKind::kIntIf && test.kind != FastKind::kIntIfVar) ||
+        test.element != step.element ||
+        (test.kind == FastKind::kIntIfVar && test.bound == step.element))
+      continue;
+    step.kind = test.kind == FastKind::kIntIf ? FastKind::kIntAddIf : FastKind::kIntAddIfVar;
+    step.op = test.op;
+    step.inverted = test.inverted;
+    if (test.kind == FastKind::kIntIf)
+      step.range = test.range;
+    else
+      step.bound = test.bound;
+    // The positions the test moves to, from the step (checked when the test's form was made).
+    step.next = at + 1 - i;
+    step.next2 = at + test.next - i;
+  }
 }
 
 bool Script::RunsCompiled(int32_t index) const {
@@ -254,6 +312,82 @@ bool Script::ArgumentsCompiled(int32_t index) const {
   return true;
 }
 
+int32_t* Script::OwnIntElement(const ExpressionToken& token, const VariableTable& globals) {
+  const bool global = token.kind == spt::GlobalKind(spt::ValueType::Int);
+  const auto& vars = (global ? globals : *this).Vars<spt::ValueType::Int>();
+  if (token.index < 0 || static_cast<size_t>(token.index) >= vars.size()) return nullptr;
+  return vars[static_cast<size_t>(token.index)].Own();
+}
+
+bool Script::IntStatementForm(const Statement& st, const VariableTable& globals,
+                              FastStatement& f) {
+  using Op = spt::OperatorCode;
+  const TokenList& tokens = st.expression;
+  // `x++` and `x--` as statements: their value is not used, so they are `x += 1`, `x -= 1`.
+  if (tokens.size() == 2 && IsIntVariable(tokens[0]) &&
+      (IsOperator(tokens[1], Op::Increment) || IsOperator(tokens[1], Op::Decrement))) {
+    f.element = OwnIntElement(tokens[0], globals);
+    f.kind = FastKind::kIntAdd;
+    f.immediate = IsOperator(tokens[1], Op::Increment) ? 1 : -1;
+    return f.element != nullptr;
+  }
+  const IntImmediateForm& form = st.expressionForm;
+  if (!form.Valid()) return false;
+  f.element = OwnIntElement(tokens[0], globals);
+  if (f.element == nullptr) return false;
+  f.op = form.op;
+  f.immediate = form.immediate;
+  switch (static_cast<Op>(form.op)) {
+    case Op::Assign:
+      f.kind = FastKind::kIntAssign;
+      break;
+    case Op::AddAssign:
+      f.kind = FastKind::kIntAdd;
+      break;
+    case Op::SubtractAssign:  // adding the negated immediate wraps to the same value
+      f.kind = FastKind::kIntAdd;
+      f.immediate = static_cast<int32_t>(0u - static_cast<uint32_t>(form.immediate));
+      break;
+    default:  // a comparison computes nothing that stays
+      f.kind = FastKind::kNext;
+      break;
+  }
+  return true;
+}
+
+bool Script::IntConditionForm(const Statement& st, const VariableTable& globals,
+                              FastStatement& f) {
+  const TokenList& tokens = st.expression;
+  // An int variable compared with an int variable or an int immediate, the comparison perhaps
+  // negated (`!(x < y)` is `x >= y`).
+  const bool negated = tokens.size() == 4 && IsOperator(tokens[3], spt::OperatorCode::Not);
+  if ((tokens.size() == 3 || negated) && IsIntVariable(tokens[0]) && IsComparison(tokens[2])) {
+    const ExpressionToken& right = tokens[1];
+    f.element = OwnIntElement(tokens[0], globals);
+    if (IsIntVariable(right)) {
+      f.kind = FastKind::kIntIfVar;
+      f.bound = OwnIntElement(right, globals);
+      f.op = static_cast<int8_t>(ComparisonTable(tokens[2].op) ^ (negated ? 0b111 : 0));
+      return f.element != nullptr && f.bound != nullptr;
+    }
+    if (right.kind != spt::kind::ImmediateInt) return false;
+    f.kind = FastKind::kIntIf;
+    f.op = static_cast<int8_t>(tokens[2].op);
+    f.immediate = right.intValue;
+    ComparisonRange(f.op, f.immediate, f.range.low, f.range.span, f.inverted);
+    f.inverted = f.inverted != negated;
+    return f.element != nullptr;
+  }
+  // An assignment as the condition: its int element afterwards.
+  const IntImmediateForm& form = st.expressionForm;
+  if (!form.Valid() || ComparisonOperator(form.op)) return false;
+  f.element = OwnIntElement(tokens[0], globals);
+  f.kind = FastKind::kIntIfAssign;
+  f.op = form.op;
+  f.immediate = form.immediate;
+  return f.element != nullptr;
+}
+
 Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& globals) {
   const Statement& st = statements[index];
   FastStatement f;
@@ -274,7 +408,6 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
     compiled_.push_back(e);
     return true;
   };
-  const IntImmediateForm& form = st.expressionForm;
   // A statement that only moves on.
   const auto onlyMoves = [](FastKind kind, int32_t offset) {
     FastStatement plain;
@@ -299,19 +432,8 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
     case spt::op::Expression:
       if (!noArguments || !reaches(following)) break;
       f.next = following;
-      if (form.Valid() && form.ownElement != nullptr) {
-        using Op = spt::OperatorCode;
-        // A comparison computes nothing that stays.
-        f.kind = form.op == static_cast<int8_t>(Op::Assign)           ? FastKind::kIntAssign
-                 : form.op == static_cast<int8_t>(Op::AddAssign)      ? FastKind::kIntAdd
-                 : form.op == static_cast<int8_t>(Op::SubtractAssign) ? FastKind::kIntSubtract
-                                                                      : FastKind::kNext;
-        f.op = form.op;
-        f.immediate = form.immediate;
-        f.element = form.ownElement;
-      } else if (compile(false)) {
-        f.kind = FastKind::kExpression;
-      }
+      if (IntStatementForm(st, globals, f)) break;
+      if (compile(false)) f.kind = FastKind::kExpression;
       break;
     case spt::op::If:
     case spt::op::If2:
@@ -323,15 +445,8 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
                : st.opcode == spt::op::IfAny ? Rule::kIfAny
                                              : Rule::kIf;
       f.next = st.next;
-      if (form.Valid() && form.ownElement != nullptr) {
-        f.kind = ComparisonOperator(form.op) ? FastKind::kIntIf : FastKind::kIntIfAssign;
-        ComparisonRange(form.op, form.immediate, f.low, f.span, f.inverted);
-        f.op = form.op;
-        f.immediate = form.immediate;
-        f.element = form.ownElement;
-      } else if (compile(true)) {
-        f.kind = FastKind::kCondition;
-      }
+      if (IntConditionForm(st, globals, f)) break;
+      if (compile(true)) f.kind = FastKind::kCondition;
       break;
     }
     case spt::op::Call: {
@@ -631,18 +746,44 @@ Script::FastRun Script::RunFastStatements(const ScriptRuntime& rt, ExecuteResult
 // goes back through the run loop, which looks at them before each statement). The position
 // stays in a register; `current` is set before the statements that can fail or run other
 // scripts (errors and the debugger report it), and when the run stops.
+const Script::FastStatement* Script::StepOnly(const FastStatement* pos) {
+  *pos->element = arith::AddWrap(*pos->element, pos->immediate);
+  return pos + 1;
+}
+
+template <typename Holds>
+const Script::FastStatement* Script::StepAndTest(const FastStatement* pos, int& untilLook,
+                                                 Holds holds) {
+  const FastStatement& f = *pos;
+  int32_t x = *f.element;
+  for (;;) {
+    x = arith::AddWrap(x, f.immediate);
+    // A branch rather than a select: the next statement's address then does not wait for the
+    // variable (loop tests are well predicted).
+    int32_t offset = f.next2;
+    if (__builtin_expect(holds(x), 0)) offset = f.next;
+    if (offset != 0 || untilLook == 1) {
+      *f.element = x;
+      return pos + offset;
+    }
+    --untilLook;
+  }
+}
+
 template <bool kStepwise>
 Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& result) {
-  const FastStatement* const fast = fast_.data();
-  int32_t pos = current;
+  const FastStatement* const first = fast_.data();
+  // Where `at` is: the index of its statement.
+  const auto index = [first](const FastStatement* at) { return static_cast<int32_t>(at - first); };
+  const FastStatement* pos = first + current;
   constexpr int kLookEvery = 16;
   int untilLook = 1;
   for (;;) {
-    const FastStatement& f = fast[pos];
-    int32_t next = pos;
+    const FastStatement& f = *pos;
+    const FastStatement* next = pos;
     switch (f.kind) {
       case FastKind::kNone:  // also the end of the script
-        current = pos;
+        current = index(pos);
         return FastRun::kMoved;
       case FastKind::kNext:
       case FastKind::kJump:
@@ -656,62 +797,56 @@ Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& resu
         *f.element = arith::AddWrap(*f.element, f.immediate);
         next = pos + f.next;
         break;
-      case FastKind::kIntSubtract:
-        *f.element = arith::SubWrap(*f.element, f.immediate);
-        next = pos + f.next;
-        break;
       case FastKind::kIntIf:
-        next = InRange(*f.element, f.low, f.span, f.inverted) ? pos + 1 : pos + f.next;
+        next = InRange(*f.element, f.range.low, f.range.span, f.inverted) ? pos + 1 : pos + f.next;
+        break;
+      case FastKind::kIntIfVar:
+        next = CompareInts(*f.element, *f.bound, f.op) ? pos + 1 : pos + f.next;
         break;
       case FastKind::kIntIfAssign:
         next = IntFormHolds(*f.element, f.op, f.immediate, f.rule) ? pos + 1 : pos + f.next;
         break;
+      // The debugger sees a step's test (and a jump to it) as statements of their own: a
+      // stepwise run goes on to the statement after the step.
       case FastKind::kIntAddIf:
-      case FastKind::kIntSubIf: {
-        int32_t& x = *f.element;
-        x = f.kind == FastKind::kIntAddIf ? arith::AddWrap(x, f.immediate)
-                                          : arith::SubWrap(x, f.immediate);
-        // The debugger sees the condition as a statement of its own.
-        if constexpr (kStepwise) {
-          next = pos + 1;
-        } else {
-          // A branch rather than a select: the next statement's address then does not wait for
-          // the variable (loop conditions are well predicted).
-          if (__builtin_expect(InRange(x, f.low, f.span, f.inverted), 0))
-            next = pos + 2;
-          else
-            next = pos + 1 + f.next2;
-        }
+        next = kStepwise ? StepOnly(pos) : StepAndTest(pos, untilLook, [&f](int32_t x) {
+          return InRange(x, f.range.low, f.range.span, f.inverted);
+        });
         break;
-      }
+      case FastKind::kIntAddIfVar:
+        next = kStepwise ? StepOnly(pos)
+                         : StepAndTest(pos, untilLook, [&f, bound = *f.bound](int32_t x) {
+                             return CompareInts(x, bound, f.op);
+                           });
+        break;
       case FastKind::kExpression:
-        current = pos;
+        current = index(pos);
         compiled_[f.form].Run(*this);
         next = pos + f.next;
         break;
       case FastKind::kCondition:
-        current = pos;
+        current = index(pos);
         next = compiled_[f.form].Condition(*this, f.rule) ? pos + 1 : pos + f.next;
         break;
       case FastKind::kPushResults:
-        current = pos;
+        current = index(pos);
         Runtime().stateStack.Push();
         next = pos + f.next;
         break;
       case FastKind::kCall:
-        current = pos;
+        current = index(pos);
         next = pos + f.next;
         if (!RunFastCall(f, result)) return FastRun::kEnded;
         // The called script may have stopped in the debugger, which now wants the hook before
         // the caller's next statement (a step, a breakpoint set meanwhile), or may have replaced
         // the global table that the forms point into: the run loop looks at the next statement.
         if (!NothingPending(rt, kStepwise) || rt.globals.Generation() != globalsGeneration_) {
-          current = next;
+          current = index(next);
           return FastRun::kMoved;
         }
         break;
       case FastKind::kReturn:
-        current = pos;
+        current = index(pos);
         ReturnFast();
         result = ExecuteResult::Return;
         return FastRun::kEnded;
@@ -719,11 +854,11 @@ Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& resu
         __builtin_unreachable();  // every kind is above
     }
     if constexpr (kStepwise) {
-      current = next;
+      current = index(next);
       // The run loop looks at the flags and pending commands before the debugger's hook: with
       // nothing pending, the hook sees the next fast statement here and it runs at once. Once
       // the debugger no longer needs every statement, the run loop picks the faster loop.
-      if (fast[next].kind == FastKind::kNone || !NothingPending(rt, /*stepwise=*/true))
+      if (next->kind == FastKind::kNone || !NothingPending(rt, /*stepwise=*/true))
         return FastRun::kMoved;
       DebuggerHook();
       pos = next;
@@ -733,7 +868,7 @@ Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& resu
     if (next <= pos && --untilLook == 0) {
       untilLook = kLookEvery;
       if (!NothingPending(rt, /*stepwise=*/false)) {
-        current = next;
+        current = index(next);
         return FastRun::kMoved;
       }
     }

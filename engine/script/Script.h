@@ -100,38 +100,50 @@ class Script : public VariableTable {
   void EndProfile(ExecuteResult result);
 
  private:
-  // How the run loop runs a statement itself, as the global command would run it.
+  // How the run loop runs a statement itself, as the global command would run it. "int" is an
+  // owning int variable, local or global: its element stays where it is while the script is
+  // loaded against the same global table.
   enum class FastKind : uint8_t {
     kNone,         // through the command table
     kNext,         // nothing to do (the parameter list, a comparison alone): on by `next`
     kJump,         // Pass and Jump: on by `next` (1 for Pass)
-    kIntAssign,    // an Expression `local int = immediate` on an owning local
-    kIntAdd,       // `local int += immediate`
-    kIntSubtract,  // `local int -= immediate`
-    kIntIf,        // If, IfAny or BoolIf of `local int <comparison> immediate`
-    kIntIfAssign,  // If, IfAny or BoolIf of `local int <op>= immediate`
-    kIntAddIf,     // kIntAdd (kIntSubtract), then (the statement after it) a kIntIf of the
-    kIntSubIf,     // same variable: the usual end of a counting loop
+    kIntAssign,    // an Expression `int = immediate`
+    kIntAdd,       // `int += immediate`, `int -= immediate`, `int++`, `int--`: a wrapping add
+    kIntIf,        // If, IfAny or BoolIf of `int <comparison> immediate`
+    kIntIfVar,     // If, IfAny or BoolIf of `int <comparison> int`
+    kIntIfAssign,  // If, IfAny or BoolIf of `int <op>= immediate`
+    kIntAddIf,     // kIntAdd, then a kIntIf (kIntIfVar) of the same variable, either the statement
+    kIntAddIfVar,  // after it or the target of a Jump after it: the step and test of a loop
     kExpression,   // an Expression with a compiled expression
     kCondition,    // If, IfAny or BoolIf with a compiled expression
     kCall,         // Call of a script named by a string immediate, every argument compiled
     kReturn,       // Return with every argument compiled
     kPushResults,
   };
+  // An int comparison with an immediate as a range: true when x - low, unsigned, is at most
+  // span (or, inverted, when it is not).
+  struct IntRange {
+    int32_t low;
+    uint32_t span;
+  };
   struct FastStatement {  // 32 bytes: a loop's statements share cache lines
     FastKind kind = FastKind::kNone;
     CompiledExpression::ConditionRule rule = CompiledExpression::ConditionRule::kIf;
-    int8_t op = -1;         // an int form's operator
-    bool inverted = false;  // see `span`
-    int32_t immediate = 0;  // an int form's immediate
-    int32_t next = 0;       // the offset taken after it (when a condition is false)
-    // An int comparison as a range: true when x - low, unsigned, is at most span (or, inverted,
-    // when it is not).
-    int32_t low = 0;
-    uint32_t span = 0;
+    // An int form's operator; kIntIfVar, kIntAddIfVar: the comparison's truth table (bit 0 when
+    // the left is less, bit 1 when equal, bit 2 when greater).
+    int8_t op = -1;
+    bool inverted = false;  // see IntRange
+    int32_t immediate = 0;  // an int form's immediate (kIntAdd: what is added)
+    // The offset taken after it (when a condition is false); kIntAddIf, kIntAddIfVar: when the
+    // test holds.
+    int32_t next = 0;
     union {
       int32_t form = -1;  // its compiled expression, or its call
-      int32_t next2;      // kIntAddIf, kIntSubIf: the condition's offset when false
+      int32_t next2;      // kIntAddIf, kIntAddIfVar: the offset when the test fails
+    };
+    union {
+      IntRange range{};      // kIntIf, kIntAddIf
+      const int32_t* bound;  // kIntIfVar, kIntAddIfVar: the element compared with
     };
     int32_t* element = nullptr;  // an int form's element
   };
@@ -183,6 +195,17 @@ class Script : public VariableTable {
     if (globals.Generation() != globalsGeneration_) PrepareFastForms(globals);
   }
   FastStatement FastFormOf(int32_t index, const VariableTable& globals);
+  // The element that an int operand always denotes (an owning int variable, local or global),
+  // or null.
+  int32_t* OwnIntElement(const ExpressionToken& token, const VariableTable& globals);
+  // An Expression statement's int form (kIntAssign, kIntAdd, or kNext for a comparison alone);
+  // false when it has none.
+  bool IntStatementForm(const Statement& st, const VariableTable& globals, FastStatement& f);
+  // A condition's int form (kIntIf, kIntIfVar, kIntIfAssign); false when it has none.
+  bool IntConditionForm(const Statement& st, const VariableTable& globals, FastStatement& f);
+  // Runs each int step whose variable the next test (after it, or at a Jump's target) tests as
+  // one statement with that test.
+  void FuseStepsWithTests();
   // The arguments of statement `index` when every one is compiled (or empty).
   bool ArgumentsCompiled(int32_t index) const;
   // Runs the fast statements from the current one on while the run loop has nothing to do
@@ -192,6 +215,15 @@ class Script : public VariableTable {
   FastRun RunFastStatements(const ScriptRuntime& rt, ExecuteResult& result);
   template <bool kStepwise>
   FastRun RunFastLoop(const ScriptRuntime& rt, ExecuteResult& result);
+  // A kIntAddIf or kIntAddIfVar statement at `pos`: its step alone (for a stepwise run, which
+  // sees the test as a statement of its own), or its step and its test (`holds` of the stepped
+  // value), answering where it goes. A step whose test leads back to itself (a loop of nothing
+  // else, as Lua's numeric for) turns there with its variable in a register while the test leads
+  // back and turns are left before the requests are due: `untilLook` counts them down to 1, the
+  // run loop counts the last.
+  static const FastStatement* StepOnly(const FastStatement* pos);
+  template <typename Holds>
+  static const FastStatement* StepAndTest(const FastStatement* pos, int& untilLook, Holds holds);
   // The fast Call: the callee's run; false when it switched or stopped (result says which).
   bool RunFastCall(const FastStatement& f, ExecuteResult& result);
   // Makes the call's binding plan for `callee` when its arguments allow one.

@@ -142,6 +142,45 @@ TEST_F(CompiledFormsTest, LoopsAndEveryConditionStatement) {
       15);
 }
 
+// Int variables compared with int variables (locals, globals, both) and immediates, each
+// comparison also negated, under every condition statement, at the ends of the int range.
+TEST_F(CompiledFormsTest, IntVariablesComparedWithVariablesAndImmediates) {
+  ExpectSameOutcome(
+      "int x, y, z\nx = -2147483648\ny = 2147483647\nz = -2147483648\ni = 5\nj = 5\n"
+      "if (x < y) {\n  r += 1\n}\nif (x > y) {\n  r += 2\n}\nif (y >= x) {\n  r += 4\n}\n"
+      "if (x <= z) {\n  r += 8\n}\nif (x == z) {\n  r += 16\n}\nif (x != z) {\n  r += 32\n}\n"
+      "if (i == j) {\n  k += 1\n}\nif (i < j) {\n  k += 2\n}\nif (i >= j) {\n  k += 4\n}\n"
+      "if (x < i) {\n  k += 8\n}\nif (j > y) {\n  k += 16\n}\nif (i <= x) {\n  k += 32\n}\n"
+      "if (j < 6) goto one\nk += 64\none:\nif (j != 5) goto two\nk += 128\ntwo:\n"
+      "if (x > y) goto three\nk += 256\nthree:\nunless (y >= -2147483648) goto four\n"
+      "k += 512\nfour:\n"
+      "IfAny expr(i <= j) -> +2\nn += 1\nBoolIf expr(x != z) -> +2\nn += 2\n"
+      "If expr(y > i) -> +2\nn += 4\nBoolIf expr(i == 5) -> +2\nn += 8\n"
+      "If expr(x = 7) -> +2\nn += 16\nIfAny expr(i -= 5) -> +2\nn += 32\n"
+      "pos = x\nout[1] = y\nout[2] = z\n",
+      40);
+}
+
+// Loops as they are written: tested after the step or before the body (while, and for with
+// `++`), bounds in variables or immediates, locals and globals (a bare array is its first
+// element), counting up, down and across the end of the int range, loops long enough to pass the
+// points where the requests are looked at, and steps tested against themselves or through
+// references (which run as they are written).
+TEST_F(CompiledFormsTest, CountingLoopsOfEveryShape) {
+  Assemble("count.spt", "param ref int p\nparam int q\nwhile (p < q) {\n  p += 2\n}\nreturn p\n");
+  ExpectSameOutcome(
+      "int c, m, t, v\nm = 37\nwhile (c < m) {\n  c++\n}\nagain:\nt += 3\n"
+      "unless (t >= m) goto again\ni = 0\nn = 1000\nwhile (i < n) {\n  i += 1\n}\n"
+      "j = 2000\ndown:\nj -= 7\nunless (j <= n) goto down\nk = 2147483640\n"
+      "while (k > 0) {\n  k += 3\n}\npos = 10\nwhile (pos != 0) {\n  pos--\n}\n"
+      "a = 0\nwhile (a < i) {\n  a++\n  b += 2\n}\nr = 0\nsweep:\nr++\nif (r < 100) goto sweep\n"
+      "out = 5\nwhile (out < 9) {\n  out += 1\n}\nidx = 3\nback:\nidx -= -2147483648\n"
+      "unless (idx == idx) goto back\nwhile (v <= 40) {\n  v++\n  if (v == 20) {\n    break\n  }\n}\n"
+      "call(\"count.spt\")(v, 29)\nout[1] = v\ncall(\"count.spt\")(j, 21)\nPushResults\n"
+      "out[2] = ResultInt\nm = 5\nup:\nm++\nunless (m >= c) goto up\nout[3] = m\n",
+      30);
+}
+
 TEST_F(CompiledFormsTest, CallsParametersAndReturnedValues) {
   Assemble("add.spt", "param int p, q, r2\nint unused[50]\nreturn p + q * r2\n");
   Assemble("half.spt", "param float p\nreturn p / 2\n");
