@@ -55,6 +55,8 @@ class CompiledExpression {
   // a bool), or an owning variable's fixed element; both mean the expression has no effect.
   bool HasFixedValue() const { return fixedValue_; }
   int32_t FixedValue() const { return value_; }
+  // Where that value is kept, as four bytes (stays while the expression does).
+  const int32_t* FixedValueBits() const { return &value_; }
   const void* FixedElement() const { return fixedElement_; }
   // The text of a string immediate that is the whole expression, or null.
   const std::string* StringImmediate() const {

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "engine/script/Command.h"
@@ -838,9 +839,11 @@ Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& resu
         next = pos + f.next;
         if (!RunFastCall(f, result)) return FastRun::kEnded;
         // The called script may have stopped in the debugger, which now wants the hook before
-        // the caller's next statement (a step, a breakpoint set meanwhile), or may have replaced
-        // the global table that the forms point into: the run loop looks at the next statement.
-        if (!NothingPending(rt, kStepwise) || rt.globals.Generation() != globalsGeneration_) {
+        // the caller's next statement (a step, a breakpoint set meanwhile; a stepwise run asks
+        // below), or may have replaced the global table that the forms point into: the run loop
+        // looks at the next statement.
+        if ((!kStepwise && DebuggerHookNeeds(rt) != 0) ||
+            rt.globals.Generation() != globalsGeneration_) {
           current = index(next);
           return FastRun::kMoved;
         }
@@ -877,6 +880,7 @@ Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& resu
 }
 
 void Script::PlanCall(FastCall& call, const Script& callee) const {
+  call.words.clear();
   call.plan.clear();
   call.planned = false;
   call.planGlobals = globalsGeneration_;
@@ -891,6 +895,7 @@ void Script::PlanCall(FastCall& call, const Script& callee) const {
   }
   using VT = spt::ValueType;
   using Bind = FastCall::Bind;
+  static constexpr int32_t kZero = 0;  // an int's and a float's empty value
   size_t position = call.firstParameter;
   for (const Parameter& p : callee.parameters_) {
     const int32_t form = position < n ? argumentForms_[first + position] : kEmptyArgument;
@@ -900,23 +905,19 @@ void Script::PlanCall(FastCall& call, const Script& callee) const {
     const CompiledExpression* e = form != kEmptyArgument && compiled_[form].ResultType() == p.type
                                       ? &compiled_[form]
                                       : nullptr;
+    const void* element = e != nullptr ? e->FixedElement() : nullptr;
+    if (p.type == static_cast<int8_t>(VT::Int) || p.type == static_cast<int8_t>(VT::Float)) {
+      const void* value = e == nullptr ? &kZero : element ? element : e->FixedValueBits();
+      call.words.push_back({p.own, value});
+      continue;
+    }
     Bind b;
     b.own = p.own;
-    if (e != nullptr) {
-      b.value = e->FixedValue();
-      b.source =
-          e->StringImmediate() ? static_cast<const void*>(e->StringImmediate()) : e->FixedElement();
-    }
+    b.source = e != nullptr && e->StringImmediate() ? e->StringImmediate() : element;
     switch (static_cast<VT>(p.type)) {
-      case VT::Int:
-        b.how = b.source ? Bind::kCopyInt : Bind::kInt;
-        break;
       case VT::Bool:
-        b.how = b.source ? Bind::kCopyBool : Bind::kInt;
-        b.value = (b.value & 0xFF) != 0 ? 1 : 0;
-        break;
-      case VT::Float:
-        b.how = b.source ? Bind::kCopyFloat : Bind::kFloat;
+        b.how = b.source ? Bind::kCopyBool : Bind::kBool;
+        b.value = e != nullptr && (e->FixedValue() & 0xFF) != 0 ? 1 : 0;
         break;
       case VT::String:
         b.how = e ? Bind::kCopyString : Bind::kClearString;
@@ -935,26 +936,16 @@ void Script::PlanCall(FastCall& call, const Script& callee) const {
   call.planned = true;
 }
 
-// As BindParameterValues for arguments that are immediates or owning variables.
-void Script::BindPlanned(const FastCall& call) {
+void Script::BindPlannedOthers(const FastCall& call) {
   using Bind = FastCall::Bind;
   for (const Bind& b : call.plan) {
     switch (b.how) {
-      case Bind::kInt:  // an int or a bool's cell
+      case Bind::kBool:  // a bool's cell
         *static_cast<int32_t*>(b.own) = b.value;
-        break;
-      case Bind::kCopyInt:
-        *static_cast<int32_t*>(b.own) = *static_cast<const int32_t*>(b.source);
         break;
       case Bind::kCopyBool:
         static_cast<BoolCell*>(b.own)->Set(static_cast<const BoolCell*>(b.source)->Get() != 0 ? 1
                                                                                               : 0);
-        break;
-      case Bind::kFloat:
-        *static_cast<float*>(b.own) = std::bit_cast<float>(b.value);
-        break;
-      case Bind::kCopyFloat:
-        *static_cast<float*>(b.own) = *static_cast<const float*>(b.source);
         break;
       case Bind::kClearString:
         static_cast<std::string*>(b.own)->clear();
@@ -986,7 +977,8 @@ bool Script::RunFastCall(const FastStatement& f, ExecuteResult& result) {
       call.planGlobals == globalsGeneration_) {
     // Arguments that run nothing and cannot fail: the callee is the one found before.
     if (known->depth != 0) FatalRuntimeError("%s", Msg(RuntimeMessage::RecursiveCall));
-    BindPlanned(call);
+    for (const FastCall::Word& w : call.words) std::memcpy(w.own, w.source, sizeof(int32_t));
+    if (!call.plan.empty()) BindPlannedOthers(call);
     return FinishFastCall(*known, result);
   }
   // Every argument evaluated first, in order (the name, a string immediate, needs nothing).
@@ -1035,22 +1027,24 @@ bool Script::FinishFastCall(Script& callee, ExecuteResult& result) {
 void Script::ReturnFast() {
   const size_t n = statements[current].arguments.size();
   if (n == 0) return;
-  const int32_t first = firstArgumentForm_[current];
-  using VT = spt::ValueType;
+  const int32_t* const forms = argumentForms_.data() + firstArgumentForm_[current];
+  // Only the first argument is returned; the others are evaluated for their effects, after it.
   int type = -1;
-  CompiledExpression::Register value{};
+  CompiledExpression::Register value;
+  value.i = 0;
   const std::string* text = nullptr;
-  for (size_t i = 0; i < n; ++i) {
-    const int32_t form = argumentForms_[first + i];
-    if (form < 0) continue;
-    CompiledExpression::Register r;
-    const CompiledExpression& e = compiled_[form];
-    if (!e.Value(*this, r) || i != 0) continue;
-    // Only the first argument is returned; the others are evaluated for their effects.
-    type = e.ResultType();
-    value = r;
-    if (type == static_cast<int>(VT::String))
-      text = e.StringImmediate() ? e.StringImmediate() : static_cast<const std::string*>(r.element);
+  if (forms[0] >= 0) {
+    const CompiledExpression& e = compiled_[forms[0]];
+    if (e.Value(*this, value)) {
+      type = e.ResultType();
+      if (type == static_cast<int>(spt::ValueType::String))
+        text = e.StringImmediate() ? e.StringImmediate()
+                                   : static_cast<const std::string*>(value.element);
+    }
+  }
+  for (size_t i = 1; i < n; ++i) {
+    CompiledExpression::Register unused;
+    if (forms[i] >= 0) (void)compiled_[forms[i]].Value(*this, unused);
   }
   Runtime().stateStack.current.SetReturned(type, value.i, (value.b & 0xFF) != 0, value.f, text);
 }

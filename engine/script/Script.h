@@ -156,14 +156,18 @@ class Script : public VariableTable {
     uint64_t generation = 0;
     // When every argument is an immediate or an owning variable (nothing to run, nothing that
     // fails) and the callee has no reference parameter: how each parameter is bound, made for
-    // `script` while both generations hold.
+    // `script` while both generations hold. An int or float parameter takes the four bytes
+    // where its value is kept (the argument's element, its immediate, or a zero); the others go
+    // by `plan`.
+    struct Word {
+      void* own = nullptr;
+      const void* source = nullptr;
+    };
+    std::vector<Word> words;
     struct Bind {
       enum How : uint8_t {
-        kInt,
-        kCopyInt,
+        kBool,
         kCopyBool,
-        kFloat,
-        kCopyFloat,
         kClearString,
         kCopyString,
         kCopyRect,
@@ -171,10 +175,10 @@ class Script : public VariableTable {
         kClearRect,
         kClearPoint
       };
-      How how = kInt;
+      How how = kBool;
       void* own = nullptr;
       const void* source = nullptr;  // the argument's element or text
-      int32_t value = 0;             // an int, a bool (0 or 1), or float bits
+      int32_t value = 0;             // a bool (0 or 1)
     };
     std::vector<Bind> plan;
     bool planned = false;
@@ -228,7 +232,8 @@ class Script : public VariableTable {
   bool RunFastCall(const FastStatement& f, ExecuteResult& result);
   // Makes the call's binding plan for `callee` when its arguments allow one.
   void PlanCall(FastCall& call, const Script& callee) const;
-  static void BindPlanned(const FastCall& call);
+  // The parameters that the plan binds by `plan` (the words are copied where it is used).
+  static void BindPlannedOthers(const FastCall& call);
   // The callee's run after its parameters are bound; false when it switched or stopped.
   static bool FinishFastCall(Script& callee, ExecuteResult& result);
   // The fast Return: the result registers from the first argument (if any).
