@@ -320,8 +320,7 @@ int32_t* Script::OwnIntElement(const ExpressionToken& token, const VariableTable
   return vars[static_cast<size_t>(token.index)].Own();
 }
 
-bool Script::IntStatementForm(const Statement& st, const VariableTable& globals,
-                              FastStatement& f) {
+bool Script::IntStatementForm(const Statement& st, const VariableTable& globals, FastStatement& f) {
   using Op = spt::OperatorCode;
   const TokenList& tokens = st.expression;
   // `x++` and `x--` as statements: their value is not used, so they are `x += 1`, `x -= 1`.
@@ -356,8 +355,7 @@ bool Script::IntStatementForm(const Statement& st, const VariableTable& globals,
   return true;
 }
 
-bool Script::IntConditionForm(const Statement& st, const VariableTable& globals,
-                              FastStatement& f) {
+bool Script::IntConditionForm(const Statement& st, const VariableTable& globals, FastStatement& f) {
   const TokenList& tokens = st.expression;
   // An int variable compared with an int variable or an int immediate, the comparison perhaps
   // negated (`!(x < y)` is `x >= y`).
@@ -773,110 +771,119 @@ const Script::FastStatement* Script::StepAndTest(const FastStatement* pos, int& 
 
 template <bool kStepwise>
 Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& result) {
+  // Threaded as compiled expressions are: each statement's handler goes straight on to the next
+  // statement's, so that each has a jump of its own for the processor to predict.
+  static void* const kHandlers[] = {
+#define KVR_FAST_HANDLER(kind) &&Run_##kind,
+      KVR_FAST_KINDS(KVR_FAST_HANDLER)
+#undef KVR_FAST_HANDLER
+  };
   const FastStatement* const first = fast_.data();
   // Where `at` is: the index of its statement.
   const auto index = [first](const FastStatement* at) { return static_cast<int32_t>(at - first); };
   const FastStatement* pos = first + current;
+  const FastStatement* next = pos;
   constexpr int kLookEvery = 16;
   int untilLook = 1;
-  for (;;) {
-    const FastStatement& f = *pos;
-    const FastStatement* next = pos;
-    switch (f.kind) {
-      case FastKind::kNone:  // also the end of the script
-        current = index(pos);
-        return FastRun::kMoved;
-      case FastKind::kNext:
-      case FastKind::kJump:
-        next = pos + f.next;
-        break;
-      case FastKind::kIntAssign:
-        *f.element = f.immediate;
-        next = pos + f.next;
-        break;
-      case FastKind::kIntAdd:
-        *f.element = arith::AddWrap(*f.element, f.immediate);
-        next = pos + f.next;
-        break;
-      case FastKind::kIntIf:
-        next = InRange(*f.element, f.range.low, f.range.span, f.inverted) ? pos + 1 : pos + f.next;
-        break;
-      case FastKind::kIntIfVar:
-        next = CompareInts(*f.element, *f.bound, f.op) ? pos + 1 : pos + f.next;
-        break;
-      case FastKind::kIntIfAssign:
-        next = IntFormHolds(*f.element, f.op, f.immediate, f.rule) ? pos + 1 : pos + f.next;
-        break;
-      // The debugger sees a step's test (and a jump to it) as statements of their own: a
-      // stepwise run goes on to the statement after the step.
-      case FastKind::kIntAddIf:
-        next = kStepwise ? StepOnly(pos) : StepAndTest(pos, untilLook, [&f](int32_t x) {
-          return InRange(x, f.range.low, f.range.span, f.inverted);
-        });
-        break;
-      case FastKind::kIntAddIfVar:
-        next = kStepwise ? StepOnly(pos)
-                         : StepAndTest(pos, untilLook, [&f, bound = *f.bound](int32_t x) {
-                             return CompareInts(x, bound, f.op);
-                           });
-        break;
-      case FastKind::kExpression:
-        current = index(pos);
-        compiled_[f.form].Run(*this);
-        next = pos + f.next;
-        break;
-      case FastKind::kCondition:
-        current = index(pos);
-        next = compiled_[f.form].Condition(*this, f.rule) ? pos + 1 : pos + f.next;
-        break;
-      case FastKind::kPushResults:
-        current = index(pos);
-        Runtime().stateStack.Push();
-        next = pos + f.next;
-        break;
-      case FastKind::kCall:
-        current = index(pos);
-        next = pos + f.next;
-        if (!RunFastCall(f, result)) return FastRun::kEnded;
-        // The called script may have stopped in the debugger, which now wants the hook before
-        // the caller's next statement (a step, a breakpoint set meanwhile; a stepwise run asks
-        // below), or may have replaced the global table that the forms point into: the run loop
-        // looks at the next statement.
-        if ((!kStepwise && DebuggerHookNeeds(rt) != 0) ||
-            rt.globals.Generation() != globalsGeneration_) {
-          current = index(next);
-          return FastRun::kMoved;
-        }
-        break;
-      case FastKind::kReturn:
-        current = index(pos);
-        ReturnFast();
-        result = ExecuteResult::Return;
-        return FastRun::kEnded;
-      default:
-        __builtin_unreachable();  // every kind is above
-    }
-    if constexpr (kStepwise) {
-      current = index(next);
-      // The run loop looks at the flags and pending commands before the debugger's hook: with
-      // nothing pending, the hook sees the next fast statement here and it runs at once. Once
-      // the debugger no longer needs every statement, the run loop picks the faster loop.
-      if (next->kind == FastKind::kNone || !NothingPending(rt, /*stepwise=*/true))
-        return FastRun::kMoved;
-      DebuggerHook();
-      pos = next;
-      continue;
-    }
-    // A position that moves back: every 16th time the requests are looked at.
-    if (next <= pos && --untilLook == 0) {
-      untilLook = kLookEvery;
-      if (!NothingPending(rt, /*stepwise=*/false)) {
-        current = index(next);
-        return FastRun::kMoved;
-      }
-    }
-    pos = next;
+  // The statement at hand.
+#define F (*pos)
+  // On to `next`. A stepwise run stops for the run loop's looks or calls the debugger's hook
+  // before each statement; a run as fast as outside debug mode looks at the requests on every
+  // 16th move back.
+#define NEXT_STATEMENT()                                                           \
+  do {                                                                             \
+    if constexpr (kStepwise) {                                                     \
+      current = index(next);                                                       \
+      if (next->kind == FastKind::kNone || !NothingPending(rt, /*stepwise=*/true)) \
+        return FastRun::kMoved;                                                    \
+      DebuggerHook();                                                              \
+    } else if (next <= pos && --untilLook == 0) {                                  \
+      goto look;                                                                   \
+    }                                                                              \
+    pos = next;                                                                    \
+    goto* kHandlers[static_cast<int>(pos->kind)];                                  \
+  } while (false)
+  goto* kHandlers[static_cast<int>(pos->kind)];
+look:
+  __attribute__((unused));
+  untilLook = kLookEvery;
+  if (!NothingPending(rt, /*stepwise=*/false)) {
+    current = index(next);
+    return FastRun::kMoved;
   }
+  pos = next;
+  goto* kHandlers[static_cast<int>(pos->kind)];
+Run_kNone:  // also the end of the script
+  current = index(pos);
+  return FastRun::kMoved;
+Run_kNext:
+Run_kJump:
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntAssign:
+  *F.element = F.immediate;
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntAdd:
+  *F.element = arith::AddWrap(*F.element, F.immediate);
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntIf:
+  next = InRange(*F.element, F.range.low, F.range.span, F.inverted) ? pos + 1 : pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntIfVar:
+  next = CompareInts(*F.element, *F.bound, F.op) ? pos + 1 : pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntIfAssign:
+  next = IntFormHolds(*F.element, F.op, F.immediate, F.rule) ? pos + 1 : pos + F.next;
+  NEXT_STATEMENT();
+  // The debugger sees a step's test (and a jump to it) as statements of their own: a stepwise
+  // run goes on to the statement after the step.
+Run_kIntAddIf:
+  next = kStepwise ? StepOnly(pos) : StepAndTest(pos, untilLook, [&f = F](int32_t x) {
+    return InRange(x, f.range.low, f.range.span, f.inverted);
+  });
+  NEXT_STATEMENT();
+Run_kIntAddIfVar:
+  next = kStepwise ? StepOnly(pos)
+                   : StepAndTest(pos, untilLook, [&f = F, bound = *F.bound](int32_t x) {
+                       return CompareInts(x, bound, f.op);
+                     });
+  NEXT_STATEMENT();
+Run_kExpression:
+  current = index(pos);
+  compiled_[F.form].Run(*this);
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kCondition:
+  current = index(pos);
+  next = compiled_[F.form].Condition(*this, F.rule) ? pos + 1 : pos + F.next;
+  NEXT_STATEMENT();
+Run_kPushResults:
+  current = index(pos);
+  Runtime().stateStack.Push();
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kCall:
+  current = index(pos);
+  next = pos + F.next;
+  if (!RunFastCall(F, result)) return FastRun::kEnded;
+  // The called script may have stopped in the debugger, which now wants the hook before the
+  // caller's next statement (a step, a breakpoint set meanwhile; a stepwise run asks anyway), or
+  // may have replaced the global table that the forms point into: the run loop looks at the
+  // next statement.
+  if ((!kStepwise && DebuggerHookNeeds(rt) != 0) || rt.globals.Generation() != globalsGeneration_) {
+    current = index(next);
+    return FastRun::kMoved;
+  }
+  NEXT_STATEMENT();
+Run_kReturn:
+  current = index(pos);
+  ReturnFast();
+  result = ExecuteResult::Return;
+  return FastRun::kEnded;
+#undef F
+#undef NEXT_STATEMENT
 }
 
 void Script::PlanCall(FastCall& call, const Script& callee) const {
@@ -981,6 +988,11 @@ bool Script::RunFastCall(const FastStatement& f, ExecuteResult& result) {
     if (!call.plan.empty()) BindPlannedOthers(call);
     return FinishFastCall(*known, result);
   }
+  return RunFastCallEvaluated(call, result);
+}
+
+bool Script::RunFastCallEvaluated(FastCall& call, ExecuteResult& result) {
+  ScriptRuntime& rt = Runtime();
   // Every argument evaluated first, in order (the name, a string immediate, needs nothing).
   const size_t n = statements[current].arguments.size();
   const int32_t first = firstArgumentForm_[current];
@@ -1017,7 +1029,7 @@ bool Script::RunFastCall(const FastStatement& f, ExecuteResult& result) {
 
 bool Script::FinishFastCall(Script& callee, ExecuteResult& result) {
   callee.current = 0;
-  const ExecuteResult r = callee.Run();
+  const ExecuteResult r = callee.RunCalled();
   if (callee.unloadAfterCall) Runtime().scripts.Erase(&callee);
   if (r == ExecuteResult::Return) return true;
   result = r;
@@ -1054,8 +1066,7 @@ void Script::MoveNext() {
   current += next != 0 ? next : 1;
 }
 
-ExecuteResult Script::Run() {
-  ScriptRuntime& rt = Runtime();
+inline Script::RunFlags Script::EnterRun(ScriptRuntime& rt) {
   if (rt.debugMode)
     BeginProfile();
   else
@@ -1065,11 +1076,15 @@ ExecuteResult Script::Run() {
   rt.callStack.push_back(this);
   ++depth;
   // The flags are written only when they change (a store to an atomic costs a fence).
-  const bool savedUninterruptible = rt.uninterruptible.load(std::memory_order_relaxed);
-  if (!savedUninterruptible && uninterruptible) rt.uninterruptible = true;
-  const bool savedDebugStep = rt.debugStepEnabled.load(std::memory_order_relaxed);
-  if (savedDebugStep && skipDebugger) rt.debugStepEnabled = false;
+  RunFlags saved;
+  saved.uninterruptible = rt.uninterruptible.load(std::memory_order_relaxed);
+  if (!saved.uninterruptible && uninterruptible) rt.uninterruptible = true;
+  saved.debugStep = rt.debugStepEnabled.load(std::memory_order_relaxed);
+  if (saved.debugStep && skipDebugger) rt.debugStepEnabled = false;
+  return saved;
+}
 
+ExecuteResult Script::RunStatements(ScriptRuntime& rt) {
   ExecuteResult result = ExecuteResult::Return;
   while (rt.runningFlag.load(std::memory_order_relaxed)) {
     // The requests are read together (one branch) and handled in order when any is raised.
@@ -1131,8 +1146,12 @@ ExecuteResult Script::Run() {
       FatalRuntimeError(Msg(RuntimeMessage::PositionOutOfRange), name.c_str(), current);
   }
 
-  if (!savedUninterruptible && uninterruptible) rt.uninterruptible = false;
-  if (savedDebugStep && skipDebugger) rt.debugStepEnabled = true;
+  return result;
+}
+
+inline ExecuteResult Script::LeaveRun(ScriptRuntime& rt, RunFlags saved, ExecuteResult result) {
+  if (!saved.uninterruptible && uninterruptible) rt.uninterruptible = false;
+  if (saved.debugStep && skipDebugger) rt.debugStepEnabled = true;
   if (!rt.runningFlag) {
     if (!rt.endNotified) {
       rt.endNotified = true;
@@ -1151,6 +1170,21 @@ ExecuteResult Script::Run() {
   --depth;
   rt.callStack.pop_back();
   return result;
+}
+
+ExecuteResult Script::Run() {
+  ScriptRuntime& rt = Runtime();
+  const RunFlags saved = EnterRun(rt);
+  return LeaveRun(rt, saved, RunStatements(rt));
+}
+
+ExecuteResult Script::RunCalled() {
+  ScriptRuntime& rt = Runtime();
+  const RunFlags saved = EnterRun(rt);
+  ExecuteResult result = ExecuteResult::Return;
+  const bool ended = rt.runningFlag.load(std::memory_order_relaxed) && DebuggerHookNeeds(rt) == 0 &&
+                     RunFastStatements(rt, result) == FastRun::kEnded;
+  return LeaveRun(rt, saved, ended ? result : RunStatements(rt));
 }
 
 bool Script::HandleCloseRequest() {

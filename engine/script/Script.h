@@ -62,6 +62,10 @@ class Script : public VariableTable {
   }
 
   ExecuteResult Run();
+  // The run of a fast call's callee: as Run, but while the debugger needs no hook its fast
+  // statements start at once, as the caller's went on: the requests are looked at where they
+  // stop or move back.
+  ExecuteResult RunCalled();
   ExecuteResult DispatchCommand();
   // Evaluates the current statement's argument expressions into `arguments`; false when the
   // statement has none (the list is left as it was). From `first` on: the ones before it keep
@@ -103,22 +107,27 @@ class Script : public VariableTable {
   // How the run loop runs a statement itself, as the global command would run it. "int" is an
   // owning int variable, local or global: its element stays where it is while the script is
   // loaded against the same global table.
+  // The kinds are listed once: the enum and the run loop's table of handlers are made from it.
+#define KVR_FAST_KINDS(X)                                                                        \
+  X(kNone)        /* through the command table */                                                \
+  X(kNext)        /* nothing to do (the parameter list, a comparison alone): on by `next` */     \
+  X(kJump)        /* Pass and Jump: on by `next` (1 for Pass) */                                 \
+  X(kIntAssign)   /* an Expression `int = immediate` */                                          \
+  X(kIntAdd)      /* `int += immediate`, `int -= immediate`, `int++`, `int--`: a wrapping add */ \
+  X(kIntIf)       /* If, IfAny or BoolIf of `int <comparison> immediate` */                      \
+  X(kIntIfVar)    /* If, IfAny or BoolIf of `int <comparison> int` */                            \
+  X(kIntIfAssign) /* If, IfAny or BoolIf of `int <op>= immediate` */                             \
+  X(kIntAddIf)    /* kIntAdd, then a kIntIf (kIntIfVar) of the same variable, either the */      \
+  X(kIntAddIfVar) /* statement after it or the target of a Jump after it: a loop's step, test */ \
+  X(kExpression)  /* an Expression with a compiled expression */                                 \
+  X(kCondition)   /* If, IfAny or BoolIf with a compiled expression */                           \
+  X(kCall)        /* Call of a script named by a string immediate, every argument compiled */    \
+  X(kReturn)      /* Return with every argument compiled */                                      \
+  X(kPushResults)
   enum class FastKind : uint8_t {
-    kNone,         // through the command table
-    kNext,         // nothing to do (the parameter list, a comparison alone): on by `next`
-    kJump,         // Pass and Jump: on by `next` (1 for Pass)
-    kIntAssign,    // an Expression `int = immediate`
-    kIntAdd,       // `int += immediate`, `int -= immediate`, `int++`, `int--`: a wrapping add
-    kIntIf,        // If, IfAny or BoolIf of `int <comparison> immediate`
-    kIntIfVar,     // If, IfAny or BoolIf of `int <comparison> int`
-    kIntIfAssign,  // If, IfAny or BoolIf of `int <op>= immediate`
-    kIntAddIf,     // kIntAdd, then a kIntIf (kIntIfVar) of the same variable, either the statement
-    kIntAddIfVar,  // after it or the target of a Jump after it: the step and test of a loop
-    kExpression,   // an Expression with a compiled expression
-    kCondition,    // If, IfAny or BoolIf with a compiled expression
-    kCall,         // Call of a script named by a string immediate, every argument compiled
-    kReturn,       // Return with every argument compiled
-    kPushResults,
+#define KVR_FAST_KIND(kind) kind,
+    KVR_FAST_KINDS(KVR_FAST_KIND)
+#undef KVR_FAST_KIND
   };
   // An int comparison with an immediate as a range: true when x - low, unsigned, is at most
   // span (or, inverted, when it is not).
@@ -186,6 +195,17 @@ class Script : public VariableTable {
   };
   enum class FastRun : uint8_t { kNone, kMoved, kEnded };
 
+  // The runtime's flags a run changes, as they were before it.
+  struct RunFlags {
+    bool uninterruptible = false;
+    bool debugStep = false;
+  };
+  // A run's start (profile, call stack, depth, flags) and end (flags, the end of the scripts,
+  // locals, profile, call stack), and its statements in between.
+  [[gnu::always_inline]] RunFlags EnterRun(ScriptRuntime& rt);
+  ExecuteResult RunStatements(ScriptRuntime& rt);
+  [[gnu::always_inline]] ExecuteResult LeaveRun(ScriptRuntime& rt, RunFlags saved,
+                                                ExecuteResult result);
   [[noreturn]] void PositionError(int64_t target) const;
   // Resets every local but the parameters.
   void ResetAllButParameters();
@@ -230,6 +250,9 @@ class Script : public VariableTable {
   static const FastStatement* StepAndTest(const FastStatement* pos, int& untilLook, Holds holds);
   // The fast Call: the callee's run; false when it switched or stopped (result says which).
   bool RunFastCall(const FastStatement& f, ExecuteResult& result);
+  // The same with the arguments evaluated (the callee found again, the plan made when it can
+  // be): when the plan made before does not hold.
+  [[gnu::noinline]] bool RunFastCallEvaluated(FastCall& call, ExecuteResult& result);
   // Makes the call's binding plan for `callee` when its arguments allow one.
   void PlanCall(FastCall& call, const Script& callee) const;
   // The parameters that the plan binds by `plan` (the words are copied where it is used).
