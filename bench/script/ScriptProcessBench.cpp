@@ -135,12 +135,12 @@ void CompareProcesses(benchmark::State& state, MakeLoop&& makeLoop, int32_t smal
 }
 
 void BM_CallsWholeProcess(benchmark::State& state) {
-  CompareProcesses(state, Calls, 1'000'000, 6'000'000);
+  CompareProcesses(state, Calls, 1'000'000, 21'000'100);
 }
 BENCHMARK(BM_CallsWholeProcess)->Iterations(4)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
 
 void BM_Subscript2DWholeProcess(benchmark::State& state) {
-  CompareProcesses(state, Subscript2D, 1'000'000, 11'000'000);
+  CompareProcesses(state, Subscript2D, 1'000'000, 31'000'000);
 }
 BENCHMARK(BM_Subscript2DWholeProcess)
     ->Iterations(4)

@@ -37,132 +37,140 @@ constexpr uint8_t kRightIndexed = 2;  // register b holds one
 constexpr uint8_t kRequired = 4;      // a missing element is the array-range error
 
 // The step codes, listed once: the enum and the run's table of handlers are made from the list.
-#define KVR_STEP_CODES(X)                                                                   \
-  /* Elements and indices. */                                                               \
-  X(kAddress)   /* register a: element and variable of ptr (a Variable<VT>) at its index */ \
-  X(kSubscript) /* a.index = (a.index or 0) + b.i * imm, below limit */                     \
-  X(kCombine)   /* a.index = (a.index or 0) + (b.index or 0), below limit */                \
-  /* Values into registers. */                                                              \
-  X(kLoadI)                                                                                 \
-  X(kLoadB)                                                                                 \
-  X(kLoadF) /* from a.element */                                                            \
-  X(kLoadIPtr)                                                                              \
-  X(kLoadBPtr)                                                                              \
-  X(kLoadFPtr) /* from ptr (an owning variable's element 0) */                              \
-  X(kLoadIAt)                                                                               \
-  X(kLoadBAt)                                                                               \
-  X(kLoadFAt) /* from ptr[a.index] (an owning variable's elements) */                       \
-  X(kConstI)                                                                                \
-  X(kConstB)                                                                                \
-  X(kConstF) /* imm */                                                                      \
-  X(kPopResultI)                                                                            \
-  X(kPopResultB)                                                                            \
-  X(kPopResultF)                                                                            \
-  /* Values back into elements. */                                                          \
-  X(kStoreI)                                                                                \
-  X(kStoreB)                                                                                \
-  X(kStoreF)                                                                                \
-  X(kStoreIPtr)                                                                             \
-  X(kStoreBPtr)                                                                             \
-  X(kStoreFPtr)                                                                             \
-  X(kStoreIAt)                                                                              \
-  X(kStoreBAt)                                                                              \
-  X(kStoreFAt)                                                                              \
-  /* Compound assignments into an owning variable's element 0, from register b. */          \
-  X(kAddIToPtr)                                                                             \
-  X(kSubIToPtr)                                                                             \
-  X(kAddFToPtr)                                                                             \
-  X(kSubFToPtr)                                                                             \
-  /* Conversions of register b (or a where named). */                                       \
-  X(kTruncB)          /* b.i = Trunc(b.f) */                                                \
-  X(kFloatOfIntB)     /* b.f = float(b.i) */                                                \
-  X(kIntOfBoolB)      /* b.i = b.b */                                                       \
-  X(kOneOfBoolB)      /* b.i = b.b != 0 */                                                  \
-  X(kFloatOneOfBoolB) /* b.f = b.b != 0 ? 1 : 0 */                                          \
-  X(kNonZeroIntB)     /* b.i = b.i != 0 */                                                  \
-  X(kNonZeroFloatB)   /* b.i = b.f != 0 */                                                  \
-  X(kIntOfBoolA)      /* a.i = a.b */                                                       \
-  X(kTruthIntA)                                                                             \
-  X(kTruthFloatA)                                                                           \
-  X(kTruthBoolA) /* a.b = truth of a (>= 1, >= 1.0, byte != 0) */                           \
-  X(kTruthIntB)                                                                             \
-  X(kTruthFloatB)                                                                           \
-  X(kTruthBoolB)                                                                            \
-  /* Moves: a = b. */                                                                       \
-  X(kMoveI)                                                                                 \
-  X(kMoveB)                                                                                 \
-  X(kMoveF)                                                                                 \
-  /* Int arithmetic, a = a op b (or imm for the C forms). */                                \
-  X(kAddI)                                                                                  \
-  X(kSubI)                                                                                  \
-  X(kMulI)                                                                                  \
-  X(kDivI)                                                                                  \
-  X(kRemI)                                                                                  \
-  X(kRemAssignI)                                                                            \
-  X(kShlI)                                                                                  \
-  X(kShrI)                                                                                  \
-  X(kAndI)                                                                                  \
-  X(kOrI)                                                                                   \
-  X(kXorI)                                                                                  \
-  X(kAddIC)                                                                                 \
-  X(kSubIC)                                                                                 \
-  X(kMulIC)                                                                                 \
-  X(kShlIC)                                                                                 \
-  X(kShrIC)                                                                                 \
-  X(kAndIC)                                                                                 \
-  X(kOrIC)                                                                                  \
-  X(kXorIC)                                                                                 \
-  X(kAddIP)                                                                                 \
-  X(kSubIP)                                                                                 \
-  X(kMulIP) /* a = a op *ptr (an owning variable's element 0) */                            \
-  X(kIncI)                                                                                  \
-  X(kDecI)                                                                                  \
-  /* Float arithmetic. */                                                                   \
-  X(kAddF)                                                                                  \
-  X(kSubF)                                                                                  \
-  X(kMulF)                                                                                  \
-  X(kDivF)                                                                                  \
-  X(kAddFC)                                                                                 \
-  X(kSubFC)                                                                                 \
-  X(kMulFC)                                                                                 \
-  X(kAddFP)                                                                                 \
-  X(kSubFP)                                                                                 \
-  X(kMulFP)                                                                                 \
-  /* Comparisons into a.b. */                                                               \
-  X(kLtI)                                                                                   \
-  X(kLeI)                                                                                   \
-  X(kGtI)                                                                                   \
-  X(kGeI)                                                                                   \
-  X(kEqI)                                                                                   \
-  X(kNeI)                                                                                   \
-  X(kLtIC)                                                                                  \
-  X(kLeIC)                                                                                  \
-  X(kGtIC)                                                                                  \
-  X(kGeIC)                                                                                  \
-  X(kEqIC)                                                                                  \
-  X(kNeIC)                                                                                  \
-  X(kLtIP)                                                                                  \
-  X(kLeIP)                                                                                  \
-  X(kGtIP)                                                                                  \
-  X(kGeIP)                                                                                  \
-  X(kEqIP)                                                                                  \
-  X(kNeIP)                                                                                  \
-  X(kLtF)                                                                                   \
-  X(kLeF)                                                                                   \
-  X(kGtF)                                                                                   \
-  X(kGeF)                                                                                   \
-  X(kEqF)                                                                                   \
-  X(kNeF)                                                                                   \
-  X(kLtFI)                                                                                  \
-  X(kLeFI)                                                                                  \
-  X(kGtFI)                                                                                  \
-  X(kGeFI)                                                                                  \
-  X(kEqFI)                                                                                  \
-  X(kNeFI) /* float against int, as doubles */                                              \
-  X(kLogicalAnd)                                                                            \
-  X(kLogicalOr)                                                                             \
-  X(kNotI)                                                                                  \
-  X(kNotB)                                                                                  \
+#define KVR_STEP_CODES(X)                                                                       \
+  /* Elements and indices. */                                                                   \
+  X(kAddress)   /* register a: element and variable of ptr (a Variable<VT>) at its index */     \
+  X(kSubscript) /* a.index = (a.index or 0) + b.i * imm, below limit */                         \
+  X(kCombine)   /* a.index = (a.index or 0) + (b.index or 0), below limit */                    \
+  /* Values into registers. */                                                                  \
+  X(kLoadI)                                                                                     \
+  X(kLoadB)                                                                                     \
+  X(kLoadF) /* from a.element */                                                                \
+  X(kLoadIPtr)                                                                                  \
+  X(kLoadBPtr)                                                                                  \
+  X(kLoadFPtr) /* from ptr (an owning variable's element 0) */                                  \
+  X(kLoadIAt)                                                                                   \
+  X(kLoadBAt)                                                                                   \
+  X(kLoadFAt) /* from ptr[a.index] (an owning variable's elements) */                           \
+  X(kConstI)                                                                                    \
+  X(kConstB)                                                                                    \
+  X(kConstF) /* imm */                                                                          \
+  X(kPopResultI)                                                                                \
+  X(kPopResultB)                                                                                \
+  X(kPopResultF)                                                                                \
+  /* Values back into elements. */                                                              \
+  X(kStoreI)                                                                                    \
+  X(kStoreB)                                                                                    \
+  X(kStoreF)                                                                                    \
+  X(kStoreIPtr)                                                                                 \
+  X(kStoreBPtr)                                                                                 \
+  X(kStoreFPtr)                                                                                 \
+  X(kStoreIAt)                                                                                  \
+  X(kStoreBAt)                                                                                  \
+  X(kStoreFAt)                                                                                  \
+  /* Compound assignments into an owning variable's element 0, from register b. */              \
+  X(kAddIToPtr)                                                                                 \
+  X(kSubIToPtr)                                                                                 \
+  X(kAddFToPtr)                                                                                 \
+  X(kSubFToPtr)                                                                                 \
+  /* Conversions of register b (or a where named). */                                           \
+  X(kTruncB)          /* b.i = Trunc(b.f) */                                                    \
+  X(kFloatOfIntB)     /* b.f = float(b.i) */                                                    \
+  X(kIntOfBoolB)      /* b.i = b.b */                                                           \
+  X(kOneOfBoolB)      /* b.i = b.b != 0 */                                                      \
+  X(kFloatOneOfBoolB) /* b.f = b.b != 0 ? 1 : 0 */                                              \
+  X(kNonZeroIntB)     /* b.i = b.i != 0 */                                                      \
+  X(kNonZeroFloatB)   /* b.i = b.f != 0 */                                                      \
+  X(kIntOfBoolA)      /* a.i = a.b */                                                           \
+  X(kTruthIntA)                                                                                 \
+  X(kTruthFloatA)                                                                               \
+  X(kTruthBoolA) /* a.b = truth of a (>= 1, >= 1.0, byte != 0) */                               \
+  X(kTruthIntB)                                                                                 \
+  X(kTruthFloatB)                                                                               \
+  X(kTruthBoolB)                                                                                \
+  /* Moves: a = b. */                                                                           \
+  X(kMoveI)                                                                                     \
+  X(kMoveB)                                                                                     \
+  X(kMoveF)                                                                                     \
+  /* Int arithmetic, a = a op b (or imm for the C forms). */                                    \
+  X(kAddI)                                                                                      \
+  X(kSubI)                                                                                      \
+  X(kMulI)                                                                                      \
+  X(kDivI)                                                                                      \
+  X(kRemI)                                                                                      \
+  X(kRemAssignI)                                                                                \
+  X(kShlI)                                                                                      \
+  X(kShrI)                                                                                      \
+  X(kAndI)                                                                                      \
+  X(kOrI)                                                                                       \
+  X(kXorI)                                                                                      \
+  X(kAddIC)                                                                                     \
+  X(kSubIC)                                                                                     \
+  X(kMulIC)                                                                                     \
+  X(kShlIC)                                                                                     \
+  X(kShrIC)                                                                                     \
+  X(kAndIC)                                                                                     \
+  X(kOrIC)                                                                                      \
+  X(kXorIC)                                                                                     \
+  X(kAddPC) /* a = *ptr op imm (an owning variable's element 0), in the order of the C forms */ \
+  X(kSubPC)                                                                                     \
+  X(kMulPC)                                                                                     \
+  X(kShlPC)                                                                                     \
+  X(kShrPC)                                                                                     \
+  X(kAndPC)                                                                                     \
+  X(kOrPC)                                                                                      \
+  X(kXorPC)                                                                                     \
+  X(kAddIP)                                                                                     \
+  X(kSubIP)                                                                                     \
+  X(kMulIP) /* a = a op *ptr (an owning variable's element 0) */                                \
+  X(kIncI)                                                                                      \
+  X(kDecI)                                                                                      \
+  /* Float arithmetic. */                                                                       \
+  X(kAddF)                                                                                      \
+  X(kSubF)                                                                                      \
+  X(kMulF)                                                                                      \
+  X(kDivF)                                                                                      \
+  X(kAddFC)                                                                                     \
+  X(kSubFC)                                                                                     \
+  X(kMulFC)                                                                                     \
+  X(kAddFP)                                                                                     \
+  X(kSubFP)                                                                                     \
+  X(kMulFP)                                                                                     \
+  /* Comparisons into a.b. */                                                                   \
+  X(kLtI)                                                                                       \
+  X(kLeI)                                                                                       \
+  X(kGtI)                                                                                       \
+  X(kGeI)                                                                                       \
+  X(kEqI)                                                                                       \
+  X(kNeI)                                                                                       \
+  X(kLtIC)                                                                                      \
+  X(kLeIC)                                                                                      \
+  X(kGtIC)                                                                                      \
+  X(kGeIC)                                                                                      \
+  X(kEqIC)                                                                                      \
+  X(kNeIC)                                                                                      \
+  X(kLtIP)                                                                                      \
+  X(kLeIP)                                                                                      \
+  X(kGtIP)                                                                                      \
+  X(kGeIP)                                                                                      \
+  X(kEqIP)                                                                                      \
+  X(kNeIP)                                                                                      \
+  X(kLtF)                                                                                       \
+  X(kLeF)                                                                                       \
+  X(kGtF)                                                                                       \
+  X(kGeF)                                                                                       \
+  X(kEqF)                                                                                       \
+  X(kNeF)                                                                                       \
+  X(kLtFI)                                                                                      \
+  X(kLeFI)                                                                                      \
+  X(kGtFI)                                                                                      \
+  X(kGeFI)                                                                                      \
+  X(kEqFI)                                                                                      \
+  X(kNeFI) /* float against int, as doubles */                                                  \
+  X(kLogicalAnd)                                                                                \
+  X(kLogicalOr)                                                                                 \
+  X(kNotI)                                                                                      \
+  X(kNotB)                                                                                      \
   X(kNotF)
 
 enum Code : uint8_t {
@@ -339,6 +347,20 @@ struct CompiledExpression::Compiler {
     }
   }
 
+  // The int value of slot l under an operator with an immediate (one of kAddIC to kXorIC) into
+  // its register: an owning variable's element is read by the operator's step itself.
+  void OperateWithConstant(int l, uint8_t constCode, int32_t imm) {
+    if (At(l).Scalar()) {
+      Step& step = Emit(static_cast<uint8_t>(constCode - kAddIC + kAddPC), l);
+      step.ptr = At(l).own;
+      step.imm = imm;
+      return;
+    }
+    Address(l, true);
+    Load(l);
+    Emit(constCode, l).imm = imm;
+  }
+
   // The register's value back into the slot's element (a variable) or into the slot (a value).
   void WriteBack(int r) {
     Slot& s = At(r);
@@ -493,11 +515,13 @@ struct CompiledExpression::Compiler {
     const int lt = At(l).type, rt = At(r).type;
     if ((lt != kInt && lt != kFloat) || (rt != kInt && rt != kFloat)) return false;
     ConvertConstant(r, lt);
-    if (which != 3 && RightIsConst(r, lt)) {
+    if (which != 3 && RightIsConst(r, lt) && lt == kInt) {
+      OperateWithConstant(l, static_cast<uint8_t>(kAddIC + which), At(r).value);
+    } else if (which != 3 && RightIsConst(r, lt)) {
       const int32_t imm = At(r).value;
       Address(l, true);
       Load(l);
-      Emit(static_cast<uint8_t>((lt == kInt ? kAddIC : kAddFC) + which), l).imm = imm;
+      Emit(static_cast<uint8_t>(kAddFC + which), l).imm = imm;
     } else if (which != 3 && At(r).Scalar() && At(r).type == lt && !(compound && At(l).Scalar())) {
       const void* right = At(r).own;
       Address(l, true);
@@ -573,10 +597,7 @@ struct CompiledExpression::Compiler {
         break;
     }
     if (constCode != 0 && RightIsConst(r, kInt)) {
-      const int32_t imm = At(r).value;
-      Address(l, true);
-      Load(l);
-      Emit(constCode, l).imm = imm;
+      OperateWithConstant(l, constCode, At(r).value);
     } else {
       Operands(l, r);
       Emit(code, l, r);
@@ -1001,6 +1022,30 @@ Run_kOrIC:
   NEXT_STEP();
 Run_kXorIC:
   A.i = static_cast<int32_t>(static_cast<uint32_t>(A.i) ^ static_cast<uint32_t>(S.imm));
+  NEXT_STEP();
+Run_kAddPC:
+  A.i = AddWrap(*static_cast<const int32_t*>(S.ptr), S.imm);
+  NEXT_STEP();
+Run_kSubPC:
+  A.i = SubWrap(*static_cast<const int32_t*>(S.ptr), S.imm);
+  NEXT_STEP();
+Run_kMulPC:
+  A.i = MulWrap(*static_cast<const int32_t*>(S.ptr), S.imm);
+  NEXT_STEP();
+Run_kShlPC:
+  A.i = arith::ShiftLeftWrap(*static_cast<const int32_t*>(S.ptr), S.imm);
+  NEXT_STEP();
+Run_kShrPC:
+  A.i = arith::ShiftRight(*static_cast<const int32_t*>(S.ptr), S.imm);
+  NEXT_STEP();
+Run_kAndPC:
+  A.i = static_cast<int32_t>(*static_cast<const uint32_t*>(S.ptr) & static_cast<uint32_t>(S.imm));
+  NEXT_STEP();
+Run_kOrPC:
+  A.i = static_cast<int32_t>(*static_cast<const uint32_t*>(S.ptr) | static_cast<uint32_t>(S.imm));
+  NEXT_STEP();
+Run_kXorPC:
+  A.i = static_cast<int32_t>(*static_cast<const uint32_t*>(S.ptr) ^ static_cast<uint32_t>(S.imm));
   NEXT_STEP();
 Run_kAddIP:
   A.i = AddWrap(A.i, *static_cast<const int32_t*>(S.ptr));

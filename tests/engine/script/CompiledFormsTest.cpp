@@ -115,6 +115,11 @@ TEST_F(CompiledFormsTest, ArithmeticConversionsAndComparisons) {
       // assignments between bools, ints and floats, increments, compound assignment results
       "ok = 3\nba[0] = 0.99\nba[1] = -1\nf = ok\ni = ba[0]\nj = true\nk = 0\nk++\nk++\nk--\n"
       "n = (i += 2) * 3\nr = (f += 1.5) * 2\nfa[0] = (j = 9)\npos = i = j = 4\n",
+      // a local's and a global's value under each int operator with an immediate, wrapping
+      "int x\nx = -7\ni = x + 2147483647\nj = x - 2147483647\nk = x * 1000000007\n"
+      "n = x << 33\nr = x >> 1\na[1] = x & 6\na[2] = x | 8\na[3] = x ^ 5\npos = 9\n"
+      "a[4] = pos + 1\na[5] = pos * -3\na[6] = pos << 31\na[7] = pos ^ -1\nx += 10\n"
+      "x <<= 2\nx ^= 3\nx |= 64\nx &= 127\nx >>= 1\nx -= 5\nx *= -2\na[8] = x\n",
   };
   for (const char* main : scripts) ExpectSameOutcome(main, 10);
 }
