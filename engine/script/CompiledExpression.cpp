@@ -1211,36 +1211,6 @@ void CompiledExpression::Run(Script& script) const {
   Execute(script, registers.data(), runCount_);
 }
 
-bool CompiledExpression::Value(Script& script, Register& r) const {
-  if (stringImmediate_ != nullptr) return true;
-  if (fixedValue_) {
-    r.i = value_;
-    return true;
-  }
-  if (fixedElement_ != nullptr) {
-    r.element = fixedElement_;
-    r.variable = fixedVariable_;
-  } else {
-    std::array<Register, kMaxSlots> registers;
-    Execute(script, registers.data(), count_);
-    // Only the fields the result has: a whole register read back at once waits for the
-    // narrower stores the steps made into it.
-    const Register& result = registers[result_];
-    if (!resultIsVariable_) {
-      r.b = result.b;
-      return true;
-    }
-    r.element = result.element;
-    r.variable = result.variable;
-  }
-  if (!resultIsVariable_) return true;
-  if (r.element == nullptr) return false;
-  if (resultType_ == kInt) r.i = *static_cast<const int32_t*>(r.element);
-  if (resultType_ == kBool) r.b = static_cast<const BoolCell*>(r.element)->Get();
-  if (resultType_ == kFloat) r.f = *static_cast<const float*>(r.element);
-  return true;
-}
-
 void CompiledExpression::Store(const Register& r, ArgumentValue& out) const {
   const auto type = static_cast<ValueType>(resultType_);
   if (stringImmediate_ != nullptr) {

@@ -463,7 +463,10 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
       break;
     }
     case spt::op::Return:
-      if (ArgumentsCompiled(index)) f.kind = FastKind::kReturn;
+      if (!ArgumentsCompiled(index)) break;
+      f.kind = FastKind::kReturn;
+      f.form = firstArgumentForm_[index];
+      f.immediate = static_cast<int32_t>(st.arguments.size());
       break;
     default:
       break;
@@ -879,7 +882,7 @@ Run_kCall:
   NEXT_STATEMENT();
 Run_kReturn:
   current = index(pos);
-  ReturnFast();
+  ReturnFast(F);
   result = ExecuteResult::Return;
   return FastRun::kEnded;
 #undef F
@@ -1036,14 +1039,12 @@ bool Script::FinishFastCall(Script& callee, ExecuteResult& result) {
   return false;
 }
 
-void Script::ReturnFast() {
-  const size_t n = statements[current].arguments.size();
-  if (n == 0) return;
-  const int32_t* const forms = argumentForms_.data() + firstArgumentForm_[current];
+void Script::ReturnFast(const FastStatement& f) {
+  if (f.immediate == 0) return;
+  const int32_t* const forms = argumentForms_.data() + f.form;
   // Only the first argument is returned; the others are evaluated for their effects, after it.
   int type = -1;
-  CompiledExpression::Register value;
-  value.i = 0;
+  CompiledExpression::Register value{};
   const std::string* text = nullptr;
   if (forms[0] >= 0) {
     const CompiledExpression& e = compiled_[forms[0]];
@@ -1054,7 +1055,7 @@ void Script::ReturnFast() {
                                    : static_cast<const std::string*>(value.element);
     }
   }
-  for (size_t i = 1; i < n; ++i) {
+  for (int32_t i = 1; i < f.immediate; ++i) {
     CompiledExpression::Register unused;
     if (forms[i] >= 0) (void)compiled_[forms[i]].Value(*this, unused);
   }

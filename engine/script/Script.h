@@ -122,7 +122,7 @@ class Script : public VariableTable {
   X(kExpression)  /* an Expression with a compiled expression */                                 \
   X(kCondition)   /* If, IfAny or BoolIf with a compiled expression */                           \
   X(kCall)        /* Call of a script named by a string immediate, every argument compiled */    \
-  X(kReturn)      /* Return with every argument compiled */                                      \
+  X(kReturn)      /* Return, every argument compiled (form, immediate: the first, how many) */   \
   X(kPushResults)
   enum class FastKind : uint8_t {
 #define KVR_FAST_KIND(kind) kind,
@@ -260,7 +260,7 @@ class Script : public VariableTable {
   // The callee's run after its parameters are bound; false when it switched or stopped.
   static bool FinishFastCall(Script& callee, ExecuteResult& result);
   // The fast Return: the result registers from the first argument (if any).
-  void ReturnFast();
+  void ReturnFast(const FastStatement& f);
 
   std::string loadError_;
   bool keepParameters_ = false;  // parameters bound for a switch while this script runs
