@@ -106,9 +106,14 @@ void BM_MovieDecodeAndConvert640x480(benchmark::State& state) {
       state.SkipWithError("the movie cannot be rewound");
       return;
     }
-    for (movie::MovieDecoder::Item item = decoder.Next(); item != movie::MovieDecoder::Item::kEnd;
-         item = decoder.Next()) {
-      if (item != movie::MovieDecoder::Item::kPicture) continue;
+    using Picture = movie::MovieDecoder::Picture;
+    for (Picture picture = decoder.NextPicture(); picture != Picture::kEnd;
+         picture = decoder.NextPicture()) {
+      if (picture == Picture::kNeedPackets) {
+        (void)decoder.ReadPacket();
+        decoder.DropSound();
+        continue;
+      }
       decoder.ConvertPicture(640, 480, pixels);
       benchmark::DoNotOptimize(pixels.data());
       ++pictures;

@@ -559,8 +559,13 @@ void Engine::SetUpMovies() {
       .screenHeight = mode.height,
       .engineOptions = MovieSetup::Options(config_.Option(StartupConfig::kVmr7),
                                            config_.Option(StartupConfig::kVmr9)),
+      .gdiMode = config_.IsGdiMode(),
       .openOnWindowThread =
           [this] { windows_.SendMessage(MainWindow(), ui::WM_USER, kOpenMovie, 0); },
+      .restoreWindowFrame =
+          [this] {
+            windows_.PostMessage(MainWindow(), Message::kRestoreWindowFrameMessage, 0, 0);
+          },
   });
 }
 
@@ -743,6 +748,14 @@ bool Engine::ToggleFullScreen() {
   mainWindow_.menu.Set(full ? 0 : menus_.Menu(0).GetHandle());
   mainWindow_.menu.Redraw();
   return true;
+}
+
+void Engine::RestoreWindowFrame() {
+  if (!config_.IsGdiMode()) graphics_.Direct3D().RestoreWindowFrame();
+}
+
+void Engine::RearmMovieFrameRestore() {
+  TheMovieCommand().RearmFrameRestore();
 }
 
 void Engine::DeviceSize(int32_t& width, int32_t& height) const {

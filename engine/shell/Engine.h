@@ -111,6 +111,10 @@ class Engine final : public ShellServices {
   // picture is fitted to the desktop with borders, or shown at its size in the window.
   bool IsWindowed() const override;
   bool ToggleFullScreen() override;
+  // The Direct3D device's window frame (window thread; the device has none to restore while the
+  // presenter owns the window).
+  void RestoreWindowFrame() override;
+  void RearmMovieFrameRestore() override;
   void DeviceSize(int32_t& width, int32_t& height) const override;
   uint32_t MainMenuBar() const override { return menus_.Menu(0).GetHandle(); }
   // The main menu's capture item: the next presented frame becomes a screenshot file.

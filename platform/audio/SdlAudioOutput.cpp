@@ -28,7 +28,8 @@ bool SdlAudioOutput::Start(MixerDevice& device) {
   want.callback = &SdlAudioOutput::Callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  deviceId_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  deviceId_ =
+      SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &want, &have, 0);
   if (deviceId_ == 0) {
     error_ = SDL_GetError();
     Stop();

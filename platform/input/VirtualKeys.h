@@ -14,6 +14,7 @@ inline constexpr uint8_t kExtraButton1 = 0x05;
 inline constexpr uint8_t kExtraButton2 = 0x06;
 inline constexpr uint8_t kBackspace = 0x08;
 inline constexpr uint8_t kTab = 0x09;
+inline constexpr uint8_t kClear = 0x0C;  // the numeric pad's 5 with Num Lock off
 inline constexpr uint8_t kReturn = 0x0D;
 inline constexpr uint8_t kShift = 0x10;
 inline constexpr uint8_t kControl = 0x11;

@@ -6,9 +6,14 @@
 #include <X11/keysym.h>
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 XInput::XInput() {
-  display_ = XOpenDisplay(nullptr);
+  // A server whose last client has just left resets itself and refuses connections meanwhile.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((display_ = XOpenDisplay(nullptr)) == nullptr && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (display_ == nullptr) return;
   int event = 0;
   int error = 0;
@@ -39,8 +44,12 @@ void XInput::Key(unsigned long keysym, bool down) {
   XFlush(display_);
 }
 
-void XInput::Press(unsigned long keysym) { Key(keysym, true); }
-void XInput::Release(unsigned long keysym) { Key(keysym, false); }
+void XInput::Press(unsigned long keysym) {
+  Key(keysym, true);
+}
+void XInput::Release(unsigned long keysym) {
+  Key(keysym, false);
+}
 
 void XInput::Modifiers(uint32_t modifiers, bool down) {
   if ((modifiers & kShift) != 0) Key(XK_Shift_L, down);
@@ -61,8 +70,8 @@ void XInput::Type(const std::string& text) {
     const auto ch = static_cast<unsigned char>(c);
     // Key symbols of printable ASCII are the characters themselves; the shifted ones need Shift
     // on a US layout, which is what Xvfb starts with.
-    const bool shifted = std::isupper(ch) != 0 || std::string("~!@#$%^&*()_+{}|:\"<>?").find(c) !=
-                                                     std::string::npos;
+    const bool shifted =
+        std::isupper(ch) != 0 || std::string("~!@#$%^&*()_+{}|:\"<>?").find(c) != std::string::npos;
     Tap(ch == '\n' ? XK_Return : static_cast<unsigned long>(ch), shifted ? kShift : 0);
   }
 }

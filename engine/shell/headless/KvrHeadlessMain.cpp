@@ -251,7 +251,9 @@ bool PrepareSound(Game& game) {
                            .engineOptions = MovieSetup::Options(
                                game.config.Option(StartupConfig::kVmr7),
                                game.config.Option(StartupConfig::kVmr9)),
-                           .openOnWindowThread = {}});
+                           .gdiMode = game.config.IsGdiMode(),
+                           .openOnWindowThread = {},
+                           .restoreWindowFrame = {}});
   return true;
 }
 

@@ -104,7 +104,12 @@ void QtChildWindows::Place(Hwnd window) {
     widget->setGeometry(x, y, width, height);
   }
   widget->setEnabled(system_.IsEnabled(window));
-  widget->setVisible(system_.IsVisible(window));
+  const bool visible = system_.IsVisible(window);
+  widget->setVisible(visible);
+  // Qt gives no focus to a hidden widget: a window that took the focus before it was shown
+  // (a script thread shows a box and then focuses it) takes it now.
+  if (visible && system_.GetFocus() == window && !widget->hasFocus())
+    widget->setFocus(Qt::OtherFocusReason);
   if (system_.IsTopMost(window)) widget->raise();
   ShowFont(window, *widget);
 }

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "platform/input/VirtualKeys.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowSystem.h"
@@ -15,15 +16,6 @@
 namespace kvr::ui {
 
 namespace {
-
-constexpr uint32_t kVkReturn = 0x0D;
-constexpr uint32_t kVkEscape = 0x1B;
-
-uint32_t Modifiers(Qt::KeyboardModifiers mods) {
-  return ((mods & Qt::ShiftModifier) ? uint32_t{kModShift} : 0u) |
-         ((mods & Qt::ControlModifier) ? uint32_t{kModControl} : 0u) |
-         ((mods & Qt::AltModifier) ? uint32_t{kModAlt} : 0u);
-}
 
 // The Shift-JIS character of one typed character (single byte, or lead << 8 | trail).
 uint16_t SjisChar(QChar c) {
@@ -47,7 +39,7 @@ void QtControlInput::Watch(QWidget* widget) {
 }
 
 bool QtControlInput::Key(QKeyEvent* event, bool down) {
-  const uint32_t key = VirtualKeyFromQtKey(event->key());
+  const uint32_t key = VirtualKeyOf(*event);
   auto* state = system_.State<ControlState>(window_);
   bool reached = true;
   const auto send = [&](uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -58,7 +50,7 @@ bool QtControlInput::Key(QKeyEvent* event, bool down) {
     reached = reached && (state == nullptr || state->inputReachedControl);
   };
   if (state != nullptr) state->widgetEdits = true;
-  if (key != 0) send(down ? WM_KEYDOWN : WM_KEYUP, key, Modifiers(event->modifiers()));
+  if (key != 0) send(down ? WM_KEYDOWN : WM_KEYUP, key, ModifierBits(event->modifiers()));
   if (down && reached) {
     for (QChar c : event->text()) {
       if (c.isPrint()) send(WM_CHAR, SjisChar(c), 0);
@@ -66,12 +58,12 @@ bool QtControlInput::Key(QKeyEvent* event, bool down) {
   }
   if (state != nullptr) state->widgetEdits = false;
   if (!reached || !system_.IsWindow(window_)) return true;
-  if (!down || (key != kVkReturn && key != kVkEscape)) return false;
+  if (!down || (key != input::vk::kReturn && key != input::vk::kEscape)) return false;
   const Hwnd dialog = DialogOf(system_, window_);
   if (dialog != 0 && dialog != window_ && DialogKey(system_, dialog, key)) return true;
   // A single-line text control takes no line break.
   const auto* text = system_.State<TextControl>(window_);
-  return key == kVkReturn && text != nullptr && !text->Multiline();
+  return key == input::vk::kReturn && text != nullptr && !text->Multiline();
 }
 
 bool QtControlInput::Mouse(QWidget* from, QMouseEvent* event, uint32_t message) {

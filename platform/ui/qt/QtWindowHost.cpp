@@ -33,12 +33,14 @@
 #include <thread>
 
 #include "platform/input/InputState.h"
+#include "platform/input/VirtualKeys.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtChildWindows.h"
 #include "platform/ui/qt/QtFileDialogs.h"
+#include "platform/ui/qt/QtInputFeed.h"
 #include "platform/ui/qt/QtKeyMap.h"
 #include "platform/ui/qt/QtText.h"
 
@@ -106,6 +108,11 @@ class ClientView : public QWidget {
     Cursor(at);
     system_.PostMessage(window_, WM_MOUSEMOVE, 0, MakeLParam(at.x(), at.y()));
   }
+  void enterEvent(QEnterEvent* event) override { Cursor(event->position().toPoint()); }
+  // Without a button held the view hears nothing more of a pointer that has left it: the
+  // pointer is placed where it went, outside the client area, not where it was last seen inside.
+  // (Where another window has come over the view, the pointer may still lie within it.)
+  void leaveEvent(QEvent*) override { Cursor(mapFromGlobal(QCursor::pos())); }
   void mousePressEvent(QMouseEvent* event) override { Button(event, true); }
   void mouseReleaseEvent(QMouseEvent* event) override { Button(event, false); }
   void wheelEvent(QWheelEvent* event) override {
@@ -117,19 +124,17 @@ class ClientView : public QWidget {
   }
 
  private:
+  // The key state is fed where the event entered the window (QtInputFeed); the view only
+  // turns the key into the window's message.
   void Key(QKeyEvent* event, bool down) {
-    const uint32_t key = VirtualKeyFromQtKey(event->key());
+    const uint32_t key = VirtualKeyOf(*event);
     if (key == 0) return;
-    input::InputState::System().SetKeyDown(static_cast<int>(key), down);
     // Alt combinations and F10 are system keys: they never reach the key queues.
-    const bool system = (event->modifiers() & Qt::AltModifier) != 0 || key == 0x79 || key == 0x12;
+    const bool system = (event->modifiers() & Qt::AltModifier) != 0 || key == input::vk::kAlt ||
+                        key == input::vk::Function(10);
     const uint32_t message =
         system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    const auto mods = event->modifiers();
-    const uint32_t held = ((mods & Qt::ShiftModifier) ? uint32_t{kModShift} : 0u) |
-                          ((mods & Qt::ControlModifier) ? uint32_t{kModControl} : 0u) |
-                          ((mods & Qt::AltModifier) ? uint32_t{kModAlt} : 0u);
-    system_.PostMessage(window_, message, key, held);
+    system_.PostMessage(window_, message, key, ModifierBits(event->modifiers()));
   }
   void Button(QMouseEvent* event, bool down) {
     uint32_t message = 0;
@@ -148,10 +153,6 @@ class ClientView : public QWidget {
     }
     const QPoint at = event->position().toPoint();
     Cursor(at);
-    const int code = event->button() == Qt::LeftButton    ? 1
-                     : event->button() == Qt::RightButton ? 2
-                                                          : 4;
-    input::InputState::System().SetKeyDown(code, down);
     system_.PostMessage(window_, message, 0, MakeLParam(at.x(), at.y()));
   }
 
@@ -210,10 +211,7 @@ class TopWindow : public QMainWindow {
     if (event->type() == QEvent::ActivationChange) {
       const bool active = isActiveWindow();
       system_.ReportActivation(window_, active);
-      auto& input = input::InputState::System();
-      input.SetForegroundWindow(active ? window_ : 0);
-      // Keys held while the focus leaves would otherwise stay down for the pollers.
-      if (!active) input.ReleaseAll();
+      input::InputState::System().SetForegroundWindow(active ? window_ : 0);
     }
     QMainWindow::changeEvent(event);
   }
@@ -378,6 +376,7 @@ QMessageBox::Icon BoxIcon(uint32_t type) {
 
 struct QtWindowHost::State {
   std::unique_ptr<QApplication> app;
+  std::unique_ptr<QtInputFeed> inputFeed;
   // Fills the font database while the rest starts: the first window shown (its menu bar) needs
   // it, and filling it takes as long as much of start-up. (Its functions are thread-safe.)
   std::thread fontWarmUp;
@@ -477,6 +476,7 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new 
   const QtMessageHandler previous = qInstallMessageHandler(&StartupMessageHandler);
   state_->app = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(previous);
+  state_->inputFeed = std::make_unique<QtInputFeed>(input::InputState::System());
   state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });

@@ -143,6 +143,57 @@ TEST_F(MoviePlaybackTest, AClipPlaysToItsEndAtTheDestinationAndAStopRewindsIt) {
   EXPECT_FALSE(playback.Run());
 }
 
+// The frames of a rendered chunk that came from a voice: up to its last audible sample (a voice
+// that runs dry renders silence for the rest of the chunk, and consumes nothing meanwhile).
+size_t AudibleFrames(const std::vector<int16_t>& chunk) {
+  for (size_t frame = chunk.size() / 2; frame > 0; --frame) {
+    if (chunk[2 * frame - 2] != 0 || chunk[2 * frame - 1] != 0) return frame;
+  }
+  return 0;
+}
+
+// A program stream carries each piece of sound later in the file than the pictures of its time.
+// The pictures keep with the sound that has been heard, to within a picture either way, from the
+// first sound to the last, and the movie completes once both have played.
+TEST_F(MoviePlaybackTest, AProgramStreamKeepsItsPicturesWithItsSoundFromStartToEnd) {
+  constexpr size_t kPictures = 50;  // 2 s
+  constexpr size_t kFramesAPicture = 44100 / 25;
+  constexpr size_t kStep = 441;
+  MovieClip clip = QuadrantClip(kPictures);
+  clip.format = MovieFormat::kMpegProgram;
+  std::string why;
+  ASSERT_TRUE(playback.Open(Write("clip.mpg", clip), device.get(), &sink, &why)) << why;
+  ASSERT_TRUE(playback.HasAudio());
+  ASSERT_TRUE(playback.Run());
+  size_t heard = 0;
+  size_t shownWhenHeard = 0;
+  size_t mostAhead = 0;
+  bool started = false;
+  int32_t code = 0;
+  const bool completed = WaitUntil([&] {
+    const size_t audible = AudibleFrames(audio::testing::Render(*device, kStep));
+    if (!started && audible > 0) {
+      started = true;
+      shownWhenHeard = sink.Shown();
+    }
+    if (!started) return false;
+    heard += audible;
+    const size_t due = std::min(kPictures, heard / kFramesAPicture);
+    EXPECT_TRUE(WaitUntil([&] { return sink.Shown() >= due; })) << "after " << heard;
+    mostAhead = std::max(mostAhead, sink.Shown() - due);
+    return playback.TakeEvent(&code);
+  });
+  ASSERT_TRUE(completed);
+  EXPECT_EQ(code, MoviePlayback::kEventComplete);
+  EXPECT_LE(shownWhenHeard, 1u);
+  EXPECT_LE(mostAhead, 2u);
+  EXPECT_EQ(sink.Shown(), kPictures);
+  // The sound lasts as long as the pictures, give or take a frame of the sound encoder's (1152
+  // samples) and its delay.
+  EXPECT_GE(heard, kPictures * kFramesAPicture - kFramesAPicture);
+  EXPECT_LE(heard, kPictures * kFramesAPicture + 2 * 1152);
+}
+
 TEST_F(MoviePlaybackTest, PauseHoldsAndRunGoesOn) {
   const std::string path = Write("clip.avi", QuadrantClip(4, 32, 24, /*withSound=*/false));
   ASSERT_TRUE(playback.Open(path, device.get(), &sink, nullptr));

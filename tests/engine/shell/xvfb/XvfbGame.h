@@ -31,14 +31,15 @@ inline void WriteStartupFiles(const std::filesystem::path& root, const std::stri
                                            std::vector<uint8_t>(skip.begin(), skip.end())));
 }
 
-// Polls a condition that the window thread answers, for at most 20 seconds.
-inline bool Eventually(kvr::ui::WindowSystem& windows, const std::function<bool()>& test) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (windows.RunOnWindowThread([&] { return test() ? 1 : 0; }) != 0) return true;
+// Polls a condition that the window thread answers, for at most `limit` (at least once).
+inline bool Eventually(kvr::ui::WindowSystem& windows, const std::function<bool()>& test,
+                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (windows.RunOnWindowThread([&] { return test() ? 1 : 0; }) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return false;
+  return true;
 }
 
 inline int32_t GlobalInt(int index) {

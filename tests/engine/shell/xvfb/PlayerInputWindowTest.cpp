@@ -1,0 +1,472 @@
+// Keys, mouse buttons and the pointer through the player's own path: a game runs in a real window
+// on the X display (Xvfb in CI), the X server's test extension presses keys (with their real
+// scan codes and Num Lock state), clicks and moves the pointer, and the game's script reports
+// what its input statements saw through global variables.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/commands/EditInput.h"
+#include "engine/shell/Engine.h"
+#include "platform/input/InputState.h"
+#include "tests/engine/shell/xvfb/QtDesktop.h"
+#include "tests/engine/shell/xvfb/XvfbGame.h"
+#include "tests/support/AssembleFile.h"
+#include "tests/support/XInput.h"
+
+// The leak suppressions of the desktop's libraries are in DemoWindowTest.cpp.
+
+namespace ui = kvr::ui;
+namespace fs = std::filesystem;
+using xvfbgame::GlobalInt;
+
+namespace {
+
+// Every game of these tests has the global Int `polls` first: its wait function "poll.spt",
+// which a script sets when it needs it, counts the polls of its input waits there.
+constexpr int kPolls = 0;
+
+// What a player does while the game runs; the game ends when it returns.
+struct Player {
+  QtDesktop& desktop;
+  Engine& engine;
+  XInput& keys;
+
+  ui::WindowSystem& Windows() { return desktop.windows; }
+  bool Until(const std::function<bool()>& test,
+             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return xvfbgame::Eventually(Windows(), test, limit);
+  }
+  // A global Int variable of the game (read on the window thread, as the waits do).
+  int32_t Read(int index) {
+    return static_cast<int32_t>(Windows().RunOnWindowThread([&] { return GlobalInt(index); }));
+  }
+  bool Global(int index, int32_t value) {
+    return Until([&] { return GlobalInt(index) == value; });
+  }
+
+  // Waits until the script's input wait has polled twice more: the second poll has seen what the
+  // key state held before.
+  bool TwoPolls() {
+    const int32_t before = Read(kPolls);
+    return Until([&] { return GlobalInt(kPolls) >= before + 2; });
+  }
+  // Presses a key and holds it until the script's input wait has seen it down.
+  bool PressSeen(unsigned long keysym, int code) {
+    keys.Press(keysym);
+    return Until([&] { return input::InputState::System().IsKeyDown(code); }) && TwoPolls();
+  }
+
+  // The game's top-level window, raised and given the keyboard; true once the game sees it as
+  // the foreground window.
+  bool FocusGame() {
+    const auto id = Windows().RunOnWindowThread([&] {
+      QWidget* view = desktop.host.Widget(engine.MainWindow());
+      return view == nullptr ? intptr_t{0} : static_cast<intptr_t>(view->window()->winId());
+    });
+    if (id == 0) return false;
+    keys.Focus(static_cast<unsigned long>(id));
+    return Until(
+        [&] { return input::InputState::System().ForegroundWindow() == engine.MainWindow(); });
+  }
+
+  // The X id of the dialog shown over the game (0 while there is none).
+  unsigned long DialogWindow(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    intptr_t id = 0;
+    const auto shown = [&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() == Qt::Dialog)
+          id = static_cast<intptr_t>(widget->winId());
+      }
+      return id != 0;
+    };
+    Until(shown, limit);
+    return static_cast<unsigned long>(id);
+  }
+
+  // Where a window of the game (the main window's client area, a control) lies on the screen.
+  QRect OnScreen(ui::Hwnd window) {
+    QRect rect;
+    Windows().RunOnWindowThread([&] {
+      if (QWidget* widget = desktop.host.Widget(window))
+        rect = QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+      return intptr_t{0};
+    });
+    return rect;
+  }
+};
+
+class PlayerInputWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    ASSERT_TRUE(Keys().Available()) << "the X server has no test extension";
+    root_ =
+        fs::temp_directory_path() / ("kvr-input-game-" + std::to_string(std::random_device()()));
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+  // Runs a game while `play` acts: its global Ints are `polls` and then `globals` (names), its
+  // start script declares the Input `in` and then runs `script`. Answers the first ten global
+  // Ints as the game left them when `play` returned.
+  std::vector<int32_t> Play(const std::string& globals, const std::string& script,
+                            const std::function<void(Player&)>& play) {
+    const std::string declarations = "global int polls, " + globals + "\n";
+    xvfbgame::WriteStartupFiles(root_, "Input test");
+    AssembleFile(root_ / "global.dat", ".globaldata\n" + declarations);
+    AssembleFile(root_ / "poll.spt", declarations + "polls += 1\nSleep(2)\n");
+    // The queues are the process's: what earlier games left in them is not this game's.
+    AssembleFile(root_ / "start.spt", declarations + "input in\nInput.ClearKeyQueues()\n" + script +
+                                          "\nwhile (true) {\n  Sleep(10)\n}\n");
+    // The boxes live as long as the process: an earlier game's are gone with its windows.
+    for (EditInput& box : EditInputTable()) box.handle.Set(0);
+    std::vector<int32_t> seen;
+    QtDesktop desktop;
+    Engine::Settings settings;
+    settings.gameFolder = root_.string();
+    settings.lockFolder = root_.string();
+    settings.presenter = &desktop.presenter;
+    settings.timeLimitMs = 120000;
+    Engine engine(desktop.windows, settings);
+    std::thread player([&] {
+      Player p{desktop, engine, Keys()};
+      play(p);
+      // A dialog that a failed step left open would hold the game: it is cancelled.
+      if (const unsigned long dialog = p.DialogWindow(std::chrono::milliseconds(0))) {
+        Keys().Focus(dialog);
+        Keys().Tap(XK_Escape);
+      }
+      desktop.windows.RunOnWindowThread([&] {
+        for (int i = 0; i < 10; ++i) seen.push_back(GlobalInt(i));
+        return intptr_t{0};
+      });
+      Engine::RequestEnd();
+    });
+    EXPECT_EQ(engine.Run(), 0);
+    player.join();
+    return seen;
+  }
+
+  // One connection for all the tests: a server that loses its last client between two tests
+  // resets itself.
+  static XInput& Keys() {
+    static XInput keys;
+    return keys;
+  }
+
+  fs::path root_;
+};
+
+// A name-entry screen: the player types a name into a text-input box on the game window and
+// presses Enter, which the script waits for with a trigger wait; the name is in the box.
+TEST_F(PlayerInputWindowTest, EnterTypedIntoATextInputBoxEndsATriggerWait) {
+  enum { kReady = 1, kEntered, kNamed };
+  const char* script = R"(
+string name
+EditInput.SetBoxRect(0, 20, 20, 300, 50)
+EditInput.CreateBox(0)
+EditInput.ShowBox(0, true)
+Input.SetWaitFunction(in, "poll.spt")
+ready = 1
+Input.WaitKeyTrigger(in, 13)
+name = string(EditInput.GetBoxText(0))
+if (name == "Taro") { named = 1 }
+entered = 1
+)";
+  bool entered = false;
+  const auto seen = Play("ready, entered, named", script, [&](Player& p) {
+    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.FocusGame());
+    // The keys go to the box, which has the focus inside the game's window.
+    ASSERT_TRUE(p.Until([&] {
+      QWidget* box = p.desktop.host.Widget(EditInputTable()[0].GetHwnd());
+      return box != nullptr && box->hasFocus();
+    }));
+    p.keys.Type("Taro");
+    EXPECT_TRUE(p.PressSeen(XK_Return, 13));
+    p.keys.Release(XK_Return);
+    entered = p.Global(kEntered, 1);
+  });
+  EXPECT_TRUE(entered) << "the trigger wait never saw Enter";
+  ASSERT_EQ(seen.size(), 10u);
+  EXPECT_EQ(seen[kNamed], 1) << "the box does not hold the typed name";
+}
+
+// The name-entry dialog: the player types a name and presses Enter there, which closes the
+// dialog; the script then waits for Enter with a trigger wait, which sees the Enter that is
+// still held (pressed in the dialog) go up over the game's window.
+TEST_F(PlayerInputWindowTest, EnterPressedInTheNameEntryDialogReachesTheKeyState) {
+  enum { kReady = 1, kNamed, kEntered };
+  const char* script = R"(
+string first, second
+Input.SetWaitFunction(in, "poll.spt")
+ready = 1
+if (bool(EditInput.AskName("name", first, second, 10, 10))) {
+  if (first == "Taro") { named = 1 }
+}
+Input.WaitKeyTrigger(in, 13)
+entered = 1
+)";
+  bool entered = false;
+  Play("ready, named, entered", script, [&](Player& p) {
+    ASSERT_TRUE(p.Global(kReady, 1));
+    const unsigned long dialog = p.DialogWindow();
+    ASSERT_NE(dialog, 0u) << "no dialog";
+    p.keys.Focus(dialog);
+    p.keys.Type("Taro");
+    p.keys.Press(XK_Return);
+    ASSERT_TRUE(p.Global(kNamed, 1)) << "the dialog did not take the name";
+    // The game's window takes the keyboard back, as a window manager would give it.
+    ASSERT_TRUE(p.FocusGame());
+    EXPECT_TRUE(p.TwoPolls());
+    p.keys.Release(XK_Return);
+    entered = p.Global(kEntered, 1);
+  });
+  EXPECT_TRUE(entered) << "the trigger wait never saw the Enter of the dialog";
+}
+
+// One key: the X key symbol pressed (with Num Lock on or off) and the code the script sees held,
+// and in the key-press queue unless the key is a system key.
+struct KeyCase {
+  unsigned long keysym;
+  bool numLock;
+  int32_t code;
+  bool queued = true;
+};
+
+// The keys of the key-assignment table and the rest of the numeric pad.
+std::vector<KeyCase> KeyCases() {
+  std::vector<KeyCase> cases = {
+      {XK_BackSpace, true, 8},
+      {XK_Tab, true, 9},
+      {XK_Return, true, 13},
+      {XK_Shift_L, true, 16},
+      {XK_Control_L, true, 17},
+      {XK_Alt_L, true, 18, false},  // a system key
+      {XK_Pause, true, 19},
+      {XK_Caps_Lock, true, 20},
+      {XK_Escape, true, 27},
+      {XK_space, true, 32},
+      {XK_Prior, true, 33},
+      {XK_Next, true, 34},
+      {XK_End, true, 35},
+      {XK_Home, true, 36},
+      {XK_Left, true, 37},
+      {XK_Up, true, 38},
+      {XK_Right, true, 39},
+      {XK_Down, true, 40},
+      {XK_Print, true, 44},
+      {XK_Insert, true, 45},
+      {XK_Delete, true, 46},
+      // The numeric pad with Num Lock on: its operators (its digits follow).
+      {XK_KP_Multiply, true, 106},
+      {XK_KP_Add, true, 107},
+      {XK_KP_Subtract, true, 109},
+      {XK_KP_Decimal, true, 110},
+      {XK_KP_Divide, true, 111},
+      // With Num Lock off its keys are the arrows and editing keys; its Enter is Enter.
+      {XK_KP_8, false, 38},
+      {XK_KP_4, false, 37},
+      {XK_KP_Begin, false, 12},
+      {XK_KP_Insert, false, 45},
+      {XK_KP_Enter, true, 13},
+      {XK_Num_Lock, true, 144}};
+  for (int i = 0; i < 10; ++i) {
+    cases.push_back({static_cast<unsigned long>('0' + i), true, 48 + i});
+    cases.push_back({static_cast<unsigned long>(XK_KP_0 + i), true, 96 + i});
+  }
+  for (int i = 0; i < 26; ++i) cases.push_back({static_cast<unsigned long>('a' + i), true, 65 + i});
+  for (int i = 0; i < 12; ++i) {
+    const bool systemKey = i == 9;  // F10
+    cases.push_back({static_cast<unsigned long>(XK_F1 + i), true, 112 + i, !systemKey});
+  }
+  return cases;
+}
+
+// Each key as the script sees it: held (the lowest code 8 to 255 that the poller finds down)
+// and queued (the last code of the key-press queue, with the number of presses queued).
+TEST_F(PlayerInputWindowTest, EveryKeyOfTheAssignmentTableAndThePadGivesItsCode) {
+  enum { kReady = 1, kHeld, kLastPress, kPresses };
+  const char* script = R"(
+int k, found, p
+ready = 1
+while (true) {
+  found = 0
+  k = 255
+  while (k > 7) {
+    if (bool(Input.IsKeyDown(in, k))) { found = k }
+    k -= 1
+  }
+  held = found
+  p = int(Input.PopKeyPress())
+  while (p != 0) {
+    lastPress = p
+    presses += 1
+    p = int(Input.PopKeyPress())
+  }
+  Sleep(2)
+}
+)";
+  Play("ready, held, lastPress, presses", script, [&](Player& p) {
+    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.FocusGame());
+    const bool numLockWas = p.keys.NumLockOn();
+    for (const KeyCase& c : KeyCases()) {
+      SCOPED_TRACE("key symbol 0x" + QString::number(c.keysym, 16).toStdString());
+      p.keys.SetNumLock(c.numLock);
+      ASSERT_TRUE(p.Global(kHeld, 0)) << "still held: " << p.Read(kHeld);
+      const int32_t pressesBefore = p.Read(kPresses);
+      p.keys.Press(c.keysym);
+      // A wrong code ends the table: the keys after it would only wait as long.
+      ASSERT_TRUE(p.Global(kHeld, c.code)) << "held: " << p.Read(kHeld) << ", not " << c.code;
+      p.keys.Release(c.keysym);
+      ASSERT_TRUE(p.Global(kHeld, 0)) << "never released: " << p.Read(kHeld);
+      if (c.queued) {
+        EXPECT_GT(p.Read(kPresses), pressesBefore);
+        EXPECT_EQ(p.Read(kLastPress), c.code);
+      } else {
+        EXPECT_EQ(p.Read(kPresses), pressesBefore) << "a system key reached the queue";
+      }
+    }
+    p.keys.Tap(XK_Caps_Lock);  // the table turned it on
+    p.keys.SetNumLock(numLockWas);
+  });
+}
+
+// Press 1, press Shift, release 1 (which the system now calls "!"), release Shift: 1 is up
+// again while Shift is still held, and each release is queued under its press's code.
+TEST_F(PlayerInputWindowTest, AKeyReleasedUnderShiftIsReleased) {
+  enum { kReady = 1, kReleased, kShiftHeld, kDone, kPress1, kPress2, kRelease1, kRelease2 };
+  const char* script = R"(
+Input.SetWaitFunction(in, "poll.spt")
+ready = 1
+Input.WaitKeyTrigger(in, 0x31)
+if (bool(Input.IsKeyDown(in, 0x10))) { shiftHeld = 1 }
+released = 1
+Input.WaitKeyTrigger(in, 0x10)
+press1 = int(Input.PopKeyPress())
+press2 = int(Input.PopKeyPress())
+release1 = int(Input.PopKeyRelease())
+release2 = int(Input.PopKeyRelease())
+done = 1
+)";
+  bool released = false;
+  const auto seen =
+      Play("ready, released, shiftHeld, done, press1, press2, release1, release2", script,
+           [&](Player& p) {
+             ASSERT_TRUE(p.Global(kReady, 1));
+             ASSERT_TRUE(p.FocusGame());
+             ASSERT_TRUE(p.PressSeen('1', 0x31));
+             p.keys.Press(XK_Shift_L);
+             ASSERT_TRUE(p.Until([] { return input::InputState::System().IsKeyDown(0x10); }));
+             p.keys.Release('1');
+             released = p.Global(kReleased, 1);
+             // The wait for Shift sees it held before it goes up.
+             EXPECT_TRUE(p.TwoPolls());
+             p.keys.Release(XK_Shift_L);
+             EXPECT_TRUE(p.Global(kDone, 1));
+           });
+  EXPECT_TRUE(released) << "1 stayed down after its release under Shift";
+  ASSERT_EQ(seen.size(), 10u);
+  EXPECT_EQ(seen[kShiftHeld], 1) << "Shift was not held when 1 went up";
+  EXPECT_EQ(seen[kPress1], 0x31);
+  EXPECT_EQ(seen[kPress2], 0x10);
+  EXPECT_EQ(seen[kRelease1], 0x31);  // under the code of its press
+  EXPECT_EQ(seen[kRelease2], 0x10);
+}
+
+// The two Shift keys are kept apart: Shift is held while either is, and each side's own code
+// while that side is (bit 1 Shift, 2 the left one, 4 the right one).
+TEST_F(PlayerInputWindowTest, EachShiftKeyIsHeldUntilItsOwnRelease) {
+  enum { kReady = 1, kShifts };
+  const char* script = R"(
+int k
+ready = 1
+while (true) {
+  k = 0
+  if (bool(Input.IsKeyDown(in, 0x10))) { k += 1 }
+  if (bool(Input.IsKeyDown(in, 0xA0))) { k += 2 }
+  if (bool(Input.IsKeyDown(in, 0xA1))) { k += 4 }
+  shifts = k
+  Sleep(2)
+}
+)";
+  Play("ready, shifts", script, [&](Player& p) {
+    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.FocusGame());
+    p.keys.Press(XK_Shift_L);
+    EXPECT_TRUE(p.Global(kShifts, 1 + 2));
+    p.keys.Press(XK_Shift_R);
+    EXPECT_TRUE(p.Global(kShifts, 1 + 2 + 4));
+    p.keys.Release(XK_Shift_L);
+    EXPECT_TRUE(p.Global(kShifts, 1 + 4)) << "Shift went up with the right one held";
+    p.keys.Release(XK_Shift_R);
+    EXPECT_TRUE(p.Global(kShifts, 0));
+  });
+}
+
+// With Shift held (the server repeats no modifier, so it is never seen up for a moment), the
+// client-area query answers true while the pointer is over the game's window, false once the
+// pointer has left the window, and true again when it comes back. A mouse button pressed over a
+// text-input box is down for the pollers as over the game's picture.
+TEST_F(PlayerInputWindowTest, ThePointerOutsideTheWindowIsOutsideTheClientArea) {
+  enum { kReady = 1, kInClient, kButton };
+  const char* script = R"(
+EditInput.SetBoxRect(0, 20, 20, 300, 50)
+EditInput.CreateBox(0)
+EditInput.ShowBox(0, true)
+ready = 1
+while (true) {
+  inClient = 0
+  if (bool(Input.IsKeyDownInClient(in, 0x10))) { inClient = 1 }
+  button = 0
+  if (bool(Input.IsKeyDown(in, 1))) { button = 1 }
+  Sleep(2)
+}
+)";
+  Play("ready, inClient, button", script, [&](Player& p) {
+    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.FocusGame());
+    const QRect client = p.OnScreen(p.engine.MainWindow());
+    const QRect box = p.OnScreen(EditInputTable()[0].GetHwnd());
+    QSize desktop;
+    p.Windows().RunOnWindowThread([&] {
+      desktop = QApplication::primaryScreen()->size();
+      return intptr_t{0};
+    });
+    // A point beside the window (or below it when the window fills the screen's width).
+    const QPoint outside = client.right() + 40 < desktop.width()
+                               ? QPoint(client.right() + 30, client.center().y())
+                               : QPoint(client.center().x(), client.bottom() + 30);
+    ASSERT_TRUE(QRect(QPoint(0, 0), desktop).contains(outside)) << "no room beside the window";
+    p.keys.MoveTo(client.center().x(), client.center().y());
+    p.keys.Press(XK_Shift_L);
+    EXPECT_TRUE(p.Global(kInClient, 1));
+    p.keys.MoveTo(outside.x(), outside.y());
+    EXPECT_TRUE(p.Global(kInClient, 0)) << "the pointer still counts as inside";
+    p.keys.MoveTo(client.center().x(), client.center().y());
+    EXPECT_TRUE(p.Global(kInClient, 1));
+    p.keys.Release(XK_Shift_L);
+
+    p.keys.MoveTo(box.center().x(), box.center().y());
+    p.keys.ButtonDown(1);
+    EXPECT_TRUE(p.Global(kButton, 1)) << "the button pressed over the box is not down";
+    p.keys.ButtonUp(1);
+    EXPECT_TRUE(p.Global(kButton, 0));
+  });
+}
+
+}  // namespace
