@@ -331,6 +331,14 @@ bool Script::IntStatementForm(const Statement& st, const VariableTable& globals,
     f.immediate = IsOperator(tokens[1], Op::Increment) ? 1 : -1;
     return f.element != nullptr;
   }
+  // `x += y` and `x -= y` of two int variables.
+  if (tokens.size() == 3 && IsIntVariable(tokens[0]) && IsIntVariable(tokens[1]) &&
+      (IsOperator(tokens[2], Op::AddAssign) || IsOperator(tokens[2], Op::SubtractAssign))) {
+    f.element = OwnIntElement(tokens[0], globals);
+    f.bound = OwnIntElement(tokens[1], globals);
+    f.kind = IsOperator(tokens[2], Op::AddAssign) ? FastKind::kIntAddVar : FastKind::kIntSubVar;
+    return f.element != nullptr && f.bound != nullptr;
+  }
   const IntImmediateForm& form = st.expressionForm;
   if (!form.Valid()) return false;
   f.element = OwnIntElement(tokens[0], globals);
@@ -432,6 +440,7 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
       if (!noArguments || !reaches(following)) break;
       f.next = following;
       if (IntStatementForm(st, globals, f)) break;
+      f.kind = FastKind::kNone;  // a form that did not fit leaves nothing behind
       if (compile(false)) f.kind = FastKind::kExpression;
       break;
     case spt::op::If:
@@ -445,6 +454,7 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
                                              : Rule::kIf;
       f.next = st.next;
       if (IntConditionForm(st, globals, f)) break;
+      f.kind = FastKind::kNone;
       if (compile(true)) f.kind = FastKind::kCondition;
       break;
     }
@@ -829,6 +839,14 @@ Run_kIntAssign:
   NEXT_STATEMENT();
 Run_kIntAdd:
   *F.element = arith::AddWrap(*F.element, F.immediate);
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntAddVar:
+  *F.element = arith::AddWrap(*F.element, *F.bound);
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntSubVar:
+  *F.element = arith::SubWrap(*F.element, *F.bound);
   next = pos + F.next;
   NEXT_STATEMENT();
 Run_kIntIf:

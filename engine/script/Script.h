@@ -114,6 +114,8 @@ class Script : public VariableTable {
   X(kJump)        /* Pass and Jump: on by `next` (1 for Pass) */                                 \
   X(kIntAssign)   /* an Expression `int = immediate` */                                          \
   X(kIntAdd)      /* `int += immediate`, `int -= immediate`, `int++`, `int--`: a wrapping add */ \
+  X(kIntAddVar)   /* `int += int` */                                                             \
+  X(kIntSubVar)   /* `int -= int` */                                                             \
   X(kIntIf)       /* If, IfAny or BoolIf of `int <comparison> immediate` */                      \
   X(kIntIfVar)    /* If, IfAny or BoolIf of `int <comparison> int` */                            \
   X(kIntIfAssign) /* If, IfAny or BoolIf of `int <op>= immediate` */                             \
@@ -152,7 +154,9 @@ class Script : public VariableTable {
     };
     union {
       IntRange range{};      // kIntIf, kIntAddIf
-      const int32_t* bound;  // kIntIfVar, kIntAddIfVar: the element compared with
+      // kIntIfVar, kIntAddIfVar: the element compared with; kIntAddVar, kIntSubVar: the
+      // element added or subtracted.
+      const int32_t* bound;
     };
     int32_t* element = nullptr;  // an int form's element
   };

@@ -120,6 +120,11 @@ TEST_F(CompiledFormsTest, ArithmeticConversionsAndComparisons) {
       "n = x << 33\nr = x >> 1\na[1] = x & 6\na[2] = x | 8\na[3] = x ^ 5\npos = 9\n"
       "a[4] = pos + 1\na[5] = pos * -3\na[6] = pos << 31\na[7] = pos ^ -1\nx += 10\n"
       "x <<= 2\nx ^= 3\nx |= 64\nx &= 127\nx >>= 1\nx -= 5\nx *= -2\na[8] = x\n",
+      // an int variable added to and taken from an int variable (locals, globals, itself),
+      // wrapping, and as a loop's body
+      "int x, y\nx = 2147483647\ny = 5\nx += y\ni = x\nx -= y\nj = x\nk = -2147483648\n"
+      "k -= y\nn = 7\nn += n\nn -= k\nr += x\ny -= y\npos = y\n"
+      "while (y < 100) {\n  r += y\n  x -= pos\n  y++\n}\na[1] = x\n",
   };
   for (const char* main : scripts) ExpectSameOutcome(main, 10);
 }
@@ -192,11 +197,12 @@ TEST_F(CompiledFormsTest, CallsParametersAndReturnedValues) {
   Assemble("flag.spt", "param int p\nreturn p > 2\n");
   Assemble("name.spt", "param string p\nreturn p\n");
   Assemble("twice.spt", "param ref int p\np *= 2\nreturn\n");
+  Assemble("addto.spt", "param ref int p\nparam int q\np += q\np -= q\np += q\nreturn\n");
   Assemble("deep.spt", "param int p\nint x\nx = int(call(\"add.spt\")(p, 1, 2))\nreturn x + 1\n");
   ExpectSameOutcome(
       "int x\nx = 5\ni = int(call(\"add.spt\")(x, 2, 3))\nf = float(call(\"half.spt\")(x))\n"
       "ok = bool(call(\"flag.spt\")(x))\ns = string(call(\"name.spt\")(\"kvr\"))\n"
-      "call(\"twice.spt\")(x)\nj = x\ncall(\"twice.spt\")(a[2])\n"
+      "call(\"twice.spt\")(x)\nj = x\ncall(\"twice.spt\")(a[2])\ncall(\"addto.spt\")(j, x)\n"
       "k = int(call(\"deep.spt\")(j))\nwhile (n < 20) {\n  call(\"add.spt\")(n, n, 1)\n"
       "  PushResults\n  r += ResultInt\n  n += 1\n}\ncall(\"add.spt\")(1)\nreturn 3.5\n",
       6);
