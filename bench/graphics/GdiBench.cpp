@@ -6,9 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/SideBySide.h"
+#include "pmx47/base/DebugOutput.h"
 #include "pmx47/graphics/Bitmap.h"
 #include "pmx47/graphics/GdiGraphics.h"
 #include "pmx47/graphics/GdiImageEffect.h"
@@ -86,9 +88,12 @@ void BM_Fade(benchmark::State& state) {
   // A step too small to leave the first half during the run.
   fade.StartStepped(&mask, 1e-9f);
   sprite.SetEffect(&fade);
+  // The fade's line of v for each frame is formatted but goes nowhere.
+  SetDebugSink([](std::string_view) {});
   const size_t bytes = static_cast<size_t>(w) * h * 4;
   Measure(state, static_cast<int64_t>(w) * h, bytes,
           [&] { benchmark::DoNotOptimize(sprite.Draw(0, GdiSprite::kDrawStill)); });
+  SetDebugSink(nullptr);
 }
 
 void BlendSizes(benchmark::internal::Benchmark* b) {

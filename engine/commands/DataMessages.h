@@ -9,8 +9,6 @@ enum class DataMessage {
   FullPath,           // a user-file name with a drive or colon
   OutsideUserFolder,  // %s name
   DataTypeMismatch,   // a typed record of another type than the variable
-  NotOpenForReading,  // %s file name
-  DataDamaged,        // %s file name
   WriteFailed,        // %s file name
   FileLoadFailed,     // %s name
   FileSaveFailed,     // %s name

@@ -28,7 +28,7 @@ bool InsideImage(const Rect& r, int32_t width, int32_t height) {
 // The user-folder path of a script-given name; a name that could leave the folder ends the
 // engine (a drive or colon with the full-path message).
 std::string UserPathOrExit(const std::string& name) {
-  std::optional<std::string> path = UserFolderPath(TheSpriteDevices().UserFolder(), name);
+  std::optional<std::string> path = TheSpriteDevices().UserFolderPath(name);
   if (path) return *std::move(path);
   ExitForUserFileName(name);
 }

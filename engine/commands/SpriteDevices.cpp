@@ -1,5 +1,6 @@
 #include "engine/commands/SpriteDevices.h"
 
+#include "engine/commands/UserFolderPath.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/GdiGraphics.h"
@@ -15,10 +16,11 @@ DeviceLoaders SpriteDevices::PictureLoaders() {
   return loaders;
 }
 
-std::string SpriteDevices::UserFolder() const {
-  if (system == nullptr) return {};
-  if (!system->dataFolders.userDataFolder.empty()) return system->dataFolders.userDataFolder;
-  return system->dataFolders.programFolder;
+std::optional<std::string> SpriteDevices::UserFolderPath(std::string_view name) const {
+  if (system == nullptr) return ::UserFolderPath("", name, NamePlace::kAlone);
+  const std::string& userFolder = system->dataFolders.userDataFolder;
+  if (!userFolder.empty()) return ::UserFolderPath(userFolder, name, NamePlace::kBehindFolder);
+  return ::UserFolderPath(system->dataFolders.programFolder, name, NamePlace::kAlone);
 }
 
 void SpriteDevices::Present(bool gdiDevice, bool clearAfter) {

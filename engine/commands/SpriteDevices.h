@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "pmx47/base/DeviceLoaders.h"
 
@@ -35,9 +37,10 @@ class SpriteDevices {
   // The picture loaders for GameSystem::SetDeviceLoaders: textures to `graphics`, GDI
   // pictures to `gdi`; the caller adds the sound and MIDI loaders it has.
   DeviceLoaders PictureLoaders();
-  // The folder SaveImage and LoadFromUserFolder work in: the user folder, else the program
-  // folder; empty without a system object.
-  std::string UserFolder() const;
+  // The path SaveImage and LoadFromUserFolder use for a script's name: inside the user folder,
+  // else inside the program folder (which stands for the current folder); the name as it stands
+  // without a system object. Nothing when the name could leave the folder (UserFolderPath).
+  std::optional<std::string> UserFolderPath(std::string_view name) const;
 
  private:
   class GdiLoader final : public GdiImageLoader {

@@ -108,6 +108,15 @@ class ScriptRuntime {
   // Back to the state after construction: tables and queue emptied, flags cleared, null services
   // and Unhandled commands. For tests and the headless runner.
   void ResetAll();
+  // True when the engine is asked to end: the run is over, or a close or quit request waits for
+  // the run loop (which acts on it only outside an uninterruptible stretch). A statement that
+  // runs for long on its own (a transition) ends early on it, so that the run loop can act.
+  bool EndAsked() const {
+    return !runningFlag.load(std::memory_order_relaxed) ||
+           (!uninterruptible.load(std::memory_order_relaxed) &&
+            (closeRequest.load(std::memory_order_relaxed) ||
+             quitRequest.load(std::memory_order_relaxed)));
+  }
   // Milliseconds of the engine's tick (wrapping): the start value of a Timer.
   int32_t Tick() const { return static_cast<int32_t>(os::TickCount()); }
 

@@ -177,6 +177,7 @@ Engine::Engine(ui::WindowSystem& windows, Settings settings)
   if (settings_.presenter != nullptr) {
     presenterSink_ = std::make_unique<PresenterSink>(*settings_.presenter);
   }
+  gameSystem_.commandLine = settings_.commandLine;
   ScriptRuntime& rt = Runtime();
   rt.shell = shellHost_.get();
   rt.boxes = boxHost_.get();

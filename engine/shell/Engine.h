@@ -68,6 +68,8 @@ class Engine final : public ShellServices {
     // Nobody watches the run (headless): in debug mode a stop of the debugger is reported on
     // stderr and the script goes on, as nothing could resume it.
     bool headless = false;
+    // The process command line that the scripts read (engine text).
+    std::string commandLine;
   };
 
   static constexpr const char* kClassName = "\x81\x79KVR Version3.0\x81\x7a";  // 【KVR Version3.0】

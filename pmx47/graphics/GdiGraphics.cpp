@@ -32,7 +32,6 @@ bool GdiGraphics::CreateSurface(GdiSprite* sprite, int32_t width, int32_t height
   if (sprite == nullptr || !sprite->image_.Create(width, height, bitsPerPixel)) {
     return false;
   }
-  sprite->Renew();
   sprite->Bind(this);
   sprite->ResetSize();
   sprite->ResetSourceRect();
@@ -61,7 +60,6 @@ bool GdiGraphics::LoadSprite(GdiSprite* sprite, const LoadRequest& request) {
   if (!picture.Load(request) || !sprite->image_.CreateFromBitmap(picture)) {
     return false;
   }
-  sprite->Renew();
   // A picture without frames is still a picture: the animation's result is not needed.
   (void)sprite->animation.Load(request.name, request.archive);
   sprite->fileName = request.name;

@@ -14,6 +14,7 @@
 #include "platform/ui/qt/QtWindowHost.h"
 #include "platform/video/GlDevice.h"
 #include "platform/video/GlDeviceStarter.h"
+#include "pmx47/base/Process.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   settings.presenter = &presenter;
   settings.silentAudio = options.headless;
   settings.headless = options.headless;
+  settings.commandLine = Process::ProcessCommandLine(argc, argv);
   if (device) {
     settings.deviceFactory = [&device](const DeviceRequest& request,
                                        std::string* error) -> std::unique_ptr<video::VideoDevice> {

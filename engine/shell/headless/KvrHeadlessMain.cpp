@@ -64,6 +64,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/video/PngFrameSink.h"
 #include "pmx47/base/GameSystem.h"
+#include "pmx47/base/Process.h"
 #include "pmx47/window/WindowControl.h"
 
 namespace {
@@ -344,6 +345,7 @@ int main(int argc, char** argv) {
   static HeadlessShell shell(boxes);
   (void)Debugger();
   static Game game;
+  game.system.commandLine = Process::ProcessCommandLine(argc, argv);
   if (!PrepareGame(o, game, dialogs)) return 1;
   shell.gdiMode = game.config.IsGdiMode();
   rt.boxes = &boxes;

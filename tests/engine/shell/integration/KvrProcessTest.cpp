@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,8 @@
 
 #include "tests/engine/shell/integration/KvrRun.h"
 #include "tests/support/TempFolder.h"
+#include "tools/BmpPictureWriter.h"
+#include "tools/HostFiles.h"
 #include "tools/StartupFileWriter.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +129,58 @@ TEST(KvrProcessTest, AScriptThatDoesNotLoadIsExplainedByItsFile) {
   EXPECT_NE(outcome.err.find("kvr: " + (game / "start.spt").string() + ": missing"),
             std::string::npos)
       << outcome.err;
+}
+
+// A transition under way ends at its end picture when the run reaches its time limit: the run
+// ends within a frame or two of it, not after the wave's 25,500 frames.
+TEST(KvrProcessTest, TheTimeLimitEndsATransitionAtItsEndPicture) {
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  fs::create_directories(game);
+  for (const auto& [name, argb] : {std::pair{"a.bmp", 0xFFFF0000u}, {"b.bmp", 0xFF0000FFu}}) {
+    ASSERT_TRUE(kvr::tools::HostFiles::Write(
+        (game / name).string(),
+        kvr::tools::WriteBmpPicture(64, 48, std::vector<uint32_t>(64 * 48, argb))));
+  }
+  kvr_run::WriteOneScriptGame(game, "Transition",
+                              "sprite a, b\n"
+                              "Sprite.Load(a, \"a.bmp\")\n"
+                              "Sprite.Load(b, \"b.bmp\")\n"
+                              "Sprite.Wave(a, b, 0.01, 10.0, 3.0, 0.1)\n");
+  const fs::path frames = folder / "frames";
+  // A run that its limit does not end is stopped after a minute.
+  const Outcome outcome = RunKvr(
+      folder,
+      {game.string(), "--headless", "--time-limit", "1000", "--dump-frames", frames.string()},
+      [] { ::alarm(60); });
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::vector<fs::path> saved;
+  for (const auto& entry : fs::directory_iterator(frames)) saved.push_back(entry.path());
+  std::sort(saved.begin(), saved.end());  // frame-000001.png, frame-000002.png, ...
+  ASSERT_FALSE(saved.empty());
+  EXPECT_LT(saved.size(), 25500u);
+  // The last frame: the first picture alone, at the top left.
+  const kvr_run::SavedFrame last = kvr_run::ReadFrame(saved.back());
+  EXPECT_EQ(last.At(8, 8), 0xFF0000u);
+  EXPECT_EQ(last.At(100, 100), 0u);
+}
+
+// The scripts read the command line the process was started with: the program path first, then
+// the arguments as typed, one with a blank in quotes.
+TEST(KvrProcessTest, TheScriptsReadTheCommandLine) {
+  TempFolder folder;
+  const fs::path game = folder / "my game";
+  fs::create_directories(game);
+  kvr_run::WriteOneScriptGame(
+      game, "Command line",
+      "stringlist line\n"
+      "ListString.AddListString(line, string(System.GetCommandLineText()))\n"
+      "ListString.SaveList(line, \"line.txt\")\n");
+  const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string kvr = (fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string();
+  EXPECT_EQ(ReadAll(game / "line.txt"),
+            kvr + " \"" + game.string() + "\" --headless --time-limit 20000");
 }
 
 }  // namespace
