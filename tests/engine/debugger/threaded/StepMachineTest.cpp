@@ -60,6 +60,22 @@ constexpr const char* kIdle =
     "n += 1\n"       // 4
     "goto again\n";  // 5
 
+// A caller that runs without the debugger's hook until the called script stops itself; what
+// comes after the call must stop where the step or the breakpoint says.
+constexpr const char* kCaller =
+    "global int total, n\n"
+    "n = 0\n"                  // 2
+    "call(\"stops.spt\")()\n"  // 3
+    "n += 1\n"                 // 4
+    "n += 2\n"                 // 5
+    "total = n\n"              // 6
+    "return\n";                // 7
+constexpr const char* kStops =
+    "global int total, n\n"
+    "BreakPoint\n"  // 2
+    "total += 1\n"  // 3
+    "return\n";     // 4
+
 class StepMachineTest : public ScriptTest {
  protected:
   void SetUp() override {
@@ -73,6 +89,8 @@ class StepMachineTest : public ScriptTest {
     Add("endless.spt", kEndless);
     Add("breaks.spt", kBreaks);
     Add("idle.spt", kIdle);
+    Add("caller.spt", kCaller);
+    Add("stops.spt", kStops);
     Runtime().debugMode = true;
     Runtime().debugStepEnabled = true;
     model = std::make_unique<DebuggerModel>();
@@ -225,6 +243,43 @@ TEST_F(StepMachineTest, StepsAndBreakpointsStopWhereExpected) {
     Finish();
     EXPECT_EQ(result, ExecuteResult::Return);
     EXPECT_EQ(GlobalInt(0), 3 * 3 + 100) << "every statement ran once per pass";
+  }
+}
+
+// The caller runs its statements without the hook while nothing needs it; once the called
+// script stopped, the caller's statements after the call are each looked at again.
+TEST_F(StepMachineTest, StepsAndBreakpointsStopRightAfterACalledScriptReturns) {
+  struct Action {
+    std::optional<DebugCommand> command;
+    const char* breakAt;  // a breakpoint set on this line of the caller before the command
+    const char* where;
+  };
+  const std::vector<std::pair<const char*, std::vector<Action>>> cases = {
+      {"step out of the callee stops at the caller's next statement",
+       {{{}, nullptr, "stops.spt:3"}, {C::kStepOut, nullptr, "caller.spt:4"}, {C::kRun, nullptr, "end"}}},
+      {"step in from the callee's return stops at the caller's next statement",
+       {{{}, nullptr, "stops.spt:3"},
+        {C::kStepIn, nullptr, "stops.spt:4"},
+        {C::kStepIn, nullptr, "caller.spt:4"},
+        {C::kStepIn, nullptr, "caller.spt:5"},
+        {C::kRun, nullptr, "end"}}},
+      {"a breakpoint on the caller's next line set in the callee fires",
+       {{{}, nullptr, "stops.spt:3"}, {C::kRun, "4", "caller.spt:4"}, {C::kRun, nullptr, "end"}}},
+      {"a breakpoint further on in the caller set in the callee fires",
+       {{{}, nullptr, "stops.spt:3"}, {C::kRun, "6", "caller.spt:6"}, {C::kRun, nullptr, "end"}}},
+  };
+  for (const auto& [name, actions] : cases) {
+    SCOPED_TRACE(name);
+    model = std::make_unique<DebuggerModel>();
+    Runtime().debugger = model.get();
+    Runtime().globals.Reset();
+    Start("caller.spt");
+    for (const Action& a : actions) {
+      if (a.breakAt != nullptr) AddBreakpoint("caller.spt", a.breakAt);
+      EXPECT_EQ(Next(a.command), a.where);
+    }
+    Finish();
+    EXPECT_EQ(GlobalInt(0), 3) << "every statement ran once";
   }
 }
 
