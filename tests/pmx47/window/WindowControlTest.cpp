@@ -33,11 +33,21 @@ std::vector<ui::Msg> Received(uint32_t message) {
   return found;
 }
 
-// A display-less host that records what it is told about the pointer.
-class CursorHost : public ui::NullWindowHost {
+// A display-less host with a notification area, recording what it is told about the pointer.
+class RecordingHost : public ui::NullWindowHost {
  public:
   void CursorShown(bool shown) override { changes.push_back(shown); }
+  bool AddTrayIcon(const ui::TrayIcon& icon) override {
+    trayIcons.push_back(icon);
+    return true;
+  }
+  bool RemoveTrayIcon(HWND window, uint32_t id) override {
+    removed.push_back({window, id});
+    return true;
+  }
   std::vector<bool> changes;
+  std::vector<ui::TrayIcon> trayIcons;
+  std::vector<std::pair<HWND, uint32_t>> removed;
 };
 
 intptr_t Subclass1(HWND, uint32_t message, uintptr_t, intptr_t) {
@@ -58,7 +68,7 @@ class WindowFixture : public ::testing::Test {
   }
   ~WindowFixture() override { ui::WindowSystem::SetCurrent(nullptr); }
 
-  CursorHost host_;
+  RecordingHost host_;
   ui::WindowSystem system_;
 };
 
@@ -242,13 +252,13 @@ TEST_F(WindowFixture, ShowCursorCountsToTheWantedSideWithoutAWindow) {
   EXPECT_FALSE(WinMouse::IsCursorShown());
   EXPECT_EQ(system_.ShowCursor(false), -2);
   EXPECT_EQ(system_.ShowCursor(false), -3);
-  WinMouse::ShowCursor(false);  // already hidden: no change
-  EXPECT_EQ(system_.ShowCursor(true), -2);
-  WinMouse::ShowCursor(true);  // counts up from -2 to 0
+  WinMouse::ShowCursor(false);  // already hidden: counts once more
+  EXPECT_EQ(system_.ShowCursor(true), -3);
+  WinMouse::ShowCursor(true);  // counts up from -3 to 0
   EXPECT_TRUE(WinMouse::IsCursorShown());
   EXPECT_EQ(system_.ShowCursor(true), 1);
-  WinMouse::ShowCursor(true);  // already shown
-  EXPECT_EQ(system_.ShowCursor(false), 0);
+  WinMouse::ShowCursor(true);  // already shown: counts once more
+  EXPECT_EQ(system_.ShowCursor(false), 1);
   // The display hears of the pointer only when the count crosses between -1 and 0.
   EXPECT_EQ(host_.changes, (std::vector<bool>{false, true}));
 }
@@ -277,6 +287,36 @@ TEST_F(WindowFixture, FilesDroppedOnAWindowThatTakesThem) {
 
   control.drop.Set(false);
   EXPECT_FALSE(system_.DropFiles(window, {"/game/a.txt"}));
+}
+
+TEST_F(WindowFixture, TheTrayIconIsAddedOnceAndRemovedWithTheControl) {
+  HWND window = 0;
+  {
+    WindowControl control;
+    EXPECT_FALSE(control.taskIcon.Add("tip", 0, ui::WM_USER + 1, 7));  // no window
+    EXPECT_FALSE(control.taskIcon.Remove());
+    ASSERT_TRUE(control.Create(0, Rect(0, 0, 10, 10), 0, 0, "recorded", "t"));
+    window = control.GetHwnd();
+    const uintptr_t icon = system_.CreateIcon({});
+    // 62 single bytes and a two-byte character: the character would end past byte 63.
+    const std::string longTip = std::string(62, 'a') + "\x83Z" + "b";
+    ASSERT_TRUE(control.taskIcon.Add(longTip, icon, ui::WM_USER + 1, 7));
+    EXPECT_FALSE(control.taskIcon.Add("again", icon, ui::WM_USER + 1, 7));  // already added
+    ASSERT_EQ(host_.trayIcons.size(), 1u);
+    const ui::TrayIcon& added = host_.trayIcons[0];
+    EXPECT_EQ(added.window, window);
+    EXPECT_EQ(added.id, 7u);
+    EXPECT_EQ(added.icon, icon);
+    EXPECT_EQ(added.callbackMessage, ui::WM_USER + 1);
+    EXPECT_EQ(added.tip, std::string(62, 'a'));
+    EXPECT_TRUE(control.taskIcon.Remove());
+    EXPECT_FALSE(control.taskIcon.Remove());  // removed once
+    ASSERT_TRUE(control.taskIcon.Add("tip", icon, ui::WM_USER + 1, 8));
+    EXPECT_EQ(host_.trayIcons.back().tip, "tip");
+  }
+  // The control's end removes the icon it still had.
+  EXPECT_EQ(host_.removed,
+            (std::vector<std::pair<HWND, uint32_t>>{{window, 7u}, {window, 8u}}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Window properties that the display carries out, on a real X display (Xvfb in CI): files
-// dropped on the game's top-level window, and the pointer hidden and shown again.
+// dropped on the game's top-level window, the pointer hidden and shown again, and the
+// notification-area icon, which a desktop without a notification area (bare Xvfb) refuses.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSystemTrayIcon>
 #include <QUrl>
 #include <QWidget>
 #include <cstdlib>
@@ -120,6 +122,12 @@ TEST_F(WindowPropertiesTest, HidingThePointerBlanksItOverTheApplication) {
   WinMouse::ShowCursor(true);
   EXPECT_TRUE(WinMouse::IsCursorShown());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WindowPropertiesTest, TheTrayIconIsRefusedWhereTheDesktopHasNoNotificationArea) {
+  const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+  EXPECT_EQ(game_.taskIcon.Add("game", 0, ui::WM_USER + 1, 1), tray);
+  EXPECT_EQ(game_.taskIcon.Remove(), tray);
 }
 
 }  // namespace
