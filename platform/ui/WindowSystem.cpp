@@ -217,6 +217,10 @@ void WindowSystem::DestroyTree(Hwnd window) {
     if (Window* w = Find(window)) state = std::move(w->state);
     windows_.erase(window);
     std::erase_if(timers_, [window](const Timer& t) { return t.window == window; });
+    // A drop the window will never read is released with its message.
+    for (const Msg& m : posted_) {
+      if (m.window == window && m.message == WM_DROPFILES) drops_.erase(static_cast<Hdrop>(m.wParam));
+    }
     std::erase_if(posted_, [window](const Msg& m) { return m.window == window; });
     for (Hwnd* held : {&foreground_, &focus_, &capture_, &cursorWindow_}) {
       if (*held == window) *held = 0;
