@@ -65,6 +65,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (!options.inputFile.empty()) {
+    std::vector<kvr::ui::InputStep> steps;
+    if (!kvr::ui::ReadInputScript(options.inputFile, steps, why)) {
+      std::fprintf(stderr, "kvr: --input %s\n", why.c_str());
+      return 1;
+    }
+    host.PlayInput(std::move(steps));
+  }
+
   kvr::ui::WindowSystem windows(host);
   kvr::ui::WindowSystem::SetCurrent(&windows);
   host.Attach(windows);
@@ -79,9 +88,14 @@ int main(int argc, char** argv) {
     windows.SetBoxResponder(
         [&responder](const kvr::ui::BoxRequest& box) { return responder.Respond(box); });
   }
-  // Nor the dialogs: with no answers given, each one is cancelled at once.
+  // Nor the dialogs: each takes the next answer given, and with none left it is cancelled.
   ScriptedDialogs dialogs;
-  if (options.headless) dialogs.Install(windows);
+  for (const std::string& text : options.dialogAnswers) {
+    ScriptedDialogs::Answer answer;
+    (void)ScriptedDialogs::Parse(text, answer);
+    dialogs.Add(std::move(answer));
+  }
+  if (options.headless || !options.dialogAnswers.empty()) dialogs.Install(windows);
   kvr::ui::FramePresenter presenter;
   host.SetPresenter(presenter);
   Engine::Settings settings;

@@ -43,6 +43,7 @@
 #include "platform/ui/qt/QtFileDialogs.h"
 #include "platform/ui/qt/QtInputFeed.h"
 #include "platform/ui/qt/QtKeyMap.h"
+#include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/qt/QtText.h"
 
 namespace kvr::ui {
@@ -390,6 +391,7 @@ struct QtWindowHost::State {
   Hwnd presenterWindow = 0;
   std::string dumpFolder;
   DumpFailure onDumpFailure;
+  std::unique_ptr<QtScriptedInput> scriptedInput;
 
   TopWindow* Top(Hwnd window) {
     const auto it = windows.find(window);
@@ -435,8 +437,11 @@ struct QtWindowHost::State {
     if (!dumpFolder.empty() && presenter != nullptr) DumpFrame(number);
     QMetaObject::invokeMethod(
         app.get(),
-        [this] {
-          if (TopWindow* top = Top(presenterWindow)) top->View()->update();
+        [this, number] {
+          TopWindow* top = Top(presenterWindow);
+          if (top == nullptr) return;
+          top->View()->update();
+          if (scriptedInput) scriptedInput->FramePresented(number, top->View());
         },
         Qt::QueuedConnection);
   }
@@ -513,6 +518,10 @@ void QtWindowHost::SetPresenter(FramePresenter& presenter, Hwnd window) {
   presenter.SetListener([this](uint64_t number) { state_->FramePresented(number); });
 }
 
+void QtWindowHost::PlayInput(std::vector<InputStep> steps) {
+  state_->scriptedInput = std::make_unique<QtScriptedInput>(std::move(steps));
+}
+
 bool QtWindowHost::DumpFramesTo(const std::string& folder, DumpFailure onFailure,
                                 std::string* why) {
   if (!QDir().mkpath(QString::fromStdString(folder))) {
@@ -526,7 +535,8 @@ bool QtWindowHost::DumpFramesTo(const std::string& folder, DumpFailure onFailure
     return false;
   }
   probe.cancelWriting();
-  state_->dumpFolder = folder;
+  // The engine enters the game folder: a folder named from where kvr started is kept as such.
+  state_->dumpFolder = QDir(QString::fromStdString(folder)).absolutePath().toStdString();
   state_->onDumpFailure = std::move(onFailure);
   return true;
 }

@@ -3,7 +3,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/ui/InputScript.h"
 #include "platform/ui/WindowHost.h"
 
 class QWidget;
@@ -38,6 +40,8 @@ class QtWindowHost : public WindowHost {
   // or not at all. False, with the reason, when the folder cannot be made or written.
   [[nodiscard]] bool DumpFramesTo(const std::string& folder, DumpFailure onFailure,
                                   std::string* why);
+  // Plays the steps into the presenter's window as the frames are presented (see InputScript).
+  void PlayInput(std::vector<InputStep> steps);
   // The widget that shows a window: a top-level window's client view, a dialog's window or a
   // control; null when none. Content changes not shown yet are shown first. Window thread.
   QWidget* Widget(Hwnd window);
