@@ -1,10 +1,8 @@
 #include "engine/shell/SlotDialog.h"
 
-#include "platform/os/CodePage.h"
 
 const std::string& SlotDialog::CommentHint() {
-  static const std::string text = os::Utf8ToCp932Lossy("ここにコメントを追加できます");
-  return text;
+  return SlotFiles::CommentHint();
 }
 
 void SlotDialog::Open(bool saveMode) {

@@ -77,8 +77,9 @@ bool ParseLine(const std::string& line, InputStep& step, std::string& why) {
   const std::vector<std::string> words{std::istream_iterator<std::string>(in),
                                        std::istream_iterator<std::string>()};
   if (words.size() < 2 || !ParseNumber(words[0], step.frame) || step.frame < 0) {
-    why = "a step is a frame number and what to do: key, hold, release, click, rclick, move "
-          "or wheel";
+    why =
+        "a step is a frame number and what to do: key, hold, release, click, rclick, move "
+        "or wheel";
     return false;
   }
   const auto kind = Kinds().find(words[1]);

@@ -23,9 +23,9 @@ struct InputStep {
   enum class Kind { kKey, kHold, kRelease, kClick, kRightClick, kWheel, kMove };
   int64_t frame = 0;
   Kind kind = Kind::kKey;
-  int32_t code = 0;          // the key, or +1 / -1 for a wheel notch away from / towards the user
-  int32_t x = 0, y = 0;      // client coordinates of clicks and moves
-  int32_t sourceLine = 0;    // the step's line in its file, counted from 1
+  int32_t code = 0;        // the key, or +1 / -1 for a wheel notch away from / towards the user
+  int32_t x = 0, y = 0;    // client coordinates of clicks and moves
+  int32_t sourceLine = 0;  // the step's line in its file, counted from 1
 };
 
 // Parses the text of an input file. False with the line and what is wrong with it in `why`.

@@ -24,7 +24,8 @@ struct QtKey {
 // The Qt key that the key map turns into `code`; the numeric pad's keys carry the keypad
 // modifier. A key of 0 when no Qt key gives the code.
 QtKey QtKeyOf(uint32_t code) {
-  if (code >= 0x60 && code <= 0x69) return {Qt::Key_0 + static_cast<int>(code - 0x60), Qt::KeypadModifier};
+  if (code >= 0x60 && code <= 0x69)
+    return {Qt::Key_0 + static_cast<int>(code - 0x60), Qt::KeypadModifier};
   switch (code) {
     case 0x6A:
       return {Qt::Key_Asterisk, Qt::KeypadModifier};
@@ -68,7 +69,8 @@ void SendKey(QWidget* view, uint32_t code, bool down) {
   const QtKey key = QtKeyOf(code);
   if (key.key == 0) return;
   // Qt reports a modifier key's own press with its modifier set and its release without it.
-  const Qt::KeyboardModifiers modifiers = key.modifiers | (down ? ModifierOf(key.key) : Qt::NoModifier);
+  const Qt::KeyboardModifiers modifiers =
+      key.modifiers | (down ? ModifierOf(key.key) : Qt::NoModifier);
   QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, key.key, modifiers);
   QCoreApplication::sendEvent(view->window()->windowHandle(), &event);
 }

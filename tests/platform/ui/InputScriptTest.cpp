@@ -10,27 +10,28 @@ using Kind = InputStep::Kind;
 TEST(InputScriptTest, ReadsEveryKindOfStepInOrder) {
   std::vector<InputStep> steps;
   std::string why;
-  ASSERT_TRUE(kvr::ui::ParseInputScript("# the title\n"
-                                        "5 click 320 230\n"
-                                        "\n"
-                                        "90 key 13   # Enter\n"
-                                        "90 hold 0x11\n"
-                                        "120 release 17\n"
-                                        "130 rclick 1 -2\n"
-                                        "140 wheel up\n"
-                                        "141 wheel down\n"
-                                        "150 move 10 20\r\n",
-                                        steps, why))
+  ASSERT_TRUE(
+      kvr::ui::ParseInputScript("# the title\n"
+                                "5 click 320 230\n"
+                                "\n"
+                                "90 key 13   # Enter\n"
+                                "90 hold 0x11\n"
+                                "120 release 17\n"
+                                "130 rclick 1 -2\n"
+                                "140 wheel up\n"
+                                "141 wheel down\n"
+                                "150 move 10 20\r\n",
+                                steps, why))
       << why;
   const struct {
     int64_t frame;
     Kind kind;
     int32_t code, x, y, line;
   } expected[] = {
-      {5, Kind::kClick, 0, 320, 230, 2},   {90, Kind::kKey, 13, 0, 0, 4},
-      {90, Kind::kHold, 17, 0, 0, 5},      {120, Kind::kRelease, 17, 0, 0, 6},
+      {5, Kind::kClick, 0, 320, 230, 2},     {90, Kind::kKey, 13, 0, 0, 4},
+      {90, Kind::kHold, 17, 0, 0, 5},        {120, Kind::kRelease, 17, 0, 0, 6},
       {130, Kind::kRightClick, 0, 1, -2, 7}, {140, Kind::kWheel, 1, 0, 0, 8},
-      {141, Kind::kWheel, -1, 0, 0, 9},    {150, Kind::kMove, 0, 10, 20, 10},
+      {141, Kind::kWheel, -1, 0, 0, 9},      {150, Kind::kMove, 0, 10, 20, 10},
   };
   ASSERT_EQ(steps.size(), std::size(expected));
   for (size_t i = 0; i < steps.size(); ++i) {
