@@ -30,6 +30,13 @@ if(KVR_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Where the platform modules are built; the program looks there after its own folder's modules/.
+set(KVR_MODULE_DIR ${CMAKE_BINARY_DIR}/modules)
+
+# Executables load only the shared libraries they call (a library named on the link line for a
+# dependency that this program never reaches is left out).
+add_link_options(-Wl,--as-needed)
+
 # Applies the project's warnings and include root to one of our own targets.
 function(kvr_target_defaults target)
   target_compile_options(${target} PRIVATE ${KVR_WARNINGS})
@@ -55,6 +62,28 @@ function(kvr_library)
     target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
   endif()
+endfunction()
+
+# kvr_module(NAME <name> SOURCES <file>... [DEPS <target>...])
+# A platform module: a shared object, <build>/modules/lib<name>.so, that the platform layer opens
+# when its service is first used (platform/os/PlatformModule.h). Only its entry is visible. It
+# holds the code that calls one set of libraries and nothing of ours beyond headers: it reaches
+# the program only through interfaces it is handed, which --no-undefined checks.
+function(kvr_module)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_library(${ARG_NAME} MODULE ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS})
+  set_target_properties(${ARG_NAME} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${KVR_MODULE_DIR})
+  target_link_options(${ARG_NAME} PRIVATE -Wl,--as-needed)
+  # The fuzz builds' sanitizer runtime is linked into the executables only.
+  if(NOT KVR_FUZZ)
+    target_link_options(${ARG_NAME} PRIVATE -Wl,--no-undefined)
+  endif()
+  kvr_target_defaults(${ARG_NAME})
 endfunction()
 
 # kvr_executable(NAME <name> SOURCES <file>... [DEPS <target>...])

@@ -107,24 +107,58 @@ class VorbisEncoder {
 
 }  // namespace
 
-std::vector<uint8_t> SoundFiles::Wave(uint32_t rate, uint16_t bits, uint16_t channels,
-                                      const void* data, size_t bytes) {
+namespace {
+
+constexpr uint16_t kPcmTag = 1;
+constexpr uint16_t kExtensibleTag = 0xFFFE;
+
+// A WAV image whose format record is the 16 common bytes followed by `extension`.
+std::vector<uint8_t> WaveImage(uint32_t rate, uint16_t bits, uint16_t channels, uint16_t tag,
+                               std::string_view extension, const void* data, size_t bytes) {
   const uint16_t block = static_cast<uint16_t>(channels * (bits / 8));
+  const size_t formatBytes = 16 + extension.size();
   ByteWriter out;
   out.Bytes("RIFF");
-  out.Int32(static_cast<int32_t>(36 + bytes));
+  out.Int32(static_cast<int32_t>(20 + formatBytes + bytes));
   out.Bytes("WAVEfmt ");
-  out.Int32(16);
-  Word(out, 1);
+  out.Int32(static_cast<int32_t>(formatBytes));
+  Word(out, tag);
   Word(out, channels);
   out.Int32(static_cast<int32_t>(rate));
   out.Int32(static_cast<int32_t>(rate * block));
   Word(out, block);
   Word(out, bits);
+  out.Bytes(extension);
   out.Bytes("data");
   out.Int32(static_cast<int32_t>(bytes));
   out.Bytes(std::string_view(static_cast<const char*>(data), bytes));
   return out.Take();
+}
+
+}  // namespace
+
+std::vector<uint8_t> SoundFiles::Wave(uint32_t rate, uint16_t bits, uint16_t channels,
+                                      const void* data, size_t bytes) {
+  return WaveImage(rate, bits, channels, kPcmTag, {}, data, bytes);
+}
+
+std::vector<uint8_t> SoundFiles::WaveExtensible(uint32_t rate, uint16_t bits, uint16_t channels,
+                                                uint16_t subFormat, const void* data,
+                                                size_t bytes) {
+  ByteWriter extension;
+  Word(extension, 22);                         // the extension's size
+  Word(extension, bits);                       // valid bits a sample
+  extension.Int32(channels == 1 ? 0x4 : 0x3);  // speakers: centre, or front left and right
+  // The sub-format GUID: the tag, then the tail every tag's GUID has.
+  Word(extension, subFormat);
+  const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  extension.Bytes(std::string_view(reinterpret_cast<const char*>(tail), sizeof(tail)));
+  const std::vector<uint8_t> bytesOut = extension.Take();
+  return WaveImage(
+      rate, bits, channels, kExtensibleTag,
+      std::string_view(reinterpret_cast<const char*>(bytesOut.data()), bytesOut.size()), data,
+      bytes);
 }
 
 std::vector<uint8_t> SoundFiles::Wave16(uint32_t rate, uint16_t channels,

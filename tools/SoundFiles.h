@@ -15,6 +15,10 @@ class SoundFiles {
                                    const void* data, size_t bytes);
   static std::vector<uint8_t> Wave16(uint32_t rate, uint16_t channels,
                                      const std::vector<int16_t>& samples);
+  // The same with an extensible format record (40 bytes) whose sub-format is the GUID of the
+  // format tag `subFormat` (1 for PCM).
+  static std::vector<uint8_t> WaveExtensible(uint32_t rate, uint16_t bits, uint16_t channels,
+                                             uint16_t subFormat, const void* data, size_t bytes);
   // Interleaved 16-bit frames encoded at a variable-bit-rate quality (-0.1 .. 1.0); empty when
   // the encoder refuses the format.
   static std::vector<uint8_t> OggVorbis(uint32_t rate, uint16_t channels,

@@ -13,7 +13,8 @@ const std::string& Gothic() {
 
 }  // namespace
 
-TextScene::TextScene(TextForm form, int32_t width, int32_t height, video::FrameSink* sink)
+TextScene::TextScene(TextForm form, int32_t width, int32_t height, video::FrameSink* sink,
+                     DGraphics::DeviceFactory factory)
     : form_(form) {
   layout_.SetStandardRuleLists();
   if (form_ == TextForm::kGdi) {
@@ -26,6 +27,7 @@ TextScene::TextScene(TextForm form, int32_t width, int32_t height, video::FrameS
     gdi_.SetFrameSink(sink);
   } else {
     graphics_.SetFrameSink(sink);
+    if (factory) graphics_.SetDeviceFactory(std::move(factory));
     if (!graphics_.Create(nullptr, width, height, 32, 0xF08, -1)) {
       error_ = "no OpenGL device: " + graphics_.error.message;
       return;

@@ -42,13 +42,16 @@ class TextScene {
   static constexpr int32_t kHeight = 24;
   static constexpr int32_t kRubyHeight = 12;
 
-  TextScene(TextForm form, int32_t width, int32_t height, video::FrameSink* sink);
+  // The Direct3D forms draw on the device `factory` gives, or on a new one.
+  TextScene(TextForm form, int32_t width, int32_t height, video::FrameSink* sink,
+            DGraphics::DeviceFactory factory = {});
   // Empty when the scene is ready, else why it is not.
   const std::string& error() const { return error_; }
 
   // Replaces the layout's records with the pieces, from (x, y), and arranges them.
   void SetLine(const std::vector<Piece>& pieces, float x, float y, bool outline, bool shadow);
   TextLayout& layout() { return layout_; }
+  DGraphics& graphics() { return graphics_; }
   // Clears to the background, draws the layout and presents; false when something failed.
   bool Frame();
 

@@ -71,7 +71,7 @@ void SaveAndLoad(benchmark::State& state, Fixture<VT>& fixture) {
   };
   auto load = [&] {
     ok = ok && file.OpenRead(fixture.path) &&
-         typeddata::ReadRecord<VT>(*file.Input(), fixture.Elements()) ==
+         typeddata::ReadRecord<VT>(*file.Input(), fixture.Elements()).result ==
              typeddata::ReadResult::kRead;
     file.Close();
   };

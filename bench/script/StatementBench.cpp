@@ -8,15 +8,10 @@
 
 #include <string>
 
+#include "bench/script/AssembledBench.h"
 #include "bench/script/LuaReference.h"
 #include "bench/support/SideBySide.h"
-#include "engine/script/GlobalData.h"
 #include "engine/script/Script.h"
-#include "engine/script/ScriptMainLoop.h"
-#include "engine/script/ScriptRuntime.h"
-#include "engine/script/ScriptSource.h"
-#include "tools/ScriptImageFile.h"
-#include "tools/asm/ScriptAssembler.h"
 
 namespace {
 
@@ -27,40 +22,14 @@ constexpr int kCallDepth = 15;  // 2^16 - 1 calls
 
 constexpr const char* kGlobals = "global int sorted[2000], data[100000], r\n";
 
-MemoryScriptSource& Source() {
-  static MemoryScriptSource source;
-  return source;
-}
-
-std::vector<uint8_t> Assemble(const std::string& text) {
-  kvr::tools::AsmOptions options;
-  kvr::tools::AsmError error;
-  auto out = kvr::tools::ScriptAssembler::Assemble(text, options, &error);
-  if (!out) std::abort();
-  return out->isGlobalData ? kvr::tools::ScriptImageFile::Global(out->global)
-                           : kvr::tools::ScriptImageFile::Script(out->script, out->debugMode);
-}
+using assembled_bench::GlobalInts;
 
 void Prepare() {
-  ScriptRuntime& rt = Runtime();
-  rt.ResetAll();
-  rt.source = &Source();
-  InitCommandTable();
-  rt.runningFlag = true;
-  std::vector<uint8_t> global = Assemble(std::string(".globaldata\n") + kGlobals);
-  GlobalData data;
-  std::string error;
-  if (!data.Read(global, rt.globals, error)) std::abort();
+  assembled_bench::Prepare(kGlobals);
 }
 
 void AddScript(const std::string& name, const std::string& body) {
-  Source().files[name] = Assemble(kGlobals + body);
-}
-
-int32_t* GlobalInts(const std::string& name) {
-  for (auto& v : Runtime().globals.Vars<spt::ValueType::Int>())
-    if (v.name == name) return v.elements[0];
-  std::abort();
+  assembled_bench::AddScript(name, kGlobals + body);
 }
 
 // Runs `script` and the Lua reference in alternating rounds, `setUp` (untimed) before each run

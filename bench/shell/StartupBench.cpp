@@ -7,14 +7,6 @@
 //   globals and 50 preloaded scripts; the reference in the same run reads the same files from
 //   disk and unscrambles them, so the ratio shows what start-up adds to plain file access.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "bench/support/EngineProcess.h"
 #include "bench/support/SideBySide.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
@@ -33,11 +26,6 @@
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/base/DataScrambler.h"
 #include "tools/HostFiles.h"
-#include "tools/ScriptImageFile.h"
-#include "tools/StartupFileWriter.h"
-#include "tools/asm/ScriptAssembler.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 namespace ui = kvr::ui;
@@ -45,44 +33,27 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void WriteAssembled(const fs::path& path, const std::string& source) {
-  kvr::tools::AsmError error;
-  const auto output = kvr::tools::ScriptAssembler::Assemble(source, {}, &error);
-  if (!output) std::abort();
-  const auto bytes = output->isGlobalData
-                         ? kvr::tools::ScriptImageFile::Global(output->global)
-                         : kvr::tools::ScriptImageFile::Script(output->script, output->debugMode);
-  if (!kvr::tools::HostFiles::Write(path.string(), bytes)) std::abort();
-}
+using engine_process::WriteAssembled;
 
 // A game folder; `globals` global ints and `preloaded` scripts named in the global data.
 fs::path MakeGame(int globals, int preloaded) {
-  const fs::path root = fs::temp_directory_path() / ("kvr-bench-" + std::to_string(globals) + "-" +
-                                                     std::to_string(std::random_device()()));
-  fs::create_directories(root / "config");
-  // Debug mode keeps the window rectangle in the registry store: keep it out of the user's.
-  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  StartupFile startup;
-  startup.scripts = {"", "", "", "", "", "start"};
-  startup.settingsFlags.assign(18, true);
-  (void)kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
-                                     kvr::tools::WriteStartupFile(startup));
-  const std::string skip = SkipMap().Serialize();
-  (void)kvr::tools::HostFiles::Write((root / "skip.map").string(),
-                                     std::vector<uint8_t>(skip.begin(), skip.end()));
   // Debug mode: the statement hook that notes the first statement runs only then.
-  std::string global = ".globaldata\n.debugmode 1\n";
+  std::string global = ".debugmode 1\n";
   for (int i = 0; i < globals; ++i) global += "global int g" + std::to_string(i) + "\n";
   if (preloaded > 0) {
     global += ".preload ";
-    for (int i = 0; i < preloaded; ++i) {
-      global += (i ? ", \"" : "\"") + ("s" + std::to_string(i)) + ".spt\"";
-      WriteAssembled(root / ("s" + std::to_string(i) + ".spt"),
-                     ".debugmode 1\nint a, b\na = 1\nwhile (a < 10) {\n  a += 1\n}\nreturn\n");
-    }
+    for (int i = 0; i < preloaded; ++i)
+      global += (i ? ", \"s" : "\"s") + std::to_string(i) + ".spt\"";
     global += "\n";
   }
-  WriteAssembled(root / "global.dat", global);
+  const fs::path root = engine_process::MakeGame(std::to_string(globals), /*gdi=*/false, global);
+  fs::create_directories(root / "config");
+  // Debug mode keeps the window rectangle in the registry store: keep it out of the user's.
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  for (int i = 0; i < preloaded; ++i) {
+    WriteAssembled(root / ("s" + std::to_string(i) + ".spt"),
+                   ".debugmode 1\nint a, b\na = 1\nwhile (a < 10) {\n  a += 1\n}\nreturn\n");
+  }
   WriteAssembled(root / "start.spt", ".debugmode 1\nSleep(0)\nreturn\n");
   return root;
 }
@@ -145,20 +116,7 @@ struct Games {
 // A game whose start script's first statement runs the program "marker.sh" of its folder, which
 // creates the file "marker"; GL or GDI drawing mode.
 fs::path MakeMarkerGame(bool gdi) {
-  const fs::path root =
-      fs::temp_directory_path() / ("kvr-bench-process-" + std::to_string(std::random_device()()));
-  fs::create_directories(root / "config");
-  StartupFile startup;
-  startup.scripts = {"", "", "", "", "", "start"};
-  startup.settingsFlags.assign(18, true);
-  startup.engineOptions.assign(6, false);
-  startup.engineOptions[4] = gdi;
-  (void)kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
-                                     kvr::tools::WriteStartupFile(startup));
-  const std::string skip = SkipMap().Serialize();
-  (void)kvr::tools::HostFiles::Write((root / "skip.map").string(),
-                                     std::vector<uint8_t>(skip.begin(), skip.end()));
-  WriteAssembled(root / "global.dat", ".globaldata\nglobal int g0, g1, g2, g3\n");
+  const fs::path root = engine_process::MakeGame("process", gdi, "global int g0, g1, g2, g3\n");
   const std::string marker = "#!/bin/sh\n: > '" + (root / "marker").string() + "'\n";
   (void)kvr::tools::HostFiles::Write((root / "marker.sh").string(),
                                      std::vector<uint8_t>(marker.begin(), marker.end()));
@@ -169,54 +127,11 @@ fs::path MakeMarkerGame(bool gdi) {
 }
 
 // Starts `kvr --headless game` and returns the seconds until the marker file appears (0 when
-// the child never made it); waits for the child to end before returning. Without
-// `shaderCache` the child runs as on its first start: the OpenGL driver keeps no compiled
-// shaders from earlier runs.
+// the child never made it).
 double ProcessToFirstStatement(const fs::path& game, bool shaderCache) {
-  const fs::path marker = game / "marker";
-  fs::remove(marker);
-  const int watch = inotify_init1(IN_CLOEXEC);
-  if (watch < 0 || inotify_add_watch(watch, game.c_str(), IN_CREATE) < 0) return 0.0;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  // KVR_BENCH_ENGINE names another build of the engine to compare with.
-  const char* other = std::getenv("KVR_BENCH_ENGINE");
-  std::string program = other != nullptr ? other : KVR_ENGINE_EXECUTABLE;
-  std::string headless = "--headless", folder = game.string();
-  char* argv[] = {program.data(), headless.data(), folder.data(), nullptr};
-  std::vector<char*> environment;
-  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
-  std::string noCache = "MESA_SHADER_CACHE_DISABLE=true";
-  if (!shaderCache) environment.push_back(noCache.data());
-  environment.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t child = 0;
-  const bool spawned =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  double seconds = 0.0;
-  // Waits for the marker's creation; the bound only keeps a broken engine from hanging the run.
-  alignas(inotify_event) char buffer[4096];
-  while (spawned && seconds == 0.0) {
-    pollfd ready{watch, POLLIN, 0};
-    if (poll(&ready, 1, 30'000) <= 0) break;
-    const ssize_t n = read(watch, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->len > 0 && std::string_view(event->name) == "marker")
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-  close(watch);
-  if (spawned) {
-    if (seconds == 0.0) kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-  }
-  return seconds;
+  fs::remove(game / "marker");
+  const auto marks = engine_process::RunEngine(game, {"marker"}, shaderCache);
+  return marks.count("marker") ? marks.at("marker") : 0.0;
 }
 
 void ProcessStart(benchmark::State& state, bool gdi, bool shaderCache) {

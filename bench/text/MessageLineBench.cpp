@@ -13,6 +13,9 @@
 #include <string>
 
 #include "bench/base/BenchFolder.h"
+#include "bench/support/AssembledScript.h"
+#include "bench/support/EngineProcess.h"
+#include "bench/support/SideBySide.h"
 #include "engine/commands/SpriteCommand.h"
 #include "engine/commands/SpriteGraphics.h"
 #include "engine/media/MediaCommands.h"
@@ -42,8 +45,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kWidth = 640, kHeight = 480;
 constexpr double kFrameMs = 1000.0 / 60.0;
-constexpr const char* kGlobals =
-    "global sprite bg\nglobal font body\nglobal sound voice\n";
+constexpr const char* kGlobals = "global sprite bg\nglobal font body\nglobal sound voice\n";
 
 // Notes the first presented frame in which the message text drew a character, and ends the
 // line there.
@@ -64,18 +66,6 @@ class FirstCharacterSink final : public video::FrameSink {
   bool shown_ = false;
   Clock::time_point at_;
 };
-
-std::vector<uint8_t> Assemble(const std::string& text) {
-  kvr::tools::AsmOptions options;
-  kvr::tools::AsmError error;
-  const auto out = kvr::tools::ScriptAssembler::Assemble(text, options, &error);
-  if (!out) {
-    std::fprintf(stderr, "bench script: %s\n", error.message.c_str());
-    std::abort();
-  }
-  return out->isGlobalData ? kvr::tools::ScriptImageFile::Global(out->global)
-                           : kvr::tools::ScriptImageFile::Script(out->script, out->debugMode);
-}
 
 struct MessageScene {
   GameSystem system;
@@ -121,7 +111,7 @@ struct MessageScene {
     rt.runningFlag = true;
     GlobalData data;
     std::string error;
-    std::vector<uint8_t> globals = Assemble(std::string(".globaldata\n") + kGlobals);
+    std::vector<uint8_t> globals = AssembledScript(std::string(".globaldata\n") + kGlobals);
     if (!data.Read(globals, rt.globals, error)) return;
     Add("setup.spt",
         "Sprite.Load(bg, \"bg.bmp\")\nFont.Create(body, 24, \"ＭＳ ゴシック\", false, false)\n"
@@ -146,7 +136,7 @@ struct MessageScene {
   }
 
   void Add(const std::string& name, const std::string& body) {
-    source.files[name] = Assemble(kGlobals + body);
+    source.files[name] = AssembledScript(kGlobals + body);
   }
 
   // The script loaded anew, to run from its start.
@@ -210,5 +200,76 @@ void BM_TextToFirstCharacter(benchmark::State& state) {
   state.counters["of_frame"] = line / kFrameMs;
 }
 BENCHMARK(BM_TextToFirstCharacter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A game whose start script shows its background, then its first line; "start.mark" is removed
+// just before the text statement and "shown.mark" in the drawn hook once the frame of the second
+// pass has been presented: the reveal admits the first character after the first pass, so the
+// second pass is the first to draw it.
+std::filesystem::path MakeFirstLineGame(bool gdi) {
+  const std::string globals = "global sprite bg\nglobal font body\nglobal int passes\n";
+  const std::filesystem::path root = engine_process::MakeGame("first-line", gdi, globals);
+  std::vector<uint32_t> bg(static_cast<size_t>(kWidth) * kHeight);
+  for (size_t i = 0; i < bg.size(); ++i) bg[i] = 0xFF203060u + static_cast<uint32_t>(i % 97);
+  (void)kvr::tools::HostFiles::Write((root / "bg.bmp").string(),
+                                     kvr::tools::WriteBmpPicture(kWidth, kHeight, bg));
+  const auto script = [&](const char* name, const std::string& body) {
+    engine_process::WriteAssembled(root / name, globals + body);
+  };
+  script("start.spt",
+         "Sprite.Load(bg, \"bg.bmp\")\nFont.Create(body, 24, \"ＭＳ ゴシック\", false, false)\n"
+         "Text.SetFontSlot(0, body)\nText.SetTextOrigin(40, 380)\n"
+         "Text.SetTextSpeed(4, 80, 64, 48, 32, 16)\n"
+         "Text.SetWaitHook(\"wait.spt\")\nText.SetDrawnHook(\"drawn.spt\")\n"
+         "Sprite.Draw(bg, false, false, false, 0)\nSprite.PresentFrame(true)\n"
+         "File.RemoveFile(\"start.mark\")\n"
+         "text \"「それでは、始めましょうか。」\"\nreturn\n");
+  script("wait.spt", "Sprite.Draw(bg, false, false, false, 0)\n");
+  script("drawn.spt",
+         "Sprite.PresentFrame(true)\npasses += 1\n"
+         "if (passes == 2) {\n  File.RemoveFile(\"shown.mark\")\n  Text.LineDone()\n}\n");
+  return root;
+}
+
+// Milliseconds from the text statement to its first character on screen in a fresh process; 0
+// when the run did not get there.
+double FirstLineOfAProcess(const std::filesystem::path& game, bool shaderCache) {
+  for (const char* mark : {"start.mark", "shown.mark"}) {
+    (void)kvr::tools::HostFiles::Write((game / mark).string(), {});
+  }
+  const auto marks = engine_process::RunEngine(game, {"start.mark", "shown.mark"}, shaderCache);
+  if (marks.size() != 2) return 0.0;
+  return (marks.at("shown.mark") - marks.at("start.mark")) * 1e3;
+}
+
+void BM_FirstLineOfAProcess(benchmark::State& state) {
+  const bool gdi = state.range(0) != 0, shaderCache = state.range(1) != 0;
+  state.SetLabel(gdi ? "GDI" : "Direct3D");
+  const std::filesystem::path game = MakeFirstLineGame(gdi);
+  // One untimed run fills the page cache with the libraries, the fonts and the game.
+  bool ran = FirstLineOfAProcess(game, shaderCache) > 0.0;
+  double total = 0.0;
+  for (auto _ : state) {
+    const double ms = ran ? FirstLineOfAProcess(game, shaderCache) : 0.0;
+    ran = ms > 0.0;
+    state.SetIterationTime(ms / 1e3);
+    total += ms;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(game, ignored);
+  if (!ran) {
+    state.SkipWithError("the engine did not show the line");
+    return;
+  }
+  state.counters["ms"] = total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FirstLineOfAProcess)
+    ->ArgNames({"gdi", "shader_cache"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Apply(WithMinimum)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

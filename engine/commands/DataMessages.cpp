@@ -1,8 +1,11 @@
 #include "engine/commands/DataMessages.h"
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 
 #include "engine/commands/EngineTexts.h"
+#include "platform/os/CodePage.h"
 #include "pmx47/base/TextUtil.h"
 
 namespace {
@@ -11,8 +14,6 @@ constexpr std::array<const char*, static_cast<size_t>(DataMessage::Count)> kUtf8
     "フルパスを指定してはいけません",
     "ユーザーフォルダの外を指すファイル名です[ %s ]",
     "ファイルのデータタイプが違います",
-    "読み込み用に開かれていないファイルから読み込もうとしました",
-    "ファイル[ %s ]のデータが足りないか壊れています",
     "ファイル[ %s ]の書き込みに失敗しました",
     "ファイル[ %s ]のロードに失敗しました",
     "ファイル[ %s ]のセーブに失敗しました",
@@ -26,6 +27,7 @@ constexpr std::array<const char*, static_cast<size_t>(DataMessage::Count)> kUtf8
     "リスト選択ダイアログを開けません",
     "フォルダ選択ダイアログを開けません",
     "セーブ・ロードダイアログを開けません",
+    "レジストリの値[ %s ]の書き込みに失敗しました",
 };
 
 }  // namespace
@@ -41,4 +43,15 @@ std::string DataText(DataMessage id, const std::string& name) {
 
 std::string DataText(DataMessage id, int number, const std::string& name) {
   return FormatText(DataText(id).c_str(), number, name.c_str());
+}
+
+std::string WriteFailureText(DataMessage message, const std::string& name,
+                             const std::string& reason) {
+  std::string text = DataText(message, name);
+  std::fprintf(stderr, "kvr: %s (%s)\n", os::Cp932ToUtf8Lossy(text).c_str(), reason.c_str());
+  return text;
+}
+
+std::string ErrnoReason(int error) {
+  return error != 0 ? std::strerror(error) : "the reason is not known";
 }

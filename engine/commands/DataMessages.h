@@ -9,8 +9,6 @@ enum class DataMessage {
   FullPath,           // a user-file name with a drive or colon
   OutsideUserFolder,  // %s name
   DataTypeMismatch,   // a typed record of another type than the variable
-  NotOpenForReading,  // %s file name
-  DataDamaged,        // %s file name
   WriteFailed,        // %s file name
   FileLoadFailed,     // %s name
   FileSaveFailed,     // %s name
@@ -23,6 +21,7 @@ enum class DataMessage {
   ListDialogRefused,
   FolderDialogRefused,
   SlotDialogRefused,
+  RegistryWriteFailed,  // %s key and value name
   Count
 };
 
@@ -31,3 +30,11 @@ const std::string& DataText(DataMessage id);
 // The text of a message with one %s (or %d then %s) filled in.
 std::string DataText(DataMessage id, const std::string& name);
 std::string DataText(DataMessage id, int number, const std::string& name);
+
+// Tells of player data that could not be written (a file, a registry value): one line on standard
+// error in UTF-8 with the reason, and answers the text for the player's box: `message` with
+// `name` (engine text).
+std::string WriteFailureText(DataMessage message, const std::string& name,
+                             const std::string& reason);
+// The reason of an errno value (0: none is known).
+std::string ErrnoReason(int error);

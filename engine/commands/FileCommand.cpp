@@ -29,19 +29,26 @@ class RecordTransfer {
   void Write(std::vector<uint8_t>& out) const {
     Visit([&]<spt::ValueType VT>(const ArgumentElements<VT>& elements) {
       typeddata::AppendRecord<VT>(out, elements.Span());
-      return typeddata::ReadResult::kRead;
+      return typeddata::RecordRead{};
     });
   }
-  typeddata::ReadResult Read(ByteCursor& in) const {
+  typeddata::RecordRead Read(ByteCursor& in) const {
     return Visit([&]<spt::ValueType VT>(const ArgumentElements<VT>& elements) {
       return typeddata::ReadRecord<VT>(in, elements.Span());
     });
   }
+  // How many elements the record moves.
+  size_t Count() const {
+    return Visit([]<spt::ValueType VT>(const ArgumentElements<VT>& elements) {
+             return typeddata::RecordRead{typeddata::ReadResult::kRead, elements.Size()};
+           })
+        .elements;
+  }
 
  private:
   template <typename F>
-  typeddata::ReadResult Visit(F&& f) const {
-    if (variable_ == nullptr || variable_->Type() < 0) return typeddata::ReadResult::kRead;
+  typeddata::RecordRead Visit(F&& f) const {
+    if (variable_ == nullptr || variable_->Type() < 0) return {};
     const auto type = static_cast<spt::ValueType>(variable_->Type());
     return VisitValueType(type, [&]<spt::ValueType VT>() {
       const ArgumentElements<VT> elements(variable_, count_);
@@ -91,11 +98,21 @@ void FileCommand::OpenForWrite() {
   Results().resultStatus = file != nullptr && file->OpenWrite(path);
 }
 
+// A read the file cannot serve transfers nothing and the game goes on: a settings file that does
+// not exist yet on the first run, or an older save with fewer records than the script reads, is
+// a pattern games rely on. Only a record of another type than the variable ends the engine.
 void FileCommand::ReadData() {
   FileObject* file = FileArg();
   ByteCursor* input = file != nullptr ? file->Input() : nullptr;
-  if (input == nullptr) return ContinueAfter(DataText(DataMessage::NotOpenForReading));
-  switch (RecordTransfer(Arg(1), GetIntArg(2)).Read(*input)) {
+  const RecordTransfer transfer(Arg(1), GetIntArg(2));
+  if (input == nullptr) {
+    LogRuntimeDetail(script->name,
+                     "ReadData on a file that is not open for reading: nothing read, the "
+                     "variable keeps its value");
+    return;
+  }
+  const typeddata::RecordRead read = transfer.Read(*input);
+  switch (read.result) {
     case typeddata::ReadResult::kRead:
       return;
     case typeddata::ReadResult::kOtherType:
@@ -103,9 +120,10 @@ void FileCommand::ReadData() {
       FatalRuntimeError("%s", DataText(DataMessage::DataTypeMismatch).c_str());
     case typeddata::ReadResult::kDamaged:
       LogRuntimeDetail(file->Path(),
-                       "the data ends early or a count does not fit it; the "
-                       "variable is unchanged");
-      return ContinueAfter(DataText(DataMessage::DataDamaged, file->Path()));
+                       "the data ends early or is damaged: " + std::to_string(read.elements) +
+                           " of " + std::to_string(transfer.Count()) +
+                           " elements read, the rest keep their values");
+      return;
   }
 }
 
@@ -174,6 +192,7 @@ FileCommand gFileCommand;
 }  // namespace
 
 void InstallFileCommand() {
+  AddFatalExitStep(&FileObject::LandOpenWrites);
   RegisterObjectFactory(spt::ValueType::File, [] { return std::make_unique<FileObject>(); });
   Runtime().SetCommand(static_cast<int>(spt::CommandClass::File), &gFileCommand);
 }

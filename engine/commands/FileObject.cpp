@@ -1,10 +1,52 @@
 #include "engine/commands/FileObject.h"
 
+#include <mutex>
 #include <span>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/script/RuntimeError.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/PathResolver.h"
+
+namespace {
+
+// The files open for writing, with the thread that opened them (the one that owns them) and
+// their game paths.
+class OpenWrites {
+ public:
+  struct Entry {
+    FileObject* file;
+    std::thread::id owner;
+    std::string path;
+  };
+  void Add(FileObject* file, std::string path) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back({file, std::this_thread::get_id(), std::move(path)});
+  }
+  void Remove(const FileObject* file) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [file](const Entry& e) { return e.file == file; });
+  }
+  std::vector<Entry> Copy() {
+    std::lock_guard lock(mutex_);
+    return entries_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+OpenWrites& TheOpenWrites() {
+  static OpenWrites writes;
+  return writes;
+}
+
+constexpr const char kNotStored[] = "the written data could not be stored; the file is unchanged";
+
+}  // namespace
 
 FileObject::~FileObject() {
   Reset();
@@ -32,10 +74,10 @@ bool FileObject::OpenWrite(std::string_view path) {
   Close();
   if (os::FileSystem::DirectoryExists(path)) return false;
   std::optional<std::string> hostPath = os::PathResolver::Instance().ForCreate(path);
-  if (!hostPath) return false;
+  if (!hostPath || !replacement_.Begin(*hostPath)) return false;
   mode_ = Mode::kWrite;
   path_ = path;
-  hostPath_ = *std::move(hostPath);
+  TheOpenWrites().Add(this, path_);
   return true;
 }
 
@@ -43,11 +85,12 @@ bool FileObject::Close() {
   const Mode mode = mode_;
   bool landed = true;
   if (mode == Mode::kWrite) {
-    landed = os::FileSystem::WriteFileAtomically(hostPath_, std::span<const uint8_t>(bytes_));
+    TheOpenWrites().Remove(this);
+    landed = replacement_.Write(std::span<const uint8_t>(bytes_)) && replacement_.Commit();
+    replacement_.Abandon();
   }
   mode_ = Mode::kClosed;
   path_.clear();
-  hostPath_.clear();
   input_.reset();
   std::vector<uint8_t>().swap(bytes_);
   return mode != Mode::kClosed && landed;
@@ -59,8 +102,22 @@ void FileObject::Reset() {
     return;
   }
   const std::string path = path_;
-  if (!Close())
-    LogRuntimeDetail(path, "the written data could not be stored; the file is unchanged");
+  if (!Close()) LogRuntimeDetail(path, kNotStored);
+}
+
+void FileObject::LandOpenWrites() {
+  for (const OpenWrites::Entry& entry : TheOpenWrites().Copy()) {
+    if (entry.owner != std::this_thread::get_id()) {
+      LogRuntimeDetail(entry.path,
+                       "open for writing on another thread when the engine ended: "
+                       "the written data is not stored");
+      continue;
+    }
+    const bool landed = entry.file->Close();
+    LogRuntimeDetail(entry.path, landed ? "still open for writing when the engine ended: the "
+                                          "written data is stored"
+                                        : kNotStored);
+  }
 }
 
 int64_t FileObject::Size() const {

@@ -8,6 +8,7 @@
 
 #include "engine/script/ScriptObject.h"
 #include "platform/os/HostFile.h"
+#include "platform/os/ReplacementFile.h"
 #include "pmx47/base/ByteCursor.h"
 
 // The element of the File value type: one script file, open for reading, open for writing, or
@@ -15,9 +16,11 @@
 // backlog go through it.
 //
 // Reading takes the whole file in at once, so every read is bounded by the bytes it holds.
-// Writing collects the bytes and lands them when the file is closed (or the element is reset or
-// destroyed) through a temporary file renamed into place: a crash or a full disk never leaves
-// half a file, and the old file stays until the new one is whole.
+// Opening for writing creates the temporary file beside the file at once (so a file that cannot
+// be created fails to open) and keeps it open; the written bytes are collected and land when the
+// file is closed (or the element is reset or destroyed, or a fatal error ends the engine): the
+// temporary file is renamed into place, so a crash or a full disk never leaves half a file, and
+// the old file stays until the new one is whole.
 class FileObject final : public ScriptObject {
  public:
   enum class Mode : int32_t { kClosed = 0, kRead = 1, kWrite = 2 };
@@ -32,14 +35,19 @@ class FileObject final : public ScriptObject {
 
   // Opens an existing file (a game path) and reads it; false, closed, when it cannot be read.
   [[nodiscard]] bool OpenRead(std::string_view path);
-  // Opens a file to be created or replaced; false, closed, when its folder does not exist or a
-  // folder has its name. Nothing reaches the disk before Close.
+  // Opens a file to be created or replaced; false, closed, when it cannot be created (its
+  // folder does not exist or refuses it, a folder has its name, another element has it open for
+  // writing). Nothing replaces the old file before Close.
   [[nodiscard]] bool OpenWrite(std::string_view path);
   // Closes the open side; a write side lands its bytes first. False when nothing was open or the
   // bytes could not be written (the old file is then as it was).
   bool Close();
   // A reset closes the file; a write that fails there is reported on stderr.
   void Reset() override;
+  // Lands every file still open for writing on the calling thread, and names on stderr the ones
+  // open on another thread, which cannot be written from here. For a fatal error, which ends the
+  // process without destroying the variables.
+  static void LandOpenWrites();
 
   Mode GetMode() const { return mode_; }
   // The game path given when the file was opened (empty when closed).
@@ -57,7 +65,7 @@ class FileObject final : public ScriptObject {
  private:
   Mode mode_ = Mode::kClosed;
   std::string path_;
-  std::string hostPath_;
+  os::ReplacementFile replacement_;
   std::vector<uint8_t> bytes_;
   std::optional<ByteCursor> input_;
   os::FileTimeValue lastWrite_;

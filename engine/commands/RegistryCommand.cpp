@@ -1,12 +1,15 @@
 #include "engine/commands/RegistryCommand.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/commands/ArgumentElements.h"
+#include "engine/commands/DataMessages.h"
 #include "engine/commands/StatementResults.h"
 #include "engine/commands/SystemDevices.h"
 #include "engine/commands/TypedData.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/ScriptRuntime.h"
 #include "platform/os/RegistryStore.h"
 
@@ -117,8 +120,9 @@ void RegistryCommand::WriteRegistryValue() {
   const std::string name = GetStringArg(0);
   const ArgumentValue* variable = Arg(1);
   if (variable == nullptr) return;
+  errno = 0;
   if (variable->Is(spt::ValueType::String)) {
-    (void)Key().SetString(name, GetStringArg(1));
+    if (!Key().SetString(name, GetStringArg(1))) ReportWriteFailure(name);
     return;
   }
   if (variable->Type() < 0) return;
@@ -126,9 +130,17 @@ void RegistryCommand::WriteRegistryValue() {
     if constexpr (kBinary<VT>) {
       const ArgumentElements<VT> elements(variable, GetIntArg(2));
       const std::vector<uint8_t> bytes = ElementBytes<VT>(elements.Span());
-      (void)Key().SetBinary(name, bytes.data(), static_cast<uint32_t>(bytes.size()));
+      if (!Key().SetBinary(name, bytes.data(), static_cast<uint32_t>(bytes.size())))
+        ReportWriteFailure(name);
     }
   });
+}
+
+// The statement has no result to say so: the player is told, and standard error says why.
+void RegistryCommand::ReportWriteFailure(const std::string& name) {
+  const std::string reason = Key().IsOpen() ? ErrnoReason(errno) : "no registry key is open";
+  const std::string text = WriteFailureText(DataMessage::RegistryWriteFailed, name, reason);
+  (void)Runtime().boxes->ShowMessageBox(text, "", box::kOk | box::kIconError);
 }
 
 void RegistryCommand::DeleteRegistryValue() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "engine/script/Command.h"
 #include "engine/script/StatementHandlers.h"
@@ -31,6 +32,7 @@ class RegistryCommand final : public Command {
   // The root of argument 0 (0 to 3, else the range error).
   RegistryKey::Root RootArg() const;
   RegistryKey& Key();
+  void ReportWriteFailure(const std::string& name);
 
   std::optional<RegistryKey> scriptRegistryKey_;
 };

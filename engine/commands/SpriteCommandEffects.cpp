@@ -43,6 +43,12 @@ DGraphics* Graphics() {
   return TheSpriteDevices().graphics;
 }
 
+// A transition that runs inside one statement ends, showing its end picture, when the engine is
+// asked to end: it never keeps a closed window or a time limit waiting.
+bool EngineEnding() {
+  return Runtime().EndAsked();
+}
+
 }  // namespace
 
 template <class Effect, class Arguments>
@@ -52,7 +58,7 @@ void SpriteCommand::RunToEnd(Arguments arguments) {
   Effect effect;
   arguments(effect);
   effect.Setup(*graphics);
-  (void)effect.Run();
+  (void)effect.Run(EngineEnding);
 }
 
 EffectSprite SpriteCommand::EffectSpriteArg(size_t i) const {
@@ -61,19 +67,7 @@ EffectSprite SpriteCommand::EffectSpriteArg(size_t i) const {
 }
 
 void SpriteCommand::StartMaskTransition(SpriteObject& sprite) {
-  const uint32_t duration = static_cast<uint32_t>(GetIntArg(2));
-  if (sprite.gdiMode) {
-    sprite.fadeEffect.StartTimed(secondSprite != nullptr ? &secondSprite->gdiSprite : nullptr,
-                                 duration);
-    sprite.gdiSprite.SetEffect(&sprite.fadeEffect);
-    return;
-  }
-  if (secondSprite != nullptr) {
-    sprite.maskEffect.StartTimed(&secondSprite->texture, duration, secondSprite->Life());
-  } else {
-    sprite.maskEffect.StartTimed(nullptr, duration);
-  }
-  sprite.quad.SetEffect(&sprite.maskEffect);
+  sprite.StartMaskTransition(secondSprite, static_cast<uint32_t>(GetIntArg(2)));
 }
 
 void SpriteCommand::TextScroll() {
@@ -92,7 +86,7 @@ void SpriteCommand::TextScroll() {
                   effect.fileName.c_str());
     if (!ReportRuntimeErrorText(text)) FatalExit();
   }
-  effect.Run();
+  (void)effect.Run(EngineEnding);
 }
 
 void SpriteCommand::Wave() {

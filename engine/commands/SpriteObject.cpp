@@ -16,6 +16,10 @@ void UnbindGdiTarget(GdiSprite* image) {
   if (gdi != nullptr && gdi->RenderTarget() == image) gdi->SetRenderTarget(gdi->BackBuffer());
 }
 
+void Unlist(std::vector<SpriteObject*>& list, SpriteObject* sprite) {
+  list.erase(std::remove(list.begin(), list.end(), sprite), list.end());
+}
+
 }  // namespace
 
 SpriteObject::SpriteObject() {
@@ -25,6 +29,8 @@ SpriteObject::SpriteObject() {
 SpriteObject::~SpriteObject() {
   StopBorrowing();
   DropBorrowers();
+  StopMaskUse();
+  DropMaskUsers();
   UnbindGdiTarget(&gdiSprite);
   // The quad may still show this texture through a stage; it goes with the object.
   quad.stages[0].texture = nullptr;
@@ -54,7 +60,7 @@ EffectSprite SpriteObject::ForEffect() {
   EffectSprite s;
   s.quad = &quad;
   s.texture = &texture;
-  s.life = life_;
+  s.life = Lifetime();
   s.watched = true;
   return s;
 }
@@ -154,12 +160,42 @@ bool SpriteObject::CheckAnimation() {
   return false;
 }
 
+void SpriteObject::StartMaskTransition(SpriteObject* mask, uint32_t duration) {
+  StopMaskUse();
+  // A sprite that is its own mask goes together with its transition.
+  if (mask != nullptr && mask != this) {
+    maskSource_ = mask;
+    mask->maskUsers_.push_back(this);
+  }
+  if (gdiMode) {
+    fadeEffect.StartTimed(mask != nullptr ? &mask->gdiSprite : nullptr, duration);
+    gdiSprite.SetEffect(&fadeEffect);
+    return;
+  }
+  maskEffect.StartTimed(mask != nullptr ? &mask->texture : nullptr, duration);
+  quad.SetEffect(&maskEffect);
+}
+
 void SpriteObject::StopBorrowing() {
   if (lender_ == nullptr) return;
-  auto& list = lender_->borrowers_;
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  Unlist(lender_->borrowers_, this);
   if (quad.stages[0].texture == &lender_->texture) quad.stages[0].texture = nullptr;
   lender_ = nullptr;
+}
+
+void SpriteObject::StopMaskUse() {
+  if (maskSource_ == nullptr) return;
+  Unlist(maskSource_->maskUsers_, this);
+  maskSource_ = nullptr;
+}
+
+void SpriteObject::DropMaskUsers() {
+  for (SpriteObject* user : maskUsers_) {
+    user->maskEffect.DropMask(&user->quad);
+    user->fadeEffect.DropMask();
+    user->maskSource_ = nullptr;
+  }
+  maskUsers_.clear();
 }
 
 void SpriteObject::DropBorrowers() {

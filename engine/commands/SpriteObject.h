@@ -20,9 +20,10 @@ class Animation;
 // it is drawn, on the Direct3D-mode quad or on the GDI-mode sprite. Each element records the
 // drawing mode at its reset and dispatches its own calls on it. Script thread only.
 //
-// A sprite whose texture another sprite shows (UseTextureOf) knows those borrowers; when it is
-// destroyed (its variable goes away) they stop showing it, so no quad keeps a pointer to a
-// texture that no longer exists.
+// A sprite whose texture another sprite shows (UseTextureOf) knows those borrowers, and a sprite
+// whose picture is the mask of other sprites' transitions knows those; when it is destroyed (its
+// variable goes away) they stop showing it, so no quad or transition keeps a pointer to a
+// picture that no longer exists.
 class SpriteObject final : public ScriptObject {
  public:
   SpriteObject();
@@ -51,13 +52,18 @@ class SpriteObject final : public ScriptObject {
   void AttachLoadedImage();
   // Shows `lender`'s texture on this quad (shared, not copied), blend preset 5.
   void UseTextureOf(SpriteObject& lender);
+  // Starts the mask transition of this sprite in its drawing mode: the picture appears through
+  // `mask`'s picture (none: null) over `duration` milliseconds. The mask is read at every draw,
+  // so reloading it meanwhile changes what the transition shows.
+  void StartMaskTransition(SpriteObject* mask, uint32_t duration);
   // True when the element has frames; otherwise the "not an animation" runtime error, false.
   bool CheckAnimation();
-  // Expires when the element is reset or destroyed: objects that keep a pointer to a sprite
-  // (buttons, particle effects, cursor slots) hold this beside it and drop the pointer once it
-  // has expired, so a reset variable never leaves them pointing at a stale picture.
+  // Expires when the element is reset or destroyed: for a holder that must let go of the picture
+  // it saw when the script resets the sprite. (Holders that follow the element across resets
+  // and reloads watch Lifetime instead.)
   std::weak_ptr<void> Life() const { return life_; }
-  // The quad and picture for the transition effects, watched through the life token.
+  // The quad and picture for the transition effects, watched through the element's lifetime:
+  // a reset or reload keeps them, a destroyed element is never read.
   EffectSprite ForEffect();
 
   bool gdiMode = false;
@@ -77,8 +83,14 @@ class SpriteObject final : public ScriptObject {
  private:
   void StopBorrowing();
   void DropBorrowers();
+  void StopMaskUse();
+  void DropMaskUsers();
 
   std::shared_ptr<void> life_;
   SpriteObject* lender_ = nullptr;
   std::vector<SpriteObject*> borrowers_;
+  // The sprite whose picture this sprite's transition shows through, and the sprites whose
+  // transitions show through this sprite's picture.
+  SpriteObject* maskSource_ = nullptr;
+  std::vector<SpriteObject*> maskUsers_;
 };

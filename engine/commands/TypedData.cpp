@@ -1,5 +1,6 @@
 #include "engine/commands/TypedData.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -99,17 +100,15 @@ constexpr bool kHasRecord =
     T == VT::Int || T == VT::Bool || T == VT::Float || T == VT::String || T == VT::Rect ||
     T == VT::RectList || T == VT::ListString || T == VT::Point;
 
-// The elements of a fixed size, once the data is known to hold them all.
+// The elements of a fixed size, as many as the data holds whole; answers how many.
 template <VT T>
-bool ReadFixed(ByteCursor& in, std::span<ElementOf<T>* const> elements) {
+size_t ReadFixed(ByteCursor& in, std::span<ElementOf<T>* const> elements) {
   constexpr size_t kBytes = Layout<T>::kBytes;
-  if (elements.size() > in.Remaining() / kBytes) return false;
+  const size_t count = std::min(elements.size(), in.Remaining() / kBytes);
   const uint8_t* p = in.Current();
-  for (ElementOf<T>* e : elements) {
-    Layout<T>::Load(p, *e);
-    p += kBytes;
-  }
-  return in.Skip(elements.size() * kBytes);
+  for (size_t i = 0; i < count; ++i, p += kBytes) Layout<T>::Load(p, *elements[i]);
+  (void)in.Skip(count * kBytes);
+  return count;
 }
 
 template <VT T>
@@ -124,18 +123,15 @@ void AppendFixed(std::vector<uint8_t>& out, std::span<ElementOf<T>* const> eleme
   }
 }
 
-// Elements with counts inside: all are parsed before any is stored.
+// Elements with counts inside, each parsed whole before it is stored; answers how many were.
 template <VT T>
-bool ReadCounted(ByteCursor& in, std::span<ElementOf<T>* const> elements) {
-  std::vector<ElementOf<T>> values;
-  values.reserve(std::min(elements.size(), in.Remaining() / 4));
+size_t ReadCounted(ByteCursor& in, std::span<ElementOf<T>* const> elements) {
   for (size_t i = 0; i < elements.size(); ++i) {
     std::optional<ElementOf<T>> value = Layout<T>::Parse(in);
-    if (!value) return false;
-    values.push_back(*std::move(value));
+    if (!value) return i;
+    *elements[i] = *std::move(value);
   }
-  for (size_t i = 0; i < elements.size(); ++i) *elements[i] = std::move(values[i]);
-  return true;
+  return elements.size();
 }
 
 }  // namespace
@@ -172,29 +168,32 @@ void AppendRecord(std::vector<uint8_t>& out, std::span<ElementOf<T>* const> elem
 }
 
 template <spt::ValueType T>
-ReadResult ReadRecord(ByteCursor& in, std::span<ElementOf<T>* const> elements) {
+RecordRead ReadRecord(ByteCursor& in, std::span<ElementOf<T>* const> elements) {
   if constexpr (!kHasRecord<T>) {
-    return ReadResult::kRead;
+    return {};
   } else {
     ByteCursor cursor = in;
     int32_t code = 0;
-    if (!cursor.ReadI32(&code)) return ReadResult::kDamaged;
-    if (code != static_cast<int32_t>(T)) return ReadResult::kOtherType;
-    bool read = false;
-    if constexpr (Layout<T>::kBytes > 0) {
-      read = ReadFixed<T>(cursor, elements);
-    } else {
-      read = ReadCounted<T>(cursor, elements);
+    if (cursor.ReadI32(&code) && code != static_cast<int32_t>(T)) {
+      return {ReadResult::kOtherType, 0};
     }
-    if (!read) return ReadResult::kDamaged;
-    in = cursor;
-    return ReadResult::kRead;
+    size_t read = 0;
+    if (in.ReadI32(&code)) {
+      if constexpr (Layout<T>::kBytes > 0) {
+        read = ReadFixed<T>(in, elements);
+      } else {
+        read = ReadCounted<T>(in, elements);
+      }
+      if (read == elements.size()) return {ReadResult::kRead, read};
+    }
+    (void)in.Skip(in.Remaining());
+    return {ReadResult::kDamaged, read};
   }
 }
 
 #define KVR_TYPED_DATA(T)                                                                       \
   template void AppendRecord<VT::T>(std::vector<uint8_t>&, std::span<ElementOf<VT::T>* const>); \
-  template ReadResult ReadRecord<VT::T>(ByteCursor&, std::span<ElementOf<VT::T>* const>);
+  template RecordRead ReadRecord<VT::T>(ByteCursor&, std::span<ElementOf<VT::T>* const>);
 KVR_TYPED_DATA(Int)
 KVR_TYPED_DATA(Bool)
 KVR_TYPED_DATA(Float)

@@ -26,6 +26,12 @@ enum class ReadResult {
   kDamaged,    // the data ends early, or a count or length cannot be what the data holds
 };
 
+// What one record read did: its result and how many elements it stored, from the first.
+struct RecordRead {
+  ReadResult result = ReadResult::kRead;
+  size_t elements = 0;
+};
+
 bool HasRecord(spt::ValueType type);
 
 // One element of the fixed-size types as the records (and the registry's binary values) hold
@@ -97,9 +103,12 @@ template <spt::ValueType VT>
 void AppendRecord(std::vector<uint8_t>& out, std::span<ElementOf<VT>* const> elements);
 
 // Reads one record into the elements. Every count and length is checked against the bytes left
-// before anything is stored: unless the answer is kRead, the elements are as they were and the
-// cursor has not moved. A type without records reads nothing and answers kRead.
+// before the element it belongs to is stored. A record of another type stores nothing and leaves
+// the cursor where it was. A damaged or short record stores the elements the data holds whole,
+// in order (an older file with fewer elements than the reader asks for reads what it has), and
+// leaves the others as they were; nothing after the fault can be told apart, so the cursor goes
+// to the end of the data. A type without records reads nothing and answers kRead.
 template <spt::ValueType VT>
-ReadResult ReadRecord(ByteCursor& in, std::span<ElementOf<VT>* const> elements);
+RecordRead ReadRecord(ByteCursor& in, std::span<ElementOf<VT>* const> elements);
 
 }  // namespace typeddata

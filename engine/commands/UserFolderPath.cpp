@@ -22,27 +22,32 @@ bool HasParentPart(std::string_view path) {
 
 }  // namespace
 
-UserFileName CheckUserFileName(std::string_view name) {
+UserFileName CheckUserFileName(std::string_view name, NamePlace place) {
   // ':' and '/' are never trail bytes; after the conversion every '/' separates parts.
   if (name.find(':') != std::string_view::npos) return UserFileName::kFullPath;
+  // The first byte is never a trail byte: a leading '\\' is a separator.
+  if (place == NamePlace::kBehindFolder && name.starts_with('\\')) name.remove_prefix(1);
   const std::string path = ToForwardSlashes(name);
   if (path.empty() || path.front() == '/' || HasParentPart(path)) return UserFileName::kOutside;
   return UserFileName::kAccepted;
 }
 
-std::optional<std::string> UserFolderPath(std::string_view folder, std::string_view name) {
-  if (CheckUserFileName(name) != UserFileName::kAccepted) return std::nullopt;
+std::optional<std::string> UserFolderPath(std::string_view folder, std::string_view name,
+                                          NamePlace place) {
+  if (CheckUserFileName(name, place) != UserFileName::kAccepted) return std::nullopt;
   if (folder.empty()) return std::string(name);
   return JoinPath(folder, name);
 }
 
 std::optional<std::string> UserFilePath(const GameSystem* system, std::string_view name,
                                         UserFileBase base) {
-  if (CheckUserFileName(name) != UserFileName::kAccepted) return std::nullopt;
-  if (system == nullptr) return std::string(name);
   const bool userFiles = base == UserFileBase::kUserFiles;
   const bool direct =
-      userFiles ? system->UsesUserFolder() : !system->dataFolders.userDataFolder.empty();
+      system != nullptr &&
+      (userFiles ? system->UsesUserFolder() : !system->dataFolders.userDataFolder.empty());
+  const NamePlace place = direct ? NamePlace::kBehindFolder : NamePlace::kAlone;
+  if (CheckUserFileName(name, place) != UserFileName::kAccepted) return std::nullopt;
+  if (system == nullptr) return std::string(name);
   if (!direct) return JoinPath(system->dataFolders.programFolder, name);
   return (userFiles ? system->UserBase() : system->dataFolders.userDataFolder) + std::string(name);
 }

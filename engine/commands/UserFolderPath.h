@@ -8,14 +8,23 @@ class GameSystem;
 
 // Paths of the files that scripts name for the player's data (saved images, typed data files,
 // saved lists, made folders). Names come from scripts, so a name that could leave its folder is
-// refused: a drive or any ":" (kFullPath), or an empty name, a leading "/" or "\" or a ".." part
-// (kOutside). "\" and "/" both separate parts; a "\" that is the trail byte of a double-byte
-// character (as in "ソ" or "表") separates nothing.
+// refused: a drive or any ":" (kFullPath), or an empty name, a ".." part or a name that starts
+// at a root (kOutside). "\" and "/" both separate parts; a "\" that is the trail byte of a
+// double-byte character (as in "ソ" or "表") separates nothing.
+//
+// Where the name stands decides what a leading "\" means. Alone (taken from the current
+// folder), "\save.dat" starts at the root of the drive. Behind a user folder's text, one leading
+// "\" joins the name to the folder: that text never ends in a separator, so "\save.dat" is how
+// games write inside it. A second one (a network path) and a leading "/" (a host's absolute
+// path) stay refused.
 enum class UserFileName { kAccepted, kFullPath, kOutside };
-UserFileName CheckUserFileName(std::string_view name);
+enum class NamePlace { kAlone, kBehindFolder };
+UserFileName CheckUserFileName(std::string_view name, NamePlace place = NamePlace::kAlone);
 
-// The name inside the folder (joined with "/"); nothing when the name is refused.
-std::optional<std::string> UserFolderPath(std::string_view folder, std::string_view name);
+// The name inside the folder (joined with "/"); nothing when the name is refused. `place` says
+// whether the folder is a user folder or stands for the current folder.
+std::optional<std::string> UserFolderPath(std::string_view folder, std::string_view name,
+                                          NamePlace place);
 
 // The folders that scripts' user files are taken from. kUserFiles, for the file and string
 // statements: with the user-files folder option (engine option 5) the user-files folder's text

@@ -2,27 +2,38 @@
 
 #include <charconv>
 
-bool BreakpointList::IsBreakpointHit(std::string_view script, int32_t storedLine) {
+#include "engine/debugger/DebuggerTexts.h"
+
+const std::string& BreakpointList::AddRowText() {
+  return DebuggerTextOf(DebuggerText::kAddRow);
+}
+
+bool BreakpointList::IsBreakpointHit(std::string_view script, int32_t storedLine, bool& counted) {
   const int64_t shown = int64_t{storedLine} + 1;
   for (Breakpoint& b : rows_) {
     if (b.script != script || b.shownLine != shown) continue;
     if (b.stopCount.empty() || b.currentCount.empty()) return true;
     const int64_t next = int64_t{LeadingNumber(b.currentCount)} + 1;
     b.currentCount = std::to_string(next);
+    counted = true;
     if (b.currentCount == b.stopCount) return true;
   }
   return false;
 }
 
-void BreakpointList::ResetHitBreakCounts() {
+bool BreakpointList::ResetHitBreakCounts() {
+  bool reset = false;
   for (Breakpoint& b : rows_) {
-    if (!b.stopCount.empty() && b.currentCount == b.stopCount) b.currentCount = "0";
+    if (b.stopCount.empty() || b.currentCount != b.stopCount) continue;
+    b.currentCount = "0";
+    reset = true;
   }
+  return reset;
 }
 
 void BreakpointList::SetCell(size_t row, int column, std::string text) {
   if (row > rows_.size() || column < 0 || column >= kColumnCount) return;
-  if (row == rows_.size()) rows_.push_back(Breakpoint{kAddRowText, "", "", "", 0});
+  if (row == rows_.size()) rows_.push_back(Breakpoint{AddRowText(), "", "", "", 0});
   Breakpoint& b = rows_[row];
   switch (column) {
     case kScript:

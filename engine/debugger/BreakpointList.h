@@ -20,9 +20,9 @@ struct Breakpoint {
 // The breakpoints in their tab's order. Not locked: the debugger model guards it.
 class BreakpointList {
  public:
-  // The caption of the row through which the user adds a breakpoint; the view shows it after
-  // the breakpoints.
-  static constexpr const char* kAddRowText = "追加";
+  // The caption (Shift-JIS) of the row through which the user adds a breakpoint; the view shows
+  // it after the breakpoints.
+  static const std::string& AddRowText();
   enum Column { kScript = 0, kLine = 1, kStopCount = 2, kCurrentCount = 3, kColumnCount = 4 };
 
   size_t Size() const { return rows_.size(); }
@@ -30,11 +30,11 @@ class BreakpointList {
   const std::vector<Breakpoint>& Rows() const { return rows_; }
 
   // Whether a breakpoint of `script` (case-sensitive) at `storedLine` fires; counts the pass of
-  // counted breakpoints. The first breakpoint at the place decides.
-  bool IsBreakpointHit(std::string_view script, int32_t storedLine);
+  // counted breakpoints (`counted` then says so). The first breakpoint at the place decides.
+  bool IsBreakpointHit(std::string_view script, int32_t storedLine, bool& counted);
   // Every counted breakpoint that has just fired (current count equal to the stop count) counts
-  // from "0" again.
-  void ResetHitBreakCounts();
+  // from "0" again; true when one did.
+  bool ResetHitBreakCounts();
 
   // Writes a cell. Row Size() is the add row: writing there makes a new breakpoint whose script
   // cell reads the add row's caption until it is written.

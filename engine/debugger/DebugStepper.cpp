@@ -1,6 +1,7 @@
 #include "engine/debugger/DebugStepper.h"
 
 #include <chrono>
+#include <utility>
 
 bool DebugStepper::DecideStop(StatementPosition position, size_t depth) {
   std::lock_guard lock(mutex_);
@@ -37,17 +38,33 @@ void DebugStepper::Park(StatementPosition position, size_t depth,
   ++parkCount_;
   changed_.notify_all();
   const auto leave = [this] {
-    return shutdown_ || !parked_ || state_.load(std::memory_order_relaxed) != DebugStepState::Paused;
+    return shutdown_ || !parked_ ||
+           state_.load(std::memory_order_relaxed) != DebugStepState::Paused;
   };
+  const auto wake = [&] { return leave() || work_ != nullptr; };
   // The flags that end the run are set without telling the stepper, so they are looked at
-  // every 100 ms; the commands and Shutdown wake the thread at once.
-  while (!changed_.wait_for(lock, std::chrono::milliseconds(100), leave)) {
-    if (release && release()) {
-      Store(DebugStepState::Run);
-      break;
+  // every 100 ms; the commands, work and Shutdown wake the thread at once.
+  while (!leave()) {
+    if (!changed_.wait_for(lock, std::chrono::milliseconds(100), wake)) {
+      if (release && release()) Store(DebugStepState::Run);
+      continue;
     }
+    if (work_ == nullptr) continue;
+    const std::function<void()> work = std::exchange(work_, nullptr);
+    lock.unlock();
+    work();
+    lock.lock();
   }
   parked_ = false;
+  work_ = nullptr;  // asked for as the park ended: nobody is parked to do it
+}
+
+bool DebugStepper::RunWhileParked(std::function<void()> work) {
+  std::lock_guard lock(mutex_);
+  if (!parked_) return false;
+  work_ = std::move(work);
+  changed_.notify_all();
+  return true;
 }
 
 void DebugStepper::Store(DebugStepState state) {

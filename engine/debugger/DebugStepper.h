@@ -53,6 +53,9 @@ class DebugStepper {
   bool Stop(std::atomic<bool>& runningFlag);
   // Releases a parked thread for good: later parks return at once.
   void Shutdown();
+  // Window thread: the parked script thread runs `work` (which touches what that thread owns,
+  // the drawing device) and stays parked; false, and nothing runs, when no thread is parked.
+  bool RunWhileParked(std::function<void()> work);
 
   // Called with every state the stepper takes, under its lock (so in the order they were taken);
   // set once, before the script thread runs. The debugger keeps its hook needs by it.
@@ -82,5 +85,6 @@ class DebugStepper {
   size_t savedDepth_ = 0;  // StepOut stops below this call-stack size
   bool parked_ = false;
   bool shutdown_ = false;
+  std::function<void()> work_;  // for the parked thread
   uint64_t parkCount_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowSystem.h"
+#include "pmx47/window/SaveDialog.h"
 
 namespace ui = kvr::ui;
 
@@ -212,48 +213,6 @@ ui::Hwnd CreateChild(ui::WindowSystem& system, ui::Hwnd parent, const char* clas
   return system.CreateWindow(create);
 }
 
-void SetCell(ui::WindowSystem& system, ui::Hwnd list, int32_t row, int32_t column,
-             const std::string& text) {
-  ui::ListItemRecord item;
-  item.mask = ui::LVIF_TEXT;
-  item.item = row;
-  item.subItem = column;
-  item.text = const_cast<char*>(text.c_str());
-  (void)system.SendMessage(list, ui::LVM_SETITEM, 0, reinterpret_cast<intptr_t>(&item));
-}
-
-std::string Cell(ui::WindowSystem& system, ui::Hwnd list, int32_t row, int32_t column) {
-  char text[512] = {};
-  ui::ListItemRecord item;
-  item.mask = ui::LVIF_TEXT;
-  item.item = row;
-  item.subItem = column;
-  item.text = text;
-  item.textMax = sizeof(text);
-  (void)system.SendMessage(list, ui::LVM_GETITEM, 0, reinterpret_cast<intptr_t>(&item));
-  return text;
-}
-
-// Replaces the list's rows by `rows` (row text, then the other cells), keeping the scroll at
-// the end when `toEnd`.
-void FillRows(ui::WindowSystem& system, ui::Hwnd list, const std::vector<DebugRow>& rows,
-              bool toEnd) {
-  (void)system.SendMessage(list, ui::LVM_DELETEALLITEMS, 0, 0);
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const DebugRow& cells = rows[r];
-    ui::ListItemRecord item;
-    item.mask = ui::LVIF_TEXT | ui::LVIF_PARAM;
-    item.item = static_cast<int32_t>(r);
-    item.text = const_cast<char*>(cells.empty() ? "" : cells[0].c_str());
-    item.param = static_cast<intptr_t>(r);
-    (void)system.SendMessage(list, ui::LVM_INSERTITEM, 0, reinterpret_cast<intptr_t>(&item));
-    for (size_t c = 1; c < cells.size(); ++c)
-      SetCell(system, list, static_cast<int32_t>(r), static_cast<int32_t>(c), cells[c]);
-  }
-  if (toEnd && !rows.empty())
-    (void)system.SendMessage(list, ui::LVM_ENSUREVISIBLE, rows.size() - 1, 0);
-}
-
 std::string EditText(ui::WindowSystem& system, ui::Hwnd dialog, int32_t id) {
   return system.GetWindowText(system.GetDlgItem(dialog, id));
 }
@@ -348,6 +307,7 @@ void DebugWindow::CreateControls() {
   CreateMenu();
   tabStrip_ = CreateChild(system_, dialog_, ui::kTabControlClass, kTabId,
                           ui::TCS_BOTTOM | ui::WS_VISIBLE, 0);
+  tabStripProc_ = system_.SetWindowProc(tabStrip_, &ViewProcedure);
   for (size_t t = 0; t < Tabs().size(); ++t) {
     std::string caption = Sjis(Tabs()[t].caption);
     ui::TabItemRecord item;
@@ -372,8 +332,11 @@ void DebugWindow::CreateControls() {
       (void)system_.SendMessage(list, ui::LVM_INSERTCOLUMN, c, reinterpret_cast<intptr_t>(&column));
     }
     views_[t] = list;
+    lists_[t] =
+        DebugListView(system_, list,
+                      FollowsItsEnd(static_cast<DebugTab>(t)) ? DebugListView::Follow::kEnd
+                                                              : DebugListView::Follow::kStay);
     viewProcs_[t] = system_.SetWindowProc(list, &ViewProcedure);
-    shownVersion_[t] = ~uint64_t{0};
   }
   editor_ = CreateChild(system_, dialog_, ui::kEditClass, kEditorId, ui::ES_AUTOHSCROLL,
                         ui::WS_EX_CLIENTEDGE | ui::WS_EX_TOPMOST);
@@ -384,6 +347,7 @@ void DebugWindow::CreateControls() {
   for (const ui::Hwnd window :
        {tabStrip_, View(DebugTab::kGlobals), View(DebugTab::kLocals), editor_})
     (void)system_.SendMessage(window, ui::WM_SETFONT, font_, 0);
+  (void)system_.SetAccelerators(dialog_, StepKeys());
   Layout();
   SetChecks();
   EnableControls(false);
@@ -451,6 +415,7 @@ void DebugWindow::Layout() {
 
 void DebugWindow::Show() {
   if (dialog_ == 0) return;
+  FollowStop();
   Refresh();
   (void)system_.ShowWindow(dialog_, true);
   (void)system_.SetForegroundWindow(dialog_);
@@ -488,39 +453,45 @@ VariableViews::Which DebugWindow::WhichOf(int32_t tab) const {
 // ---- Keeping up with the model -----------------------------------------------------------------
 
 void DebugWindow::Tick() {
-  const bool paused = model_.Stepper().IsParked();
-  if (paused != paused_) EnableControls(paused);
+  // The memory rows are the script thread's to refresh; it does so at its next statement.
+  model_.RequestRefresh();
+  FollowStop();
   // An open editor keeps its row where it is.
   if (editing_.tab < 0 && system_.IsVisible(dialog_)) Refresh();
 }
 
 void DebugWindow::Refresh() {
   const int32_t tab = ShownTab();
-  const auto t = static_cast<size_t>(tab);
-  const uint64_t version = model_.Version();
-  const uint64_t stops = model_.Stepper().ParkCount();
-  if (version == shownVersion_[t] && stops == shownStops_[t]) return;
-  shownVersion_[t] = version;
-  shownStops_[t] = stops;
+  DebugListView& list = lists_[static_cast<size_t>(tab)];
   if (IsVariableTab(tab)) {
-    FillVariables(tab);
-  } else {
-    FillList(tab);
+    const uint64_t version = model_.Version(static_cast<DebugTab>(tab));
+    if (version != list.Version()) ShowVariables(tab, version);
+    return;
+  }
+  const auto which = static_cast<DebugTab>(tab);
+  DebuggerModel::RowsUpdate update = model_.RowsSince(which, list.Version(), list.ShownCount());
+  if (update.version == list.Version()) return;
+  list.Show(update.version, update.first, std::move(update.rows));
+  if (which == DebugTab::kSkip) {
+    // The row of the script whose text line started last.
+    const std::optional<size_t> row = model_.SelectedSkipRow();
+    list.SelectRow(row ? static_cast<int32_t>(*row) : -1);
   }
 }
 
-void DebugWindow::FillList(int32_t tab) {
-  const auto which = static_cast<DebugTab>(tab);
-  const int32_t selected = SelectedRow(tab);
-  const bool log = which == DebugTab::kMessages || which == DebugTab::kSystemMessages ||
-                   which == DebugTab::kVoices || which == DebugTab::kRoute;
-  FillRows(system_, View(which), model_.Rows(which), log);
-  if (which == DebugTab::kSkip) {
-    const std::optional<size_t> row = model_.SelectedSkipRow();
-    SelectRow(tab, row ? static_cast<int32_t>(*row) : -1);
-  } else if (!log) {
-    SelectRow(tab, selected);
-  }
+// The controls that work only while the script is stopped follow whether it is.
+void DebugWindow::FollowStop() {
+  const bool paused = model_.Stepper().IsParked();
+  if (paused != paused_) EnableControls(paused);
+}
+
+bool DebugWindow::FollowsItsEnd(DebugTab tab) {
+  return tab == DebugTab::kMessages || tab == DebugTab::kSystemMessages ||
+         tab == DebugTab::kVoices || tab == DebugTab::kRoute;
+}
+
+void DebugWindow::Invalidate(int32_t tab) {
+  lists_[static_cast<size_t>(tab)].Invalidate();
 }
 
 std::string DebugWindow::IndentedName(const VariableRow& row, int depth) {
@@ -530,7 +501,7 @@ std::string DebugWindow::IndentedName(const VariableRow& row, int depth) {
   return name;
 }
 
-void DebugWindow::FillVariables(int32_t tab) {
+void DebugWindow::ShowVariables(int32_t tab, uint64_t version) {
   std::vector<RowPath>& paths = PathsOf(tab);
   const bool hex = model_.HexDisplay();
   std::vector<DebugRow> rows;
@@ -551,8 +522,9 @@ void DebugWindow::FillVariables(int32_t tab) {
       paths.push_back(visible.path);
     }
   });
-  FillRows(system_, View(static_cast<DebugTab>(tab)), rows, false);
-  SelectRow(tab, selected);
+  DebugListView& list = lists_[static_cast<size_t>(tab)];
+  list.Show(version, 0, std::move(rows));
+  list.SelectRow(selected);
 }
 
 std::vector<RowPath>& DebugWindow::PathsOf(int32_t tab) {
@@ -560,27 +532,7 @@ std::vector<RowPath>& DebugWindow::PathsOf(int32_t tab) {
 }
 
 int32_t DebugWindow::SelectedRow(int32_t tab) const {
-  const ui::Hwnd list = views_[static_cast<size_t>(tab)];
-  const auto count = static_cast<int32_t>(system_.SendMessage(list, ui::LVM_GETITEMCOUNT, 0, 0));
-  for (int32_t r = 0; r < count; ++r) {
-    if (system_.SendMessage(list, ui::LVM_GETITEMSTATE, static_cast<uintptr_t>(r),
-                            ui::LVIS_SELECTED) != 0)
-      return r;
-  }
-  return -1;
-}
-
-void DebugWindow::SelectRow(int32_t tab, int32_t row) {
-  const ui::Hwnd list = views_[static_cast<size_t>(tab)];
-  ui::ListItemRecord state;
-  state.stateMask = ui::LVIS_SELECTED | ui::LVIS_FOCUSED;
-  (void)system_.SendMessage(list, ui::LVM_SETITEMSTATE, static_cast<uintptr_t>(-1),
-                            reinterpret_cast<intptr_t>(&state));
-  if (row < 0) return;
-  state.state = state.stateMask;
-  (void)system_.SendMessage(list, ui::LVM_SETITEMSTATE, static_cast<uintptr_t>(row),
-                            reinterpret_cast<intptr_t>(&state));
-  (void)system_.SendMessage(list, ui::LVM_ENSUREVISIBLE, static_cast<uintptr_t>(row), 0);
+  return lists_[static_cast<size_t>(tab)].SelectedRow();
 }
 
 // The call stack, breakpoints and variables take input only while the script is stopped; the
@@ -641,17 +593,17 @@ void DebugWindow::Command(uint32_t id) {
 }
 
 void DebugWindow::Export() {
-  ui::FileDialogRequest request;
-  request.owner = dialog_;
-  request.filter =
+  // The dialog keeps the texts by pointer until it has been shown.
+  static const std::string filter =
       Sjis("テキストファイル(*.txt)") + std::string(1, '\0') + "*.txt" + std::string(2, '\0');
-  request.initialName = "debug.txt";
-  request.defaultExtension = "txt";
-  request.overwritePrompt = true;
-  const std::optional<std::string> path = system_.ShowFileDialog(request);
-  if (!path) return;
+  SaveDialog dialog;
+  (void)dialog.defaultExtension.Set("txt");
+  (void)dialog.initFileName.Set("debug.txt");
+  (void)dialog.filter.Set(filter.c_str());
+  if (!dialog.Show()) return;
+  const std::string& path = dialog.path.Get();
   std::string error;
-  if (!model_.ExportMessages(os::Cp932ToUtf8(*path).value_or(*path), error)) {
+  if (!model_.ExportMessages(os::Cp932ToUtf8(path).value_or(path), error)) {
     (void)system_.MessageBox(dialog_, os::Utf8ToCp932Lossy(error), Sjis("デバックウインドウ"),
                              ui::MB_OK | ui::MB_ICONERROR);
   }
@@ -673,8 +625,8 @@ bool DebugWindow::Notify(const ui::NotifyHeader& header, intptr_t lParam, intptr
         answer = ui::CDRF_NOTIFYITEMDRAW;
         return true;
       }
-      const std::string level =
-          Cell(system_, View(which), static_cast<int32_t>(draw->item), MessageLog::kLevel);
+      const std::string level = lists_[static_cast<size_t>(tab)].Cell(
+          static_cast<int32_t>(draw->item), MessageLog::kLevel);
       const MessageLog::Colours colours = MessageLog::LevelColours(std::atoll(level.c_str()));
       if (colours.background) draw->backColor = *colours.background;
       if (colours.text) draw->textColor = *colours.text;
@@ -688,7 +640,7 @@ bool DebugWindow::Notify(const ui::NotifyHeader& header, intptr_t lParam, intptr
       if (IsVariableTab(tab)) {
         model_.Variables().With(WhichOf(tab),
                                 [&](VariableTree& tree, bool) { tree.SortVariableTree(column); });
-        shownVersion_[static_cast<size_t>(tab)] = ~uint64_t{0};
+        Invalidate(tab);
       }
       Refresh();
       return true;
@@ -702,7 +654,7 @@ bool DebugWindow::Notify(const ui::NotifyHeader& header, intptr_t lParam, intptr
       if (IsVariableTab(tab)) VariableDoubleClick(tab, activate->item);
       if (which == DebugTab::kBreakpoints && activate->item >= 0 && paused_) {
         OpenEditor(tab, activate->item, activate->subItem,
-                   Cell(system_, View(which), activate->item, activate->subItem));
+                   lists_[static_cast<size_t>(tab)].Cell(activate->item, activate->subItem));
       }
       return true;
     }
@@ -726,14 +678,26 @@ std::optional<DebugCommand> DebugWindow::CommandOfKey(uint32_t key, bool shift) 
   }
 }
 
+std::vector<ui::AcceleratorKey> DebugWindow::StepKeys() {
+  std::vector<ui::AcceleratorKey> keys;
+  // Only Shift decides (Shift+F6 steps out): the keys work with any modifiers held.
+  for (uint32_t modifiers = 0; modifiers <= (ui::kModShift | ui::kModControl | ui::kModAlt);
+       ++modifiers) {
+    for (const uint32_t key : {kVkF5, kVkF6, kVkF7, kVkF8}) {
+      const std::optional<DebugCommand> command =
+          CommandOfKey(key, (modifiers & ui::kModShift) != 0);
+      keys.push_back({key, modifiers, static_cast<uint32_t>(*command)});
+    }
+  }
+  return keys;
+}
+
 intptr_t DebugWindow::ViewProcedure(ui::Hwnd window, uint32_t message, uintptr_t wParam,
                                     intptr_t lParam) {
   DebugWindow* self = gWindow;
   if (self == nullptr) return 0;
-  size_t t = 0;
-  while (t < self->views_.size() && self->views_[t] != window) ++t;
-  if (t == self->views_.size()) return 0;
-  const ui::WindowProc replaced = self->viewProcs_[t];
+  const ui::WindowProc replaced = self->ReplacedProcedure(window);
+  if (replaced == nullptr) return 0;
   if (message == ui::WM_KEYDOWN &&
       self->ViewKey(window, static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam)))
     return 0;
@@ -741,18 +705,24 @@ intptr_t DebugWindow::ViewProcedure(ui::Hwnd window, uint32_t message, uintptr_t
   return ui::WindowSystem::CallWindowProc(replaced, window, message, wParam, lParam);
 }
 
-bool DebugWindow::ViewKey(ui::Hwnd view, uint32_t key, uint32_t modifiers) {
-  if (const std::optional<DebugCommand> command =
-          CommandOfKey(key, (modifiers & ui::kModShift) != 0)) {
-    // Posted, so that the command runs after the key message, as a menu choice would.
-    (void)system_.PostMessage(dialog_, ui::WM_COMMAND, static_cast<uintptr_t>(*command), 0);
-    return true;
+ui::WindowProc DebugWindow::ReplacedProcedure(ui::Hwnd window) const {
+  if (window == tabStrip_) return tabStripProc_;
+  for (size_t t = 0; t < views_.size(); ++t) {
+    if (views_[t] == window) return viewProcs_[t];
   }
+  return nullptr;
+}
+
+// The step keys are the window's (StepKeys); the views and the tab strip take Tab, which moves
+// the focus between the tab strip and the shown tab's view.
+bool DebugWindow::ViewKey(ui::Hwnd view, uint32_t key, uint32_t modifiers) {
   const int32_t tab = ShownTab();
   if (key == kVkTab) {
-    (void)system_.SetFocus(system_.GetFocus() == view ? tabStrip_ : view);
+    (void)system_.SetFocus(system_.GetFocus() == tabStrip_ ? views_[static_cast<size_t>(tab)]
+                                                           : tabStrip_);
     return true;
   }
+  if (view == tabStrip_) return false;
   if (key == kVkControl) ctrlHeld_ = true;
   const bool ctrl = ctrlHeld_ || (modifiers & ui::kModControl) != 0;
   if (ctrl && key == kVkF) {
@@ -795,7 +765,7 @@ void DebugWindow::ToggleVariable(int32_t tab, int32_t row, std::optional<bool> o
     tree.Select(path);
     if (!found->children.empty()) found->expanded = open.value_or(!found->expanded);
   });
-  shownVersion_[static_cast<size_t>(tab)] = ~uint64_t{0};
+  Invalidate(tab);
   Refresh();
 }
 
@@ -839,7 +809,7 @@ void DebugWindow::VariableKey(int32_t tab, uint32_t key) {
         tree.Select(RowPath(path.begin(), path.end() - 1));
       }
     });
-    shownVersion_[static_cast<size_t>(tab)] = ~uint64_t{0};
+    Invalidate(tab);
     Refresh();
   }
 }
@@ -887,7 +857,7 @@ void DebugWindow::CloseEditor(bool store) {
     }
   }
   (void)system_.SetFocus(views_[static_cast<size_t>(target.tab)]);
-  shownVersion_[static_cast<size_t>(target.tab)] = ~uint64_t{0};
+  Invalidate(target.tab);
   Refresh();
 }
 
@@ -923,7 +893,7 @@ void DebugWindow::SearchMessages() {
   const int32_t selected = SelectedRow(tab);
   const std::optional<size_t> found = model_.SearchMessages(
       query, selected < 0 ? std::nullopt : std::optional<size_t>(static_cast<size_t>(selected)));
-  if (found) SelectRow(tab, static_cast<int32_t>(*found));
+  if (found) lists_[static_cast<size_t>(tab)].SelectRow(static_cast<int32_t>(*found));
 }
 
 // Searches the variable tab shown, or the locals when another tab is.
@@ -942,6 +912,6 @@ void DebugWindow::SearchVariables() {
     }
   });
   if (!found) return;
-  shownVersion_[static_cast<size_t>(tab)] = ~uint64_t{0};
+  Invalidate(tab);
   Refresh();
 }

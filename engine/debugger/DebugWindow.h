@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/debugger/DebugListView.h"
 #include "engine/debugger/DebuggerModel.h"
 #include "platform/ui/UiTypes.h"
 
@@ -17,9 +18,10 @@ struct NotifyHeader;
 // The debugger window ("デバックウインドウ"): a modeless dialog with the debugger's menu, a tab
 // strip of twelve tabs along its bottom and one report list per tab, an in-place editor for
 // variable values and breakpoint cells, and the two search dialogs. It shows the DebuggerModel
-// and nothing else: a 100 ms timer redraws the shown tab when the model's version or the
-// script's stop count has changed, and the user's commands go to the model. Window thread only,
-// except ShowSoon.
+// and nothing else: a 100 ms timer brings the shown tab up to date when the model's version of
+// it has changed (only the rows that changed are written, so the lists keep their scroll
+// position and selection), and the user's commands go to the model. Window thread only, except
+// ShowSoon.
 //
 // The variable tabs are lists whose first column is indented by depth, with "+" or "-" before
 // a row that has rows under it: the window layer's tree control draws one column, and cannot be
@@ -85,6 +87,9 @@ class DebugWindow {
   // The command of a debugger key: F5 Run, F6 StepIn (StepOut with Shift), F7 StepOver, F8
   // Break; nothing for other keys.
   static std::optional<DebugCommand> CommandOfKey(uint32_t key, bool shift);
+  // The window's accelerator table: the step keys with every set of modifiers, so that they
+  // work whatever has the focus in the window.
+  static std::vector<kvr::ui::AcceleratorKey> StepKeys();
   // The first cell of a variable row: indented two spaces a level, with "+" (closed) or "-"
   // (open) before a row that has rows under it.
   static std::string IndentedName(const VariableRow& row, int depth);
@@ -102,9 +107,12 @@ class DebugWindow {
   void Layout();
   void Command(uint32_t id);
   bool Notify(const kvr::ui::NotifyHeader& header, intptr_t lParam, intptr_t& answer);
-  // A key in one of the lists; true when the debugger took it.
+  // A key in one of the lists or the tab strip; true when the debugger took it.
   bool ViewKey(kvr::ui::Hwnd view, uint32_t key, uint32_t modifiers);
+  // The procedure a subclassed view or the tab strip had; null for other windows.
+  kvr::ui::WindowProc ReplacedProcedure(kvr::ui::Hwnd window) const;
   void Tick();
+  void FollowStop();
   void EnableControls(bool paused);
   void SetChecks();
   void Export();
@@ -112,11 +120,14 @@ class DebugWindow {
   int32_t ShownTab() const;
   static bool IsVariableTab(int32_t tab);
   VariableViews::Which WhichOf(int32_t tab) const;
-  void FillList(int32_t tab);
-  void FillVariables(int32_t tab);
+  // The log tabs scroll to new rows while their last row is in view.
+  static bool FollowsItsEnd(DebugTab tab);
+  // The tab's rows are shown again in full at the next refresh (the window changed what they
+  // look like: a row opened, the order, the selection).
+  void Invalidate(int32_t tab);
+  void ShowVariables(int32_t tab, uint64_t version);
   std::vector<RowPath>& PathsOf(int32_t tab);
   int32_t SelectedRow(int32_t tab) const;
-  void SelectRow(int32_t tab, int32_t row);
 
   // Variable rows.
   void SelectVariable(int32_t tab, int32_t row);
@@ -141,9 +152,9 @@ class DebugWindow {
   uintptr_t font_ = 0;
   std::array<kvr::ui::Hwnd, kDebugTabCount> views_{};
   std::array<kvr::ui::WindowProc, kDebugTabCount> viewProcs_{};
-  // What each list shows: the model version and stop count it was filled at.
-  std::array<uint64_t, kDebugTabCount> shownVersion_{};
-  std::array<uint64_t, kDebugTabCount> shownStops_{};
+  kvr::ui::WindowProc tabStripProc_ = nullptr;
+  // What each list shows.
+  std::array<DebugListView, kDebugTabCount> lists_;
   // The variable tabs' rows as paths into their trees, in list order.
   std::array<std::vector<RowPath>, 2> variablePaths_;
   bool paused_ = false;

@@ -35,6 +35,9 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 DebuggerModel::DebuggerModel() {
+  // Version 0 is no version: a view that shows nothing yet asks with it.
+  for (auto& version : versions_) version.store(1, std::memory_order_relaxed);
+  rewritten_.fill(1);
   // Run and Abort decide nothing at a statement; every other state needs the hook.
   stepper_.stateChanged = [this](DebugStepState state) {
     WantHook(kHookStepping, state != DebugStepState::Run && state != DebugStepState::Abort);
@@ -45,18 +48,17 @@ DebuggerModel::~DebuggerModel() {
   stepper_.Shutdown();
 }
 
-void DebuggerModel::AddSystemMessage(std::string_view name, std::string_view text,
-                                     int32_t line) {
+void DebuggerModel::AddSystemMessage(std::string_view name, std::string_view text, int32_t line) {
   std::lock_guard lock(mutex_);
   systemMessages_.push_back({std::string(name), Number(int64_t{line} + 1), std::string(text)});
-  Changed();
+  Appended(DebugTab::kSystemMessages);
 }
 
 void DebuggerModel::AddMessage(std::string_view name, std::string_view text, int32_t line,
                                int32_t level) {
   std::lock_guard lock(mutex_);
   messages_.AddMessage(name, text, line, level);
-  Changed();
+  Appended(DebugTab::kMessages);
 }
 
 void DebuggerModel::AddRouteEntry(const Script& caller) {
@@ -65,7 +67,7 @@ void DebuggerModel::AddRouteEntry(const Script& caller) {
   routes_.push_back({Number(static_cast<int64_t>(routes_.size()) + 1),
                      target ? target->name : std::string(), caller.name,
                      Number(caller.CurrentLine())});
-  Changed();
+  Appended(DebugTab::kRoute);
 }
 
 std::string DebuggerModel::CharacterName(int32_t index) const {
@@ -80,7 +82,7 @@ void DebuggerModel::AddVoiceEntry(int32_t voiceCharacter, int32_t voiceNumber,
   voices_.push_back({CharacterName(voiceCharacter), Number(voiceNumber), Number(voiceCharacter),
                      CharacterName(speakerCharacter), Number(speakerCharacter),
                      std::string(scriptName), Number(int64_t{line} + 1)});
-  Changed();
+  Appended(DebugTab::kVoices);
 }
 
 DebugRow DebuggerModel::SkipRow(size_t entry, std::optional<int32_t> line) const {
@@ -93,8 +95,12 @@ DebugRow DebuggerModel::SkipRow(size_t entry, std::optional<int32_t> line) const
   }
   char lineText[24] = "";
   if (line) std::snprintf(lineText, sizeof lineText, "%4lld", static_cast<long long>(*line) + 1);
-  return {e.sourceName, e.scriptName, read == count ? "true" : "false", CountPair(read, count),
-          CountPair(position, count), lineText};
+  return {e.sourceName,
+          e.scriptName,
+          read == count ? "true" : "false",
+          CountPair(read, count),
+          CountPair(position, count),
+          lineText};
 }
 
 void DebuggerModel::UpdateSkipView(const Script* script) {
@@ -105,16 +111,18 @@ void DebuggerModel::UpdateSkipView(const Script* script) {
     for (size_t i = 0; i < skipMap_->entries.size(); ++i)
       skipRows_.push_back(SkipRow(i, std::nullopt));
     selectedSkipRow_.reset();
-    Changed();
+    Rewritten(DebugTab::kSkip);
     return;
   }
   if (script->name.empty()) return;
   const auto& entries = skipMap_->entries;
   for (size_t i = 0; i < entries.size() && i < skipRows_.size(); ++i) {
     if (!SameIgnoringAsciiCase(entries[i].scriptName, script->name)) continue;
-    skipRows_[i] = SkipRow(i, script->CurrentLine());
+    DebugRow row = SkipRow(i, script->CurrentLine());
+    if (row == skipRows_[i] && selectedSkipRow_ == i) return;
+    skipRows_[i] = std::move(row);
     selectedSkipRow_ = i;
-    Changed();
+    Rewritten(DebugTab::kSkip);
     return;
   }
 }
@@ -124,17 +132,17 @@ void DebuggerModel::RecordProfile(std::string_view callee, std::string_view call
   std::lock_guard lock(mutex_);
   if (clearProfiler_.exchange(false)) {
     profiler_.Clear();
-  } else {
-    profiler_.RecordProfile(callee, caller, milliseconds, os::TickCount());
+  } else if (!profiler_.RecordProfile(callee, caller, milliseconds, os::TickCount())) {
+    return;  // only the call count behind the rows moved
   }
-  Changed();
+  Rewritten(DebugTab::kProfiler);
 }
 
 bool DebuggerModel::IsBreakpointHit(const Script& script) {
   std::lock_guard lock(mutex_);
-  const size_t before = breakpoints_.Size();
-  const bool hit = breakpoints_.IsBreakpointHit(script.name, script.CurrentLine());
-  if (before > 0) Changed();  // a count may have moved
+  bool counted = false;
+  const bool hit = breakpoints_.IsBreakpointHit(script.name, script.CurrentLine(), counted);
+  if (counted) Rewritten(DebugTab::kBreakpoints);
   return hit;
 }
 
@@ -158,10 +166,11 @@ void DebuggerModel::SetStepState(DebugStepState state) {
 }
 
 void DebuggerModel::OnStatement(Script& script) {
-  constexpr uint32_t kStatementsPerClockRead = 1024;
-  if (--statementsUntilRefresh_ == 0) {
-    statementsUntilRefresh_ = kStatementsPerClockRead;
-    RefreshSystemInfo(/*force=*/false);
+  if ((HookNeeds() & kHookRefresh) != 0) {
+    WantHook(kHookRefresh, false);
+    RefreshNowAndThen();
+  } else if (--statementsUntilRefresh_ == 0) {
+    RefreshNowAndThen();
   }
   const StatementPosition position{&script, script.current};
   const size_t depth = Runtime().callStack.size();
@@ -174,6 +183,14 @@ void DebuggerModel::OnStatement(Script& script) {
   // A stop that falls on a never-stop statement stays pending until the next statement.
   if (!stop || script.AtEnd() || IsNeverStopOpcode(script.CurrentStatement().opcode)) return;
   StopHere(position, depth);
+}
+
+// The rows refreshed by the clock: each limits itself to one refresh every 500 ms.
+void DebuggerModel::RefreshNowAndThen() {
+  constexpr uint32_t kStatementsPerClockRead = 1024;
+  statementsUntilRefresh_ = kStatementsPerClockRead;
+  RefreshMemoryInfo();
+  RefreshSystemInfo(/*force=*/false);
 }
 
 std::function<void(const std::string&)> DebuggerModel::StderrStopReport(std::string program) {
@@ -193,6 +210,7 @@ void DebuggerModel::StopHere(StatementPosition position, size_t depth) {
   ScriptRuntime& rt = Runtime();
   variables_.RefreshAtStop(rt.globals, rt.callStack.empty() ? nullptr : rt.callStack.back(),
                            HexDisplay());
+  VariablesChanged();
   RefreshCallStack();
   RefreshSystemInfo(/*force=*/true);
   if (onPause) onPause();
@@ -204,7 +222,6 @@ void DebuggerModel::StopHere(StatementPosition position, size_t depth) {
            rt.quitRequest.load(std::memory_order_relaxed);
   });
   variables_.Resumed();
-  Changed();
 }
 
 void DebuggerModel::RefreshCallStack() {
@@ -221,7 +238,7 @@ void DebuggerModel::RefreshCallStack() {
   }
   std::lock_guard lock(mutex_);
   callStack_ = std::move(rows);
-  Changed();
+  Rewritten(DebugTab::kCallStack);
 }
 
 void DebuggerModel::SelectTab(DebugTab tab) {
@@ -240,23 +257,32 @@ void DebuggerModel::RefreshSystemInfo(bool force) {
   std::lock_guard lock(mutex_);
   if (rows == systemInfo_) return;  // an unchanged tab is not drawn again
   systemInfo_ = std::move(rows);
-  Changed();
+  Rewritten(DebugTab::kSystemInfo);
 }
 
 void DebuggerModel::SetHardware(const HardwareRecord& record) {
   auto rows = HardwareTab::FillHardwareTab(record);
   std::lock_guard lock(mutex_);
   hardware_ = std::move(rows);
-  Changed();
+  Rewritten(DebugTab::kHardware);
 }
 
-void DebuggerModel::RefreshMemoryInfo(const HardwareRecord::Memory& memory) {
+void DebuggerModel::RefreshMemoryInfo() {
+  constexpr uint32_t kRefreshIntervalMs = 500;
+  if (!memorySource) return;
+  const uint32_t now = os::TickCount();
+  if (memoryRefreshTime_ && now - *memoryRefreshTime_ < kRefreshIntervalMs) return;
+  memoryRefreshTime_ = now;
+  ShowMemory(memorySource());
+}
+
+void DebuggerModel::ShowMemory(const HardwareRecord::Memory& memory) {
   std::lock_guard lock(mutex_);
   auto rows = hardware_;
   HardwareTab::SetMemoryRows(rows, memory);
   if (rows == hardware_) return;
   hardware_ = std::move(rows);
-  Changed();
+  Rewritten(DebugTab::kHardware);
 }
 
 void DebuggerModel::SetCharacterNames(std::vector<std::string> names) {
@@ -285,8 +311,7 @@ bool DebuggerModel::ToggleProfiling() {
 void DebuggerModel::Resume(const std::function<bool()>& resume) {
   {
     std::lock_guard lock(mutex_);
-    breakpoints_.ResetHitBreakCounts();
-    Changed();
+    if (breakpoints_.ResetHitBreakCounts()) Rewritten(DebugTab::kBreakpoints);
   }
   (void)resume();
 }
@@ -315,7 +340,8 @@ bool DebuggerModel::ExecuteCommand(DebugCommand command) {
       stepper_.Break();
       return true;
     case DebugCommand::kRefresh:
-      if (stepper_.IsParked() && presentAgain) presentAgain();
+      // The drawing device is the script thread's: the parked thread presents.
+      if (presentAgain) (void)stepper_.RunWhileParked(presentAgain);
       return true;
     case DebugCommand::kRegisterBreakpoint:
       RegisterBreakpoint();
@@ -323,16 +349,18 @@ bool DebuggerModel::ExecuteCommand(DebugCommand command) {
     case DebugCommand::kProfiling:
       (void)ToggleProfiling();
       return true;
-    case DebugCommand::kMicroTime:
+    case DebugCommand::kMicroTime: {
+      std::lock_guard lock(mutex_);
       microTime_ = !microTime_;
-      Changed();
+      Rewritten(DebugTab::kProfiler);
       return true;
+    }
     case DebugCommand::kClearProfiler:
       clearProfiler_ = true;
       return true;
     case DebugCommand::kHexDisplay:
       hexDisplay_ = !hexDisplay_;
-      Changed();
+      VariablesChanged();
       return true;
     case DebugCommand::kAutoMode:
       autoMode_ = !autoMode_;
@@ -362,34 +390,34 @@ void DebuggerModel::RegisterBreakpoint() {
   const CallStackEntry& top = callStack_.back();
   breakpoints_.Add(top.cells[0], top.storedLine);
   WantHook(kHookBreakpoints, !breakpoints_.Empty());
-  Changed();
+  Rewritten(DebugTab::kBreakpoints);
 }
 
 void DebuggerModel::SetBreakpointCell(size_t row, int column, std::string text) {
   std::lock_guard lock(mutex_);
   breakpoints_.SetCell(row, column, std::move(text));
   WantHook(kHookBreakpoints, !breakpoints_.Empty());
-  Changed();
+  Rewritten(DebugTab::kBreakpoints);
 }
 
 bool DebuggerModel::RemoveBreakpoint(size_t row) {
   std::lock_guard lock(mutex_);
   const bool removed = breakpoints_.Remove(row);
   WantHook(kHookBreakpoints, !breakpoints_.Empty());
-  Changed();
+  if (removed) Rewritten(DebugTab::kBreakpoints);
   return removed;
 }
 
 void DebuggerModel::SortMessages(int column) {
   std::lock_guard lock(mutex_);
   messages_.SortMessages(column);
-  Changed();
+  Rewritten(DebugTab::kMessages);
 }
 
 void DebuggerModel::SortProfiler(int column) {
   std::lock_guard lock(mutex_);
   profiler_.SortProfiler(column, MicroTime());
-  Changed();
+  Rewritten(DebugTab::kProfiler);
 }
 
 std::optional<size_t> DebuggerModel::SearchMessages(const MessageLog::Query& query,
@@ -408,47 +436,76 @@ std::optional<size_t> DebuggerModel::SelectedSkipRow() const {
   return selectedSkipRow_;
 }
 
+uint64_t DebuggerModel::Appended(DebugTab tab) {
+  return versions_[static_cast<size_t>(tab)].fetch_add(1, std::memory_order_acq_rel) + 1;
+}
+
+void DebuggerModel::Rewritten(DebugTab tab) {
+  rewritten_[static_cast<size_t>(tab)] = Appended(tab);
+}
+
+void DebuggerModel::VariablesChanged() {
+  (void)Appended(DebugTab::kGlobals);
+  (void)Appended(DebugTab::kLocals);
+}
+
 std::vector<DebugRow> DebuggerModel::Rows(DebugTab tab) const {
+  return RowsSince(tab, 0, 0).rows;
+}
+
+DebuggerModel::RowsUpdate DebuggerModel::RowsSince(DebugTab tab, uint64_t shownVersion,
+                                                   size_t shownCount) const {
   std::lock_guard lock(mutex_);
+  RowsUpdate update;
+  update.version = Version(tab);
+  if (update.version == shownVersion) {
+    update.first = shownCount;
+    return update;
+  }
+  const bool onlyAdded = rewritten_[static_cast<size_t>(tab)] <= shownVersion;
+  update.first = onlyAdded ? shownCount : 0;
+  update.rows = RowsLocked(tab, update.first);
+  return update;
+}
+
+std::vector<DebugRow> DebuggerModel::RowsLocked(DebugTab tab, size_t first) const {
+  const auto from = [first](const std::vector<DebugRow>& all) {
+    return first >= all.size()
+               ? std::vector<DebugRow>()
+               : std::vector<DebugRow>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+  };
   std::vector<DebugRow> rows;
   switch (tab) {
     case DebugTab::kMessages:
-      for (const auto& r : messages_.Rows()) {
-        const auto cells = MessageLog::Cells(r);
+      for (size_t i = first; i < messages_.Size(); ++i) {
+        const auto cells = MessageLog::Cells(messages_.Rows()[i]);
         rows.emplace_back(cells.begin(), cells.end());
       }
-      break;
+      return rows;
     case DebugTab::kSystemMessages:
-      rows = systemMessages_;
-      break;
+      return from(systemMessages_);
     case DebugTab::kCallStack:
       for (const auto& e : callStack_) rows.push_back(e.cells);
-      break;
+      return from(rows);
     case DebugTab::kBreakpoints:
       for (const auto& b : breakpoints_.Rows())
         rows.push_back({b.script, b.line, b.stopCount, b.currentCount});
-      rows.push_back({BreakpointList::kAddRowText, "", "", ""});
-      break;
+      rows.push_back({BreakpointList::AddRowText(), "", "", ""});
+      return from(rows);
     case DebugTab::kVoices:
-      rows = voices_;
-      break;
+      return from(voices_);
     case DebugTab::kSkip:
-      rows = skipRows_;
-      break;
+      return from(skipRows_);
     case DebugTab::kProfiler:
       for (const auto& r : profiler_.Rows()) rows.push_back(ProfilerTable::Cells(r, MicroTime()));
-      break;
+      return from(rows);
     case DebugTab::kRoute:
-      rows = routes_;
-      break;
+      return from(routes_);
     case DebugTab::kSystemInfo:
-      rows = systemInfo_;
-      break;
+      return from(systemInfo_);
     case DebugTab::kHardware:
-      rows = hardware_;
-      break;
+      return from(hardware_);
     default:
-      break;
+      return rows;
   }
-  return rows;
 }

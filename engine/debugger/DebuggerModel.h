@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -101,18 +102,26 @@ class DebuggerModel : public ScriptDebugger {
   std::function<void(const std::string& where)> unattendedStop;
   // The headless runners' report of such a stop: a line on stderr naming the program.
   static std::function<void(const std::string& where)> StderrStopReport(std::string program);
-  // Called on the window thread by the Refresh command while paused (presents the frame).
+  // Run on the parked script thread when the Refresh command is given (presents the frame).
   std::function<void()> presentAgain;
   // Read on the script thread: the values of the system-information tab.
   std::function<SystemInfoValues()> systemInfoSource;
+  // Read on the script thread: the memory figures of the hardware tab.
+  std::function<HardwareRecord::Memory()> memorySource;
   // The hardware tab's rows from the device's record.
   void SetHardware(const HardwareRecord& record);
 
   // Script thread: the system-information rows, at most every 500 ms and only while their tab
   // is selected (`force`: whenever the tab is selected).
   void RefreshSystemInfo(bool force);
-  // The memory rows of the hardware tab, whichever tab is shown (the window's timer).
-  void RefreshMemoryInfo(const HardwareRecord::Memory& memory);
+  // Script thread: the memory rows of the hardware tab from memorySource, at most every 500 ms,
+  // whichever tab is shown.
+  void RefreshMemoryInfo();
+  // Writes the memory rows of the hardware tab.
+  void ShowMemory(const HardwareRecord::Memory& memory);
+  // Any thread (the window's timer): the script thread refreshes the memory rows at its next
+  // statement. The running script leaves its fast path for that one statement only.
+  void RequestRefresh() { WantHook(kHookRefresh, true); }
 
   // --- Window thread ---
   // Runs a menu command; false for an id that is not one of the model's.
@@ -131,11 +140,22 @@ class DebuggerModel : public ScriptDebugger {
   bool HexDisplay() const { return hexDisplay_.load(std::memory_order_relaxed); }
   bool Profiling() const;
 
-  // Changes whenever a row of any tab changes, so a view redraws only then.
-  uint64_t Version() const { return version_.load(std::memory_order_acquire); }
+  // Changes whenever a row of the tab changes (never 0), so a view redraws only then.
+  uint64_t Version(DebugTab tab) const {
+    return versions_[static_cast<size_t>(tab)].load(std::memory_order_acquire);
+  }
   // The cells of every row of a list tab (not the variable trees), in the tab's order; the
   // breakpoint tab ends with the add row.
   std::vector<DebugRow> Rows(DebugTab tab) const;
+  // What a view of a list tab that shows `shownCount` rows as they were at version
+  // `shownVersion` lacks: the rows after those when rows were only added since (the log tabs
+  // grow that way), else every row of the tab. Nothing when the version is the same.
+  struct RowsUpdate {
+    uint64_t version = 0;
+    size_t first = 0;  // `rows` replace the view's rows from this one on
+    std::vector<DebugRow> rows;
+  };
+  RowsUpdate RowsSince(DebugTab tab, uint64_t shownVersion, size_t shownCount) const;
   // The selected skip row (the script whose line started last).
   std::optional<size_t> SelectedSkipRow() const;
 
@@ -157,7 +177,13 @@ class DebuggerModel : public ScriptDebugger {
     DebugRow cells;
     int32_t storedLine = 0;
   };
-  void Changed() { version_.fetch_add(1, std::memory_order_acq_rel); }
+  // Rows were added to the end of a tab (its new version) / rows of a list tab changed
+  // otherwise (the lock is held) / the variable trees changed.
+  uint64_t Appended(DebugTab tab);
+  void Rewritten(DebugTab tab);
+  void VariablesChanged();
+  void RefreshNowAndThen();
+  std::vector<DebugRow> RowsLocked(DebugTab tab, size_t first) const;
   void RefreshCallStack();
   void StopHere(StatementPosition position, size_t depth);
   void RegisterBreakpoint();
@@ -174,12 +200,15 @@ class DebuggerModel : public ScriptDebugger {
   std::atomic<bool> microTime_{false};
   std::atomic<bool> hexDisplay_{false};
   std::atomic<bool> clearProfiler_{false};
-  std::atomic<uint64_t> version_{0};
+  std::array<std::atomic<uint64_t>, kDebugTabCount> versions_;
   // Script thread: hook calls until the clock is read for the system-information refresh.
   uint32_t statementsUntilRefresh_ = 1;
   uint32_t systemInfoRefreshTime_ = 0;
+  std::optional<uint32_t> memoryRefreshTime_;
 
   mutable std::mutex mutex_;  // guards everything below
+  // Per list tab: the version at which rows last changed other than by being added.
+  std::array<uint64_t, kDebugTabCount> rewritten_;
   MessageLog messages_;
   std::vector<DebugRow> systemMessages_;
   std::vector<DebugRow> voices_;

@@ -2,6 +2,8 @@
 
 #include <sys/sysinfo.h>
 
+#include "engine/debugger/DebuggerTexts.h"
+#include "platform/video/VideoDevice.h"
 #include "platform/video/VideoTypes.h"
 
 namespace {
@@ -56,17 +58,20 @@ Rows HardwareTab::FillHardwareTab(const HardwareRecord& record) {
   Heading(rows, "AdapterFormat");
   for (const auto& f : record.formats) {
     Item(rows, f.name,
-         std::string("RT = ") + (f.renderTarget ? "true " : "false") + " T = " +
-             (f.texture ? "true" : "false"));
+         std::string("RT = ") + (f.renderTarget ? "true " : "false") +
+             " T = " + (f.texture ? "true" : "false"));
   }
   return rows;
 }
 
 void HardwareTab::SetMemoryRows(Rows& rows, const HardwareRecord::Memory& memory) {
   if (rows.size() < kFirstMemoryRow + 5) return;
-  const auto set = [&](size_t k, std::string value) { rows[kFirstMemoryRow + k][2] = std::move(value); };
-  set(0, kNotAvailable);
-  set(1, kNotAvailable);
+  const auto set = [&](size_t k, std::string value) {
+    rows[kFirstMemoryRow + k][2] = std::move(value);
+  };
+  // The video memory is not something this system can know.
+  set(0, DebuggerTextOf(DebuggerText::kNotAvailable));
+  set(1, DebuggerTextOf(DebuggerText::kNotAvailable));
   set(2, memory.freeTexture ? std::to_string(*memory.freeTexture) : std::string());
   set(3, std::to_string(memory.totalSystem));
   set(4, std::to_string(memory.freeSystem));
@@ -82,11 +87,56 @@ HardwareRecord::Memory HardwareTab::SystemMemory() {
   return memory;
 }
 
-HardwareRecord HardwareTab::RecordOf(const video::DeviceCaps& caps, uint64_t freeTexture) {
+namespace {
+
+constexpr int32_t FourCc(const char (&code)[5]) {
+  return static_cast<int32_t>(static_cast<uint32_t>(code[0]) | static_cast<uint32_t>(code[1]) << 8 |
+                              static_cast<uint32_t>(code[2]) << 16 |
+                              static_cast<uint32_t>(code[3]) << 24);
+}
+
+}  // namespace
+
+const std::array<HardwareTab::FormatName, 28> HardwareTab::kTextureFormats = {{
+    {"R8G8B8", 20},
+    {"A8R8G8B8", 21},
+    {"X8R8G8B8", 22},
+    {"R5G6B5", 23},
+    {"X1R5G5B5", 24},
+    {"A1R5G5B5", 25},
+    {"A4R4G4B4", 26},
+    {"R3G3B2", 27},
+    {"A8", 28},
+    {"A8R3G3B2", 29},
+    {"X4R4G4B4", 30},
+    {"A2B10G10R10", 31},
+    {"A8B8G8R8", 32},
+    {"X8B8G8R8", 33},
+    {"G16R16", 34},
+    {"A2R10G10B10", 35},
+    {"A16B16G16R16", 36},
+    {"A8P8", 40},
+    {"P8", 41},
+    {"L8", 50},
+    {"L16", 81},
+    {"A8L8", 51},
+    {"A4L4", 52},
+    {"DXT1", FourCc("DXT1")},
+    {"DXT2", FourCc("DXT2")},
+    {"DXT3", FourCc("DXT3")},
+    {"DXT4", FourCc("DXT4")},
+    {"DXT5", FourCc("DXT5")},
+}};
+
+HardwareRecord HardwareTab::RecordOf(const video::VideoDevice* device,
+                                     const video::DeviceCaps& caps,
+                                     const std::vector<HardwareRecord::DisplayMode>& modes) {
   HardwareRecord record;
   record.deviceType = static_cast<int32_t>(caps.deviceType);
   record.fields = {
-      {"DevCaps", {{"HwTransFormAndLight", (caps.devCaps & video::devcaps::kHwTransformAndLight) != 0}}, {}},
+      {"DevCaps",
+       {{"HwTransFormAndLight", (caps.devCaps & video::devcaps::kHwTransformAndLight) != 0}},
+       {}},
       {"TextureCaps",
        {{"Pow2", (caps.textureCaps & video::texcaps::kPow2) != 0},
         {"SquareOnly", (caps.textureCaps & video::texcaps::kSquareOnly) != 0}},
@@ -94,7 +144,14 @@ HardwareRecord HardwareTab::RecordOf(const video::DeviceCaps& caps, uint64_t fre
         {"MaxTextureHeight", caps.maxTextureHeight},
         {"MaxSimultaneousTextures", caps.maxSimultaneousTextures}}},
   };
-  record.memory = SystemMemory();
-  record.memory.freeTexture = freeTexture;
+  if (device == nullptr) return record;
+  record.driver = device->Description();
+  record.modes = modes;
+  for (const FormatName& format : kTextureFormats) {
+    const auto code = static_cast<video::Format>(format.code);
+    record.formats.push_back({format.name,
+                              device->CheckDeviceFormat(code, video::usage::kRenderTarget),
+                              device->CheckDeviceFormat(code, 0)});
+  }
   return record;
 }

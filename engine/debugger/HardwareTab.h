@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,7 +8,8 @@
 
 namespace video {
 struct DeviceCaps;
-}
+class VideoDevice;
+}  // namespace video
 
 // What the hardware tab shows, gathered once from the drawing device and the system: the
 // device's own capability record, its display modes and texture formats, and the memory
@@ -50,9 +52,8 @@ struct HardwareRecord {
 // the first two, an item in the last two).
 class HardwareTab {
  public:
-  // The first memory row and the texts of the video-memory rows, which this system cannot know.
+  // The first memory row.
   static constexpr size_t kFirstMemoryRow = 2;
-  static constexpr const char* kNotAvailable = "取得できません";
 
   static std::vector<std::vector<std::string>> FillHardwareTab(const HardwareRecord& record);
   // Rewrites the five memory rows of a filled tab.
@@ -61,7 +62,16 @@ class HardwareTab {
   // The system's physical memory, total and free, in bytes.
   static HardwareRecord::Memory SystemMemory();
   static std::string DeviceTypeText(int32_t type);
-  // The record of a drawing device: its type and capability fields and its free texture
-  // memory. Display modes and texture formats are not part of the device's record.
-  static HardwareRecord RecordOf(const video::DeviceCaps& caps, uint64_t freeTexture);
+  // The texture formats the tab lists, by name and format code, in its order.
+  struct FormatName {
+    const char* name;
+    int32_t code;
+  };
+  static const std::array<FormatName, 28> kTextureFormats;
+  // The record of the drawing device (null without one): what it says it is, its type and
+  // capability fields, the display modes the window layer lists and the texture formats the
+  // device takes as textures and as render targets. Without a device the modes and formats stay
+  // empty.
+  static HardwareRecord RecordOf(const video::VideoDevice* device, const video::DeviceCaps& caps,
+                                 const std::vector<HardwareRecord::DisplayMode>& modes);
 };

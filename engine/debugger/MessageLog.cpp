@@ -19,6 +19,7 @@ std::array<std::string, MessageLog::kColumnCount> MessageLog::Cells(const Row& r
 
 MessageLog::Colours MessageLog::LevelColours(int64_t shownLevel) {
   constexpr uint32_t kWhite = 0xFFFFFF;
+  constexpr uint32_t kAboveFiveBackground = 0x000080;
   switch (shownLevel) {
     case 1:
       return {kWhite, std::nullopt};
@@ -31,7 +32,9 @@ MessageLog::Colours MessageLog::LevelColours(int64_t shownLevel) {
     case 5:
       return {0x0000FF, kWhite};
     default:
-      return shownLevel > 5 ? Colours{std::nullopt, kWhite} : Colours{};
+      // Above 5 the text is white as well; on the list's own white it could not be read, so
+      // those rows get a dark red, one step beyond level 5's red.
+      return shownLevel > 5 ? Colours{kAboveFiveBackground, kWhite} : Colours{};
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-void ProfilerTable::RecordProfile(std::string_view script, std::string_view caller,
+bool ProfilerTable::RecordProfile(std::string_view script, std::string_view caller,
                                   double milliseconds, uint32_t now) {
   const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) {
     return r.script == script && r.caller == caller;
@@ -16,11 +16,11 @@ void ProfilerTable::RecordProfile(std::string_view script, std::string_view call
     row.time = row.maximum = row.minimum = milliseconds;
     row.lastUpdate = now;
     rows_.push_back(std::move(row));
-    return;
+    return true;
   }
   Row& row = *found;
   ++row.calls;
-  if (now - row.lastUpdate <= kSampleIntervalMs) return;  // unsigned: the tick wraps
+  if (now - row.lastUpdate <= kSampleIntervalMs) return false;  // unsigned: the tick wraps
   row.time = milliseconds;
   row.maximum = std::max(row.maximum, milliseconds);
   row.minimum = std::min(row.minimum, milliseconds);
@@ -34,6 +34,7 @@ void ProfilerTable::RecordProfile(std::string_view script, std::string_view call
   }
   row.shownCalls = row.calls;
   row.lastUpdate = now;
+  return true;
 }
 
 std::string ProfilerTable::TimeText(double milliseconds, bool microTime) {

@@ -29,8 +29,9 @@ class ProfilerTable {
   };
 
   // One run of `script` called from `caller` (empty for none) that took `milliseconds`, at tick
-  // `now`.
-  void RecordProfile(std::string_view script, std::string_view caller, double milliseconds,
+  // `now`. True when the rows as shown changed (a new row or a sample), false when only the
+  // call count behind them grew.
+  bool RecordProfile(std::string_view script, std::string_view caller, double milliseconds,
                      uint32_t now);
   void Clear() { rows_.clear(); }
   const std::vector<Row>& Rows() const { return rows_; }

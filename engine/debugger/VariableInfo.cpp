@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/script/ValueTypes.h"
 
@@ -15,6 +16,14 @@ bool AllDigits(std::string_view text) {
   for (char c : text)
     if (c < '0' || c > '9') return false;
   return true;
+}
+
+// An edited bool: digits (true when not all zeros) or the words; none for other texts.
+std::optional<bool> EditedBool(std::string_view edited) {
+  if (AllDigits(edited)) return edited.find_first_not_of('0') != std::string_view::npos;
+  if (edited == "true" || edited == "TRUE") return true;
+  if (edited == "false" || edited == "FALSE") return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -63,6 +72,12 @@ void VariableInfo::SetStringRef(std::string rowOwner, std::string rowLabel, std:
                                 int32_t rowType, bool isReadOnly) {
   SetRefs(std::move(rowOwner), std::move(rowLabel), rowType, isReadOnly);
   stringRef = value;
+}
+
+void VariableInfo::SetFlagRef(std::string rowOwner, std::string rowLabel, bool* value,
+                              bool isReadOnly) {
+  SetRefs(std::move(rowOwner), std::move(rowLabel), kBool, isReadOnly);
+  flagRef = value;
 }
 
 void VariableInfo::BindInt(std::string rowOwner, std::string rowLabel, int32_t* value,
@@ -123,6 +138,8 @@ const std::string& VariableInfo::ValueText(bool hexDisplay) {
     displayText = buffer;
   } else if (boolRef != nullptr) {
     displayText = boolRef->Get() != 0 ? "true" : "false";
+  } else if (flagRef != nullptr) {
+    displayText = *flagRef ? "true" : "false";
   } else if (floatRef != nullptr) {
     std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(*floatRef));
     displayText = buffer;
@@ -145,18 +162,13 @@ bool VariableInfo::StoreEditedText(std::string_view edited) {
       *intRef = static_cast<int32_t>(v);
       return true;
     }
-    case kBool:
-      if (boolRef == nullptr) return false;
-      if (AllDigits(edited)) {
-        boolRef->Set(edited.find_first_not_of('0') != std::string_view::npos ? 1 : 0);
-      } else if (edited == "true" || edited == "TRUE") {
-        boolRef->Set(1);
-      } else if (edited == "false" || edited == "FALSE") {
-        boolRef->Set(0);
-      } else {
-        return false;
-      }
+    case kBool: {
+      const std::optional<bool> value = EditedBool(edited);
+      if (!value || (boolRef == nullptr && flagRef == nullptr)) return false;
+      if (boolRef != nullptr) boolRef->Set(*value ? 1 : 0);
+      if (flagRef != nullptr) *flagRef = *value;
       return true;
+    }
     case kFloat: {
       if (floatRef == nullptr || !AllDigits(edited)) return false;
       const double v = digits.empty() ? 0.0 : std::strtod(digits.c_str(), nullptr);

@@ -5,11 +5,15 @@
 #include <set>
 #include <utility>
 
+#include "engine/commands/ButtonObject.h"
+#include "engine/commands/SpriteObject.h"
+#include "engine/debugger/ObjectRows.h"
+#include "engine/media/SoundObject.h"
 #include "engine/script/VariableTable.h"
 
 const std::array<const char*, VariableTree::kCategoryCount> VariableTree::kCategoryNames = {
-    "Sprite", "Sound", "Button", "Int", "Bool", "Float",
-    "String", "ListString", "Rect", "RectList", "Point"};
+    "Sprite", "Sound",      "Button", "Int",      "Bool", "Float",
+    "String", "ListString", "Rect",   "RectList", "Point"};
 
 namespace {
 
@@ -39,6 +43,13 @@ void AddRectMembers(VariableRow& row, Rect& r, const std::string& owner) {
     m.SetIntRef(owner, label, ref, VariableInfo::kInt, /*isReadOnly=*/false);
     row.children.push_back(RecordRow(std::move(m)));
   }
+}
+
+// The object of an element of an object type; none for an element that was never used (the
+// debugger does not make one).
+template <typename Object>
+Object* ObjectOf(ObjectSlot& slot) {
+  return slot.HasObject() ? slot.As<Object>() : nullptr;
 }
 
 // The value of one element on its value row, with the member rows under it.
@@ -74,6 +85,19 @@ void FillValueRow(VariableRow& row, ElementOf<T>& element, const std::string& ow
       s.text = element[j];
       row.children.push_back(RecordRow(std::move(s)));
     }
+  } else if constexpr (T == VT::Sprite) {
+    if (auto* sprite = ObjectOf<SpriteObject>(element)) {
+      info.text = sprite->GetName();
+      ObjectRows::BuildDebugTree(row, *sprite, owner);
+    }
+  } else if constexpr (T == VT::Sound) {
+    if (Sound* sound = ObjectOf<SoundObject>(element)) {
+      info.text = sound->name;
+      ObjectRows::AddDetailRows(row, *sound, owner);
+    }
+  } else if constexpr (T == VT::Button) {
+    if (auto* buttons = ObjectOf<ButtonObject>(element))
+      ObjectRows::BuildDebugTree(row, *buttons, owner);
   } else if constexpr (T == VT::RectList) {
     info.readOnly = true;
     for (int32_t j = 0; j < element.Size(); ++j) {
@@ -86,7 +110,6 @@ void FillValueRow(VariableRow& row, ElementOf<T>& element, const std::string& ow
       row.children.push_back(std::move(rectRow));
     }
   }
-  // Sprites, sounds and buttons show their rows without a value.
 }
 
 template <VT T>
@@ -175,8 +198,7 @@ void VariableTree::Build(VariableTable& table) {
   AddVariableRows<VT::Bool>(top_[4], VariableInfo::kBool, table.Vars<VT::Bool>());
   AddVariableRows<VT::Float>(top_[5], VariableInfo::kFloat, table.Vars<VT::Float>());
   AddVariableRows<VT::String>(top_[6], VariableInfo::kString, table.Vars<VT::String>());
-  AddVariableRows<VT::ListString>(top_[7], VariableInfo::kListString,
-                                  table.Vars<VT::ListString>());
+  AddVariableRows<VT::ListString>(top_[7], VariableInfo::kListString, table.Vars<VT::ListString>());
   AddVariableRows<VT::Rect>(top_[8], VariableInfo::kRect, table.Vars<VT::Rect>());
   AddVariableRows<VT::RectList>(top_[9], VariableInfo::kRectList, table.Vars<VT::RectList>());
   AddVariableRows<VT::Point>(top_[10], VariableInfo::kPoint, table.Vars<VT::Point>());
@@ -265,8 +287,8 @@ void VariableTree::SortVariableTree(int column) {
   SelectSamePlace(keep);  // the selected row may have moved
 }
 
-std::optional<RowPath> VariableTree::Search(std::string_view namePart,
-                                            std::string_view placePart, bool upward) const {
+std::optional<RowPath> VariableTree::Search(std::string_view namePart, std::string_view placePart,
+                                            bool upward) const {
   bool passedSelection = false;
   bool stopped = false;
   std::optional<RowPath> found;

@@ -44,7 +44,7 @@ void CdCommand::CdFadeIn() {
   CdMusic& music = TheCdMusic();
   if (!MayStartFade(music.IsFading()) || !music.enabled) return;
   music.cd.Stop();
-  music.track = GetIntArg(0);
+  // Only CdPlay stores the track: CdGetTrack keeps answering the one it played.
   music.StartFade(CdMusic::kFadeIn, GetIntArg(0), GetIntArg(1), GetBoolArg(2));
 }
 

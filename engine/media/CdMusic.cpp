@@ -41,7 +41,8 @@ void CdMusic::StartFade(FadeDirection direction, int32_t fadeTrack, int32_t mill
                         bool loopTrack) {
   VolumeLevels& levels = TheVolumeLevels();
   savedLevel = levels.cd;
-  fadeStep = milliseconds > 0 ? savedLevel / milliseconds * 10 : 0;
+  fadeMilliseconds = milliseconds;
+  fadeTicks = 0;
   fadeDirection = direction;
   if (direction == kFadeIn) {
     Stop();
@@ -55,21 +56,13 @@ void CdMusic::StartFade(FadeDirection direction, int32_t fadeTrack, int32_t mill
 
 void CdMusic::FadeTick() {
   VolumeLevels& levels = TheVolumeLevels();
-  int32_t level = levels.cd;
-  bool done = fadeStep <= 0;
-  if (fadeDirection == kFadeIn) {
-    level += fadeStep;
-    if (done || level >= savedLevel) {
-      level = savedLevel;
-      done = true;
-    }
-  } else {
-    level -= fadeStep;
-    if (done || level <= 0) {
-      level = 0;
-      done = true;
-    }
-  }
+  ++fadeTicks;
+  const int64_t elapsed = int64_t{fadeTicks} * kFadeTickMs;
+  const bool done = fadeMilliseconds <= 0 || elapsed >= fadeMilliseconds;
+  // The part of the level the fade has covered so far.
+  const int64_t covered = done ? savedLevel : savedLevel * elapsed / fadeMilliseconds;
+  const auto level =
+      static_cast<int32_t>(fadeDirection == kFadeIn ? covered : savedLevel - covered);
   levels.cd = level;
   SetCdVolume(level);
   if (!done) return;

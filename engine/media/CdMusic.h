@@ -18,9 +18,10 @@ class CdMusic {
 
   // Ends a fade (the CD volume goes back to the level the fade started from), stops the drive.
   void Stop();
-  // A fade of the Cd level over `milliseconds`: in plays the track from silence. The step is
-  // Cd / milliseconds × 10 in whole numbers; a step of 0 (or a duration of 0 or less) ends the
-  // fade at its first tick.
+  // A fade of the Cd level over `milliseconds`: in plays the track from silence. Each 10 ms tick
+  // moves the level by Cd / milliseconds × 10, fraction kept (the level after n ticks is the
+  // whole part of Cd × 10n / milliseconds from its start), so the fade lasts its time whatever
+  // the level; a duration of 0 or less ends the fade at its first tick.
   void StartFade(FadeDirection direction, int32_t track, int32_t milliseconds, bool loopTrack);
   bool IsFading() const { return fadeTimer.load() != 0; }
   // One step of the fade (timer thread).
@@ -35,7 +36,8 @@ class CdMusic {
   std::atomic<int32_t> track{0};
   std::atomic<uint32_t> fadeTimer{0};
   uint8_t fadeDirection = kFadeOut;
-  int32_t fadeStep = 0;
+  int32_t fadeMilliseconds = 0;
+  int32_t fadeTicks = 0;  // ticks run since the fade started
   int32_t savedLevel = 0;
   std::atomic<bool> enabled{true};
 

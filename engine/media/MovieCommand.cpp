@@ -97,10 +97,17 @@ void MovieCommand::MoviePlay() {
   if (player.IsPlaying()) return;
   // One poll timer at a time, also after a movie ended by itself.
   if (pollTimer_.load() == 0) {
-    pollTimer_ = os::Timers().Start(kPollMs, [] { (void)TheMoviePlayer().Update(); });
+    pollTimer_ = os::Timers().Start(kPollMs, [this] { Poll(); });
   }
   player.SetRect({0, 0, setup_.screenWidth, setup_.screenHeight});
   player.Play();
+}
+
+void MovieCommand::Poll() {
+  if (!setup_.gdiMode && restoreFrame_.TestAndClear() && setup_.restoreWindowFrame) {
+    setup_.restoreWindowFrame();
+  }
+  (void)TheMoviePlayer().Update();
 }
 
 void MovieCommand::MovieStop() {

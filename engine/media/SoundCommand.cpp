@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -190,7 +189,7 @@ void SoundCommand::SoundWaitEnd(SoundObject& sound) {
   // The statement returns when the sound has ended, or when the scripts are being stopped.
   ScriptRuntime& rt = Runtime();
   while (sound.IsPlaying() && !sound.IsLooping() && rt.runningFlag) {
-    std::this_thread::sleep_for(kWaitStep);
+    rt.door.WaitFor(kWaitStep);
   }
 }
 

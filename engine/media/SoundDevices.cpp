@@ -25,7 +25,7 @@ bool SoundDevices::InitDirectSound(kvr::ui::Hwnd mainWindow, uint8_t soundByte0,
   (void)dsound_.SetPrimaryFormat(WaveFormat(kMixRate, 16, 2));
   outputProblem_.clear();
   if (output == Output::kSoundCard) {
-    auto card = std::make_unique<audio::SdlAudioOutput>();
+    auto card = std::make_unique<audio::SdlAudioOutput>(dsound_.OutputDeviceName());
     audio::SdlAudioOutput& attempt = *card;
     std::unique_ptr<audio::AudioOutput> owned = std::move(card);
     if (dsound_.StartOutput(owned)) return true;

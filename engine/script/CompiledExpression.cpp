@@ -36,133 +36,147 @@ constexpr uint8_t kLeftIndexed = 1;   // register a holds an index set by a subs
 constexpr uint8_t kRightIndexed = 2;  // register b holds one
 constexpr uint8_t kRequired = 4;      // a missing element is the array-range error
 
+// The step codes, listed once: the enum and the run's table of handlers are made from the list.
+#define KVR_STEP_CODES(X)                                                                       \
+  /* Elements and indices. */                                                                   \
+  X(kAddress)   /* register a: element and variable of ptr (a Variable<VT>) at its index */     \
+  X(kSubscript) /* a.index = (a.index or 0) + b.i * imm, below limit */                         \
+  X(kCombine)   /* a.index = (a.index or 0) + (b.index or 0), below limit */                    \
+  /* Values into registers. */                                                                  \
+  X(kLoadI)                                                                                     \
+  X(kLoadB)                                                                                     \
+  X(kLoadF) /* from a.element */                                                                \
+  X(kLoadIPtr)                                                                                  \
+  X(kLoadBPtr)                                                                                  \
+  X(kLoadFPtr) /* from ptr (an owning variable's element 0) */                                  \
+  X(kLoadIAt)                                                                                   \
+  X(kLoadBAt)                                                                                   \
+  X(kLoadFAt) /* from ptr[a.index] (an owning variable's elements) */                           \
+  X(kConstI)                                                                                    \
+  X(kConstB)                                                                                    \
+  X(kConstF) /* imm */                                                                          \
+  X(kPopResultI)                                                                                \
+  X(kPopResultB)                                                                                \
+  X(kPopResultF)                                                                                \
+  /* Values back into elements. */                                                              \
+  X(kStoreI)                                                                                    \
+  X(kStoreB)                                                                                    \
+  X(kStoreF)                                                                                    \
+  X(kStoreIPtr)                                                                                 \
+  X(kStoreBPtr)                                                                                 \
+  X(kStoreFPtr)                                                                                 \
+  X(kStoreIAt)                                                                                  \
+  X(kStoreBAt)                                                                                  \
+  X(kStoreFAt)                                                                                  \
+  /* Compound assignments into an owning variable's element 0, from register b. */              \
+  X(kAddIToPtr)                                                                                 \
+  X(kSubIToPtr)                                                                                 \
+  X(kAddFToPtr)                                                                                 \
+  X(kSubFToPtr)                                                                                 \
+  /* Conversions of register b (or a where named). */                                           \
+  X(kTruncB)          /* b.i = Trunc(b.f) */                                                    \
+  X(kFloatOfIntB)     /* b.f = float(b.i) */                                                    \
+  X(kIntOfBoolB)      /* b.i = b.b */                                                           \
+  X(kOneOfBoolB)      /* b.i = b.b != 0 */                                                      \
+  X(kFloatOneOfBoolB) /* b.f = b.b != 0 ? 1 : 0 */                                              \
+  X(kNonZeroIntB)     /* b.i = b.i != 0 */                                                      \
+  X(kNonZeroFloatB)   /* b.i = b.f != 0 */                                                      \
+  X(kIntOfBoolA)      /* a.i = a.b */                                                           \
+  X(kTruthIntA)                                                                                 \
+  X(kTruthFloatA)                                                                               \
+  X(kTruthBoolA) /* a.b = truth of a (>= 1, >= 1.0, byte != 0) */                               \
+  X(kTruthIntB)                                                                                 \
+  X(kTruthFloatB)                                                                               \
+  X(kTruthBoolB)                                                                                \
+  /* Moves: a = b. */                                                                           \
+  X(kMoveI)                                                                                     \
+  X(kMoveB)                                                                                     \
+  X(kMoveF)                                                                                     \
+  /* Int arithmetic, a = a op b (or imm for the C forms). */                                    \
+  X(kAddI)                                                                                      \
+  X(kSubI)                                                                                      \
+  X(kMulI)                                                                                      \
+  X(kDivI)                                                                                      \
+  X(kRemI)                                                                                      \
+  X(kRemAssignI)                                                                                \
+  X(kShlI)                                                                                      \
+  X(kShrI)                                                                                      \
+  X(kAndI)                                                                                      \
+  X(kOrI)                                                                                       \
+  X(kXorI)                                                                                      \
+  X(kAddIC)                                                                                     \
+  X(kSubIC)                                                                                     \
+  X(kMulIC)                                                                                     \
+  X(kShlIC)                                                                                     \
+  X(kShrIC)                                                                                     \
+  X(kAndIC)                                                                                     \
+  X(kOrIC)                                                                                      \
+  X(kXorIC)                                                                                     \
+  X(kAddPC) /* a = *ptr op imm (an owning variable's element 0), in the order of the C forms */ \
+  X(kSubPC)                                                                                     \
+  X(kMulPC)                                                                                     \
+  X(kShlPC)                                                                                     \
+  X(kShrPC)                                                                                     \
+  X(kAndPC)                                                                                     \
+  X(kOrPC)                                                                                      \
+  X(kXorPC)                                                                                     \
+  X(kAddIP)                                                                                     \
+  X(kSubIP)                                                                                     \
+  X(kMulIP) /* a = a op *ptr (an owning variable's element 0) */                                \
+  X(kIncI)                                                                                      \
+  X(kDecI)                                                                                      \
+  /* Float arithmetic. */                                                                       \
+  X(kAddF)                                                                                      \
+  X(kSubF)                                                                                      \
+  X(kMulF)                                                                                      \
+  X(kDivF)                                                                                      \
+  X(kAddFC)                                                                                     \
+  X(kSubFC)                                                                                     \
+  X(kMulFC)                                                                                     \
+  X(kAddFP)                                                                                     \
+  X(kSubFP)                                                                                     \
+  X(kMulFP)                                                                                     \
+  /* Comparisons into a.b. */                                                                   \
+  X(kLtI)                                                                                       \
+  X(kLeI)                                                                                       \
+  X(kGtI)                                                                                       \
+  X(kGeI)                                                                                       \
+  X(kEqI)                                                                                       \
+  X(kNeI)                                                                                       \
+  X(kLtIC)                                                                                      \
+  X(kLeIC)                                                                                      \
+  X(kGtIC)                                                                                      \
+  X(kGeIC)                                                                                      \
+  X(kEqIC)                                                                                      \
+  X(kNeIC)                                                                                      \
+  X(kLtIP)                                                                                      \
+  X(kLeIP)                                                                                      \
+  X(kGtIP)                                                                                      \
+  X(kGeIP)                                                                                      \
+  X(kEqIP)                                                                                      \
+  X(kNeIP)                                                                                      \
+  X(kLtF)                                                                                       \
+  X(kLeF)                                                                                       \
+  X(kGtF)                                                                                       \
+  X(kGeF)                                                                                       \
+  X(kEqF)                                                                                       \
+  X(kNeF)                                                                                       \
+  X(kLtFI)                                                                                      \
+  X(kLeFI)                                                                                      \
+  X(kGtFI)                                                                                      \
+  X(kGeFI)                                                                                      \
+  X(kEqFI)                                                                                      \
+  X(kNeFI) /* float against int, as doubles */                                                  \
+  X(kLogicalAnd)                                                                                \
+  X(kLogicalOr)                                                                                 \
+  X(kNotI)                                                                                      \
+  X(kNotB)                                                                                      \
+  X(kNotF)
+
 enum Code : uint8_t {
-  // Elements and indices.
-  kAddress,    // register a: element and variable of ptr (a Variable<VT>) at its index
-  kSubscript,  // a.index = (a.index or 0) + b.i * imm, below limit
-  kCombine,    // a.index = (a.index or 0) + (b.index or 0), below limit
-  // Values into registers.
-  kLoadI,
-  kLoadB,
-  kLoadF,  // from a.element
-  kLoadIPtr,
-  kLoadBPtr,
-  kLoadFPtr,  // from ptr (an owning variable's element 0)
-  kLoadIAt,
-  kLoadBAt,
-  kLoadFAt,  // from ptr[a.index] (an owning variable's elements)
-  kConstI,
-  kConstB,
-  kConstF,  // imm
-  kPopResultI,
-  kPopResultB,
-  kPopResultF,
-  // Values back into elements.
-  kStoreI,
-  kStoreB,
-  kStoreF,
-  kStoreIPtr,
-  kStoreBPtr,
-  kStoreFPtr,
-  kStoreIAt,
-  kStoreBAt,
-  kStoreFAt,
-  // Compound assignments into an owning variable's element 0, from register b.
-  kAddIToPtr,
-  kSubIToPtr,
-  kAddFToPtr,
-  kSubFToPtr,
-  // Conversions of register b (or a where named).
-  kTruncB,           // b.i = Trunc(b.f)
-  kFloatOfIntB,      // b.f = float(b.i)
-  kIntOfBoolB,       // b.i = b.b
-  kOneOfBoolB,       // b.i = b.b != 0
-  kFloatOneOfBoolB,  // b.f = b.b != 0 ? 1 : 0
-  kNonZeroIntB,      // b.i = b.i != 0
-  kNonZeroFloatB,    // b.i = b.f != 0
-  kIntOfBoolA,       // a.i = a.b
-  kTruthIntA,
-  kTruthFloatA,
-  kTruthBoolA,  // a.b = truth of a (>= 1, >= 1.0, byte != 0)
-  kTruthIntB,
-  kTruthFloatB,
-  kTruthBoolB,
-  // Moves: a = b.
-  kMoveI,
-  kMoveB,
-  kMoveF,
-  // Int arithmetic, a = a op b (or imm for the C forms).
-  kAddI,
-  kSubI,
-  kMulI,
-  kDivI,
-  kRemI,
-  kRemAssignI,
-  kShlI,
-  kShrI,
-  kAndI,
-  kOrI,
-  kXorI,
-  kAddIC,
-  kSubIC,
-  kMulIC,
-  kShlIC,
-  kShrIC,
-  kAndIC,
-  kOrIC,
-  kXorIC,
-  kAddIP,
-  kSubIP,
-  kMulIP,  // a = a op *ptr (an owning variable's element 0)
-  kIncI,
-  kDecI,
-  // Float arithmetic.
-  kAddF,
-  kSubF,
-  kMulF,
-  kDivF,
-  kAddFC,
-  kSubFC,
-  kMulFC,
-  kAddFP,
-  kSubFP,
-  kMulFP,
-  // Comparisons into a.b.
-  kLtI,
-  kLeI,
-  kGtI,
-  kGeI,
-  kEqI,
-  kNeI,
-  kLtIC,
-  kLeIC,
-  kGtIC,
-  kGeIC,
-  kEqIC,
-  kNeIC,
-  kLtIP,
-  kLeIP,
-  kGtIP,
-  kGeIP,
-  kEqIP,
-  kNeIP,
-  kLtF,
-  kLeF,
-  kGtF,
-  kGeF,
-  kEqF,
-  kNeF,
-  kLtFI,
-  kLeFI,
-  kGtFI,
-  kGeFI,
-  kEqFI,
-  kNeFI,  // float against int, as doubles
-  kLogicalAnd,
-  kLogicalOr,
-  kNotI,
-  kNotB,
-  kNotF,
+#define KVR_STEP_CODE(code) code,
+  KVR_STEP_CODES(KVR_STEP_CODE)
+#undef KVR_STEP_CODE
 };
 
 float FloatOf(int32_t bits) {
@@ -333,6 +347,20 @@ struct CompiledExpression::Compiler {
     }
   }
 
+  // The int value of slot l under an operator with an immediate (one of kAddIC to kXorIC) into
+  // its register: an owning variable's element is read by the operator's step itself.
+  void OperateWithConstant(int l, uint8_t constCode, int32_t imm) {
+    if (At(l).Scalar()) {
+      Step& step = Emit(static_cast<uint8_t>(constCode - kAddIC + kAddPC), l);
+      step.ptr = At(l).own;
+      step.imm = imm;
+      return;
+    }
+    Address(l, true);
+    Load(l);
+    Emit(constCode, l).imm = imm;
+  }
+
   // The register's value back into the slot's element (a variable) or into the slot (a value).
   void WriteBack(int r) {
     Slot& s = At(r);
@@ -487,11 +515,13 @@ struct CompiledExpression::Compiler {
     const int lt = At(l).type, rt = At(r).type;
     if ((lt != kInt && lt != kFloat) || (rt != kInt && rt != kFloat)) return false;
     ConvertConstant(r, lt);
-    if (which != 3 && RightIsConst(r, lt)) {
+    if (which != 3 && RightIsConst(r, lt) && lt == kInt) {
+      OperateWithConstant(l, static_cast<uint8_t>(kAddIC + which), At(r).value);
+    } else if (which != 3 && RightIsConst(r, lt)) {
       const int32_t imm = At(r).value;
       Address(l, true);
       Load(l);
-      Emit(static_cast<uint8_t>((lt == kInt ? kAddIC : kAddFC) + which), l).imm = imm;
+      Emit(static_cast<uint8_t>(kAddFC + which), l).imm = imm;
     } else if (which != 3 && At(r).Scalar() && At(r).type == lt && !(compound && At(l).Scalar())) {
       const void* right = At(r).own;
       Address(l, true);
@@ -567,10 +597,7 @@ struct CompiledExpression::Compiler {
         break;
     }
     if (constCode != 0 && RightIsConst(r, kInt)) {
-      const int32_t imm = At(r).value;
-      Address(l, true);
-      Load(l);
-      Emit(constCode, l).imm = imm;
+      OperateWithConstant(l, constCode, At(r).value);
     } else {
       Operands(l, r);
       Emit(code, l, r);
@@ -761,407 +788,427 @@ void CompiledExpression::Execute(Script& script, Register* r, uint32_t count) co
   using arith::MulWrap;
   using arith::RemWrap;
   using arith::SubWrap;
-  for (const Step* step = steps_; step != steps_ + count; ++step) {
-    const Step& s = *step;
-    Register& a = r[s.a];
-    Register& b = r[s.b];
-    switch (static_cast<Code>(s.code)) {
-      case kAddress:
-        Address(s, a);
-        break;
-      case kSubscript:
-        MoveIndex(s, a, ((s.flags & kLeftIndexed) ? int64_t{a.index} : 0) + int64_t{b.i} * s.imm);
-        break;
-      case kCombine:
-        MoveIndex(s, a,
-                  ((s.flags & kLeftIndexed) ? int64_t{a.index} : 0) +
-                      ((s.flags & kRightIndexed) ? int64_t{b.index} : 0));
-        break;
-      case kLoadI:
-        a.i = *static_cast<const int32_t*>(a.element);
-        break;
-      case kLoadB:
-        a.b = static_cast<const BoolCell*>(a.element)->Get();
-        break;
-      case kLoadF:
-        a.f = *static_cast<const float*>(a.element);
-        break;
-      case kLoadIPtr:
-        a.i = *static_cast<const int32_t*>(s.ptr);
-        break;
-      case kLoadBPtr:
-        a.b = static_cast<const BoolCell*>(s.ptr)->Get();
-        break;
-      case kLoadFPtr:
-        a.f = *static_cast<const float*>(s.ptr);
-        break;
-      case kLoadIAt:
-        a.i = static_cast<const int32_t*>(s.ptr)[a.index];
-        break;
-      case kLoadBAt:
-        a.b = static_cast<const BoolCell*>(s.ptr)[a.index].Get();
-        break;
-      case kLoadFAt:
-        a.f = static_cast<const float*>(s.ptr)[a.index];
-        break;
-      case kConstI:
-      case kConstB:
-        a.i = s.imm;
-        break;
-      case kConstF:
-        a.f = FloatOf(s.imm);
-        break;
-      case kPopResultI:
-      case kPopResultB:
-      case kPopResultF:
-        PopResult(a, s.code - kPopResultI);
-        break;
-      case kStoreI:
-        *static_cast<int32_t*>(a.element) = a.i;
-        break;
-      case kStoreB:
-        static_cast<BoolCell*>(a.element)->Set(static_cast<uint8_t>(a.b));
-        break;
-      case kStoreF:
-        *static_cast<float*>(a.element) = a.f;
-        break;
-      case kStoreIPtr:
-        *static_cast<int32_t*>(const_cast<void*>(s.ptr)) = a.i;
-        break;
-      case kStoreBPtr:
-        static_cast<BoolCell*>(const_cast<void*>(s.ptr))->Set(static_cast<uint8_t>(a.b));
-        break;
-      case kStoreFPtr:
-        *static_cast<float*>(const_cast<void*>(s.ptr)) = a.f;
-        break;
-      case kStoreIAt:
-        static_cast<int32_t*>(const_cast<void*>(s.ptr))[a.index] = a.i;
-        break;
-      case kStoreBAt:
-        static_cast<BoolCell*>(const_cast<void*>(s.ptr))[a.index].Set(static_cast<uint8_t>(a.b));
-        break;
-      case kStoreFAt:
-        static_cast<float*>(const_cast<void*>(s.ptr))[a.index] = a.f;
-        break;
-      case kAddIToPtr: {
-        int32_t& x = *static_cast<int32_t*>(const_cast<void*>(s.ptr));
-        x = AddWrap(x, b.i);
-        break;
-      }
-      case kSubIToPtr: {
-        int32_t& x = *static_cast<int32_t*>(const_cast<void*>(s.ptr));
-        x = SubWrap(x, b.i);
-        break;
-      }
-      case kAddFToPtr: {
-        float& x = *static_cast<float*>(const_cast<void*>(s.ptr));
-        x = x + b.f;
-        break;
-      }
-      case kSubFToPtr: {
-        float& x = *static_cast<float*>(const_cast<void*>(s.ptr));
-        x = x - b.f;
-        break;
-      }
-      case kTruncB:
-        b.i = arith::Trunc(b.f);
-        break;
-      case kFloatOfIntB:
-        b.f = static_cast<float>(b.i);
-        break;
-      case kIntOfBoolB:
-        b.i = static_cast<int32_t>(b.b & 0xFF);
-        break;
-      case kOneOfBoolB:
-        b.i = (b.b & 0xFF) != 0 ? 1 : 0;
-        break;
-      case kFloatOneOfBoolB:
-        b.f = (b.b & 0xFF) != 0 ? 1.0f : 0.0f;
-        break;
-      case kNonZeroIntB:
-        b.i = b.i != 0 ? 1 : 0;
-        break;
-      case kNonZeroFloatB:
-        b.i = b.f != 0.0f ? 1 : 0;
-        break;
-      case kIntOfBoolA:
-        a.i = static_cast<int32_t>(a.b & 0xFF);
-        break;
-      case kTruthIntA:
-        a.b = arith::TruthInt(a.i) ? 1 : 0;
-        break;
-      case kTruthFloatA:
-        a.b = arith::TruthFloat(a.f) ? 1 : 0;
-        break;
-      case kTruthBoolA:
-        a.b = (a.b & 0xFF) != 0 ? 1 : 0;
-        break;
-      case kTruthIntB:
-        b.b = arith::TruthInt(b.i) ? 1 : 0;
-        break;
-      case kTruthFloatB:
-        b.b = arith::TruthFloat(b.f) ? 1 : 0;
-        break;
-      case kTruthBoolB:
-        b.b = (b.b & 0xFF) != 0 ? 1 : 0;
-        break;
-      case kMoveI:
-        a.i = b.i;
-        break;
-      case kMoveB:
-        a.b = b.b & 0xFF;
-        break;
-      case kMoveF:
-        a.f = b.f;
-        break;
-      case kAddI:
-        a.i = AddWrap(a.i, b.i);
-        break;
-      case kSubI:
-        a.i = SubWrap(a.i, b.i);
-        break;
-      case kMulI:
-        a.i = MulWrap(a.i, b.i);
-        break;
-      case kDivI:
-        if (b.i == 0)
-          ReportDivideByZero(script);
-        else
-          a.i = DivWrap(a.i, b.i);
-        break;
-      case kRemI:
-        if (b.i == 0) FatalRuntimeError("%s", Msg(RuntimeMessage::IntegerDivideByZero));
-        a.i = RemWrap(a.i, b.i);
-        break;
-      case kRemAssignI:
-        if (b.i == 0) {
-          a.i = 0;
-          ReportDivideByZero(script);
-        } else {
-          a.i = RemWrap(a.i, b.i);
-        }
-        break;
-      case kShlI:
-        a.i = arith::ShiftLeftWrap(a.i, b.i);
-        break;
-      case kShrI:
-        a.i = arith::ShiftRight(a.i, b.i);
-        break;
-      case kAndI:
-        a.i = static_cast<int32_t>(static_cast<uint32_t>(a.i) & static_cast<uint32_t>(b.i));
-        break;
-      case kOrI:
-        a.i = static_cast<int32_t>(static_cast<uint32_t>(a.i) | static_cast<uint32_t>(b.i));
-        break;
-      case kXorI:
-        a.i = static_cast<int32_t>(static_cast<uint32_t>(a.i) ^ static_cast<uint32_t>(b.i));
-        break;
-      case kAddIC:
-        a.i = AddWrap(a.i, s.imm);
-        break;
-      case kSubIC:
-        a.i = SubWrap(a.i, s.imm);
-        break;
-      case kMulIC:
-        a.i = MulWrap(a.i, s.imm);
-        break;
-      case kShlIC:
-        a.i = arith::ShiftLeftWrap(a.i, s.imm);
-        break;
-      case kShrIC:
-        a.i = arith::ShiftRight(a.i, s.imm);
-        break;
-      case kAndIC:
-        a.i = static_cast<int32_t>(static_cast<uint32_t>(a.i) & static_cast<uint32_t>(s.imm));
-        break;
-      case kOrIC:
-        a.i = static_cast<int32_t>(static_cast<uint32_t>(a.i) | static_cast<uint32_t>(s.imm));
-        break;
-      case kXorIC:
-        a.i = static_cast<int32_t>(static_cast<uint32_t>(a.i) ^ static_cast<uint32_t>(s.imm));
-        break;
-      case kAddIP:
-        a.i = AddWrap(a.i, *static_cast<const int32_t*>(s.ptr));
-        break;
-      case kSubIP:
-        a.i = SubWrap(a.i, *static_cast<const int32_t*>(s.ptr));
-        break;
-      case kMulIP:
-        a.i = MulWrap(a.i, *static_cast<const int32_t*>(s.ptr));
-        break;
-      case kIncI:
-        a.i = AddWrap(a.i, 1);
-        break;
-      case kDecI:
-        a.i = SubWrap(a.i, 1);
-        break;
-      case kAddF:
-        a.f = a.f + b.f;
-        break;
-      case kSubF:
-        a.f = a.f - b.f;
-        break;
-      case kMulF:
-        a.f = a.f * b.f;
-        break;
-      case kDivF:
-        if (b.f == 0.0f)
-          ReportDivideByZero(script);
-        else
-          a.f = a.f / b.f;
-        break;
-      case kAddFC:
-        a.f = a.f + FloatOf(s.imm);
-        break;
-      case kSubFC:
-        a.f = a.f - FloatOf(s.imm);
-        break;
-      case kMulFC:
-        a.f = a.f * FloatOf(s.imm);
-        break;
-      case kLtI:
-        a.b = a.i < b.i;
-        break;
-      case kLeI:
-        a.b = a.i <= b.i;
-        break;
-      case kGtI:
-        a.b = a.i > b.i;
-        break;
-      case kGeI:
-        a.b = a.i >= b.i;
-        break;
-      case kEqI:
-        a.b = a.i == b.i;
-        break;
-      case kNeI:
-        a.b = a.i != b.i;
-        break;
-      case kLtIC:
-        a.b = a.i < s.imm;
-        break;
-      case kLeIC:
-        a.b = a.i <= s.imm;
-        break;
-      case kGtIC:
-        a.b = a.i > s.imm;
-        break;
-      case kGeIC:
-        a.b = a.i >= s.imm;
-        break;
-      case kEqIC:
-        a.b = a.i == s.imm;
-        break;
-      case kNeIC:
-        a.b = a.i != s.imm;
-        break;
-      case kAddFP:
-        a.f = a.f + *static_cast<const float*>(s.ptr);
-        break;
-      case kSubFP:
-        a.f = a.f - *static_cast<const float*>(s.ptr);
-        break;
-      case kMulFP:
-        a.f = a.f * *static_cast<const float*>(s.ptr);
-        break;
-      case kLtIP:
-        a.b = a.i < *static_cast<const int32_t*>(s.ptr);
-        break;
-      case kLeIP:
-        a.b = a.i <= *static_cast<const int32_t*>(s.ptr);
-        break;
-      case kGtIP:
-        a.b = a.i > *static_cast<const int32_t*>(s.ptr);
-        break;
-      case kGeIP:
-        a.b = a.i >= *static_cast<const int32_t*>(s.ptr);
-        break;
-      case kEqIP:
-        a.b = a.i == *static_cast<const int32_t*>(s.ptr);
-        break;
-      case kNeIP:
-        a.b = a.i != *static_cast<const int32_t*>(s.ptr);
-        break;
-      case kLtF:
-        a.b = a.f < b.f;
-        break;
-      case kLeF:
-        a.b = a.f <= b.f;
-        break;
-      case kGtF:
-        a.b = a.f > b.f;
-        break;
-      case kGeF:
-        a.b = a.f >= b.f;
-        break;
-      case kEqF:
-        a.b = a.f == b.f;
-        break;
-      case kNeF:
-        a.b = a.f != b.f;
-        break;
-      case kLtFI:
-        a.b = static_cast<double>(a.f) < static_cast<double>(b.i);
-        break;
-      case kLeFI:
-        a.b = static_cast<double>(a.f) <= static_cast<double>(b.i);
-        break;
-      case kGtFI:
-        a.b = static_cast<double>(a.f) > static_cast<double>(b.i);
-        break;
-      case kGeFI:
-        a.b = static_cast<double>(a.f) >= static_cast<double>(b.i);
-        break;
-      case kEqFI:
-        a.b = static_cast<double>(a.f) == static_cast<double>(b.i);
-        break;
-      case kNeFI:
-        a.b = static_cast<double>(a.f) != static_cast<double>(b.i);
-        break;
-      case kLogicalAnd:
-        a.b = (a.b != 0 && b.b != 0) ? 1 : 0;
-        break;
-      case kLogicalOr:
-        a.b = (a.b != 0 || b.b != 0) ? 1 : 0;
-        break;
-      case kNotI:
-        a.b = a.i == 0;
-        break;
-      case kNotB:
-        a.b = (a.b & 0xFF) == 0;
-        break;
-      case kNotF:
-        a.b = a.f == 0.0f;
-        break;
-    }
+  // Threaded: each step's handler goes straight on to the next step's, so that every handler
+  // has a jump of its own for the processor to predict (an expression's steps come in the same
+  // order each time it runs), and no step pays for a loop around a switch.
+  static void* const kHandlers[] = {
+#define KVR_STEP_HANDLER(code) &&Run_##code,
+      KVR_STEP_CODES(KVR_STEP_HANDLER)
+#undef KVR_STEP_HANDLER
+  };
+  const Step* step = steps_;
+  const Step* const end = steps_ + count;
+  if (step == end) return;
+    // The step at hand and its two registers.
+#define S (*step)
+#define A (r[step->a])
+#define B (r[step->b])
+#define NEXT_STEP()              \
+  do {                           \
+    if (++step == end) return;   \
+    goto* kHandlers[step->code]; \
+  } while (false)
+  goto* kHandlers[step->code];
+Run_kAddress:
+  Address(S, A);
+  NEXT_STEP();
+Run_kSubscript:
+  MoveIndex(S, A, ((S.flags & kLeftIndexed) ? int64_t{A.index} : 0) + int64_t{B.i} * S.imm);
+  NEXT_STEP();
+Run_kCombine:
+  MoveIndex(S, A,
+            ((S.flags & kLeftIndexed) ? int64_t{A.index} : 0) +
+                ((S.flags & kRightIndexed) ? int64_t{B.index} : 0));
+  NEXT_STEP();
+Run_kLoadI:
+  A.i = *static_cast<const int32_t*>(A.element);
+  NEXT_STEP();
+Run_kLoadB:
+  A.b = static_cast<const BoolCell*>(A.element)->Get();
+  NEXT_STEP();
+Run_kLoadF:
+  A.f = *static_cast<const float*>(A.element);
+  NEXT_STEP();
+Run_kLoadIPtr:
+  A.i = *static_cast<const int32_t*>(S.ptr);
+  NEXT_STEP();
+Run_kLoadBPtr:
+  A.b = static_cast<const BoolCell*>(S.ptr)->Get();
+  NEXT_STEP();
+Run_kLoadFPtr:
+  A.f = *static_cast<const float*>(S.ptr);
+  NEXT_STEP();
+Run_kLoadIAt:
+  A.i = static_cast<const int32_t*>(S.ptr)[A.index];
+  NEXT_STEP();
+Run_kLoadBAt:
+  A.b = static_cast<const BoolCell*>(S.ptr)[A.index].Get();
+  NEXT_STEP();
+Run_kLoadFAt:
+  A.f = static_cast<const float*>(S.ptr)[A.index];
+  NEXT_STEP();
+Run_kConstI:
+Run_kConstB:
+  A.i = S.imm;
+  NEXT_STEP();
+Run_kConstF:
+  A.f = FloatOf(S.imm);
+  NEXT_STEP();
+Run_kPopResultI:
+Run_kPopResultB:
+Run_kPopResultF:
+  PopResult(A, S.code - kPopResultI);
+  NEXT_STEP();
+Run_kStoreI:
+  *static_cast<int32_t*>(A.element) = A.i;
+  NEXT_STEP();
+Run_kStoreB:
+  static_cast<BoolCell*>(A.element)->Set(static_cast<uint8_t>(A.b));
+  NEXT_STEP();
+Run_kStoreF:
+  *static_cast<float*>(A.element) = A.f;
+  NEXT_STEP();
+Run_kStoreIPtr:
+  *static_cast<int32_t*>(const_cast<void*>(S.ptr)) = A.i;
+  NEXT_STEP();
+Run_kStoreBPtr:
+  static_cast<BoolCell*>(const_cast<void*>(S.ptr))->Set(static_cast<uint8_t>(A.b));
+  NEXT_STEP();
+Run_kStoreFPtr:
+  *static_cast<float*>(const_cast<void*>(S.ptr)) = A.f;
+  NEXT_STEP();
+Run_kStoreIAt:
+  static_cast<int32_t*>(const_cast<void*>(S.ptr))[A.index] = A.i;
+  NEXT_STEP();
+Run_kStoreBAt:
+  static_cast<BoolCell*>(const_cast<void*>(S.ptr))[A.index].Set(static_cast<uint8_t>(A.b));
+  NEXT_STEP();
+Run_kStoreFAt:
+  static_cast<float*>(const_cast<void*>(S.ptr))[A.index] = A.f;
+  NEXT_STEP();
+Run_kAddIToPtr : {
+  int32_t& x = *static_cast<int32_t*>(const_cast<void*>(S.ptr));
+  x = AddWrap(x, B.i);
+  NEXT_STEP();
+}
+Run_kSubIToPtr : {
+  int32_t& x = *static_cast<int32_t*>(const_cast<void*>(S.ptr));
+  x = SubWrap(x, B.i);
+  NEXT_STEP();
+}
+Run_kAddFToPtr : {
+  float& x = *static_cast<float*>(const_cast<void*>(S.ptr));
+  x = x + B.f;
+  NEXT_STEP();
+}
+Run_kSubFToPtr : {
+  float& x = *static_cast<float*>(const_cast<void*>(S.ptr));
+  x = x - B.f;
+  NEXT_STEP();
+}
+Run_kTruncB:
+  B.i = arith::Trunc(B.f);
+  NEXT_STEP();
+Run_kFloatOfIntB:
+  B.f = static_cast<float>(B.i);
+  NEXT_STEP();
+Run_kIntOfBoolB:
+  B.i = static_cast<int32_t>(B.b & 0xFF);
+  NEXT_STEP();
+Run_kOneOfBoolB:
+  B.i = (B.b & 0xFF) != 0 ? 1 : 0;
+  NEXT_STEP();
+Run_kFloatOneOfBoolB:
+  B.f = (B.b & 0xFF) != 0 ? 1.0f : 0.0f;
+  NEXT_STEP();
+Run_kNonZeroIntB:
+  B.i = B.i != 0 ? 1 : 0;
+  NEXT_STEP();
+Run_kNonZeroFloatB:
+  B.i = B.f != 0.0f ? 1 : 0;
+  NEXT_STEP();
+Run_kIntOfBoolA:
+  A.i = static_cast<int32_t>(A.b & 0xFF);
+  NEXT_STEP();
+Run_kTruthIntA:
+  A.b = arith::TruthInt(A.i) ? 1 : 0;
+  NEXT_STEP();
+Run_kTruthFloatA:
+  A.b = arith::TruthFloat(A.f) ? 1 : 0;
+  NEXT_STEP();
+Run_kTruthBoolA:
+  A.b = (A.b & 0xFF) != 0 ? 1 : 0;
+  NEXT_STEP();
+Run_kTruthIntB:
+  B.b = arith::TruthInt(B.i) ? 1 : 0;
+  NEXT_STEP();
+Run_kTruthFloatB:
+  B.b = arith::TruthFloat(B.f) ? 1 : 0;
+  NEXT_STEP();
+Run_kTruthBoolB:
+  B.b = (B.b & 0xFF) != 0 ? 1 : 0;
+  NEXT_STEP();
+Run_kMoveI:
+  A.i = B.i;
+  NEXT_STEP();
+Run_kMoveB:
+  A.b = B.b & 0xFF;
+  NEXT_STEP();
+Run_kMoveF:
+  A.f = B.f;
+  NEXT_STEP();
+Run_kAddI:
+  A.i = AddWrap(A.i, B.i);
+  NEXT_STEP();
+Run_kSubI:
+  A.i = SubWrap(A.i, B.i);
+  NEXT_STEP();
+Run_kMulI:
+  A.i = MulWrap(A.i, B.i);
+  NEXT_STEP();
+Run_kDivI:
+  if (B.i == 0)
+    ReportDivideByZero(script);
+  else
+    A.i = DivWrap(A.i, B.i);
+  NEXT_STEP();
+Run_kRemI:
+  if (B.i == 0) FatalRuntimeError("%s", Msg(RuntimeMessage::IntegerDivideByZero));
+  A.i = RemWrap(A.i, B.i);
+  NEXT_STEP();
+Run_kRemAssignI:
+  if (B.i == 0) {
+    A.i = 0;
+    ReportDivideByZero(script);
+  } else {
+    A.i = RemWrap(A.i, B.i);
   }
+  NEXT_STEP();
+Run_kShlI:
+  A.i = arith::ShiftLeftWrap(A.i, B.i);
+  NEXT_STEP();
+Run_kShrI:
+  A.i = arith::ShiftRight(A.i, B.i);
+  NEXT_STEP();
+Run_kAndI:
+  A.i = static_cast<int32_t>(static_cast<uint32_t>(A.i) & static_cast<uint32_t>(B.i));
+  NEXT_STEP();
+Run_kOrI:
+  A.i = static_cast<int32_t>(static_cast<uint32_t>(A.i) | static_cast<uint32_t>(B.i));
+  NEXT_STEP();
+Run_kXorI:
+  A.i = static_cast<int32_t>(static_cast<uint32_t>(A.i) ^ static_cast<uint32_t>(B.i));
+  NEXT_STEP();
+Run_kAddIC:
+  A.i = AddWrap(A.i, S.imm);
+  NEXT_STEP();
+Run_kSubIC:
+  A.i = SubWrap(A.i, S.imm);
+  NEXT_STEP();
+Run_kMulIC:
+  A.i = MulWrap(A.i, S.imm);
+  NEXT_STEP();
+Run_kShlIC:
+  A.i = arith::ShiftLeftWrap(A.i, S.imm);
+  NEXT_STEP();
+Run_kShrIC:
+  A.i = arith::ShiftRight(A.i, S.imm);
+  NEXT_STEP();
+Run_kAndIC:
+  A.i = static_cast<int32_t>(static_cast<uint32_t>(A.i) & static_cast<uint32_t>(S.imm));
+  NEXT_STEP();
+Run_kOrIC:
+  A.i = static_cast<int32_t>(static_cast<uint32_t>(A.i) | static_cast<uint32_t>(S.imm));
+  NEXT_STEP();
+Run_kXorIC:
+  A.i = static_cast<int32_t>(static_cast<uint32_t>(A.i) ^ static_cast<uint32_t>(S.imm));
+  NEXT_STEP();
+Run_kAddPC:
+  A.i = AddWrap(*static_cast<const int32_t*>(S.ptr), S.imm);
+  NEXT_STEP();
+Run_kSubPC:
+  A.i = SubWrap(*static_cast<const int32_t*>(S.ptr), S.imm);
+  NEXT_STEP();
+Run_kMulPC:
+  A.i = MulWrap(*static_cast<const int32_t*>(S.ptr), S.imm);
+  NEXT_STEP();
+Run_kShlPC:
+  A.i = arith::ShiftLeftWrap(*static_cast<const int32_t*>(S.ptr), S.imm);
+  NEXT_STEP();
+Run_kShrPC:
+  A.i = arith::ShiftRight(*static_cast<const int32_t*>(S.ptr), S.imm);
+  NEXT_STEP();
+Run_kAndPC:
+  A.i = static_cast<int32_t>(*static_cast<const uint32_t*>(S.ptr) & static_cast<uint32_t>(S.imm));
+  NEXT_STEP();
+Run_kOrPC:
+  A.i = static_cast<int32_t>(*static_cast<const uint32_t*>(S.ptr) | static_cast<uint32_t>(S.imm));
+  NEXT_STEP();
+Run_kXorPC:
+  A.i = static_cast<int32_t>(*static_cast<const uint32_t*>(S.ptr) ^ static_cast<uint32_t>(S.imm));
+  NEXT_STEP();
+Run_kAddIP:
+  A.i = AddWrap(A.i, *static_cast<const int32_t*>(S.ptr));
+  NEXT_STEP();
+Run_kSubIP:
+  A.i = SubWrap(A.i, *static_cast<const int32_t*>(S.ptr));
+  NEXT_STEP();
+Run_kMulIP:
+  A.i = MulWrap(A.i, *static_cast<const int32_t*>(S.ptr));
+  NEXT_STEP();
+Run_kIncI:
+  A.i = AddWrap(A.i, 1);
+  NEXT_STEP();
+Run_kDecI:
+  A.i = SubWrap(A.i, 1);
+  NEXT_STEP();
+Run_kAddF:
+  A.f = A.f + B.f;
+  NEXT_STEP();
+Run_kSubF:
+  A.f = A.f - B.f;
+  NEXT_STEP();
+Run_kMulF:
+  A.f = A.f * B.f;
+  NEXT_STEP();
+Run_kDivF:
+  if (B.f == 0.0f)
+    ReportDivideByZero(script);
+  else
+    A.f = A.f / B.f;
+  NEXT_STEP();
+Run_kAddFC:
+  A.f = A.f + FloatOf(S.imm);
+  NEXT_STEP();
+Run_kSubFC:
+  A.f = A.f - FloatOf(S.imm);
+  NEXT_STEP();
+Run_kMulFC:
+  A.f = A.f * FloatOf(S.imm);
+  NEXT_STEP();
+Run_kLtI:
+  A.b = A.i < B.i;
+  NEXT_STEP();
+Run_kLeI:
+  A.b = A.i <= B.i;
+  NEXT_STEP();
+Run_kGtI:
+  A.b = A.i > B.i;
+  NEXT_STEP();
+Run_kGeI:
+  A.b = A.i >= B.i;
+  NEXT_STEP();
+Run_kEqI:
+  A.b = A.i == B.i;
+  NEXT_STEP();
+Run_kNeI:
+  A.b = A.i != B.i;
+  NEXT_STEP();
+Run_kLtIC:
+  A.b = A.i < S.imm;
+  NEXT_STEP();
+Run_kLeIC:
+  A.b = A.i <= S.imm;
+  NEXT_STEP();
+Run_kGtIC:
+  A.b = A.i > S.imm;
+  NEXT_STEP();
+Run_kGeIC:
+  A.b = A.i >= S.imm;
+  NEXT_STEP();
+Run_kEqIC:
+  A.b = A.i == S.imm;
+  NEXT_STEP();
+Run_kNeIC:
+  A.b = A.i != S.imm;
+  NEXT_STEP();
+Run_kAddFP:
+  A.f = A.f + *static_cast<const float*>(S.ptr);
+  NEXT_STEP();
+Run_kSubFP:
+  A.f = A.f - *static_cast<const float*>(S.ptr);
+  NEXT_STEP();
+Run_kMulFP:
+  A.f = A.f * *static_cast<const float*>(S.ptr);
+  NEXT_STEP();
+Run_kLtIP:
+  A.b = A.i < *static_cast<const int32_t*>(S.ptr);
+  NEXT_STEP();
+Run_kLeIP:
+  A.b = A.i <= *static_cast<const int32_t*>(S.ptr);
+  NEXT_STEP();
+Run_kGtIP:
+  A.b = A.i > *static_cast<const int32_t*>(S.ptr);
+  NEXT_STEP();
+Run_kGeIP:
+  A.b = A.i >= *static_cast<const int32_t*>(S.ptr);
+  NEXT_STEP();
+Run_kEqIP:
+  A.b = A.i == *static_cast<const int32_t*>(S.ptr);
+  NEXT_STEP();
+Run_kNeIP:
+  A.b = A.i != *static_cast<const int32_t*>(S.ptr);
+  NEXT_STEP();
+Run_kLtF:
+  A.b = A.f < B.f;
+  NEXT_STEP();
+Run_kLeF:
+  A.b = A.f <= B.f;
+  NEXT_STEP();
+Run_kGtF:
+  A.b = A.f > B.f;
+  NEXT_STEP();
+Run_kGeF:
+  A.b = A.f >= B.f;
+  NEXT_STEP();
+Run_kEqF:
+  A.b = A.f == B.f;
+  NEXT_STEP();
+Run_kNeF:
+  A.b = A.f != B.f;
+  NEXT_STEP();
+Run_kLtFI:
+  A.b = static_cast<double>(A.f) < static_cast<double>(B.i);
+  NEXT_STEP();
+Run_kLeFI:
+  A.b = static_cast<double>(A.f) <= static_cast<double>(B.i);
+  NEXT_STEP();
+Run_kGtFI:
+  A.b = static_cast<double>(A.f) > static_cast<double>(B.i);
+  NEXT_STEP();
+Run_kGeFI:
+  A.b = static_cast<double>(A.f) >= static_cast<double>(B.i);
+  NEXT_STEP();
+Run_kEqFI:
+  A.b = static_cast<double>(A.f) == static_cast<double>(B.i);
+  NEXT_STEP();
+Run_kNeFI:
+  A.b = static_cast<double>(A.f) != static_cast<double>(B.i);
+  NEXT_STEP();
+Run_kLogicalAnd:
+  A.b = (A.b != 0 && B.b != 0) ? 1 : 0;
+  NEXT_STEP();
+Run_kLogicalOr:
+  A.b = (A.b != 0 || B.b != 0) ? 1 : 0;
+  NEXT_STEP();
+Run_kNotI:
+  A.b = A.i == 0;
+  NEXT_STEP();
+Run_kNotB:
+  A.b = (A.b & 0xFF) == 0;
+  NEXT_STEP();
+Run_kNotF:
+  A.b = A.f == 0.0f;
+  NEXT_STEP();
+#undef S
+#undef A
+#undef B
+#undef NEXT_STEP
 }
 
 void CompiledExpression::Run(Script& script) const {
   std::array<Register, kMaxSlots> registers;
   Execute(script, registers.data(), runCount_);
-}
-
-bool CompiledExpression::Value(Script& script, Register& r) const {
-  if (stringImmediate_ != nullptr) return true;
-  if (fixedValue_) {
-    r.i = value_;
-    return true;
-  }
-  if (fixedElement_ != nullptr) {
-    r.element = fixedElement_;
-    r.variable = fixedVariable_;
-  } else {
-    std::array<Register, kMaxSlots> registers;
-    Execute(script, registers.data(), count_);
-    r = registers[result_];
-  }
-  if (!resultIsVariable_) return true;
-  if (r.element == nullptr) return false;
-  if (resultType_ == kInt) r.i = *static_cast<const int32_t*>(r.element);
-  if (resultType_ == kBool) r.b = static_cast<const BoolCell*>(r.element)->Get();
-  if (resultType_ == kFloat) r.f = *static_cast<const float*>(r.element);
-  return true;
 }
 
 void CompiledExpression::Store(const Register& r, ArgumentValue& out) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,8 @@ class CompiledExpression {
   // a bool), or an owning variable's fixed element; both mean the expression has no effect.
   bool HasFixedValue() const { return fixedValue_; }
   int32_t FixedValue() const { return value_; }
+  // Where that value is kept, as four bytes (stays while the expression does).
+  const int32_t* FixedValueBits() const { return &value_; }
   const void* FixedElement() const { return fixedElement_; }
   // The text of a string immediate that is the whole expression, or null.
   const std::string* StringImmediate() const {
@@ -114,3 +117,35 @@ class CompiledExpression {
   bool fixedValue_ = false;
   int32_t value_ = 0;  // the immediate (float bits for a float)
 };
+
+inline bool CompiledExpression::Value(Script& script, Register& r) const {
+  using VT = spt::ValueType;
+  if (stringImmediate_ != nullptr) return true;
+  if (fixedValue_) {
+    r.i = value_;
+    return true;
+  }
+  if (fixedElement_ != nullptr) {
+    r.element = fixedElement_;
+    r.variable = fixedVariable_;
+  } else {
+    std::array<Register, kMaxSlots> registers;
+    Execute(script, registers.data(), count_);
+    // Only the fields the result has: a whole register read back at once waits for the
+    // narrower stores the steps made into it.
+    const Register& result = registers[result_];
+    if (!resultIsVariable_) {
+      r.b = result.b;
+      return true;
+    }
+    r.element = result.element;
+    r.variable = result.variable;
+  }
+  if (!resultIsVariable_) return true;
+  if (r.element == nullptr) return false;
+  if (resultType_ == static_cast<int>(VT::Int)) r.i = *static_cast<const int32_t*>(r.element);
+  if (resultType_ == static_cast<int>(VT::Bool))
+    r.b = static_cast<const BoolCell*>(r.element)->Get();
+  if (resultType_ == static_cast<int>(VT::Float)) r.f = *static_cast<const float*>(r.element);
+  return true;
+}

@@ -1,7 +1,6 @@
 #include "engine/script/GlobalCommand.h"
 
 #include <chrono>
-#include <thread>
 
 #include "engine/script/ExpressionEvaluator.h"
 #include "engine/script/RuntimeError.h"
@@ -131,9 +130,10 @@ void GlobalCommand::Expression() {
 }
 
 // Uses the value that Begin evaluated; evaluating again would repeat the expression's effects.
+// Other threads' changes are carried out while it sleeps.
 void GlobalCommand::Sleep() {
   const int32_t ms = GetIntArg(0);
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms > 0) Runtime().door.WaitFor(std::chrono::milliseconds(ms));
 }
 
 void GlobalCommand::Return() {

@@ -1,11 +1,13 @@
 #include "engine/script/RuntimeError.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
@@ -168,11 +170,44 @@ bool ReportRuntimeError(const char* format, ...) {
   return ReportRuntimeErrorText(message);
 }
 
+namespace {
+
+struct FatalExitSteps {
+  std::mutex mutex;
+  std::vector<void (*)()> steps;
+};
+
+FatalExitSteps& TheFatalExitSteps() {
+  static FatalExitSteps steps;
+  return steps;
+}
+
+void RunFatalExitSteps() {
+  FatalExitSteps& all = TheFatalExitSteps();
+  std::vector<void (*)()> steps;
+  {
+    std::lock_guard lock(all.mutex);
+    steps = all.steps;
+  }
+  for (void (*step)() : steps) step();
+}
+
+}  // namespace
+
+void AddFatalExitStep(void (*step)()) {
+  FatalExitSteps& all = TheFatalExitSteps();
+  std::lock_guard lock(all.mutex);
+  if (std::find(all.steps.begin(), all.steps.end(), step) == all.steps.end()) {
+    all.steps.push_back(step);
+  }
+}
+
 void FatalExit() {
   ScriptRuntime& rt = Runtime();
   // Only one thread runs the shutdown; a second fatal error during it ends at once.
   static std::once_flag once;
   std::call_once(once, [&] {
+    RunFatalExitSteps();
     rt.debugger->NotifyEnd();
     rt.shell->ShutDown();
   });

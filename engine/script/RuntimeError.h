@@ -46,8 +46,12 @@ bool ReportRuntimeError(const char* format, ...) __attribute__((format(printf, 1
 // The same with a message that is already text (never interpreted as a format).
 bool ReportRuntimeErrorText(std::string_view message);
 
-// Runs the debugger's end hook and the shell's shutdown, then ends the process with -1.
+// Runs the fatal-exit steps, the debugger's end hook and the shell's shutdown, then ends the
+// process with -1.
 [[noreturn]] void FatalExit();
+// Adds work that FatalExit does first, on the thread that reports the error: what must not be
+// lost when the process ends (the player's data still held open). Added once per step.
+void AddFatalExitStep(void (*step)());
 
 // A runtime error that ends the program: the report, then the fatal exit whatever the answer.
 [[noreturn]] void FatalRuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "engine/script/Command.h"
@@ -180,6 +181,48 @@ bool InRange(int32_t x, int32_t low, uint32_t span, bool inverted) {
   return (static_cast<uint32_t>(x) - static_cast<uint32_t>(low) <= span) != inverted;
 }
 
+// A comparison of two ints as its truth table: bit 0 is its truth when the left is less, bit 1
+// when both are equal, bit 2 when the left is greater.
+int8_t ComparisonTable(int32_t op) {
+  using Op = spt::OperatorCode;
+  switch (static_cast<Op>(op)) {
+    case Op::Less:
+      return 0b001;
+    case Op::LessEqual:
+      return 0b011;
+    case Op::Greater:
+      return 0b100;
+    case Op::GreaterEqual:
+      return 0b110;
+    case Op::Equal:
+      return 0b010;
+    default:  // NotEqual
+      return 0b101;
+  }
+}
+
+// `x op y` by the comparison's truth table (no branch).
+bool CompareInts(int32_t x, int32_t y, int8_t table) {
+  return ((table >> (int{x > y} + int{x >= y})) & 1) != 0;
+}
+
+// The variable operand of an int form: an int variable, local or global.
+bool IsIntVariable(const ExpressionToken& t) {
+  return t.kind == spt::LocalKind(spt::ValueType::Int) ||
+         t.kind == spt::GlobalKind(spt::ValueType::Int);
+}
+
+// One of the six comparison operators (<=, >=, <, >, ==, !=).
+bool IsComparison(const ExpressionToken& t) {
+  using Op = spt::OperatorCode;
+  return !t.IsOperand() && t.op >= static_cast<int32_t>(Op::LessEqual) &&
+         t.op <= static_cast<int32_t>(Op::NotEqual);
+}
+
+bool IsOperator(const ExpressionToken& t, spt::OperatorCode op) {
+  return !t.IsOperand() && t.op == static_cast<int32_t>(op);
+}
+
 // The truth of an int form as a condition of `rule` (an assignment writes its variable).
 bool IntFormHolds(int32_t& x, int8_t op, int32_t r, CompiledExpression::ConditionRule rule) {
   ExpressionEvaluator::IntFormOutcome o;
@@ -215,20 +258,36 @@ void Script::PrepareFastForms(const VariableTable& globals) {
     }
   }
   for (size_t i = 0; i < n; ++i) fast_[i] = FastFormOf(static_cast<int32_t>(i), globals);
-  // A step of a variable followed by a condition on it, run as one.
-  for (size_t i = 0; i + 1 < n; ++i) {
-    FastStatement& step = fast_[i];
-    const FastStatement& test = fast_[i + 1];
-    if ((step.kind == FastKind::kIntAdd || step.kind == FastKind::kIntSubtract) && step.next == 1 &&
-        test.kind == FastKind::kIntIf && test.element == step.element) {
-      step.kind = step.kind == FastKind::kIntAdd ? FastKind::kIntAddIf : FastKind::kIntSubIf;
-      step.low = test.low;
-      step.span = test.span;
-      step.inverted = test.inverted;
-      step.next2 = test.next;
-    }
-  }
+  FuseStepsWithTests();
   for (CompiledExpression& e : compiled_) e.Attach(steps_);
+}
+
+void Script::FuseStepsWithTests() {
+  const int32_t n = StatementCount();
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    FastStatement& step = fast_[i];
+    if (step.kind != FastKind::kIntAdd || step.next != 1) continue;
+    // The test right after the step (a loop that tests after its step), or at the target of a
+    // jump right after it (a while or for loop whose body ends with the step).
+    int32_t at = i + 1;
+    if (fast_[at].kind == FastKind::kJump) at += fast_[at].next;
+    const FastStatement& test = fast_[at];
+    // The fused form reads the other variable once, before the step: not the stepped one.
+    if ((test.kind != FastKind::kIntIf && test.kind != FastKind::kIntIfVar) ||
+        test.element != step.element ||
+        (test.kind == FastKind::kIntIfVar && test.bound == step.element))
+      continue;
+    step.kind = test.kind == FastKind::kIntIf ? FastKind::kIntAddIf : FastKind::kIntAddIfVar;
+    step.op = test.op;
+    step.inverted = test.inverted;
+    if (test.kind == FastKind::kIntIf)
+      step.range = test.range;
+    else
+      step.bound = test.bound;
+    // The positions the test moves to, from the step (checked when the test's form was made).
+    step.next = at + 1 - i;
+    step.next2 = at + test.next - i;
+  }
 }
 
 bool Script::RunsCompiled(int32_t index) const {
@@ -254,6 +313,88 @@ bool Script::ArgumentsCompiled(int32_t index) const {
   return true;
 }
 
+int32_t* Script::OwnIntElement(const ExpressionToken& token, const VariableTable& globals) {
+  const bool global = token.kind == spt::GlobalKind(spt::ValueType::Int);
+  const auto& vars = (global ? globals : *this).Vars<spt::ValueType::Int>();
+  if (token.index < 0 || static_cast<size_t>(token.index) >= vars.size()) return nullptr;
+  return vars[static_cast<size_t>(token.index)].Own();
+}
+
+bool Script::IntStatementForm(const Statement& st, const VariableTable& globals, FastStatement& f) {
+  using Op = spt::OperatorCode;
+  const TokenList& tokens = st.expression;
+  // `x++` and `x--` as statements: their value is not used, so they are `x += 1`, `x -= 1`.
+  if (tokens.size() == 2 && IsIntVariable(tokens[0]) &&
+      (IsOperator(tokens[1], Op::Increment) || IsOperator(tokens[1], Op::Decrement))) {
+    f.element = OwnIntElement(tokens[0], globals);
+    f.kind = FastKind::kIntAdd;
+    f.immediate = IsOperator(tokens[1], Op::Increment) ? 1 : -1;
+    return f.element != nullptr;
+  }
+  // `x += y` and `x -= y` of two int variables.
+  if (tokens.size() == 3 && IsIntVariable(tokens[0]) && IsIntVariable(tokens[1]) &&
+      (IsOperator(tokens[2], Op::AddAssign) || IsOperator(tokens[2], Op::SubtractAssign))) {
+    f.element = OwnIntElement(tokens[0], globals);
+    f.bound = OwnIntElement(tokens[1], globals);
+    f.kind = IsOperator(tokens[2], Op::AddAssign) ? FastKind::kIntAddVar : FastKind::kIntSubVar;
+    return f.element != nullptr && f.bound != nullptr;
+  }
+  const IntImmediateForm& form = st.expressionForm;
+  if (!form.Valid()) return false;
+  f.element = OwnIntElement(tokens[0], globals);
+  if (f.element == nullptr) return false;
+  f.op = form.op;
+  f.immediate = form.immediate;
+  switch (static_cast<Op>(form.op)) {
+    case Op::Assign:
+      f.kind = FastKind::kIntAssign;
+      break;
+    case Op::AddAssign:
+      f.kind = FastKind::kIntAdd;
+      break;
+    case Op::SubtractAssign:  // adding the negated immediate wraps to the same value
+      f.kind = FastKind::kIntAdd;
+      f.immediate = static_cast<int32_t>(0u - static_cast<uint32_t>(form.immediate));
+      break;
+    default:  // a comparison computes nothing that stays
+      f.kind = FastKind::kNext;
+      break;
+  }
+  return true;
+}
+
+bool Script::IntConditionForm(const Statement& st, const VariableTable& globals, FastStatement& f) {
+  const TokenList& tokens = st.expression;
+  // An int variable compared with an int variable or an int immediate, the comparison perhaps
+  // negated (`!(x < y)` is `x >= y`).
+  const bool negated = tokens.size() == 4 && IsOperator(tokens[3], spt::OperatorCode::Not);
+  if ((tokens.size() == 3 || negated) && IsIntVariable(tokens[0]) && IsComparison(tokens[2])) {
+    const ExpressionToken& right = tokens[1];
+    f.element = OwnIntElement(tokens[0], globals);
+    if (IsIntVariable(right)) {
+      f.kind = FastKind::kIntIfVar;
+      f.bound = OwnIntElement(right, globals);
+      f.op = static_cast<int8_t>(ComparisonTable(tokens[2].op) ^ (negated ? 0b111 : 0));
+      return f.element != nullptr && f.bound != nullptr;
+    }
+    if (right.kind != spt::kind::ImmediateInt) return false;
+    f.kind = FastKind::kIntIf;
+    f.op = static_cast<int8_t>(tokens[2].op);
+    f.immediate = right.intValue;
+    ComparisonRange(f.op, f.immediate, f.range.low, f.range.span, f.inverted);
+    f.inverted = f.inverted != negated;
+    return f.element != nullptr;
+  }
+  // An assignment as the condition: its int element afterwards.
+  const IntImmediateForm& form = st.expressionForm;
+  if (!form.Valid() || ComparisonOperator(form.op)) return false;
+  f.element = OwnIntElement(tokens[0], globals);
+  f.kind = FastKind::kIntIfAssign;
+  f.op = form.op;
+  f.immediate = form.immediate;
+  return f.element != nullptr;
+}
+
 Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& globals) {
   const Statement& st = statements[index];
   FastStatement f;
@@ -274,7 +415,6 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
     compiled_.push_back(e);
     return true;
   };
-  const IntImmediateForm& form = st.expressionForm;
   // A statement that only moves on.
   const auto onlyMoves = [](FastKind kind, int32_t offset) {
     FastStatement plain;
@@ -299,19 +439,9 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
     case spt::op::Expression:
       if (!noArguments || !reaches(following)) break;
       f.next = following;
-      if (form.Valid() && form.ownElement != nullptr) {
-        using Op = spt::OperatorCode;
-        // A comparison computes nothing that stays.
-        f.kind = form.op == static_cast<int8_t>(Op::Assign)           ? FastKind::kIntAssign
-                 : form.op == static_cast<int8_t>(Op::AddAssign)      ? FastKind::kIntAdd
-                 : form.op == static_cast<int8_t>(Op::SubtractAssign) ? FastKind::kIntSubtract
-                                                                      : FastKind::kNext;
-        f.op = form.op;
-        f.immediate = form.immediate;
-        f.element = form.ownElement;
-      } else if (compile(false)) {
-        f.kind = FastKind::kExpression;
-      }
+      if (IntStatementForm(st, globals, f)) break;
+      f.kind = FastKind::kNone;  // a form that did not fit leaves nothing behind
+      if (compile(false)) f.kind = FastKind::kExpression;
       break;
     case spt::op::If:
     case spt::op::If2:
@@ -323,15 +453,9 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
                : st.opcode == spt::op::IfAny ? Rule::kIfAny
                                              : Rule::kIf;
       f.next = st.next;
-      if (form.Valid() && form.ownElement != nullptr) {
-        f.kind = ComparisonOperator(form.op) ? FastKind::kIntIf : FastKind::kIntIfAssign;
-        ComparisonRange(form.op, form.immediate, f.low, f.span, f.inverted);
-        f.op = form.op;
-        f.immediate = form.immediate;
-        f.element = form.ownElement;
-      } else if (compile(true)) {
-        f.kind = FastKind::kCondition;
-      }
+      if (IntConditionForm(st, globals, f)) break;
+      f.kind = FastKind::kNone;
+      if (compile(true)) f.kind = FastKind::kCondition;
       break;
     }
     case spt::op::Call: {
@@ -349,7 +473,10 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
       break;
     }
     case spt::op::Return:
-      if (ArgumentsCompiled(index)) f.kind = FastKind::kReturn;
+      if (!ArgumentsCompiled(index)) break;
+      f.kind = FastKind::kReturn;
+      f.form = firstArgumentForm_[index];
+      f.immediate = static_cast<int32_t>(st.arguments.size());
       break;
     default:
       break;
@@ -610,7 +737,7 @@ bool NothingPending(const ScriptRuntime& rt, bool stepwise) {
   return rt.runningFlag.load(std::memory_order_relaxed) && !RequestRaised(rt) &&
          (rt.pendingMenuCommand.load(std::memory_order_relaxed) &
           rt.pendingPopupCommand.load(std::memory_order_relaxed)) < 0 &&
-         rt.handedFunction.load(std::memory_order_relaxed) == nullptr &&
+         !rt.door.Pending() &&
          (stepwise ? (hook & ScriptDebugger::kHookEveryStatement) != 0 : hook == 0);
 }
 
@@ -631,112 +758,157 @@ Script::FastRun Script::RunFastStatements(const ScriptRuntime& rt, ExecuteResult
 // goes back through the run loop, which looks at them before each statement). The position
 // stays in a register; `current` is set before the statements that can fail or run other
 // scripts (errors and the debugger report it), and when the run stops.
-template <bool kStepwise>
-Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& result) {
-  const FastStatement* fast = fast_.data();
-  int32_t pos = current;
-  constexpr int kLookEvery = 16;
-  int untilLook = 1;
+const Script::FastStatement* Script::StepOnly(const FastStatement* pos) {
+  *pos->element = arith::AddWrap(*pos->element, pos->immediate);
+  return pos + 1;
+}
+
+template <typename Holds>
+const Script::FastStatement* Script::StepAndTest(const FastStatement* pos, int& untilLook,
+                                                 Holds holds) {
+  const FastStatement& f = *pos;
+  int32_t x = *f.element;
   for (;;) {
-    const FastStatement& f = fast[pos];
-    int32_t next = pos;
-    switch (f.kind) {
-      case FastKind::kNone:  // also the end of the script
-        current = pos;
-        return FastRun::kMoved;
-      case FastKind::kNext:
-      case FastKind::kJump:
-        next = pos + f.next;
-        break;
-      case FastKind::kIntAssign:
-        *f.element = f.immediate;
-        next = pos + f.next;
-        break;
-      case FastKind::kIntAdd:
-        *f.element = arith::AddWrap(*f.element, f.immediate);
-        next = pos + f.next;
-        break;
-      case FastKind::kIntSubtract:
-        *f.element = arith::SubWrap(*f.element, f.immediate);
-        next = pos + f.next;
-        break;
-      case FastKind::kIntIf:
-        next = InRange(*f.element, f.low, f.span, f.inverted) ? pos + 1 : pos + f.next;
-        break;
-      case FastKind::kIntIfAssign:
-        next = IntFormHolds(*f.element, f.op, f.immediate, f.rule) ? pos + 1 : pos + f.next;
-        break;
-      case FastKind::kIntAddIf:
-      case FastKind::kIntSubIf: {
-        int32_t& x = *f.element;
-        x = f.kind == FastKind::kIntAddIf ? arith::AddWrap(x, f.immediate)
-                                          : arith::SubWrap(x, f.immediate);
-        // The debugger sees the condition as a statement of its own.
-        if constexpr (kStepwise) {
-          next = pos + 1;
-        } else {
-          // A branch rather than a select: the next statement's address then does not wait for
-          // the variable (loop conditions are well predicted).
-          if (__builtin_expect(InRange(x, f.low, f.span, f.inverted), 0))
-            next = pos + 2;
-          else
-            next = pos + 1 + f.next2;
-        }
-        break;
-      }
-      case FastKind::kExpression:
-        current = pos;
-        compiled_[f.form].Run(*this);
-        next = pos + f.next;
-        break;
-      case FastKind::kCondition:
-        current = pos;
-        next = compiled_[f.form].Condition(*this, f.rule) ? pos + 1 : pos + f.next;
-        break;
-      case FastKind::kPushResults:
-        current = pos;
-        Runtime().stateStack.Push();
-        next = pos + f.next;
-        break;
-      case FastKind::kCall:
-        current = pos;
-        next = pos + f.next;
-        if (!RunFastCall(f, result)) return FastRun::kEnded;
-        // Compiled anew when the global table changed meanwhile.
-        fast = fast_.data();
-        break;
-      case FastKind::kReturn:
-        current = pos;
-        ReturnFast();
-        result = ExecuteResult::Return;
-        return FastRun::kEnded;
-      default:
-        __builtin_unreachable();  // every kind is above
+    x = arith::AddWrap(x, f.immediate);
+    // A branch rather than a select: the next statement's address then does not wait for the
+    // variable (loop tests are well predicted).
+    int32_t offset = f.next2;
+    if (__builtin_expect(holds(x), 0)) offset = f.next;
+    if (offset != 0 || untilLook == 1) {
+      *f.element = x;
+      return pos + offset;
     }
-    if constexpr (kStepwise) {
-      current = next;
-      // The run loop looks at the flags and pending commands before the debugger's hook: with
-      // nothing pending, the hook sees the next fast statement here and it runs at once. Once
-      // the debugger no longer needs every statement, the run loop picks the faster loop.
-      if (fast[next].kind == FastKind::kNone || !NothingPending(rt, /*stepwise=*/true))
-        return FastRun::kMoved;
-      DebuggerHook();
-      pos = next;
-      continue;
-    }
-    // A position that moves back: every 16th time the requests are looked at.
-    if (next <= pos && --untilLook == 0) {
-      untilLook = kLookEvery;
-      if (!NothingPending(rt, /*stepwise=*/false)) {
-        current = next;
-        return FastRun::kMoved;
-      }
-    }
-    pos = next;
+    --untilLook;
   }
 }
 
+template <bool kStepwise>
+Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& result) {
+  // Threaded as compiled expressions are: each statement's handler goes straight on to the next
+  // statement's, so that each has a jump of its own for the processor to predict.
+  static void* const kHandlers[] = {
+#define KVR_FAST_HANDLER(kind) &&Run_##kind,
+      KVR_FAST_KINDS(KVR_FAST_HANDLER)
+#undef KVR_FAST_HANDLER
+  };
+  const FastStatement* const first = fast_.data();
+  // Where `at` is: the index of its statement.
+  const auto index = [first](const FastStatement* at) { return static_cast<int32_t>(at - first); };
+  const FastStatement* pos = first + current;
+  const FastStatement* next = pos;
+  constexpr int kLookEvery = 16;
+  int untilLook = 1;
+  // The statement at hand.
+#define F (*pos)
+  // On to `next`. A stepwise run stops for the run loop's looks or calls the debugger's hook
+  // before each statement; a run as fast as outside debug mode looks at the requests on every
+  // 16th move back.
+#define NEXT_STATEMENT()                                                           \
+  do {                                                                             \
+    if constexpr (kStepwise) {                                                     \
+      current = index(next);                                                       \
+      if (next->kind == FastKind::kNone || !NothingPending(rt, /*stepwise=*/true)) \
+        return FastRun::kMoved;                                                    \
+      DebuggerHook();                                                              \
+    } else if (next <= pos && --untilLook == 0) {                                  \
+      goto look;                                                                   \
+    }                                                                              \
+    pos = next;                                                                    \
+    goto* kHandlers[static_cast<int>(pos->kind)];                                  \
+  } while (false)
+  goto* kHandlers[static_cast<int>(pos->kind)];
+look:
+  __attribute__((unused));
+  untilLook = kLookEvery;
+  if (!NothingPending(rt, /*stepwise=*/false)) {
+    current = index(next);
+    return FastRun::kMoved;
+  }
+  pos = next;
+  goto* kHandlers[static_cast<int>(pos->kind)];
+Run_kNone:  // also the end of the script
+  current = index(pos);
+  return FastRun::kMoved;
+Run_kNext:
+Run_kJump:
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntAssign:
+  *F.element = F.immediate;
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntAdd:
+  *F.element = arith::AddWrap(*F.element, F.immediate);
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntAddVar:
+  *F.element = arith::AddWrap(*F.element, *F.bound);
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntSubVar:
+  *F.element = arith::SubWrap(*F.element, *F.bound);
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntIf:
+  next = InRange(*F.element, F.range.low, F.range.span, F.inverted) ? pos + 1 : pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntIfVar:
+  next = CompareInts(*F.element, *F.bound, F.op) ? pos + 1 : pos + F.next;
+  NEXT_STATEMENT();
+Run_kIntIfAssign:
+  next = IntFormHolds(*F.element, F.op, F.immediate, F.rule) ? pos + 1 : pos + F.next;
+  NEXT_STATEMENT();
+  // The debugger sees a step's test (and a jump to it) as statements of their own: a stepwise
+  // run goes on to the statement after the step.
+Run_kIntAddIf:
+  next = kStepwise ? StepOnly(pos) : StepAndTest(pos, untilLook, [&f = F](int32_t x) {
+    return InRange(x, f.range.low, f.range.span, f.inverted);
+  });
+  NEXT_STATEMENT();
+Run_kIntAddIfVar:
+  next = kStepwise ? StepOnly(pos)
+                   : StepAndTest(pos, untilLook, [&f = F, bound = *F.bound](int32_t x) {
+                       return CompareInts(x, bound, f.op);
+                     });
+  NEXT_STATEMENT();
+Run_kExpression:
+  current = index(pos);
+  compiled_[F.form].Run(*this);
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kCondition:
+  current = index(pos);
+  next = compiled_[F.form].Condition(*this, F.rule) ? pos + 1 : pos + F.next;
+  NEXT_STATEMENT();
+Run_kPushResults:
+  current = index(pos);
+  Runtime().stateStack.Push();
+  next = pos + F.next;
+  NEXT_STATEMENT();
+Run_kCall:
+  current = index(pos);
+  next = pos + F.next;
+  if (!RunFastCall(F, result)) return FastRun::kEnded;
+  // The called script may have stopped in the debugger, which now wants the hook before the
+  // caller's next statement (a step, a breakpoint set meanwhile; a stepwise run asks anyway), or
+  // may have replaced the global table that the forms point into: the run loop looks at the
+  // next statement.
+  if ((!kStepwise && DebuggerHookNeeds(rt) != 0) || rt.globals.Generation() != globalsGeneration_) {
+    current = index(next);
+    return FastRun::kMoved;
+  }
+  NEXT_STATEMENT();
+Run_kReturn:
+  current = index(pos);
+  ReturnFast(F);
+  result = ExecuteResult::Return;
+  return FastRun::kEnded;
+#undef F
+#undef NEXT_STATEMENT
+}
+
 void Script::PlanCall(FastCall& call, const Script& callee) const {
+  call.words.clear();
   call.plan.clear();
   call.planned = false;
   call.planGlobals = globalsGeneration_;
@@ -751,6 +923,7 @@ void Script::PlanCall(FastCall& call, const Script& callee) const {
   }
   using VT = spt::ValueType;
   using Bind = FastCall::Bind;
+  static constexpr int32_t kZero = 0;  // an int's and a float's empty value
   size_t position = call.firstParameter;
   for (const Parameter& p : callee.parameters_) {
     const int32_t form = position < n ? argumentForms_[first + position] : kEmptyArgument;
@@ -760,23 +933,19 @@ void Script::PlanCall(FastCall& call, const Script& callee) const {
     const CompiledExpression* e = form != kEmptyArgument && compiled_[form].ResultType() == p.type
                                       ? &compiled_[form]
                                       : nullptr;
+    const void* element = e != nullptr ? e->FixedElement() : nullptr;
+    if (p.type == static_cast<int8_t>(VT::Int) || p.type == static_cast<int8_t>(VT::Float)) {
+      const void* value = e == nullptr ? &kZero : element ? element : e->FixedValueBits();
+      call.words.push_back({p.own, value});
+      continue;
+    }
     Bind b;
     b.own = p.own;
-    if (e != nullptr) {
-      b.value = e->FixedValue();
-      b.source =
-          e->StringImmediate() ? static_cast<const void*>(e->StringImmediate()) : e->FixedElement();
-    }
+    b.source = e != nullptr && e->StringImmediate() ? e->StringImmediate() : element;
     switch (static_cast<VT>(p.type)) {
-      case VT::Int:
-        b.how = b.source ? Bind::kCopyInt : Bind::kInt;
-        break;
       case VT::Bool:
-        b.how = b.source ? Bind::kCopyBool : Bind::kInt;
-        b.value = (b.value & 0xFF) != 0 ? 1 : 0;
-        break;
-      case VT::Float:
-        b.how = b.source ? Bind::kCopyFloat : Bind::kFloat;
+        b.how = b.source ? Bind::kCopyBool : Bind::kBool;
+        b.value = e != nullptr && (e->FixedValue() & 0xFF) != 0 ? 1 : 0;
         break;
       case VT::String:
         b.how = e ? Bind::kCopyString : Bind::kClearString;
@@ -795,26 +964,16 @@ void Script::PlanCall(FastCall& call, const Script& callee) const {
   call.planned = true;
 }
 
-// As BindParameterValues for arguments that are immediates or owning variables.
-void Script::BindPlanned(const FastCall& call) {
+void Script::BindPlannedOthers(const FastCall& call) {
   using Bind = FastCall::Bind;
   for (const Bind& b : call.plan) {
     switch (b.how) {
-      case Bind::kInt:  // an int or a bool's cell
+      case Bind::kBool:  // a bool's cell
         *static_cast<int32_t*>(b.own) = b.value;
-        break;
-      case Bind::kCopyInt:
-        *static_cast<int32_t*>(b.own) = *static_cast<const int32_t*>(b.source);
         break;
       case Bind::kCopyBool:
         static_cast<BoolCell*>(b.own)->Set(static_cast<const BoolCell*>(b.source)->Get() != 0 ? 1
                                                                                               : 0);
-        break;
-      case Bind::kFloat:
-        *static_cast<float*>(b.own) = std::bit_cast<float>(b.value);
-        break;
-      case Bind::kCopyFloat:
-        *static_cast<float*>(b.own) = *static_cast<const float*>(b.source);
         break;
       case Bind::kClearString:
         static_cast<std::string*>(b.own)->clear();
@@ -846,9 +1005,15 @@ bool Script::RunFastCall(const FastStatement& f, ExecuteResult& result) {
       call.planGlobals == globalsGeneration_) {
     // Arguments that run nothing and cannot fail: the callee is the one found before.
     if (known->depth != 0) FatalRuntimeError("%s", Msg(RuntimeMessage::RecursiveCall));
-    BindPlanned(call);
+    for (const FastCall::Word& w : call.words) std::memcpy(w.own, w.source, sizeof(int32_t));
+    if (!call.plan.empty()) BindPlannedOthers(call);
     return FinishFastCall(*known, result);
   }
+  return RunFastCallEvaluated(call, result);
+}
+
+bool Script::RunFastCallEvaluated(FastCall& call, ExecuteResult& result) {
+  ScriptRuntime& rt = Runtime();
   // Every argument evaluated first, in order (the name, a string immediate, needs nothing).
   const size_t n = statements[current].arguments.size();
   const int32_t first = firstArgumentForm_[current];
@@ -885,32 +1050,32 @@ bool Script::RunFastCall(const FastStatement& f, ExecuteResult& result) {
 
 bool Script::FinishFastCall(Script& callee, ExecuteResult& result) {
   callee.current = 0;
-  const ExecuteResult r = callee.Run();
+  const ExecuteResult r = callee.RunCalled();
   if (callee.unloadAfterCall) Runtime().scripts.Erase(&callee);
   if (r == ExecuteResult::Return) return true;
   result = r;
   return false;
 }
 
-void Script::ReturnFast() {
-  const size_t n = statements[current].arguments.size();
-  if (n == 0) return;
-  const int32_t first = firstArgumentForm_[current];
-  using VT = spt::ValueType;
+void Script::ReturnFast(const FastStatement& f) {
+  if (f.immediate == 0) return;
+  const int32_t* const forms = argumentForms_.data() + f.form;
+  // Only the first argument is returned; the others are evaluated for their effects, after it.
   int type = -1;
   CompiledExpression::Register value{};
   const std::string* text = nullptr;
-  for (size_t i = 0; i < n; ++i) {
-    const int32_t form = argumentForms_[first + i];
-    if (form < 0) continue;
-    CompiledExpression::Register r;
-    const CompiledExpression& e = compiled_[form];
-    if (!e.Value(*this, r) || i != 0) continue;
-    // Only the first argument is returned; the others are evaluated for their effects.
-    type = e.ResultType();
-    value = r;
-    if (type == static_cast<int>(VT::String))
-      text = e.StringImmediate() ? e.StringImmediate() : static_cast<const std::string*>(r.element);
+  if (forms[0] >= 0) {
+    const CompiledExpression& e = compiled_[forms[0]];
+    if (e.Value(*this, value)) {
+      type = e.ResultType();
+      if (type == static_cast<int>(spt::ValueType::String))
+        text = e.StringImmediate() ? e.StringImmediate()
+                                   : static_cast<const std::string*>(value.element);
+    }
+  }
+  for (int32_t i = 1; i < f.immediate; ++i) {
+    CompiledExpression::Register unused;
+    if (forms[i] >= 0) (void)compiled_[forms[i]].Value(*this, unused);
   }
   Runtime().stateStack.current.SetReturned(type, value.i, (value.b & 0xFF) != 0, value.f, text);
 }
@@ -920,8 +1085,7 @@ void Script::MoveNext() {
   current += next != 0 ? next : 1;
 }
 
-ExecuteResult Script::Run() {
-  ScriptRuntime& rt = Runtime();
+inline Script::RunFlags Script::EnterRun(ScriptRuntime& rt) {
   if (rt.debugMode)
     BeginProfile();
   else
@@ -931,11 +1095,15 @@ ExecuteResult Script::Run() {
   rt.callStack.push_back(this);
   ++depth;
   // The flags are written only when they change (a store to an atomic costs a fence).
-  const bool savedUninterruptible = rt.uninterruptible.load(std::memory_order_relaxed);
-  if (!savedUninterruptible && uninterruptible) rt.uninterruptible = true;
-  const bool savedDebugStep = rt.debugStepEnabled.load(std::memory_order_relaxed);
-  if (savedDebugStep && skipDebugger) rt.debugStepEnabled = false;
+  RunFlags saved;
+  saved.uninterruptible = rt.uninterruptible.load(std::memory_order_relaxed);
+  if (!saved.uninterruptible && uninterruptible) rt.uninterruptible = true;
+  saved.debugStep = rt.debugStepEnabled.load(std::memory_order_relaxed);
+  if (saved.debugStep && skipDebugger) rt.debugStepEnabled = false;
+  return saved;
+}
 
+ExecuteResult Script::RunStatements(ScriptRuntime& rt) {
   ExecuteResult result = ExecuteResult::Return;
   while (rt.runningFlag.load(std::memory_order_relaxed)) {
     // The requests are read together (one branch) and handled in order when any is raised.
@@ -951,8 +1119,7 @@ ExecuteResult Script::Run() {
       result = ExecuteResult::Return;
       break;
     }
-    if (rt.handedFunction.load(std::memory_order_relaxed) != nullptr &&
-        RunHandedFunction() == ExecuteResult::SwitchScript) {
+    if (rt.door.Pending() && rt.door.ServeBetweenStatements() == ExecuteResult::SwitchScript) {
       result = ExecuteResult::SwitchScript;
       break;
     }
@@ -997,8 +1164,12 @@ ExecuteResult Script::Run() {
       FatalRuntimeError(Msg(RuntimeMessage::PositionOutOfRange), name.c_str(), current);
   }
 
-  if (!savedUninterruptible && uninterruptible) rt.uninterruptible = false;
-  if (savedDebugStep && skipDebugger) rt.debugStepEnabled = true;
+  return result;
+}
+
+inline ExecuteResult Script::LeaveRun(ScriptRuntime& rt, RunFlags saved, ExecuteResult result) {
+  if (!saved.uninterruptible && uninterruptible) rt.uninterruptible = false;
+  if (saved.debugStep && skipDebugger) rt.debugStepEnabled = true;
   if (!rt.runningFlag) {
     if (!rt.endNotified) {
       rt.endNotified = true;
@@ -1017,6 +1188,21 @@ ExecuteResult Script::Run() {
   --depth;
   rt.callStack.pop_back();
   return result;
+}
+
+ExecuteResult Script::Run() {
+  ScriptRuntime& rt = Runtime();
+  const RunFlags saved = EnterRun(rt);
+  return LeaveRun(rt, saved, RunStatements(rt));
+}
+
+ExecuteResult Script::RunCalled() {
+  ScriptRuntime& rt = Runtime();
+  const RunFlags saved = EnterRun(rt);
+  ExecuteResult result = ExecuteResult::Return;
+  const bool ended = rt.runningFlag.load(std::memory_order_relaxed) && DebuggerHookNeeds(rt) == 0 &&
+                     RunFastStatements(rt, result) == FastRun::kEnded;
+  return LeaveRun(rt, saved, ended ? result : RunStatements(rt));
 }
 
 bool Script::HandleCloseRequest() {
@@ -1039,7 +1225,7 @@ bool Script::HandleCloseRequest() {
   }
   if (rt.quitConfirmPosted) {
     if (rt.quitConfirmShowing) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      rt.door.WaitFor(std::chrono::milliseconds(100));
       rt.shell->PresentFrame();
       return true;
     }
@@ -1075,22 +1261,6 @@ ExecuteResult Script::RunPendingMenuCommand() {
   // A choice made while the function ran stays pending.
   int32_t served = id;
   rt.pendingMenuCommand.compare_exchange_strong(served, -1);
-  return r;
-}
-
-ExecuteResult Script::RunHandedFunction() {
-  ScriptRuntime& rt = Runtime();
-  Script* s = rt.handedFunction.load();
-  if (rt.handedFunctionRunning) return ExecuteResult::Next;
-  rt.handedFunctionRunning = true;
-  ExecuteResult r = ExecuteResult::Next;
-  // A function that is already running is not entered a second time.
-  if (s != nullptr && s->depth == 0) {
-    s->current = 0;
-    r = s->Run();
-  }
-  rt.handedFunction = nullptr;
-  rt.handedFunctionRunning = false;
   return r;
 }
 

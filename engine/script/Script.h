@@ -62,6 +62,10 @@ class Script : public VariableTable {
   }
 
   ExecuteResult Run();
+  // The run of a fast call's callee: as Run, but while the debugger needs no hook its fast
+  // statements start at once, as the caller's went on: the requests are looked at where they
+  // stop or move back.
+  ExecuteResult RunCalled();
   ExecuteResult DispatchCommand();
   // Evaluates the current statement's argument expressions into `arguments`; false when the
   // statement has none (the list is left as it was). From `first` on: the ones before it keep
@@ -94,44 +98,64 @@ class Script : public VariableTable {
   bool HandleCloseRequest();
   ExecuteResult RunPendingMenuCommand();
   ExecuteResult RunPendingPopupCommand();
-  ExecuteResult RunHandedFunction();
   void DebuggerHook();
   void BeginProfile();
   void EndProfile(ExecuteResult result);
 
  private:
-  // How the run loop runs a statement itself, as the global command would run it.
+  // How the run loop runs a statement itself, as the global command would run it. "int" is an
+  // owning int variable, local or global: its element stays where it is while the script is
+  // loaded against the same global table.
+  // The kinds are listed once: the enum and the run loop's table of handlers are made from it.
+#define KVR_FAST_KINDS(X)                                                                        \
+  X(kNone)        /* through the command table */                                                \
+  X(kNext)        /* nothing to do (the parameter list, a comparison alone): on by `next` */     \
+  X(kJump)        /* Pass and Jump: on by `next` (1 for Pass) */                                 \
+  X(kIntAssign)   /* an Expression `int = immediate` */                                          \
+  X(kIntAdd)      /* `int += immediate`, `int -= immediate`, `int++`, `int--`: a wrapping add */ \
+  X(kIntAddVar)   /* `int += int` */                                                             \
+  X(kIntSubVar)   /* `int -= int` */                                                             \
+  X(kIntIf)       /* If, IfAny or BoolIf of `int <comparison> immediate` */                      \
+  X(kIntIfVar)    /* If, IfAny or BoolIf of `int <comparison> int` */                            \
+  X(kIntIfAssign) /* If, IfAny or BoolIf of `int <op>= immediate` */                             \
+  X(kIntAddIf)    /* kIntAdd, then a kIntIf (kIntIfVar) of the same variable, either the */      \
+  X(kIntAddIfVar) /* statement after it or the target of a Jump after it: a loop's step, test */ \
+  X(kExpression)  /* an Expression with a compiled expression */                                 \
+  X(kCondition)   /* If, IfAny or BoolIf with a compiled expression */                           \
+  X(kCall)        /* Call of a script named by a string immediate, every argument compiled */    \
+  X(kReturn)      /* Return, every argument compiled (form, immediate: the first, how many) */   \
+  X(kPushResults)
   enum class FastKind : uint8_t {
-    kNone,         // through the command table
-    kNext,         // nothing to do (the parameter list, a comparison alone): on by `next`
-    kJump,         // Pass and Jump: on by `next` (1 for Pass)
-    kIntAssign,    // an Expression `local int = immediate` on an owning local
-    kIntAdd,       // `local int += immediate`
-    kIntSubtract,  // `local int -= immediate`
-    kIntIf,        // If, IfAny or BoolIf of `local int <comparison> immediate`
-    kIntIfAssign,  // If, IfAny or BoolIf of `local int <op>= immediate`
-    kIntAddIf,     // kIntAdd (kIntSubtract), then (the statement after it) a kIntIf of the
-    kIntSubIf,     // same variable: the usual end of a counting loop
-    kExpression,   // an Expression with a compiled expression
-    kCondition,    // If, IfAny or BoolIf with a compiled expression
-    kCall,         // Call of a script named by a string immediate, every argument compiled
-    kReturn,       // Return with every argument compiled
-    kPushResults,
+#define KVR_FAST_KIND(kind) kind,
+    KVR_FAST_KINDS(KVR_FAST_KIND)
+#undef KVR_FAST_KIND
+  };
+  // An int comparison with an immediate as a range: true when x - low, unsigned, is at most
+  // span (or, inverted, when it is not).
+  struct IntRange {
+    int32_t low;
+    uint32_t span;
   };
   struct FastStatement {  // 32 bytes: a loop's statements share cache lines
     FastKind kind = FastKind::kNone;
     CompiledExpression::ConditionRule rule = CompiledExpression::ConditionRule::kIf;
-    int8_t op = -1;         // an int form's operator
-    bool inverted = false;  // see `span`
-    int32_t immediate = 0;  // an int form's immediate
-    int32_t next = 0;       // the offset taken after it (when a condition is false)
-    // An int comparison as a range: true when x - low, unsigned, is at most span (or, inverted,
-    // when it is not).
-    int32_t low = 0;
-    uint32_t span = 0;
+    // An int form's operator; kIntIfVar, kIntAddIfVar: the comparison's truth table (bit 0 when
+    // the left is less, bit 1 when equal, bit 2 when greater).
+    int8_t op = -1;
+    bool inverted = false;  // see IntRange
+    int32_t immediate = 0;  // an int form's immediate (kIntAdd: what is added)
+    // The offset taken after it (when a condition is false); kIntAddIf, kIntAddIfVar: when the
+    // test holds.
+    int32_t next = 0;
     union {
       int32_t form = -1;  // its compiled expression, or its call
-      int32_t next2;      // kIntAddIf, kIntSubIf: the condition's offset when false
+      int32_t next2;      // kIntAddIf, kIntAddIfVar: the offset when the test fails
+    };
+    union {
+      IntRange range{};      // kIntIf, kIntAddIf
+      // kIntIfVar, kIntAddIfVar: the element compared with; kIntAddVar, kIntSubVar: the
+      // element added or subtracted.
+      const int32_t* bound;
     };
     int32_t* element = nullptr;  // an int form's element
   };
@@ -144,14 +168,18 @@ class Script : public VariableTable {
     uint64_t generation = 0;
     // When every argument is an immediate or an owning variable (nothing to run, nothing that
     // fails) and the callee has no reference parameter: how each parameter is bound, made for
-    // `script` while both generations hold.
+    // `script` while both generations hold. An int or float parameter takes the four bytes
+    // where its value is kept (the argument's element, its immediate, or a zero); the others go
+    // by `plan`.
+    struct Word {
+      void* own = nullptr;
+      const void* source = nullptr;
+    };
+    std::vector<Word> words;
     struct Bind {
       enum How : uint8_t {
-        kInt,
-        kCopyInt,
+        kBool,
         kCopyBool,
-        kFloat,
-        kCopyFloat,
         kClearString,
         kCopyString,
         kCopyRect,
@@ -159,10 +187,10 @@ class Script : public VariableTable {
         kClearRect,
         kClearPoint
       };
-      How how = kInt;
+      How how = kBool;
       void* own = nullptr;
       const void* source = nullptr;  // the argument's element or text
-      int32_t value = 0;             // an int, a bool (0 or 1), or float bits
+      int32_t value = 0;             // a bool (0 or 1)
     };
     std::vector<Bind> plan;
     bool planned = false;
@@ -170,6 +198,17 @@ class Script : public VariableTable {
   };
   enum class FastRun : uint8_t { kNone, kMoved, kEnded };
 
+  // The runtime's flags a run changes, as they were before it.
+  struct RunFlags {
+    bool uninterruptible = false;
+    bool debugStep = false;
+  };
+  // A run's start (profile, call stack, depth, flags) and end (flags, the end of the scripts,
+  // locals, profile, call stack), and its statements in between.
+  [[gnu::always_inline]] RunFlags EnterRun(ScriptRuntime& rt);
+  ExecuteResult RunStatements(ScriptRuntime& rt);
+  [[gnu::always_inline]] ExecuteResult LeaveRun(ScriptRuntime& rt, RunFlags saved,
+                                                ExecuteResult result);
   [[noreturn]] void PositionError(int64_t target) const;
   // Resets every local but the parameters.
   void ResetAllButParameters();
@@ -183,6 +222,17 @@ class Script : public VariableTable {
     if (globals.Generation() != globalsGeneration_) PrepareFastForms(globals);
   }
   FastStatement FastFormOf(int32_t index, const VariableTable& globals);
+  // The element that an int operand always denotes (an owning int variable, local or global),
+  // or null.
+  int32_t* OwnIntElement(const ExpressionToken& token, const VariableTable& globals);
+  // An Expression statement's int form (kIntAssign, kIntAdd, or kNext for a comparison alone);
+  // false when it has none.
+  bool IntStatementForm(const Statement& st, const VariableTable& globals, FastStatement& f);
+  // A condition's int form (kIntIf, kIntIfVar, kIntIfAssign); false when it has none.
+  bool IntConditionForm(const Statement& st, const VariableTable& globals, FastStatement& f);
+  // Runs each int step whose variable the next test (after it, or at a Jump's target) tests as
+  // one statement with that test.
+  void FuseStepsWithTests();
   // The arguments of statement `index` when every one is compiled (or empty).
   bool ArgumentsCompiled(int32_t index) const;
   // Runs the fast statements from the current one on while the run loop has nothing to do
@@ -192,15 +242,28 @@ class Script : public VariableTable {
   FastRun RunFastStatements(const ScriptRuntime& rt, ExecuteResult& result);
   template <bool kStepwise>
   FastRun RunFastLoop(const ScriptRuntime& rt, ExecuteResult& result);
+  // A kIntAddIf or kIntAddIfVar statement at `pos`: its step alone (for a stepwise run, which
+  // sees the test as a statement of its own), or its step and its test (`holds` of the stepped
+  // value), answering where it goes. A step whose test leads back to itself (a loop of nothing
+  // else, as Lua's numeric for) turns there with its variable in a register while the test leads
+  // back and turns are left before the requests are due: `untilLook` counts them down to 1, the
+  // run loop counts the last.
+  static const FastStatement* StepOnly(const FastStatement* pos);
+  template <typename Holds>
+  static const FastStatement* StepAndTest(const FastStatement* pos, int& untilLook, Holds holds);
   // The fast Call: the callee's run; false when it switched or stopped (result says which).
   bool RunFastCall(const FastStatement& f, ExecuteResult& result);
+  // The same with the arguments evaluated (the callee found again, the plan made when it can
+  // be): when the plan made before does not hold.
+  [[gnu::noinline]] bool RunFastCallEvaluated(FastCall& call, ExecuteResult& result);
   // Makes the call's binding plan for `callee` when its arguments allow one.
   void PlanCall(FastCall& call, const Script& callee) const;
-  static void BindPlanned(const FastCall& call);
+  // The parameters that the plan binds by `plan` (the words are copied where it is used).
+  static void BindPlannedOthers(const FastCall& call);
   // The callee's run after its parameters are bound; false when it switched or stopped.
   static bool FinishFastCall(Script& callee, ExecuteResult& result);
   // The fast Return: the result registers from the first argument (if any).
-  void ReturnFast();
+  void ReturnFast(const FastStatement& f);
 
   std::string loadError_;
   bool keepParameters_ = false;  // parameters bound for a switch while this script runs

@@ -28,6 +28,7 @@ class ScriptDebugger {
     kHookStepping = 1u << 0,     // the step state is not Run: a pause asked for, a step, paused
     kHookBreakpoints = 1u << 1,  // breakpoints are set
     kHookNowAndThen = 1u << 2,   // something refreshed by the clock: the hook now and then
+    kHookRefresh = 1u << 3,      // a refresh asked for: the hook once, which lowers it
   };
   // The reasons that need the hook before every statement.
   static constexpr uint32_t kHookEveryStatement = kHookStepping | kHookBreakpoints;

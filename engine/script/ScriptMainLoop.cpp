@@ -5,6 +5,8 @@
 
 ExecuteResult RunScriptChain(Script& start) {
   ScriptRuntime& rt = Runtime();
+  // This thread runs scripts now: what other threads ask of them waits for it.
+  const ScriptDoor::Serving serving(rt.door);
   Script* s = &start;
   s->current = 0;
   ExecuteResult r = ExecuteResult::Return;

@@ -59,8 +59,7 @@ void ScriptRuntime::ResetAll() {
   displayChangePending = false;
   quitConfirmShowing = false;
   pendingMenuCommand = -1;
-  handedFunction = nullptr;
-  handedFunctionRunning = false;
+  door.Reopen();
   pendingPopupCommand = -1;
   profilerEnabled = false;
   quitConfirmPosted = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/script/ArgumentValue.h"
+#include "engine/script/ScriptDoor.h"
 #include "engine/script/ScriptFormat.h"
 #include "engine/script/ScriptTable.h"
 #include "engine/script/StateStack.h"
@@ -59,10 +60,9 @@ class ScriptRuntime {
   std::atomic<int32_t> pendingMenuCommand{-1};   // the menu bar's and the engine's ids
   std::atomic<int32_t> pendingPopupCommand{-1};  // pop-up ids, 0x4000 to 0x7FFF
   std::atomic<bool> profilerEnabled{false};
-  // A function the window thread hands over to run here between two statements, as a menu
-  // command (the slot dialog's save and load functions); the run loop clears it once the
-  // function has returned, which is what the window thread waits for.
-  std::atomic<Script*> handedFunction{nullptr};
+  // What other threads ask of the script thread (changes of the values it owns, functions to
+  // run between two statements); the run loop looks at it with the flags.
+  ScriptDoor door;
 
   bool quitConfirmPosted = false;
   Script* exitFunctionScript = nullptr;
@@ -72,7 +72,6 @@ class ScriptRuntime {
   // A menu-bar choice whose item has no function: kept for the menu statements to read, off the
   // pending word, so that the run loop's check stays cheap until a script reads it.
   int32_t unservedMenuCommand = -1;
-  bool handedFunctionRunning = false;
 
   // Script switch: the target and its start position, where the main loop goes on once every
   // run has unwound, and the arguments bound to the target (alive while it runs).
@@ -108,6 +107,15 @@ class ScriptRuntime {
   // Back to the state after construction: tables and queue emptied, flags cleared, null services
   // and Unhandled commands. For tests and the headless runner.
   void ResetAll();
+  // True when the engine is asked to end: the run is over, or a close or quit request waits for
+  // the run loop (which acts on it only outside an uninterruptible stretch). A statement that
+  // runs for long on its own (a transition) ends early on it, so that the run loop can act.
+  bool EndAsked() const {
+    return !runningFlag.load(std::memory_order_relaxed) ||
+           (!uninterruptible.load(std::memory_order_relaxed) &&
+            (closeRequest.load(std::memory_order_relaxed) ||
+             quitRequest.load(std::memory_order_relaxed)));
+  }
   // Milliseconds of the engine's tick (wrapping): the start value of a Timer.
   int32_t Tick() const { return static_cast<int32_t>(os::TickCount()); }
 

@@ -4,6 +4,8 @@
 #include <deque>
 #include <string>
 
+#include "engine/script/ScriptFormat.h"
+
 class ArgumentValue;
 
 struct StateRecord {
@@ -15,7 +17,16 @@ struct StateRecord {
   // The registers a returned value sets: its own type's register, the others cleared (`type`
   // is its value type, -1 for none).
   void SetFromReturn(const ArgumentValue& value);
-  void SetReturned(int type, int32_t i, bool status, float f, const std::string* text);
+  void SetReturned(int type, int32_t i, bool status, float f, const std::string* text) {
+    using VT = spt::ValueType;
+    resultInt = type == static_cast<int>(VT::Int) ? i : 0;
+    resultStatus = type == static_cast<int>(VT::Bool) ? status : false;
+    resultFloat = type == static_cast<int>(VT::Float) ? f : 0.0f;
+    if (type == static_cast<int>(VT::String) && text != nullptr)
+      resultString = *text;
+    else
+      resultString.clear();
+  }
 };
 
 // The result registers (the current record) and the first-in, first-out queue of records that

@@ -103,12 +103,6 @@ void VariableTable::AllocateElements() {
   });
 }
 
-void VariableTable::Reset() {
-  // Every element in the block resets to all zero bytes.
-  if (blockBytes_ != 0) std::memset(block_.get(), 0, blockBytes_);
-  for (const SeparateReset& r : separateResets_) r.reset(r.variable);
-}
-
 void VariableTable::Clear() {
   generation_ = NextGeneration();
   ForEachValueType([&]<spt::ValueType VT>() { Vars<VT>().clear(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -46,7 +47,11 @@ class VariableTable {
   [[nodiscard]] bool Declare(const DeclarationLists& lists);
 
   // Back to the reset values: the block cleared, the other variables reset one by one.
-  void Reset();
+  void Reset() {
+    // Every element in the block resets to all zero bytes.
+    if (blockBytes_ != 0) std::memset(block_.get(), 0, blockBytes_);
+    for (const SeparateReset& r : separateResets_) r.reset(r.variable);
+  }
   void Clear();
 
   // Unbinds every reference variable of this table that points into `other`'s variables, so

@@ -58,12 +58,10 @@ void ButtonPage::Command(int32_t id, uint32_t /*code*/) {
 
 void ButtonPage::Destroy() {
   if (values_.keys == nullptr) return;
+  auto& keys = edit_.choices.keys.emplace();
   for (int32_t action = 0; action < KeyAssignPage::kActionCount; ++action) {
-    const auto at = static_cast<size_t>(action);
-    const int32_t key = FindCell(keyBox_, action, kKeyColumn);
-    const int32_t joystick = FindCell(joystickBox_, action, kJoystickColumn);
-    if (key >= 0) values_.keys->keyIndex[at] = key;
-    if (joystick >= 0) values_.keys->joystickIndex[at] = joystick;
+    keys.emplace_back(FindCell(keyBox_, action, kKeyColumn),
+                      FindCell(joystickBox_, action, kJoystickColumn));
   }
 }
 

@@ -8,8 +8,8 @@
 #include "pmx47/window/ListView.h"
 
 // Dialog 108 "ボタン割り当て": one row per game action with its key and joystick names, and two
-// boxes to choose them for the selected row. The rows keep the choices until the sheet closes,
-// which writes them to the key assignment. A row whose index has no name shows an empty cell and
+// boxes to choose them for the selected row. The rows keep the choices until the sheet closes;
+// OK writes them to the key assignment. A row whose index has no name shows an empty cell and
 // keeps its index.
 class ButtonPage final : public SettingsPage {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <typeinfo>
 
+#include "engine/commands/DataMessages.h"
 #include "engine/commands/InputDevices.h"
 #include "engine/commands/KeyAssignPage.h"
 #include "engine/commands/MouseCursorCommand.h"
@@ -184,6 +186,7 @@ Engine::Engine(ui::WindowSystem& windows, Settings settings)
   if (settings_.presenter != nullptr) {
     presenterSink_ = std::make_unique<PresenterSink>(*settings_.presenter);
   }
+  gameSystem_.commandLine = settings_.commandLine;
   ScriptRuntime& rt = Runtime();
   rt.shell = shellHost_.get();
   rt.boxes = boxHost_.get();
@@ -344,7 +347,18 @@ void Engine::InstallDebugger(const std::vector<std::string>& characterNames) {
 
 void Engine::ConnectDebuggerViews() {
   DGraphics& d3d = graphics_.Direct3D();
-  debugger_->SetHardware(HardwareTab::RecordOf(d3d.caps, d3d.GetAvailableTextureMemory()));
+  // Read on the script thread, which owns the device.
+  debugger_->memorySource = [&d3d] {
+    HardwareRecord::Memory memory = HardwareTab::SystemMemory();
+    if (d3d.GetDevice() != nullptr) memory.freeTexture = d3d.GetAvailableTextureMemory();
+    return memory;
+  };
+  std::vector<HardwareRecord::DisplayMode> modes;
+  for (const ui::DesktopMode& mode : windows_.Host().DisplayModes())
+    modes.push_back({mode.width, mode.height, mode.refresh});
+  HardwareRecord hardware = HardwareTab::RecordOf(d3d.GetDevice(), d3d.caps, modes);
+  hardware.memory = debugger_->memorySource();
+  debugger_->SetHardware(hardware);
   debugger_->presentAgain = [this] { PresentAgain(); };
   debugger_->systemInfoSource = [this] {
     const ScriptRuntime& rt = Runtime();
@@ -564,8 +578,13 @@ void Engine::SetUpMovies() {
       .screenHeight = mode.height,
       .engineOptions = MovieSetup::Options(config_.Option(StartupConfig::kVmr7),
                                            config_.Option(StartupConfig::kVmr9)),
+      .gdiMode = config_.IsGdiMode(),
       .openOnWindowThread =
           [this] { windows_.SendMessage(MainWindow(), ui::WM_USER, kOpenMovie, 0); },
+      .restoreWindowFrame =
+          [this] {
+            windows_.PostMessage(MainWindow(), Message::kRestoreWindowFrameMessage, 0, 0);
+          },
   });
 }
 
@@ -647,6 +666,8 @@ void Engine::StartScriptThread() {
 }
 
 void Engine::StopScriptThread() {
+  // What other threads still ask of the scripts is cancelled: nobody will carry it out.
+  Runtime().door.Close();
   Runtime().runningFlag = false;
   if (debugger_) debugger_->Shutdown();  // a script stopped in the debugger goes on
   scriptThread_.SetWaitOnStop(true);
@@ -657,13 +678,14 @@ void Engine::ShutDown() {
   if (shutDownDone_) return;
   shutDownDone_ = true;
   ScriptRuntime& rt = Runtime();
+  rt.door.Close();
   // The script thread has let the drawing device go: the textures of the scripts and variables
   // cleared here, and then the device itself, are released with its context current here.
   (void)graphics_.AttachDrawingThread();
   // Debug mode keeps the window's place for the next run; a copy turned away keeps the place
   // it took, which is where the stored rectangle put it.
   if (rt.debugMode) SaveWindowRect();
-  if (!config_.aborted && config_.initialised) skipMap_.Save();
+  if (!config_.aborted && config_.initialised) SaveSkipMap();
   rt.scripts.Clear();
   sound_.StopStreams();
   TheMidiMusic().Close();
@@ -675,6 +697,15 @@ void Engine::ShutDown() {
   sound_.Release();
   graphics_.Release();
   instanceLock_.Release();
+}
+
+// The lines read in this run would be lost without a word: the player is told.
+void Engine::SaveSkipMap() {
+  errno = 0;
+  if (skipMap_.Save()) return;
+  const std::string text = WriteFailureText(
+      DataMessage::WriteFailed, os::Utf8ToCp932Escaped(skipMap_.ActivePath()), ErrnoReason(errno));
+  (void)windows_.MessageBox(MainWindow(), text, std::string(), ui::MB_ICONERROR);
 }
 
 void Engine::FatalExit() {
@@ -748,6 +779,14 @@ bool Engine::ToggleFullScreen() {
   mainWindow_.menu.Set(full ? 0 : menus_.Menu(0).GetHandle());
   mainWindow_.menu.Redraw();
   return true;
+}
+
+void Engine::RestoreWindowFrame() {
+  if (!config_.IsGdiMode()) graphics_.Direct3D().RestoreWindowFrame();
+}
+
+void Engine::RearmMovieFrameRestore() {
+  TheMovieCommand().RearmFrameRestore();
 }
 
 void Engine::DeviceSize(int32_t& width, int32_t& height) const {

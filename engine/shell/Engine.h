@@ -68,6 +68,8 @@ class Engine final : public ShellServices {
     // Nobody watches the run (headless): in debug mode a stop of the debugger is reported on
     // stderr and the script goes on, as nothing could resume it.
     bool headless = false;
+    // The process command line that the scripts read (engine text).
+    std::string commandLine;
   };
 
   static constexpr const char* kClassName = "\x81\x79KVR Version3.0\x81\x7a";  // 【KVR Version3.0】
@@ -111,6 +113,10 @@ class Engine final : public ShellServices {
   // picture is fitted to the desktop with borders, or shown at its size in the window.
   bool IsWindowed() const override;
   bool ToggleFullScreen() override;
+  // The Direct3D device's window frame (window thread; the device has none to restore while the
+  // presenter owns the window).
+  void RestoreWindowFrame() override;
+  void RearmMovieFrameRestore() override;
   void DeviceSize(int32_t& width, int32_t& height) const override;
   uint32_t MainMenuBar() const override { return menus_.Menu(0).GetHandle(); }
   // The main menu's capture item: the next presented frame becomes a screenshot file.
@@ -173,6 +179,8 @@ class Engine final : public ShellServices {
   // The game folder exists (else the fatal failure that says so).
   bool CheckGameFolder();
   bool LoadSkipMap();
+  // At shutdown; a failure reaches standard error and the player.
+  void SaveSkipMap();
 
   kvr::ui::WindowSystem& windows_;
   Settings settings_;
@@ -187,7 +195,7 @@ class Engine final : public ShellServices {
   MenuTables menus_;
   Message message_;
   SkipMap skipMap_;
-  std::unique_ptr<DebuggerModel> debugger_;  // debug mode only
+  std::unique_ptr<DebuggerModel> debugger_;   // debug mode only
   std::unique_ptr<DebugWindow> debugWindow_;  // debug mode with a window only
   std::unique_ptr<ScriptSource> source_;
   std::unique_ptr<WindowShellHost> shellHost_;

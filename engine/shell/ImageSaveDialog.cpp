@@ -7,6 +7,7 @@
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/JoinPath.h"
 #include "pmx47/graphics/Bitmap.h"
+#include "pmx47/window/SelectDir.h"
 
 namespace ui = kvr::ui;
 
@@ -95,13 +96,16 @@ void ImageSaveDialog::Command(uint32_t id, uint32_t /*notification*/) {
 }
 
 void ImageSaveDialog::Browse() {
-  ui::FolderDialogRequest browse;
-  browse.owner = dialog_;
-  browse.title = os::Utf8ToCp932Lossy("画像の保存先を選択してください");
-  browse.initialFolder = folder_;
-  const std::optional<std::string> chosen = system_.ShowFolderDialog(browse);
-  if (!chosen || chosen->empty()) return;
-  folder_ = *chosen;
+  static const std::string title = os::Utf8ToCp932Lossy("画像の保存先を選択してください");
+  SelectDir browser;
+  (void)browser.noNetwork.Set(true);
+  (void)browser.systemOnly.Set(true);
+  (void)browser.title.Set(title.c_str());
+  (void)browser.init.Set(folder_.empty() ? nullptr : folder_.c_str());
+  if (!browser.Show()) return;
+  const std::string& chosen = browser.select.Get();
+  if (chosen.empty()) return;
+  folder_ = chosen;
   SetItemText(kFolderId, folder_);
   system_.EnableWindow(Item(ui::IDOK), true);
 }
@@ -109,10 +113,10 @@ void ImageSaveDialog::Browse() {
 bool ImageSaveDialog::Save() {
   Bitmap picture;
   const std::string name = request_->name;
-  const bool loaded =
-      game_ != nullptr &&
-      game_->LoadByKind(GameSystem::DataKind::kPictures, name,
-                        [&picture](const LoadRequest& request) { return picture.Load(request); });
+  const bool loaded = game_ != nullptr && game_->LoadByKind(GameSystem::DataKind::kPictures, name,
+                                                            [&picture](const LoadRequest& request) {
+                                                              return picture.Load(request);
+                                                            });
   if (!loaded) return false;
   request_->name = BmpName(name);
   const std::optional<std::string> path = SavePath(folder_, request_->name);

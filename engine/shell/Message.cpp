@@ -76,8 +76,8 @@ intptr_t Message::WindowProc(ui::Hwnd window, uint32_t message, uintptr_t wParam
       return 0;
     case ui::WM_ACTIVATE:
       if (!waitOnStop && ui::LowWord(wParam) != 0 && !services_.IsGdiMode() &&
-          !services_.IsWindowed()) {
-        services_.RestoreWindowFrame();
+          !services_.IsWindowed() && !ClientMatchesDisplay(window)) {
+        services_.RearmMovieFrameRestore();
       }
       return 0;
     case ui::WM_ACTIVATEAPP:
@@ -133,6 +133,9 @@ intptr_t Message::WindowProc(ui::Hwnd window, uint32_t message, uintptr_t wParam
       return 0;
     case kFatalExitMessage:
       services_.FatalExit();
+      return 0;
+    case kRestoreWindowFrameMessage:
+      services_.RestoreWindowFrame();
       return 0;
     default:
       return System().DefWindowProc(window, message, wParam, lParam);
@@ -283,6 +286,13 @@ void Message::StartResizeTimers() {
     resizeTimerRunning_ = System().SetTimer(window_, kResizeTimerId, kResizeTimerMs);
   }
   services_.RestoreWindowFrame();
+}
+
+bool Message::ClientMatchesDisplay(ui::Hwnd window) const {
+  int32_t width = 0, height = 0;
+  services_.DeviceSize(width, height);
+  const ui::WindowRect client = System().GetClientRect(window);
+  return client.right == width && client.bottom == height;
 }
 
 void Message::Destroy() {

@@ -29,6 +29,8 @@ class Message {
   static constexpr uint32_t kResizeTimerMs = 500;
   // Asks the window thread for the fatal shutdown (posted by a fatal error on another thread).
   static constexpr uint32_t kFatalExitMessage = kvr::ui::WM_USER + 1;
+  // Asks the window thread to restore the window frame (posted by the movie poll).
+  static constexpr uint32_t kRestoreWindowFrameMessage = kvr::ui::WM_USER + 2;
 
   Message(ShellServices& services, InputQueues& input, ShellFlags flags);
   ~Message();
@@ -62,6 +64,8 @@ class Message {
   void ConfirmQuit(intptr_t argument);
   void UserDisplayChange();
   void StartResizeTimers();
+  // True when the client area has the size of the device's display.
+  bool ClientMatchesDisplay(kvr::ui::Hwnd window) const;
   void Destroy();
   void Command(uint32_t id);
   void MenuSelect(uintptr_t wParam, intptr_t lParam);

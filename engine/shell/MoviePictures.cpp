@@ -2,9 +2,13 @@
 
 #include "platform/ui/FramePresenter.h"
 
-void MoviePictures::ShowPicture(const uint32_t* pixels, int32_t width, int32_t height,
-                                const movie::ScreenRect& destination) {
-  presenter_.SetOverlay(pixels, width, height, destination.left, destination.top);
+uint32_t* MoviePictures::PictureBuffer(int32_t width, int32_t height, int32_t* strideBytes) {
+  *strideBytes = width * 4;
+  return presenter_.OverlayBuffer(width, height);
+}
+
+void MoviePictures::ShowPicture(const movie::ScreenRect& destination) {
+  presenter_.ShowOverlayBuffer(destination.left, destination.top);
 }
 
 void MoviePictures::HidePicture() {

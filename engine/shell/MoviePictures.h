@@ -10,8 +10,8 @@ class FramePresenter;
 class MoviePictures final : public movie::PictureSink {
  public:
   explicit MoviePictures(kvr::ui::FramePresenter& presenter) : presenter_(presenter) {}
-  void ShowPicture(const uint32_t* pixels, int32_t width, int32_t height,
-                   const movie::ScreenRect& destination) override;
+  uint32_t* PictureBuffer(int32_t width, int32_t height, int32_t* strideBytes) override;
+  void ShowPicture(const movie::ScreenRect& destination) override;
   void HidePicture() override;
 
  private:

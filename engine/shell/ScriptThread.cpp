@@ -46,23 +46,31 @@ unsigned Finish(const ScriptThreadContext& context, unsigned result) {
   return result;
 }
 
-}  // namespace
-
-unsigned ScriptThreadMain(void* argument) {
-  const auto& context = *static_cast<const ScriptThreadContext*>(argument);
+// The init function, the game's scripts and the end function; 0 when the start script is
+// missing, else 1.
+unsigned RunScripts(const ScriptThreadContext& context) {
   ScriptRuntime& rt = Runtime();
-  if (context.graphics != nullptr) (void)context.graphics->AttachDrawingThread();
+  // From the init function to the end function this thread is the one that runs scripts.
+  const ScriptDoor::Serving serving(rt.door);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   rt.runningFlag = true;
   RunInitFunction(context.initFunction);
   Script* start = FindConfigured(context.startScript);
   if (start == nullptr) {
     ReportRuntimeErrorText(Msg(RuntimeMessage::StartScriptMissing));
-    return Finish(context, 0);
+    return 0;
   }
   // The chain ends when the scripts return, or stop while the running flag is off. A script that
   // stops with the flag still set ends it too, instead of being run again at once in a hot loop.
   if (rt.runningFlag) RunScriptChain(*start);
   RunEndFunction(context.endFunction);
-  return Finish(context, 1);
+  return 1;
+}
+
+}  // namespace
+
+unsigned ScriptThreadMain(void* argument) {
+  const auto& context = *static_cast<const ScriptThreadContext*>(argument);
+  if (context.graphics != nullptr) (void)context.graphics->AttachDrawingThread();
+  return Finish(context, RunScripts(context));
 }

@@ -2,14 +2,12 @@
 
 #include <string>
 
-#include "engine/media/CdMusic.h"
-#include "engine/media/SoundCommand.h"
-#include "engine/media/StreamSoundCommand.h"
-#include "engine/text/SkipMap.h"
+#include "engine/script/ScriptDoor.h"
 #include "engine/text/TextSetting.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowSystem.h"
+#include "pmx47/graphics/ArgbColor.h"
 #include "pmx47/sound/Mixer.h"
 #include "pmx47/sound/VolumeLevels.h"
 
@@ -109,15 +107,11 @@ bool Load(const std::atomic<bool>* value) {
   return value != nullptr && value->load();
 }
 
-void Store(std::atomic<bool>* value, bool on) {
-  if (value != nullptr) *value = on;
-}
-
 }  // namespace
 
 void ScreenPage::Init() {
   SetChoice(kWindowId, kFullScreenId, values_.IsWindowed(), values_.Flag(kScreenModeFlag));
-  const uint32_t colour = values_.text != nullptr ? values_.text->windowColor.Packed() : 0;
+  const uint32_t colour = shown_.windowColor;
   const int32_t ids[] = {kAlphaId, kRedId, kGreenId, kBlueId};
   for (size_t i = 0; i < std::size(ids); ++i) {
     SetUpSlider(ids[i], 255, 15, static_cast<int32_t>(colour >> (24 - 8 * i) & 0xFF));
@@ -133,20 +127,24 @@ void ScreenPage::Init() {
 
 void ScreenPage::Scroll() {
   if (values_.text == nullptr) return;
-  values_.text->windowColor.Set(SliderPosition(kAlphaId), SliderPosition(kRedId),
-                                SliderPosition(kGreenId), SliderPosition(kBlueId));
+  const ArgbColor colour(SliderPosition(kAlphaId), SliderPosition(kRedId), SliderPosition(kGreenId),
+                         SliderPosition(kBlueId));
+  if (!edit_.undo.windowColor) edit_.undo.windowColor = shown_.windowColor;
+  values_.Door().Post([text = values_.text, packed = colour.Packed()] {
+    runningvalues::SetWindowColor(text, packed);
+  });
 }
 
 // Only a choice that differs from the device's mode raises the request: closing the page never
 // clears one that a script raised meanwhile.
 void ScreenPage::Destroy() {
   const bool windowed = values_.IsWindowed();
-  if ((windowed && IsChecked(kFullScreenId)) || (!windowed && IsChecked(kWindowId))) {
-    Store(values_.displayChangeRequest, true);
-  }
-  Store(values_.effectQualityPriority, IsChecked(kQualityId));
-  Store(values_.cursorBitmapShown, IsChecked(kBitmapOnId));
-  Store(values_.cursorAutoMove, IsChecked(kAutoMoveOnId));
+  SettingsChoices& chosen = edit_.choices;
+  chosen.displayChange =
+      (windowed && IsChecked(kFullScreenId)) || (!windowed && IsChecked(kWindowId));
+  chosen.effectQuality = IsChecked(kQualityId);
+  chosen.cursorBitmap = IsChecked(kBitmapOnId);
+  chosen.cursorAutoMove = IsChecked(kAutoMoveOnId);
 }
 
 // ---- Volume page ----------------------------------------------------------------------------
@@ -166,6 +164,11 @@ void ReadLevel(std::atomic<int32_t>& stored, const MixerControl& volume) {
   if (const auto level = volume.GetVolume()) stored = *level;
 }
 
+// The six levels in the page's order: Master, Wave, Cd, Bgm, Se, Voice.
+std::array<std::atomic<int32_t>*, 6> PageLevels(VolumeLevels& levels) {
+  return {&levels.master, &levels.wave, &levels.cd, &levels.bgm, &levels.se, &levels.voice};
+}
+
 }  // namespace
 
 void VolumePage::Init() {
@@ -183,125 +186,118 @@ void VolumePage::Init() {
     ReadLevel(levels.wave, mixer.waveVolume);
     ReadLevel(levels.cd, mixer.cdVolume);
   }
-  SetUpSlider(kMasterId, kMaxLevel, 8, levels.master);
-  SetUpSlider(kWaveId, kMaxLevel, 8, levels.wave);
-  SetUpSlider(kBgmId, kMaxLevel, 8, levels.bgm);
-  SetUpSlider(kCdId, kMaxLevel, 8, levels.cd);
-  SetUpSlider(kSeId, kMaxLevel, 8, levels.se);
-  SetUpSlider(kVoiceId, kMaxLevel, 8, levels.voice);
-  Check(kBgmMuteId, !TheStreamSoundCommand().IsBgmEnabled());
-  Check(kSeMuteId, !SoundCommand::IsSoundEnabled());
-  Check(kVoiceMuteId, values_.text != nullptr && !values_.text->IsVoiceEnabled());
-  // A running fade owns its level until it ends.
-  if (TheStreamSoundCommand().Current().IsFading()) Enable(kBgmId, false);
-  if (TheCdMusic().IsFading()) Enable(kCdId, false);
+  const std::array<int32_t, 6> ids = {kMasterId, kWaveId, kCdId, kBgmId, kSeId, kVoiceId};
+  const auto stored = PageLevels(levels);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    shownLevels_[i] = stored[i]->load();
+    SetUpSlider(ids[i], kMaxLevel, 8, shownLevels_[i]);
+  }
+  Check(kBgmMuteId, !shown_.bgmEnabled);
+  Check(kSeMuteId, !shown_.soundEnabled);
+  Check(kVoiceMuteId, !shown_.voiceEnabled);
+  if (shown_.musicFading) Enable(kBgmId, false);
+  if (shown_.cdFading) Enable(kCdId, false);
 }
 
-void VolumePage::Scroll() {
+void SetVolumeLevels(const std::array<int32_t, 6>& pageOrder, bool mixerOff) {
   VolumeLevels& levels = TheVolumeLevels();
-  levels.master = SliderPosition(kMasterId);
-  levels.wave = SliderPosition(kWaveId);
-  levels.bgm = SliderPosition(kBgmId);
-  levels.cd = SliderPosition(kCdId);
-  levels.se = SliderPosition(kSeId);
-  levels.voice = SliderPosition(kVoiceId);
-  if (!values_.mixerOff) {
-    MixerControls& mixer = TheMixerControls();
-    (void)mixer.masterVolume.SetVolume(levels.master);
-    (void)mixer.waveVolume.SetVolume(levels.wave);
-    (void)mixer.cdVolume.SetVolume(levels.cd);
-  }
-  TheStreamSoundCommand().Current().ApplyVolume(levels.bgm);
-  SoundCommand::ApplySoundVolumeToAll();
+  const auto stored = PageLevels(levels);
+  for (size_t i = 0; i < stored.size(); ++i) *stored[i] = pageOrder[i];
+  if (mixerOff) return;
+  MixerControls& mixer = TheMixerControls();
+  (void)mixer.masterVolume.SetVolume(levels.master);
+  (void)mixer.waveVolume.SetVolume(levels.wave);
+  (void)mixer.cdVolume.SetVolume(levels.cd);
+}
+
+// The sounds that take the levels are the script thread's.
+void VolumePage::Scroll() {
+  if (!edit_.undo.levels) edit_.undo.levels = shownLevels_;
+  const std::array<int32_t, 6> ids = {kMasterId, kWaveId, kCdId, kBgmId, kSeId, kVoiceId};
+  std::array<int32_t, 6> positions{};
+  for (size_t i = 0; i < ids.size(); ++i) positions[i] = SliderPosition(ids[i]);
+  SetVolumeLevels(positions, values_.mixerOff);
+  values_.Door().Post(&runningvalues::ApplyVolumes);
 }
 
 void VolumePage::Command(int32_t id, uint32_t code) {
   if (code != ui::BN_CLICKED) return;
   const bool checked = IsChecked(id);
   MixerControls& mixer = TheMixerControls();
+  SettingsUndo& undo = edit_.undo;
   switch (id) {
     case kMasterMuteId:
     case kWaveMuteId:
-    case kCdMuteId:
+    case kCdMuteId: {
       if (values_.mixerOff) return;
+      std::optional<bool>& before = id == kMasterMuteId ? undo.masterMute
+                                    : id == kWaveMuteId ? undo.waveMute
+                                                        : undo.cdMute;
+      if (!before) before = !checked;
       (void)(id == kMasterMuteId ? mixer.masterMute
              : id == kWaveMuteId ? mixer.waveMute
                                  : mixer.cdMute)
           .SetMute(checked);
       return;
+    }
     case kBgmMuteId:
-      TheStreamSoundCommand().SetBgmEnabled(!checked);
-      return;
+      return Turn(SoundSwitch::kMusic, undo.musicEnabled, shown_.bgmEnabled, !checked);
     case kSeMuteId:
-      SoundCommand::SetSoundEnabled(!checked);
-      return;
+      return Turn(SoundSwitch::kSoundEffects, undo.soundEffectsEnabled, shown_.soundEnabled,
+                  !checked);
     case kVoiceMuteId:
-      if (values_.text != nullptr) values_.text->SetVoiceEnabled(!checked);
-      return;
+      return Turn(SoundSwitch::kVoices, undo.voicesEnabled, shown_.voiceEnabled, !checked);
     default:
       return;
   }
 }
 
-// ---- Text page ------------------------------------------------------------------------------
-
-namespace {
-
-bool HasAnyFont(const TextSetting& text) {
-  for (int32_t slot = 0; slot < FontTable::Count(); ++slot) {
-    if (text.fontTable.Get(slot) != nullptr) return true;
-  }
-  return false;
+void VolumePage::Turn(SoundSwitch which, std::optional<bool>& before, bool shown, bool on) {
+  if (!before) before = shown;
+  values_.Door().Post(
+      [text = values_.text, which, on] { runningvalues::SetSwitch(text, which, on); });
 }
 
-}  // namespace
+// ---- Text page ------------------------------------------------------------------------------
 
 void TextPage::Init() {
   if (values_.text == nullptr) return;
-  const TextSetting& text = *values_.text;
   // A selection outside the six speeds checks none.
   for (int32_t s = 0; s < TextSetting::kSpeedCount; ++s) {
-    Check(kFirstSpeedId + s, s == text.speedSelection);
+    Check(kFirstSpeedId + s, s == shown_.speedSelection);
   }
   const ui::Hwnd fonts = Item(kFontId);
-  if (HasAnyFont(text)) {
-    for (const std::string& name : text.fontNames) {
+  if (shown_.hasFont) {
+    for (const std::string& name : shown_.fontNames) {
       (void)system_.SendMessage(fonts, ui::CB_ADDSTRING, 0,
                                 reinterpret_cast<intptr_t>(name.c_str()));
     }
-    (void)system_.SendMessage(fonts, ui::CB_SETCURSEL, static_cast<uintptr_t>(text.fontChoice), 0);
+    (void)system_.SendMessage(fonts, ui::CB_SETCURSEL, static_cast<uintptr_t>(shown_.fontChoice),
+                              0);
   } else {
     Enable(kFontId, false);
   }
-  if (const SkipMap* skip = text.skipMap) {
-    Check(kAutoSkipId, skip->autoSkip);
-    Check(kSkipReadId, skip->skipRead);
-    Check(kSkipToChoiceId, skip->skipToChoice);
+  if (shown_.hasSkipMap) {
+    Check(kAutoSkipId, shown_.autoSkip);
+    Check(kSkipReadId, shown_.skipRead);
+    Check(kSkipToChoiceId, shown_.skipToChoice);
   }
 }
 
-// With no font selected (an empty list, or a choice the list did not hold) the choice stays a
-// valid index of the names: the one before when it was, else the first.
+// A speed is chosen only when one of its radios is checked.
 void TextPage::Destroy() {
   if (values_.text == nullptr) return;
-  TextSetting& text = *values_.text;
+  SettingsChoices& chosen = edit_.choices;
+  chosen.textPageShown = true;
   for (int32_t s = 0; s < TextSetting::kSpeedCount; ++s) {
-    if (!IsChecked(kFirstSpeedId + s)) continue;
-    text.speedSelection = s;
-    text.ApplyTextSpeed();
-    break;
+    if (IsChecked(kFirstSpeedId + s)) {
+      chosen.speed = s;
+      break;
+    }
   }
-  if (SkipMap* skip = text.skipMap) {
-    skip->autoSkip = IsChecked(kAutoSkipId);
-    skip->skipRead = IsChecked(kSkipReadId);
-    skip->skipToChoice = IsChecked(kSkipToChoiceId);
-  }
-  const auto selected =
+  chosen.autoSkip = IsChecked(kAutoSkipId);
+  chosen.skipRead = IsChecked(kSkipReadId);
+  chosen.skipToChoice = IsChecked(kSkipToChoiceId);
+  chosen.fontSelection =
       static_cast<int32_t>(system_.SendMessage(Item(kFontId), ui::CB_GETCURSEL, 0, 0));
-  const auto names = static_cast<int32_t>(text.fontNames.size());
-  if (selected >= 0) {
-    text.fontChoice = selected;
-  } else if (text.fontChoice < 0 || text.fontChoice >= names) {
-    text.fontChoice = 0;
-  }
 }

@@ -1,45 +1,29 @@
 #pragma once
 
-#include <atomic>
+#include <array>
 #include <cstdint>
-#include <functional>
-#include <vector>
+#include <optional>
 
+#include "engine/shell/RunningValues.h"
 #include "platform/ui/UiTypes.h"
 
-class KeyAssignPage;
-class TextSetting;
 namespace kvr::ui {
 class WindowSystem;
 struct NotifyHeader;
 }  // namespace kvr::ui
 
-// The running values that the settings pages show and change, and the game's choice of pages
-// and controls. The shell points them at its global objects; tests give their own.
-struct SettingsValues {
-  // The start-up file's settings flags (a missing flag is off).
-  std::vector<bool> flags;
-  // Whether the drawing device shows a window (windowed when unset).
-  std::function<bool()> isWindowed;
-  // Raised for the script thread's next statement, which makes the display change.
-  std::atomic<bool>* displayChangeRequest = nullptr;
-  std::atomic<bool>* effectQualityPriority = nullptr;
-  std::atomic<bool>* cursorBitmapShown = nullptr;
-  std::atomic<bool>* cursorAutoMove = nullptr;
-  // The message text: window colour, speed, fonts, voice switch and (through its skip map) the
-  // skip options.
-  TextSetting* text = nullptr;
-  KeyAssignPage* keys = nullptr;
-  // The engine option that keeps the system mixer untouched.
-  bool mixerOff = false;
-
-  bool Flag(size_t index) const { return index < flags.size() && flags[index]; }
-  bool IsWindowed() const { return !isWindowed || isWindowed(); }
+// What the sheet shows and what its pages changed: the sheet's own, shared by its pages.
+struct SettingsEdit {
+  SettingsSnapshot shown;
+  SettingsChoices choices;
+  SettingsUndo undo;
 };
 
 // One page of the settings sheet: a dialog procedure over a page object that keeps the last
-// message it was given and reaches its controls by id. A page that the player never selects is
-// never initialised and changes nothing. Window thread.
+// message it was given and reaches its controls by id. A page shows what the sheet read when it
+// opened; what it changes at once goes to the script thread through the door (and is put back
+// when the sheet is cancelled), what it keeps until the sheet closes is recorded for OK. A page
+// that the player never selects is never initialised and changes nothing. Window thread.
 class SettingsPage {
  public:
   struct LastMessage {
@@ -49,8 +33,8 @@ class SettingsPage {
     intptr_t lParam = 0;
   };
 
-  SettingsPage(kvr::ui::WindowSystem& system, const SettingsValues& values)
-      : system_(system), values_(values) {}
+  SettingsPage(kvr::ui::WindowSystem& system, const SettingsValues& values, SettingsEdit& edit)
+      : system_(system), values_(values), shown_(edit.shown), edit_(edit) {}
   virtual ~SettingsPage() = default;
   SettingsPage(const SettingsPage&) = delete;
   SettingsPage& operator=(const SettingsPage&) = delete;
@@ -68,7 +52,7 @@ class SettingsPage {
   virtual void Scroll() {}
   virtual void Command(int32_t /*id*/, uint32_t /*code*/) {}
   virtual void Notify(const kvr::ui::NotifyHeader& /*header*/) {}
-  // The sheet is closing: the page applies what it keeps until then.
+  // The sheet is closing: the page records what it kept until then.
   virtual void Destroy() {}
 
   kvr::ui::Hwnd Item(int32_t id) const;
@@ -82,6 +66,8 @@ class SettingsPage {
 
   kvr::ui::WindowSystem& system_;
   const SettingsValues& values_;
+  const SettingsSnapshot& shown_;
+  SettingsEdit& edit_;
   kvr::ui::Hwnd page_ = 0;
 
  private:
@@ -93,7 +79,7 @@ class SettingsPage {
 
 // Dialog 104 "画面": screen mode, effect quality, the message window's colour and the mouse
 // cursor's options. The colour follows the sliders at once; the rest is applied when the sheet
-// closes.
+// closes with OK.
 class ScreenPage final : public SettingsPage {
  public:
   static constexpr int32_t kTemplateId = 104;
@@ -112,7 +98,7 @@ class ScreenPage final : public SettingsPage {
 };
 
 // Dialog 105 "音量設定": the six volume levels with their mutes. The levels and switches change
-// at once; closing the sheet changes nothing more.
+// at once; closing the sheet with OK changes nothing more.
 class VolumePage final : public SettingsPage {
  public:
   static constexpr int32_t kTemplateId = 105;
@@ -127,10 +113,20 @@ class VolumePage final : public SettingsPage {
   void Init() override;
   void Scroll() override;
   void Command(int32_t id, uint32_t code) override;
+  // Turns a switch of the script thread, keeping its first state for Cancel.
+  void Turn(SoundSwitch which, std::optional<bool>& before, bool shown, bool on);
+
+  // Master, Wave, Cd, Bgm, Se, Voice as the page showed them.
+  std::array<int32_t, 6> shownLevels_{};
 };
 
+// Sets the six levels (Master, Wave, Cd, Bgm, Se, Voice) and, unless the mixer is off, the
+// system mixer's master, wave and CD volumes from them. The levels are shared with the script
+// thread and the mixer serves any thread.
+void SetVolumeLevels(const std::array<int32_t, 6>& pageOrder, bool mixerOff);
+
 // Dialog 107 "テキスト": text speed, message font and skip options, applied when the sheet
-// closes.
+// closes with OK.
 class TextPage final : public SettingsPage {
  public:
   static constexpr int32_t kTemplateId = 107;

@@ -1,9 +1,14 @@
 #include "engine/shell/SettingsSheet.h"
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "engine/script/ScriptDoor.h"
 #include "platform/os/CodePage.h"
+#include "platform/ui/WindowSystem.h"
+#include "pmx47/sound/Mixer.h"
 #include "pmx47/window/PropertySheet.h"
 
 namespace ui = kvr::ui;
@@ -53,6 +58,29 @@ SettingsPage* SettingsSheet::PageObject(int32_t templateId) {
 }
 
 intptr_t SettingsSheet::Run(ui::Hwnd owner, std::atomic<bool>* inputBlocked) {
+  if (PageTemplates().empty()) return -1;
+  // Sends of the script thread are served meanwhile: it may be waiting for this thread.
+  std::optional<SettingsSnapshot> shown = values_.Door().Ask<SettingsSnapshot>(
+      [values = values_] { return runningvalues::Read(values); }, kAnswerLimit,
+      [this] { system_.ServeSends(); });
+  if (!shown) {
+    std::fprintf(stderr,
+                 "kvr: the settings cannot be shown: the script thread did not answer within "
+                 "%lld ms\n",
+                 static_cast<long long>(kAnswerLimit.count()));
+    return -1;
+  }
+  edit_ = SettingsEdit{std::move(*shown), {}, {}};
+  const intptr_t result = Show(owner, inputBlocked);
+  if (result == 1) {
+    ApplyChoices();
+  } else {
+    PutBack();
+  }
+  return result;
+}
+
+intptr_t SettingsSheet::Show(ui::Hwnd owner, std::atomic<bool>* inputBlocked) {
   const std::string caption = os::Utf8ToCp932Lossy("設定");
   PropertySheet sheet;
   (void)sheet.hwnd.Set(owner);
@@ -64,11 +92,36 @@ intptr_t SettingsSheet::Run(ui::Hwnd owner, std::atomic<bool>* inputBlocked) {
     page.record.param = reinterpret_cast<intptr_t>(object);
     sheet.AddPage(page);
   }
-  if (sheet.PageCount() == 0) return -1;
   if (inputBlocked != nullptr) *inputBlocked = true;
   const intptr_t result = sheet.Show();
   if (inputBlocked != nullptr) *inputBlocked = false;
   return result;
+}
+
+void SettingsSheet::ApplyChoices() {
+  Finish(values_.Door().Post([values = values_, choices = edit_.choices] {
+    runningvalues::ApplyChoices(values, choices);
+  }));
+}
+
+// The script learns that the sheet has closed from the menu command that follows: the values are
+// its by then.
+void SettingsSheet::Finish(const ScriptDoor::TicketPtr& ticket) {
+  if (!values_.Door().Wait(*ticket, kAnswerLimit, [this] { system_.ServeSends(); }) &&
+      ticket->GetStatus() == ScriptDoor::Status::kWaiting) {
+    std::fprintf(stderr, "kvr: the script thread takes the settings later than %lld ms\n",
+                 static_cast<long long>(kAnswerLimit.count()));
+  }
+}
+
+void SettingsSheet::PutBack() {
+  const SettingsUndo& undo = edit_.undo;
+  if (undo.levels) SetVolumeLevels(*undo.levels, values_.mixerOff);
+  MixerControls& mixer = TheMixerControls();
+  if (undo.masterMute) (void)mixer.masterMute.SetMute(*undo.masterMute);
+  if (undo.waveMute) (void)mixer.waveMute.SetMute(*undo.waveMute);
+  if (undo.cdMute) (void)mixer.cdMute.SetMute(*undo.cdMute);
+  Finish(values_.Door().Post([text = values_.text, undo] { runningvalues::PutBack(text, undo); }));
 }
 
 std::atomic<bool>& CursorAutoMove() {

@@ -3,7 +3,9 @@
 #include "engine/commands/DialogRequest.h"
 #include "engine/commands/InputDialogRequest.h"
 #include "engine/commands/SystemDevices.h"
+#include "engine/script/HandedFunction.h"
 #include "engine/script/MainWindowRequest.h"
+#include "engine/script/ScriptMessageBoxHost.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/shell/InputDialogWindow.h"
 #include "engine/shell/ListChoiceDialog.h"
@@ -11,21 +13,33 @@
 #include "engine/shell/SlotDialogWindow.h"
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/base/GameSystem.h"
+#include "pmx47/window/SelectDir.h"
 
 namespace ui = kvr::ui;
 
 namespace {
 
+// The folder browser of request 17 comes up in front of every window, with the request's
+// folder selected.
+int32_t FrontmostBrowser(HWND browser, uint32_t message, intptr_t lParam, intptr_t data) {
+  if (message == ui::BFFM_INITIALIZED) {
+    if (ui::WindowSystem* system = ui::WindowSystem::Current())
+      (void)system->SetTopMost(browser, true);
+  }
+  return SelectDir::DefaultCallback(browser, message, lParam, data);
+}
+
 // Request 17: the folder browser, starting in the request's folder.
-void ChooseFolder(ui::WindowSystem& system, FolderDialogRequest& request, ui::Hwnd owner) {
+void ChooseFolder(FolderDialogRequest& request) {
   if (!request.Open()) return;
-  ui::FolderDialogRequest browse;
-  browse.owner = owner;
-  browse.title = request.title;
-  browse.initialFolder = request.initialFolder;
-  const std::optional<std::string> chosen = system.ShowFolderDialog(browse);
-  request.chosen = chosen.has_value();
-  request.chosenPath = chosen.value_or(std::string());
+  SelectDir browser;
+  (void)browser.noNetwork.Set(true);
+  (void)browser.systemOnly.Set(true);
+  (void)browser.title.Set(request.title.c_str());
+  (void)browser.init.Set(request.initialFolder.empty() ? nullptr : request.initialFolder.c_str());
+  (void)browser.callBack.Set(&FrontmostBrowser);
+  request.chosen = browser.Show();
+  request.chosenPath = request.chosen ? browser.select.Get() : std::string();
   request.Close();
 }
 
@@ -59,7 +73,7 @@ bool ShellDialogs::Serve(uint32_t code, intptr_t argument, ui::Hwnd owner) {
   } else if (code == kListChoiceDialog) {
     ListChoiceDialog(system_, *reinterpret_cast<ListDialogRequest*>(argument)).Run(owner);
   } else {
-    ChooseFolder(system_, *reinterpret_cast<FolderDialogRequest*>(argument), owner);
+    ChooseFolder(*reinterpret_cast<FolderDialogRequest*>(argument));
   }
   return true;
 }
@@ -76,15 +90,19 @@ void ShellDialogs::OpenSlotDialog(bool save, ui::Hwnd owner) {
   // Read only once the script thread has served the capture, and before another is asked for.
   hooks.thumbnail = game_.thumbnail;
   // The save and load functions run on the script thread, between two of its statements.
-  hooks.handFunction = [this](bool saving) {
-    Script* function =
-        game_.functionName ? Runtime().scripts.Find(game_.functionName(saving)) : nullptr;
-    if (function == nullptr) return false;
-    Runtime().handedFunction = function;
-    return true;
+  std::shared_ptr<const HandedFunction> handed;
+  hooks.handFunction = [this, &handed](bool saving, HandedFunction::Afterwards afterwards) {
+    handed = HandedFunction::Hand(Runtime().door,
+                                  game_.functionName ? game_.functionName(saving) : std::string(),
+                                  std::move(afterwards));
   };
-  hooks.functionRunning = [] {
-    return Runtime().handedFunction.load() != nullptr && Runtime().runningFlag.load();
+  hooks.functionOutcome = [&handed] {
+    return handed ? handed->GetOutcome() : HandedFunction::Outcome::kSkipped;
+  };
+  hooks.gameEnding = [] { return !Runtime().runningFlag.load(); };
+  // On the script thread, whose boxes the window thread shows (or a headless run answers).
+  hooks.tellPlayer = [](const std::string& text) {
+    (void)Runtime().boxes->ShowMessageBox(text, "", box::kOk | box::kIconError);
   };
   SlotDialogRequest& request = TheSystemDevices().slotDialog;
   request.saveMode = save;

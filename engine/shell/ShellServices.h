@@ -27,6 +27,9 @@ class ShellServices {
   // Windowed: true when the client size equals the device size (else it resizes the window).
   virtual bool CheckWindowSize() { return true; }
   virtual void RestoreWindowFrame() {}
+  // Full screen at a size other than the display's: the next movie poll tick restores the
+  // window frame once.
+  virtual void RearmMovieFrameRestore() {}
   virtual void ResetDevice() {}
   // The client size the device wants (after a switch back to windowed mode).
   virtual void DeviceSize(int32_t& width, int32_t& height) const {

@@ -7,16 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/HandedFunction.h"
 #include "engine/shell/SlotFiles.h"
 
 class Bitmap;
 
 // The save and load slot dialog without its window: 50 slots on 10 pages of 5, each shown with
 // its label, comment and thumbnail file. In save mode the action buttons wait for the capture of
-// the next presented frame. Choosing a slot stores its number for the game's statements, writes
-// the thumbnail and comment (save mode), and hands the game's save or load function to the
-// script thread; the dialog closes once that function has returned, so the function may itself
-// open boxes and dialogs on the window thread meanwhile. Window thread only.
+// the next presented frame. Choosing a slot stores its number for the game's statements and hands
+// the game's save or load function to the script thread; the dialog closes once that function has
+// returned, so the function may itself open boxes and dialogs on the window thread meanwhile. A
+// save is all or nothing: the slot's thumbnail and comment are written only once the save
+// function has returned (or when the game has none), never when the scripts ended before it ran.
+// When the scripts end while the dialog is open (the player quit the game) the dialog cancels
+// itself. Window thread only.
 class SlotDialog {
  public:
   static constexpr int32_t kPageCount = 10;
@@ -36,10 +40,15 @@ class SlotDialog {
     std::function<bool()> capturePending;
     // The captured thumbnail (null without a capture device).
     std::function<Bitmap*()> thumbnail;
-    // Hands the save (true) or load function to the script thread; false when none is loaded.
-    std::function<bool(bool save)> handFunction;
-    // True while a handed function has not returned (and the script thread still runs).
-    std::function<bool()> functionRunning;
+    // Hands the save (true) or load function to the script thread, with what runs there once
+    // it is over; and what became of it.
+    std::function<void(bool save, HandedFunction::Afterwards afterwards)> handFunction;
+    std::function<HandedFunction::Outcome()> functionOutcome;
+    // True once the scripts are ending: the game is quitting.
+    std::function<bool()> gameEnding;
+    // Tells the player of a failure (engine text), in a box where there is a window. Called on
+    // the script thread.
+    std::function<void(const std::string& text)> tellPlayer;
     // Where the chosen slot goes for the game's statements.
     std::atomic<int32_t>* selectedSlot = nullptr;
   };
@@ -57,8 +66,9 @@ class SlotDialog {
   const std::array<Row, kRowCount>& Rows() const { return rows_; }
   // Reads the rows of page 0..9 from the slot files.
   void ShowPage(int32_t page);
-  // The window timer: enables the buttons once the capture is taken, and closes the dialog
-  // once a handed function has returned. True when something changed.
+  // The window timer: enables the buttons once the capture is taken, finishes the choice once a
+  // handed function has returned, and cancels the dialog when the game is quitting. True when
+  // something changed.
   bool Tick();
   // The action button of a row, with the lines of its comment field.
   void Choose(int32_t row, const std::vector<std::string>& commentLines);
@@ -67,8 +77,12 @@ class SlotDialog {
   static const std::string& CommentHint();  // "ここにコメントを追加できます" (Shift-JIS)
 
  private:
-  void Save(int32_t slot, const std::vector<std::string>& commentLines);
-  void RunFunction();
+  bool GameEnding() const { return hooks_.gameEnding && hooks_.gameEnding(); }
+  // Ends a choice whose function is no longer waiting; false while it is.
+  bool FinishChoice();
+  // What the script thread does once the save function is over: writes the slot.
+  HandedFunction::Afterwards SaveAfterwards(int32_t slot,
+                                            const std::vector<std::string>& commentLines);
 
   SlotFiles files_;
   Hooks hooks_;

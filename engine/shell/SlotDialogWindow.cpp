@@ -25,7 +25,7 @@ std::string Sjis(const char* utf8) {
 
 ui::Hwnd Create(ui::WindowSystem& system, ui::Hwnd parent, const char* className,
                 const std::string& text, int32_t id, const ui::WindowRect& at, uint32_t style,
-                uint32_t exStyle = 0) {
+                uintptr_t font, uint32_t exStyle = 0) {
   ui::WindowCreate create;
   create.className = className;
   create.title = text;
@@ -37,7 +37,9 @@ ui::Hwnd Create(ui::WindowSystem& system, ui::Hwnd parent, const char* className
   create.exStyle = exStyle;
   create.parent = parent;
   create.id = id;
-  return system.CreateWindow(create);
+  const ui::Hwnd made = system.CreateWindow(create);
+  (void)system.SendMessage(made, ui::WM_SETFONT, font, 0);
+  return made;
 }
 
 // The lines of a multi-line field's text (CR LF or LF between them).
@@ -75,6 +77,7 @@ std::optional<ui::IconImage> LoadPicture(const std::string& path) {
 
 SlotDialogWindow::~SlotDialogWindow() {
   ReleasePictures();
+  ReleaseFonts();
 }
 
 void SlotDialogWindow::Run(ui::Hwnd owner, bool saveMode) {
@@ -84,6 +87,8 @@ void SlotDialogWindow::Run(ui::Hwnd owner, bool saveMode) {
   // thread, and the model forgets it.
   if (model_.GetState() == SlotDialog::State::kOpen) model_.Cancel();
   ReleasePictures();
+  // No window shows the fonts any more.
+  ReleaseFonts();
 }
 
 intptr_t SlotDialogWindow::Procedure(ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
@@ -120,8 +125,26 @@ ui::Hwnd SlotDialogWindow::Item(int32_t id) const {
   return system_.GetDlgItem(dialog_, id);
 }
 
+void SlotDialogWindow::CreateFonts() {
+  const auto gothic = [this](int32_t height) {
+    return system_.CreateFont({.face = "MS Gothic", .height = height, .weight = 400});
+  };
+  textFont_ = gothic(12);
+  smallFont_ = gothic(10);
+  buttonFont_ = gothic(14);
+}
+
+void SlotDialogWindow::ReleaseFonts() {
+  for (uintptr_t* font : {&textFont_, &smallFont_, &buttonFont_}) {
+    if (*font != 0) (void)system_.DestroyFont(*font);
+    *font = 0;
+  }
+}
+
 void SlotDialogWindow::Init(ui::Hwnd dialog) {
   dialog_ = dialog;
+  CreateFonts();
+  (void)system_.SendMessage(dialog, ui::WM_SETFONT, smallFont_, 0);
   system_.SetWindowText(dialog, Sjis(model_.SaveMode() ? "データセーブ" : "データロード"));
   system_.SetClientSize(dialog, kWidth, kHeight);
   CreateControls();
@@ -133,9 +156,9 @@ void SlotDialogWindow::Init(ui::Hwnd dialog) {
 // their commands reach the dialog directly.
 void SlotDialogWindow::CreateControls() {
   (void)Create(system_, dialog_, ui::kButtonClass, Sjis("キャンセル"), kCancelId,
-               {360, 433, 435, 457}, ui::WS_TABSTOP);
+               {360, 433, 435, 457}, ui::WS_TABSTOP, textFont_);
   const ui::Hwnd tab =
-      Create(system_, dialog_, ui::kTabControlClass, "", kTabId, {0, 0, 440, 430}, 0);
+      Create(system_, dialog_, ui::kTabControlClass, "", kTabId, {0, 0, 440, 430}, 0, smallFont_);
   for (int32_t page = 0; page < SlotDialog::kPageCount; ++page) {
     char text[16];
     std::snprintf(text, sizeof(text), "%2d", page + 1);
@@ -149,14 +172,14 @@ void SlotDialogWindow::CreateControls() {
   for (int32_t r = 0; r < SlotDialog::kRowCount; ++r) {
     const int32_t y = 30 + 80 * r;
     (void)Create(system_, dialog_, ui::kStaticClass, "", kFirstThumbnailId + r, {8, y, 88, y + 60},
-                 ui::SS_BITMAP, ui::WS_EX_CLIENTEDGE);
+                 ui::SS_BITMAP, smallFont_, ui::WS_EX_CLIENTEDGE);
     (void)Create(system_, dialog_, ui::kStaticClass, "", kFirstLabelId + r, {100, y, 350, y + 16},
-                 ui::SS_LEFT);
+                 ui::SS_LEFT, textFont_);
     (void)Create(system_, dialog_, ui::kEditClass, "", kFirstCommentId + r,
-                 {100, y + 27, 350, y + 72}, ui::ES_MULTILINE | ui::WS_TABSTOP,
+                 {100, y + 27, 350, y + 72}, ui::ES_MULTILINE | ui::WS_TABSTOP, textFont_,
                  ui::WS_EX_CLIENTEDGE);
     (void)Create(system_, dialog_, ui::kButtonClass, action, kFirstButtonId + r,
-                 {360, y, 430, y + 64}, ui::WS_TABSTOP);
+                 {360, y, 430, y + 64}, ui::WS_TABSTOP, buttonFont_);
   }
 }
 

@@ -11,9 +11,9 @@ class WindowSystem;
 }
 
 // The window of the slot dialog (template 126): a tab strip of ten pages and, for the five
-// slots of the page shown, a thumbnail, a label, a comment field and the action button, with
-// "キャンセル" below. The controls show the SlotDialog model and hand it the player's choices; a
-// 16 ms timer lets the model see the capture and the end of the save or load function.
+// slots of the page shown, a framed thumbnail, a label, a comment field and the action button,
+// with "キャンセル" below. The controls show the SlotDialog model and hand it the player's choices;
+// a 16 ms timer lets the model see the capture and the end of the save or load function.
 class SlotDialogWindow {
  public:
   static constexpr int32_t kTemplateId = 126;
@@ -45,10 +45,17 @@ class SlotDialogWindow {
   void Tick();
   void Close();
   void ReleasePictures();
+  void CreateFonts();
+  void ReleaseFonts();
   kvr::ui::Hwnd Item(int32_t id) const;
 
   kvr::ui::WindowSystem& system_;
   SlotDialog& model_;
   kvr::ui::Hwnd dialog_ = 0;
   std::array<uintptr_t, SlotDialog::kRowCount> pictures_{};
+  // "MS Gothic" at 12, 10 and 14 pixels: labels, comments and Cancel; the dialog, its tab strip
+  // and thumbnails; the action buttons.
+  uintptr_t textFont_ = 0;
+  uintptr_t smallFont_ = 0;
+  uintptr_t buttonFont_ = 0;
 };

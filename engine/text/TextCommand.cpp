@@ -165,10 +165,8 @@ void TextCommand::SetTextSpeed() {
     for (size_t k = 0; k < kSpeedValues; ++k) values[k] = GetIntArg(k);
   }
   TextSetting& text = Text();
-  // The selection indexes the speed table when the next line starts.
-  if (CheckArgumentRange(0, TextSetting::kSpeedCount, values[0], 1)) {  // argument 1
-    text.speedSelection = values[0];
-  }
+  // Any selection is kept: one the speed table does not hold means no wait (ApplyTextSpeed).
+  text.speedSelection = values[0];
   for (size_t k = 1; k < kSpeedValues; ++k) text.speedTable[k - 1] = values[k];
 }
 

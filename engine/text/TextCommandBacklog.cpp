@@ -1,7 +1,5 @@
 // TextCommand: the backlog.
-#include "engine/commands/DataMessages.h"
 #include "engine/commands/FileObject.h"
-#include "engine/commands/StatementResults.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/text/FontObject.h"
@@ -123,13 +121,29 @@ void TextCommand::SaveBacklog() {
   Text().backlog.Save(*output);
 }
 
+// A backlog that cannot be read leaves the history as it was and the game goes on: the file is
+// the player's, and nothing in it is worth ending the game for.
 void TextCommand::LoadBacklog() {
   FileObject* file = FileArg(0);
   ByteCursor* input = file != nullptr ? file->Input() : nullptr;
-  if (input == nullptr) return statement::ContinueAfter(DataText(DataMessage::NotOpenForReading));
+  if (input == nullptr) {
+    LogRuntimeDetail(script->name,
+                     "the backlog was not loaded: the file is not open for reading; the history "
+                     "is unchanged");
+    return;
+  }
+  TextSetting& text = Text();
   std::string why;
-  if (Text().backlog.Load(*input, &why)) return;
-  // The history stays as it was.
-  LogRuntimeDetail(file->Path(), "the backlog was not loaded: " + why);
-  statement::ContinueAfter(DataText(DataMessage::DataDamaged, file->Path()));
+  if (!text.backlog.Load(*input, &why)) {
+    LogRuntimeDetail(file->Path(),
+                     "the backlog was not loaded: " + why + "; the history is unchanged");
+    return;
+  }
+  // The file does not keep which records are indents the layout inserted; found again, they are
+  // left out when an entry is arranged to be drawn, so that it draws as it did before saving.
+  FontObject* font = text.fontTable.Get(FontTable::kDefault);
+  BaseSpriteFont* measure = font != nullptr ? font->ActiveFont() : nullptr;
+  for (BacklogEntry& entry : text.backlog.entries) {
+    text.layout.MarkInsertedIndents(entry.records, measure);
+  }
 }

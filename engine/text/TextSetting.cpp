@@ -1,7 +1,6 @@
 #include "engine/text/TextSetting.h"
 
 #include <chrono>
-#include <thread>
 
 #include "engine/script/Command.h"
 #include "engine/script/RuntimeError.h"
@@ -333,7 +332,7 @@ void TextSetting::WaitLine() {
 }
 
 void TextSetting::IdleWithoutHooks() const {
-  std::this_thread::sleep_for(kIdlePass);
+  Runtime().door.WaitFor(kIdlePass);
 }
 
 void TextSetting::AdvanceLine() {

@@ -1,7 +1,8 @@
 // Typed data records read into variables of every value type with a record. The first byte picks
-// the type, the second the count; the rest is the file. A read either fills the elements and
-// moves on, or leaves the elements and the position as they were; what was read, written again
-// and read back, gives the same values.
+// the type, the second the count; the rest is the file. A read fills the elements and moves on;
+// or, for a record of another type, leaves the elements and the position as they were; or, for a
+// damaged or short record, fills the first elements the data holds whole, leaves the others and
+// ends the data. What was read, written again and read back, gives the same values.
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -79,8 +80,20 @@ void ReadAll(ByteCursor& in, size_t count) {
   for (int round = 0; round < 64 && in.Remaining() > 0; ++round) {
     const std::vector<ElementOf<VT>> before = Copy<VT>(elements);
     const size_t position = in.Position();
-    if (typeddata::ReadRecord<VT>(in, elements) != typeddata::ReadResult::kRead) {
+    const typeddata::RecordRead read = typeddata::ReadRecord<VT>(in, elements);
+    if (read.result == typeddata::ReadResult::kOtherType) {
       if (in.Position() != position || !SameElements<VT>(elements, before)) std::abort();
+      return;
+    }
+    if (read.result == typeddata::ReadResult::kDamaged) {
+      // Not all of the elements were read (none of none when the type code is cut short); the
+      // ones after those read whole are as they were; nothing more can be read.
+      const bool someMissing = read.elements < elements.size() || elements.empty();
+      if (!someMissing || read.elements > elements.size()) std::abort();
+      const std::vector<ElementOf<VT>> rest(before.begin() + read.elements, before.end());
+      if (in.Remaining() != 0 || !SameElements<VT>(elements.subspan(read.elements), rest)) {
+        std::abort();
+      }
       return;
     }
     std::vector<uint8_t> again;
@@ -90,7 +103,7 @@ void ReadAll(ByteCursor& in, size_t count) {
     other.Allocate();
     const auto otherElements = std::span<ElementOf<VT>* const>(other.elements).subspan(0, count);
     ByteCursor back(again.data(), again.size());
-    if (typeddata::ReadRecord<VT>(back, otherElements) != typeddata::ReadResult::kRead ||
+    if (typeddata::ReadRecord<VT>(back, otherElements).result != typeddata::ReadResult::kRead ||
         back.Remaining() != 0 || !SameElements<VT>(otherElements, Copy<VT>(elements))) {
       std::abort();
     }

@@ -8,7 +8,8 @@
 namespace audio {
 
 // A PCM format record: format tag (1 = PCM), channels, frames per second, bytes per second,
-// bytes per frame and bits per sample.
+// bytes per frame and bits per sample; for the extensible tag (0xFFFE), the tag of the format
+// its sub-format names (0 when it names none the mixer knows).
 struct PcmFormat {
   uint16_t formatTag = 0;
   uint16_t channels = 0;
@@ -16,8 +17,10 @@ struct PcmFormat {
   uint32_t averageBytesPerSecond = 0;
   uint16_t blockAlign = 0;
   uint16_t bitsPerSample = 0;
+  uint16_t subFormatTag = 0;
 
   static constexpr uint16_t kPcmTag = 1;
+  static constexpr uint16_t kExtensibleTag = 0xFFFE;
   // A consistent PCM record for rate, bits and channels.
   static PcmFormat Pcm(uint32_t rate, uint16_t bits, uint16_t channels) {
     PcmFormat f;
@@ -29,12 +32,45 @@ struct PcmFormat {
     f.bitsPerSample = bits;
     return f;
   }
+  // PCM, plain or as the sub-format of an extensible record.
+  bool IsPcm() const {
+    return formatTag == kPcmTag || (formatTag == kExtensibleTag && subFormatTag == kPcmTag);
+  }
   // True for the formats the mixer plays: PCM, 8 or 16 bits, 1 or 2 channels, a rate the
   // frequency control accepts, and block and byte rates that agree with them.
   bool IsPlayable() const;
   // Why the mixer does not play the format (the tag by name, the depth, the channels, the rate),
   // for the person who has to mend the file; empty when it plays.
   std::string Problem() const;
+};
+
+// What a device reports of itself. As a record it takes 96 bytes: its size, then the words
+// below in order, the rest zero.
+struct DeviceCaps {
+  static constexpr uint32_t kRecordBytes = 96;
+  // The flags: formats of the primary and of secondary buffers, and any rate in the range.
+  enum Flags : uint32_t {
+    kPrimaryMono = 0x1,
+    kPrimaryStereo = 0x2,
+    kPrimary8Bit = 0x4,
+    kPrimary16Bit = 0x8,
+    kContinuousRate = 0x10,
+    kSecondaryMono = 0x100,
+    kSecondaryStereo = 0x200,
+    kSecondary8Bit = 0x400,
+    kSecondary16Bit = 0x800,
+  };
+  // The eight format flags.
+  static constexpr uint32_t kFormatFlags = kPrimaryMono | kPrimaryStereo | kPrimary8Bit |
+                                           kPrimary16Bit | kSecondaryMono | kSecondaryStereo |
+                                           kSecondary8Bit | kSecondary16Bit;
+
+  uint32_t flags = 0;
+  uint32_t minSecondaryRate = 0;
+  uint32_t maxSecondaryRate = 0;
+  uint32_t primaryBuffers = 0;
+  uint32_t buffers = 0;  // voices being mixed
+  bool operator==(const DeviceCaps&) const = default;
 };
 
 // Buffer creation flags.

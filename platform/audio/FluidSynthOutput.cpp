@@ -1,15 +1,13 @@
 #include "platform/audio/FluidSynthOutput.h"
 
-#include <fluidsynth.h>
-
-#include <atomic>
-#include <cstdio>
-#include <filesystem>
-#include <vector>
-
 #include "platform/audio/MixerDevice.h"
 #include "platform/audio/RecordingMidiOutput.h"
+#include "platform/audio/Synthesiser.h"
 #include "platform/audio/Voice.h"
+#include "platform/os/PlatformModule.h"
+
+#include <atomic>
+#include <vector>
 
 namespace audio {
 
@@ -20,42 +18,21 @@ constexpr float kSampleScale = 32767.0f;
 constexpr int kDeviceId = 0x10;
 constexpr int kMasterVolumeFull = 16383;
 
-// The synthesiser's own diagnostics stay quiet: a SoundFont that does not load is reported by
-// Open, and missing presets are the song's business.
-void QuietLog(int, const char*, void*) {}
-
-void QuietenLibrary() {
-  static const bool done = [] {
-    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-      fluid_set_log_function(level, &QuietLog, nullptr);
-    }
-    return true;
-  }();
-  (void)done;
-}
-
 }  // namespace
 
 // The synthesiser as a voice of the mixer: each render pass has it render the frames it mixes.
 class SynthVoice final : public Voice {
  public:
-  SynthVoice(std::shared_ptr<MixerCore> core, fluid_settings_t* settings, fluid_synth_t* synth)
-      : Voice(std::move(core)), settings_(settings), synth_(synth) {
+  SynthVoice(std::shared_ptr<MixerCore> core, std::unique_ptr<Synthesiser> synth)
+      : Voice(std::move(core)), synth_(std::move(synth)) {
     Attach();
   }
-  ~SynthVoice() override {
-    Detach();
-    delete_fluid_synth(synth_);
-    delete_fluid_settings(settings_);
-  }
+  ~SynthVoice() override { Detach(); }
 
   void MixLocked(float* mix, size_t frames, const MixContext& context) override {
     left_.resize(frames);
     right_.resize(frames);
-    if (fluid_synth_write_float(synth_, static_cast<int>(frames), left_.data(), 0, 1,
-                                right_.data(), 0, 1) != FLUID_OK) {
-      return;
-    }
+    if (!synth_->Render(frames, left_.data(), right_.data())) return;
     const std::array<float, 2>& line = context.Line(MixerLine::kSynthesizer);
     const float gain = gain_.load() * kSampleScale;
     const float gl = gain * line[0];
@@ -66,12 +43,11 @@ class SynthVoice final : public Voice {
     }
   }
 
-  fluid_synth_t* Synth() const { return synth_; }
+  Synthesiser& Synth() const { return *synth_; }
   std::atomic<float> gain_{1.0f};
 
  private:
-  fluid_settings_t* settings_;
-  fluid_synth_t* synth_;
+  std::unique_ptr<Synthesiser> synth_;
   std::vector<float> left_;
   std::vector<float> right_;
 };
@@ -90,33 +66,15 @@ std::vector<std::string> FluidSynthOutput::DefaultSoundFonts() {
 bool FluidSynthOutput::Open(MixerDevice& device, const std::vector<std::string>& soundFonts,
                             std::string* why) {
   Close();
-  QuietenLibrary();
-  fluid_settings_t* settings = new_fluid_settings();
-  if (settings == nullptr) {
-    if (why != nullptr) *why = "the synthesiser's settings cannot be made";
-    return false;
-  }
-  fluid_settings_setnum(settings, "synth.sample-rate", device.OutputRate());
-  fluid_settings_setint(settings, "synth.device-id", kDeviceId);
-  fluid_settings_setint(settings, "synth.threadsafe-api", 1);
-  fluid_synth_t* synth = new_fluid_synth(settings);
-  if (synth == nullptr) {
-    delete_fluid_settings(settings);
-    if (why != nullptr) *why = "the synthesiser cannot be made";
-    return false;
-  }
-  for (const std::string& path : soundFonts) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) continue;
-    if (fluid_synth_sfload(synth, path.c_str(), 1) == FLUID_FAILED) continue;
-    soundFont_ = path;
-    voice_ = device.MakeVoice<SynthVoice>(settings, synth);
-    return true;
-  }
-  delete_fluid_synth(synth);
-  delete_fluid_settings(settings);
-  if (why != nullptr) *why = "no General MIDI SoundFont loads (install timgm6mb-soundfont)";
-  return false;
+  static os::ModuleOf<SynthesiserModule> module("libkvr_fluidsynth.so", "MIDI synthesiser");
+  const SynthesiserModule* synthesisers = module.Get(why);
+  if (synthesisers == nullptr) return false;
+  std::unique_ptr<Synthesiser> synth =
+      synthesisers->open({static_cast<double>(device.OutputRate()), kDeviceId, soundFonts}, why);
+  if (!synth) return false;
+  soundFont_ = synth->SoundFont();
+  voice_ = device.MakeVoice<SynthVoice>(std::move(synth));
+  return true;
 }
 
 void FluidSynthOutput::Close() {
@@ -125,41 +83,7 @@ void FluidSynthOutput::Close() {
 }
 
 void FluidSynthOutput::ShortMessage(uint32_t message) {
-  if (!voice_) return;
-  fluid_synth_t* synth = voice_->Synth();
-  const int status = static_cast<int>(message & 0xFF);
-  const int channel = status & 0x0F;
-  const int data1 = static_cast<int>((message >> 8) & 0x7F);
-  const int data2 = static_cast<int>((message >> 16) & 0x7F);
-  switch (status & 0xF0) {
-    case 0x80:
-      fluid_synth_noteoff(synth, channel, data1);
-      break;
-    case 0x90:
-      if (data2 == 0) {
-        fluid_synth_noteoff(synth, channel, data1);
-      } else {
-        fluid_synth_noteon(synth, channel, data1, data2);
-      }
-      break;
-    case 0xA0:
-      fluid_synth_key_pressure(synth, channel, data1, data2);
-      break;
-    case 0xB0:
-      fluid_synth_cc(synth, channel, data1, data2);
-      break;
-    case 0xC0:
-      fluid_synth_program_change(synth, channel, data1);
-      break;
-    case 0xD0:
-      fluid_synth_channel_pressure(synth, channel, data1);
-      break;
-    case 0xE0:
-      fluid_synth_pitch_bend(synth, channel, data1 | data2 << 7);
-      break;
-    default:
-      break;
-  }
+  if (voice_) voice_->Synth().ShortMessage(message);
 }
 
 void FluidSynthOutput::LongMessage(std::span<const uint8_t> bytes) {
@@ -170,8 +94,7 @@ void FluidSynthOutput::LongMessage(std::span<const uint8_t> bytes) {
     return;
   }
   if (bytes.size() < 3 || bytes.front() != 0xF0 || bytes.back() != 0xF7) return;
-  (void)fluid_synth_sysex(voice_->Synth(), reinterpret_cast<const char*>(bytes.data() + 1),
-                          static_cast<int>(bytes.size() - 2), nullptr, nullptr, nullptr, 0);
+  voice_->Synth().SystemExclusive(bytes.subspan(1, bytes.size() - 2));
 }
 
 float FluidSynthOutput::MasterGain() const {

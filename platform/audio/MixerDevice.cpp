@@ -22,7 +22,7 @@ int16_t ToSample(float value) {
 }  // namespace
 
 bool PcmFormat::IsPlayable() const {
-  return formatTag == kPcmTag && (channels == 1 || channels == 2) &&
+  return IsPcm() && (channels == 1 || channels == 2) &&
          (bitsPerSample == 8 || bitsPerSample == 16) && samplesPerSecond >= kFrequencyMin &&
          samplesPerSecond <= kFrequencyMax && blockAlign == channels * (bitsPerSample / 8) &&
          averageBytesPerSecond == samplesPerSecond * blockAlign;
@@ -143,6 +143,16 @@ void MixerDevice::SetFocus(bool focused) {
 size_t MixerDevice::VoiceCount() const {
   std::lock_guard<std::mutex> lock(core_->voicesMutex);
   return core_->voices.size();
+}
+
+DeviceCaps MixerDevice::Caps() const {
+  DeviceCaps caps;
+  caps.flags = DeviceCaps::kFormatFlags | DeviceCaps::kContinuousRate;
+  caps.minSecondaryRate = kFrequencyMin;
+  caps.maxSecondaryRate = kFrequencyMax;
+  caps.primaryBuffers = HasPrimaryBuffer() ? 1 : 0;
+  caps.buffers = static_cast<uint32_t>(VoiceCount());
+  return caps;
 }
 
 void MixerDevice::Render(int16_t* out, size_t frames) {

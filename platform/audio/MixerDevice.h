@@ -58,6 +58,8 @@ class MixerDevice {
   // Whether the application has the focus.
   void SetFocus(bool focused);
   size_t VoiceCount() const;
+  // Every format at any rate of the frequency control's range, mixed in software.
+  DeviceCaps Caps() const;
 
   // Test hooks: cooperative levels refused (bit 1 << level) and buffer flags refused.
   uint32_t refusedLevels = 0;

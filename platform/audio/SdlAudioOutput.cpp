@@ -1,70 +1,44 @@
 #include "platform/audio/SdlAudioOutput.h"
 
-#include <SDL.h>
-#include <alsa/asoundlib.h>
-
 #include "platform/audio/MixerDevice.h"
+#include "platform/audio/SdlAudioModule.h"
 #include "platform/os/LibraryMessages.h"
+#include "platform/os/PlatformModule.h"
 
 namespace audio {
 
-namespace {
-
-constexpr uint16_t kFramesPerCallback = 1024;
-
-void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
-
-// The sound library prints a dozen lines of its configuration's complaints when a machine has no
-// card; the engine says so itself in one ("no sound output (...)"). The library that SDL loads
-// is this same one, so its handler holds for SDL's use of it.
-void QuietenAlsa() {
-  snd_lib_error_set_handler(os::LibraryMessagesShown() ? nullptr : &DropAlsaMessage);
+const SdlAudioModule* SdlAudio(std::string* why) {
+  static os::ModuleOf<SdlAudioModule> module("libkvr_sdl_audio.so", "sound output");
+  const SdlAudioModule* sdl = module.Get(why);
+  if (sdl != nullptr) sdl->showLibraryMessages(os::LibraryMessagesShown());
+  return sdl;
 }
 
-}  // namespace
+SdlAudioOutput::SdlAudioOutput(std::string deviceName) : deviceName_(std::move(deviceName)) {}
+
+SdlAudioOutput::~SdlAudioOutput() {
+  Stop();
+}
 
 bool SdlAudioOutput::Start(MixerDevice& device) {
   Stop();
-  QuietenAlsa();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error_ = SDL_GetError();
-    return false;
-  }
-  subsystemStarted_ = true;
+  error_.clear();
+  const SdlAudioModule* sdl = SdlAudio(&error_);
+  if (sdl == nullptr) return false;
   device_ = &device;
-  SDL_AudioSpec want{};
-  want.freq = static_cast<int>(device.OutputRate());
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = kFramesPerCallback;
-  want.callback = &SdlAudioOutput::Callback;
-  want.userdata = this;
-  SDL_AudioSpec have{};
-  deviceId_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (deviceId_ == 0) {
-    error_ = SDL_GetError();
-    Stop();
-    return false;
-  }
-  SDL_PauseAudioDevice(deviceId_, 0);
-  return true;
+  stream_ = sdl->open(deviceName_, device.OutputRate(), &SdlAudioOutput::Fill, this, &error_);
+  if (!stream_) device_ = nullptr;
+  return stream_ != nullptr;
 }
 
 void SdlAudioOutput::Stop() {
-  if (deviceId_ != 0) {
-    SDL_CloseAudioDevice(deviceId_);
-    deviceId_ = 0;
-  }
-  if (subsystemStarted_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    subsystemStarted_ = false;
-  }
+  // Closing the device waits for its callback to return.
+  stream_.reset();
   device_ = nullptr;
 }
 
-void SdlAudioOutput::Callback(void* user, uint8_t* stream, int bytes) {
-  auto* self = static_cast<SdlAudioOutput*>(user);
-  self->device_->Render(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 4);
+void SdlAudioOutput::Fill(void* user, int16_t* frames, size_t count) {
+  static_cast<SdlAudioOutput*>(user)->device_->Render(frames, count);
 }
 
 }  // namespace audio

@@ -1,18 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/audio/AudioOutput.h"
 
 namespace audio {
 
-// The real output: an SDL audio device (the system's default) at the mixer's output rate,
-// 16-bit stereo, SDL converting when the device wants another format. Start fails when SDL has
-// no audio device; the caller then plays through the null output.
+class AudioStream;
+
+// The real output: an SDL audio device (the system's default, or one named by the list of
+// playback devices) at the mixer's output rate, 16-bit stereo, SDL converting when the device
+// wants another format. SDL's audio lives in a module of its own that the first Start loads.
+// Start fails when the module cannot be loaded or SDL has no such audio device; the caller then
+// plays through the null output.
 class SdlAudioOutput final : public AudioOutput {
  public:
-  ~SdlAudioOutput() override { Stop(); }
+  explicit SdlAudioOutput(std::string deviceName = {});
+  ~SdlAudioOutput() override;
   bool Start(MixerDevice& device) override;
   void Stop() override;
   const char* Name() const override { return "sdl"; }
@@ -20,10 +26,10 @@ class SdlAudioOutput final : public AudioOutput {
   const std::string& LastError() const { return error_; }
 
  private:
-  static void Callback(void* user, uint8_t* stream, int bytes);
+  static void Fill(void* user, int16_t* frames, size_t count);
 
-  uint32_t deviceId_ = 0;
-  bool subsystemStarted_ = false;
+  const std::string deviceName_;
+  std::unique_ptr<AudioStream> stream_;
   MixerDevice* device_ = nullptr;
   std::string error_;
 };

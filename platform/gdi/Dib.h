@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/GdiTypes.h"
+#include "platform/os/CacheLineAllocator.h"
 
 namespace gdi {
 
@@ -67,7 +68,9 @@ class Dib {
   int32_t height_ = 0;
   int32_t bitsPerPixel_ = 0;
   int32_t stride_ = 0;
-  std::vector<uint8_t> pixels_;
+  // The first stored row starts on a cache line (every row does when the stride is a multiple of
+  // 64 bytes, as it is for 32-bit rows of a multiple of 16 pixels).
+  std::vector<uint8_t, os::CacheLineAllocator<uint8_t>> pixels_;
   std::vector<uint32_t> palette_;
 };
 

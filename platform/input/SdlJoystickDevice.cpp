@@ -1,6 +1,6 @@
 #include "platform/input/SdlJoystickDevice.h"
 
-#include <SDL.h>
+#include "platform/os/PlatformModule.h"
 
 namespace input {
 
@@ -9,65 +9,14 @@ JoystickDevice& JoystickDevice::System() {
   return device;
 }
 
-SdlJoystickDevice::SdlJoystickDevice(uint32_t deadZone) : deadZone(deadZone) {}
-
-SdlJoystickDevice::~SdlJoystickDevice() {
-  if (state != State::Running) return;
-  for (SDL_Joystick* joystick : joysticks) {
-    if (joystick != nullptr) SDL_JoystickClose(joystick);
-  }
-  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-}
-
-uint32_t SdlJoystickDevice::AxisPosition(int16_t value, uint32_t deadZone) {
-  const int32_t offset = value;  // from the centre
-  const uint32_t distance = static_cast<uint32_t>(offset < 0 ? -offset : offset);
-  if (distance <= deadZone) return 0x8000;
-  return static_cast<uint32_t>(offset + 0x8000);
-}
-
-bool SdlJoystickDevice::Start() {
-  if (state == State::NotStarted) {
-    // The engine handles its own signals; SDL must not install handlers for them.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    const bool started = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
-    state = started ? State::Running : State::Unavailable;
-    // Readings are polled; joystick events would only pile up in SDL's queue.
-    if (started) SDL_JoystickEventState(SDL_IGNORE);
-  }
-  return state == State::Running;
-}
-
-SDL_Joystick* SdlJoystickDevice::Opened(int id) {
-  if (static_cast<size_t>(id) >= joysticks.size()) joysticks.resize(static_cast<size_t>(id) + 1);
-  SDL_Joystick*& joystick = joysticks[static_cast<size_t>(id)];
-  if (joystick != nullptr && !SDL_JoystickGetAttached(joystick)) {
-    SDL_JoystickClose(joystick);
-    joystick = nullptr;
-  }
-  if (joystick == nullptr && id < SDL_NumJoysticks()) joystick = SDL_JoystickOpen(id);
-  return joystick;
-}
-
 std::optional<JoystickReading> SdlJoystickDevice::Read(int id) {
-  // Ids beyond a handful name no joystick; this also bounds the table of open joysticks.
-  constexpr int kMaxJoysticks = 16;
-  if (id < 0 || id >= kMaxJoysticks) return std::nullopt;
   std::lock_guard lock(mutex);
-  if (!Start()) return std::nullopt;
-  SDL_JoystickUpdate();
-  SDL_Joystick* joystick = Opened(id);
-  if (joystick == nullptr) return std::nullopt;
-  JoystickReading reading;
-  if (SDL_JoystickNumAxes(joystick) >= 2) {
-    reading.x = AxisPosition(SDL_JoystickGetAxis(joystick, 0), deadZone);
-    reading.y = AxisPosition(SDL_JoystickGetAxis(joystick, 1), deadZone);
+  if (!opened) {
+    opened = true;
+    static os::ModuleOf<JoystickModule> module("libkvr_sdl_joystick.so", "joysticks");
+    if (const JoystickModule* table = module.Get(nullptr)) joysticks = table->open(deadZone);
   }
-  const int buttons = SDL_JoystickNumButtons(joystick);
-  for (int i = 0; i < buttons && i < 32; ++i) {
-    if (SDL_JoystickGetButton(joystick, i) != 0) reading.buttons |= 1u << i;
-  }
-  return reading;
+  return joysticks ? joysticks->Read(id) : std::nullopt;
 }
 
 }  // namespace input

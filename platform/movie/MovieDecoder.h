@@ -1,73 +1,77 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
-
-struct AVFormatContext;
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
-struct SwrContext;
 
 namespace movie {
 
-// The FFmpeg side of a movie: demuxing, decoding, picture conversion to 32-bit pixels at any
-// size, and sound conversion to 16-bit stereo at the mixer's rate. One thread at a time.
+// The decoding side of a movie: demuxing, decoding, picture conversion to 32-bit pixels at any
+// size, and sound conversion to 16-bit stereo at the mixer's rate. The file is read packet by
+// packet ahead of what is shown: picture packets wait in a queue until their picture is wanted,
+// while sound packets are decoded as soon as they are read, because a file may carry its sound
+// well after the pictures of the same time (an MPEG program stream does). One thread at a time.
+//
+// Times are microseconds from the start of the earliest stream, so that pictures and sound keep
+// the distance the file gives them; the decoded sound begins at time 0 (silence fills the time
+// before the file's first sound, and any gap in it).
+//
+// The decoders are FFmpeg's, in a module of their own that is loaded by the first Create.
 class MovieDecoder {
  public:
-  enum class Item { kPicture, kSound, kEnd };
+  enum class Picture { kReady, kNeedPackets, kEnd };
 
-  MovieDecoder();
-  ~MovieDecoder();
-  MovieDecoder(const MovieDecoder&) = delete;
-  MovieDecoder& operator=(const MovieDecoder&) = delete;
+  // A decoder, or null with why when the movie module cannot be loaded.
+  static std::unique_ptr<MovieDecoder> Create(std::string* why);
 
-  // Opens the file and decodes its first picture or sound (kept for the first Next), so a file
-  // whose streams cannot be decoded fails here. `soundRate` is the rate sound is converted to.
-  [[nodiscard]] bool Open(const std::string& path, uint32_t soundRate, std::string* why);
-  bool HasVideo() const { return video_ != nullptr; }
-  bool HasAudio() const { return audio_ != nullptr; }
-  int32_t Width() const;
-  int32_t Height() const;
+  virtual ~MovieDecoder() = default;
 
-  // Decodes up to the next picture or piece of sound; kEnd at the end of the file (or at data
-  // the file cannot go on from).
-  Item Next();
-  // After kPicture: its time in microseconds from the start, and its pixels converted to
-  // width × height 0xAARRGGBB pixels.
-  int64_t PictureTime() const { return pictureTime_; }
-  void ConvertPicture(int32_t width, int32_t height, std::vector<uint32_t>& pixels);
-  // After kSound: interleaved stereo samples at the sound rate, and their start time.
-  const std::vector<int16_t>& Sound() const { return sound_; }
-  int64_t SoundTime() const { return soundTime_; }
-  // Back to the first picture and sound.
-  [[nodiscard]] bool Rewind();
+  // Opens the file and reads until a picture or some sound decodes (the picture is kept for the
+  // first NextPicture), so a file whose streams cannot be decoded fails here. `soundRate` is the
+  // rate sound is converted to.
+  [[nodiscard]] virtual bool Open(const std::string& path, uint32_t soundRate,
+                                  std::string* why) = 0;
+  virtual bool HasVideo() const = 0;
+  virtual bool HasAudio() const = 0;
+  virtual int32_t Width() const = 0;
+  virtual int32_t Height() const = 0;
 
- private:
-  struct Stream;
-  bool OpenStream(int type, std::unique_ptr<Stream>& out);
-  bool Receive(Stream& stream);
-  void ConvertSound();
-  void Reset();
+  // Reads the file's next packet. False at the end of the file (or at data the file cannot go
+  // on from), after the sound decoder has given what it still held.
+  virtual bool ReadPacket() = 0;
+  virtual bool AtEnd() const = 0;
+  // Picture packets read and not yet decoded.
+  virtual size_t QueuedPackets() const = 0;
+  // Bytes held ahead of what is shown: queued picture packets and sound not yet taken.
+  virtual size_t QueuedBytes() const = 0;
 
-  std::string path_;
-  uint32_t soundRate_ = 44100;
-  AVFormatContext* format_ = nullptr;
-  std::unique_ptr<Stream> video_;
-  std::unique_ptr<Stream> audio_;
-  AVFrame* frame_ = nullptr;
-  AVPacket* packet_ = nullptr;
-  SwsContext* scale_ = nullptr;
-  SwrContext* resample_ = nullptr;
-  bool draining_ = false;
-  bool pending_ = false;
-  Item pendingItem_ = Item::kEnd;
-  int64_t pictureTime_ = 0;
-  int64_t soundTime_ = 0;
-  std::vector<int16_t> sound_;
+  // Decodes the next picture from the queued packets: kNeedPackets when the queue ran out
+  // before the file's end, kEnd after the last picture.
+  virtual Picture NextPicture() = 0;
+  // After kReady: the picture's time and the time it lasts until, in microseconds.
+  virtual int64_t PictureTime() const = 0;
+  virtual int64_t PictureEnd() const = 0;
+  // Writes the picture converted to width × height 0xAARRGGBB pixels (alpha 255) into `pixels`,
+  // rows `strideBytes` apart; every pixel is written (opaque black when the picture cannot be
+  // converted).
+  virtual void ConvertPicture(int32_t width, int32_t height, uint32_t* pixels,
+                              int32_t strideBytes) = 0;
+
+  // Decoded sound not yet taken: interleaved stereo frames at the sound rate, in time order.
+  virtual size_t SoundFrames() const = 0;
+  virtual const int16_t* Sound() const = 0;
+  virtual void TakeSound(size_t frames) = 0;
+  // Drops the sound not yet taken (a movie played without sound).
+  void DropSound() { TakeSound(SoundFrames()); }
+
+  // Back to the start of the file.
+  [[nodiscard]] virtual bool Rewind() = 0;
+};
+
+// The movie module's table.
+struct MovieModule {
+  std::unique_ptr<MovieDecoder> (*newDecoder)();
 };
 
 }  // namespace movie

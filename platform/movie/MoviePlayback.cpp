@@ -1,7 +1,5 @@
 #include "platform/movie/MoviePlayback.h"
 
-#include <vector>
-
 #include "platform/audio/AudioTypes.h"
 #include "platform/audio/MixerDevice.h"
 #include "platform/audio/StreamVoice.h"
@@ -12,10 +10,17 @@ namespace movie {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// The sound queued ahead of what plays.
+// The sound the voice holds ahead of what plays.
 constexpr uint32_t kSoundQueueSeconds = 1;
-// How often a full sound queue is looked at again.
-constexpr auto kSoundRetry = std::chrono::milliseconds(10);
+// How often a running movie looks at the sound's progress (its clock moves on the mixer's
+// thread, which tells nobody).
+constexpr auto kSoundPoll = std::chrono::milliseconds(10);
+// How far the file is read ahead: picture packets are read until this many wait, and further
+// while the sound is short of half a second beyond what the voice holds; never beyond the
+// hard limits, which bound what a file that holds back its sound can make the player keep.
+constexpr size_t kPicturesAhead = 64;
+constexpr size_t kMostPicturesAhead = 4096;
+constexpr size_t kMostBytesAhead = size_t{64} << 20;
 
 }  // namespace
 
@@ -28,7 +33,8 @@ MoviePlayback::~MoviePlayback() {
 bool MoviePlayback::Open(const std::string& path, audio::MixerDevice* mixer, PictureSink* sink,
                          std::string* why) {
   Close();
-  auto decoder = std::make_unique<MovieDecoder>();
+  std::unique_ptr<MovieDecoder> decoder = MovieDecoder::Create(why);
+  if (!decoder) return false;
   const uint32_t rate = mixer != nullptr ? mixer->OutputRate() : 44100;
   if (!decoder->Open(path, rate, why)) return false;
   std::shared_ptr<audio::StreamVoice> voice;
@@ -46,6 +52,9 @@ bool MoviePlayback::Open(const std::string& path, audio::MixerDevice* mixer, Pic
   sink_ = sink;
   state_ = State::kStopped;
   quit_ = rewind_ = ended_ = pictureShown_ = false;
+  picturePending_ = picturesEnded_ = soundEndMarked_ = false;
+  picturesEnd_ = 0;
+  followSound_ = voice_ != nullptr;
   events_.clear();
   clockBase_ = 0;
   pictures_ = 0;
@@ -114,7 +123,7 @@ bool MoviePlayback::Pause() {
   {
     std::lock_guard lock(mutex_);
     if (!decoder_) return false;
-    if (state_ == State::kRunning) clockBase_ = ClockLocked();
+    if (state_ == State::kRunning && !followSound_) clockBase_ = ClockLocked();
     state_ = State::kPaused;
     if (voice_) voice_->SetPlaying(false);
   }
@@ -177,105 +186,167 @@ uint64_t MoviePlayback::PicturesShown() const {
 }
 
 int64_t MoviePlayback::ClockLocked() const {
+  if (followSound_) {
+    return static_cast<int64_t>(voice_->PlayedFrames() * 1000000 / voice_->Rate());
+  }
   if (state_ != State::kRunning) return clockBase_;
-  return clockBase_ + std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() -
-                                                                            runningSince_)
-                          .count();
+  return clockBase_ +
+         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - runningSince_)
+             .count();
 }
 
-bool MoviePlayback::WaitForClock(std::unique_lock<std::mutex>& lock, int64_t microseconds) {
-  for (;;) {
-    if (Interrupted()) return false;
-    if (state_ != State::kRunning) {
-      changed_.wait(lock);
-      continue;
-    }
-    const int64_t now = ClockLocked();
-    if (now >= microseconds) return true;
-    changed_.wait_for(lock, std::chrono::microseconds(microseconds - now));
-  }
+void MoviePlayback::LeaveSound() {
+  clockBase_ = ClockLocked();
+  runningSince_ = Clock::now();
+  followSound_ = false;
 }
 
 void MoviePlayback::Rewind(std::unique_lock<std::mutex>& lock) {
   rewind_ = false;
   if (voice_) voice_->Clear();
-  ended_ = false;
+  ended_ = picturePending_ = picturesEnded_ = soundEndMarked_ = false;
+  picturesEnd_ = 0;
+  followSound_ = voice_ != nullptr;
   lock.unlock();
   const bool rewound = decoder_->Rewind();
   lock.lock();
   // A file that can no longer be read stays at its end.
-  if (!rewound) ended_ = true;
+  if (!rewound) {
+    ended_ = true;
+    if (followSound_) LeaveSound();
+  }
 }
 
-bool MoviePlayback::ShowPicture(std::unique_lock<std::mutex>& lock) {
-  if (!WaitForClock(lock, decoder_->PictureTime())) return false;
+bool MoviePlayback::WantsPackets() const {
+  if (decoder_->AtEnd() || decoder_->QueuedBytes() >= kMostBytesAhead ||
+      decoder_->QueuedPackets() >= kMostPicturesAhead) {
+    return false;
+  }
+  if (hasVideo_ && decoder_->QueuedPackets() < kPicturesAhead) return true;
+  return voice_ && decoder_->SoundFrames() < voice_->Rate() / 2;
+}
+
+// The voice has played all it was given, more sound is yet to come, and the file may not be
+// read further for it.
+bool MoviePlayback::SoundStarved() const {
+  return followSound_ && state_ == State::kRunning && !decoder_->AtEnd() &&
+         decoder_->SoundFrames() == 0 && voice_->QueuedFrames() == 0 && !WantsPackets();
+}
+
+void MoviePlayback::FeedSound() {
+  if (!voice_) {
+    decoder_->DropSound();
+    return;
+  }
+  while (decoder_->SoundFrames() > 0) {
+    const size_t pushed = voice_->Push(decoder_->Sound(), decoder_->SoundFrames());
+    if (pushed == 0) break;
+    decoder_->TakeSound(pushed);
+  }
+}
+
+MoviePlayback::Step MoviePlayback::NextStep() {
+  const bool running = state_ == State::kRunning;
+  if (running && picturePending_ && ClockLocked() >= pictureTime_) return Step::kShow;
+  if (WantsPackets()) return Step::kRead;
+  if (hasVideo_ && !picturePending_ && !picturesEnded_ &&
+      (decoder_->QueuedPackets() > 0 || decoder_->AtEnd())) {
+    return Step::kDecode;
+  }
+  if (SoundStarved()) LeaveSound();
+  const bool picturesDone = !hasVideo_ || picturesEnded_;
+  if (!decoder_->AtEnd() || !picturesDone || decoder_->SoundFrames() > 0) return Step::kWait;
+  if (voice_ && !soundEndMarked_) {
+    voice_->MarkEnd();
+    soundEndMarked_ = true;
+  }
+  const bool soundDone = !voice_ || voice_->Drained();
+  if (soundDone && followSound_) LeaveSound();
+  if (running && !ended_ && soundDone && ClockLocked() >= picturesEnd_) return Step::kComplete;
+  return Step::kWait;
+}
+
+std::chrono::microseconds MoviePlayback::Idle() const {
+  if (state_ != State::kRunning || ended_) return std::chrono::microseconds::max();
+  const std::chrono::microseconds poll = kSoundPoll;
+  if (followSound_ || !picturePending_) return poll;
+  return std::min(poll,
+                  std::chrono::microseconds(std::max<int64_t>(pictureTime_ - ClockLocked(), 0)));
+}
+
+void MoviePlayback::ReadPacket(std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  (void)decoder_->ReadPacket();
+  lock.lock();
+}
+
+void MoviePlayback::DecodePicture(std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  const MovieDecoder::Picture picture = decoder_->NextPicture();
+  lock.lock();
+  if (Interrupted()) return;
+  if (picture == MovieDecoder::Picture::kEnd) picturesEnded_ = true;
+  if (picture != MovieDecoder::Picture::kReady) return;
+  picturePending_ = true;
+  pictureTime_ = decoder_->PictureTime();
+  picturesEnd_ = std::max(picturesEnd_, decoder_->PictureEnd());
+}
+
+void MoviePlayback::ShowPicture(std::unique_lock<std::mutex>& lock) {
+  picturePending_ = false;
   if (sink_ == nullptr) {
     ++pictures_;  // shown nowhere, in its time
-    return true;
+    return;
   }
   ScreenRect at = destination_;
   if (at.IsEmpty()) at = {0, 0, width_, height_};
   lock.unlock();
-  std::vector<uint32_t> pixels;
-  decoder_->ConvertPicture(at.Width(), at.Height(), pixels);
+  int32_t stride = 0;
+  uint32_t* pixels = sink_->PictureBuffer(at.Width(), at.Height(), &stride);
+  decoder_->ConvertPicture(at.Width(), at.Height(), pixels, stride);
   lock.lock();
   // A stop while the picture was converted wins: the picture is not shown.
-  if (Interrupted()) return false;
-  sink_->ShowPicture(pixels.data(), at.Width(), at.Height(), at);
+  if (Interrupted()) return;
+  sink_->ShowPicture(at);
   pictureShown_ = true;
   ++pictures_;
-  return true;
 }
 
-bool MoviePlayback::QueueSound(std::unique_lock<std::mutex>& lock) {
-  if (!voice_) return true;
-  const std::vector<int16_t>& sound = decoder_->Sound();
-  size_t done = 0;
-  const size_t frames = sound.size() / 2;
-  while (done < frames) {
-    if (Interrupted()) return false;
-    done += voice_->Push(sound.data() + done * 2, frames - done);
-    if (done < frames) changed_.wait_for(lock, kSoundRetry);
-  }
-  return true;
-}
-
-void MoviePlayback::Finish(std::unique_lock<std::mutex>& lock) {
-  // The sound plays out before the movie counts as complete.
-  if (voice_) voice_->MarkEnd();
-  while (!Interrupted() && voice_ && !voice_->Drained()) {
-    changed_.wait_for(lock, kSoundRetry);
-  }
-  if (Interrupted()) return;
+void MoviePlayback::Complete() {
   ended_ = true;
   events_.push_back(kEventComplete);
 }
 
 void MoviePlayback::ThreadMain() {
   std::unique_lock lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] {
-      return quit_ || rewind_ || (state_ == State::kRunning && !ended_);
-    });
-    if (quit_) return;
+  while (!quit_) {
     if (rewind_) {
       Rewind(lock);
       continue;
     }
-    lock.unlock();
-    const MovieDecoder::Item item = decoder_->Next();
-    lock.lock();
-    if (Interrupted()) continue;
-    switch (item) {
-      case MovieDecoder::Item::kPicture:
-        (void)ShowPicture(lock);
+    FeedSound();
+    switch (NextStep()) {
+      case Step::kRead:
+        ReadPacket(lock);
         break;
-      case MovieDecoder::Item::kSound:
-        (void)QueueSound(lock);
+      case Step::kDecode:
+        DecodePicture(lock);
         break;
-      case MovieDecoder::Item::kEnd:
-        Finish(lock);
+      case Step::kShow:
+        ShowPicture(lock);
         break;
+      case Step::kComplete:
+        Complete();
+        break;
+      case Step::kWait: {
+        const std::chrono::microseconds idle = Idle();
+        if (idle == std::chrono::microseconds::max()) {
+          changed_.wait(lock);
+        } else {
+          changed_.wait_for(lock, idle);
+        }
+        break;
+      }
     }
   }
 }

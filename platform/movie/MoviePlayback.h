@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -20,14 +21,21 @@ namespace movie {
 
 class MovieDecoder;
 
-// One movie file played with FFmpeg's decoders: a decode thread reads the file while the movie
-// runs, hands each picture to the picture sink when its time comes (scaled to the destination
-// rectangle), and feeds the sound to a stream voice of the mixer device. The states are those of
-// a media graph: stopped, paused and running; a running movie that reaches its end queues a
-// completion event and stays running until it is stopped (which rewinds it).
+// One movie file played with FFmpeg's decoders. A playback thread reads the file ahead of what
+// is shown (picture packets wait in their queue, sound is decoded as soon as it is read and
+// queued to a stream voice of the mixer device), so that a file carrying its sound later than
+// its pictures still starts both together; it hands each picture to the picture sink when its
+// time comes (scaled to the destination rectangle). The states are those of a media graph:
+// stopped, paused and running; a running movie that reaches its end queues a completion event
+// and stays running until it is stopped (which rewinds it).
 //
-// Every call is safe from any thread and returns at once: opening reads only the file's header,
-// and no call waits for the decode thread beyond a short lock.
+// The media clock is the sound: while the movie's sound plays, a picture is due when the voice
+// has played the sound of its time, so the pictures keep with the sound whatever the output's
+// pace. Without sound, after it, or when the file holds back its sound beyond what may be read
+// ahead, the clock is the steady clock.
+//
+// Every call is safe from any thread and returns at once: opening reads only the file's start,
+// and no call waits for the playback thread beyond a short lock.
 class MoviePlayback {
  public:
   enum class State : int32_t { kStopped = 0, kPaused = 1, kRunning = 2 };
@@ -68,15 +76,24 @@ class MoviePlayback {
   uint64_t PicturesShown() const;
 
  private:
+  // What the playback thread does next.
+  enum class Step { kRead, kDecode, kShow, kComplete, kWait };
+
   void ThreadMain();
+  Step NextStep();
+  bool WantsPackets() const;
+  bool SoundStarved() const;
+  void FeedSound();
   void Rewind(std::unique_lock<std::mutex>& lock);
-  // Waits while paused until the media clock reaches `microseconds`; false when the movie was
-  // stopped, rewound or closed meanwhile.
-  bool WaitForClock(std::unique_lock<std::mutex>& lock, int64_t microseconds);
+  void ReadPacket(std::unique_lock<std::mutex>& lock);
+  void DecodePicture(std::unique_lock<std::mutex>& lock);
+  void ShowPicture(std::unique_lock<std::mutex>& lock);
+  void Complete();
+  // How long the thread may sleep before it has something to do.
+  std::chrono::microseconds Idle() const;
   int64_t ClockLocked() const;
-  bool ShowPicture(std::unique_lock<std::mutex>& lock);
-  bool QueueSound(std::unique_lock<std::mutex>& lock);
-  void Finish(std::unique_lock<std::mutex>& lock);
+  // The clock goes on from where the sound has got to, on the steady clock.
+  void LeaveSound();
   bool Interrupted() const { return quit_ || rewind_; }
 
   mutable std::mutex mutex_;
@@ -90,11 +107,18 @@ class MoviePlayback {
   bool rewind_ = false;
   bool ended_ = false;
   bool pictureShown_ = false;
+  // A decoded picture waits for its time; the last one ends the pictures.
+  bool picturePending_ = false;
+  bool picturesEnded_ = false;
+  int64_t pictureTime_ = 0;
+  int64_t picturesEnd_ = 0;
+  bool soundEndMarked_ = false;
+  bool followSound_ = false;
   std::deque<int32_t> events_;
   ScreenRect destination_;
   int32_t volume_ = 0;
-  // The media clock: microseconds of the movie played before the last start, and when that
-  // start was.
+  // The steady media clock: microseconds of the movie played before the last start (or before
+  // it left the sound), and when that was.
   int64_t clockBase_ = 0;
   std::chrono::steady_clock::time_point runningSince_;
   std::atomic<uint64_t> pictures_{0};

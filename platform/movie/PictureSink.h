@@ -13,15 +13,17 @@ struct ScreenRect {
   bool operator==(const ScreenRect&) const = default;
 };
 
-// Where a movie's pictures go: the window's presenter, over the game's picture, or a test. Called
-// on the movie's decode thread.
+// Where a movie's pictures go: the window's presenter, over the game's picture, or a test. The
+// movie's decode thread writes each picture straight into the sink's buffer, then shows it; one
+// movie at a time.
 class PictureSink {
  public:
   virtual ~PictureSink() = default;
-  // A picture of width × height pixels 0xAARRGGBB (alpha 255), rows top to bottom, to be shown
-  // at `destination`; the pixels are valid only during the call.
-  virtual void ShowPicture(const uint32_t* pixels, int32_t width, int32_t height,
-                           const ScreenRect& destination) = 0;
+  // The buffer the next picture of width × height pixels 0xAARRGGBB (alpha 255) is written to,
+  // rows top to bottom, `*strideBytes` apart; it stays the writer's until ShowPicture.
+  virtual uint32_t* PictureBuffer(int32_t width, int32_t height, int32_t* strideBytes) = 0;
+  // Shows the picture written into the buffer at `destination`.
+  virtual void ShowPicture(const ScreenRect& destination) = 0;
   // The movie no longer shows a picture (stopped or closed).
   virtual void HidePicture() = 0;
 };

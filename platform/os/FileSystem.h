@@ -22,9 +22,8 @@ class FileSystem {
   // True when the host path itself is a symbolic link (whatever it points to).
   static bool IsSymbolicLink(const std::string& hostPath);
 
-  // Writes the bytes to a temporary file beside hostPath ("<name>.tmp<process id>") and renames
-  // it into place, so that the old contents survive a crash or a full disk. Temporary files of
-  // that naming left by processes that no longer run are removed first.
+  // Writes the bytes as the replacement of hostPath (ReplacementFile): the old contents survive a
+  // crash or a full disk. On failure errno says why.
   [[nodiscard]] static bool WriteFileAtomically(const std::string& hostPath,
                                                 std::span<const uint8_t> bytes);
 };

@@ -269,6 +269,7 @@ inline constexpr uint32_t BN_CLICKED = 0u;
 
 // ---- Combo box ------------------------------------------------------------------------------
 
+inline constexpr uint32_t CBS_SIMPLE = 1u;
 inline constexpr uint32_t CBS_DROPDOWN = 2u;
 inline constexpr uint32_t CBS_DROPDOWNLIST = 3u;
 inline constexpr uint32_t CB_ADDSTRING = 0x5C0u;  // lParam: const char*; answers the index

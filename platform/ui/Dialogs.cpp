@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "platform/os/CodePage.h"
 #include "platform/ui/WindowSystem.h"
@@ -22,9 +23,36 @@ std::map<int32_t, const DialogTemplate*>& Templates() {
   return templates;
 }
 
-ControlRect PixelsOf(int32_t x, int32_t y, int32_t width, int32_t height) {
-  return {DialogUnitsToPixelsX(x), DialogUnitsToPixelsY(y), DialogUnitsToPixelsX(width),
-          DialogUnitsToPixelsY(height)};
+// Pixels across per dialog unit, in quarters of a pixel: the dialog font's average character is
+// 4 units wide.
+struct DialogScale {
+  int32_t quartersX = DialogUnitsToPixelsX(4);
+
+  int32_t X(int32_t units) const { return units * quartersX / 4; }
+  ControlRect PixelsOf(int32_t x, int32_t y, int32_t width, int32_t height) const {
+    return {X(x), DialogUnitsToPixelsY(y), X(width), DialogUnitsToPixelsY(height)};
+  }
+};
+
+// A static text of one line (a label), whose text must fit its box.
+bool IsOneLineLabel(const DialogItemTemplate& item) {
+  if (std::string_view(item.className) != kStaticClass) return false;
+  const uint32_t type = item.style & SS_TYPEMASK;
+  return type != SS_ICON && type != SS_BITMAP && item.width > 0 &&
+         DialogUnitsToPixelsY(item.height) < 2 * DialogUnitsToPixelsY(8);
+}
+
+// The template's scale across: the font's average character, or wider where a label's text in
+// the font the controls use would not fit its box (a label that is cut off loses its meaning;
+// a dialog laid out a little wider keeps its proportions).
+DialogScale ScaleOf(WindowSystem& system, const DialogTemplate& dialog) {
+  DialogScale scale;
+  for (const DialogItemTemplate& item : dialog.items) {
+    if (!IsOneLineLabel(item)) continue;
+    const int32_t text = system.Host().DialogTextWidth(item.text);
+    scale.quartersX = std::max(scale.quartersX, (text * 4 + item.width - 1) / item.width);
+  }
+  return scale;
 }
 
 WindowCreate CreateAt(const char* className, const std::string& text, const ControlRect& at,
@@ -145,7 +173,8 @@ const DialogTemplate* FindDialogTemplate(int32_t id) {
 
 Hwnd CreateDialogWindow(WindowSystem& system, const DialogTemplate& dialog, Hwnd parent,
                         DialogProc proc, intptr_t param, bool child) {
-  const ControlRect box = PixelsOf(dialog.x, dialog.y, dialog.width, dialog.height);
+  const DialogScale scale = ScaleOf(system, dialog);
+  const ControlRect box = scale.PixelsOf(dialog.x, dialog.y, dialog.width, dialog.height);
   const Hwnd window = CreateDialogFrame(system, os::Utf8ToCp932Lossy(dialog.caption), box,
                                         dialog.style, parent, child);
   auto* state = system.State<DialogState>(window);
@@ -154,7 +183,7 @@ Hwnd CreateDialogWindow(WindowSystem& system, const DialogTemplate& dialog, Hwnd
   state->param = param;
   for (const DialogItemTemplate& item : dialog.items) {
     CreateChild(system, window, item.className, os::Utf8ToCp932Lossy(item.text), item.id,
-                PixelsOf(item.x, item.y, item.width, item.height), item.style, item.exStyle);
+                scale.PixelsOf(item.x, item.y, item.width, item.height), item.style, item.exStyle);
   }
   if (!child && (dialog.style & DS_CENTER) != 0) CentreWindow(system, window, parent);
   state->proc = proc;
@@ -197,14 +226,40 @@ intptr_t DialogParam(WindowSystem& system, Hwnd dialog) {
   return state != nullptr ? state->param : 0;
 }
 
+namespace {
+
+// The dialog that the keys of `dialog` go to: a child dialog (a property sheet's page) hands
+// them to the dialog it lies in, so that Enter and Escape in a page are the sheet's OK and
+// Cancel.
+Hwnd KeyTarget(WindowSystem& system, Hwnd dialog) {
+  Hwnd target = dialog;
+  while ((system.GetStyle(target) & WS_CHILD) != 0) {
+    const Hwnd outer = DialogOf(system, system.GetParent(target));
+    if (outer == 0) break;
+    target = outer;
+  }
+  return target;
+}
+
+bool IsWithin(WindowSystem& system, Hwnd window, Hwnd ancestor) {
+  for (Hwnd at = window; at != 0; at = system.GetParent(at)) {
+    if (at == ancestor) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool DialogKey(WindowSystem& system, Hwnd dialog, uint32_t key) {
   if (key != kVkReturn && key != kVkEscape) return false;
+  const Hwnd target = KeyTarget(system, dialog);
   const Hwnd focus = system.GetFocus();
-  if (focus != 0 && focus != dialog && DialogOf(system, focus) == dialog) {
+  if (focus != 0 && system.State<DialogState>(focus) == nullptr &&
+      IsWithin(system, focus, target)) {
     const intptr_t code = system.SendMessage(focus, WM_GETDLGCODE, key, 0);
     if ((static_cast<uint32_t>(code) & DLGC_WANTALLKEYS) != 0) return false;
   }
-  system.SendMessage(dialog, WM_COMMAND, key == kVkReturn ? IDOK : IDCANCEL, 0);
+  system.SendMessage(target, WM_COMMAND, key == kVkReturn ? IDOK : IDCANCEL, 0);
   return true;
 }
 
@@ -348,7 +403,7 @@ Hwnd CreateSheetWindow(WindowSystem& system, const SheetRequest& request, Sheet&
   int32_t pageWidth = 0;
   int32_t pageHeight = 0;
   for (const DialogTemplate* page : sheet.templates) {
-    pageWidth = std::max(pageWidth, DialogUnitsToPixelsX(page->width));
+    pageWidth = std::max(pageWidth, ScaleOf(system, *page).X(page->width));
     pageHeight = std::max(pageHeight, DialogUnitsToPixelsY(page->height));
   }
   const int32_t tabWidth = pageWidth + 2 * TabModel::kMargin;

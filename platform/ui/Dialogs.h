@@ -28,8 +28,9 @@ Hwnd CreateDialogWindow(WindowSystem& system, const DialogTemplate& dialog, Hwnd
 intptr_t DialogBox(WindowSystem& system, int32_t templateId, Hwnd owner, DialogProc proc,
                    intptr_t param);
 bool EndDialog(WindowSystem& system, Hwnd dialog, intptr_t result);
-// The dialog manager's keys: Enter gives WM_COMMAND IDOK and Escape IDCANCEL, unless the
-// control with the focus wants every key (WM_GETDLGCODE). True when the key was taken.
+// The dialog manager's keys: Enter gives WM_COMMAND IDOK and Escape IDCANCEL, to the dialog or,
+// for a child dialog (a property sheet's page), to the dialog it lies in; unless the control with
+// the focus wants every key (WM_GETDLGCODE). True when the key was taken.
 bool DialogKey(WindowSystem& system, Hwnd dialog, uint32_t key);
 // The dialog that a window belongs to (itself, or the nearest dialog among its parents).
 Hwnd DialogOf(WindowSystem& system, Hwnd window);

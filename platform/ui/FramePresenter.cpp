@@ -67,13 +67,28 @@ Frame FramePresenter::Newest() const {
 void FramePresenter::SetOverlay(const uint32_t* pixels, int32_t width, int32_t height, int32_t x,
                                 int32_t y) {
   if (pixels == nullptr || width <= 0 || height <= 0) return;
+  std::memcpy(OverlayBuffer(width, height), pixels,
+              static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  ShowOverlayBuffer(x, y);
+}
+
+uint32_t* FramePresenter::OverlayBuffer(int32_t width, int32_t height) {
+  overlayBack_.width = std::max(width, 0);
+  overlayBack_.height = std::max(height, 0);
+  // Same-sized pictures reuse the buffer as it is: the writer overwrites every pixel.
+  overlayBack_.pixels.resize(static_cast<size_t>(overlayBack_.width) *
+                             static_cast<size_t>(overlayBack_.height));
+  return overlayBack_.pixels.data();
+}
+
+void FramePresenter::ShowOverlayBuffer(int32_t x, int32_t y) {
+  if (overlayBack_.width <= 0 || overlayBack_.height <= 0) return;
   std::function<void(uint64_t)> listener;
   uint64_t number = 0;
   {
     std::lock_guard lock(mutex_);
-    overlay_.width = width;
-    overlay_.height = height;
-    overlay_.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+    // The shown picture's pixels become the next back buffer.
+    std::swap(overlay_, overlayBack_);
     overlayX_ = x;
     overlayY_ = y;
     number = CountFrameLocked(listener);

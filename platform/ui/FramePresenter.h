@@ -35,6 +35,12 @@ class FramePresenter {
   // (the view repaints, a frame dump writes it), so the picture moves even while nothing else is
   // presented. Clearing counts as a frame only over a presented frame.
   void SetOverlay(const uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y);
+  // The same in two steps, so that a movie's picture is converted straight into the presenter:
+  // the back buffer of the overlay, width × height pixels with rows 4 × width bytes apart (its
+  // contents are what it last held), then ShowOverlayBuffer shows it. One writer at a time (the
+  // buffer is not locked between the two).
+  uint32_t* OverlayBuffer(int32_t width, int32_t height);
+  void ShowOverlayBuffer(int32_t x, int32_t y);
   void ClearOverlay();
   bool HasOverlay() const;
   uint64_t FrameCount() const { return count_.load(); }
@@ -62,6 +68,7 @@ class FramePresenter {
   mutable std::mutex mutex_;
   Frame newest_;
   Frame overlay_;
+  Frame overlayBack_;  // the writer's, between OverlayBuffer and ShowOverlayBuffer
   int32_t overlayX_ = 0;
   int32_t overlayY_ = 0;
   std::atomic<uint64_t> count_{0};

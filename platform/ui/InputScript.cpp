@@ -26,6 +26,34 @@ bool ParseInt(const std::string& word, int64_t low, int64_t high, int32_t& out) 
   return true;
 }
 
+// A key by its virtual-key code (1 to 255) or by name: a letter, F1 to F12, or one of the named
+// keys below (as Qt names them, with Ctrl and Esc as well).
+bool ParseKey(const std::string& word, int32_t& code) {
+  static const std::map<std::string, int32_t> kNamed = {
+      {"Backspace", 0x08}, {"Tab", 0x09},      {"Return", 0x0D}, {"Enter", 0x0D},
+      {"Shift", 0x10},     {"Ctrl", 0x11},     {"Control", 0x11}, {"Alt", 0x12},
+      {"Escape", 0x1B},    {"Esc", 0x1B},      {"Space", 0x20},  {"PageUp", 0x21},
+      {"PageDown", 0x22},  {"End", 0x23},      {"Home", 0x24},   {"Left", 0x25},
+      {"Up", 0x26},        {"Right", 0x27},    {"Down", 0x28},   {"Insert", 0x2D},
+      {"Delete", 0x2E},
+  };
+  if (ParseInt(word, 1, 255, code)) return true;
+  if (const auto named = kNamed.find(word); named != kNamed.end()) {
+    code = named->second;
+    return true;
+  }
+  if (word.size() == 1 && word[0] >= 'A' && word[0] <= 'Z') {
+    code = word[0];
+    return true;
+  }
+  int32_t function = 0;
+  if (word.size() >= 2 && word[0] == 'F' && ParseInt(word.substr(1), 1, 12, function)) {
+    code = 0x6F + function;
+    return true;
+  }
+  return false;
+}
+
 // The arguments each kind takes: a key code, a point, or the wheel's direction.
 enum class Arguments { kKey, kPoint, kDirection };
 
@@ -51,8 +79,8 @@ bool ParseArguments(Arguments arguments, const std::vector<std::string>& words, 
                     std::string& why) {
   switch (arguments) {
     case Arguments::kKey:
-      if (words.size() == 3 && ParseInt(words[2], 1, 255, step.code)) return true;
-      why = "takes a key code from 1 to 255";
+      if (words.size() == 3 && ParseKey(words[2], step.code)) return true;
+      why = "takes one key: its code from 1 to 255 or its name (Return, Space, Ctrl, A, F1...)";
       return false;
     case Arguments::kPoint:
       if (words.size() == 4 && ParseInt(words[2], -32768, 32767, step.x) &&

@@ -10,9 +10,10 @@ namespace kvr::ui {
 // A player's input written down, for runs that nobody plays (kvr --input FILE): what to press
 // once the game has presented a number of frames. One step a line, `#` starts a comment:
 //
-//   FRAME key CODE        a key by its virtual-key code (13 Enter, 17 Ctrl, 0x28 Down)
-//   FRAME hold CODE       a key pressed and kept down until its `release` step
-//   FRAME release CODE
+//   FRAME key KEY         a key, by its virtual-key code (13 Enter, 0x11 Ctrl, 0x28 Down) or by
+//                         name (Return, Space, Escape, Ctrl, Shift, Alt, Tab, Up, A, F1...)
+//   FRAME hold KEY        a key pressed and kept down until its `release` step
+//   FRAME release KEY
 //   FRAME click X Y       the left button at X, Y of the client area (right-click: rclick)
 //   FRAME wheel up|down   one notch of the wheel
 //   FRAME move X Y        the pointer to X, Y

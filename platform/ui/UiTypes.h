@@ -81,6 +81,14 @@ struct WindowRect {
 // Modifier keys held with a key message, in its lParam.
 enum : uint32_t { kModShift = 1, kModControl = 2, kModAlt = 4 };
 
+// One key of a window's accelerator table: the key (a virtual-key code) with exactly these
+// modifiers held (kModShift, kModControl, kModAlt) gives the command.
+struct AcceleratorKey {
+  uint32_t key = 0;
+  uint32_t modifiers = 0;
+  uint32_t command = 0;
+};
+
 // Box types (low bits: buttons; icon bits) and results, as scripts use them.
 enum : uint32_t {
   MB_OK = 0x0,

@@ -100,6 +100,13 @@ class WindowHost {
   virtual bool SetCursorPos(Hwnd, int32_t, int32_t) { return false; }
   // Any thread.
   virtual DesktopMode Desktop() const { return {}; }
+  // The display modes the desktop offers. Windows never switch modes here (full screen fits the
+  // picture into the desktop as it is), so it is the desktop's own mode.
+  virtual std::vector<DesktopMode> DisplayModes() const { return {Desktop()}; }
+  // The width in pixels of a line of text (UTF-8, "&" marks drawn as the access key's
+  // underline) in the font the dialogs' controls use. Without a display: the dialog font's
+  // average character, 6 pixels, for a character of one byte and twice that for any other.
+  virtual int32_t DialogTextWidth(const std::string& utf8) const;
 
   // Serves the loop until `done` answers true (a modal dialog is open meanwhile); false at once
   // when this host has no user to wait for, and the dialog is then cancelled.

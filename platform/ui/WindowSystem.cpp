@@ -29,6 +29,7 @@ struct WindowSystem::Window {
   bool destroying = false;
   bool imeOpen = false;
   bool topMost = false;
+  std::vector<AcceleratorKey> accelerators;
 };
 
 struct WindowSystem::Menu {
@@ -366,6 +367,12 @@ bool WindowSystem::ServeOneSend() {
   return true;
 }
 
+void WindowSystem::ServeSends() {
+  if (!IsWindowThread()) return;
+  while (ServeOneSend()) {
+  }
+}
+
 bool WindowSystem::TakeDueTimer(Msg& msg) {
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(mutex_);
@@ -381,8 +388,7 @@ bool WindowSystem::TakeDueTimer(Msg& msg) {
 }
 
 bool WindowSystem::PeekMessage(Msg& msg) {
-  while (ServeOneSend()) {
-  }
+  ServeSends();
   {
     std::lock_guard lock(mutex_);
     if (!posted_.empty()) {
@@ -695,6 +701,25 @@ bool WindowSystem::IsTopMost(Hwnd window) const {
   std::lock_guard lock(mutex_);
   const Window* w = Find(window);
   return w != nullptr && w->topMost;
+}
+
+bool WindowSystem::SetAccelerators(Hwnd window, std::vector<AcceleratorKey> keys) {
+  std::lock_guard lock(mutex_);
+  Window* w = Find(window);
+  if (w == nullptr) return false;
+  w->accelerators = std::move(keys);
+  return true;
+}
+
+std::optional<uint32_t> WindowSystem::AcceleratorCommand(Hwnd window, uint32_t key,
+                                                         uint32_t modifiers) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  if (w == nullptr) return std::nullopt;
+  for (const AcceleratorKey& entry : w->accelerators) {
+    if (entry.key == key && entry.modifiers == modifiers) return entry.command;
+  }
+  return std::nullopt;
 }
 
 Hwnd WindowSystem::GetForegroundWindow() const {

@@ -94,6 +94,9 @@ class WindowSystem {
   void PostQuitMessage(int code);
   // Releases every waiting send with 0; later sends from other threads answer 0 at once.
   void CancelSends();
+  // Window thread: serves the sends that other threads wait in, while this thread itself waits
+  // for one of them (so that neither waits for the other).
+  void ServeSends();
   bool SendsCancelled() const;
   // Window thread: serves waiting sends, then takes one posted (or timer) message. False when
   // nothing is waiting.
@@ -168,6 +171,11 @@ class WindowSystem {
   // Kept above the other children of its parent.
   bool SetTopMost(Hwnd window, bool topMost);
   bool IsTopMost(Hwnd window) const;
+  // A top-level window's accelerator table: its keys become the window's commands (WM_COMMAND,
+  // posted) whatever control inside the window has the focus, before the control sees them.
+  bool SetAccelerators(Hwnd window, std::vector<AcceleratorKey> keys);
+  // The command of a key pressed in the window; none when its table has no such key.
+  std::optional<uint32_t> AcceleratorCommand(Hwnd window, uint32_t key, uint32_t modifiers) const;
 
   // Focus, activation and capture as the display reports them.
   Hwnd GetForegroundWindow() const;
@@ -238,7 +246,6 @@ class WindowSystem {
   // Window thread (marshalled otherwise): the chosen path, nothing when cancelled.
   std::optional<std::string> ShowFileDialog(const FileDialogRequest& request);
   std::optional<std::string> ShowFolderDialog(const FolderDialogRequest& request);
-
 
  private:
   struct Window;

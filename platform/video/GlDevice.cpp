@@ -9,6 +9,7 @@
 
 #include "platform/video/EglContext.h"
 #include "platform/video/FixedFunctionShader.h"
+#include "platform/video/MipChain.h"
 
 namespace video {
 
@@ -142,6 +143,11 @@ GLenum GlPrimitive(PrimitiveType type) {
   }
 }
 
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
 // A texture of the GL device: a GL texture with the lockable CPU copy. Render targets also
 // have a framebuffer, and their pixels live on the GL side until read back.
 class GlTexture : public VideoTexture {
@@ -160,7 +166,7 @@ class GlTexture : public VideoTexture {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, f.internal, static_cast<GLsizei>(desc.width),
                  static_cast<GLsizei>(desc.height), 0, f.format, f.type, pixels().data());
-    if (Mipmapped()) glGenerateMipmap(GL_TEXTURE_2D);
+    if (Mipmapped()) CreateLevels(f);
     shared_->textureBytes += pixels().size();
   }
 
@@ -205,6 +211,22 @@ class GlTexture : public VideoTexture {
     return glGetError() == GL_NO_ERROR ? kOk : kErrGeneric;
   }
 
+  // The smaller levels: kept on the processor and remade where uploads changed level 0 for the
+  // formats whose channels are bytes (glyph atlases), else made by the driver (render targets,
+  // whose pixels are drawn by it, and the 16-bit formats).
+  void CreateLevels(const GlFormat& f) {
+    if (!MipChain::Handles(LevelDesc().format) || IsRenderTarget()) {
+      glGenerateMipmap(GL_TEXTURE_2D);
+      return;
+    }
+    chain_ = std::make_unique<MipChain>(LevelDesc().format, LevelDesc().width, LevelDesc().height);
+    for (int32_t level = 1; level <= chain_->Levels(); ++level) {
+      glTexImage2D(GL_TEXTURE_2D, level, f.internal, static_cast<GLsizei>(chain_->Width(level)),
+                   static_cast<GLsizei>(chain_->Height(level)), 0, f.format, f.type,
+                   chain_->Pixels(level));
+    }
+  }
+
   void Upload(const PixelRect& rect) override {
     const GlFormat f = GlFormatOf(LevelDesc().format);
     const int bpp = BytesPerPixel(LevelDesc().format);
@@ -219,15 +241,29 @@ class GlTexture : public VideoTexture {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     // Smaller levels are made again once before the next draw that samples the texture, not
     // after each of many small uploads (a glyph atlas takes one upload a new character).
-    levelsStale_ = Mipmapped();
+    if (!Mipmapped()) return;
+    stale_ = levelsStale_ ? Union(stale_, rect) : rect;
+    levelsStale_ = true;
   }
 
-  // Remakes the smaller levels from level 0 when uploads changed it; the texture is bound to
+  // Remakes the smaller levels above what uploads changed in level 0; the texture is bound to
   // the active unit.
   void RefreshLevels() {
     if (!levelsStale_) return;
-    glGenerateMipmap(GL_TEXTURE_2D);
     levelsStale_ = false;
+    if (!chain_) {
+      glGenerateMipmap(GL_TEXTURE_2D);
+      return;
+    }
+    const GlFormat f = GlFormatOf(LevelDesc().format);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    chain_->Remake(pixels(), stale_,
+                   [&](int32_t level, const PixelRect& rect, const uint8_t* first) {
+                     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(chain_->Width(level)));
+                     glTexSubImage2D(GL_TEXTURE_2D, level, rect.left, rect.top, rect.Width(),
+                                     rect.Height(), f.format, f.type, first);
+                   });
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
 
  private:
@@ -235,6 +271,8 @@ class GlTexture : public VideoTexture {
   unsigned framebuffer_ = 0;
   bool gpuNewer_ = false;
   bool levelsStale_ = false;
+  PixelRect stale_;  // the part of level 0 changed since the smaller levels were made
+  std::unique_ptr<MipChain> chain_;
   std::shared_ptr<GlShared> shared_;
 };
 
@@ -304,6 +342,7 @@ GlDevice::~GlDevice() {
   if (!context_) return;
   // Resources still held elsewhere outlive the context; their GL names die with it.
   if (!context_->MakeCurrent()) return;
+  ReleasePreparedTextures();
   glDeleteSamplers(2, samplers_);
   glDeleteBuffers(1, &vertexBuffer_);
   glDeleteBuffers(1, &indexBuffer_);
@@ -319,8 +358,13 @@ void GlDevice::DetachFromCurrentThread() {
   context_->ReleaseCurrent();
 }
 
-const std::string& GlDevice::renderer() const {
+std::string GlDevice::Description() const {
   return context_->description();
+}
+
+bool GlDevice::CheckDeviceFormat(Format format, uint32_t use) const {
+  const int bytes = BytesPerPixel(format);
+  return bytes != 0 && ((use & usage::kRenderTarget) == 0 || bytes == 4);
 }
 
 uint64_t GlDevice::AvailableTextureMemory() const {
@@ -335,8 +379,7 @@ Result GlDevice::DoCreateTexture(const SurfaceDesc& desc, std::shared_ptr<VideoT
 
 Result GlDevice::CreateGlTexture(const SurfaceDesc& desc, bool lockable,
                                  std::shared_ptr<VideoTexture>* out) {
-  const bool renderTarget = (desc.usage & usage::kRenderTarget) != 0;
-  if (renderTarget && BytesPerPixel(desc.format) != 4) return kErrInvalidCall;
+  if (!CheckDeviceFormat(desc.format, desc.usage)) return kErrInvalidCall;
   auto store = PixelStore::Create(desc.format, desc.width, desc.height);
   if (!store) return kErrOutOfVideoMemory;
   if (AvailableTextureMemory() < store->size()) return kErrOutOfVideoMemory;

@@ -30,10 +30,12 @@ class GlDevice : public VideoDevice {
 
   DeviceCaps Caps() const override { return caps_; }
   uint64_t AvailableTextureMemory() const override;
+  // Render targets are the 32-bit formats (framebuffer colour attachments).
+  bool CheckDeviceFormat(Format format, uint32_t use) const override;
+  std::string Description() const override;
 
   bool AttachToCurrentThread() override;
   void DetachFromCurrentThread() override;
-  const std::string& renderer() const;
 
  protected:
   Result DoClear(uint32_t argb) override;

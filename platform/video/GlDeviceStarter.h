@@ -1,20 +1,26 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 namespace video {
 
-class GlDevice;
+class VideoDevice;
 
 // Makes the OpenGL device of a game on a worker thread from the start of the process, so that
 // loading the driver and creating the context overlap the window layer's and the game data's
-// start. Take hands the device over to the thread that takes it (made current there).
+// start; then, still on the worker, lets `prepare` ready it (drawing what the first frames draw,
+// so that the driver's programs are compiled there). Take hands the device over to the thread that
+// takes it (made current there).
 class GlDeviceStarter {
  public:
-  GlDeviceStarter(uint32_t width, uint32_t height);
+  // Takes the new device and gives it back, ready.
+  using Prepare = std::function<std::unique_ptr<VideoDevice>(std::unique_ptr<VideoDevice>)>;
+
+  GlDeviceStarter(uint32_t width, uint32_t height, Prepare prepare = {});
   // Waits for the worker; a device nobody took is released.
   ~GlDeviceStarter();
   GlDeviceStarter(const GlDeviceStarter&) = delete;
@@ -22,12 +28,12 @@ class GlDeviceStarter {
 
   // Waits for the worker, then gives its device when it was made for this size and is the first
   // one asked for; null otherwise (the caller makes one itself, and then sees any error).
-  std::unique_ptr<GlDevice> Take(uint32_t width, uint32_t height);
+  std::unique_ptr<VideoDevice> Take(uint32_t width, uint32_t height);
 
  private:
   uint32_t width_;
   uint32_t height_;
-  std::unique_ptr<GlDevice> device_;
+  std::unique_ptr<VideoDevice> device_;
   std::thread worker_;
 };
 

@@ -66,11 +66,6 @@ bool GlReferenceScene::Init(uint32_t width, uint32_t height, std::string* error)
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
-  glGenTextures(1, &texture_);
-  glBindTexture(GL_TEXTURE_2D, texture_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glGenTextures(1, &target_);
   glBindTexture(GL_TEXTURE_2D, target_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width),
@@ -89,7 +84,7 @@ GlReferenceScene::~GlReferenceScene() {
   if (!context_ || !context_->MakeCurrent()) return;
   glDeleteFramebuffers(1, &framebuffer_);
   glDeleteTextures(1, &target_);
-  glDeleteTextures(1, &texture_);
+  glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
   glDeleteBuffers(1, &buffer_);
   glDeleteVertexArrays(1, &vertexArray_);
   glDeleteProgram(program_);
@@ -99,14 +94,21 @@ void GlReferenceScene::MakeCurrent() {
   (void)context_->MakeCurrent();
 }
 
-void GlReferenceScene::Upload(const Picture& picture) {
+uint32_t GlReferenceScene::Upload(const Picture& picture) {
   (void)context_->MakeCurrent();
-  glBindTexture(GL_TEXTURE_2D, texture_);
+  unsigned texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(picture.width),
                static_cast<GLsizei>(picture.height), 0, GL_BGRA, GL_UNSIGNED_BYTE,
                picture.pixels.data());
   glFinish();
+  textures_.push_back(texture);
+  return static_cast<uint32_t>(textures_.size() - 1);
 }
 
 void GlReferenceScene::DrawFrame(const std::vector<Quad>& quads) {
@@ -115,26 +117,17 @@ void GlReferenceScene::DrawFrame(const std::vector<Quad>& quads) {
   glUseProgram(program_);
   glBindVertexArray(vertexArray_);
   glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-  glBindTexture(GL_TEXTURE_2D, texture_);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
+  unsigned bound = ~0u;
   for (const Quad& q : quads) {
-    const float v[16] = {q.x,
-                         q.y,
-                         0,
-                         0,
-                         q.x + q.width,
-                         q.y,
-                         1,
-                         0,
-                         q.x,
-                         q.y + q.height,
-                         0,
-                         1,
-                         q.x + q.width,
-                         q.y + q.height,
-                         1,
-                         1};
+    if (q.texture < textures_.size() && textures_[q.texture] != bound) {
+      bound = textures_[q.texture];
+      glBindTexture(GL_TEXTURE_2D, bound);
+    }
+    const float right = q.x + q.width, bottom = q.y + q.height;
+    const float v[16] = {q.x, q.y,    q.u0, q.v0, right, q.y,    q.u1, q.v0,
+                         q.x, bottom, q.u0, q.v1, right, bottom, q.u1, q.v1};
     glBufferData(GL_ARRAY_BUFFER, sizeof v, v, GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }

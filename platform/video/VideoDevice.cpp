@@ -450,6 +450,22 @@ Result VideoDevice::DrawIndexedPrimitiveUp(PrimitiveType type, uint32_t minIndex
   return DoDraw(type, end, vertices, stride, indexCount, indices);
 }
 
+bool VideoDevice::TextureDesc(uint32_t width, uint32_t height, uint32_t usage, Format format,
+                              Pool pool, SurfaceDesc* desc) const {
+  const DeviceCaps caps = Caps();
+  if (width == 0 || height == 0 || width > caps.maxTextureWidth || height > caps.maxTextureHeight ||
+      BytesPerPixel(format) == 0) {
+    return false;
+  }
+  if ((usage & usage::kRenderTarget) != 0 && pool != Pool::kDefault) return false;
+  *desc = SurfaceDesc{format, usage, pool, width, height};
+  return true;
+}
+
+bool VideoDevice::CheckDeviceFormat(Format format, uint32_t) const {
+  return BytesPerPixel(format) != 0;
+}
+
 Result VideoDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t usage, Format format,
                                   Pool pool, std::shared_ptr<VideoTexture>* out) {
   if (Result r =
@@ -457,13 +473,28 @@ Result VideoDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t usag
       Failed(r)) {
     return r;
   }
-  const DeviceCaps caps = Caps();
-  if (out == nullptr || width == 0 || height == 0 || width > caps.maxTextureWidth ||
-      height > caps.maxTextureHeight || BytesPerPixel(format) == 0) {
+  SurfaceDesc desc;
+  if (out == nullptr || !TextureDesc(width, height, usage, format, pool, &desc)) {
     return kErrInvalidCall;
   }
-  if ((usage & usage::kRenderTarget) != 0 && pool != Pool::kDefault) return kErrInvalidCall;
-  return DoCreateTexture(SurfaceDesc{format, usage, pool, width, height}, out);
+  const auto prepared = std::find_if(prepared_.begin(), prepared_.end(),
+                                     [&](const auto& t) { return t->LevelDesc() == desc; });
+  if (prepared != prepared_.end()) {
+    *out = std::move(*prepared);
+    prepared_.erase(prepared);
+    return kOk;
+  }
+  return DoCreateTexture(desc, out);
+}
+
+Result VideoDevice::PrepareTexture(uint32_t width, uint32_t height, uint32_t usage, Format format,
+                                   Pool pool) {
+  SurfaceDesc desc;
+  if (!TextureDesc(width, height, usage, format, pool, &desc)) return kErrInvalidCall;
+  std::shared_ptr<VideoTexture> texture;
+  if (Result r = DoCreateTexture(desc, &texture); Failed(r)) return r;
+  prepared_.push_back(std::move(texture));
+  return kOk;
 }
 
 Result VideoDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/video/FrameSink.h"
 #include "platform/video/VideoBuffer.h"
@@ -70,6 +71,12 @@ class VideoDevice {
 
   virtual DeviceCaps Caps() const = 0;
   virtual uint64_t AvailableTextureMemory() const = 0;
+  // Whether CreateTexture takes textures of the format for the usage (usage::kRenderTarget or
+  // not). Any thread.
+  virtual bool CheckDeviceFormat(Format format, uint32_t use) const;
+  // What draws, as a person would name it (the driver's renderer and version); empty when the
+  // device cannot say. Any thread.
+  virtual std::string Description() const { return {}; }
 
   Result BeginScene();
   Result EndScene();
@@ -108,6 +115,12 @@ class VideoDevice {
   // Textures have one level. Sizes above the maximum texture size fail.
   Result CreateTexture(uint32_t width, uint32_t height, uint32_t usage, Format format, Pool pool,
                        std::shared_ptr<VideoTexture>* out);
+  // Makes a texture of that description now, on the thread that holds the device, for the next
+  // CreateTexture of the same description to hand out (new, all zero); a driver's slow first
+  // allocation then happens before it is wanted. Not a call the engine's scripts see: the
+  // recording device does not log it.
+  Result PrepareTexture(uint32_t width, uint32_t height, uint32_t usage, Format format, Pool pool);
+  size_t PreparedTextureCount() const { return prepared_.size(); }
   Result CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format, Pool pool,
                                      std::shared_ptr<VideoSurface>* out);
   Result GetBackBuffer(std::shared_ptr<VideoSurface>* out);
@@ -164,10 +177,15 @@ class VideoDevice {
 
   // Called by a backend once its back buffer exists.
   void SetBackBuffer(std::shared_ptr<VideoTexture> backBuffer);
+  // Lets the prepared textures go (a backend does it while its context still exists).
+  void ReleasePreparedTextures() { prepared_.clear(); }
   void SetDefaultStates();
 
  private:
   Result CheckedPresent(const PixelRect* source, const PixelRect* destination);
+  // The description of a texture CreateTexture may make, or false.
+  bool TextureDesc(uint32_t width, uint32_t height, uint32_t usage, Format format, Pool pool,
+                   SurfaceDesc* desc) const;
 
   std::array<uint32_t, rs::kCount> renderStates_{};
   uint32_t samplers_[kMaxStages][ss::kCount] = {};
@@ -188,6 +206,7 @@ class VideoDevice {
   FrameSink* sink_ = nullptr;
   uint64_t presentCount_ = 0;
   std::vector<uint8_t> framePixels_;
+  std::vector<std::shared_ptr<VideoTexture>> prepared_;
 };
 
 // Vertex stride of a vertex layout; 0 for layouts the device does not draw.

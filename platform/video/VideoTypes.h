@@ -219,6 +219,7 @@ struct SurfaceDesc {
   Pool pool = Pool::kDefault;
   uint32_t width = 0;
   uint32_t height = 0;
+  friend bool operator==(const SurfaceDesc&, const SurfaceDesc&) = default;
 };
 
 struct LockedRect {

@@ -1,5 +1,6 @@
 #include "pmx47/base/GameSystem.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -492,6 +493,18 @@ bool GameSystem::LoadRecordFile(std::vector<Rect>& rects, std::string_view name)
   return true;
 }
 
+namespace {
+
+// Bytes below 0x20 and 0x7F; none of them is ever the trail byte of a double-byte character.
+bool OnlyControlCharacters(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+}  // namespace
+
 void GameSystem::SplitListText(std::string_view data, std::vector<std::string>& lines) {
   std::string_view text = UpToNul(data);
   while (!text.empty()) {
@@ -499,6 +512,9 @@ void GameSystem::SplitListText(std::string_view data, std::vector<std::string>& 
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    // A last line without a line end is kept unless it is only control characters: old text
+    // files end with an end-of-file mark (0x1A) there.
+    if (end == std::string_view::npos && OnlyControlCharacters(line)) continue;
     if (!line.empty()) lines.emplace_back(line);
   }
 }

@@ -188,7 +188,8 @@ class GameSystem {
   [[nodiscard]] bool LoadRecordFile(std::vector<Rect>& rects, std::string_view name);
 
   // The lines of a list file's text: it ends at the first NUL; lines end at LF, a CR before the
-  // LF is dropped, a last line without a line end is kept, and empty lines are skipped.
+  // LF is dropped, a last line without a line end is kept unless it holds only control
+  // characters (an end-of-file mark), and empty lines are skipped.
   static void SplitListText(std::string_view data, std::vector<std::string>& lines);
   // The records of a record file's bytes: int32 count, then count records of four int32 (left,
   // top, right, bottom); records the data does not hold, and any after a negative count, are

@@ -21,6 +21,29 @@ std::string ToHostPath(std::string_view sjisPath) {
   return found ? *found : os::Cp932ToUtf8Lossy(ToForwardSlashes(sjisPath));
 }
 
+// One argument as SplitArguments reads it back: backslashes are literal except before a quote,
+// so those before a quote (or before the closing quote) are doubled.
+void AppendQuoted(std::string& line, std::string_view argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos) {
+    line += argument;
+    return;
+  }
+  line += '"';
+  size_t backslashes = 0;
+  for (const char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      line += c;
+      continue;
+    }
+    if (c == '"') line.append(backslashes + 1, '\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes, '\\');
+  line += '"';
+}
+
 }  // namespace
 
 Process::Process() : Process(os::SystemProcessLauncher()) {}
@@ -80,4 +103,17 @@ std::vector<std::string> Process::SplitArguments(std::string_view line) {
     }
     out.push_back(std::move(argument));
   }
+}
+
+std::string Process::JoinArguments(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& argument : arguments) {
+    if (!line.empty()) line += ' ';
+    AppendQuoted(line, argument);
+  }
+  return line;
+}
+
+std::string Process::ProcessCommandLine(int argc, const char* const* argv) {
+  return os::Utf8ToCp932Lossy(JoinArguments(std::vector<std::string>(argv, argv + argc)));
 }

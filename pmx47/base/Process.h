@@ -37,6 +37,12 @@ class Process {
   // literal except before a quote (2n backslashes + quote: n backslashes, the quote groups;
   // 2n + 1: n backslashes and a literal quote).
   static std::vector<std::string> SplitArguments(std::string_view commandLine);
+  // The command line that SplitArguments splits into these arguments: each argument as it is
+  // when it holds no blank or quote and is not empty, else quoted.
+  static std::string JoinArguments(const std::vector<std::string>& arguments);
+  // The command line of this process as the scripts read it: the program path as started, then
+  // the arguments (JoinArguments), converted from the host's UTF-8 to engine text.
+  static std::string ProcessCommandLine(int argc, const char* const* argv);
 
  private:
   os::ProcessLauncher& launcher_;

@@ -126,9 +126,10 @@ void Bitmap::Release() {
   colorKey_ = 0;
 }
 
-bool Bitmap::AssignBlock(const uint8_t* bytes, size_t size) {
+bool Bitmap::AssignBlock(const uint8_t* bytes, size_t size, size_t pixelOffset) {
+  lead_ = (64 - pixelOffset % 64) % 64;
   try {
-    storage_.assign(size + kLead, 0);
+    storage_.assign(size + lead_, 0);
   } catch (const std::bad_alloc&) {
     storage_.clear();
     return false;
@@ -171,7 +172,7 @@ bool Bitmap::Create(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t
     Set(19);
     return false;
   }
-  if (!AssignBlock(nullptr, blockSize)) {
+  if (!AssignBlock(nullptr, blockSize, pixelOffset)) {
     Set(19);
     return false;
   }
@@ -230,7 +231,7 @@ bool Bitmap::SetFileImage(std::vector<uint8_t> file) {
   }
   FileLayout layout;
   if (!ReadFileLayout(file, layout)) {
-    Set(AssignBlock(file.data(), file.size()) ? 20 : 19);
+    Set(AssignBlock(file.data(), file.size(), /*pixelOffset=*/0) ? 20 : 19);
     return false;
   }
   if (!Create(layout.info.width, layout.height, layout.info.bitCount, layout.paletteSize)) {
@@ -330,7 +331,7 @@ bool Bitmap::CopyHeaders(const Bitmap& other) {
   if (!other.HasImage() || !other.HasPixels()) {
     return false;
   }
-  if (!AssignBlock(other.Block(), other.pixelOffset_)) {
+  if (!AssignBlock(other.Block(), other.pixelOffset_, other.pixelOffset_)) {
     Set(19);
     return false;
   }
@@ -630,6 +631,7 @@ bool Bitmap::ResizePalette(int32_t n) {
               static_cast<size_t>(std::min(n, paletteSize_)) * 4);
   std::memcpy(resized.pixels_, pixels_, static_cast<size_t>(stride_) * height_);
   storage_ = std::move(resized.storage_);
+  lead_ = resized.lead_;
   ReadCanonicalFields();
   resized.ClearFields();
   return true;

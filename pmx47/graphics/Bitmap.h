@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/CacheLineAllocator.h"
 #include "pmx47/base/Error.h"
 #include "pmx47/base/Rect.h"
 #include "pmx47/graphics/BitmapHeaders.h"
@@ -106,14 +107,14 @@ class Bitmap : public Error {
   size_t PixelOffset() const { return pixelOffset_; }
 
  private:
-  // The block starts kLead bytes into the storage so that the rows of every layout this class
-  // writes (pixels at 54 + 4n or 66) fall on 4-byte boundaries.
-  static constexpr size_t kLead = 2;
-  uint8_t* Block() { return storage_.data() + kLead; }
-  const uint8_t* Block() const { return storage_.data() + kLead; }
-  size_t BlockSize() const { return storage_.empty() ? 0 : storage_.size() - kLead; }
-  // Replaces the block with a copy of `bytes` (storage failure: false, nothing kept).
-  bool AssignBlock(const uint8_t* bytes, size_t size);
+  // The block starts lead_ bytes into the storage, so that its pixels (at `pixelOffset` into the
+  // block) start on a cache line, as the rows of a DIB section do.
+  uint8_t* Block() { return storage_.data() + lead_; }
+  const uint8_t* Block() const { return storage_.data() + lead_; }
+  size_t BlockSize() const { return storage_.empty() ? 0 : storage_.size() - lead_; }
+  // Replaces the block with a copy of `bytes` whose pixels start `pixelOffset` bytes in
+  // (storage failure: false, nothing kept).
+  bool AssignBlock(const uint8_t* bytes, size_t size, size_t pixelOffset);
   uint8_t* ColorTable() { return Block() + bmp::kColorTable; }
   const uint8_t* ColorTable() const { return Block() + bmp::kColorTable; }
   int32_t ColorTableBytes() const;
@@ -123,7 +124,8 @@ class Bitmap : public Error {
                    size_t tableOffset, int32_t paletteSize, uint32_t pixelOffset);
 
   uint32_t colorKey_ = 0;
-  std::vector<uint8_t> storage_;
+  std::vector<uint8_t, os::CacheLineAllocator<uint8_t>> storage_;
+  size_t lead_ = 0;
   size_t pixelOffset_ = 0;
   uint8_t* pixels_ = nullptr;
   int32_t width_ = 0;

@@ -123,12 +123,23 @@ void DGraphics::EnableAlphaBlending() {
 }
 
 void DGraphics::Release() {
-  resources_.DetachAll();
-  // The atlases' textures go while the device that made them still exists.
-  fontTextures_->Clear();
+  DetachResources();
   device_.reset();
   (void)displaySettings.Restore();
   cursor_ = nullptr;
+}
+
+std::unique_ptr<video::VideoDevice> DGraphics::ReleaseDevice() {
+  DetachResources();
+  std::unique_ptr<video::VideoDevice> device = std::move(device_);
+  Release();
+  return device;
+}
+
+void DGraphics::DetachResources() {
+  resources_.DetachAll();
+  // The atlases' textures go while the device that made them still exists.
+  fontTextures_->Clear();
 }
 
 bool DGraphics::AttachToCurrentThread() {

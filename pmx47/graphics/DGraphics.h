@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/video/VideoDevice.h"
+#include "pmx47/base/ClassError.h"
 #include "pmx47/base/DeviceLoaders.h"
 #include "pmx47/base/Rect.h"
-#include "pmx47/base/ClassError.h"
 #include "pmx47/graphics/DisplaySettings.h"
 #include "pmx47/graphics/RenderState.h"
 #include "pmx47/graphics/ResourceRegistry.h"
@@ -99,6 +99,8 @@ class DGraphics : public TextureLoader {
   bool Create(GraphicsWindow* window, int32_t width, int32_t height, int32_t depth, uint32_t flags,
               int32_t refreshRate);
   void Release();
+  // Release, except that the device is handed back instead of destroyed.
+  std::unique_ptr<video::VideoDevice> ReleaseDevice();
   // Makes the device current on the calling (drawing) thread, or lets it go.
   bool AttachToCurrentThread();
   void DetachFromCurrentThread();
@@ -198,6 +200,8 @@ class DGraphics : public TextureLoader {
   int32_t stagesUsed = 0;
 
  private:
+  // Lets the resources and glyph atlases of the device go (before the device itself).
+  void DetachResources();
   bool Begin();  // clears the result and code; false (code 1) without a device
   bool LoadTextureFrom(Texture* texture, LoadRequest request, video::Pool pool, uint32_t usage,
                        video::Format format);

@@ -8,6 +8,7 @@
 #include "pmx47/graphics/FontTexture.h"
 
 class DGraphics;
+class Texture;
 
 // The device's glyph atlases, one per key, shared by every sprite font of the device. Atlases
 // are made as large as the device allows up to 1024 x 1024, in the first of A8, A4R4G4B4 and
@@ -28,6 +29,12 @@ class FontTextureList {
   // A new atlas for the key with cells of `cellSize` pixels; null (code 2) without a device,
   // for a cell size of zero or less or larger than the atlas, or when no format works.
   std::shared_ptr<FontTexture> Create(const FontTextureKey& key, int32_t cellSize);
+  // The texture of an atlas, `width` by `height`, in the first format the device takes (a small
+  // one draws as an atlas does); false when none works.
+  bool CreateAtlasTexture(Texture* texture, int32_t width, int32_t height, bool mipmapped);
+  // Has the device make the texture of a whole atlas now, for the next atlas of that kind to
+  // take (see VideoDevice::PrepareTexture); false without a device or format.
+  bool PrepareAtlasTexture(bool mipmapped);
   // Drops every atlas and forgets the device.
   void Clear();
   size_t Count() const { return atlases_.size(); }
@@ -37,6 +44,12 @@ class FontTextureList {
   ClassError error;
 
  private:
+  struct AtlasSize {
+    int32_t width, height;
+  };
+  // As large as the device allows, up to 1024 x 1024; needs a device.
+  AtlasSize Size() const;
+
   std::vector<std::shared_ptr<FontTexture>> atlases_;
   DGraphics* device_ = nullptr;
   uint64_t generation_ = 0;

@@ -32,7 +32,6 @@ bool GdiGraphics::CreateSurface(GdiSprite* sprite, int32_t width, int32_t height
   if (sprite == nullptr || !sprite->image_.Create(width, height, bitsPerPixel)) {
     return false;
   }
-  sprite->Renew();
   sprite->Bind(this);
   sprite->ResetSize();
   sprite->ResetSourceRect();
@@ -61,7 +60,6 @@ bool GdiGraphics::LoadSprite(GdiSprite* sprite, const LoadRequest& request) {
   if (!picture.Load(request) || !sprite->image_.CreateFromBitmap(picture)) {
     return false;
   }
-  sprite->Renew();
   // A picture without frames is still a picture: the animation's result is not needed.
   (void)sprite->animation.Load(request.name, request.archive);
   sprite->fileName = request.name;
@@ -102,34 +100,35 @@ bool GdiGraphics::Present(bool clearAfter, const Rect& area) {
   if (backBuffer_ == nullptr || !backBuffer_->HasImage()) {
     return false;
   }
-  gdi::Dib* section = backBuffer_->Image().Section();
-  const int32_t w = section->Width(), h = section->Height();
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-  for (int32_t y = 0; y < h; ++y) {
-    uint32_t* row = pixels.data() + static_cast<size_t>(y) * w;
-    if (section->BitsPerPixel() == 32) {
-      std::memcpy(row, section->Row(y), static_cast<size_t>(w) * 4);
-      for (int32_t x = 0; x < w; ++x) {
-        row[x] |= 0xFF000000u;
-      }
-      continue;
-    }
-    for (int32_t x = 0; x < w; ++x) {
-      row[x] = section->GetArgb(x, y);
-    }
-  }
   if (sink_ != nullptr) {
-    video::Frame frame;
-    frame.width = static_cast<uint32_t>(w);
-    frame.height = static_cast<uint32_t>(h);
-    frame.pitch = w * 4;
-    frame.pixels = reinterpret_cast<const uint8_t*>(pixels.data());
-    frame.index = presented_;
-    frame.destination = video::PixelRect{area.left, area.top, area.right, area.bottom};
-    sink_->OnFrame(frame);
+    sink_->OnFrame(FrameOf(*backBuffer_->Image().Section(), area));
   }
   ++presented_;
   return !clearAfter || ClearBackBuffer(kClearColor);
+}
+
+video::Frame GdiGraphics::FrameOf(const gdi::Dib& section, const Rect& area) {
+  const int32_t w = section.Width(), h = section.Height();
+  // The frame's pixels are kept from one present to the next: a frame is only read while the
+  // sink takes it.
+  framePixels_.resize(static_cast<size_t>(w) * h);
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t* row = framePixels_.data() + static_cast<size_t>(y) * w;
+    if (section.BitsPerPixel() == 32) {
+      const auto* from = reinterpret_cast<const uint32_t*>(section.Row(y));
+      for (int32_t x = 0; x < w; ++x) row[x] = from[x] | 0xFF000000u;
+      continue;
+    }
+    for (int32_t x = 0; x < w; ++x) row[x] = section.GetArgb(x, y);
+  }
+  video::Frame frame;
+  frame.width = static_cast<uint32_t>(w);
+  frame.height = static_cast<uint32_t>(h);
+  frame.pitch = w * 4;
+  frame.pixels = reinterpret_cast<const uint8_t*>(framePixels_.data());
+  frame.index = presented_;
+  frame.destination = video::PixelRect{area.left, area.top, area.right, area.bottom};
+  return frame;
 }
 
 bool GdiGraphics::ToggleFullScreen() {

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/video/FrameSink.h"
 #include "pmx47/base/Rect.h"
 
-namespace video {
-class FrameSink;
+namespace gdi {
+class Dib;
 }
 class GdiFont;
 class GdiSprite;
@@ -62,6 +64,9 @@ class GdiGraphics {
   uint64_t PresentCount() const { return presented_; }
 
  private:
+  // The presented frame: the section's rows as opaque 0xAARRGGBB pixels.
+  video::Frame FrameOf(const gdi::Dib& section, const Rect& area);
+
   GdiSprite* currentTarget_ = nullptr;
   GdiSprite* backBuffer_ = nullptr;
   video::FrameSink* sink_ = nullptr;
@@ -70,4 +75,5 @@ class GdiGraphics {
   int32_t height_ = 0;
   int32_t refreshRate_ = 0;
   uint64_t presented_ = 0;
+  std::vector<uint32_t> framePixels_;
 };

@@ -5,7 +5,6 @@
 
 void GdiImageEffect::Start(GdiSprite* mask) {
   mask_ = mask;
-  maskLife_ = mask != nullptr ? mask->Life() : std::weak_ptr<void>();
   value = 1.0f;
   state = 0;
 }

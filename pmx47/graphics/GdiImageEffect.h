@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "pmx47/base/Error.h"
 
@@ -12,8 +11,10 @@ class GdiSprite;
 // (v 1 -> 0), 2 second half (v 0 -> 1), 3 finished (detaches from the sprite, then idle).
 // Timed fades follow the engine clock (os::TickCount); a half of 0 ms, or a stepped fade with a
 // step that is not positive, finishes each half at once.
-// The mask is watched through its life token, so a mask that is reset or destroyed ends the
-// fade's drawing instead of being read. Script thread only.
+// The mask is another sprite, whose picture is read at every draw: a mask reloaded meanwhile
+// shows as it now is, and a mask without a picture (reset, released, or dropped by its owner
+// before it goes) lets the sprite draw normally while the fade runs on to its end. Script
+// thread only.
 class GdiImageEffect {
  public:
   GdiImageEffect() : error("GdiImageEffect") {}
@@ -23,8 +24,9 @@ class GdiImageEffect {
   bool IsIdle() const { return state == -1; }
   // One transition of the state machine; code 1 and false for a null sprite.
   [[nodiscard]] bool Update(GdiSprite* sprite);
-  // The mask while it is alive, else null.
-  GdiSprite* Mask() const { return maskLife_.expired() ? nullptr : mask_; }
+  GdiSprite* Mask() const { return mask_; }
+  // The mask sprite is going away: the fade goes on without it.
+  void DropMask() { mask_ = nullptr; }
 
   float step = 0.0f;
   float value = 1.0f;
@@ -41,5 +43,4 @@ class GdiImageEffect {
   float Progress(uint32_t now) const;
 
   GdiSprite* mask_ = nullptr;
-  std::weak_ptr<void> maskLife_;
 };

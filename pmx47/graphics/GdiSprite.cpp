@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "pmx47/base/DebugOutput.h"
 #include "pmx47/graphics/GdiGraphics.h"
 #include "pmx47/graphics/GdiImageEffect.h"
 #include "pmx47/graphics/ImageEffect.h"
@@ -34,6 +35,10 @@ int32_t Moved(int32_t edge, int64_t delta) {
 bool ClipDrawRects(Rect& target, Rect& source, const Rect& targetBounds, const Rect& sourceBounds) {
   if (!target.IsValid() || !source.IsValid()) {
     return false;
+  }
+  // Nothing to cut (a sprite wholly on the screen): both stay as they are.
+  if (target.IsInside(targetBounds) && source.IsInside(sourceBounds)) {
+    return true;
   }
   // Target pixels per source pixel, horizontally and vertically.
   const double fx = static_cast<double>(Extent(target.left, target.right)) /
@@ -76,9 +81,7 @@ bool AnimationFrameSource::CurrentFrame(Rect& source, Point& offset) const {
   return true;
 }
 
-GdiSprite::GdiSprite() {
-  Renew();
-}
+GdiSprite::GdiSprite() = default;
 
 GdiSprite::~GdiSprite() {
   Reset();
@@ -96,7 +99,6 @@ void GdiSprite::Reset() {
   animation.Reset();
   frames_ = &animationFrames_;
   image_.Release();
-  Renew();
 }
 
 void GdiSprite::ResetSize() {
@@ -198,7 +200,7 @@ namespace {
 
 // One row of the masked fade. Per pixel: n = mask alpha / 255, less v in the first half (not
 // below 0) or plus v in the second (not above 1); q = sprite alpha / 255 * n; each colour
-// channel becomes q * sprite + (1 - q) * target, truncated; the pixel is left opaque.
+// channel becomes q * sprite + (1 - q) * target, truncated; the pixel's alpha byte becomes 0.
 // a / 255 for every byte, the same floats as the division gives.
 struct UnitTable {
   float value[256];
@@ -223,7 +225,7 @@ void FadeRow(const uint32_t* __restrict mask, uint32_t* __restrict target,
       return static_cast<uint32_t>(
           static_cast<int32_t>(q * static_cast<float>(from) + r * static_cast<float>(under)));
     };
-    target[j] = 0xFF000000u | (mix((p >> 16) & 0xFF, (t >> 16) & 0xFF) << 16) |
+    target[j] = (mix((p >> 16) & 0xFF, (t >> 16) & 0xFF) << 16) |
                 (mix((p >> 8) & 0xFF, (t >> 8) & 0xFF) << 8) | mix(p & 0xFF, t & 0xFF);
   }
 }
@@ -275,12 +277,17 @@ bool GdiSprite::CopyFrom(const GdiSprite* source, int32_t x, int32_t y, Rect sou
 }
 
 bool GdiSprite::DrawFade(GdiSprite& target, const Rect& destinationRect, const Rect& sourceRect) {
-  GdiSprite* mask = effect_ != nullptr ? effect_->Mask() : nullptr;
-  if (mask == nullptr) {
+  if (effect_ == nullptr) {
     return false;
   }
+  // The fade advances whether or not its mask has a picture to draw through, so that it always
+  // comes to its end.
   GdiImageEffect& fade = *effect_;
   if (!fade.Update(this) || fade.IsIdle()) {
+    return false;
+  }
+  GdiSprite* mask = fade.Mask();
+  if (mask == nullptr) {
     return false;
   }
   const int32_t w = sizeRect_.Width(), h = sizeRect_.Height();
@@ -299,6 +306,7 @@ bool GdiSprite::DrawFade(GdiSprite& target, const Rect& destinationRect, const R
   if (!maskLock.IsLocked() || !targetLock.IsLocked() || !spriteLock.IsLocked()) {
     return false;
   }
+  DebugPrint("%f\n", static_cast<double>(fade.value));
   const BitmapLock& m = mask->image_.GetBitmap().GetLock();
   const BitmapLock& t = target.image_.GetBitmap().GetLock();
   const BitmapLock& p = image_.GetBitmap().GetLock();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "pmx47/base/Point.h"
@@ -103,14 +102,10 @@ class GdiSprite {
   GdiDib& Image() { return image_; }
   const GdiDib& Image() const { return image_; }
   bool HasImage() const { return image_.HasSection(); }
-  // Changes whenever the sprite is reset or its image replaced: holders of a pointer to this
-  // sprite (a fade's mask) check it before use.
-  std::weak_ptr<void> Life() const { return life_; }
 
  private:
   friend class GdiGraphics;
   void Bind(GdiGraphics* owner) { owner_ = owner; }
-  void Renew() { life_ = std::make_shared<int>(0); }
   // The target and source rectangles of a still or frame draw; false when nothing shows.
   bool StillRects(const Rect& bounds, Rect& target, Rect& source) const;
   bool FrameRects(int32_t frame, uint32_t flags, const Rect& bounds, Rect& target, Rect& source);
@@ -126,7 +121,6 @@ class GdiSprite {
   AnimationFrameSource animationFrames_{animation};
   GdiFrameSource* frames_ = &animationFrames_;
   GdiDib image_;
-  std::shared_ptr<void> life_;
 };
 
 // Cuts a target rectangle to its bounds and a source rectangle to its own, moving each edge of

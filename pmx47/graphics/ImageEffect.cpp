@@ -122,57 +122,117 @@ std::vector<int32_t> ColumnMap(int32_t sourceSize, int32_t targetSize) {
   return map;
 }
 
+// The bytes from the first to the last stored row of a lock's rectangle.
+struct ByteSpan {
+  const uint8_t* first;
+  size_t bytes;
+};
+ByteSpan RectSpan(const BitmapLock& lock) {
+  const uint8_t* top = lock.RectRow(0);
+  const uint8_t* bottom = lock.RectRow(lock.rect.Height() - 1);
+  const size_t rowBytes = static_cast<size_t>(lock.rect.Width()) * lock.BytesPerPixel();
+  const uint8_t* first = std::min(top, bottom);
+  return {first, static_cast<size_t>(std::max(top, bottom) - first) + rowBytes};
+}
+
+// Runs one type over the destination rectangle row by row. Everything that does not change from
+// row to row (which loops, row addresses and steps, whether rows need converting or copying) is
+// settled once, so that a small rectangle (a sprite's 48-pixel rows) costs little more a pixel
+// than a large one.
 class RowRunner {
  public:
   RowRunner(const BitmapLock& target, const BitmapLock* source, int type, PixelRows::Code code)
-      : target_(target), source_(source), type_(type), rows_(PixelRows::Of(code)) {
+      : target_(target),
+        source_(source),
+        type_(type),
+        rows_(PixelRows::Of(code)),
+        row_(rows_.rows[type]),
+        targetTop_(target.RectRow(0)),
+        targetStep_(target.RowStep()) {
     width_ = target.rect.Width();
     directTarget_ = IsDirect(target);
     targetLayout_ = LayoutOf(target);
-    if (source_ != nullptr) {
-      columns_ = ColumnMap(source_->rect.Width(), width_);
+    if (!directTarget_) targetRow_.resize(static_cast<size_t>(width_));
+    if (source_ == nullptr) return;
+    sourceTop_ = source_->RectRow(0);
+    sourceStep_ = source_->RowStep();
+    scaledX_ = source_->rect.Width() != width_;
+    if (scaledX_) columns_ = ColumnMap(source_->rect.Width(), width_);
+    if (source_->rect.Height() != target.rect.Height()) {
       lines_ = ColumnMap(source_->rect.Height(), target.rect.Height());
-      scaledX_ = source_->rect.Width() != width_;
-      directSource_ = IsDirect(*source_) && !scaledX_;
-      sourceLayout_ = scaledX_ ? -1 : LayoutOf(*source_);
-      sourceRow_.resize(static_cast<size_t>(width_));
     }
-    targetRow_.resize(static_cast<size_t>(width_));
+    directSource_ = IsDirect(*source_) && !scaledX_;
+    sourceLayout_ = scaledX_ ? -1 : LayoutOf(*source_);
+    // A source row that overlaps its destination row (one image drawn onto itself) is read
+    // through a copy; rows of rectangles that share no byte never need one.
+    const ByteSpan from = RectSpan(*source_), to = RectSpan(target);
+    mayOverlap_ = Overlap(from.first, from.bytes, to.first, to.bytes);
+    if (!directSource_ || mayOverlap_) sourceRow_.resize(static_cast<size_t>(width_));
   }
 
   void Run(uint32_t color) {
-    const PixelRows::Row row = rows_.rows[type_];
-    // Replacing types write every pixel: the destination need not be read.
-    const bool readTarget = type_ < ImageEffect::kCopy;
-    const size_t rowBytes = static_cast<size_t>(width_) * 4;
-    for (int32_t y = 0; y < target_.rect.Height(); ++y) {
-      uint8_t* targetBytes = target_.RectRow(y);
-      uint32_t* out = directTarget_ ? reinterpret_cast<uint32_t*>(targetBytes) : targetRow_.data();
-      if (!directTarget_ && readTarget) {
-        UnpackRow(target_, targetLayout_, targetBytes, nullptr, out);
-      }
-      const uint32_t* in = nullptr;
-      if (source_ != nullptr) {
-        const uint8_t* sourceBytes = source_->RectRow(lines_[y]);
-        // A source row that overlaps the destination row (one image drawn onto itself) is read
-        // as it was before the row is written, as a copy would read it.
-        if (directSource_ && (sourceBytes == targetBytes ||
-                              !Overlap(sourceBytes, rowBytes, targetBytes, rowBytes))) {
-          in = reinterpret_cast<const uint32_t*>(sourceBytes);
-        } else {
-          UnpackRow(*source_, sourceLayout_, sourceBytes, scaledX_ ? columns_.data() : nullptr,
-                    sourceRow_.data());
-          in = sourceRow_.data();
-        }
-      }
-      row(in, out, width_, color);
-      if (!directTarget_) {
-        PackRow(targetBytes, out);
-      }
+    const int32_t height = target_.rect.Height();
+    if (BlendsWhole()) {
+      BlendWhole(color);
+      return;
     }
+    // Rows go in the order they are stored, which the processor's prefetching follows best
+    // (a bottom-up image from its last displayed row), unless the source shares bytes with the
+    // destination: then from the top, so that a row reads the rows above it as already drawn.
+    if (!mayOverlap_ && targetStep_ < 0) {
+      for (int32_t y = height - 1; y >= 0; --y) RunRow(y, color);
+      return;
+    }
+    for (int32_t y = 0; y < height; ++y) RunRow(y, color);
   }
 
  private:
+  // A blend of 32-bit rows read and written in place, row for row: one call for the rectangle.
+  bool BlendsWhole() const {
+    return type_ < PixelRows::kBlendTypeCount && directTarget_ &&
+           (source_ == nullptr || (directSource_ && lines_.empty() && !mayOverlap_));
+  }
+
+  // The whole rectangle in the order its destination rows are stored (see Run).
+  void BlendWhole(uint32_t color) {
+    const int32_t height = target_.rect.Height();
+    const int32_t first = targetStep_ < 0 ? height - 1 : 0;
+    const ptrdiff_t direction = targetStep_ < 0 ? -1 : 1;
+    auto* target = reinterpret_cast<uint32_t*>(targetTop_ + first * targetStep_);
+    const uint32_t* source =
+        source_ != nullptr ? reinterpret_cast<const uint32_t*>(sourceTop_ + first * sourceStep_)
+                           : nullptr;
+    rows_.blendRects[type_](source, source_ != nullptr ? direction * sourceStep_ / 4 : 0, target,
+                            direction * targetStep_ / 4, width_, height, color);
+  }
+
+  void RunRow(int32_t y, uint32_t color) {
+    uint8_t* targetBytes = targetTop_ + y * targetStep_;
+    uint32_t* out = directTarget_ ? reinterpret_cast<uint32_t*>(targetBytes) : targetRow_.data();
+    if (!directTarget_ && type_ < ImageEffect::kCopy) {
+      // Replacing types write every pixel: only blends read the destination.
+      UnpackRow(target_, targetLayout_, targetBytes, nullptr, out);
+    }
+    const uint32_t* in = nullptr;
+    if (source_ != nullptr) {
+      const int32_t line = lines_.empty() ? y : lines_[static_cast<size_t>(y)];
+      const uint8_t* sourceBytes = sourceTop_ + line * sourceStep_;
+      // An overlapping row is read as it was before the row is written, as a copy would read
+      // it (the same row drawn onto itself needs no copy).
+      const size_t rowBytes = static_cast<size_t>(width_) * 4;
+      if (directSource_ && (!mayOverlap_ || sourceBytes == targetBytes ||
+                            !Overlap(sourceBytes, rowBytes, targetBytes, rowBytes))) {
+        in = reinterpret_cast<const uint32_t*>(sourceBytes);
+      } else {
+        UnpackRow(*source_, sourceLayout_, sourceBytes, scaledX_ ? columns_.data() : nullptr,
+                  sourceRow_.data());
+        in = sourceRow_.data();
+      }
+    }
+    row_(in, out, width_, color);
+    if (!directTarget_) PackRow(targetBytes, out);
+  }
+
   void UnpackRow(const BitmapLock& lock, int layout, const uint8_t* bytes, const int32_t* columns,
                  uint32_t* out) const {
     if (columns == nullptr && layout >= 0) {
@@ -207,13 +267,20 @@ class RowRunner {
   const BitmapLock* source_;
   int type_;
   const PixelRows::Set& rows_;
+  const PixelRows::Row row_;
+  uint8_t* const targetTop_;
+  const int64_t targetStep_;
+  const uint8_t* sourceTop_ = nullptr;
+  int64_t sourceStep_ = 0;
   int32_t width_ = 0;
   bool directTarget_ = false;
   bool directSource_ = false;
   bool scaledX_ = false;
+  bool mayOverlap_ = false;
   int targetLayout_ = -1;
   int sourceLayout_ = -1;
   std::vector<int32_t> columns_;
+  // Empty when the source has as many rows as the destination.
   std::vector<int32_t> lines_;
   std::vector<uint32_t> sourceRow_;
   std::vector<uint32_t> targetRow_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The per-row loops of the processor's blends (ImageEffect) and the conversions of the common
@@ -17,6 +18,12 @@ class PixelRows {
 
   // One row: n destination pixels combined with n source pixels (null for types 3 and 12).
   using Row = void (*)(const uint32_t* source, uint32_t* destination, int32_t n, uint32_t color);
+  // Blend types 0-9 over a rectangle of 32-bit ARGB rows whose rows follow each other
+  // `sourceStep` and `destinationStep` pixels apart (the same bytes as its rows one by one); the
+  // source may be null for type 3.
+  using BlendRect = void (*)(const uint32_t* source, ptrdiff_t sourceStep, uint32_t* destination,
+                             ptrdiff_t destinationStep, int32_t width, int32_t height,
+                             uint32_t color);
   // n stored pixels to ARGB words (alpha 255), and ARGB words back to stored pixels.
   using Unpack = void (*)(const uint8_t* in, uint32_t* out, int32_t n);
   using Pack = void (*)(const uint32_t* in, uint8_t* out, int32_t n);
@@ -32,8 +39,11 @@ class PixelRows {
 
   static constexpr int kTypeCount = 13;
 
+  static constexpr int kBlendTypeCount = 10;
+
   struct Set {
     Row rows[kTypeCount];
+    BlendRect blendRects[kBlendTypeCount];
     Unpack unpack[kLayoutCount];
     Pack pack[kLayoutCount];
   };

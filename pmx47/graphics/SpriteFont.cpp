@@ -52,12 +52,15 @@ bool SpriteFont::Bind(DGraphics* graphics, FontTextureList* list, FontDescriptio
   normalFont_.Bind(list, key, cellSize);
   alternateFont_.Bind(list, mipmapped, cellSize);
   sprite_.device = graphics;
-  sprite_.SetBlendMode(kBlendDiffuseColorModulateAlpha);
-  // The mip filter matters only for the alternate font's atlases, which have smaller levels.
-  (void)sprite_.SetFilters(0, video::filter::kLinear, video::filter::kLinear,
-                           video::filter::kLinear);
+  SetGlyphStages(sprite_);
   device = graphics;
   return true;
+}
+
+void SpriteFont::SetGlyphStages(TextureStages& stages) {
+  stages.SetBlendMode(kBlendDiffuseColorModulateAlpha);
+  (void)stages.SetFilters(0, video::filter::kLinear, video::filter::kLinear,
+                          video::filter::kLinear);
 }
 
 bool SpriteFont::SameShape(const Transform2D& a, const Transform2D& b) {

@@ -42,6 +42,10 @@ class SpriteFont : public BaseSpriteFont, public DeviceFont {
   SpriteFont();
   ~SpriteFont() override;
 
+  // The blend and filters its glyphs are drawn with (the mip filter matters only for the
+  // alternate font's atlases, which have smaller levels).
+  static void SetGlyphStages(TextureStages& stages);
+
   // Leaves the device's font list, drops the fonts and the sprite; format and colour return to
   // their defaults. The description and the rectangle stay.
   void Release();

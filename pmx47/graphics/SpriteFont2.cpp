@@ -48,8 +48,7 @@ void SpriteFont2::Bind(DGraphics* graphics, FontTextureList* list) {
   device = graphics;
   sprite.device = graphics;
   atlasList = list;
-  sprite.SetBlendMode(kBlendDiffuseColorModulateAlpha);
-  (void)sprite.SetFilters(0, video::filter::kLinear, video::filter::kLinear, video::filter::kNone);
+  SetGlyphStages(sprite);
   const gdi::LogFont logFont = glyphBuilder.GetLogFont();
   const int32_t cellSize = glyphBuilder.CellSize();
   for (const bool antialiased : {false, true}) {
@@ -58,6 +57,11 @@ void SpriteFont2::Bind(DGraphics* graphics, FontTextureList* list) {
               cellSize);
   }
   graphics->resources().AddFont(this);
+}
+
+void SpriteFont2::SetGlyphStages(TextureStages& stages) {
+  stages.SetBlendMode(kBlendDiffuseColorModulateAlpha);
+  (void)stages.SetFilters(0, video::filter::kLinear, video::filter::kLinear, video::filter::kNone);
 }
 
 bool SpriteFont2::PrepareString(std::string_view text, bool alternate) {

@@ -25,6 +25,9 @@ class SpriteFont2 : public BaseSpriteFont, public DeviceFont {
   SpriteFont2();
   ~SpriteFont2() override;
 
+  // The blend and filters its glyphs are drawn with.
+  static void SetGlyphStages(TextureStages& stages);
+
   // Back to idle: no device, empty batch state, format 0, colour bias 1, zero rectangle,
   // sprite at (0, 0), white. The GDI font stays.
   void Reset();

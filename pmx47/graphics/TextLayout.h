@@ -39,6 +39,11 @@ class TextLayout {
 
   // Line breaking, positions, ruby and glyph preparation; see the class comment.
   void Arrange();
+  // Gives the indents that arranging inserted back their mark in records that lost it (read back
+  // from a file that does not keep it), so that arranging them again does not indent twice: each
+  // full-width space without a wait found where wrapping the records with this layout's settings
+  // inserts an indent. Records without a font are measured with `font`.
+  void MarkInsertedIndents(std::vector<FontOperator>& text, BaseSpriteFont* font) const;
 
   // One frame: steps the reveal animation, draws every record that has come into view, and
   // admits at most one more character (a run of ruby comes all at once, after its base). True
@@ -120,6 +125,7 @@ class TextLayout {
 
  private:
   // Arranging passes.
+  void Wrap();  // the line-breaking passes, inserted indents dropped first
   void DropInsertedRecords();
   void WrapByColumns();
   void WrapByWidth();
@@ -129,6 +135,8 @@ class TextLayout {
   void PrepareGlyphs();
   // Inserts the indent record before records[i] when due; returns the index of the record.
   size_t IndentIfDue(size_t i, int32_t line, bool& indent);
+  // Whether the record at `position` of a line of `limit` starts the next line.
+  bool BreaksBefore(int64_t position, int64_t limit, const FontOperator& record) const;
 
   // Reveal and drawing steps.
   void UpdateTick();

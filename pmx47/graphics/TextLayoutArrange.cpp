@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "platform/os/CodePage.h"
 #include "pmx47/base/TextUtil.h"
@@ -17,13 +18,6 @@ int32_t HeightOf(const FontOperator& record) {
   return record.font != nullptr ? record.font->GetHeight() : 0;
 }
 
-// Whether a character of `width` starting at `position` begins a new line: the line is full,
-// or the character would reach past the limit (a character never starts a line's overflow,
-// except as the first of its line).
-bool StartsNewLine(int64_t position, int64_t width, int64_t limit) {
-  return position >= limit || (position > 0 && width > 0 && position + width > limit);
-}
-
 const std::string& FullWidthSpace() {
   static const std::string space = os::Utf8ToCp932Lossy("　");
   return space;
@@ -32,13 +26,64 @@ const std::string& FullWidthSpace() {
 }  // namespace
 
 void TextLayout::Arrange() {
+  Wrap();
+  Position();
+  PositionRuby();
+  PrepareGlyphs();
+}
+
+void TextLayout::Wrap() {
   DropInsertedRecords();
   if (wrapByColumns) WrapByColumns();
   if (wrapByWidth) WrapByWidth();
   if (!wrapByColumns && !wrapByWidth) NumberLinesByLineFeeds();
-  Position();
-  PositionRuby();
-  PrepareGlyphs();
+}
+
+namespace {
+
+// A record that may be an indent that lost its mark: a full-width space without a wait, not the
+// first record (the first line is never indented) nor right after an indent (an indent is
+// followed by the character it stands before), before an ordinary record.
+bool MayBeLostIndent(const std::vector<FontOperator>& text, size_t i) {
+  return i > 0 && i + 1 < text.size() && !text[i].inserted && !text[i - 1].inserted &&
+         !text[i].IsRuby() && !text[i + 1].IsRuby() && text[i].wait == 0 &&
+         text[i].text == FullWidthSpace();
+}
+
+// Whether arranging put an inserted record right before the record that is the `kept`-th one
+// (counted from 0) of those it did not insert.
+bool IndentedBefore(const std::vector<FontOperator>& arranged, size_t kept) {
+  for (size_t i = 0; i < arranged.size(); ++i) {
+    if (arranged[i].inserted) continue;
+    if (kept-- == 0) return i > 0 && arranged[i - 1].inserted;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TextLayout::MarkInsertedIndents(std::vector<FontOperator>& text, BaseSpriteFont* font) const {
+  if (!indentContinuations || (!wrapByColumns && !wrapByWidth)) return;
+  std::optional<TextLayout> scratch;  // these settings, made for the first candidate
+  // Decided from the first on: each decision moves the lines after it.
+  size_t kept = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!MayBeLostIndent(text, i)) {
+      kept += text[i].inserted ? 0 : 1;
+      continue;
+    }
+    text[i].inserted = true;
+    if (!scratch) scratch.emplace(*this);
+    scratch->records = text;
+    for (FontOperator& record : scratch->records) {
+      if (record.font == nullptr) record.font = font;
+    }
+    scratch->Wrap();
+    if (!IndentedBefore(scratch->records, kept)) {
+      text[i].inserted = false;
+      ++kept;
+    }
+  }
 }
 
 void TextLayout::DropInsertedRecords() {
@@ -61,6 +106,11 @@ size_t TextLayout::IndentIfDue(size_t i, int32_t line, bool& indent) {
   return i;
 }
 
+bool TextLayout::BreaksBefore(int64_t position, int64_t limit, const FontOperator& record) const {
+  // A character of the line-start list stays at the end of the full line.
+  return position >= limit && !(lineStartRule && InRuleList(lineStartList, record.text));
+}
+
 void TextLayout::WrapByColumns() {
   DropInsertedRecords();
   int32_t line = 0;
@@ -68,15 +118,13 @@ void TextLayout::WrapByColumns() {
   bool indent = false;
   for (size_t i = 0; i < records.size(); ++i) {
     if (records[i].IsRuby()) continue;
-    const bool doubleByte = IsDoubleByteAt(records[i].text, 0);
-    if (StartsNewLine(column, doubleByte ? 2 : 0, columnLimit) &&
-        !(lineStartRule && InRuleList(lineStartList, records[i].text))) {
+    if (BreaksBefore(column, columnLimit, records[i])) {
       ++line;
       column = 0;
     }
     if (column == 0) i = IndentIfDue(i, line, indent);
     FontOperator& record = records[i];
-    if (doubleByte) {
+    if (IsDoubleByteAt(record.text, 0)) {
       column += 2;
     } else if (record.IsLineFeed()) {
       if (!ignoreLineFeeds) {
@@ -96,31 +144,34 @@ void TextLayout::WrapByWidth() {
   DropInsertedRecords();
   int32_t line = 0;
   int64_t position = 0;
-  int64_t full = 0;  // carried over to records without a font
+  // A whole cell and half a cell; carried over to records without a font.
+  int64_t full = 0, half = 0;
   bool indent = false;
   for (size_t i = 0; i < records.size(); ++i) {
     if (records[i].IsRuby()) continue;
     if (records[i].font != nullptr) {
+      const int32_t height = HeightOf(records[i]);
       const float extra = vertical ? spacing.y : spacing.x;
-      full = static_cast<int64_t>(static_cast<float>(HeightOf(records[i])) + extra);
+      full = static_cast<int64_t>(static_cast<float>(height) + extra);
+      half = static_cast<int64_t>(static_cast<float>(height / 2) + extra);
     }
-    // Every character advances by its cell, as positioning places it; a line feed takes no
-    // room and a tab two cells.
-    const int64_t advance = records[i].IsLineFeed() ? 0 : records[i].IsTab() ? 2 * full : full;
-    if (StartsNewLine(position, advance, widthLimit) &&
-        !(lineStartRule && InRuleList(lineStartList, records[i].text))) {
+    if (BreaksBefore(position, widthLimit, records[i])) {
       ++line;
       position = 0;
     }
     if (position == 0) i = IndentIfDue(i, line, indent);
     FontOperator& record = records[i];
-    if (record.IsLineFeed()) {
-      if (!ignoreLineFeeds) {
-        ++line;
-        position = 0;
-      }
+    if (record.IsLineFeed() && !ignoreLineFeeds) {
+      ++line;
+      position = 0;
+    }
+    // A line feed and a tab count half a cell (a tab two cells more) though they are not drawn.
+    // A drawn character counts the cell that positioning gives it, one-byte characters too:
+    // counted at half a cell they would run past the width.
+    if (record.IsLineFeed() || record.IsTab()) {
+      position += (record.IsTab() ? 2 * full : 0) + half;
     } else {
-      position += advance;
+      position += full;
     }
     record.line = line;
   }

@@ -6,10 +6,12 @@
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/MixerBuffer.h"
 #include "platform/audio/MixerDevice.h"
+#include "platform/audio/PlaybackDevices.h"
 #include "platform/audio/StreamVoice.h"
 #include "pmx47/sound/DWaveStream.h"
 #include "pmx47/sound/OggStream.h"
 #include "pmx47/sound/Sound.h"
+#include "pmx47/sound/SoundDeviceInfo.h"
 #include "pmx47/sound/WaveFile.h"
 
 namespace {
@@ -77,9 +79,26 @@ void DSound::ReadCaps() {
   caps.buffers = static_cast<uint32_t>(device_->VoiceCount());
 }
 
-bool DSound::Create(kvr::ui::Hwnd /*owner*/, uint32_t flags) {
+bool DSound::FindDevice(const SoundDeviceInfo& driver, std::string* name) const {
+  if (driver.IsDefault()) return true;
+  if (playbackDevices == nullptr) return false;
+  for (const PlaybackDevices::Device& device : playbackDevices->List()) {
+    if (SoundDeviceInfo::GuidOf(device.name) != driver.guid) continue;
+    *name = device.name;
+    return playbackDevices->CanOpen(device.name);
+  }
+  return false;
+}
+
+bool DSound::Create(kvr::ui::Hwnd /*owner*/, uint32_t flags, const SoundDeviceInfo* driver) {
   BeginCall();
   Release();
+  outputDevice_.clear();
+  if (driver != nullptr && !FindDevice(*driver, &outputDevice_)) {
+    // The driver's device cannot be made: the default one is.
+    outputDevice_.clear();
+    (void)Fail(ErrorCode::kCreateFailed);
+  }
   device_ = std::make_unique<MixerDevice>();
   if (deviceSetup) deviceSetup(*device_);
   ReadCaps();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/audio/AudioTypes.h"
 #include "platform/ui/UiTypes.h"
@@ -13,6 +14,7 @@
 namespace audio {
 class AudioOutput;
 class MixerDevice;
+class PlaybackDevices;
 class StreamVoice;
 }  // namespace audio
 class DSoundBuffer;
@@ -20,6 +22,7 @@ class DWaveStream;
 class OggSound;
 class OggStream;
 class Sound;
+struct SoundDeviceInfo;
 
 class DsErrorCode : public ErrorCode {
  public:
@@ -63,9 +66,11 @@ class DSound final : public SoundLoader {
   DSound(const DSound&) = delete;
   DSound& operator=(const DSound&) = delete;
 
-  // Creates the device for the owner window (flags as the constants above; the default device
-  // is always used).
-  [[nodiscard]] bool Create(kvr::ui::Hwnd owner, uint32_t flags);
+  // Creates the device for the owner window (flags as the constants above) on a driver of the
+  // driver list, or on the default device without one. A driver whose device is not among the
+  // playback devices or does not open leaves code 2 and the default device is used instead.
+  [[nodiscard]] bool Create(kvr::ui::Hwnd owner, uint32_t flags,
+                            const SoundDeviceInfo* driver = nullptr);
   // Stops the output, releases the primary buffer and the device.
   void Release();
   bool IsCreated() const { return device_ != nullptr; }
@@ -88,6 +93,8 @@ class DSound final : public SoundLoader {
   [[nodiscard]] bool StartOutput(std::unique_ptr<audio::AudioOutput>& output);
   void StopOutput();
   audio::AudioOutput* Output() { return output_.get(); }
+  // The playback device the output is to play on (empty: the system's default).
+  const std::string& OutputDeviceName() const { return outputDevice_; }
   audio::MixerDevice* Device() { return device_.get(); }
   // A stream voice for a producer of its own (CD audio, movies, the synthesiser); null without
   // a device.
@@ -99,6 +106,8 @@ class DSound final : public SoundLoader {
 
   // Runs on every device Create makes, before it is used (tests make it refuse things).
   std::function<void(audio::MixerDevice&)> deviceSetup;
+  // Where Create finds the device of a driver record (none: only the default device).
+  audio::PlaybackDevices* playbackDevices = nullptr;
 
   int32_t primaryRow = -1;
   bool globalFocus = false;
@@ -116,9 +125,12 @@ class DSound final : public SoundLoader {
   // owns the bytes (a stream), else they stay in its File. False (with the code) on failure,
   // the target then holding nothing.
   bool OpenOgg(OggSound& target, const LoadRequest& request, bool keepBytes);
+  // The playback device of a driver record; false when it is not listed or does not open.
+  bool FindDevice(const SoundDeviceInfo& driver, std::string* name) const;
 
   std::unique_ptr<audio::MixerDevice> device_;
   std::unique_ptr<audio::AudioOutput> output_;
+  std::string outputDevice_;
 };
 
 // A PCM format record for rate, bits and channels.

@@ -278,12 +278,17 @@ bool DSoundBuffer::Unlock() {
   return Check(r, ErrorCode::kUnlockFailed);
 }
 
+uint8_t DSoundBuffer::SilenceByte() const {
+  // 8-bit samples are unsigned, centred on 0x80; 16-bit ones are signed.
+  return bitsPerSample == 8 ? 0x80 : 0;
+}
+
 bool DSoundBuffer::ZeroLocked() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   BeginCall();
   if (lockRegion1 == nullptr) return Fail(ErrorCode::kUnlockAlready);
-  std::memset(lockRegion1, 0, lockSize1);
-  if (lockRegion2 != nullptr) std::memset(lockRegion2, 0, lockSize2);
+  std::memset(lockRegion1, SilenceByte(), lockSize1);
+  if (lockRegion2 != nullptr) std::memset(lockRegion2, SilenceByte(), lockSize2);
   return true;
 }
 

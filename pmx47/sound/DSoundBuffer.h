@@ -82,8 +82,11 @@ class DSoundBuffer {
   int32_t GetFrequency();
   [[nodiscard]] bool Lock(int32_t offset, int32_t bytes);
   [[nodiscard]] bool Unlock();
+  // Fill the locked regions (the whole buffer) with the format's silence: zero bytes for
+  // 16-bit data, 0x80 for unsigned 8-bit data.
   [[nodiscard]] bool ZeroLocked();
   bool Silence();
+  uint8_t SilenceByte() const;
 
   bool HasBuffer() const;
   int32_t GetState() const;

@@ -82,7 +82,7 @@ bool DWaveStream::FillChunk() {
     if (readPosition_ >= dataEnd_) readPosition_ = dataStart_;
     const uint32_t n =
         static_cast<uint32_t>(std::min<uint64_t>(chunkSize_, dataEnd_ - readPosition_));
-    std::fill(chunk_.begin(), chunk_.end(), uint8_t{0});
+    std::fill(chunk_.begin(), chunk_.end(), SilenceByte());
     if (!file_.OpenRead(path_)) return false;
     const bool read = file_.SeekBegin(static_cast<int64_t>(readPosition_)) >= 0 &&
                       file_.Read(chunk_.data(), n) >= 0;

@@ -9,12 +9,11 @@ constexpr size_t kHeaderEnd = 14;
 constexpr uint8_t kMetaTempo = 0x51;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
 
-// A big-endian reader over one chunk: every read fails instead of passing the chunk's end.
-class ChunkReader {
+// A big-endian reader over the file's bytes: every read fails instead of passing their end.
+class ByteReader {
  public:
-  ChunkReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-  size_t Position() const { return position_; }
   size_t Remaining() const { return size_ - position_; }
 
   bool U8(uint8_t* out) {
@@ -63,14 +62,16 @@ int DataBytesOf(uint8_t status) {
 
 class TrackParser {
  public:
-  TrackParser(ChunkReader& in, uint16_t division, std::string* why)
+  TrackParser(ByteReader& in, uint16_t division, std::string* why)
       : in_(in), division_(division), why_(why) {}
 
   bool Parse(MidiFile::Track& track) {
     track.events.clear();
     track.events.emplace_back();  // the empty event at time 0
     uint32_t delta = 0;
-    if (!in_.Variable(&delta)) return Fail("a delta time runs past the end of its track");
+    if (!in_.Variable(&delta)) {
+      return Fail("a delta time runs past the end of the file or past four bytes");
+    }
     for (;;) {
       time_ += uint64_t{delta} << 32;
       if (track.events.size() >= MidiFile::kMaxEvents) {
@@ -94,14 +95,13 @@ class TrackParser {
 
   bool ParseEvent(MidiFile::Event& event, bool& end) {
     uint8_t first = 0;
-    if (!in_.U8(&first)) return Fail("an event runs past the end of its track");
+    if (!in_.U8(&first)) return Fail("an event runs past the end of the file");
     if (first < 0x80) return ParseRunning(event, first);
     if (first < 0xF0) {
       running_ = first;
       return ParseShort(event, first, nullptr);
     }
-    // System exclusive and meta events end a running status.
-    running_ = 0;
+    // System exclusive and meta events leave the running status of the last channel message.
     if (first == 0xF0) return ParseSysEx(event);
     if (first == 0xFF) return ParseMeta(event, end);
     return Fail("an event has a status byte of F1 to FE");
@@ -121,7 +121,7 @@ class TrackParser {
       if (i == 0 && firstData != nullptr) {
         byte = *firstData;
       } else if (!in_.U8(&byte)) {
-        return Fail("a channel message runs past the end of its track");
+        return Fail("a channel message runs past the end of the file");
       }
       event.message[static_cast<size_t>(1 + i)] = byte;
     }
@@ -130,12 +130,13 @@ class TrackParser {
 
   bool ParseSysEx(MidiFile::Event& event) {
     uint32_t length = 0;
-    if (!in_.Variable(&length)) return Fail("a system exclusive length runs past its track");
+    if (!in_.Variable(&length)) return Fail("a system exclusive length runs past the file's end");
     if (length > MidiFile::kMaxSysExData) {
       return Fail("a system exclusive message has more than 31 data bytes");
     }
     const uint8_t* data = nullptr;
-    if (!in_.Bytes(length, &data)) return Fail("a system exclusive message runs past its track");
+    if (!in_.Bytes(length, &data))
+      return Fail("a system exclusive message runs past the file's end");
     event.type = MidiFile::EventType::kSysEx;
     event.message[0] = 0xF0;
     if (length > 0) std::memcpy(&event.message[1], data, length);
@@ -147,10 +148,10 @@ class TrackParser {
     uint8_t type = 0;
     uint32_t length = 0;
     if (!in_.U8(&type) || !in_.Variable(&length)) {
-      return Fail("a meta event runs past the end of its track");
+      return Fail("a meta event runs past the end of the file");
     }
     const uint8_t* data = nullptr;
-    if (!in_.Bytes(length, &data)) return Fail("a meta event runs past the end of its track");
+    if (!in_.Bytes(length, &data)) return Fail("a meta event runs past the end of the file");
     event.type = MidiFile::EventType::kMeta;
     if (type == kMetaEndOfTrack) end = true;
     if (type != kMetaTempo) return true;
@@ -162,7 +163,7 @@ class TrackParser {
     return true;
   }
 
-  ChunkReader& in_;
+  ByteReader& in_;
   uint16_t division_;
   std::string* why_;
   uint64_t time_ = 0;
@@ -184,7 +185,7 @@ bool MidiFile::Parse(std::span<const uint8_t> bytes, std::string* why) {
     if (why != nullptr) *why = reason;
     return false;
   };
-  ChunkReader header(bytes.data(), bytes.size());
+  ByteReader header(bytes.data(), bytes.size());
   uint32_t tag = 0, length = 0, fileFormat = 0, trackCount = 0, fileDivision = 0;
   if (!header.Big(4, &tag) || !header.Big(4, &length) || !header.Big(2, &fileFormat) ||
       !header.Big(2, &trackCount) || !header.Big(2, &fileDivision)) {
@@ -196,23 +197,21 @@ bool MidiFile::Parse(std::span<const uint8_t> bytes, std::string* why) {
   if ((fileDivision & 0x8000) != 0) return fail("SMPTE time division is not played");
   format = static_cast<uint16_t>(fileFormat);
   division = static_cast<uint16_t>(fileDivision);
-  // The tracks follow a header of 6 bytes, whatever its length says.
-  size_t at = kHeaderEnd;
+  // The tracks follow a header of 6 bytes, whatever its length says. A track's own length is
+  // not trusted either: its events run up to its end-of-track event, within the file, and the
+  // next track begins right after that.
+  ByteReader in(bytes.data() + kHeaderEnd, bytes.size() - kHeaderEnd);
   tracks.resize(trackCount);
   for (Track& track : tracks) {
-    ChunkReader chunk(bytes.data() + at, bytes.size() - at);
-    if (!chunk.Big(4, &tag) || !chunk.Big(4, &length)) {
+    if (!in.Big(4, &tag) || !in.Big(4, &length)) {
       return fail("a track chunk runs past the end of the file");
     }
     if (tag != 0x4D54726B) return fail("a track chunk does not begin with \"MTrk\"");
-    if (length > chunk.Remaining()) return fail("a track chunk runs past the end of the file");
-    ChunkReader events(bytes.data() + at + 8, length);
-    TrackParser parser(events, division, why);
+    TrackParser parser(in, division, why);
     if (!parser.Parse(track)) {
       tracks.clear();
       return false;
     }
-    at += 8 + size_t{length};
   }
   return true;
 }

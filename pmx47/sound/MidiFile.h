@@ -8,9 +8,10 @@
 #include <vector>
 
 // A Standard MIDI File parsed whole into per-track lists of timed events, as the sequencer plays
-// them. The reader is bounded: every chunk must lie inside the file, every event inside its
-// track chunk, and every length inside what is left, so a damaged file is refused with the
-// reason instead of being read past its end.
+// them. A track is read event by event up to its end-of-track event, whatever length its chunk
+// states, and the next track's chunk follows that event. The reader is bounded by the file: every
+// event and every length must lie inside what is left of it, so a damaged file is refused with
+// the reason instead of being read past its end.
 //
 // Times are ticks in the upper 32 bits of a 64-bit value (the sequencer adds fractions of a
 // tick below). Tempo events carry the tempo as a step in ticks per millisecond, 32.32 fixed

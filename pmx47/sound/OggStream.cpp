@@ -16,6 +16,10 @@ void OggStream::FillRange(int32_t offset, int32_t bytes, bool loop) {
 }
 
 bool OggStream::Play(bool /*onlyIfStopped*/) {
+  return Start(/*loop=*/false);
+}
+
+bool OggStream::Start(bool loop) {
   if (IsPlaying() && !Stop()) return false;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   BeginCall();
@@ -25,7 +29,8 @@ bool OggStream::Play(bool /*onlyIfStopped*/) {
   if (!Check(buffer->SetCurrentPosition(0), DSoundBufferErrorCode::kSetPositionFailed)) {
     return false;
   }
-  FillRange(0, static_cast<int32_t>(capsBytes / 2), /*loop=*/false);
+  // A looped piece shorter than the half wraps within it, so its first pass has no gap.
+  FillRange(0, static_cast<int32_t>(capsBytes / 2), loop);
   if (!Check(buffer->Play(audio::kPlayLooping), DSoundBufferErrorCode::kPlayFailed)) return false;
   refillTimer = os::Timers().Start(kRefillMs, [this] { Refill(); });
   if (refillTimer == 0) return Fail(DSoundBufferErrorCode::kTimerCreateFailed);
@@ -33,14 +38,14 @@ bool OggStream::Play(bool /*onlyIfStopped*/) {
 }
 
 bool OggStream::PlayOnce() {
-  if (!Play(false)) return false;
+  if (!Start(/*loop=*/false)) return false;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   state = kPlayingOnce;
   return true;
 }
 
 bool OggStream::PlayLooped() {
-  if (!Play(false)) return false;
+  if (!Start(/*loop=*/true)) return false;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   state = kLooping;
   return true;

@@ -31,6 +31,8 @@ class OggStream : public OggSound {
   std::atomic<uint32_t> refillTimer{0};
 
  private:
+  // Starts from the beginning of the data, the first half decoded looped or not.
+  bool Start(bool loop);
   // Decodes into [offset, offset + bytes) of the buffer.
   void FillRange(int32_t offset, int32_t bytes, bool loop);
 };

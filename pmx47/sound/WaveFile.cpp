@@ -13,6 +13,15 @@ namespace {
 constexpr size_t kFormatOffset = 20;
 constexpr size_t kFormatSizeOffset = 16;
 constexpr char kDataTag[4] = {'d', 'a', 't', 'a'};
+// The extension of an extensible format record: its size (at least 22) at byte 16, and at byte
+// 24 the sub-format, a GUID whose first two bytes are a format tag and whose last twelve bytes
+// are those of every GUID made from a tag (xxxxxxxx-0000-0010-8000-00AA00389B71).
+constexpr size_t kExtensionSizeOffset = 16;
+constexpr uint16_t kMinExtensionSize = 22;
+constexpr size_t kSubFormatOffset = 24;
+constexpr size_t kExtensibleRecordBytes = 40;
+constexpr uint8_t kTagGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 uint16_t LoadU16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -47,13 +56,21 @@ void WaveFile::ClearParse() {
   format_ = audio::PcmFormat();
 }
 
-void WaveFile::ReadFormat(const uint8_t* record) {
+void WaveFile::ReadFormat(const uint8_t* record, size_t size) {
   format_.formatTag = LoadU16(record);
   format_.channels = LoadU16(record + 2);
   format_.samplesPerSecond = ByteCursor::LoadU32(record + 4);
   format_.averageBytesPerSecond = ByteCursor::LoadU32(record + 8);
   format_.blockAlign = LoadU16(record + 12);
   format_.bitsPerSample = LoadU16(record + 14);
+  if (format_.formatTag != audio::PcmFormat::kExtensibleTag || size < kExtensibleRecordBytes ||
+      LoadU16(record + kExtensionSizeOffset) < kMinExtensionSize) {
+    return;
+  }
+  const uint8_t* guid = record + kSubFormatOffset;
+  if (std::memcmp(guid + 2, kTagGuidTail, sizeof(kTagGuidTail)) == 0) {
+    format_.subFormatTag = LoadU16(guid);
+  }
 }
 
 bool WaveFile::Refuse(std::string why) {
@@ -86,7 +103,7 @@ bool WaveFile::ParseMemory(const uint8_t* bytes, size_t size) {
     return Refuse("its format record (at byte 20) of " + std::to_string(formatSize) +
                   " bytes is shorter than 16 or runs past the end");
   }
-  ReadFormat(bytes + kFormatOffset);
+  ReadFormat(bytes + kFormatOffset, formatSize);
   DataTagSearch search;
   for (size_t at = kFormatOffset + formatSize; at < size; ++at) {
     if (!search.Feed(bytes[at])) continue;
@@ -137,7 +154,7 @@ bool WaveFile::ReadStreamHeader(std::string_view name, std::string_view archive)
     }
     std::vector<uint8_t> record(formatSize);
     if (EasyFile::Read(record.data(), formatSize) != static_cast<int64_t>(formatSize)) return false;
-    ReadFormat(record.data());
+    ReadFormat(record.data(), formatSize);
     uint64_t at = start + kFormatOffset + formatSize;
     DataTagSearch search;
     uint8_t block[4096];

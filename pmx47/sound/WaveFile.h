@@ -43,8 +43,9 @@ class WaveFile : public File {
 
  private:
   void ClearParse();
-  // Reads the format record fields from the first 16 bytes of `record`.
-  void ReadFormat(const uint8_t* record);
+  // Reads the format record fields from `record` of `size` bytes (at least 16), and the
+  // sub-format of an extensible record.
+  void ReadFormat(const uint8_t* record, size_t size);
   // Duration from the byte rate; false for a byte rate of 0.
   bool Finish();
   // Keeps why ParseMemory refused the bytes; false.

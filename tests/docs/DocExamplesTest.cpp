@@ -3,20 +3,22 @@
 // what it shows.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "platform/video/PictureDecoder.h"
 #include "tests/docs/ButtonExample.h"
 #include "tests/support/ColourNear.h"
 #include "tests/support/DocExamples.h"
+#include "tests/support/SavedFrame.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using docexamples::DocExample;
+using savedframe::SavedFrame;
 
 fs::path Docs() {
   return fs::path(std::getenv("KVR_SOURCE_DIR")) / "docs";
@@ -38,15 +40,8 @@ void ExpectEveryFileUsed(const DocExample& example) {
 // The button example's first frames show both buttons as they are normally: frame 0 of each
 // picture, at the places the script gives, on the cleared screen.
 void ExpectBothButtonsShown(const TempFolder& folder) {
-  const std::string png = docexamples::ReadText(folder / "frames/frame-000003.png");
-  std::string why;
-  const auto frame =
-      video::PictureDecoder::Decode(reinterpret_cast<const uint8_t*>(png.data()), png.size(), &why);
-  ASSERT_TRUE(frame) << why;
-  const auto at = [&frame](int32_t x, int32_t y) {
-    const uint8_t* p = frame->pixels.data() + (static_cast<size_t>(y) * frame->width + x) * 4;
-    return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-  };
+  const SavedFrame frame = savedframe::ReadFrame(folder / "frames/frame-000003.png");
+  ASSERT_GT(frame.width, 0);
   using namespace buttonexample;
   const struct {
     int32_t x, y;
@@ -58,9 +53,46 @@ void ExpectBothButtonsShown(const TempFolder& folder) {
       {10, 10, 0},
   };
   for (const auto& p : points) {
-    EXPECT_TRUE(ColourNear(at(p.x, p.y), p.colour, 4))
-        << p.x << "," << p.y << ": " << std::hex << at(p.x, p.y);
+    EXPECT_TRUE(ColourNear(frame.At(p.x, p.y), p.colour, 4))
+        << p.x << "," << p.y << ": " << std::hex << frame.At(p.x, p.y);
   }
+}
+
+// Whether white text stands in the rows from `top`, 32 rows high, of the message example's
+// frames (white on black: the line at its text origin, y 380, or a backlog entry at y 40).
+bool TextInRows(const SavedFrame& frame, int32_t top) {
+  for (int32_t y = top; y < top + 32; ++y) {
+    for (int32_t x = 0; x < frame.width; ++x) {
+      if (ColourNear(frame.At(x, y), 0xFFFFFF, 0x30)) return true;
+    }
+  }
+  return false;
+}
+
+fs::path FramePath(const fs::path& folder, int number) {
+  char name[32];
+  std::snprintf(name, sizeof(name), "frame-%06d.png", number);
+  return folder / name;
+}
+
+// The message example's runs end when the start script returns, before their frame limits: the
+// first, led by clicks and keys, shows the backlog on the wheel's turn and ends on its third
+// line; the second, with Ctrl held, skips the three lines read by then in a few frames.
+void ExpectMessageRunsEnded(const TempFolder& folder) {
+  int frames = 0;
+  bool backlogShown = false;
+  while (fs::exists(FramePath(folder / "first", frames + 1))) {
+    ++frames;
+    const SavedFrame frame = savedframe::ReadFrame(FramePath(folder / "first", frames));
+    backlogShown = backlogShown || (TextInRows(frame, 40) && !TextInRows(frame, 380));
+  }
+  EXPECT_GE(frames, 200);  // the last step is given after frame 200
+  EXPECT_LT(frames, 2000);
+  EXPECT_TRUE(backlogShown);
+  const SavedFrame last = savedframe::ReadFrame(FramePath(folder / "first", frames));
+  EXPECT_TRUE(TextInRows(last, 380) && !TextInRows(last, 40));
+  EXPECT_TRUE(fs::exists(FramePath(folder / "again", 1)));
+  EXPECT_FALSE(fs::exists(FramePath(folder / "again", 300)));
 }
 
 TEST(DocExamplesTest, EveryPagesExampleRuns) {
@@ -75,6 +107,7 @@ TEST(DocExamplesTest, EveryPagesExampleRuns) {
     buttonexample::PaintPictures(folder.Path());
     EXPECT_EQ(docexamples::RunDocExample(example, folder.Path()), "");
     if (page == "game-files.md") ExpectBothButtonsShown(folder);
+    if (page == "message-text.md") ExpectMessageRunsEnded(folder);
   }
 }
 

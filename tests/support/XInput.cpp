@@ -36,6 +36,19 @@ void XInput::Focus(unsigned long window) {
   Sync();
 }
 
+void XInput::Close(unsigned long window) {
+  if (display_ == nullptr) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  Sync();
+}
+
 void XInput::Key(unsigned long keysym, bool down) {
   if (display_ == nullptr) return;
   const KeyCode code = XKeysymToKeycode(display_, keysym);

@@ -22,6 +22,9 @@ class XInput {
   // Raises the X window (a top-level window's id, as QWidget::winId() gives it) and gives it the
   // input focus.
   void Focus(unsigned long window);
+  // Asks a top-level window to close, as the window manager does when the player clicks the close
+  // button of its title bar (the WM_DELETE_WINDOW protocol).
+  void Close(unsigned long window);
   // Presses or releases the key of an X key symbol (XK_Return, XK_KP_8, XK_F6, 'a', ...).
   void Press(unsigned long keysym);
   void Release(unsigned long keysym);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/movie/MovieWriter.h"
+#include "platform/movie/writer/MovieWriter.h"
 
 namespace {
 

@@ -24,6 +24,8 @@ KVR_FUZZ_SEEDS(fuzz_sound_file) {
   seeds.Add("mono16.wav", SoundFiles::Wave16(8000, 1, Tone(2500, 1)));
   const std::vector<uint8_t> bytes(4100, 0x90);
   seeds.Add("mono8.wav", SoundFiles::Wave(8000, 8, 1, bytes.data(), bytes.size()));
+  seeds.Add("extensible8.wav",
+            SoundFiles::WaveExtensible(8000, 8, 1, /*subFormat=*/1, bytes.data(), bytes.size()));
   seeds.Add("short.ogg", SoundFiles::OggVorbis(22050, 1, Tone(4000, 1), 0.0f));
   seeds.Add("stereo.ogg", SoundFiles::OggVorbis(44100, 2, Tone(3000, 2), 0.0f));
 }

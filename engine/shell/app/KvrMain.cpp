@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/shell/Engine.h"
@@ -15,19 +16,30 @@
 #include "platform/ui/qt/QtWindowHost.h"
 #include "platform/video/GlDevice.h"
 #include "platform/video/GlDeviceStarter.h"
+#include "pmx47/base/Process.h"
+#include "pmx47/graphics/DrawingWarmUp.h"
 
 namespace {
 
 // The drawing device of a game in the OpenGL mode, begun now on a worker: loading the driver
-// takes as long as the rest of start-up. Null for a game in the GDI mode or without a readable
-// start-up file (the engine reads it again and reports what is wrong).
+// takes as long as the rest of start-up. The worker then draws once what the first frames and
+// the first line of text draw, so that the driver compiles those programs (and makes the first
+// glyph atlases) before the first statement instead of in the middle of the first line. Null for
+// a game in the GDI mode or without a readable start-up file (the engine reads it again and
+// reports what is wrong).
 std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& gameFolder) {
   StartupConfig config;
   StartupFailure failure;
   if (!config.ReadStartupFile(gameFolder, failure) || config.IsGdiMode()) return nullptr;
   const StartupConfig::DisplayMode mode = config.Display();
-  return std::make_unique<video::GlDeviceStarter>(static_cast<uint32_t>(mode.width),
-                                                  static_cast<uint32_t>(mode.height));
+  const DrawingWarmUp::FontForm form = config.UsesSpriteFont2()
+                                           ? DrawingWarmUp::FontForm::kSpriteFont2
+                                           : DrawingWarmUp::FontForm::kSpriteFont;
+  return std::make_unique<video::GlDeviceStarter>(
+      static_cast<uint32_t>(mode.width), static_cast<uint32_t>(mode.height),
+      [form](std::unique_ptr<video::VideoDevice> device) {
+        return DrawingWarmUp::Run(std::move(device), form);
+      });
 }
 
 }  // namespace
@@ -49,6 +61,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kvr: %s\n", noDisplay.c_str());
     return 1;
   }
+  // A player's input written down is read before anything starts: a file that is not one is a
+  // bad command line.
+  std::vector<kvr::ui::InputStep> steps;
+  if (!options.inputFile.empty() && !kvr::ui::ReadInputScript(options.inputFile, steps, why)) {
+    std::fprintf(stderr, "kvr: --input %s\n", why.c_str());
+    return 2;
+  }
   const std::unique_ptr<video::GlDeviceStarter> device = StartDrawingDevice(options.gameFolder);
   kvr::ui::QtWindowHost host(argc, argv, options.headless);
   // A frame that cannot be saved ends the run: the frames are what the run is for.
@@ -65,14 +84,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  if (!options.inputFile.empty()) {
-    std::vector<kvr::ui::InputStep> steps;
-    if (!kvr::ui::ReadInputScript(options.inputFile, steps, why)) {
-      std::fprintf(stderr, "kvr: --input %s\n", why.c_str());
-      return 1;
-    }
-    host.PlayInput(std::move(steps));
-  }
+  host.PlayInput(std::move(steps));
 
   kvr::ui::WindowSystem windows(host);
   kvr::ui::WindowSystem::SetCurrent(&windows);
@@ -105,6 +117,7 @@ int main(int argc, char** argv) {
   settings.presenter = &presenter;
   settings.silentAudio = options.headless;
   settings.headless = options.headless;
+  settings.commandLine = Process::ProcessCommandLine(argc, argv);
   if (device) {
     settings.deviceFactory = [&device](const DeviceRequest& request,
                                        std::string* error) -> std::unique_ptr<video::VideoDevice> {

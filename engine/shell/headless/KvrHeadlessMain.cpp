@@ -64,6 +64,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/video/PngFrameSink.h"
 #include "pmx47/base/GameSystem.h"
+#include "pmx47/base/Process.h"
 #include "pmx47/window/WindowControl.h"
 
 namespace {
@@ -246,14 +247,16 @@ bool PrepareSound(Game& game) {
   game.system.SetMidiLoader(&game.midiLoader);
   game.sound.InitMixer(0, game.config.IsMixerDisabled());
   const StartupConfig::DisplayMode mode = game.config.Display();
-  TheMovieCommand().SetUp(
-      {.mixer = game.sound.Device().Device(),
-       .pictures = nullptr,
-       .screenWidth = mode.width,
-       .screenHeight = mode.height,
-       .engineOptions = MovieSetup::Options(game.config.Option(StartupConfig::kVmr7),
-                                            game.config.Option(StartupConfig::kVmr9)),
-       .openOnWindowThread = {}});
+  TheMovieCommand().SetUp({.mixer = game.sound.Device().Device(),
+                           .pictures = nullptr,
+                           .screenWidth = mode.width,
+                           .screenHeight = mode.height,
+                           .engineOptions = MovieSetup::Options(
+                               game.config.Option(StartupConfig::kVmr7),
+                               game.config.Option(StartupConfig::kVmr9)),
+                           .gdiMode = game.config.IsGdiMode(),
+                           .openOnWindowThread = {},
+                           .restoreWindowFrame = {}});
   return true;
 }
 
@@ -348,6 +351,7 @@ int main(int argc, char** argv) {
   static HeadlessShell shell(boxes);
   (void)Debugger();
   static Game game;
+  game.system.commandLine = Process::ProcessCommandLine(argc, argv);
   if (!PrepareGame(o, game, dialogs)) return 1;
   shell.gdiMode = game.config.IsGdiMode();
   rt.boxes = &boxes;

@@ -33,8 +33,9 @@ bool ListModel::ValidColumn(intptr_t column) const {
   return column >= 0 && static_cast<size_t>(column) < std::max<size_t>(1, columns_.size());
 }
 
-void ListModel::LayoutChanged() {
+void ListModel::LayoutChanged(bool appended) {
   ++layout_;
+  if (!appended) ++reshape_;
   Changed();
 }
 
@@ -53,7 +54,7 @@ intptr_t ListModel::InsertRow(const ListItemRecord* record) {
     row.state = (row.state & ~record->stateMask) | (record->state & record->stateMask);
   }
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
-  LayoutChanged();
+  LayoutChanged(/*appended=*/at + 1 == rows_.size());
   return static_cast<intptr_t>(at);
 }
 
@@ -215,6 +216,7 @@ intptr_t ListModel::HandleColumns(uint32_t message, uintptr_t wParam, intptr_t l
 // ---- View ------------------------------------------------------------------------------------
 
 int32_t ListModel::RowsPerPage() const {
+  if (widgetRowsPerPage_ > 0) return widgetRowsPerPage_;
   return std::max(0, (ClientHeight() - kHeaderHeight) / kRowHeight);
 }
 
@@ -448,8 +450,20 @@ void ListModel::AnnounceKey(uint32_t key) {
   Notify(notify.header, LVN_KEYDOWN);
 }
 
-void ListModel::ScrollFromWidget(int32_t top) {
-  SetTop(top);
+void ListModel::ScrollFromWidget(int32_t top, int32_t rowsPerPage) {
+  rowsPerPage = std::max(0, rowsPerPage);
+  // A list scrolled to its end that the widget first shows with another page (or resizes)
+  // stays at its end.
+  const bool keepsEnd = rowsPerPage != widgetRowsPerPage_ && top == top_ &&
+                        int64_t{top_} + RowsPerPage() >= static_cast<int64_t>(rows_.size());
+  widgetRowsPerPage_ = rowsPerPage;
+  if (!keepsEnd) {
+    SetTop(top);
+    return;
+  }
+  const int32_t before = top_;
+  SetTop(static_cast<int64_t>(rows_.size()) - RowsPerPage());
+  if (top_ != before) Changed();
 }
 
 }  // namespace kvr::ui

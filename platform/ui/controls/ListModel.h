@@ -41,6 +41,9 @@ class ListModel : public ControlState {
   bool SingleSelection() const;
   // Bumped when rows or columns are added, removed or reordered.
   uint64_t Layout() const { return layout_; }
+  // Bumped by the same changes except rows added at the end: while it stays, the rows shown
+  // before are where they were.
+  uint64_t Reshape() const { return reshape_; }
 
   // The colours of a row as the parent asks for them by custom drawing (kDefaultColor where it
   // keeps the list's own); false when the parent takes no part.
@@ -52,7 +55,9 @@ class ListModel : public ControlState {
   void ClickFromWidget(int32_t row, int32_t column, int32_t code);
   void ColumnClickFromWidget(int32_t column);
   void ColumnWidthFromWidget(int32_t column, int32_t width);
-  void ScrollFromWidget(int32_t top);
+  // The widget shows `rowsPerPage` whole rows from row `top` on (its rows need not be
+  // kRowHeight high: the page it reports is the page).
+  void ScrollFromWidget(int32_t top, int32_t rowsPerPage);
 
  private:
   // A key that reached the control: the parent hears of it (WM_NOTIFY).
@@ -78,7 +83,7 @@ class ListModel : public ControlState {
   int32_t RowsPerPage() const;
   int32_t TotalWidth() const;
   void SetTop(int64_t top);
-  void LayoutChanged();
+  void LayoutChanged(bool appended = false);
 
   std::vector<Column> columns_;
   std::vector<Row> rows_;
@@ -87,6 +92,8 @@ class ListModel : public ControlState {
   int32_t scrollX_ = 0;
   std::array<intptr_t, 3> imageLists_{};
   uint64_t layout_ = 0;
+  uint64_t reshape_ = 0;
+  int32_t widgetRowsPerPage_ = 0;  // 0: none reported, the layout above decides
 };
 
 }  // namespace kvr::ui

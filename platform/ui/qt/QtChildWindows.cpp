@@ -97,9 +97,10 @@ void QtChildWindows::Place(Hwnd window) {
     width = static_cast<int32_t>(std::lround(width * scale));
     height = static_cast<int32_t>(std::lround(height * scale));
   }
-  if (widget->isWindow()) {
-    widget->move(x, y);
-    widget->setFixedSize(width, height);
+  QtWindowWidget* shown = WindowWidgetOf(widget);
+  if (shown != nullptr) height = shown->ShownHeight(height);
+  if (widget->isWindow() && shown != nullptr) {
+    shown->PlaceWindow(QRect(x, y, width, height));
   } else {
     widget->setGeometry(x, y, width, height);
   }

@@ -51,6 +51,11 @@ QtWindowWidget* MakeByClass(WindowSystem& system, Hwnd window, QWidget* parent) 
 
 }  // namespace
 
+void QtWindowWidget::PlaceWindow(const QRect& place) {
+  Widget()->move(place.topLeft());
+  Widget()->setFixedSize(place.size());
+}
+
 QtWindowWidget* MakeWindowWidget(WindowSystem& system, Hwnd window, QWidget* parent) {
   QtWindowWidget* made = MakeByClass(system, window, parent);
   if (made != nullptr) {

@@ -22,6 +22,12 @@ class QtWindowWidget {
   virtual void SyncContent() {}
   // The window's text, state or input method changed.
   virtual void SyncWindow() {}
+  // Puts a top-level window's widget where its window is: `place` is its client area on the
+  // desktop.
+  virtual void PlaceWindow(const QRect& place);
+  // The height the control shows of its window's `height` (a drop-down combo box's window
+  // height includes its dropped list).
+  virtual int ShownHeight(int height) { return height; }
 
  protected:
   QtWindowWidget(WindowSystem& system, Hwnd window) : system_(system), window_(window) {}

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QItemSelectionModel>
+#include <QScrollBar>
+#include <utility>
 
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/controls/HeaderModel.h"
@@ -202,6 +204,11 @@ void QtListAdapter::Reset() {
   endResetModel();
 }
 
+void QtListAdapter::Appended(int first, int last) {
+  beginInsertRows({}, first, last);
+  endInsertRows();
+}
+
 void QtListAdapter::Refresh() {
   if (rowCount({}) == 0) return;
   emit dataChanged(index(0, 0), index(rowCount({}) - 1, columnCount({}) - 1));
@@ -294,8 +301,73 @@ QtListControl::QtListControl(WindowSystem& system, Hwnd window, QWidget* parent)
     if (auto* model = adapter_->Model())
       model->ClickFromWidget(index.row(), index.column(), NM_DBLCLK);
   });
+  // The scroll bar counts rows: its value is the top row, its page the rows wholly in view.
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ReportView(); });
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { ReportView(); });
   SyncWindow();
   SyncContent();
+}
+
+// The user acts on the rows as the model has them: changes not shown yet are shown first, so
+// that a key or the wheel never moves a view that is about to be shown anew.
+void QtListControl::keyPressEvent(QKeyEvent* event) {
+  if (!ShowsModel()) SyncContent();
+  QTableView::keyPressEvent(event);
+}
+
+void QtListControl::mousePressEvent(QMouseEvent* event) {
+  if (!ShowsModel()) SyncContent();
+  QTableView::mousePressEvent(event);
+}
+
+void QtListControl::wheelEvent(QWheelEvent* event) {
+  if (!ShowsModel()) SyncContent();
+  QTableView::wheelEvent(event);
+}
+
+QModelIndex QtListControl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  // Home and End go to the first and the last row, as in a report list.
+  if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+  return QTableView::moveCursor(action, modifiers);
+}
+
+void QtListControl::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  ShowTop();
+  ReportView();
+}
+
+void QtListControl::showEvent(QShowEvent* event) {
+  QTableView::showEvent(event);
+  ShowTop();
+  ReportView();
+}
+
+// The view shows the model's rows as they are (no change waits to be shown): only then do its
+// top row and page mean anything.
+bool QtListControl::ShowsModel() const {
+  const ListModel* model = adapter_->Model();
+  return model != nullptr && model->Layout() == shownLayout_;
+}
+
+void QtListControl::ShowTop() {
+  const ListModel* model = adapter_->Model();
+  if (!ShowsModel() || model->Rows().empty() || verticalScrollBar()->value() == model->TopIndex())
+    return;
+  const bool syncing = std::exchange(syncing_, true);
+  // The scroll bar's range first: rows just added may not be in it yet.
+  updateGeometries();
+  scrollTo(adapter_->index(model->TopIndex(), 0), QAbstractItemView::PositionAtTop);
+  syncing_ = syncing;
+}
+
+// Only a list on screen that shows the model's rows can say what it shows: a hidden one keeps
+// the model's top row.
+void QtListControl::ReportView() {
+  ListModel* model = adapter_->Model();
+  if (!ShowsModel() || syncing_ || !isVisible() || viewport()->height() <= 0) return;
+  model->ScrollFromWidget(verticalScrollBar()->value(), verticalScrollBar()->pageStep());
 }
 
 void QtListControl::ReportSelection() {
@@ -318,24 +390,38 @@ void QtListControl::SyncSelection() {
   selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
+// Rows added at the end are inserted, so the rows shown before stay where they are on screen;
+// any other change of the rows shows them anew.
+void QtListControl::SyncRows(const ListModel& model) {
+  const int rows = static_cast<int>(model.Rows().size());
+  if (model.Reshape() == shownReshape_ && rows > shownRows_) {
+    adapter_->Appended(shownRows_, rows - 1);
+  } else {
+    adapter_->Reset();
+    for (size_t c = 0; c < model.Columns().size(); ++c) {
+      horizontalHeader()->resizeSection(static_cast<int>(c), model.Columns()[c].width);
+    }
+  }
+  shownLayout_ = model.Layout();
+  shownReshape_ = model.Reshape();
+  shownRows_ = rows;
+}
+
 void QtListControl::SyncContent() {
   const ListModel* model = adapter_->Model();
   if (model == nullptr || syncing_) return;
   syncing_ = true;
   if (model->Layout() != shownLayout_) {
-    shownLayout_ = model->Layout();
-    adapter_->Reset();
-    for (size_t c = 0; c < model->Columns().size(); ++c) {
-      horizontalHeader()->resizeSection(static_cast<int>(c), model->Columns()[c].width);
-    }
+    SyncRows(*model);
   } else {
     adapter_->Refresh();
   }
   setShowGrid((model->ExStyle() & LVS_EX_GRIDLINES) != 0);
   SyncSelection();
-  if (!model->Rows().empty())
-    scrollTo(adapter_->index(model->TopIndex(), 0), QAbstractItemView::PositionAtTop);
   syncing_ = false;
+  ShowTop();
+  // The top row the view could take (it stops at the last page).
+  ReportView();
 }
 
 void QtListControl::SyncWindow() {

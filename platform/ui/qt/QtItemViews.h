@@ -69,6 +69,8 @@ class QtListAdapter : public QAbstractTableModel {
   void Reset();
   // Every cell may have changed (the rows did not).
   void Refresh();
+  // Rows `first` to `last` were added at the end.
+  void Appended(int first, int last);
 
   int rowCount(const QModelIndex& parent) const override;
   int columnCount(const QModelIndex& parent) const override;
@@ -89,12 +91,28 @@ class QtListControl : public QTableView, public QtWindowWidget {
   void SyncContent() override;
   void SyncWindow() override;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void SyncRows(const ListModel& model);
+  bool ShowsModel() const;
+  // Scrolls to the model's top row (the window system's scrolls and EnsureVisible).
+  void ShowTop();
   void SyncSelection();
   void ReportSelection();
+  // Tells the model which rows the user sees, so that its top row and page follow scrolling.
+  void ReportView();
 
   QtListAdapter* adapter_;
   uint64_t shownLayout_ = ~uint64_t{0};
+  uint64_t shownReshape_ = ~uint64_t{0};
+  int shownRows_ = 0;
   bool syncing_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/ui/qt/QtSimpleControls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -8,6 +9,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/Dialogs.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/controls/TrackbarModel.h"
 #include "platform/ui/qt/QtControlInput.h"
 #include "platform/ui/qt/QtKeyMap.h"
+#include "platform/ui/qt/QtMenuBar.h"
 #include "platform/ui/qt/QtText.h"
 
 namespace kvr::ui {
@@ -134,6 +137,18 @@ void QtComboControl::SyncContent() {
   syncing_ = false;
 }
 
+// A drop-down combo box's window is as tall as the box with its list dropped; closed, the box
+// is as tall as its face needs, at the top of the window (laid out by the window's height, the
+// box would centre its text where the list goes, below a small dialog's edge). The dropped
+// list takes the rest of the window's height.
+int QtComboControl::ShownHeight(int height) {
+  if ((system_.GetStyle(window_) & 0x3u) == CBS_SIMPLE) return height;
+  const int closed = std::min(height, sizeHint().height());
+  const int rowHeight = std::max(1, fontMetrics().height());
+  setMaxVisibleItems(std::max(1, (height - closed) / rowHeight));
+  return closed;
+}
+
 // ---- Static ----------------------------------------------------------------------------------
 
 QtStaticControl::QtStaticControl(WindowSystem& system, Hwnd window, QWidget* parent)
@@ -143,6 +158,11 @@ QtStaticControl::QtStaticControl(WindowSystem& system, Hwnd window, QWidget* par
                : type == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
                                   : Qt::AlignLeft | Qt::AlignTop);
   setWordWrap(type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT);
+  // A client edge is a sunken frame two pixels wide around the control's content.
+  if ((system.GetExStyle(window) & WS_EX_CLIENTEDGE) != 0) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
+  }
   SyncWindow();
   SyncContent();
 }
@@ -200,6 +220,9 @@ QtTabControl::QtTabControl(WindowSystem& system, Hwnd window, QWidget* parent)
   strip_->setShape(model != nullptr && model->AtBottom() ? QTabBar::RoundedSouth
                                                          : QTabBar::RoundedNorth);
   strip_->setDrawBase(true);
+  // A click on a tab gives the strip the focus, and the arrow keys then move between tabs.
+  strip_->setFocusPolicy(Qt::StrongFocus);
+  setFocusProxy(strip_);
   new QtControlInput(system, window, strip_);
   connect(strip_, &QTabBar::currentChanged, this, [this](int index) {
     if (syncing_) return;
@@ -239,13 +262,45 @@ void QtTabControl::SyncContent() {
 
 QtDialogWindow::QtDialogWindow(WindowSystem& system, Hwnd window, QWidget* parent, bool child)
     : QWidget(parent, child ? Qt::Widget : Qt::Dialog), QtWindowWidget(system, window) {
-  if (!child) setAttribute(Qt::WA_DeleteOnClose, false);
+  if (!child) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    client_ = new QWidget(this);
+    bar_ = new QMenuBar(this);
+    menu_ = new QtMenuBar(system, window, bar_);
+    // Keys reach the control that has the focus; the dialog looks at each one first.
+    qApp->installEventFilter(this);
+  }
   setFocusPolicy(Qt::StrongFocus);
   SyncWindow();
 }
 
 void QtDialogWindow::SyncWindow() {
-  if (isWindow()) setWindowTitle(FromSjis(system_.GetWindowText(window_)));
+  if (!isWindow()) return;
+  setWindowTitle(FromSjis(system_.GetWindowText(window_)));
+  if (menu_ == nullptr) return;
+  const bool hadMenu = menu_->Shown();
+  menu_->Sync();
+  if (menu_->Shown() != hadMenu) Arrange();
+}
+
+void QtDialogWindow::PlaceWindow(const QRect& place) {
+  move(place.topLeft());
+  clientSize_ = place.size();
+  Arrange();
+}
+
+void QtDialogWindow::Arrange() {
+  if (client_ == nullptr) {
+    setFixedSize(clientSize_);
+    return;
+  }
+  // A bar too narrow for its pop-ups wraps them onto more lines.
+  const int width = clientSize_.width();
+  const int barHeight =
+      menu_->Shown() ? std::max(bar_->sizeHint().height(), bar_->heightForWidth(width)) : 0;
+  bar_->setGeometry(0, 0, width, barHeight);
+  client_->setGeometry(0, barHeight, width, clientSize_.height());
+  setFixedSize(width, clientSize_.height() + barHeight);
 }
 
 void QtDialogWindow::closeEvent(QCloseEvent* event) {
@@ -257,6 +312,30 @@ void QtDialogWindow::closeEvent(QCloseEvent* event) {
 void QtDialogWindow::keyPressEvent(QKeyEvent* event) {
   if (DialogKey(system_, window_, VirtualKeyFromQtKey(event->key()))) return;
   QWidget::keyPressEvent(event);
+}
+
+void QtDialogWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isWindow())
+    system_.ReportActivation(window_, isActiveWindow());
+  QWidget::changeEvent(event);
+}
+
+bool QtDialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this) return false;
+  return Accelerator(*static_cast<QKeyEvent*>(event));
+}
+
+bool QtDialogWindow::Accelerator(const QKeyEvent& event) {
+  const uint32_t key = VirtualKeyOf(event);
+  if (key == 0) return false;
+  const std::optional<uint32_t> command =
+      system_.AcceleratorCommand(window_, key, ModifierBits(event.modifiers()));
+  if (!command) return false;
+  // Posted, so that the command runs after the key, as a menu choice would.
+  system_.PostMessage(window_, WM_COMMAND, *command, 0);
+  return true;
 }
 
 }  // namespace kvr::ui

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QSlider>
 #include <QTabBar>
 #include <QWidget>
@@ -11,6 +12,7 @@
 
 namespace kvr::ui {
 
+class QtMenuBar;
 class WindowSystem;
 
 // A push button, check box or radio button: a click goes to the button's model, whose check
@@ -43,6 +45,7 @@ class QtComboControl : public QComboBox, public QtWindowWidget {
   QtComboControl(WindowSystem& system, Hwnd window, QWidget* parent);
   QWidget* Widget() override { return this; }
   void SyncContent() override;
+  int ShownHeight(int height) override;
 
  private:
   bool syncing_ = false;
@@ -86,16 +89,35 @@ class QtTabControl : public QWidget, public QtWindowWidget {
 };
 
 // A dialog: a window of its own (owned by the window below it) or, for a property sheet's
-// page, a child; its controls are children. Enter, Escape and closing go to the dialog.
+// page, a child; its controls are children. Enter, Escape and closing go to the dialog, and a
+// dialog window hears when the user activates it or another window (WM_ACTIVATE). A
+// dialog window that owns a menu shows it as a menu bar above its client area (Alt and an access
+// key open its pop-ups), and takes the keys of its accelerator table whatever control has the
+// focus.
 class QtDialogWindow : public QWidget, public QtWindowWidget {
  public:
   QtDialogWindow(WindowSystem& system, Hwnd window, QWidget* parent, bool child);
   QWidget* Widget() override { return this; }
+  QWidget* Content() override { return client_ != nullptr ? client_ : this; }
   void SyncWindow() override;
+  void PlaceWindow(const QRect& place) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The menu bar above the client area, the client area under it.
+  void Arrange();
+  // A key pressed anywhere in the dialog: true when the accelerator table took it.
+  bool Accelerator(const QKeyEvent& event);
+
+  QWidget* client_ = nullptr;  // top-level dialogs only
+  QMenuBar* bar_ = nullptr;
+  QtMenuBar* menu_ = nullptr;
+  QSize clientSize_;
 };
 
 // A child window of a class without a widget of its own.

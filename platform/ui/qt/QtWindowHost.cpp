@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -28,8 +29,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <system_error>
 #include <thread>
 
 #include "platform/input/InputState.h"
@@ -38,12 +41,14 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/LibraryMessages.h"
 #include "platform/ui/FramePresenter.h"
+#include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtChildWindows.h"
 #include "platform/ui/qt/QtFileDialogs.h"
 #include "platform/ui/qt/QtInputFeed.h"
 #include "platform/ui/qt/QtKeyMap.h"
 #include "platform/ui/qt/QtScriptedInput.h"
+#include "platform/ui/qt/QtMenuBar.h"
 #include "platform/ui/qt/QtText.h"
 
 namespace kvr::ui {
@@ -174,7 +179,8 @@ class ClientView : public QWidget {
 // A top-level window: the menu bar above, the client view as the central widget.
 class TopWindow : public QMainWindow {
  public:
-  TopWindow(WindowSystem& system, Hwnd window) : system_(system), window_(window) {
+  TopWindow(WindowSystem& system, Hwnd window)
+      : system_(system), window_(window), menu_(new QtMenuBar(system, window, menuBar())) {
     view_ = new ClientView(system, window);
     setCentralWidget(view_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -188,9 +194,7 @@ class TopWindow : public QMainWindow {
     if (!isFullScreen()) view_->setFixedSize(client.right, client.bottom);
     const WindowRect rect = system_.GetWindowRect(window_);
     if (pos() != QPoint(rect.left, rect.top)) move(rect.left, rect.top);
-    const Hmenu menu = system_.GetMenu(window_);
-    const auto items = menu == 0 ? std::vector<MenuItemInfo>() : system_.MenuItems(menu);
-    if (menu != shownMenu_ || !SameItems(items)) BuildMenuBar(menu, items);
+    menu_->Sync();
     SyncIcon();
     const Hcursor cursor = system_.GetWindowCursor(window_);
     if (cursor != shownCursor_) {
@@ -252,74 +256,11 @@ class TopWindow : public QMainWindow {
     view_->setFixedSize(client.right, client.bottom);
   }
 
-  bool SameItems(const std::vector<MenuItemInfo>& items) const {
-    if (items.size() != shownItems_.size()) return false;
-    for (size_t i = 0; i < items.size(); ++i) {
-      const auto& a = items[i];
-      const auto& b = shownItems_[i];
-      if (a.text != b.text || a.id != b.id || a.checked != b.checked || a.grayed != b.grayed ||
-          a.subMenu != b.subMenu) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  void FillMenu(QMenu* target, Hmenu source, int depth) {
-    for (const auto& item : system_.MenuItems(source)) {
-      if (item.separator) {
-        target->addSeparator();
-      } else if (item.subMenu != 0 && depth < 8) {
-        QMenu* sub = target->addMenu(FromSjis(item.text));
-        sub->setEnabled(!item.grayed);
-        FillMenu(sub, item.subMenu, depth + 1);
-      } else {
-        AddCommand(target->addAction(FromSjis(item.text)), item);
-      }
-    }
-  }
-
-  void AddCommand(QAction* action, const MenuItemInfo& item) {
-    action->setEnabled(!item.grayed);
-    action->setCheckable(item.checked);
-    action->setChecked(item.checked);
-    const uint32_t id = item.id;
-    connect(action, &QAction::triggered, this,
-            [this, id] { system_.PostMessage(window_, WM_COMMAND, id, 0); });
-    connect(action, &QAction::hovered, this,
-            [this, id] { system_.PostMessage(window_, WM_MENUSELECT, id, 1); });
-  }
-
-  void BuildMenuBar(Hmenu menu, const std::vector<MenuItemInfo>& items) {
-    QMenuBar* bar = menuBar();
-    bar->clear();
-    shownMenu_ = menu;
-    shownItems_ = items;
-    for (const auto& item : items) {
-      if (item.subMenu != 0) {
-        QMenu* sub = bar->addMenu(FromSjis(item.text));
-        sub->setEnabled(!item.grayed);
-        FillMenu(sub, item.subMenu, 1);
-        connect(sub, &QMenu::aboutToShow, this, [this] {
-          system_.PostMessage(window_, WM_INITMENU, 0, 0);
-          system_.PostMessage(window_, WM_MENUSELECT, 0, 1);
-        });
-        connect(sub, &QMenu::aboutToHide, this, [this] {
-          system_.PostMessage(window_, WM_MENUSELECT, uintptr_t{0xFFFF} << 16, 0);
-        });
-      } else if (!item.separator) {
-        AddCommand(bar->addAction(FromSjis(item.text)), item);
-      }
-    }
-    bar->setVisible(menu != 0);
-  }
-
   WindowSystem& system_;
   Hwnd window_;
   ClientView* view_ = nullptr;
-  Hmenu shownMenu_ = 0;
+  QtMenuBar* menu_;
   uintptr_t shownIcon_ = 0;
-  std::vector<MenuItemInfo> shownItems_;
   Hcursor shownCursor_ = 0;
 };
 
@@ -468,6 +409,26 @@ void MessageHandler(QtMsgType type, const QMessageLogContext&, const QString& me
   std::_Exit(1);
 }
 
+// Where no session bus runs, the D-Bus library starts one the first time Qt asks for it (for
+// accessibility as the first window shows, for the menu bar): it forks a helper from this
+// process, whose other threads are running by then. Until the helper's exec the forked child
+// allocates, and it never returns when another thread held an allocator lock at the fork (seen
+// under AddressSanitizer, whose allocator has no fork handlers): the bus never answers and the
+// window thread waits for it for ever. A bus started that way would serve no one, so the library
+// is told that there is none (it knows no "disabled" transport and fails at once, without a
+// fork). A bus named in the environment or at its usual place in the runtime folder is used.
+void StartNoSessionBus() {
+  const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (named != nullptr && *named != '\0') return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ignored;
+  if (runtime != nullptr && *runtime != '\0' &&
+      std::filesystem::exists(std::filesystem::path(runtime) / "bus", ignored)) {
+    return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 }  // namespace
 
 bool QtWindowHost::DisplayAvailable(std::string* why) {
@@ -486,6 +447,7 @@ bool QtWindowHost::DisplayAvailable(std::string* why) {
 
 QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new State) {
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  StartNoSessionBus();
   qInstallMessageHandler(&MessageHandler);
   gStartingQt = true;
   state_->app = std::make_unique<QApplication>(argc, argv);
@@ -654,34 +616,11 @@ int32_t QtWindowHost::ShowMessageBox(const BoxRequest& box) {
   return BoxResult(static_cast<QMessageBox::StandardButton>(dialog.exec()));
 }
 
-namespace {
-
-// Fills a pop-up menu and its sub-menus, noting the command id of each item.
-void FillPopup(QMenu* target, const WindowSystem& system, Hmenu source, int depth,
-               std::map<QAction*, uint32_t>& ids) {
-  for (const auto& item : system.MenuItems(source)) {
-    if (item.separator) {
-      target->addSeparator();
-    } else if (item.subMenu != 0 && depth < 8) {
-      QMenu* sub = target->addMenu(FromSjis(item.text));
-      sub->setEnabled(!item.grayed);
-      FillPopup(sub, system, item.subMenu, depth + 1, ids);
-    } else {
-      QAction* action = target->addAction(FromSjis(item.text));
-      action->setEnabled(!item.grayed);
-      action->setCheckable(item.checked);
-      action->setChecked(item.checked);
-      ids[action] = item.id;
-    }
-  }
-}
-
-}  // namespace
-
 uint32_t QtWindowHost::TrackPopupMenu(Hwnd owner, Hmenu menu) {
   QMenu popup(state_->Top(owner));
   std::map<QAction*, uint32_t> ids;
-  FillPopup(&popup, *state_->system, menu, 0, ids);
+  FillQtMenu(&popup, *state_->system, menu,
+             [&ids](QAction* action, const MenuItemInfo& item) { ids[action] = item.id; });
   QAction* chosen = popup.exec(QCursor::pos());
   const auto it = ids.find(chosen);
   return it == ids.end() ? 0 : it->second;
@@ -697,6 +636,13 @@ bool QtWindowHost::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
 }  // namespace kvr::ui
 
 namespace kvr::ui {
+
+int32_t QtWindowHost::DialogTextWidth(const std::string& utf8) const {
+  // The access key's "&" is not drawn ("&&" draws one).
+  QString text = QString::fromUtf8(utf8);
+  text.replace(QStringLiteral("&&"), QChar(0x1)).remove(QChar('&')).replace(QChar(0x1), QChar('&'));
+  return QFontMetrics(QApplication::font()).horizontalAdvance(text);
+}
 
 DesktopMode QtWindowHost::Desktop() const {
   DesktopMode mode;

@@ -7,6 +7,7 @@
 
 #include "platform/ui/InputScript.h"
 #include "platform/ui/WindowHost.h"
+#include "platform/ui/qt/QtScriptedInput.h"
 
 class QWidget;
 
@@ -59,6 +60,7 @@ class QtWindowHost : public WindowHost {
   uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu) override;
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y) override;
   DesktopMode Desktop() const override;
+  int32_t DialogTextWidth(const std::string& utf8) const override;
   bool RunModalLoop(WindowSystem& system, const std::function<bool()>& done) override;
   void FocusChanged(Hwnd window) override;
   void ContentChanged(Hwnd window) override;

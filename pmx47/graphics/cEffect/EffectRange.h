@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // A float value that moves by a step between a minimum and a maximum: the progress, angles and
@@ -24,6 +26,13 @@ class EffectRange {
   void Set(float newValue) { value = Clamp(newValue); }
   void Add() { Set(value + step); }
   void Subtract() { Set(value - step); }
+  // Whether adding or subtracting the step carries the value all the way to `end`: a step too
+  // small for the float precision of the largest value on the way (0.01 + 1e-10 is 0.01) would
+  // leave the value stuck short of it.
+  bool StepReaches(float end) const {
+    const float largest = std::max(std::fabs(value), std::fabs(end));
+    return largest + std::fabs(step) != largest;
+  }
   // Past either end the value jumps to the other end (it is not taken modulo the range).
   void WrapAdd() {
     value += step;

@@ -5,13 +5,14 @@
 class Sprite;
 class Texture;
 
-// What an effect uses of a script's sprite: its quad and its picture, with the owner's life
-// token, which expires when the script resets or destroys the sprite. The effects that keep a
-// sprite between statements (the particle slots) check it before every use.
+// What an effect uses of a script's sprite: its quad and its picture, with the lifetime of the
+// element that holds them, which expires when the element is destroyed. A reset or a reload keeps
+// both objects, so an effect that keeps a sprite between statements (the particle slots) follows
+// the picture the sprite holds now, and checks the lifetime before every use.
 struct EffectSprite {
   Sprite* quad = nullptr;
   Texture* texture = nullptr;
-  std::weak_ptr<void> life;
+  std::weak_ptr<const void> life;
   bool watched = false;  // false for pictures without an owner to watch (tests)
 
   // Alive and with a picture bound to the device.

@@ -17,9 +17,9 @@ void GridParticleEffect::PlaceRow(int32_t r, float rowY) {
 
 void GridParticleEffect::Start(DGraphics& graphics) {
   graphics_ = &graphics;
+  shown_ = particle;
   const int64_t count = int64_t{columns} * rows;
-  if (columns <= 0 || rows <= 0 ||
-      !pq::Build(graphics, mesh, count, particle.IsUsable() ? particle.Picture() : nullptr)) {
+  if (columns <= 0 || rows <= 0 || !pq::Build(graphics, mesh, count, shown_.Picture())) {
     mesh.Clear();
   } else {
     for (int32_t r = 0; r < rows; ++r) PlaceRow(r, y0 + static_cast<float>(r) * dy);
@@ -58,8 +58,8 @@ void GridParticleEffect::Step() {
     if (row >= 0) PlaceRow(row, y0);
   }
   if (suppressDrawing || graphics_ == nullptr || quads == 0) return;
-  // A particle sprite the script has let go is never drawn from.
-  if (!particle.Alive()) {
+  // A particle sprite that went with its variable is never drawn from.
+  if (!shown_.Alive()) {
     (void)mesh.SetTexture(0, nullptr);
     return;
   }

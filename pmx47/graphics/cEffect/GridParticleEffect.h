@@ -10,8 +10,9 @@ class DGraphics;
 // A kept-running particle effect: a grid of particle quads that drifts (falling petals, snow)
 // and sends a whole row back to the start line once all of it has passed the limit line. The
 // script starts a slot once, then steps it once per frame between its drawing and its present.
-// The particle picture is watched through its owner's life token: once the script resets the
-// sprite the slot draws nothing. Script thread only.
+// The mesh shows the picture of the particle sprite given at the start, as that sprite holds it
+// now (a reload shows); once that sprite's element is gone the slot draws nothing. Script thread
+// only.
 class GridParticleEffect {
  public:
   void Start(DGraphics& graphics);
@@ -38,4 +39,6 @@ class GridParticleEffect {
   int32_t FinishedRow() const;
 
   DGraphics* graphics_ = nullptr;
+  // The sprite whose texture the mesh shows: the one given at the start.
+  EffectSprite shown_;
 };

@@ -17,6 +17,7 @@ int32_t ParticleField3DEffect::RowCount() const {
 
 void ParticleField3DEffect::Start(DGraphics& graphics) {
   graphics_ = &graphics;
+  shown_ = particle;
   view.SetStandardPerspective();
   view.camera.eye[0] = eyeX;
   view.camera.eye[1] = eyeY;
@@ -46,7 +47,7 @@ void ParticleField3DEffect::BuildRow(int32_t k) {
   if (!graphics_->InitPolygon(&mesh, 4 * quads, 6 * quads)) return;
   mesh.primitiveType = video::PrimitiveType::kTriangleList;
   mesh.primitiveCount = 2 * quads;
-  (void)mesh.SetTexture(0, particle.IsUsable() ? particle.Picture() : nullptr);
+  (void)mesh.SetTexture(0, shown_.Picture());
   mesh.material.diffuse = {1, 1, 1, fadeIn ? 0.0f : 1.0f};
   mesh.material.ambient = {1, 1, 1, 1};
   mesh.SetBlendMode(kBlendTextureColorModulateAlpha);
@@ -108,7 +109,7 @@ void ParticleField3DEffect::Step() {
 }
 
 void ParticleField3DEffect::Draw() {
-  if (graphics_ == nullptr || !particle.Alive()) return;
+  if (graphics_ == nullptr || !shown_.Alive()) return;
   DGraphics& graphics = *graphics_;
   view.SetViewport(graphics);
   EffectView::SetStates(graphics, EffectColorSource::kMaterial);

@@ -11,8 +11,9 @@ class DGraphics;
 // A kept-running 3D particle effect: rows of small horizontal quads start at a height spread
 // over a rectangle of the ground plane and fall, each quad at its own speed, while their row
 // fades out (or in), seen through a perspective camera placed by the script. A waiting or
-// finished row is released every few steps. The particle picture is watched through its
-// owner's life token. Script thread only.
+// finished row is released every few steps. The rows show the picture of the particle sprite
+// given at the start, as that sprite holds it now; once that sprite's element is gone nothing
+// is drawn. Script thread only.
 class ParticleField3DEffect {
  public:
   static constexpr int32_t kMaxRows = 32;
@@ -50,4 +51,6 @@ class ParticleField3DEffect {
   void Draw();
 
   DGraphics* graphics_ = nullptr;
+  // The sprite whose texture the rows show: the one given at the start.
+  EffectSprite shown_;
 };

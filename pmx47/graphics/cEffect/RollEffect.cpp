@@ -82,20 +82,31 @@ int32_t RollEffect::SweepFrames() const {
   return static_cast<int32_t>((w + band + speed - 1) / speed);
 }
 
-bool RollEffect::Run() {
+bool RollEffect::Begin() {
   if (graphics_ == nullptr || !first.IsUsable() || speed <= 0) return false;
-  DGraphics& graphics = *graphics_;
-  const int32_t w = Columns(first);
-  const int32_t band = std::max(bandWidth, 1);  // a band of 0 columns would divide by zero
-  (void)view.ApplyTransforms(graphics);
-  for (int64_t s = -int64_t{band}; s < w; s += speed) {
-    for (int32_t k = 0; k < 2; ++k) ShapeStrip(k, static_cast<int32_t>(s), band);
-    PresentEffectFrame(graphics, [&] {
-      for (DPolygon<LVertex>& mesh : meshes) {
-        if (mesh.primitiveCount != 0) (void)mesh.Render();
-      }
-    });
-  }
-  PresentEffectFrame(graphics, [&] { (void)first.Quad()->Draw(0, Sprite::kKeepAnimation); });
+  columns_ = Columns(first);
+  band_ = std::max(bandWidth, 1);  // a band of 0 columns would divide by zero
+  bandStart_ = -int64_t{band_};
+  (void)view.ApplyTransforms(*graphics_);
   return true;
+}
+
+bool RollEffect::DrawFrame() {
+  for (int32_t k = 0; k < 2; ++k) ShapeStrip(k, static_cast<int32_t>(bandStart_), band_);
+  PresentEffectFrame(*graphics_, [&] {
+    for (DPolygon<LVertex>& mesh : meshes) {
+      if (mesh.primitiveCount != 0) (void)mesh.Render();
+    }
+  });
+  bandStart_ += speed;
+  return bandStart_ >= columns_;
+}
+
+void RollEffect::SkipToEnd() {
+  // Past the last column: the first picture everywhere, the second nowhere.
+  bandStart_ = columns_;
+}
+
+void RollEffect::Finish() {
+  PresentEffectFrame(*graphics_, [&] { (void)first.Quad()->Draw(0, Sprite::kKeepAnimation); });
 }

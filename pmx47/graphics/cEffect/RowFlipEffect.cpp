@@ -20,46 +20,56 @@ void RowFlipEffect::Setup(DGraphics& graphics) {
   picture.SetBlendMode(kBlendTextureColorModulateAlpha);
 }
 
-void RowFlipEffect::Place(int32_t u, int32_t v, int32_t width, int32_t height) {
+void RowFlipEffect::Place(int32_t u, int32_t v) {
   for (Sprite* quad : {&picture, &overlay}) {
-    (void)quad->SetSize(static_cast<float>(width - 2 * u), static_cast<float>(height - 2 * v));
+    (void)quad->SetSize(static_cast<float>(width_ - 2 * u), static_cast<float>(height_ - 2 * v));
     quad->SetPosition(static_cast<float>(u), static_cast<float>(v));
   }
 }
 
-bool RowFlipEffect::Run() {
+bool RowFlipEffect::Begin() {
   if (graphics_ == nullptr || !sprite.IsUsable() || step <= 0) return false;
-  const int32_t width = graphics_->BackBufferWidth(), height = graphics_->BackBufferHeight();
+  width_ = graphics_->BackBufferWidth();
+  height_ = graphics_->BackBufferHeight();
   // Half sizes of at least 1, so that the fades never divide by zero on tiny back buffers.
-  const int32_t hx = std::max(width / 2 - 1, 1), hy = std::max(height / 2 - 1, 1);
-  EffectIntRange v, u;
-  v.Init(0, hy, step, closing ? 0 : hy);
-  u.Init(0, hx, step, closing ? 0 : hx);
-  while (true) {
-    if (v.Get() != hy) {
-      overlay.SetVertexColor(-1, static_cast<float>(v.Get()) / static_cast<float>(hy), 1, 1, 1);
-      // The picture stays opaque while the band opens or closes vertically.
-      picture.SetVertexColor(-1, 1.0f, 1, 1, 1);
-      Place(0, v.Get(), width, height);
-    } else {
-      const float a = 1.0f - static_cast<float>(u.Get()) / static_cast<float>(hx);
-      overlay.SetVertexColor(-1, a, 1, 1, 1);
-      picture.SetVertexColor(-1, a, 1, 1, 1);
-      Place(u.Get(), v.Get(), width, height);
-    }
-    PresentEffectFrame(*graphics_, [&] {
-      (void)picture.Draw(0, Sprite::kKeepAnimation);
-      (void)overlay.Draw(0, Sprite::kKeepAnimation);
-    });
-    if (closing) {
-      if (u.Get() == hx) break;
-      v.Add();
-      if (v.Get() == hy) u.Add();
-    } else {
-      if (v.Get() == 0) break;
-      u.Subtract();
-      if (u.Get() == 0) v.Subtract();
-    }
-  }
+  hx_ = std::max(width_ / 2 - 1, 1);
+  hy_ = std::max(height_ / 2 - 1, 1);
+  v_.Init(0, hy_, step, closing ? 0 : hy_);
+  u_.Init(0, hx_, step, closing ? 0 : hx_);
   return true;
+}
+
+bool RowFlipEffect::DrawFrame() {
+  const int32_t u = u_.Get(), v = v_.Get();
+  if (v != hy_) {
+    overlay.SetVertexColor(-1, static_cast<float>(v) / static_cast<float>(hy_), 1, 1, 1);
+    // The picture stays opaque while the band opens or closes vertically.
+    picture.SetVertexColor(-1, 1.0f, 1, 1, 1);
+    Place(0, v);
+  } else {
+    const float a = 1.0f - static_cast<float>(u) / static_cast<float>(hx_);
+    overlay.SetVertexColor(-1, a, 1, 1, 1);
+    picture.SetVertexColor(-1, a, 1, 1, 1);
+    Place(u, v);
+  }
+  PresentEffectFrame(*graphics_, [&] {
+    (void)picture.Draw(0, Sprite::kKeepAnimation);
+    (void)overlay.Draw(0, Sprite::kKeepAnimation);
+  });
+  if (closing) {
+    if (u == hx_) return true;
+    v_.Add();
+    if (v_.Get() == hy_) u_.Add();
+  } else {
+    if (v == 0) return true;
+    u_.Subtract();
+    if (u_.Get() == 0) v_.Subtract();
+  }
+  return false;
+}
+
+void RowFlipEffect::SkipToEnd() {
+  // Closing ends on the dot in the middle, opening on the whole picture.
+  u_.Set(closing ? hx_ : 0);
+  v_.Set(closing ? hy_ : 0);
 }

@@ -37,8 +37,7 @@ void ScatterParticleEffect::FollowArea() {
 
 void ScatterParticleEffect::Start(DGraphics& graphics) {
   graphics_ = &graphics;
-  Texture* picture = particle.IsUsable() ? particle.Picture() : nullptr;
-  const bool built = pq::Build(graphics, mesh, count, picture);
+  const bool built = pq::Build(graphics, mesh, count, particle.Picture());
   const size_t n = built ? pq::Count(mesh) : 0;
   offsetX.assign(n, 0);
   offsetY.assign(n, 0);

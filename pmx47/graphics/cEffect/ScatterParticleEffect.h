@@ -10,9 +10,10 @@ class DGraphics;
 
 // A kept-running particle effect: particles scattered at random over the area of a second
 // sprite, following it, each fading in and out and reappearing elsewhere (twinkles). The
-// alphas change once per interval of the engine clock. Both sprites are watched through their
-// owners' life tokens: a particle sprite that the script let go is never drawn from, and an
-// area sprite that went away leaves the particles where they were. Script thread only.
+// alphas change once per interval of the engine clock. Both sprites are followed as they are
+// now (a reload of either shows at the next step) and watched through their elements'
+// lifetimes: a particle sprite whose element is gone is never drawn from, and an area sprite
+// whose element is gone leaves the particles where they were. Script thread only.
 class ScatterParticleEffect {
  public:
   // Builds the particles and draws the first frame.

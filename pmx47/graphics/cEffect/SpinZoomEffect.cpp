@@ -61,27 +61,32 @@ void SpinZoomEffect::BuildMesh() {
   (void)mesh.SetTexture(0, second.Picture());
 }
 
-bool SpinZoomEffect::Run() {
+bool SpinZoomEffect::Begin() {
   if (graphics_ == nullptr || zoomStep == 0.0f || zoomStep != zoomStep) return false;
-  const bool growing = zoomStep > 0.0f;
-  EffectRange angle(0, 359, rotationSpeed, 0);
-  EffectRange zoom(kMinimumZoom, kMaximumZoom, zoomStep, growing ? kMinimumZoom : kMaximumZoom);
+  angle_.Init(0, 359, rotationSpeed, 0);
+  zoom_.Init(kMinimumZoom, kMaximumZoom, zoomStep, zoomStep > 0.0f ? kMinimumZoom : kMaximumZoom);
+  hasBackground_ = first.IsUsable();
+  return true;
+}
+
+bool SpinZoomEffect::DrawFrame() {
   const float hx = static_cast<float>(static_cast<uint32_t>(graphics_->BackBufferWidth()) / 2);
   const float hy = static_cast<float>(static_cast<uint32_t>(graphics_->BackBufferHeight()) / 2);
-  const bool hasBackground = first.IsUsable();
-  while (true) {
-    mesh.centerOut.Translation(-hx, -hy, 0);
-    mesh.centerBack.Translation(hx, hy, 0);
-    mesh.scaling.Scaling(zoom.Get(), zoom.Get(), 0);
-    mesh.rotation.RotationZ(angle.Get());
-    PresentEffectFrame(*graphics_, [&] {
-      if (hasBackground) (void)background.Draw(0, Sprite::kKeepAnimation);
-      (void)mesh.Render();
-    });
-    // Compared with the range's own stored ends, which the clamp reaches exactly.
-    if (zoom.Get() == (growing ? zoom.maximum : zoom.minimum)) break;
-    zoom.Add();
-    angle.WrapAdd();
-  }
-  return true;
+  mesh.centerOut.Translation(-hx, -hy, 0);
+  mesh.centerBack.Translation(hx, hy, 0);
+  mesh.scaling.Scaling(zoom_.Get(), zoom_.Get(), 0);
+  mesh.rotation.RotationZ(angle_.Get());
+  PresentEffectFrame(*graphics_, [&] {
+    if (hasBackground_) (void)background.Draw(0, Sprite::kKeepAnimation);
+    (void)mesh.Render();
+  });
+  // Compared with the range's own stored end, which the clamp reaches exactly.
+  if (zoom_.Get() == EndZoom()) return true;
+  zoom_.Add();
+  angle_.WrapAdd();
+  return false;
+}
+
+void SpinZoomEffect::SkipToEnd() {
+  zoom_.Set(EndZoom());
 }

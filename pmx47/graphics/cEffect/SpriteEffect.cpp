@@ -7,31 +7,32 @@ using video::ta::kCurrent;
 using video::ta::kDiffuse;
 using video::ta::kTexture;
 
-void SpriteEffect::Start(Texture* maskTexture, std::weak_ptr<void> maskLife) {
+void SpriteEffect::Start(Texture* maskTexture) {
   mask = maskTexture;
-  watchesMask_ = !maskLife.expired();
-  maskLife_ = std::move(maskLife);
   progress = 1.0f;
   state = kSetUp;
   flags = kRunning;
 }
 
-void SpriteEffect::StartTimed(Texture* maskTexture, uint32_t totalMilliseconds,
-                              std::weak_ptr<void> maskLife) {
-  Start(maskTexture, std::move(maskLife));
+void SpriteEffect::StartTimed(Texture* maskTexture, uint32_t totalMilliseconds) {
+  Start(maskTexture);
   halfTime = totalMilliseconds / 2;
   timed = true;
 }
 
-void SpriteEffect::StartStepped(Texture* maskTexture, float stepValue,
-                                std::weak_ptr<void> maskLife) {
-  Start(maskTexture, std::move(maskLife));
+void SpriteEffect::StartStepped(Texture* maskTexture, float stepValue) {
+  Start(maskTexture);
   step = stepValue;
   timed = false;
 }
 
-bool SpriteEffect::MaskGone() const {
-  return watchesMask_ && maskLife_.expired();
+void SpriteEffect::DropMask(Sprite* sprite) {
+  // Between the set-up and the restore stage 0 holds the mask.
+  const bool shown = (flags & kRunning) != 0 && state > kSetUp && state < kRestore;
+  if (shown && sprite != nullptr && sprite->stages[0].texture == mask) {
+    sprite->stages[0].texture = nullptr;
+  }
+  mask = nullptr;
 }
 
 float SpriteEffect::Elapsed(uint32_t now) const {
@@ -46,8 +47,6 @@ float SpriteEffect::Elapsed(uint32_t now) const {
 void SpriteEffect::SetUp(Sprite* sprite, uint32_t now) {
   for (int32_t i = 0; i < TextureStages::kStages; ++i) savedStages[i] = sprite->stages[i];
   for (int i = 0; i < 4; ++i) savedCorners[i] = sprite->corners[i];
-  savedSourceBlend = sprite->sourceBlend;
-  savedDestinationBlend = sprite->destinationBlend;
   sprite->stages[1].texture = sprite->stages[0].texture;
   sprite->stages[0].texture = mask;
   sprite->SetBlendFactors(video::blend::kSrcAlpha, video::blend::kInvSrcAlpha);
@@ -64,7 +63,6 @@ void SpriteEffect::SetUp(Sprite* sprite, uint32_t now) {
 void SpriteEffect::Restore(Sprite* sprite) {
   for (int32_t i = 0; i < TextureStages::kStages; ++i) sprite->stages[i] = savedStages[i];
   for (int i = 0; i < 4; ++i) sprite->corners[i] = savedCorners[i];
-  sprite->SetBlendFactors(savedSourceBlend, savedDestinationBlend);
   if (sprite->effect == this) sprite->SetEffect(nullptr);
   state = kDone;
 }
@@ -86,15 +84,6 @@ bool SpriteEffect::Update(Sprite* sprite) {
   }
   if ((flags & kRunning) == 0) return false;
   const uint32_t now = os::TickCount();
-  if (MaskGone() && state < kRestore) {
-    // The sprite must not draw with a mask whose texture is gone.
-    if (state == kSetUp) {
-      state = kDone;
-      if (sprite->effect == this) sprite->SetEffect(nullptr);
-      return true;
-    }
-    state = kRestore;
-  }
   switch (state) {
     case kSetUp:
       SetUp(sprite, now);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "platform/video/VideoTypes.h"
 #include "pmx47/base/Error.h"
@@ -15,12 +14,14 @@ class Texture;
 // mask is most opaque, while a progress value falls from 1 to 0 (first half), then fills in
 // completely while it rises back to 1 (second half). Attached to the sprite with
 // Sprite::SetEffect, it is advanced by every draw of that sprite; at the end it puts the
-// sprite's stages, blend factors and corners back and detaches itself.
+// sprite's stages and corners back and detaches itself. The blend factors stay
+// SRCALPHA / INVSRCALPHA, as the transition set them.
 //
 // States: 0 set-up, 1 first half, 2 second half, 3 hold (one draw at full opacity), 4 restore,
 // 5 done. A timed half without duration, or a stepped one with a step that does not advance,
-// ends at once. The mask is watched through its owner's life token: once the mask's owner is
-// reset or destroyed the sprite is restored instead of reading the mask. Script thread only.
+// ends at once. The mask is the texture object of another sprite, read at every draw, so a
+// mask reloaded meanwhile shows as it now is; its owner calls DropMask before the texture object
+// goes, and the transition goes on without a mask picture. Script thread only.
 class SpriteEffect {
  public:
   enum State : int32_t { kSetUp = 0, kFirstHalf, kSecondHalf, kHold, kRestore, kDone };
@@ -28,20 +29,19 @@ class SpriteEffect {
 
   SpriteEffect() : error("SpriteEffect") {}
 
-  // `maskLife` expires when the mask's owner lets the texture go (empty: never watched).
-  void StartTimed(Texture* maskTexture, uint32_t totalMilliseconds,
-                  std::weak_ptr<void> maskLife = {});
-  void StartStepped(Texture* maskTexture, float stepValue, std::weak_ptr<void> maskLife = {});
+  void StartTimed(Texture* maskTexture, uint32_t totalMilliseconds);
+  void StartStepped(Texture* maskTexture, float stepValue);
   // One step per draw of the sprite; code 1 and false for a null sprite, false when idle.
   bool Update(Sprite* sprite);
   bool IsDone() const { return state > kRestore; }
-  // Ends the transition now: a sprite already set up gets its stages, blend factors and
-  // corners back; the effect detaches itself.
+  // The mask's texture object is going away: the sprite's stages stop showing it and the
+  // transition goes on by its clock or step without a mask picture.
+  void DropMask(Sprite* sprite);
+  // Ends the transition now: a sprite already set up gets its stages and corners back; the
+  // effect detaches itself.
   void Stop(Sprite* sprite);
 
   StageRecord savedStages[TextureStages::kStages];
-  int32_t savedSourceBlend = video::blend::kSrcAlpha;
-  int32_t savedDestinationBlend = video::blend::kInvSrcAlpha;
   TLVertex savedCorners[4];
   uint32_t flags = 0;
   float step = 0.0f;
@@ -55,13 +55,9 @@ class SpriteEffect {
   Error error;
 
  private:
-  void Start(Texture* maskTexture, std::weak_ptr<void> maskLife);
-  bool MaskGone() const;
+  void Start(Texture* maskTexture);
   void SetUp(Sprite* sprite, uint32_t now);
   void Restore(Sprite* sprite);
   // Fraction of the current half that has passed: 1 once the half is over.
   float Elapsed(uint32_t now) const;
-
-  std::weak_ptr<void> maskLife_;
-  bool watchesMask_ = false;
 };

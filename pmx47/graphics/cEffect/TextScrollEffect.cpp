@@ -103,26 +103,34 @@ void TextScrollEffect::DrawFirst() {
   if (first.IsUsable()) (void)first.Quad()->Draw(0, Sprite::kKeepAnimation);
 }
 
-void TextScrollEffect::Run() {
-  if (graphics_ == nullptr) return;
-  DGraphics& graphics = *graphics_;
-  (void)view.ApplyTransforms(graphics);
-  while (fade.Get() > 0) {
-    PresentEffectFrame(graphics, [&] {
-      DrawFirst();
-      const float alpha = static_cast<float>(static_cast<int32_t>(fade.Get())) / 255.0f;
-      for (size_t i = 0; i < shards.size(); ++i) {
-        DPolygon<LVertex>& shard = shards[i];
-        if (shard.primitiveCount == 0) continue;
-        shard.material.diffuse = {1, 1, 1, alpha};
-        shard.translation.AddTranslation(sidewaysSpeeds[i], initialSpeed - gravity * frameCount, 0);
-        shard.rotation.AddRotation(rotationSpeeds[i][0], rotationSpeeds[i][1],
-                                   rotationSpeeds[i][2]);
-        (void)shard.Render();
-      }
-    });
-    fade.Subtract();
-    frameCount += 1;
-  }
-  DrawEffectScene(graphics, [&] { DrawFirst(); });
+bool TextScrollEffect::Begin() {
+  if (graphics_ == nullptr) return false;
+  (void)view.ApplyTransforms(*graphics_);
+  return true;
+}
+
+bool TextScrollEffect::DrawFrame() {
+  PresentEffectFrame(*graphics_, [&] {
+    DrawFirst();
+    const float alpha = static_cast<float>(static_cast<int32_t>(fade.Get())) / 255.0f;
+    for (size_t i = 0; i < shards.size(); ++i) {
+      DPolygon<LVertex>& shard = shards[i];
+      if (shard.primitiveCount == 0) continue;
+      shard.material.diffuse = {1, 1, 1, alpha};
+      shard.translation.AddTranslation(sidewaysSpeeds[i], initialSpeed - gravity * frameCount, 0);
+      shard.rotation.AddRotation(rotationSpeeds[i][0], rotationSpeeds[i][1], rotationSpeeds[i][2]);
+      (void)shard.Render();
+    }
+  });
+  fade.Subtract();
+  frameCount += 1;
+  return !(fade.Get() > 0);
+}
+
+void TextScrollEffect::SkipToEnd() {
+  fade.Set(0);
+}
+
+void TextScrollEffect::Finish() {
+  DrawEffectScene(*graphics_, [&] { DrawFirst(); });
 }

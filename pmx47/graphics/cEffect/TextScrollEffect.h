@@ -8,6 +8,7 @@
 #include "pmx47/graphics/cEffect/EffectRange.h"
 #include "pmx47/graphics/cEffect/EffectSprite.h"
 #include "pmx47/graphics/cEffect/EffectView.h"
+#include "pmx47/graphics/cEffect/RunToEndEffect.h"
 
 class DGraphics;
 class GameSystem;
@@ -17,7 +18,7 @@ class GameSystem;
 // uncovering the first picture drawn behind them. Each line holds tab-separated integers: the
 // shard's pivot, then its corners in fan order, in pixels of the picture; lines with fewer than
 // three corners make no shard. Runs to completion on the script thread.
-class TextScrollEffect {
+class TextScrollEffect : public RunToEndEffect {
  public:
   // One shard parsed from a line: pivot and corners in pixels.
   struct ShardOutline {
@@ -32,8 +33,8 @@ class TextScrollEffect {
   [[nodiscard]] bool Setup(DGraphics& graphics, GameSystem* system);
   // The same from lines already read.
   void Setup(DGraphics& graphics, const std::vector<std::string>& fileLines);
-  // 51 frames, each presented; then the first picture alone in a scene the script presents.
-  void Run();
+  // Run: 51 frames, each presented; then the first picture alone in a scene the script
+  // presents.
 
   EffectView view;
   DPolygonVector shards;
@@ -47,6 +48,10 @@ class TextScrollEffect {
   std::string fileName;
 
  private:
+  bool Begin() override;
+  bool DrawFrame() override;
+  void SkipToEnd() override;
+  void Finish() override;
   void BuildShard(size_t index, const ShardOutline& outline);
   void DrawFirst();
 

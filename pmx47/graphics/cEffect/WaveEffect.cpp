@@ -74,39 +74,43 @@ void WaveEffect::MoveRows(int32_t k, const EffectRange& frameAngle, float factor
   }
 }
 
-void WaveEffect::DrawFirstAndPresent() {
-  PresentEffectFrame(*graphics_, [&] { (void)first.Quad()->Draw(0, Sprite::kKeepAnimation); });
+bool WaveEffect::Begin() {
+  mode_ = GetMode();
+  if (graphics_ == nullptr || mode_ == Mode::kNone || !(alphaStep > 0.0f)) return false;
+  frameAngle_.Init(0, 359, frameAngleSpeed, 0);
+  alpha_.Init(0, 255, alphaStep, FadingIn() ? 0.0f : 255.0f);
+  rightEdge_ = (mode_ == Mode::kWaveOut ? second : first).ImageWidth() - 0.5f;
+  return true;
 }
 
-bool WaveEffect::Run() {
-  const Mode mode = GetMode();
-  if (graphics_ == nullptr || mode == Mode::kNone || !(alphaStep > 0.0f)) return false;
-  EffectRange frameAngle(0, 359, frameAngleSpeed, 0);
-  const bool fadingIn = mode != Mode::kWaveOut;
-  EffectRange alpha(0, 255, alphaStep, fadingIn ? 0.0f : 255.0f);
-  const float end = fadingIn ? 255.0f : 0.0f;
-  const float rightEdge = (mode == Mode::kWaveOut ? second : first).ImageWidth() - 0.5f;
-  while (alpha.Get() != end) {
-    const float a = alpha.Get();
-    const uint32_t alphaByte = static_cast<uint32_t>(a);
-    if (mode == Mode::kCrossFade) {
-      const float factor = a < 127 ? a : 127 - alpha.ClampedDifference(127);
-      MoveRows(0, frameAngle, factor, rightEdge, alphaByte);
-      MoveRows(1, frameAngle, factor, rightEdge, 255 - alphaByte);
-    } else {
-      MoveRows(mode == Mode::kWaveIn ? 0 : 1, frameAngle, 255 - a, rightEdge, alphaByte);
-    }
-    frameAngle.WrapAdd();
-    if (fadingIn) {
-      alpha.Add();
-    } else {
-      alpha.Subtract();
-    }
-    PresentEffectFrame(*graphics_, [&] {
-      if (mode != Mode::kWaveOut) (void)meshes[0].Render();
-      if (mode != Mode::kWaveIn) (void)meshes[1].Render();
-    });
+bool WaveEffect::DrawFrame() {
+  const float a = alpha_.Get();
+  const uint32_t alphaByte = static_cast<uint32_t>(a);
+  if (mode_ == Mode::kCrossFade) {
+    const float factor = a < 127 ? a : 127 - alpha_.ClampedDifference(127);
+    MoveRows(0, frameAngle_, factor, rightEdge_, alphaByte);
+    MoveRows(1, frameAngle_, factor, rightEdge_, 255 - alphaByte);
+  } else {
+    MoveRows(mode_ == Mode::kWaveIn ? 0 : 1, frameAngle_, 255 - a, rightEdge_, alphaByte);
   }
-  if (fadingIn) DrawFirstAndPresent();
-  return true;
+  frameAngle_.WrapAdd();
+  if (FadingIn()) {
+    alpha_.Add();
+  } else {
+    alpha_.Subtract();
+  }
+  PresentEffectFrame(*graphics_, [&] {
+    if (mode_ != Mode::kWaveOut) (void)meshes[0].Render();
+    if (mode_ != Mode::kWaveIn) (void)meshes[1].Render();
+  });
+  return alpha_.Get() == EndAlpha();
+}
+
+void WaveEffect::SkipToEnd() {
+  alpha_.Set(EndAlpha());
+}
+
+void WaveEffect::Finish() {
+  if (!FadingIn()) return;
+  PresentEffectFrame(*graphics_, [&] { (void)first.Quad()->Draw(0, Sprite::kKeepAnimation); });
 }

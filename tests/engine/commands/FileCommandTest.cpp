@@ -159,12 +159,15 @@ TEST_F(FileCommandTest, ElementRunsStopAtTheEndOfTheirVariable) {
   Expect("a[7]=0 a[8]=5 a[9]=6");
 }
 
-// A record the data cannot hold leaves the variable as it was, after a runtime error.
-TEST_F(FileCommandTest, DamagedOrShortRecordsLeaveTheVariableAsItWas) {
+// A record the data cannot hold whole reads the elements it holds; the others, and every
+// variable read after it, keep their values; a line on stderr names the file, and the game goes
+// on without a runtime error.
+TEST_F(FileCommandTest, DamagedOrShortRecordsReadWhatIsThereAndTheGameGoesOn) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
     const char* read;
+    const char* values;  // after the read and one more of an Int
   };
   const auto bytes = [](std::initializer_list<int32_t> ints, std::string_view tail = {}) {
     ByteWriter out;
@@ -173,51 +176,70 @@ TEST_F(FileCommandTest, DamagedOrShortRecordsLeaveTheVariableAsItWas) {
     return out.Take();
   };
   const Case cases[] = {
-      {"empty file", {}, "File.ReadData(fl, a, 1)"},
-      {"code cut short", {0, 0}, "File.ReadData(fl, a, 1)"},
-      {"ints missing", bytes({kInt, 1, 2}), "File.ReadData(fl, a, 3)"},
-      {"bools missing", bytes({kBool}, std::string_view("\x01", 1)), "File.ReadData(fl, ba, 2)"},
-      {"negative string length", bytes({kString, -1}), "File.ReadData(fl, s, 1)"},
-      {"string longer than the file", bytes({kString, 100}, "abc"), "File.ReadData(fl, s, 1)"},
-      {"second string missing", bytes({kString, 1}, "x"), "File.ReadData(fl, sa, 2)"},
-      {"huge list count", bytes({kStrings, 0x40000000}), "File.ReadData(fl, sl, 1)"},
+      {"empty file", {}, "File.ReadData(fl, a, 1)", "a[0]=11"},
+      {"code cut short", {0, 0}, "File.ReadData(fl, a, 1)", "a[0]=11"},
+      {"ints missing", bytes({kInt, 1, 2}), "File.ReadData(fl, a, 3)", "a[0]=1 a[1]=2 a[2]=13"},
+      {"last int cut short", bytes({kInt, 1}, "\x02\x00"), "File.ReadData(fl, a, 2)",
+       "a[0]=1 a[1]=12"},
+      {"bools missing", bytes({kBool}, std::string_view("\x00", 1)), "File.ReadData(fl, ba, 2)",
+       "ba[0]=0 ba[1]=1"},
+      {"negative string length", bytes({kString, -1}), "File.ReadData(fl, sa, 1)", "sa[0]=kept"},
+      {"string longer than the file", bytes({kString, 100}, "abc"), "File.ReadData(fl, sa, 1)",
+       "sa[0]=kept"},
+      {"second string missing", bytes({kString, 1}, "x"), "File.ReadData(fl, sa, 2)",
+       "sa[0]=x sa[1]=kept"},
+      {"huge list count", bytes({kStrings, 0x40000000}), "File.ReadData(fl, sl, 1)", ""},
       {"list cut in its last string", bytes({kStrings, 2, 1}, std::string("x\x05\0\0\0ab", 7)),
-       "File.ReadData(fl, sl, 1)"},
-      {"negative rectangle count", bytes({kRects, -3}), "File.ReadData(fl, rl, 1)"},
-      {"rectangles missing", bytes({kRects, 2, 1, 2, 3, 4}), "File.ReadData(fl, rl, 1)"},
-      {"point cut short", bytes({kPoint, 1}), "File.ReadData(fl, pt, 1)"},
+       "File.ReadData(fl, sl, 1)", ""},
+      {"negative rectangle count", bytes({kRects, -3}), "File.ReadData(fl, rl, 1)", ""},
+      {"rectangles missing", bytes({kRects, 2, 1, 2, 3, 4}), "File.ReadData(fl, rl, 1)", ""},
+      {"point cut short", bytes({kPoint, 1}), "File.ReadData(fl, pt, 1)", ""},
+      // A damaged record in the middle: what follows it cannot be told apart and is not read.
+      {"damaged before a good record", bytes({kString, -1, kInt, 5}), "File.ReadData(fl, sa, 1)",
+       "sa[0]=kept"},
   };
-  ContinueAfterErrors();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile("bad.dat", c.bytes);
     Runtime().globals.Reset();
+    testing::internal::CaptureStderr();
     ASSERT_EQ(Run(std::string(R"(
 a[0] = 11
+a[1] = 12
+a[2] = 13
+b[0] = 21
 ba[0] = true
-s = "kept"
+ba[1] = true
 sa[0] = "kept"
+sa[1] = "kept"
 ListString.AddListString(sl, "kept")
 RectList.AddRect(rl, 9, 9, 9, 9)
 pt.x = 5
 File.OpenForRead(fl, "bad.dat")
 )") + c.read + R"(
-return 0
+File.ReadData(fl, b, 1)
+return 7
 )"),
-              0);
-    Expect("a[0]=11 ba[0]=1 s=kept sa[0]=kept");
+              7);
+    const std::string log = testing::internal::GetCapturedStderr();
+    Expect(c.values);
+    Expect("b[0]=21");
     EXPECT_EQ(*Find<spt::ValueType::ListString>("sl", 0), StringList{"kept"});
     EXPECT_EQ(Find<spt::ValueType::RectList>("rl", 0)->Size(), 1);
     EXPECT_EQ(Find<spt::ValueType::Point>("pt", 0)->x, 5);
-    EXPECT_TRUE(BoxSaid("ファイル[ ")) << "no runtime error";
+    EXPECT_NE(log.find("bad.dat: the data ends early or is damaged"), std::string::npos) << log;
+    EXPECT_TRUE(boxes.Boxes().empty()) << "a runtime error";
   }
-  EXPECT_TRUE(BoxSaid("のデータが足りないか壊れています"));
 }
 
-TEST_F(FileCommandTest, ReadingAFileThatIsNotOpenForReadingIsARuntimeError) {
-  ContinueAfterErrors();
+// The first run of a game reads a settings file that does not exist yet: the read transfers
+// nothing, the variable keeps its value, a line on stderr says so and the game goes on.
+TEST_F(FileCommandTest, ReadingAFileThatIsNotOpenForReadingTransfersNothing) {
+  testing::internal::CaptureStderr();
   ASSERT_EQ(Run(R"(
 a[0] = 3
+File.ReadData(fl, a, 1)
+File.OpenForRead(fl, "missing.dat")
 File.ReadData(fl, a, 1)
 File.OpenForWrite(fl, "w.dat")
 File.ReadData(fl, a, 1)
@@ -225,8 +247,13 @@ File.CloseFile(fl)
 return a[0]
 )"),
             3);
-  EXPECT_EQ(boxes.Boxes().size(), 2u);
-  EXPECT_TRUE(BoxSaid("読み込み用に開かれていないファイル"));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(boxes.Boxes().empty());
+  size_t lines = 0;
+  for (size_t at = 0; (at = log.find("not open for reading", at)) != std::string::npos; ++at) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 3u) << log;
 }
 
 TEST_F(FileCommandDeathTest, ARecordOfAnotherTypeEndsTheEngine) {
@@ -240,6 +267,17 @@ TEST_F(FileCommandDeathTest, ARecordOfAnotherTypeEndsTheEngine) {
               DataText(DataMessage::DataTypeMismatch));
 }
 
+// What was written before a fatal error is not lost: the file still open lands when the engine
+// ends, and stderr says so.
+TEST_F(FileCommandDeathTest, AFileOpenForWritingLandsWhenAFatalErrorEndsTheEngine) {
+  WriteText("kept.dat", "old");
+  EXPECT_EXIT(Run("File.OpenForWrite(fl, \"kept.dat\")\nFile.WriteData(fl, 5, 1)\n"
+                  "int zero\na[0] = 1 % zero\n"),
+              ::testing::ExitedWithCode(255),
+              "kept.dat: still open for writing when the engine ended: the written data is stored");
+  EXPECT_EQ(FileBytes("kept.dat"), (std::vector<uint8_t>{0, 0, 0, 0, 5, 0, 0, 0}));
+}
+
 TEST_F(FileCommandTest, WritesLandWhenTheFileIsClosedAndNotBefore) {
   WriteText("save.dat", "old");
   ASSERT_EQ(Run(R"(
@@ -248,8 +286,10 @@ File.WriteData(fl, 5, 1)
 return int(File.GetFileSize(fl))
 )"),
             8);
-  // Open for writing, the old file is whole and nothing new is beside it.
+  // Open for writing, the old file is whole; the new one is made beside it.
   EXPECT_EQ(FileBytes("save.dat"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  // A second element cannot open the same file for writing meanwhile.
+  ASSERT_EQ(Run("file other\nreturn int(File.OpenForWrite(other, \"SAVE.dat\"))\n"), 0);
   ASSERT_EQ(Run("File.CloseFile(fl)\nreturn int(File.GetFileSize(fl))\n"), -1);
   EXPECT_EQ(FileBytes("save.dat").size(), 8u);
   size_t files = 0;
@@ -277,7 +317,11 @@ TEST_F(FileCommandTest, OpeningReportsWhetherTheFileCanBeUsed) {
       {"File.OpenForWrite(fl, \"folder.dat\")", -1},
       {"File.OpenForWrite(fl, \"no/such/folder.dat\")", -1},
   };
-  for (const Case& c : cases) {
+  // A name the file system refuses fails when it is opened, not when it is closed.
+  const std::string tooLong = "File.OpenForWrite(fl, \"" + std::string(300, 'x') + ".dat\")";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({tooLong.c_str(), -1});
+  for (const Case& c : all) {
     SCOPED_TRACE(c.statement);
     EXPECT_EQ(Run(std::string(c.statement) +
                   "\nPushResults\nok = ResultStatus\nreturn int(File.GetFileSize(fl))\n"),
@@ -354,27 +398,33 @@ return 0
 }
 
 // With the user-files folder option the folder's text goes directly before the name: a folder
-// text that ends in a separator takes the file in, one that does not puts it beside itself.
+// text that ends in a separator takes the file in, one that does not puts it beside itself, and
+// a name that starts with "\" (as games write them) goes inside it.
 TEST_F(FileCommandTest, UserFilesFolderTextGoesDirectlyBeforeTheName) {
   struct Case {
     const char* subPath;
+    const char* name;
     const char* created;
   } const cases[] = {
-      {"Game\\", "docs/Game/f.dat"},
-      {"Game", "docs/Gamef.dat"},
-      {"", "docs/f.dat"},
+      {"Game\\", "f.dat", "docs/Game/f.dat"},
+      {"Game", "f.dat", "docs/Gamef.dat"},
+      {"", "f.dat", "docs/f.dat"},
+      {"Game", "\\\\f.dat", "docs/Game/f.dat"},
+      {"Game", "\\\\sub\\\\f.dat", "docs/Game/sub/f.dat"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.subPath);
-    fs::create_directories(folder / "docs" / "Game");
+    SCOPED_TRACE(std::string(c.subPath) + " " + c.name);
+    fs::create_directories(folder / "docs" / "Game" / "sub");
     GameSystem::StartupPaths paths;
     paths.userFolderOption = true;
     paths.userFilesSubPath = c.subPath;
     system.SetStartupPaths(paths);
     system.SetDocumentsFolder((folder / "docs").string());
-    ASSERT_EQ(Run("File.OpenForWrite(fl, \"f.dat\")\nFile.CloseFile(fl)\n"
+    ASSERT_EQ(Run(std::string("File.OpenForWrite(fl, \"") + c.name +
+                  "\")\nPushResults\nok = ResultStatus\nFile.CloseFile(fl)\n"
                   "String.MakeFolder(\"made\")\nreturn 0\n"),
               0);
+    Expect("ok=1");
     EXPECT_TRUE(fs::is_regular_file(folder / c.created));
     fs::remove_all(folder / "docs");
   }

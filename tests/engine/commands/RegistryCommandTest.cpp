@@ -2,7 +2,9 @@
 // Int, Bool and Float variables, counts bounded by the variable, short values, and keys.
 #include <gtest/gtest.h>
 
+#include "platform/os/FileRegistryStore.h"
 #include "tests/engine/commands/DataScriptTest.h"
+#include "tests/support/UnwritableFile.h"
 
 namespace {
 
@@ -105,6 +107,36 @@ return)",
             "ok=1 ba[0]=0 ba[1]=1 ba[2]=0"}});
   EXPECT_FALSE(registry.KeyExists(RegistryRoot::LocalMachine, "Software\\A"));
   EXPECT_TRUE(registry.KeyExists(RegistryRoot::ClassesRoot, "K"));
+}
+
+// A value the store cannot keep (a full disk, or no key open) is no silent loss: the player is
+// told in a box and standard error says why. The statement has no result of its own to say so.
+TEST_F(RegistryCommandTest, AValueThatCannotBeWrittenIsToldToThePlayer) {
+  const std::filesystem::path file = folder / "registry";
+  os::FileRegistryStore store(file);
+  TheSystemDevices().registry = &store;
+  InstallRegistryCommand();
+  ASSERT_TRUE(store.CreateKey(RegistryRoot::CurrentUser, kKey));
+  const UnwritableAt full(file.string());
+  ASSERT_TRUE(full.Made());
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Run(R"(
+Registry.OpenRegistryKey(1, "Software\\Maker\\Game")
+i = 4
+Registry.WriteRegistryValue("lost", i, 1)
+Registry.CloseRegistryKey()
+s = "x"
+Registry.WriteRegistryValue("nokey", s, 1)
+return 0
+)"),
+            0);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(store.GetValue(RegistryRoot::CurrentUser, kKey, "lost").has_value());
+  ASSERT_EQ(boxes.Boxes().size(), 2u);
+  EXPECT_EQ(boxes.Boxes()[0].text, Sjis("レジストリの値[ lost ]の書き込みに失敗しました"));
+  EXPECT_EQ(boxes.Boxes()[1].text, Sjis("レジストリの値[ nokey ]の書き込みに失敗しました"));
+  EXPECT_NE(errors.find("Is a directory"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("no registry key is open"), std::string::npos) << errors;
 }
 
 TEST_F(RegistryCommandDeathTest, RootsOutsideTheTableEndTheEngine) {

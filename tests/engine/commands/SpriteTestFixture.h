@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@
 #include "tools/HostFiles.h"
 #include "tools/ScriptImageFile.h"
 #include "tools/asm/ScriptAssembler.h"
+
+// The presented frames of a test: the headless sink, and a call with each frame's number
+// (counted from 1) on the thread that presents.
+class TestFrameSink : public video::PngFrameSink {
+ public:
+  void OnFrame(const video::Frame& frame) override {
+    PngFrameSink::OnFrame(frame);
+    if (onFrame) onFrame(frames());
+  }
+  std::function<void(uint64_t number)> onFrame;
+};
 
 // Runs assembled scripts with the sprite command on one of the two drawing devices: the
 // Direct3D-mode device on the offscreen OpenGL context, or the GDI-mode device with its own back
@@ -114,6 +126,6 @@ class SpriteCommandTest : public ScriptTest {
   }
 
   GameSystem system;
-  video::PngFrameSink sink;
+  TestFrameSink sink;
   SpriteGraphics graphics;
 };

@@ -1,7 +1,5 @@
 // The debugger's rows without a window: messages, system messages, voices, skip rows, routes,
 // breakpoint editing, the profiler under the manual clock.
-#include "engine/debugger/DebuggerModel.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,10 +9,12 @@
 #include <sstream>
 
 #include "engine/debugger/DebugWindow.h"
+#include "engine/debugger/DebuggerModel.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/text/SkipMap.h"
 #include "platform/os/Clock.h"
+#include "platform/os/CodePage.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
 #include "tests/support/TempFolder.h"
@@ -28,6 +28,14 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The rows as the window shows them: the cells hold Shift-JIS.
+std::vector<DebugRow> Decoded(const std::vector<DebugRow>& rows) {
+  std::vector<DebugRow> out = rows;
+  for (DebugRow& row : out)
+    for (std::string& cell : row) cell = os::Cp932ToUtf8Lossy(cell);
+  return out;
 }
 
 class DebuggerModelTest : public ::testing::Test {
@@ -66,26 +74,32 @@ TEST_F(DebuggerModelTest, MessagesAreNumberedInLoggingOrderWithShownLevelAndLine
   EXPECT_EQ(model.Rows(DebugTab::kMessages).back()[0], "12");
 }
 
+// Above level 5 the white text stands on a dark red, not on the list's own white.
 TEST(MessageLogTest, LevelColours) {
   using Colours = MessageLog::Colours;
   const struct {
     int64_t level;
     Colours colours;
   } cases[] = {
-      {1, {0xFFFFFF, std::nullopt}}, {2, {0xFAE1AC, std::nullopt}},
-      {3, {0x68F5FF, std::nullopt}}, {4, {0x5676FF, 0xFFFFFF}},
-      {5, {0x0000FF, 0xFFFFFF}},     {8, {std::nullopt, 0xFFFFFF}},
-      {0, {}},                       {-4, {}},
+      {1, {0xFFFFFF, std::nullopt}},
+      {2, {0xFAE1AC, std::nullopt}},
+      {3, {0x68F5FF, std::nullopt}},
+      {4, {0x5676FF, 0xFFFFFF}},
+      {5, {0x0000FF, 0xFFFFFF}},
+      {6, {0x000080, 0xFFFFFF}},
+      {8, {0x000080, 0xFFFFFF}},
+      {0, {}},
+      {-4, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(MessageLog::LevelColours(c.level), c.colours) << c.level;
 }
 
 TEST(MessageLogTest, SearchFromTheSelectedRowInEitherDirection) {
   MessageLog log;
-  log.AddMessage("title.spt", "hello world", 4, 0);   // row 0: 1, 1, title.spt, 5
-  log.AddMessage("game.spt", "open the door", 14, 2); // row 1: 2, 3, game.spt, 15
-  log.AddMessage("game.spt", "hello again", 4, 0);    // row 2: 3, 1, game.spt, 5
-  log.AddMessage("title.spt", "bye", 150, 1);         // row 3: 4, 2, title.spt, 151
+  log.AddMessage("title.spt", "hello world", 4, 0);    // row 0: 1, 1, title.spt, 5
+  log.AddMessage("game.spt", "open the door", 14, 2);  // row 1: 2, 3, game.spt, 15
+  log.AddMessage("game.spt", "hello again", 4, 0);     // row 2: 3, 1, game.spt, 5
+  log.AddMessage("title.spt", "bye", 150, 1);          // row 3: 4, 2, title.spt, 151
   using Q = MessageLog::Query;
   const auto query = [](std::array<std::string, 5> texts, bool upward) { return Q{texts, upward}; };
   const struct {
@@ -167,10 +181,10 @@ TEST_F(DebuggerModelTest, SkipRowsFollowTheMapAndTheLineThatStarts) {
   map.entries.push_back({"start.spt", "start.txt", {{10, 1}, {12, 0}, {20, 0}}});
   map.entries.push_back({"end.spt", "end.txt", {{3, 1}}});
   model.SetSkipMap(&map);
-  EXPECT_EQ(model.Rows(DebugTab::kSkip),
-            (std::vector<DebugRow>{
-                {"start.txt", "start.spt", "false", "   1 /    3", "   0 /    3", ""},
-                {"end.txt", "end.spt", "true", "   1 /    1", "   0 /    1", ""}}));
+  EXPECT_EQ(
+      model.Rows(DebugTab::kSkip),
+      (std::vector<DebugRow>{{"start.txt", "start.spt", "false", "   1 /    3", "   0 /    3", ""},
+                             {"end.txt", "end.spt", "true", "   1 /    1", "   0 /    1", ""}}));
   EXPECT_FALSE(model.SelectedSkipRow());
 
   Script script;
@@ -195,16 +209,78 @@ TEST_F(DebuggerModelTest, SkipRowsFollowTheMapAndTheLineThatStarts) {
 
 TEST_F(DebuggerModelTest, BreakpointRowsAreEditedThroughTheAddRow) {
   using BL = BreakpointList;
-  EXPECT_EQ(model.Rows(DebugTab::kBreakpoints), (std::vector<DebugRow>{{"追加", "", "", ""}}));
+  EXPECT_EQ(Decoded(model.Rows(DebugTab::kBreakpoints)),
+            (std::vector<DebugRow>{{"追加", "", "", ""}}));
   model.SetBreakpointCell(0, BL::kLine, "12");
   // The edited add row becomes a breakpoint that reads the add row's caption until named.
-  EXPECT_EQ(model.Rows(DebugTab::kBreakpoints),
+  EXPECT_EQ(Decoded(model.Rows(DebugTab::kBreakpoints)),
             (std::vector<DebugRow>{{"追加", "12", "", ""}, {"追加", "", "", ""}}));
   model.SetBreakpointCell(0, BL::kScript, "start.spt");
   model.SetBreakpointCell(0, BL::kStopCount, "3");
   EXPECT_FALSE(model.RemoveBreakpoint(1)) << "the add row stays";
   EXPECT_TRUE(model.RemoveBreakpoint(0));
   EXPECT_EQ(model.Rows(DebugTab::kBreakpoints).size(), 1u);
+}
+
+// A view asks for what it lacks: the rows added since it drew when rows were only added, all of
+// them when rows changed otherwise, nothing when its tab did not change. Only the tab whose rows
+// change gets a new version: a running script with breakpoints set changes none while no count
+// moves.
+TEST_F(DebuggerModelTest, ViewsGetTheRowsAddedSinceAndOnlyChangedTabsMove) {
+  using BL = BreakpointList;
+  model.AddMessage("a.spt", "first", 0, 0);
+  model.AddMessage("a.spt", "second", 1, 0);
+  DebuggerModel::RowsUpdate all = model.RowsSince(DebugTab::kMessages, 0, 0);
+  EXPECT_EQ(all.first, 0u);
+  ASSERT_EQ(all.rows.size(), 2u);
+  model.AddMessage("a.spt", "third", 2, 0);
+  DebuggerModel::RowsUpdate added = model.RowsSince(DebugTab::kMessages, all.version, 2);
+  EXPECT_EQ(added.first, 2u);
+  EXPECT_EQ(added.rows, (std::vector<DebugRow>{{"3", "1", "a.spt", "3", "third"}}));
+  const DebuggerModel::RowsUpdate none = model.RowsSince(DebugTab::kMessages, added.version, 3);
+  EXPECT_EQ(none.version, added.version);
+  EXPECT_TRUE(none.rows.empty());
+  model.SortMessages(MessageLog::kText);
+  const DebuggerModel::RowsUpdate sorted = model.RowsSince(DebugTab::kMessages, added.version, 3);
+  EXPECT_EQ(sorted.first, 0u) << "a sort rewrites every row";
+  EXPECT_EQ(sorted.rows.size(), 3u);
+
+  // A statement passing a breakpoint of another line, and an uncounted one hitting, leave every
+  // tab as it was; a counted breakpoint moves its own tab only.
+  Script script;
+  script.name = "a.spt";
+  script.statements.resize(1);
+  script.statements[0].line = 4;
+  model.SetBreakpointCell(0, BL::kScript, "a.spt");
+  model.SetBreakpointCell(0, BL::kLine, "9");
+  model.SetBreakpointCell(1, BL::kScript, "a.spt");
+  model.SetBreakpointCell(1, BL::kLine, "5");
+  std::array<uint64_t, kDebugTabCount> before{};
+  const auto versions = [&] {
+    std::array<uint64_t, kDebugTabCount> v{};
+    for (int32_t t = 0; t < kDebugTabCount; ++t) v[t] = model.Version(static_cast<DebugTab>(t));
+    return v;
+  };
+  before = versions();
+  EXPECT_TRUE(model.IsBreakpointHit(script));
+  EXPECT_EQ(versions(), before);
+  model.SetBreakpointCell(1, BL::kStopCount, "3");
+  model.SetBreakpointCell(1, BL::kCurrentCount, "0");
+  before = versions();
+  EXPECT_FALSE(model.IsBreakpointHit(script));
+  EXPECT_NE(model.Version(DebugTab::kBreakpoints), before[5]);
+  before[5] = model.Version(DebugTab::kBreakpoints);
+  EXPECT_EQ(versions(), before);
+
+  // The profiler's tab moves with a sample, not with the calls between samples.
+  Runtime().profilerEnabled = true;
+  model.RecordProfile("sub.spt", "", 1.0);
+  const uint64_t profiler = model.Version(DebugTab::kProfiler);
+  model.RecordProfile("sub.spt", "", 1.0);
+  EXPECT_EQ(model.Version(DebugTab::kProfiler), profiler);
+  clock.AdvanceMilliseconds(101);
+  model.RecordProfile("sub.spt", "", 1.0);
+  EXPECT_NE(model.Version(DebugTab::kProfiler), profiler);
 }
 
 // The interpreter skips the per-statement hook while the model needs none. Each thing that
@@ -235,10 +311,9 @@ TEST_F(DebuggerModelTest, HookIsNeededExactlyWhileSomethingUsesIt) {
        },
        [](DebuggerModel& m) { m.OnActivate(false); }, ScriptDebugger::kHookStepping},
       {"a pause request, then the window closed",
-       [](DebuggerModel& m) { m.ExecuteCommand(C::kBreak); },
-       [](DebuggerModel& m) { m.OnClose(); }, ScriptDebugger::kHookStepping},
-      {"a pause request, then shutdown",
-       [](DebuggerModel& m) { m.ExecuteCommand(C::kBreak); },
+       [](DebuggerModel& m) { m.ExecuteCommand(C::kBreak); }, [](DebuggerModel& m) { m.OnClose(); },
+       ScriptDebugger::kHookStepping},
+      {"a pause request, then shutdown", [](DebuggerModel& m) { m.ExecuteCommand(C::kBreak); },
        [](DebuggerModel& m) { m.Shutdown(); }, ScriptDebugger::kHookStepping},
       {"steps and Stop while the script runs change nothing",
        [](DebuggerModel& m) {
@@ -251,8 +326,7 @@ TEST_F(DebuggerModelTest, HookIsNeededExactlyWhileSomethingUsesIt) {
        ScriptDebugger::kHookBreakpoints},
       {"the system-information tab, then another tab",
        [](DebuggerModel& m) { m.SelectTab(DebugTab::kSystemInfo); },
-       [](DebuggerModel& m) { m.SelectTab(DebugTab::kGlobals); },
-       ScriptDebugger::kHookNowAndThen},
+       [](DebuggerModel& m) { m.SelectTab(DebugTab::kGlobals); }, ScriptDebugger::kHookNowAndThen},
       {"other tabs", [](DebuggerModel& m) { m.SelectTab(DebugTab::kCallStack); }, nothing, 0},
   };
   for (const Case& c : cases) {
@@ -284,21 +358,34 @@ TEST(BreakpointListTest, CountsAndNumbersReadAsTheCellsSay) {
     const char* text;
     int32_t number;
   } numbers[] = {{"12", 12}, {" 7x", 7}, {"", 0}, {"x", 0}, {"-3", -3}, {"99999999999", 0}};
-  for (const auto& n : numbers) EXPECT_EQ(BreakpointList::LeadingNumber(n.text), n.number) << n.text;
+  for (const auto& n : numbers)
+    EXPECT_EQ(BreakpointList::LeadingNumber(n.text), n.number) << n.text;
 
   BreakpointList list;
   list.Add("a.spt", 4);  // shown line 5
   list.SetCell(0, BreakpointList::kStopCount, "3");
   list.SetCell(0, BreakpointList::kCurrentCount, "junk");  // counts from 0
-  EXPECT_FALSE(list.IsBreakpointHit("a.spt", 4));
-  EXPECT_FALSE(list.IsBreakpointHit("a.spt", 4));
-  EXPECT_TRUE(list.IsBreakpointHit("a.spt", 4));
+  // Whether it hits, and whether a count moved.
+  const auto hit = [&list](const char* script, int32_t line) {
+    bool counted = false;
+    const bool hits = list.IsBreakpointHit(script, line, counted);
+    return std::pair(hits, counted);
+  };
+  EXPECT_EQ(hit("a.spt", 4), std::pair(false, true));
+  EXPECT_EQ(hit("a.spt", 4), std::pair(false, true));
+  EXPECT_EQ(hit("a.spt", 4), std::pair(true, true));
   EXPECT_EQ(list.Rows()[0].currentCount, "3");
-  EXPECT_FALSE(list.IsBreakpointHit("a.spt", 4)) << "past the stop count until reset";
-  list.ResetHitBreakCounts();
-  EXPECT_EQ(list.Rows()[0].currentCount, "4") << "only a count equal to the stop count resets";
-  EXPECT_FALSE(list.IsBreakpointHit("a.spt", 5));
-  EXPECT_FALSE(list.IsBreakpointHit("b.spt", 4));
+  EXPECT_EQ(hit("a.spt", 4), std::pair(false, true)) << "past the stop count until reset";
+  EXPECT_FALSE(list.ResetHitBreakCounts()) << "only a count equal to the stop count resets";
+  EXPECT_EQ(list.Rows()[0].currentCount, "4");
+  EXPECT_EQ(hit("a.spt", 5), std::pair(false, false));
+  EXPECT_EQ(hit("b.spt", 4), std::pair(false, false));
+  list.SetCell(0, BreakpointList::kCurrentCount, "2");
+  EXPECT_EQ(hit("a.spt", 4), std::pair(true, true));
+  EXPECT_TRUE(list.ResetHitBreakCounts());
+  EXPECT_EQ(list.Rows()[0].currentCount, "0");
+  list.SetCell(0, BreakpointList::kStopCount, "");
+  EXPECT_EQ(hit("a.spt", 4), std::pair(true, false)) << "an uncounted breakpoint moves nothing";
 }
 
 TEST_F(DebuggerModelTest, ProfilerSamplesEveryHundredMillisecondsAndAveragesTen) {
@@ -341,8 +428,8 @@ TEST_F(DebuggerModelTest, ProfilerSamplesEveryHundredMillisecondsAndAveragesTen)
 
 TEST(DebuggerStatementsTest, NeverStopOpcodesAndStatementText) {
   for (int32_t op = 0; op < 0x100; ++op) {
-    const bool expected = op == 0 || (op >= 7 && op <= 0x0C) || (op >= 0x15 && op <= 0x17) ||
-                          op == 0x3B;
+    const bool expected =
+        op == 0 || (op >= 7 && op <= 0x0C) || (op >= 0x15 && op <= 0x17) || op == 0x3B;
     EXPECT_EQ(DebuggerModel::IsNeverStopOpcode(op), expected) << op;
   }
   EXPECT_FALSE(DebuggerModel::IsNeverStopOpcode(0x13B));
@@ -370,16 +457,31 @@ TEST(DebugWindowKeysTest, StepKeysGiveTheirCommands) {
     std::optional<DebugCommand> command;
   };
   const Case cases[] = {
-      {0x74, false, DebugCommand::kRun},     {0x75, false, DebugCommand::kStepIn},
-      {0x75, true, DebugCommand::kStepOut},  {0x76, false, DebugCommand::kStepOver},
-      {0x77, false, DebugCommand::kBreak},   {0x77, true, DebugCommand::kBreak},
-      {0x73, false, std::nullopt},           {0x78, false, std::nullopt},
+      {0x74, false, DebugCommand::kRun},    {0x75, false, DebugCommand::kStepIn},
+      {0x75, true, DebugCommand::kStepOut}, {0x76, false, DebugCommand::kStepOver},
+      {0x77, false, DebugCommand::kBreak},  {0x77, true, DebugCommand::kBreak},
+      {0x73, false, std::nullopt},          {0x78, false, std::nullopt},
       {'F', false, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DebugWindow::CommandOfKey(c.key, c.shift), c.command)
         << "key " << c.key << (c.shift ? " with Shift" : "");
   }
+  // The window's accelerator table: each step key with every set of modifiers, Shift alone
+  // deciding.
+  namespace ui = kvr::ui;
+  const std::vector<ui::AcceleratorKey> keys = DebugWindow::StepKeys();
+  EXPECT_EQ(keys.size(), 4u * 8u);
+  const auto commandOf = [&](uint32_t key, uint32_t modifiers) -> std::optional<uint32_t> {
+    for (const ui::AcceleratorKey& k : keys)
+      if (k.key == key && k.modifiers == modifiers) return k.command;
+    return std::nullopt;
+  };
+  EXPECT_EQ(commandOf(0x75, ui::kModShift | ui::kModControl), 10032u);
+  EXPECT_EQ(commandOf(0x75, ui::kModAlt), 10030u);
+  EXPECT_EQ(commandOf(0x76, ui::kModControl), 10031u);
+  EXPECT_EQ(commandOf(0x74, ui::kModShift), 10034u);
+  EXPECT_FALSE(commandOf(0x73, 0));
 }
 
 TEST(DebugWindowKeysTest, VariableRowsAreIndentedWithTheirOpenMark) {

@@ -12,12 +12,22 @@
 #include "engine/debugger/SystemInfoTab.h"
 #include "engine/script/ScriptRuntime.h"
 #include "platform/os/Clock.h"
+#include "platform/os/CodePage.h"
+#include "platform/video/RecordingDevice.h"
 #include "platform/video/VideoTypes.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
+
+// The rows as the window shows them: the cells hold Shift-JIS.
+Rows Decoded(const Rows& rows) {
+  Rows out = rows;
+  for (auto& row : out)
+    for (std::string& cell : row) cell = os::Cp932ToUtf8Lossy(cell);
+  return out;
+}
 
 TEST(HardwareTabTest, RowsFromAFixedCapabilityRecord) {
   HardwareRecord record;
@@ -48,40 +58,103 @@ TEST(HardwareTabTest, RowsFromAFixedCapabilityRecord) {
       {"", "A8R8G8B8", "RT = true  T = true"},
       {"", "DXT1", "RT = false T = true"},
   };
-  EXPECT_EQ(HardwareTab::FillHardwareTab(record), expected);
+  EXPECT_EQ(Decoded(HardwareTab::FillHardwareTab(record)), expected);
   for (int32_t t : {0, 5}) EXPECT_EQ(HardwareTab::DeviceTypeText(t), "") << t;
   EXPECT_EQ(HardwareTab::DeviceTypeText(4), "NullRef");
 
   // Memory rows change in place.
   DebuggerModel model;
   model.SetHardware(record);
-  const uint64_t before = model.Version();
-  model.RefreshMemoryInfo(record.memory);
-  EXPECT_EQ(model.Version(), before) << "unchanged figures are not drawn again";
-  model.RefreshMemoryInfo({uint64_t{1} << 20, 1, 2});
+  const uint64_t before = model.Version(DebugTab::kHardware);
+  model.ShowMemory(record.memory);
+  EXPECT_EQ(model.Version(DebugTab::kHardware), before) << "unchanged figures are not drawn again";
+  model.ShowMemory({uint64_t{1} << 20, 1, 2});
   const auto rows = model.Rows(DebugTab::kHardware);
   EXPECT_EQ(rows[4][2], "1048576");
   EXPECT_EQ(rows[6][2], "2");
   EXPECT_GT(HardwareTab::SystemMemory().totalSystem, 0u);
 }
 
-TEST(HardwareTabTest, TheDeviceRecordGivesItsFlagsAndLimits) {
+// The memory rows come from the source at most every 500 ms, whichever tab is shown; the
+// other tabs' versions do not move with them.
+TEST(HardwareTabTest, MemoryRowsRefreshAtMostEveryHalfSecondOnAnyTab) {
+  os::ManualClock clock{2'000'000'000};
+  os::SetCurrentClock(&clock);
+  DebuggerModel model;
+  HardwareRecord::Memory memory{std::nullopt, 100, 50};
+  model.memorySource = [&memory] { return memory; };
+  model.SetHardware({});
+  const auto freeSystem = [&model] { return model.Rows(DebugTab::kHardware)[6][2]; };
+  model.SelectTab(DebugTab::kRoute);
+  const uint64_t messages = model.Version(DebugTab::kMessages);
+  model.RefreshMemoryInfo();
+  EXPECT_EQ(freeSystem(), "50");
+  memory.freeSystem = 40;
+  clock.AdvanceMilliseconds(499);
+  model.RefreshMemoryInfo();
+  EXPECT_EQ(freeSystem(), "50") << "within 500 ms";
+  clock.AdvanceMilliseconds(1);
+  model.RefreshMemoryInfo();
+  EXPECT_EQ(freeSystem(), "40");
+  EXPECT_EQ(model.Version(DebugTab::kMessages), messages);
+  os::SetCurrentClock(nullptr);
+}
+
+// A device that names itself and takes the 32-bit formats as render targets and the 16-bit
+// ones as textures only.
+class NamedDevice : public video::RecordingDevice {
+ public:
+  NamedDevice() : RecordingDevice(16, 16) {}
+  std::string Description() const override { return "Test renderer, 3.3 (Core Profile)"; }
+  bool CheckDeviceFormat(video::Format format, uint32_t use) const override {
+    const int bytes = video::BytesPerPixel(format);
+    return bytes == 4 || (bytes == 2 && (use & video::usage::kRenderTarget) == 0);
+  }
+};
+
+TEST(HardwareTabTest, TheDeviceRecordGivesItsDriverFlagsModesAndFormats) {
   video::DeviceCaps caps;
   caps.deviceType = video::DeviceType::kRef;
   caps.devCaps = video::devcaps::kHwTransformAndLight;
   caps.textureCaps = video::texcaps::kPow2;
   caps.maxTextureWidth = 4096;
-  const Rows rows = HardwareTab::FillHardwareTab(HardwareTab::RecordOf(caps, 123));
+  const NamedDevice device;
+  const Rows rows =
+      HardwareTab::FillHardwareTab(HardwareTab::RecordOf(&device, caps, {{1024, 768, 60}}));
   const auto has = [&](std::vector<std::string> row) {
     return std::find(rows.begin(), rows.end(), row) != rows.end();
   };
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"Driver", "Test renderer, 3.3 (Core Profile)", ""}));
   EXPECT_TRUE(has({"DeviceType", "Ref", ""}));
-  EXPECT_TRUE(has({"", "FreeTexture", "123"}));
   EXPECT_TRUE(has({"", "HwTransFormAndLight", "true"}));
   EXPECT_TRUE(has({"", "Pow2", "true"}));
   EXPECT_TRUE(has({"", "SquareOnly", "false"}));
   EXPECT_TRUE(has({"MaxTextureWidth", "4096", ""}));
-  EXPECT_EQ(rows.back(), (std::vector<std::string>{"AdapterFormat", "", ""}));
+  // The display mode, then all 28 formats in the tab's order, as the device answers for them.
+  const auto modes =
+      std::find(rows.begin(), rows.end(), std::vector<std::string>{"DisplayMode", "", ""});
+  ASSERT_NE(modes, rows.end());
+  EXPECT_EQ(modes[1], (std::vector<std::string>{"", "1024x768", "60"}));
+  EXPECT_EQ(modes[2], (std::vector<std::string>{"AdapterFormat", "", ""}));
+  ASSERT_EQ(rows.end() - (modes + 3), 28);
+  const std::map<std::string, std::string> expected = {{"R8G8B8", "RT = false T = false"},
+                                                       {"A8R8G8B8", "RT = true  T = true"},
+                                                       {"R5G6B5", "RT = false T = true"},
+                                                       {"A8", "RT = false T = false"},
+                                                       {"DXT5", "RT = false T = false"}};
+  for (size_t i = 0; i < 28; ++i) {
+    const std::vector<std::string>& row = modes[3 + static_cast<std::ptrdiff_t>(i)];
+    EXPECT_EQ(row[1], HardwareTab::kTextureFormats[i].name);
+    if (const auto it = expected.find(row[1]); it != expected.end()) {
+      EXPECT_EQ(row[2], it->second) << row[1];
+    }
+  }
+
+  // Without a device: the headings only.
+  const Rows bare = HardwareTab::FillHardwareTab(HardwareTab::RecordOf(nullptr, caps, {{1, 1, 1}}));
+  EXPECT_EQ(bare[0], (std::vector<std::string>{"Driver", "", ""}));
+  EXPECT_EQ(bare[bare.size() - 2], (std::vector<std::string>{"DisplayMode", "", ""}));
+  EXPECT_EQ(bare.back(), (std::vector<std::string>{"AdapterFormat", "", ""}));
 }
 
 TEST(SystemInfoTabTest, RowsRefreshOnlyOnTheirTabAtMostEveryHalfSecond) {
@@ -111,13 +184,13 @@ TEST(SystemInfoTabTest, RowsRefreshOnlyOnTheirTabAtMostEveryHalfSecond) {
 
   values = {true, false, true, false, true, true, false, 0, 50, true};
   model.RefreshSystemInfo(true);
-  const Rows expected = {{"SystemLock", "true"},   {"SystemProcess", "false"},
-                         {"Close", "true"},        {"ButtonMessage", ""},
-                         {"Menu", "false"},        {"Popup", "true"},
-                         {"Voice", "有効"},        {"BackLog Voice", "無効"},
-                         {"BackLog Size", "0"},    {"BackLog Limit", "50"},
+  const Rows expected = {{"SystemLock", "true"}, {"SystemProcess", "false"},
+                         {"Close", "true"},      {"ButtonMessage", ""},
+                         {"Menu", "false"},      {"Popup", "true"},
+                         {"Voice", "有効"},      {"BackLog Voice", "無効"},
+                         {"BackLog Size", "0"},  {"BackLog Limit", "50"},
                          {"MMX", "有効"}};
-  EXPECT_EQ(model.Rows(DebugTab::kSystemInfo), expected);
+  EXPECT_EQ(Decoded(model.Rows(DebugTab::kSystemInfo)), expected);
   os::SetCurrentClock(nullptr);
 }
 
@@ -127,9 +200,7 @@ class PruneTest : public ::testing::Test {
     std::ofstream(folder / name) << "report";
     times[name] = time;
   }
-  bool Exists(const std::string& name) const {
-    return std::filesystem::exists(folder / name);
-  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(folder / name); }
   size_t Prune() {
     return DebugFolderPruner::PruneDebugFolder(
         folder.Path(), [this](const std::filesystem::path& p) -> std::optional<int64_t> {

@@ -7,7 +7,10 @@
 #include <functional>
 #include <sstream>
 
+#include "engine/commands/ButtonObject.h"
+#include "engine/commands/SpriteObject.h"
 #include "engine/debugger/VariableViews.h"
+#include "engine/media/SoundObject.h"
 #include "engine/script/GlobalData.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptRuntime.h"
@@ -29,6 +32,8 @@ constexpr const char* kGlobals =
     "global rects zones\n"
     "global point at\n"
     "global sprite bg\n"
+    "global sound se, unused\n"
+    "global button menu\n"
     "global timer clock\n"
     "global font face\n";
 
@@ -110,7 +115,10 @@ TEST_F(VariableTreeTest, RowsForEveryShownValueType) {
             "Sprite\n"
             "  bg |  | sprite | \n"
             "Sound\n"
+            "  se |  | sound | \n"
+            "  unused |  | sound | \n"
             "Button\n"
+            "  menu |  | button | \n"
             "Int\n"
             "  count | init.kvs | int | 10\n"
             "  arr | game.kvs | int | \n"
@@ -258,7 +266,7 @@ TEST_F(VariableTreeTest, SearchFromTheSelectionInEitherDirection) {
   EXPECT_EQ(label(tree.Search("1", "", false)), "[ 1 ]/arr");
   EXPECT_EQ(label(tree.Search("", "kvs", false)), "none") << "places are on variable rows only";
   EXPECT_EQ(label(tree.Search("", "kvs", true)), "count/");
-  EXPECT_EQ(label(tree.Search("e", "", true)), "none") << "nothing before arr but count";
+  EXPECT_EQ(label(tree.Search("itl", "", true)), "none") << "title lies after arr";
   EXPECT_EQ(label(tree.Search("Count", "", true)), "none") << "case-sensitive";
   tree.Select(*tree.Search("", "", false));
   EXPECT_EQ(label(tree.Search("", "", false)), "[ 1 ]/arr") << "again goes on from the find";
@@ -341,6 +349,115 @@ TEST_F(VariableTreeTest, EditsReachTheVariableOnlyWhileStopped) {
     EXPECT_FALSE(live);
     EXPECT_EQ(VariableViews::ValueText(*t.Find(count)->info, live, false), "25");
   });
+}
+
+// Sprites, sounds and buttons show what the object is when the script stops; an element never
+// used has no object and no rows under it. A button's "enable" is edited like a Bool.
+TEST_F(VariableTreeTest, ObjectRowsShowSpritesSoundsAndButtons) {
+  RegisterObjectFactory(VT::Sprite, [] { return std::make_unique<SpriteObject>(); });
+  RegisterObjectFactory(VT::Sound, [] { return std::make_unique<SoundObject>(); });
+  RegisterObjectFactory(VT::Button, [] { return std::make_unique<ButtonObject>(); });
+  auto& sprite = *Var<VT::Sprite>(0).As<SpriteObject>();
+  sprite.texture.fileName = "pictures\\title.png";
+  sprite.hasAnimation = true;
+  sprite.texture.animation.frames.resize(3);
+  sprite.texture.levelDesc.width = 1024;
+  sprite.texture.levelDesc.height = 512;
+  sprite.texture.imageInfo.width = 800;
+  sprite.texture.imageInfo.height = 450;
+  sprite.SetPosition(12, 34);
+  auto& sound = *Var<VT::Sound>(0).As<SoundObject>();
+  sound.name = "se\\click.wav";
+  sound.sampleRate = 22050;
+  sound.bitsPerSample = 16;
+  sound.channels = 2;
+  sound.duration = 1500;
+  auto& buttons = *Var<VT::Button>(0).As<ButtonObject>();
+  buttons.buttons.resize(2);
+  buttons.buttons[0].sprite = ElementRef<SpriteObject>(&Var<VT::Sprite>(0));
+  buttons.buttons[0].onSound = ElementRef<Sound>(&Var<VT::Sound>(0));
+  buttons.buttons[0].x = 5;
+  buttons.buttons[0].y = 6;
+  buttons.buttons[0].fixedFrame = 2;
+  buttons.buttons[1].enable = false;
+
+  VariableTree tree;
+  tree.Build(Runtime().globals);
+  const std::string text = Render(tree);
+  const std::string objects = text.substr(0, text.find("Int\n"));
+  EXPECT_EQ(objects,
+            "Sprite\n"
+            "  bg |  | sprite | pictures\\title.png\n"
+            "    name |  | string | title.png (ro)\n"
+            "    anime |  | bool | true (ro)\n"
+            "    total frame |  | int | 3 (ro)\n"
+            "    texture size |  |  | { 1024 512 } (ro)\n"
+            "      width |  | int | 1024 (ro)\n"
+            "      height |  | int | 512 (ro)\n"
+            "    image size |  |  | { 800 450 } (ro)\n"
+            "      width |  | int | 800 (ro)\n"
+            "      height |  | int | 450 (ro)\n"
+            "    pos |  |  | { 12 34 } (ro)\n"
+            "      x |  | int | 12 (ro)\n"
+            "      y |  | int | 34 (ro)\n"
+            "Sound\n"
+            "  se |  | sound | se\\click.wav\n"
+            "    name |  | string | se\\click.wav (ro)\n"
+            "    sampling rate |  | int | 22050 (ro)\n"
+            "    bit rate |  | int | 16 (ro)\n"
+            "    channel |  | int | 2 (ro)\n"
+            "    time |  | int | 1500 (ro)\n"
+            "    mode |  | string | stop (ro)\n"
+            "  unused |  | sound | \n"
+            "Button\n"
+            "  menu |  | button | \n"
+            "    num |  | int | 2 (ro)\n"
+            "    object |  |  |  (ro)\n"
+            "      [ 0 ] |  |  |  (ro)\n"
+            "        sprite |  | string | ok (ro)\n"
+            "        enable |  | bool | true\n"
+            "        fixed |  | int | 2 (ro)\n"
+            "        on sound |  | bool | true (ro)\n"
+            "        click sound |  | bool | false (ro)\n"
+            "        pos |  |  | { 5 6 } (ro)\n"
+            "          x |  | int | 5 (ro)\n"
+            "          y |  | int | 6 (ro)\n"
+            "      [ 1 ] |  |  |  (ro)\n"
+            "        sprite |  | string | null (ro)\n"
+            "        enable |  | bool | false\n"
+            "        fixed |  | int | -1 (ro)\n"
+            "        on sound |  | bool | false (ro)\n"
+            "        click sound |  | bool | false (ro)\n"
+            "        pos |  |  | { 0 0 } (ro)\n"
+            "          x |  | int | 0 (ro)\n"
+            "          y |  | int | 0 (ro)\n");
+  EXPECT_FALSE(Var<VT::Sound>(1).HasObject()) << "the debugger makes no object";
+
+  // The second button's enable, edited while stopped, reaches the button; "num" cannot be.
+  VariableViews views;
+  using W = VariableViews::Which;
+  views.RefreshAtStop(Runtime().globals, nullptr, false);
+  const auto pathOf = [&](const char* label, size_t nth) {
+    return views.With(W::kGlobals, [&](VariableTree& t, bool) {
+      std::vector<RowPath> found;
+      std::function<void(const std::vector<VariableRow>&, RowPath&)> walk =
+          [&](const std::vector<VariableRow>& rows, RowPath& path) {
+            for (size_t i = 0; i < rows.size(); ++i) {
+              path.push_back(i);
+              if (rows[i].info && rows[i].info->label == label) found.push_back(path);
+              walk(rows[i].children, path);
+              path.pop_back();
+            }
+          };
+      RowPath path;
+      walk(t.Top(), path);
+      return nth < found.size() ? found[nth] : RowPath();
+    });
+  };
+  EXPECT_TRUE(views.EditValue(W::kGlobals, pathOf("enable", 1), "true", false));
+  EXPECT_TRUE(buttons.buttons[1].enable);
+  EXPECT_FALSE(views.EditValue(W::kGlobals, pathOf("num", 0), "5", false));
+  EXPECT_FALSE(views.EditValue(W::kGlobals, pathOf("mode", 0), "play", false));
 }
 
 }  // namespace

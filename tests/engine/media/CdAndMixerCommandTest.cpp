@@ -54,28 +54,48 @@ TEST_F(CdCommandTest, ATrackPlayedOnceIsNotRestartedByItsNotification) {
   EXPECT_EQ(TheCdMusic().cd.drive.GetMode(), VirtualCd::Mode::kPlaying);
 }
 
-TEST_F(CdCommandTest, FadeInStepsByTheWholeNumberStepUpToTheLevel) {
-  TheVolumeLevels().cd = 127;
-  EXPECT_EQ(Run("if (!bool(Cd.CdFadeIn(3, 100, true))) { return 1 }\n"
-                "if (bool(Cd.CdFadeOut(100))) { return 2 }\nreturn 0"),
-            0);
-  EXPECT_EQ(TheVolumeLevels().cd.load(), 0);
+// The Cd levels a running fade goes through, one a 10 ms tick, until it ends.
+std::vector<int32_t> FadeLevels(SoundRig& rig) {
   std::vector<int32_t> levels;
-  while (TheCdMusic().IsFading() && levels.size() < 100) {
+  while (TheCdMusic().IsFading() && levels.size() < 1000) {
     rig.Advance(10);
     levels.push_back(TheVolumeLevels().cd);
   }
-  ASSERT_EQ(levels.size(), 13u);
-  EXPECT_EQ(levels[0], 10);
-  EXPECT_EQ(levels[11], 120);
-  EXPECT_EQ(levels[12], 127);
-  EXPECT_EQ(TheMixerControls().cdVolume.GetVolume(), 127);
-  EXPECT_TRUE(TheCdMusic().cd.IsPlaying());
+  return levels;
 }
 
-TEST_F(CdCommandTest, FadesWithoutAStepEndAtTheirFirstTick) {
+TEST_F(CdCommandTest, FadeInRisesEveryTenMillisecondsToTheLevelInItsTime) {
+  TheVolumeLevels().cd = 127;
+  EXPECT_EQ(Run("Cd.CdPlay(2, false)\n"
+                "if (!bool(Cd.CdFadeIn(3, 100, true))) { return 1 }\n"
+                "if (bool(Cd.CdFadeOut(100))) { return 2 }\nreturn 0"),
+            0);
+  EXPECT_EQ(TheVolumeLevels().cd.load(), 0);
+  EXPECT_EQ(FadeLevels(rig),
+            (std::vector<int32_t>{12, 25, 38, 50, 63, 76, 88, 101, 114, 127}));
+  EXPECT_EQ(TheMixerControls().cdVolume.GetVolume(), 127);
+  EXPECT_TRUE(TheCdMusic().cd.IsPlaying());
+  // The fade plays its track without storing it: the track is still the one CdPlay played.
+  EXPECT_EQ(Run("return int(Cd.CdGetTrack())"), 2);
+}
+
+// A fade longer in milliseconds than the level moves by less than a level a tick.
+TEST_F(CdCommandTest, AFadeOutLongerThanItsLevelTakesItsTime) {
+  TheVolumeLevels().cd = 100;
+  Run("Cd.CdPlay(3, true)\nCd.CdFadeOut(2000)");
+  const std::vector<int32_t> levels = FadeLevels(rig);
+  ASSERT_EQ(levels.size(), 200u);
+  EXPECT_EQ(levels[0], 100);  // half a level down after the first tick
+  EXPECT_EQ(levels[1], 99);
+  EXPECT_EQ(levels[99], 50);
+  EXPECT_EQ(levels[198], 1);
+  EXPECT_FALSE(TheCdMusic().cd.IsPlaying());
+  EXPECT_EQ(TheVolumeLevels().cd.load(), 100);
+}
+
+TEST_F(CdCommandTest, FadesOfNoDurationEndAtTheirFirstTick) {
   TheVolumeLevels().cd = 50;
-  for (const char* fade : {"Cd.CdFadeOut(0)", "Cd.CdFadeOut(1000)", "Cd.CdFadeOut(-20)"}) {
+  for (const char* fade : {"Cd.CdFadeOut(0)", "Cd.CdFadeOut(-20)"}) {
     Run("Cd.CdPlay(3, true)");
     Run(fade);
     rig.Advance(10);

@@ -159,6 +159,21 @@ TEST_F(MidiCommandTest, ResetsSendTheirSystemExclusiveMessages) {
                   }));
 }
 
+// A song whose track states a length longer than the file, and whose running status goes on over
+// a meta event, loads and plays every note.
+TEST_F(MidiCommandTest, ASongIsReadToItsEndOfTrackWhateverItsTrackLengthSays) {
+  Track track;
+  track.Tempo(0, 100000).NoteOn(0, 0, 60, 100).Event(0, {0xFF, 0x01, 1, 'a'}).Event(10, {62, 100});
+  Bytes bytes = kvr::tools::MidiFileWriter::File(0, 100, {track.EndOfTrack()});
+  for (size_t i = 18; i < 22; ++i) bytes[i] = 0xFF;  // the track's length
+  ASSERT_FALSE(rig.Write("odd.mid", bytes).empty());
+  EXPECT_EQ(Run("Midi.MidiSetFlags(true, false)\nMidi.MidiLoad(\"odd.mid\")\n"
+                "if (!bool(Midi.MidiIsPlaying())) { return 1 }\nreturn 0"),
+            0);
+  rig.Advance(50);
+  EXPECT_EQ(NoteOns(), 2u);
+}
+
 using MidiCommandDeathTest = MidiCommandTest;
 
 TEST_F(MidiCommandDeathTest, ASongThatDoesNotLoadEndsTheEngine) {

@@ -3,6 +3,7 @@
 // types, and a movie that cannot be played.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,19 @@ class MovieCommandTest : public MediaCommandTest {
     TheMovieCommand().SetUp({});
     MediaCommandTest::TearDown();
   }
+  MovieSetup Movies(uint32_t engineOptions, bool gdiMode = false,
+                    std::function<void()> restoreWindowFrame = {}) {
+    return {.mixer = rig.dsound.Device(),
+            .pictures = nullptr,
+            .screenWidth = 640,
+            .screenHeight = 480,
+            .engineOptions = engineOptions,
+            .gdiMode = gdiMode,
+            .openOnWindowThread = {},
+            .restoreWindowFrame = std::move(restoreWindowFrame)};
+  }
   void SetUpMovies(uint32_t engineOptions) {
-    TheMovieCommand().SetUp({.mixer = rig.dsound.Device(),
-                             .pictures = nullptr,
-                             .screenWidth = 640,
-                             .screenHeight = 480,
-                             .engineOptions = engineOptions,
-                             .openOnWindowThread = {}});
+    TheMovieCommand().SetUp(Movies(engineOptions));
     InstallMovieCommand();
   }
   // Moves the clock (the sound plays, the poll runs) until the movie is no longer running.
@@ -76,6 +83,28 @@ return 0
             0);
   EXPECT_EQ(rig.timers.ActiveCount(), 0u);
   EXPECT_FALSE(TheMovieCommand().IsPolling());
+}
+
+// In Direct3D mode the first poll tick after a movie command object was made asks for the window
+// frame to be restored, and no later tick of any movie does; in GDI mode none does.
+TEST_F(MovieCommandTest, TheFirstPollTickInDirect3DModeRestoresTheWindowFrameOnce) {
+  for (const bool gdiMode : {false, true}) {
+    SCOPED_TRACE(gdiMode);
+    MovieCommand command;
+    int restores = 0;
+    command.SetUp(Movies(0, gdiMode, [&restores] { ++restores; }));
+    Runtime().SetCommand(static_cast<int>(spt::CommandClass::Movie), &command);
+    Run("Movie.MovieOpen(\"clip.avi\")\nMovie.MoviePlay()");
+    EXPECT_EQ(restores, 0);
+    rig.Advance(MovieCommand::kPollMs);
+    EXPECT_EQ(restores, gdiMode ? 0 : 1);
+    rig.Advance(3 * MovieCommand::kPollMs);
+    Run("Movie.MovieStop()\nMovie.MovieOpen(\"clip.avi\")\nMovie.MoviePlay()");
+    rig.Advance(3 * MovieCommand::kPollMs);
+    command.Close();
+    EXPECT_EQ(restores, gdiMode ? 0 : 1);
+  }
+  InstallMovieCommand();
 }
 
 TEST_F(MovieCommandTest, VolumeLevelsMapOntoTheGraphVolumeAndBack) {

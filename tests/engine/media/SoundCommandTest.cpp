@@ -134,6 +134,27 @@ TEST_F(SoundCommandTest, LoadFailuresAreReportedAndMaySilenceLaterBoxes) {
   EXPECT_EQ(os::Cp932ToUtf8Lossy(debugger.rows[1].text), "ﾌｧｲﾙ[ missing.wav ]のﾛｰﾄﾞに失敗しました");
 }
 
+// WAV files with the extensible format record and a PCM sub-format load and play, as sounds and
+// as streams.
+TEST_F(SoundCommandTest, ExtensiblePcmWaveFilesLoadAndPlay) {
+  const std::vector<int16_t> stereo = TestSignal(44100, 2);
+  rig.Write("ext.wav", kvr::tools::SoundFiles::WaveExtensible(44100, 16, 2, 1, stereo.data(),
+                                                              stereo.size() * 2));
+  rig.Record();
+  EXPECT_EQ(Run(R"(
+Sound.SoundLoad(s[0], "ext.wav")
+if (bool(Sound.SoundIsEmpty(s[0]))) { return 1 }
+Sound.SoundPlay(s[0], false)
+if (!bool(Sound.SoundIsPlaying(s[0]))) { return 2 }
+return 0
+)"),
+            0);
+  rig.Advance(500);
+  EXPECT_EQ(FirstDifference(rig.output->record, stereo, /*looped=*/false), -1);
+  Run("Sound.SoundStop(s[0])\nStream.StreamOpen(\"ext.wav\")");
+  EXPECT_TRUE(TheStreamSoundCommand().Current().wave.IsPlaying());
+}
+
 TEST_F(SoundCommandTest, FadesInAndOutInTenthsOfASecond) {
   TheVolumeLevels().se = 100;
   EXPECT_EQ(Run(R"(

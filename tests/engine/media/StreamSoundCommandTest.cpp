@@ -1,6 +1,8 @@
 // The stream statements (class 3) from assembled scripts under the test's clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "pmx47/sound/VolumeLevels.h"
 #include "tests/engine/media/MediaTestFixture.h"
 
@@ -123,6 +125,38 @@ TEST_F(StreamSoundCommandTest, TurningMusicOnRestartsTheCurrentSlotLooped) {
   TheStreamSoundCommand().SetBgmEnabled(true);
   EXPECT_EQ(Current().ogg.GetState(), DSoundBuffer::kLooping);
   EXPECT_TRUE(Current().IsPlaying());
+}
+
+// Unsigned 8-bit data is silent at 0x80: a stream played once goes on with that after its data,
+// not with the most negative value (a full-scale offset under every other sound).
+TEST_F(StreamSoundCommandTest, AnEightBitWaveStreamPlayedOnceEndsInSilence) {
+  std::vector<uint8_t> tone(44100);  // one second, mono
+  for (size_t i = 0; i < tone.size(); ++i) {
+    tone[i] = static_cast<uint8_t>(128 + std::lround(100 * std::sin(i * 2 * 3.14159265 / 100)));
+  }
+  rig.Write("tone8.wav", kvr::tools::SoundFiles::Wave(44100, 8, 1, tone.data(), tone.size()));
+  rig.Record();
+  Run("Stream.StreamSetFlags(true, false)\nStream.StreamOpen(\"tone8.wav\")");
+  rig.Advance(3000);
+  const std::vector<int16_t>& record = rig.output->record;
+  ASSERT_EQ(record.size(), size_t{3 * 44100 * 2});
+  EXPECT_EQ(record[2 * 25], 100 * 256);  // a quarter of the tone's period in: its peak
+  size_t sounding = 0;
+  for (size_t i = 2 * 44100; i < record.size(); ++i) sounding += record[i] != 0;
+  EXPECT_EQ(sounding, 0u);
+  EXPECT_TRUE(Current().IsPlaying());
+}
+
+// A looped piece shorter than the half buffer that starts it plays from its start again at once.
+TEST_F(StreamSoundCommandTest, ALoopedOggStreamShorterThanTwoSecondsWrapsFromTheStart) {
+  WriteOgg("short.ogg", 22050);
+  const std::vector<int16_t> once = WholeDecode(rig, rig.folder / "short.ogg");
+  ASSERT_FALSE(once.empty());
+  rig.Record();
+  Run("Stream.StreamOpen(\"short.ogg\")");
+  EXPECT_TRUE(Current().ogg.IsLooping());
+  rig.Advance(5000);
+  EXPECT_EQ(FirstDifference(rig.output->record, once, /*looped=*/true), -1);
 }
 
 }  // namespace

@@ -115,6 +115,16 @@ TEST_F(CompiledFormsTest, ArithmeticConversionsAndComparisons) {
       // assignments between bools, ints and floats, increments, compound assignment results
       "ok = 3\nba[0] = 0.99\nba[1] = -1\nf = ok\ni = ba[0]\nj = true\nk = 0\nk++\nk++\nk--\n"
       "n = (i += 2) * 3\nr = (f += 1.5) * 2\nfa[0] = (j = 9)\npos = i = j = 4\n",
+      // a local's and a global's value under each int operator with an immediate, wrapping
+      "int x\nx = -7\ni = x + 2147483647\nj = x - 2147483647\nk = x * 1000000007\n"
+      "n = x << 33\nr = x >> 1\na[1] = x & 6\na[2] = x | 8\na[3] = x ^ 5\npos = 9\n"
+      "a[4] = pos + 1\na[5] = pos * -3\na[6] = pos << 31\na[7] = pos ^ -1\nx += 10\n"
+      "x <<= 2\nx ^= 3\nx |= 64\nx &= 127\nx >>= 1\nx -= 5\nx *= -2\na[8] = x\n",
+      // an int variable added to and taken from an int variable (locals, globals, itself),
+      // wrapping, and as a loop's body
+      "int x, y\nx = 2147483647\ny = 5\nx += y\ni = x\nx -= y\nj = x\nk = -2147483648\n"
+      "k -= y\nn = 7\nn += n\nn -= k\nr += x\ny -= y\npos = y\n"
+      "while (y < 100) {\n  r += y\n  x -= pos\n  y++\n}\na[1] = x\n",
   };
   for (const char* main : scripts) ExpectSameOutcome(main, 10);
 }
@@ -142,17 +152,57 @@ TEST_F(CompiledFormsTest, LoopsAndEveryConditionStatement) {
       15);
 }
 
+// Int variables compared with int variables (locals, globals, both) and immediates, each
+// comparison also negated, under every condition statement, at the ends of the int range.
+TEST_F(CompiledFormsTest, IntVariablesComparedWithVariablesAndImmediates) {
+  ExpectSameOutcome(
+      "int x, y, z\nx = -2147483648\ny = 2147483647\nz = -2147483648\ni = 5\nj = 5\n"
+      "if (x < y) {\n  r += 1\n}\nif (x > y) {\n  r += 2\n}\nif (y >= x) {\n  r += 4\n}\n"
+      "if (x <= z) {\n  r += 8\n}\nif (x == z) {\n  r += 16\n}\nif (x != z) {\n  r += 32\n}\n"
+      "if (i == j) {\n  k += 1\n}\nif (i < j) {\n  k += 2\n}\nif (i >= j) {\n  k += 4\n}\n"
+      "if (x < i) {\n  k += 8\n}\nif (j > y) {\n  k += 16\n}\nif (i <= x) {\n  k += 32\n}\n"
+      "if (j < 6) goto one\nk += 64\none:\nif (j != 5) goto two\nk += 128\ntwo:\n"
+      "if (x > y) goto three\nk += 256\nthree:\nunless (y >= -2147483648) goto four\n"
+      "k += 512\nfour:\n"
+      "IfAny expr(i <= j) -> +2\nn += 1\nBoolIf expr(x != z) -> +2\nn += 2\n"
+      "If expr(y > i) -> +2\nn += 4\nBoolIf expr(i == 5) -> +2\nn += 8\n"
+      "If expr(x = 7) -> +2\nn += 16\nIfAny expr(i -= 5) -> +2\nn += 32\n"
+      "pos = x\nout[1] = y\nout[2] = z\n",
+      40);
+}
+
+// Loops as they are written: tested after the step or before the body (while, and for with
+// `++`), bounds in variables or immediates, locals and globals (a bare array is its first
+// element), counting up, down and across the end of the int range, loops long enough to pass the
+// points where the requests are looked at, and steps tested against themselves or through
+// references (which run as they are written).
+TEST_F(CompiledFormsTest, CountingLoopsOfEveryShape) {
+  Assemble("count.spt", "param ref int p\nparam int q\nwhile (p < q) {\n  p += 2\n}\nreturn p\n");
+  ExpectSameOutcome(
+      "int c, m, t, v\nm = 37\nwhile (c < m) {\n  c++\n}\nagain:\nt += 3\n"
+      "unless (t >= m) goto again\ni = 0\nn = 1000\nwhile (i < n) {\n  i += 1\n}\n"
+      "j = 2000\ndown:\nj -= 7\nunless (j <= n) goto down\nk = 2147483640\n"
+      "while (k > 0) {\n  k += 3\n}\npos = 10\nwhile (pos != 0) {\n  pos--\n}\n"
+      "a = 0\nwhile (a < i) {\n  a++\n  b += 2\n}\nr = 0\nsweep:\nr++\nif (r < 100) goto sweep\n"
+      "out = 5\nwhile (out < 9) {\n  out += 1\n}\nidx = 3\nback:\nidx -= -2147483648\n"
+      "unless (idx == idx) goto back\nwhile (v <= 40) {\n  v++\n  if (v == 20) {\n    break\n  }\n}\n"
+      "call(\"count.spt\")(v, 29)\nout[1] = v\ncall(\"count.spt\")(j, 21)\nPushResults\n"
+      "out[2] = ResultInt\nm = 5\nup:\nm++\nunless (m >= c) goto up\nout[3] = m\n",
+      30);
+}
+
 TEST_F(CompiledFormsTest, CallsParametersAndReturnedValues) {
   Assemble("add.spt", "param int p, q, r2\nint unused[50]\nreturn p + q * r2\n");
   Assemble("half.spt", "param float p\nreturn p / 2\n");
   Assemble("flag.spt", "param int p\nreturn p > 2\n");
   Assemble("name.spt", "param string p\nreturn p\n");
   Assemble("twice.spt", "param ref int p\np *= 2\nreturn\n");
+  Assemble("addto.spt", "param ref int p\nparam int q\np += q\np -= q\np += q\nreturn\n");
   Assemble("deep.spt", "param int p\nint x\nx = int(call(\"add.spt\")(p, 1, 2))\nreturn x + 1\n");
   ExpectSameOutcome(
       "int x\nx = 5\ni = int(call(\"add.spt\")(x, 2, 3))\nf = float(call(\"half.spt\")(x))\n"
       "ok = bool(call(\"flag.spt\")(x))\ns = string(call(\"name.spt\")(\"kvr\"))\n"
-      "call(\"twice.spt\")(x)\nj = x\ncall(\"twice.spt\")(a[2])\n"
+      "call(\"twice.spt\")(x)\nj = x\ncall(\"twice.spt\")(a[2])\ncall(\"addto.spt\")(j, x)\n"
       "k = int(call(\"deep.spt\")(j))\nwhile (n < 20) {\n  call(\"add.spt\")(n, n, 1)\n"
       "  PushResults\n  r += ResultInt\n  n += 1\n}\ncall(\"add.spt\")(1)\nreturn 3.5\n",
       6);

@@ -1,38 +1,55 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/script/Command.h"
+#include "engine/script/HandedFunction.h"
+#include "engine/script/ShellHost.h"
 #include "tests/engine/script/ScriptTestFixture.h"
 
 namespace {
 
 using namespace testimage;
+using Outcome = HandedFunction::Outcome;
 
 // A command class whose kWait statement hands a function to the run loop (as the slot dialog
-// does from the window thread) and waits until the loop has cleared it; kRecord notes its
-// argument and whether the hand-over was still marked while it ran.
+// does from the window thread) and waits until it is no longer waiting; kRecord notes its
+// argument, whether the close request was raised meanwhile and whether the run loop held it.
 class HandingCommand : public Command {
  public:
   ExecuteResult Execute(Script& s) override {
     Begin(s);
     if (s.statements[s.current].opcode == kRecord) {
       seen.push_back(GetIntArg(0));
-      markedWhileRunning = Runtime().handedFunction.load() != nullptr;
+      uninterruptibleWhileRunning = Runtime().uninterruptible.load();
+      // The player closes the window while the function runs.
+      Runtime().closeRequest = true;
       return ExecuteResult::Next;
     }
-    if (!handed) {
-      handed = true;
-      Runtime().handedFunction = target;
+    if (handed == nullptr) {
+      handed = HandedFunction::Hand(Runtime().door, target);
+      outcomeOnceHanded = handed->GetOutcome();
       return ExecuteResult::Stay;
     }
-    seen.push_back(Runtime().handedFunction.load() == nullptr ? -1 : -2);
-    return Runtime().handedFunction.load() == nullptr ? ExecuteResult::Next : ExecuteResult::Stay;
+    return handed->GetOutcome() == Outcome::kWaiting ? ExecuteResult::Stay : ExecuteResult::Next;
   }
   static constexpr int32_t kWait = 0x700;
   static constexpr int32_t kRecord = 0x701;
-  Script* target = nullptr;
-  bool handed = false;
-  bool markedWhileRunning = false;
+  std::string target;
+  std::shared_ptr<const HandedFunction> handed;
+  Outcome outcomeOnceHanded = Outcome::kNotRun;
+  bool uninterruptibleWhileRunning = false;
   std::vector<int32_t> seen;
+};
+
+// Counts the quit confirmations the run loop asks for.
+class CountingShell : public NullShellHost {
+ public:
+  void PostConfirmQuit(std::atomic<bool>& showing) override {
+    ++asked;
+    showing = false;
+  }
+  int asked = 0;
 };
 
 class HandedFunctionTest : public ScriptTest {
@@ -40,43 +57,61 @@ class HandedFunctionTest : public ScriptTest {
   void SetUp() override {
     ScriptTest::SetUp();
     Runtime().SetCommand(7, &command_);
+    Runtime().shell = &shell_;
+    Image main;
+    main.Add(spt::op::Parameters);
+    main.Add(HandingCommand::kWait, {}, {});
+    AddScript("main.spt", main);
   }
   void TearDown() override {
     Runtime().SetCommand(7, nullptr);
     ScriptTest::TearDown();
   }
   HandingCommand command_;
+  CountingShell shell_;
 };
 
-// The function runs on the script's own thread between two statements, and the mark is cleared
-// only once it has returned: that is what the slot dialog waits for before it closes.
-TEST_F(HandedFunctionTest, RunsBetweenStatementsAndIsClearedOnceItHasReturned) {
+// The function runs on the script's own thread between two statements, with the close request
+// held back until it has returned: that is what the slot dialog waits for before it writes the
+// slot and closes.
+TEST_F(HandedFunctionTest, RunsBetweenStatementsWhileACloseRequestWaits) {
   Image save;
   save.Add(spt::op::Parameters);
   save.Add(HandingCommand::kRecord, {}, {{Int(7)}});
   AddScript("save.spt", save);
-  command_.target = Runtime().scripts.Load("save.spt");
-  Image main;
-  main.Add(spt::op::Parameters);
-  main.Add(HandingCommand::kWait, {}, {});
-  AddScript("main.spt", main);
+  ASSERT_NE(Runtime().scripts.Load("save.spt"), nullptr);
+  command_.target = "Save.spt";  // found by its key, whatever the case
   EXPECT_EQ(RunScript("main.spt"), ExecuteResult::Return);
-  EXPECT_EQ(command_.seen, (std::vector<int32_t>{7, -1}));
-  EXPECT_TRUE(command_.markedWhileRunning);
-  EXPECT_EQ(Runtime().handedFunction.load(), nullptr);
+  EXPECT_EQ(command_.outcomeOnceHanded, Outcome::kWaiting);
+  EXPECT_EQ(command_.seen, std::vector<int32_t>{7});
+  EXPECT_TRUE(command_.uninterruptibleWhileRunning);
+  EXPECT_FALSE(Runtime().uninterruptible.load());
+  EXPECT_EQ(command_.handed->GetOutcome(), Outcome::kReturned);
+  // The close request raised inside the function is served once it has returned.
+  EXPECT_EQ(shell_.asked, 1);
 }
 
-// A function that is already running (here the script that handed itself) is not entered a
-// second time; the mark is still cleared, so nobody waits for ever.
-TEST_F(HandedFunctionTest, ARunningFunctionIsNotEnteredAgainButTheMarkClears) {
-  Image main;
-  main.Add(spt::op::Parameters);
-  main.Add(HandingCommand::kWait, {}, {});
-  AddScript("main.spt", main);
-  command_.target = Runtime().scripts.Load("main.spt");
-  EXPECT_EQ(RunScript("main.spt"), ExecuteResult::Return);
-  EXPECT_EQ(command_.seen, (std::vector<int32_t>{-1}));
-  EXPECT_EQ(Runtime().handedFunction.load(), nullptr);
+// A function that is not loaded, or is already running (here the script that handed itself), is
+// skipped; either way nobody waits for ever.
+TEST_F(HandedFunctionTest, AMissingOrRunningFunctionIsSkipped) {
+  for (const char* target : {"main.spt", "nothing.spt", ""}) {
+    command_.target = target;
+    command_.handed = nullptr;
+    EXPECT_EQ(RunScript("main.spt"), ExecuteResult::Return) << target;
+    EXPECT_EQ(command_.handed->GetOutcome(), Outcome::kSkipped) << target;
+  }
+}
+
+// Nobody runs scripts: the function is never run, and the poster learns it at once.
+TEST_F(HandedFunctionTest, WithoutAThreadThatRunsScriptsNothingRuns) {
+  Image save;
+  save.Add(spt::op::Parameters);
+  save.Add(HandingCommand::kRecord, {}, {{Int(7)}});
+  AddScript("save.spt", save);
+  ASSERT_NE(Runtime().scripts.Load("save.spt"), nullptr);
+  const auto handed = HandedFunction::Hand(Runtime().door, "save.spt");
+  EXPECT_EQ(handed->GetOutcome(), Outcome::kNotRun);
+  EXPECT_TRUE(command_.seen.empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "engine/debugger/DebuggerModel.h"
 #include "engine/script/Script.h"
@@ -28,6 +29,7 @@
 #include "pmx47/sound/VolumeLevels.h"
 #include "tests/engine/shell/SettingsPlayer.h"
 #include "tests/support/AssembleFile.h"
+#include "tests/support/UnwritableFile.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
@@ -228,6 +230,31 @@ TEST_F(EngineRunTest, CloseAnsweredYesEndsTheScriptsAndRunsTheEndFunction) {
   EXPECT_EQ(saved.entries.size(), 1u);
 }
 
+// The skip map that cannot be written at shutdown (a full disk) keeps its old contents, and the
+// player is told which file was not written (standard error says why).
+TEST_F(EngineRunTest, ASkipMapThatCannotBeWrittenAtShutdownIsToldToThePlayer) {
+  WriteGame();
+  std::vector<uint8_t> before;
+  ASSERT_TRUE(kvr::tools::HostFiles::Read((root_ / "skip.map").string(), &before));
+  const UnwritableAt full((root_ / "skip.map").string());
+  ASSERT_TRUE(full.Made());
+  RecordingDebugger debugger;
+  debugger.closeOnStart = true;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(ui::IDYES, debugger, 0), 0);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  const auto boxes = responder_.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, Message::QuitText());
+  EXPECT_EQ(boxes[1].text, os::Utf8ToCp932Lossy("ファイル[ " + (root_ / "skip.map").string() +
+                                                " ]の書き込みに失敗しました"));
+  EXPECT_NE(errors.find("skip.map ]の書き込みに失敗しました (Is a directory)"), std::string::npos)
+      << errors;
+  std::vector<uint8_t> after;
+  ASSERT_TRUE(kvr::tools::HostFiles::Read((root_ / "skip.map").string(), &after));
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(EngineRunTest, CloseAnsweredNoKeepsTheGameRunning) {
   WriteGame();
   RecordingDebugger debugger;
@@ -244,6 +271,35 @@ TEST_F(EngineRunTest, CloseAnsweredNoKeepsTheGameRunning) {
   // The end function still ran.
   EXPECT_EQ(debugger.order, (std::vector<std::string>{"init.spt", "start.spt", "end.spt"}));
   EXPECT_EQ(responder_.Boxes().size(), 1u);
+}
+
+// Closing the window while a long transition runs (a wave of 5,100 frames) ends the transition
+// at its end picture, so that the quit box comes at once.
+TEST_F(EngineRunTest, ClosingTheWindowDuringATransitionAsksAtOnce) {
+  WriteGame();
+  for (const auto& [name, argb] : {std::pair{"a.bmp", 0xFFFF0000u}, {"b.bmp", 0xFF0000FFu}}) {
+    ASSERT_TRUE(kvr::tools::HostFiles::Write(
+        (root_ / name).string(),
+        kvr::tools::WriteBmpPicture(64, 48, std::vector<uint32_t>(64 * 48, argb))));
+  }
+  Assemble("start.spt",
+           ".debugmode 1\nsprite a, b\nSprite.Load(a, \"a.bmp\")\nSprite.Load(b, \"b.bmp\")\n"
+           "Sprite.Wave(a, b, 0.05, 10.0, 3.0, 0.1)\nloop:\n  Sleep(1)\n  goto loop\n");
+  RecordingDebugger debugger;
+  // The player closes the window once the transition is under way. (The engine and its window
+  // exist before the script thread presents.)
+  std::thread closer([this] {
+    if (!WaitUntil([this] { return presenter_.FrameCount() >= 3; })) return;
+    ui::WindowSystem::Current()->PostMessage(engine_->MainWindow(), ui::WM_CLOSE, 0, 0);
+  });
+  // The closer is done with the window system before the run lets it go.
+  afterRun_ = [&closer](Engine&) { closer.join(); };
+  // The time limit only ends a run that the close never reaches.
+  EXPECT_EQ(Run(ui::IDYES, debugger, 120000), 0);
+  EXPECT_GE(presenter_.FrameCount(), 3u);
+  EXPECT_LT(presenter_.FrameCount(), 100u);
+  ASSERT_EQ(responder_.Boxes().size(), 1u);
+  EXPECT_EQ(responder_.Boxes()[0].text, Message::QuitText());
 }
 
 TEST_F(EngineRunTest, DebugModeKeepsTheWindowRectangleForTheNextRun) {

@@ -35,6 +35,8 @@ class FakeServices : public ShellServices {
     return toggleWorks;
   }
   void ResetDevice() override { ++resets; }
+  void RestoreWindowFrame() override { calls.push_back("RestoreWindowFrame"); }
+  void RearmMovieFrameRestore() override { calls.push_back("RearmMovieFrameRestore"); }
   void StopMovie() override { calls.push_back("StopMovie"); }
   void OpenSlotDialog(bool save) override { calls.push_back(save ? "Save" : "Load"); }
   void OpenSettings() override { calls.push_back("Settings"); }
@@ -288,6 +290,49 @@ TEST_F(MessageTest, AFailedDisplayChangeShutsDownNormally) {
   EXPECT_EQ(services_.calls.back(), "FatalExit");
   ASSERT_EQ(responder_.Boxes().size(), 1u);
   EXPECT_EQ(responder_.Boxes()[0].type, ui::MB_ICONERROR);
+}
+
+// The movie poll, on a timer thread, posts the window-frame restore; the window thread runs it
+// when it serves its messages.
+TEST_F(MessageTest, APostedWindowFrameRestoreRunsOnTheWindowThread) {
+  const ui::Hwnd window = Create();
+  Pump();
+  std::thread poll([&] {
+    EXPECT_TRUE(system_.PostMessage(window, Message::kRestoreWindowFrameMessage, 0, 0));
+  });
+  poll.join();
+  EXPECT_EQ(services_.calls.back(), "StartScriptThread");
+  Pump();
+  EXPECT_EQ(services_.calls.back(), "RestoreWindowFrame");
+}
+
+// Activating the full-screen window at a size other than the display's arms the movie poll's
+// frame restore; at the display's size, windowed, or deactivated, nothing happens.
+TEST_F(MessageTest, ActivationInFullScreenAtAnotherSizeArmsTheMovieFrameRestore) {
+  struct Case {
+    bool windowed;
+    int32_t width;
+    uint32_t active;
+    bool armed;
+  };
+  const Case cases[] = {
+      {false, 800, 1, true}, {false, 640, 1, false}, {true, 800, 1, false}, {false, 800, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "windowed " << c.windowed << ", width " << c.width
+                                    << ", active " << c.active);
+    const ui::Hwnd window = Create();
+    Pump();
+    ASSERT_TRUE(system_.SetClientSize(window, c.width, 480));
+    services_.windowed = c.windowed;
+    services_.calls.clear();
+    system_.SendMessage(window, ui::WM_ACTIVATE, c.active, 0);
+    const bool armed = std::count(services_.calls.begin(), services_.calls.end(),
+                                  "RearmMovieFrameRestore") == 1;
+    EXPECT_EQ(armed, c.armed);
+    EXPECT_EQ(std::count(services_.calls.begin(), services_.calls.end(), "RestoreWindowFrame"), 0);
+    system_.DestroyWindow(window);
+    Pump();
+  }
 }
 
 }  // namespace

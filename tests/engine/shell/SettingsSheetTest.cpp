@@ -13,11 +13,13 @@
 #include "engine/text/FontObject.h"
 #include "engine/text/SkipMap.h"
 #include "engine/text/TextSetting.h"
+#include "platform/audio/SystemMixer.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
+#include "pmx47/sound/Mixer.h"
 #include "pmx47/sound/VolumeLevels.h"
 #include "resources/Resources.h"
 #include "tests/engine/shell/SettingsPlayer.h"
@@ -224,18 +226,72 @@ TEST_F(SettingsSheetTest, TheScreenFlagsDisableTheirControlsAndCloseChangesNothi
   EXPECT_FALSE(displayChange_);
 }
 
-// The pages apply when the sheet closes, whichever button closes it.
-TEST_F(SettingsSheetTest, CancelClosesThePagesWhichApplyTheirChoicesAsOkDoes) {
+// Cancel puts back what the pages changed at once (the colour, the levels, the mixer lines and
+// the switches) and applies none of what they kept for OK. The player sees the sheet as it was
+// opened and the game reads its values as they were.
+TEST_F(SettingsSheetTest, CancelPutsBackWhatThePagesChangedAndAppliesNothingElse) {
+  audio::TheSystemMixer().Reset();
+  ASSERT_TRUE(TheMixerControls().Open(0));
+  MixerControls& mixer = TheMixerControls();
+  ASSERT_TRUE(mixer.masterVolume.SetVolume(90));
+  ASSERT_TRUE(mixer.masterMute.SetMute(false));
+  text_.windowColor.Set(200, 10, 20, 30);
+  text_.speedSelection = 2;
+  skip_.skipRead = true;
+  keys_.keyIndex[0] = 3;
+  VolumeLevels& levels = TheVolumeLevels();
+  levels.bgm = 100;
+  levels.se = 90;
+  quality_ = true;
+  bool changedWhileOpen = false;
   EXPECT_EQ(Play([&](const SettingsPlayer& p) {
-              p.Click(p.Page(0), ScreenPage::kQualityId);
+              const ui::Hwnd screen = p.Page(0);
+              p.Drag(screen, ScreenPage::kRedId, 255);
+              p.Click(screen, ScreenPage::kSpeedId);
+              const ui::Hwnd volume = p.Page(1);
+              p.Drag(volume, VolumePage::kBgmId, 40);
+              p.Drag(volume, VolumePage::kMasterId, 20);
+              p.Click(volume, VolumePage::kMasterMuteId);
+              p.Click(volume, VolumePage::kBgmMuteId);
+              p.Click(volume, VolumePage::kSeMuteId);
+              p.Click(volume, VolumePage::kVoiceMuteId);
+              const ui::Hwnd text = p.Page(2);
+              p.Click(text, TextPage::kFirstSpeedId + 4);
+              p.Click(text, TextPage::kSkipReadId);
+              const ui::Hwnd buttons = p.Page(3);
+              p.SelectRow(buttons, 0);
+              p.Choose(buttons, ButtonPage::kKeyBoxId, 20);
+              changedWhileOpen = text_.windowColor.Packed() == 0xC8FF141Eu && levels.bgm == 40 &&
+                                 levels.master == 20 && mixer.masterMute.GetMute() == true &&
+                                 !TheStreamSoundCommand().IsBgmEnabled() &&
+                                 !SoundCommand::IsSoundEnabled() && !text_.IsVoiceEnabled();
               p.Cancel();
             }),
             0);
+  EXPECT_TRUE(changedWhileOpen);
+  EXPECT_EQ(text_.windowColor.Packed(), 0xC80A141Eu);
+  EXPECT_EQ(levels.bgm.load(), 100);
+  EXPECT_EQ(levels.se.load(), 90);
+  EXPECT_EQ(levels.master.load(), 90);
+  EXPECT_EQ(mixer.masterVolume.GetVolume(), 90);
+  EXPECT_EQ(mixer.masterMute.GetMute(), false);
+  EXPECT_TRUE(TheStreamSoundCommand().IsBgmEnabled());
+  EXPECT_TRUE(SoundCommand::IsSoundEnabled());
+  EXPECT_TRUE(text_.IsVoiceEnabled());
   EXPECT_TRUE(quality_);
-  // Without a player the sheet is cancelled at once; the first page was shown and applies.
-  quality_ = false;
+  EXPECT_EQ(text_.speedSelection, 2);
+  EXPECT_TRUE(skip_.skipRead);
+  EXPECT_EQ(keys_.keyIndex[0].load(), 3);
+  TheMixerControls().Close();
+  audio::TheSystemMixer().Reset();
+}
+
+// Without a player the sheet is cancelled at once: the page that was shown applies nothing.
+TEST_F(SettingsSheetTest, ASheetCancelledAtOnceChangesNothing) {
+  quality_ = true;
   EXPECT_EQ(Play([](const SettingsPlayer&) {}), 0);
-  EXPECT_FALSE(quality_);
+  EXPECT_TRUE(quality_);
+  EXPECT_FALSE(displayChange_);
 }
 
 // ---- Volume page ----------------------------------------------------------------------------

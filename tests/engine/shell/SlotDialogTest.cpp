@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/commands/DataMessages.h"
 #include "engine/shell/ModalDialog.h"
 #include "engine/shell/SlotDialog.h"
 #include "engine/shell/SlotDialogWindow.h"
@@ -15,10 +16,12 @@
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
+#include "pmx47/base/File.h"
 #include "pmx47/graphics/Bitmap.h"
 #include "resources/Resources.h"
 #include "tests/engine/shell/DialogOwner.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UnwritableFile.h"
 
 namespace ui = kvr::ui;
 
@@ -64,28 +67,41 @@ TEST(SlotFilesTest, SlotsAreNamedFromZeroAndLabelledFromOne) {
             1);
 }
 
-// The engine's side of the dialog, recorded: the capture, the hand-over and its end.
+// The engine's side of the dialog, recorded: the capture, the hand-over and what became of the
+// function, the game's end and the boxes that tell the player.
 struct FakeEngine {
+  using Outcome = HandedFunction::Outcome;
   bool captureRequested = false;
   bool capturePending = false;
-  bool functionLoaded = true;
+  // What a function handed now becomes at once (kWaiting: it runs until the test says).
+  Outcome onHanding = Outcome::kWaiting;
   std::vector<bool> handed;  // save (true) or load
-  bool functionRunning = false;
+  Outcome outcome = Outcome::kWaiting;
+  bool gameEnding = false;
+  std::vector<std::string> told;
   std::atomic<int32_t> selected{-1};
   Bitmap thumbnail;
+  HandedFunction::Afterwards afterwards;
+
+  void End(Outcome how) {
+    if (afterwards) afterwards(how);
+    outcome = how;
+  }
 
   SlotDialog::Hooks Hooks() {
     SlotDialog::Hooks hooks;
     hooks.requestCapture = [this] { captureRequested = capturePending = true; };
     hooks.capturePending = [this] { return capturePending; };
     hooks.thumbnail = [this] { return &thumbnail; };
-    hooks.handFunction = [this](bool save) {
-      if (!functionLoaded) return false;
+    // The function's end, as the script thread would meet it: what runs afterwards first.
+    hooks.handFunction = [this](bool save, HandedFunction::Afterwards then) {
       handed.push_back(save);
-      functionRunning = true;
-      return true;
+      afterwards = std::move(then);
+      if (onHanding != Outcome::kWaiting) End(onHanding);
     };
-    hooks.functionRunning = [this] { return functionRunning; };
+    hooks.functionOutcome = [this] { return outcome; };
+    hooks.gameEnding = [this] { return gameEnding; };
+    hooks.tellPlayer = [this](const std::string& text) { told.push_back(text); };
     hooks.selectedSlot = &selected;
     return hooks;
   }
@@ -93,9 +109,16 @@ struct FakeEngine {
 
 class SlotDialogTest : public ::testing::Test {
  protected:
+  using Outcome = HandedFunction::Outcome;
   SlotDialogTest() : files_(user_.Path()), dialog_(files_, engine_.Hooks()) {
     EXPECT_TRUE(engine_.thumbnail.Create(80, 60, 24));
     engine_.thumbnail.Row(0)[0] = 0x7F;  // one blue pixel
+  }
+  // Opens in save mode with the capture taken.
+  void OpenToSave(SlotDialog& dialog) {
+    dialog.Open(/*saveMode=*/true);
+    engine_.capturePending = false;
+    EXPECT_TRUE(dialog.Tick());
   }
   TempFolder user_;
   SlotFiles files_;
@@ -103,7 +126,7 @@ class SlotDialogTest : public ::testing::Test {
   SlotDialog dialog_;
 };
 
-TEST_F(SlotDialogTest, SavingWaitsForTheCaptureThenWritesTheSlotAndWaitsForTheFunction) {
+TEST_F(SlotDialogTest, SavingWaitsForTheCaptureThenForTheFunctionAndOnlyThenWritesTheSlot) {
   engine_.selected = 12;
   dialog_.Open(/*saveMode=*/true);
   EXPECT_EQ(engine_.selected, -1);
@@ -114,7 +137,7 @@ TEST_F(SlotDialogTest, SavingWaitsForTheCaptureThenWritesTheSlotAndWaitsForTheFu
   dialog_.Choose(0, {"early"});
   EXPECT_FALSE(dialog_.Tick());
   EXPECT_EQ(dialog_.GetState(), SlotDialog::State::kOpen);
-  EXPECT_FALSE(std::filesystem::exists(files_.CommentPath(0)));
+  EXPECT_TRUE(engine_.handed.empty());
 
   engine_.capturePending = false;
   EXPECT_TRUE(dialog_.Tick());
@@ -124,18 +147,31 @@ TEST_F(SlotDialogTest, SavingWaitsForTheCaptureThenWritesTheSlotAndWaitsForTheFu
   dialog_.Choose(2, {"one", "", "three", "four"});
   EXPECT_EQ(engine_.selected, 17);
   EXPECT_EQ(engine_.handed, std::vector<bool>{true});
+  // Nothing is written while the game's save function runs; the dialog waits for it.
+  EXPECT_EQ(dialog_.GetState(), SlotDialog::State::kRunningFunction);
+  EXPECT_FALSE(dialog_.Tick());
+  EXPECT_FALSE(std::filesystem::exists(user_ / "Thumbs"));
+  // A capture taken meanwhile does not change the slot's picture.
+  engine_.thumbnail.Row(0)[0] = 0x11;
+
+  engine_.End(Outcome::kReturned);
+  EXPECT_TRUE(dialog_.Tick());
+  EXPECT_EQ(dialog_.GetState(), SlotDialog::State::kClosed);
   EXPECT_EQ(ReadHostFile(files_.CommentPath(17)), "one\r\nthreefour\r\n");
   const std::string bmp = ReadHostFile(files_.ThumbnailPath(17));
   ASSERT_GT(bmp.size(), 54u);
   EXPECT_EQ(bmp.substr(0, 2), "BM");
-  // The page shows the new slot at once.
+  Bitmap written;
+  LoadRequest request;
+  request.name = files_.ThumbnailPath(17);
+  ASSERT_TRUE(written.Load(request));
+  EXPECT_EQ(written.Row(0)[0], 0x7F);
+  // The page shows the new slot.
   EXPECT_EQ(dialog_.Rows()[2].label.substr(0, 11), "No 18 Time ");
   EXPECT_NE(dialog_.Rows()[2].label.find_first_of("0123456789", 11), std::string::npos);
   EXPECT_EQ(dialog_.Rows()[2].thumbnailPath, files_.ThumbnailPath(17));
   EXPECT_EQ(dialog_.Rows()[2].comment, "one\r\nthreefour\r\n");
-
-  // The dialog stays until the function has returned on the script thread.
-  EXPECT_EQ(dialog_.GetState(), SlotDialog::State::kRunningFunction);
+  EXPECT_TRUE(engine_.told.empty());
 }
 
 TEST_F(SlotDialogTest, TheDialogClosesOnlyOnceTheHandedFunctionHasReturned) {
@@ -145,27 +181,75 @@ TEST_F(SlotDialogTest, TheDialogClosesOnlyOnceTheHandedFunctionHasReturned) {
   dialog_.Choose(4, {});
   EXPECT_EQ(engine_.selected, 4);  // an empty slot can be chosen
   EXPECT_EQ(engine_.handed, std::vector<bool>{false});
-  EXPECT_FALSE(std::filesystem::exists(user_ / "Thumbs"));  // loading writes nothing
   EXPECT_FALSE(dialog_.Tick());
   EXPECT_EQ(dialog_.GetState(), SlotDialog::State::kRunningFunction);
   dialog_.Choose(1, {});  // a second choice meanwhile changes nothing
   EXPECT_EQ(engine_.selected, 4);
-  engine_.functionRunning = false;
+  engine_.End(Outcome::kReturned);
   EXPECT_TRUE(dialog_.Tick());
   EXPECT_EQ(dialog_.GetState(), SlotDialog::State::kClosed);
+  EXPECT_FALSE(std::filesystem::exists(user_ / "Thumbs"));  // loading writes nothing
 }
 
-TEST_F(SlotDialogTest, WithoutAFunctionOrWithoutAFolderTheDialogStillCloses) {
-  engine_.functionLoaded = false;
-  // The user folder is a file: nothing can be written, the slot is still chosen.
+// What became of the save function decides whether the slot is written: a save is all or
+// nothing. A game without a save function may save its data itself once the dialog has closed,
+// so the slot is written then as well.
+TEST_F(SlotDialogTest, TheSlotIsWrittenOnlyWhenTheSaveFunctionReturnedOrTheGameHasNone) {
+  const struct {
+    Outcome outcome;
+    bool written;
+  } cases[] = {{Outcome::kReturned, true}, {Outcome::kSkipped, true}, {Outcome::kNotRun, false}};
+  for (const auto& c : cases) {
+    TempFolder user;
+    SlotDialog dialog(SlotFiles(user.Path()), engine_.Hooks());
+    engine_.onHanding = c.outcome;
+    OpenToSave(dialog);
+    dialog.Choose(0, {"c"});
+    EXPECT_EQ(dialog.GetState(), SlotDialog::State::kClosed);
+    EXPECT_EQ(std::filesystem::exists(user / "Thumbs/spd00.sav"), c.written);
+    EXPECT_EQ(std::filesystem::exists(user / "Thumbs/std00.sav"), c.written);
+  }
+  EXPECT_TRUE(engine_.told.empty());
+}
+
+// The player quits while the dialog is open: it cancels itself, and a choice made meanwhile
+// neither saves nor loads.
+TEST_F(SlotDialogTest, AQuitCancelsTheOpenDialog) {
+  OpenToSave(dialog_);
+  engine_.gameEnding = true;
+  dialog_.Choose(0, {"too late"});
+  EXPECT_EQ(dialog_.GetState(), SlotDialog::State::kClosed);
+  EXPECT_TRUE(engine_.handed.empty());
+  EXPECT_EQ(engine_.selected, -1);
+  dialog_.Open(/*saveMode=*/false);
+  EXPECT_TRUE(dialog_.Tick());
+  EXPECT_EQ(dialog_.GetState(), SlotDialog::State::kClosed);
+  EXPECT_FALSE(std::filesystem::exists(user_ / "Thumbs"));
+}
+
+// A slot file that cannot be written is no silent loss: the player is told which file (and
+// standard error why), and the rest of the slot is still written.
+TEST_F(SlotDialogTest, AFailedWriteIsToldToThePlayer) {
+  engine_.onHanding = Outcome::kReturned;
+  ASSERT_TRUE(files_.MakeFolder());
+  const UnwritableAt full(files_.ThumbnailPath(0));
+  ASSERT_TRUE(full.Made());
+  OpenToSave(dialog_);
+  dialog_.Choose(0, {"kept"});
+  EXPECT_FALSE(std::filesystem::exists(files_.ThumbnailPath(0)));
+  EXPECT_EQ(ReadHostFile(files_.CommentPath(0)), "kept\r\n");
+  ASSERT_EQ(engine_.told.size(), 1u);
+  EXPECT_EQ(engine_.told[0], DataText(DataMessage::WriteFailed, files_.ThumbnailPath(0)));
+
+  // The user folder is a file: not even the folder can be made.
   std::ofstream(user_ / "blocked") << "x";
-  SlotDialog dialog(SlotFiles(user_ / "blocked"), engine_.Hooks());
-  dialog.Open(/*saveMode=*/true);
-  engine_.capturePending = false;
-  EXPECT_TRUE(dialog.Tick());
-  dialog.Choose(0, {"c"});
+  SlotDialog blocked(SlotFiles(user_ / "blocked"), engine_.Hooks());
+  OpenToSave(blocked);
+  blocked.Choose(0, {"c"});
   EXPECT_EQ(engine_.selected, 0);
-  EXPECT_EQ(dialog.GetState(), SlotDialog::State::kClosed);
+  EXPECT_EQ(blocked.GetState(), SlotDialog::State::kClosed);
+  ASSERT_EQ(engine_.told.size(), 2u);
+  EXPECT_EQ(engine_.told[1], DataText(DataMessage::WriteFailed, user_ / "blocked/Thumbs"));
 }
 
 // The window: a scripted player turns to page 2 and loads its second slot.
@@ -192,8 +276,8 @@ TEST_F(SlotDialogWindowTest, TheScriptedPlayerTurnsThePageAndLoadsASlot) {
     system_.SendMessage(dialog, ui::WM_NOTIFY, SlotDialogWindow::kTabId,
                         reinterpret_cast<intptr_t>(&header));
     label = system_.GetWindowText(system_.GetDlgItem(dialog, SlotDialogWindow::kFirstLabelId + 1));
-    comment = ControlText(system_,
-                          system_.GetDlgItem(dialog, SlotDialogWindow::kFirstCommentId + 1));
+    comment =
+        ControlText(system_, system_.GetDlgItem(dialog, SlotDialogWindow::kFirstCommentId + 1));
     system_.SendMessage(system_.GetDlgItem(dialog, SlotDialogWindow::kFirstButtonId + 1),
                         ui::BM_CLICK, 0, 0);
   });
@@ -209,6 +293,7 @@ TEST_F(SlotDialogWindowTest, TheScriptedPlayerTurnsThePageAndLoadsASlot) {
 
 // What the player types in a comment field is what the slot keeps.
 TEST_F(SlotDialogWindowTest, TheTypedCommentIsSavedWithTheSlot) {
+  engine_.onHanding = Outcome::kReturned;
   SlotDialogWindow window(system_, dialog_);
   system_.SetDialogResponder([&](ui::Hwnd dialog, int32_t) {
     engine_.capturePending = false;
@@ -221,6 +306,43 @@ TEST_F(SlotDialogWindowTest, TheTypedCommentIsSavedWithTheSlot) {
   window.Run(owner_, /*saveMode=*/true);
   EXPECT_EQ(engine_.selected, 0);
   EXPECT_EQ(ReadHostFile(files_.CommentPath(0)), "typed\r\nby me\r\n");
+}
+
+// The dialog and its controls take the three "MS Gothic" fonts of 10, 12 and 14 pixels, which go
+// with the dialog; the thumbnails are framed.
+TEST_F(SlotDialogWindowTest, TheControlsShowTheirTextsInTheDialogsThreeFonts) {
+  SlotDialogWindow window(system_, dialog_);
+  std::vector<std::pair<int32_t, int32_t>> heights;  // control id (0: the dialog), pixels
+  std::vector<std::string> faces;
+  std::vector<uintptr_t> fonts;
+  bool framed = false;
+  system_.SetDialogResponder([&](ui::Hwnd dialog, int32_t) {
+    for (int32_t id : {0, SlotDialogWindow::kTabId, SlotDialogWindow::kCancelId,
+                       SlotDialogWindow::kFirstThumbnailId, SlotDialogWindow::kFirstLabelId + 4,
+                       SlotDialogWindow::kFirstCommentId, SlotDialogWindow::kFirstButtonId + 2}) {
+      const ui::Hwnd control = id == 0 ? dialog : system_.GetDlgItem(dialog, id);
+      const uintptr_t font = system_.GetFont(control);
+      fonts.push_back(font);
+      const std::optional<ui::FontSpec> spec = system_.GetFontSpec(font);
+      heights.emplace_back(id, spec ? spec->height : 0);
+      if (spec) faces.push_back(spec->face + "/" + std::to_string(spec->weight));
+    }
+    framed = (system_.GetExStyle(system_.GetDlgItem(dialog, SlotDialogWindow::kFirstThumbnailId)) &
+              ui::WS_EX_CLIENTEDGE) != 0;
+  });
+  window.Run(owner_, /*saveMode=*/false);
+  using P = std::pair<int32_t, int32_t>;
+  EXPECT_EQ(heights, (std::vector<P>{{0, 10},
+                                     {SlotDialogWindow::kTabId, 10},
+                                     {SlotDialogWindow::kCancelId, 12},
+                                     {SlotDialogWindow::kFirstThumbnailId, 10},
+                                     {SlotDialogWindow::kFirstLabelId + 4, 12},
+                                     {SlotDialogWindow::kFirstCommentId, 12},
+                                     {SlotDialogWindow::kFirstButtonId + 2, 14}}));
+  EXPECT_EQ(faces, std::vector<std::string>(7, "MS Gothic/400"));
+  EXPECT_TRUE(framed);
+  // Gone with the dialog.
+  for (uintptr_t font : fonts) EXPECT_FALSE(system_.GetFontSpec(font).has_value());
 }
 
 TEST_F(SlotDialogWindowTest, WithoutAPlayerTheDialogIsCancelledAndNothingIsChosen) {

@@ -126,7 +126,6 @@ TEST_F(TextCommandTest, RefreshingStylesFollowsTheFontsOfTheRecords) {
 }
 
 // The backlog saved into and loaded from the file statements' File values, in the test's folder.
-// Runtime errors ask whether to go on, and the answer goes on.
 class BacklogFileTest : public TextCommandTest {
  protected:
   void SetUp() override {
@@ -136,8 +135,6 @@ class BacklogFileTest : public TextCommandTest {
     system.dataFolders.dataFolder = root;
     TheSystemDevices().system = &system;
     InstallFileCommand();
-    Runtime().startupComplete = true;
-    Runtime().continueAfterError = true;
   }
   void TearDown() override {
     // File elements land what they hold before the folder goes.
@@ -151,12 +148,6 @@ class BacklogFileTest : public TextCommandTest {
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(kvr::tools::HostFiles::Read((folder / name).string(), &bytes)) << name;
     return bytes;
-  }
-  bool BoxSaid(const char* utf8) {
-    for (const auto& shown : boxes.Boxes()) {
-      if (shown.text.find(Sjis(utf8)) != std::string::npos) return true;
-    }
-    return false;
   }
 
   GameSystem system;
@@ -181,21 +172,73 @@ TEST_F(BacklogFileTest, ASavedHistoryComesBackThroughAFile) {
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST_F(BacklogFileTest, AFileNotOpenOrDamagedLeavesTheHistoryAsItWas) {
+// The indents the layout put before the continuation lines of a bracketed line are saved as
+// plain characters; a loaded entry knows them again, so it draws as it did before saving: by
+// columns, and by width in a smaller font than the line was shown in (its lines then break
+// elsewhere than the saved indents stand).
+TEST_F(BacklogFileTest, ALoadedEntryDrawsAsItDidBeforeSaving) {
+  (void)Font(0);
+  (void)Font(1);
+  (void)Font(2);
+  struct Drawn {
+    std::string text;
+    float x, y;
+    bool operator==(const Drawn&) const = default;
+  };
+  const auto draw = [this] {
+    recording[2].drawn.clear();
+    RunSource("Text.DrawBacklogEntry(0, 10, 20, fonts[2], fonts[1])");
+    std::vector<Drawn> drawn;
+    for (const auto& d : recording[2].drawn) drawn.push_back({d.text, d.x, d.y});
+    return drawn;
+  };
+  for (const char* wrap : {"Text.SetWrap(true, 6, 0)", "Text.SetWrap(false, 0, 72)"}) {
+    SCOPED_TRACE(wrap);
+    RunSource(std::string(wrap) + "\nText.ClearBacklog()");
+    // A full-width space of the text itself stands where a continuation line starts.
+    ShowLines("text \"{nowait}「あ　いうえおかきく」\"\n");
+    const std::vector<Drawn> before = draw();
+    ASSERT_FALSE(before.empty());
+    RunSource(
+        "File.OpenForWrite(fl, \"log.dat\")\nText.SaveBacklog(fl)\nFile.CloseFile(fl)\n"
+        "Text.ClearBacklog()\nFile.OpenForRead(fl, \"log.dat\")\nText.LoadBacklog(fl)\n"
+        "File.CloseFile(fl)");
+    EXPECT_EQ(draw(), before);
+  }
+}
+
+// A backlog file that cannot be read, or a file not open for reading, leaves the history as it
+// was; one line on stderr says why and the game goes on.
+TEST_F(BacklogFileTest, AFileNotOpenDamagedOrCutShortLeavesTheHistoryAsItWas) {
+  ShowLines("text \"{nowait}一\"\ntext \"{nowait}二\"\n");
+  std::vector<uint8_t> whole;
+  TheTextSetting().backlog.Save(whole);
   ShowLines("text \"{nowait}残る\"\n");
   kvr::tools::ByteWriter damaged;
   damaged.Int32(5);  // five entries, none there
   ASSERT_TRUE(kvr::tools::HostFiles::Write((folder / "bad.dat").string(), damaged.Take()));
+  whole.resize(whole.size() - 3);  // the last record's wait cut short
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((folder / "cut.dat").string(), whole));
+  testing::internal::CaptureStderr();
   RunSource(
       "Text.SaveBacklog(fl)\nText.LoadBacklog(fl)\n"
       "File.OpenForRead(fl, \"bad.dat\")\nText.LoadBacklog(fl)\nFile.CloseFile(fl)\n"
+      "File.OpenForRead(fl, \"cut.dat\")\nText.LoadBacklog(fl)\nFile.CloseFile(fl)\n"
       "r = int(Text.BacklogCount())\ns = string(Text.GetBacklogText(0, false))");
-  Expect("r=1");
+  const std::string log = testing::internal::GetCapturedStderr();
+  Expect("r=3");
   EXPECT_EQ(*Find<spt::ValueType::String>("s", 0), Sjis("残る"));
-  // Saving into a closed file writes nothing and says nothing; each load tells the player.
-  EXPECT_EQ(boxes.Boxes().size(), 2u);
-  EXPECT_TRUE(BoxSaid("読み込み用に開かれていないファイル"));
-  EXPECT_TRUE(BoxSaid("のデータが足りないか壊れています"));
+  EXPECT_TRUE(boxes.Boxes().empty());
+  for (const char* line :
+       {"main.spt: the backlog was not saved: the file is not open for writing\n",
+        "main.spt: the backlog was not loaded: the file is not open for reading; the history is "
+        "unchanged\n",
+        "bad.dat: the backlog was not loaded: the entry count is beyond the data; the history is "
+        "unchanged\n",
+        "cut.dat: the backlog was not loaded: entry 1 is damaged or cut short; the history is "
+        "unchanged\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << log;
+  }
 }
 
 using TextCommandDeathTest = TextCommandTest;

@@ -312,6 +312,9 @@ TEST_F(TextSettingTest, SpeedSelectionSetsTheRevealAtTheStartOfEachLine) {
       {"5, 80, 64, 48, 32, 16", false, 0},
       {"0, 90, 64, 48, 32, 16", true, 90},
       {"4, 80, 64, 48, 32, 7", true, 7},
+      // A selection the table does not hold is kept and means no wait; the game goes on.
+      {"6, 80, 64, 48, 32, 16", false, 0},
+      {"-1, 80, 64, 48, 32, 16", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speeds);
@@ -322,6 +325,8 @@ TEST_F(TextSettingTest, SpeedSelectionSetsTheRevealAtTheStartOfEachLine) {
       EXPECT_EQ(TheTextSetting().layout.characterDelay, c.delay);
     }
   }
+  RunSource("Text.GetTextSpeed(a)");
+  Expect("a[0]=-1");
   // Both forms read back the selection and the first five delays; the sixth never changes.
   RunSource(
       "Text.SetTextSpeed(2, 100, 90, 80, 70, 60)\nText.GetTextSpeed(a)\n"
@@ -341,10 +346,6 @@ TEST_F(TextSettingDeathTest, ALineWithoutADefaultFontOrInsideAHookIsFatal) {
   RunScript("hooks.spt");
   EXPECT_EXIT(RunSource("text \"a\""), ::testing::ExitedWithCode(255),
               "カスタムコール中にこのコマンドを呼び出すことはできません。");
-  // A speed selection the table does not hold is the range error.
-  // The selection is the first argument: the message counts arguments from 1.
-  EXPECT_EXIT(RunSource("Text.SetTextSpeed(6, 1, 2, 3, 4, 5)"), ::testing::ExitedWithCode(255),
-              RuntimeErrorFired("1 番目の引数は設定範囲を超えています。"));
   EXPECT_EXIT(RunSource("Text.SetFontSlot(259, fonts[0])"), ::testing::ExitedWithCode(255),
               RuntimeErrorFired("1 番目の引数は設定範囲を超えています。"));
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/movie/MovieWriter.h"
+#include "platform/movie/writer/MovieWriter.h"
 
 // Short movies written by the tests: each picture has four quadrants of flat colours (red, green,
 // blue, white at the top left, top right, bottom left, bottom right) and a grey bar whose

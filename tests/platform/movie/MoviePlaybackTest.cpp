@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,12 +27,20 @@ using testing::QuadrantClip;
 // Keeps what the playback shows.
 class RecordingSink final : public PictureSink {
  public:
-  void ShowPicture(const uint32_t* pixels, int32_t width, int32_t height,
-                   const ScreenRect& destination) override {
+  // A buffer that starts with a mark in every pixel, so that a pixel the decoder leaves
+  // unwritten shows.
+  uint32_t* PictureBuffer(int32_t width, int32_t height, int32_t* strideBytes) override {
+    back_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kUnwritten);
+    backWidth_ = width;
+    backHeight_ = height;
+    *strideBytes = width * 4;
+    return back_.data();
+  }
+  void ShowPicture(const ScreenRect& destination) override {
     std::lock_guard lock(mutex_);
-    last_.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
-    width_ = width;
-    height_ = height;
+    last_ = back_;
+    width_ = backWidth_;
+    height_ = backHeight_;
     destination_ = destination;
     if (shown_ == 0) first_ = last_;
     ++shown_;
@@ -61,12 +70,21 @@ class RecordingSink final : public PictureSink {
     std::lock_guard lock(mutex_);
     return destination_;
   }
+  // Whether every pixel of the last picture was written, opaque.
+  bool LastAllOpaque() {
+    std::lock_guard lock(mutex_);
+    return std::all_of(last_.begin(), last_.end(), [](uint32_t p) { return p >> 24 == 0xFF; });
+  }
   void ResetFirst() {
     std::lock_guard lock(mutex_);
     shown_ = 0;
   }
 
  private:
+  static constexpr uint32_t kUnwritten = 0x00ABCDEFu;
+
+  std::vector<uint32_t> back_;  // the decode thread's
+  int32_t backWidth_ = 0, backHeight_ = 0;
   std::mutex mutex_;
   std::vector<uint32_t> last_, first_;
   int32_t width_ = 0, height_ = 0;
@@ -141,6 +159,76 @@ TEST_F(MoviePlaybackTest, AClipPlaysToItsEndAtTheDestinationAndAStopRewindsIt) {
   playback.Close();
   EXPECT_FALSE(playback.IsOpen());
   EXPECT_FALSE(playback.Run());
+}
+
+// Pictures are converted straight into the sink's buffer: every pixel is written, opaque, at the
+// picture's own size and scaled either way.
+TEST_F(MoviePlaybackTest, EveryPixelOfAPictureIsWrittenOpaque) {
+  const std::string path = Write("clip.avi", QuadrantClip(2));
+  for (const ScreenRect& destination :
+       {ScreenRect{}, ScreenRect{0, 0, 64, 48}, ScreenRect{5, 5, 200, 150}, ScreenRect{0, 0, 31, 17}}) {
+    SCOPED_TRACE(destination.Width());
+    std::string why;
+    ASSERT_TRUE(playback.Open(path, device.get(), &sink, &why)) << why;
+    playback.SetDestination(destination);
+    sink.ResetFirst();
+    ASSERT_TRUE(playback.Run());
+    PlayToCompletion();
+    EXPECT_EQ(sink.Shown(), 2u);
+    EXPECT_TRUE(sink.LastAllOpaque());
+    EXPECT_TRUE(Near(sink.LastAt(0, 0), testing::kQuadrants[0]));
+  }
+}
+
+// The frames of a rendered chunk that came from a voice: up to its last audible sample (a voice
+// that runs dry renders silence for the rest of the chunk, and consumes nothing meanwhile).
+size_t AudibleFrames(const std::vector<int16_t>& chunk) {
+  for (size_t frame = chunk.size() / 2; frame > 0; --frame) {
+    if (chunk[2 * frame - 2] != 0 || chunk[2 * frame - 1] != 0) return frame;
+  }
+  return 0;
+}
+
+// A program stream carries each piece of sound later in the file than the pictures of its time.
+// The pictures keep with the sound that has been heard, to within a picture either way, from the
+// first sound to the last, and the movie completes once both have played.
+TEST_F(MoviePlaybackTest, AProgramStreamKeepsItsPicturesWithItsSoundFromStartToEnd) {
+  constexpr size_t kPictures = 50;  // 2 s
+  constexpr size_t kFramesAPicture = 44100 / 25;
+  constexpr size_t kStep = 441;
+  MovieClip clip = QuadrantClip(kPictures);
+  clip.format = MovieFormat::kMpegProgram;
+  std::string why;
+  ASSERT_TRUE(playback.Open(Write("clip.mpg", clip), device.get(), &sink, &why)) << why;
+  ASSERT_TRUE(playback.HasAudio());
+  ASSERT_TRUE(playback.Run());
+  size_t heard = 0;
+  size_t shownWhenHeard = 0;
+  size_t mostAhead = 0;
+  bool started = false;
+  int32_t code = 0;
+  const bool completed = WaitUntil([&] {
+    const size_t audible = AudibleFrames(audio::testing::Render(*device, kStep));
+    if (!started && audible > 0) {
+      started = true;
+      shownWhenHeard = sink.Shown();
+    }
+    if (!started) return false;
+    heard += audible;
+    const size_t due = std::min(kPictures, heard / kFramesAPicture);
+    EXPECT_TRUE(WaitUntil([&] { return sink.Shown() >= due; })) << "after " << heard;
+    mostAhead = std::max(mostAhead, sink.Shown() - due);
+    return playback.TakeEvent(&code);
+  });
+  ASSERT_TRUE(completed);
+  EXPECT_EQ(code, MoviePlayback::kEventComplete);
+  EXPECT_LE(shownWhenHeard, 1u);
+  EXPECT_LE(mostAhead, 2u);
+  EXPECT_EQ(sink.Shown(), kPictures);
+  // The sound lasts as long as the pictures, give or take a frame of the sound encoder's (1152
+  // samples) and its delay.
+  EXPECT_GE(heard, kPictures * kFramesAPicture - kFramesAPicture);
+  EXPECT_LE(heard, kPictures * kFramesAPicture + 2 * 1152);
 }
 
 TEST_F(MoviePlaybackTest, PauseHoldsAndRunGoesOn) {

@@ -7,6 +7,7 @@
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/ui/controls/ListModel.h"
 
 namespace kvr::ui {
 namespace {
@@ -250,6 +251,66 @@ TEST_F(WindowSystemTest, FontsAreKeptUnderHandlesAndGivenToWindows) {
   EXPECT_FALSE(system_.DestroyFont(fixed));
   EXPECT_FALSE(system_.GetFontSpec(fixed).has_value());
   EXPECT_TRUE(system_.GetFontSpec(italic).has_value());
+  WindowSystem::SetCurrent(nullptr);
+}
+
+// A window's accelerator table answers a key only with exactly its modifiers; other windows
+// and keys have no command.
+TEST_F(WindowSystemTest, AcceleratorsGiveTheCommandOfAKeyWithItsModifiers) {
+  const Hwnd window = MakeWindow();
+  const Hwnd other = MakeWindow();
+  ASSERT_TRUE(system_.SetAccelerators(window, {{0x75, 0, 10030}, {0x75, kModShift, 10032}}));
+  EXPECT_EQ(system_.AcceleratorCommand(window, 0x75, 0), std::optional<uint32_t>(10030));
+  EXPECT_EQ(system_.AcceleratorCommand(window, 0x75, kModShift), std::optional<uint32_t>(10032));
+  EXPECT_FALSE(system_.AcceleratorCommand(window, 0x75, kModControl));
+  EXPECT_FALSE(system_.AcceleratorCommand(window, 0x76, 0));
+  EXPECT_FALSE(system_.AcceleratorCommand(other, 0x75, 0));
+  EXPECT_FALSE(system_.SetAccelerators(999, {}));
+  EXPECT_FALSE(system_.AcceleratorCommand(999, 0x75, 0));
+}
+
+// A list whose widget shows another page than its own layout would: the page the widget
+// reports is the list's page, and a list at its end stays there when the page changes.
+TEST_F(WindowSystemTest, AListTakesItsPageFromItsWidgetAndKeepsItsEnd) {
+  WindowSystem::SetCurrent(&system_);
+  WindowCreate create;
+  create.className = kListViewClass;
+  create.parent = MakeWindow();
+  create.style = WS_CHILD | LVS_REPORT;
+  const Hwnd list = system_.CreateWindow(create);
+  ListColumnRecord column;
+  column.mask = LVCF_WIDTH;
+  column.width = 100;
+  system_.SendMessage(list, LVM_INSERTCOLUMN, 0, reinterpret_cast<intptr_t>(&column));
+  for (int32_t r = 0; r < 100; ++r) {
+    ListItemRecord item;
+    item.item = r;
+    system_.SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<intptr_t>(&item));
+  }
+  auto* model = system_.State<ListModel>(list);
+  ASSERT_NE(model, nullptr);
+  const auto layout = model->Layout();
+  const auto reshape = model->Reshape();
+  ListItemRecord last;
+  last.item = 100;
+  system_.SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<intptr_t>(&last));
+  EXPECT_NE(model->Layout(), layout);
+  EXPECT_EQ(model->Reshape(), reshape) << "a row added at the end keeps the rows before";
+  last.item = 0;
+  system_.SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<intptr_t>(&last));
+  EXPECT_NE(model->Reshape(), reshape);
+
+  model->ScrollFromWidget(10, 30);
+  EXPECT_EQ(system_.SendMessage(list, LVM_GETCOUNTPERPAGE, 0, 0), 30);
+  EXPECT_EQ(system_.SendMessage(list, LVM_GETTOPINDEX, 0, 0), 10);
+  system_.SendMessage(list, LVM_ENSUREVISIBLE, 101, 0);
+  EXPECT_EQ(system_.SendMessage(list, LVM_GETTOPINDEX, 0, 0), 72);
+  // The widget shows the list's top with a smaller page: the last row stays in view.
+  model->ScrollFromWidget(72, 25);
+  EXPECT_EQ(system_.SendMessage(list, LVM_GETTOPINDEX, 0, 0), 77);
+  // Scrolled away from the end, a new page keeps the row the widget shows at the top.
+  model->ScrollFromWidget(40, 20);
+  EXPECT_EQ(system_.SendMessage(list, LVM_GETTOPINDEX, 0, 0), 40);
   WindowSystem::SetCurrent(nullptr);
 }
 

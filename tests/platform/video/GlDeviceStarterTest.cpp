@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/video/GlDevice.h"
 #include "platform/video/GlDeviceStarter.h"
 #include "platform/video/PngFrameSink.h"
@@ -17,7 +19,7 @@ struct Vertex {
 // compiled there, at the first draw.
 TEST(GlDeviceStarterTest, TheDeviceMadeOnTheWorkerDrawsWhereItIsTaken) {
   GlDeviceStarter starter(32, 16);
-  std::unique_ptr<GlDevice> device = starter.Take(32, 16);
+  std::unique_ptr<VideoDevice> device = starter.Take(32, 16);
   ASSERT_NE(device, nullptr);
   PngFrameSink sink;
   device->SetFrameSink(&sink);
@@ -38,6 +40,22 @@ TEST(GlDeviceStarterTest, TheDeviceMadeOnTheWorkerDrawsWhereItIsTaken) {
   EXPECT_EQ(pixel[2], 255);
   EXPECT_EQ(pixel[1], 0);
   EXPECT_EQ(pixel[0], 0);
+}
+
+// The prepare step runs on the worker, with the device's context current there, before the
+// device is handed over; what it made stays with the device.
+TEST(GlDeviceStarterTest, ThePrepareStepRunsOnTheWorkerBeforeTheDeviceIsTaken) {
+  std::thread::id preparedOn;
+  GlDeviceStarter starter(16, 16, [&](std::unique_ptr<VideoDevice> device) {
+    preparedOn = std::this_thread::get_id();
+    EXPECT_EQ(device->PrepareTexture(64, 64, 0, Format::kA8, Pool::kManaged), kOk);
+    return device;
+  });
+  std::unique_ptr<VideoDevice> device = starter.Take(16, 16);
+  ASSERT_NE(device, nullptr);
+  EXPECT_NE(preparedOn, std::thread::id());
+  EXPECT_NE(preparedOn, std::this_thread::get_id());
+  EXPECT_EQ(device->PreparedTextureCount(), 1u);
 }
 
 // Only the first request of the size it was made for gets the device; others make their own.

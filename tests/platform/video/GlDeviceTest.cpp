@@ -121,6 +121,26 @@ TEST_F(GlDeviceTest, ClearAndPresentKeepTheBackBufferAcrossFrames) {
   EXPECT_EQ(sink_.frames(), 2u);
 }
 
+// The device names its renderer and version, and its format check answers as CreateTexture
+// does: textures of every format with pixels, render targets of the 32-bit ones only.
+TEST_F(GlDeviceTest, TheDeviceNamesItselfAndItsFormatCheckMatchesTextureCreation) {
+  EXPECT_NE(device_->Description().find(", "), std::string::npos) << device_->Description();
+  const Format formats[] = {Format::kA8R8G8B8,       Format::kX8R8G8B8,      Format::kR5G6B5,
+                            Format::kX1R5G5B5,       Format::kA4R4G4B4,      Format::kA8,
+                            static_cast<Format>(20), static_cast<Format>(41)};
+  for (const Format format : formats) {
+    for (const uint32_t use : {0u, usage::kRenderTarget}) {
+      std::shared_ptr<VideoTexture> texture;
+      const bool made = device_->CreateTexture(4, 4, use, format, Pool::kDefault, &texture) == kOk;
+      EXPECT_EQ(device_->CheckDeviceFormat(format, use), made)
+          << static_cast<int>(format) << (use != 0 ? " as a render target" : "");
+    }
+  }
+  EXPECT_TRUE(device_->CheckDeviceFormat(Format::kX8R8G8B8, usage::kRenderTarget));
+  EXPECT_FALSE(device_->CheckDeviceFormat(Format::kR5G6B5, usage::kRenderTarget));
+  EXPECT_TRUE(device_->CheckDeviceFormat(Format::kR5G6B5, 0));
+}
+
 TEST_F(GlDeviceTest, DrawingMovesToAnotherThread) {
   // Created on one thread (the window thread), drawn on another (the script thread).
   device_->DetachFromCurrentThread();

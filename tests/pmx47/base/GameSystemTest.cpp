@@ -488,6 +488,11 @@ TEST(GameSystemReadersTest, ListFileLines) {
       {"\n\n\r\n", {}},
       {"", {}},
       {"x\r", {"x\r"}},  // a CR is dropped only before an LF
+      // A last line of control characters only is no line: an end-of-file mark.
+      {"a\r\nb\r\n\x1a", {"a", "b"}},
+      {"a\r\nb\x1a", {"a", "b\x1a"}},
+      {"a\r\n\r", {"a"}},
+      {"a\r\n\x1a\r\n", {"a", "\x1a"}},  // with a line end it is a line
       {"a\rb\r\n", {"a\rb"}},
       {"one\r\ntwo\0three\r\n"sv, {"one", "two"}},
       {"\x83\x5C\r\n\x95\x5C\n", {"\x83\x5C", "\x95\x5C"}},

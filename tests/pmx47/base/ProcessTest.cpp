@@ -28,6 +28,26 @@ TEST(ProcessTest, SplitArgumentsFollowsTheWindowsRules) {
   }
 }
 
+TEST(ProcessTest, JoinArgumentsGivesBackWhatSplitArgumentsReads) {
+  const std::vector<std::vector<std::string>> lists = {
+      {},
+      {"kvr", "game", "-x"},
+      {"my game", ""},
+      {"a\"b", "a\\", "a\\\"b c", "x\\y"},
+      {"\t", "trailing\\\\"},
+  };
+  for (const auto& arguments : lists) {
+    const std::string line = Process::JoinArguments(arguments);
+    EXPECT_EQ(Process::SplitArguments(line), arguments) << line;
+  }
+  // Arguments without blanks or quotes stand as they are.
+  EXPECT_EQ(Process::JoinArguments({"/opt/kvr", "my game", "--headless", "a\\b"}),
+            "/opt/kvr \"my game\" --headless a\\b");
+  // The scripts read it as engine text.
+  const char* const argv[] = {"/opt/kvr", "ゲーム"};
+  EXPECT_EQ(Process::ProcessCommandLine(2, argv), "/opt/kvr " + os::Utf8ToCp932("ゲーム").value());
+}
+
 TEST(ProcessTest, StartPassesTheArgumentTextAloneAndDefaultsTheFolder) {
   os::RecordingProcessLauncher launcher;
   Process process(launcher);

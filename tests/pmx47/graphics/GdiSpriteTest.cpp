@@ -265,6 +265,7 @@ TEST_F(GdiFadeTest, TimedFadeRunsBothHalvesThenDetaches) {
   EXPECT_EQ(fade_.state, 1);
   clock_.AdvanceMilliseconds(250);
   EXPECT_EQ(Frame(), Levels(127, 0)) << "first half, v = 0.5";
+  EXPECT_EQ(PixelOf(backBuffer_, 0, 0) >> 24, 0u) << "the fade writes alpha 0";
   clock_.AdvanceMilliseconds(250);
   EXPECT_EQ(Frame(), Levels(255, 0)) << "v reached 0";
   EXPECT_EQ(fade_.state, 2);
@@ -304,11 +305,6 @@ TEST_F(GdiFadeTest, SteppedFadeAndRefusals) {
   EXPECT_FALSE(fade_.Update(nullptr));
   EXPECT_EQ(fade_.error.GetCode(), 1);
 
-  // A mask that is reset is never read again: the sprite draws normally.
-  mask_.Reset();
-  EXPECT_EQ(Frame(), Levels(255, 255));
-  EXPECT_EQ(fade_.Mask(), nullptr);
-
   // A 24-bit mask of the right size is refused; the fade still advances.
   ASSERT_TRUE(device_.CreateSurface(&mask_, 8, 6, 24));
   fade_.StartTimed(&mask_, 100);
@@ -325,6 +321,27 @@ TEST_F(GdiFadeTest, SteppedFadeAndRefusals) {
   ASSERT_TRUE(small.Draw(0, GdiSprite::kDrawStill));
   EXPECT_EQ(fade_.state, 1);
   EXPECT_EQ(PixelOf(backBuffer_, 0, 0) & 0xFF, 255u);
+}
+
+// Without a mask picture (the mask reset, dropped by its owner, or never given) the sprite is
+// drawn normally while the fade runs on to its end.
+TEST_F(GdiFadeTest, WithoutAMaskPictureTheFadeStillEnds) {
+  enum class Loss { kReset, kDropped, kNone };
+  for (Loss loss : {Loss::kReset, Loss::kDropped, Loss::kNone}) {
+    ASSERT_TRUE(device_.CreateSurface(&mask_, 8, 6, 32));
+    sprite_.SetEffect(&fade_);
+    fade_.StartStepped(loss == Loss::kNone ? nullptr : &mask_, 0.5f);
+    if (loss == Loss::kReset) mask_.Reset();
+    if (loss == Loss::kDropped) fade_.DropMask();
+    int frames = 0;
+    while (!fade_.IsIdle() && frames < 10) {
+      EXPECT_EQ(Frame(), Levels(255, 255)) << frames;
+      ++frames;
+    }
+    // Started, v = 0.5, 0, 0.5, 1, finished.
+    EXPECT_EQ(frames, 6) << static_cast<int>(loss);
+    EXPECT_EQ(sprite_.GetEffect(), nullptr);
+  }
 }
 
 TEST_F(GdiSpriteTest, BilinearStretchMixesNeighbours) {

@@ -12,7 +12,8 @@
 
 // Every instruction set of the blends against the blend rule written out plainly here, on random
 // pictures, for every type, every destination layout and several source layouts, with widths
-// that end inside and outside a vector block and rectangles that start at odd columns.
+// that end inside and outside a vector block, rectangles that start at odd columns or touch the
+// picture's edges, and pictures stored top down and bottom up.
 
 namespace {
 
@@ -110,11 +111,13 @@ uint32_t Expected(int type, uint32_t s, uint32_t d, uint32_t c) {
 
 // A picture in memory with its lock; 4 spare columns on each side.
 struct Picture {
-  Picture(const Layout& layout, int32_t width, int32_t height, std::mt19937& random)
+  Picture(const Layout& layout, int32_t width, int32_t height, std::mt19937& random,
+          bool bottomUp = false)
       : layout(layout) {
     format.Set(layout.bits, layout.alpha, layout.red, layout.green, layout.blue);
     lock.width = width + 8;
     lock.height = height;
+    lock.bottomUp = bottomUp;
     lock.bitsPerPixel = layout.bits;
     lock.stride = (lock.width * layout.bits / 8 + 3) & ~3;
     lock.pixelFormat = &format;
@@ -153,42 +156,77 @@ std::vector<PixelRows::Code> AvailableCodes() {
   return codes;
 }
 
+// One blend of a `width` by `height` rectangle whose left column is `left` in a picture 8 columns
+// wider (0 and 8 touch its edges), source and destination stored the same way up, checked
+// pixel by pixel against the rule; every pixel outside the rectangle keeps its value.
+testing::AssertionResult BlendsByTheRule(PixelRows::Code code, int type, const Layout& dl,
+                                         const Layout& sl, int32_t width, int32_t height,
+                                         int32_t left, bool bottomUp, std::mt19937& random) {
+  Picture target(dl, width, height, random, bottomUp), source(sl, width, height, random, bottomUp);
+  const Picture before = target;
+  target.Lock(left, width);
+  source.Lock(8 - left, width);
+  const uint32_t color = random() | (type % 2 ? 0u : 0xFF000000u);
+  ImageEffect effect;
+  effect.destination = &target.lock;
+  effect.source = &source.lock;
+  effect.color = ArgbColor(color);
+  effect.code = code;
+  if (!effect.Apply(type)) return testing::AssertionFailure() << "not applied";
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < target.lock.width; ++x) {
+      uint32_t expected = before.StoredAt(x, y);
+      if (x >= left && x < left + width) {
+        const uint32_t s = ToArgb(sl, source.StoredAt(8 - left + x - left, y));
+        expected = FromArgb(dl, Expected(type, s, ToArgb(dl, expected), color));
+      }
+      if (target.StoredAt(x, y) != expected) {
+        return testing::AssertionFailure()
+               << "set " << static_cast<int>(code) << " type " << type << " into " << dl.name
+               << " from " << sl.name << " width " << width << " height " << height << " left "
+               << left << (bottomUp ? " bottom up" : " top down") << ": stored pixel " << x << ","
+               << y << " is " << std::hex << target.StoredAt(x, y) << ", not " << expected;
+      }
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(PixelRowsTest, EveryInstructionSetGivesThePlainRuleOnRandomPictures) {
   std::mt19937 random(20241214);
   const Layout* destinations[] = {&kArgb32, &kXrgb32, &kRgb24, &kRgb555, &kRgb565, &kArgb1555};
   const Layout* sources[] = {&kArgb32, &kXrgb32, &kRgb24, &kRgb565};
-  constexpr int32_t kHeight = 3;
   for (PixelRows::Code code : AvailableCodes()) {
     for (int type = 0; type <= ImageEffect::kMaxType; ++type) {
       for (const Layout* dl : destinations) {
         for (const Layout* sl : sources) {
           // Widths below, at and past the 16-pixel block of the widest set; odd left columns.
           for (int32_t width : {1, 7, 16, 17, 37}) {
-            const int32_t left = width % 4;
-            Picture target(*dl, width, kHeight, random), source(*sl, width, kHeight, random);
-            const Picture before = target;
-            target.Lock(left, width);
-            source.Lock(3 - left, width);
-            const uint32_t color = random() | (type % 2 ? 0u : 0xFF000000u);
-            ImageEffect effect;
-            effect.destination = &target.lock;
-            effect.source = &source.lock;
-            effect.color = ArgbColor(color);
-            effect.code = code;
-            ASSERT_TRUE(effect.Apply(type));
-            for (int32_t y = 0; y < kHeight; ++y) {
-              for (int32_t x = 0; x < target.lock.width; ++x) {
-                uint32_t expected = before.StoredAt(x, y);
-                if (x >= left && x < left + width) {
-                  const uint32_t s = ToArgb(*sl, source.StoredAt(3 - left + x - left, y));
-                  expected = FromArgb(*dl, Expected(type, s, ToArgb(*dl, expected), color));
-                }
-                ASSERT_EQ(target.StoredAt(x, y), expected)
-                    << "set " << static_cast<int>(code) << " type " << type << " into " << dl->name
-                    << " from " << sl->name << " width " << width << " at " << x << "," << y;
-              }
+            ASSERT_TRUE(BlendsByTheRule(code, type, *dl, *sl, width, 3, width % 4 + 1,
+                                        /*bottomUp=*/false, random));
+          }
+        }
+      }
+    }
+  }
+}
+
+// 32-bit pictures blend whole rectangles in one call, row after row in the order they are
+// stored, with the next rows fetched ahead: every width around the vector blocks (the last block
+// of a row is a part block), sprite-sized rows, heights around the rows fetched ahead, both ways
+// up, and rectangles at either edge of the picture.
+TEST(PixelRowsTest, WholeRectanglesOfThirtyTwoBitPicturesGiveThePlainRule) {
+  std::mt19937 random(48);
+  for (PixelRows::Code code : AvailableCodes()) {
+    for (int type = 0; type < PixelRows::kBlendTypeCount; ++type) {
+      for (int32_t width : {1, 2, 3, 4, 5, 8, 15, 16, 17, 31, 33, 47, 48, 49, 63, 64, 65, 97}) {
+        for (int32_t height : {1, 4, 5, 9}) {
+          for (int32_t left : {0, 3, 8}) {
+            for (bool bottomUp : {false, true}) {
+              ASSERT_TRUE(BlendsByTheRule(code, type, kArgb32, kArgb32, width, height, left,
+                                          bottomUp, random));
             }
           }
         }

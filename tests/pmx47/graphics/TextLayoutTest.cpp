@@ -2,6 +2,7 @@
 // the line-start rule and indents, positions in horizontal and vertical writing, and ruby.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,21 +46,29 @@ std::string Texts(const TextLayout& layout) {
 struct WrapCase {
   const char* name;
   const char* text;
-  int32_t columnLimit;
+  int32_t limit;  // columns, or pixels when wrapping by width
   bool lineStartRule;
   bool ignoreLineFeeds;
   std::vector<int32_t> lines;
+  bool byWidth = false;
+  float spacing = 0;
 };
 
-class ColumnWrapTest : public ::testing::TestWithParam<WrapCase> {};
+class WrapTest : public ::testing::TestWithParam<WrapCase> {};
 
-TEST_P(ColumnWrapTest, NumbersTheLines) {
+// By width, cells are 10 pixels (plus the spacing): a character counts its cell, one-byte or
+// not, as positioning draws it; a tab counts two and a half cells, a line feed half a cell. Either
+// way a line breaks only once the count has reached the limit.
+TEST_P(WrapTest, NumbersTheLines) {
   const WrapCase& c = GetParam();
-  FakeSpriteFont font(24);
+  FakeSpriteFont font(10);
   TextLayout layout;
   layout.SetStandardRuleLists();
-  layout.wrapByColumns = true;
-  layout.columnLimit = c.columnLimit;
+  layout.wrapByColumns = !c.byWidth;
+  layout.columnLimit = c.limit;
+  layout.wrapByWidth = c.byWidth;
+  layout.widthLimit = c.limit;
+  layout.spacing.Set(c.spacing, 0);
   layout.lineStartRule = c.lineStartRule;
   layout.ignoreLineFeeds = c.ignoreLineFeeds;
   AddText(layout, &font, c.text);
@@ -67,8 +76,12 @@ TEST_P(ColumnWrapTest, NumbersTheLines) {
   EXPECT_EQ(Lines(layout), c.lines);
 }
 
+std::string CaseName(const ::testing::TestParamInfo<WrapCase>& info) {
+  return info.param.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ColumnWrapTest,
+    Columns, WrapTest,
     ::testing::Values(
         WrapCase{"FiveDoubleByteCharactersFillTenColumns",
                  "あいうえおか",
@@ -88,12 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  {0, 0, 0, 0, 0, 1, 1}},
-        WrapCase{"DoubleByteCharacterThatWouldPassTheLimitWraps",
-                 "abcdefghiあ",
+        // A line breaks only once it is full: a character that starts before the limit stays,
+        // even where it reaches past it.
+        WrapCase{"DoubleByteCharacterStartingBeforeTheLimitStays",
+                 "abcdefghiあい",
                  10,
                  false,
                  false,
-                 {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+                 {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        WrapCase{"TwentyColumnsHoldTheTenthDoubleByteCharacterAfterAOneByteOne",
+                 "Aあいうえおかきくけこさ",
+                 20,
+                 false,
+                 false,
+                 {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
         WrapCase{"OneByteCharacterFillsTheLastColumn",
                  "abcdefghijk",
                  10,
@@ -105,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"IgnoredLineFeedsDoNotBreak", "ab\ncd", 10, false, true, {0, 0, 0, 0, 0}},
         WrapCase{
             "LimitZeroGivesEveryCharacterItsOwnLine", "あい。う", 0, true, false, {1, 2, 2, 3}}),
-    [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+    CaseName);
 
 TEST(TextLayoutTest, IndentsContinuationLinesOfABracketedTextOnce) {
   FakeSpriteFont font(24);
@@ -135,25 +156,98 @@ TEST(TextLayoutTest, IndentsContinuationLinesOfABracketedTextOnce) {
   EXPECT_EQ(Texts(layout), "あいうえおか");
 }
 
-TEST(TextLayoutTest, WidthWrapAdvancesEveryCharacterByItsCell) {
+// Records read back from a saved history lose the mark of the indents arranging inserted; the
+// layout finds them again where it would insert them, and tells them from full-width spaces of
+// the text itself, also one that starts a continuation line right after an indent.
+TEST(TextLayoutTest, FindsTheIndentsOfRecordsThatLostTheirMark) {
+  FakeSpriteFont font(24);
+  struct Case {
+    const char* text;
+    bool byWidth;
+    bool lineStartRule;
+    size_t indents;
+  } const cases[] = {
+      {"「あい　うえおか」", false, false, 2},       {"「あい　うえおか」", false, true, 2},
+      {"「あ　いうえおかきくけ」", false, false, 3}, {"「あいうえおかきくけ」", true, false, 3},
+      {"あい　うえおか", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TextLayout layout;
+    layout.SetStandardRuleLists();
+    layout.indentContinuations = true;
+    layout.lineStartRule = c.lineStartRule;
+    layout.wrapByColumns = !c.byWidth;
+    layout.columnLimit = 6;
+    layout.wrapByWidth = c.byWidth;
+    layout.widthLimit = 24 * 3;
+    AddText(layout, &font, c.text);
+    layout.Arrange();
+    std::vector<FontOperator> saved = layout.records;
+    for (FontOperator& record : saved) {
+      record.inserted = false;
+      record.font = nullptr;
+    }
+    layout.MarkInsertedIndents(saved, &font);
+    std::string marks, expected;
+    for (size_t i = 0; i < saved.size(); ++i) {
+      marks += saved[i].inserted ? 'i' : '.';
+      expected += layout.records[i].inserted ? 'i' : '.';
+    }
+    EXPECT_EQ(marks, expected) << Texts(layout);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), 'i'), c.indents) << Texts(layout);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Width, WrapTest,
+    ::testing::Values(
+        WrapCase{"FiveCellsALine",
+                 "abcdefあい\tg",
+                 50,
+                 false,
+                 false,
+                 {0, 0, 0, 0, 0, 1, 1, 1, 1, 2},
+                 true},
+        // 4 x 12 = 48 < 50: the fifth character still starts the line's last cell.
+        WrapCase{"ACellStartingBeforeTheWidthStays",
+                 "abcdef",
+                 50,
+                 false,
+                 false,
+                 {0, 0, 0, 0, 0, 1},
+                 true,
+                 2},
+        // The tab ends at 25, past 23: "a" begins the next line (at two cells it would stay).
+        WrapCase{"TabCountsTwoAndAHalfCells", "\tabc", 23, false, false, {0, 1, 1, 1}, true},
+        // The new line starts at 5: "f" starts at 45, past 43, and begins the next line.
+        WrapCase{"LineFeedCountsHalfACell",
+                 "a\nbcdefg",
+                 43,
+                 false,
+                 false,
+                 {0, 1, 1, 1, 1, 1, 2, 2},
+                 true},
+        // Not breaking the line, the line feed still counts: c starts at 25, past 23.
+        WrapCase{"IgnoredLineFeedStillCountsHalfACell",
+                 "a\nbcd",
+                 23,
+                 false,
+                 true,
+                 {0, 0, 0, 1, 1},
+                 true}),
+    CaseName);
+
+TEST(TextLayoutTest, WidthWrapPlacesTheNextLineAtTheOrigin) {
   FakeSpriteFont font(10);
   TextLayout layout;
   layout.wrapByWidth = true;
   layout.widthLimit = 50;
   AddText(layout, &font, "abcdefあい\tg");
   layout.Arrange();
-  // Five cells a line, one-byte or not; the tab takes two cells.
-  EXPECT_EQ(Lines(layout), (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 1, 1, 1, 2}));
-  // Positioning agrees: the line's last character ends within the width.
   EXPECT_EQ(layout.records[4].position.x, 40.0f);
   EXPECT_EQ(layout.records[5].position.x, 0.0f);
   EXPECT_EQ(layout.records[5].position.y, 10.0f);
-
-  layout.ClearRecords();
-  layout.spacing.Set(2, 0);  // cells of 12: four fit in 50
-  AddText(layout, &font, "abcde");
-  layout.Arrange();
-  EXPECT_EQ(Lines(layout), (std::vector<int32_t>{0, 0, 0, 0, 1}));
 }
 
 TEST(TextLayoutTest, BlankLinesCollapse) {

@@ -169,6 +169,41 @@ TEST(DSoundTest, WaveStreamsNeedFourThousandBytesOfPcm) {
   EXPECT_FALSE(rig.dsound.LoadWaveStream(stream, SoundRig::Plain(rig.Write("a.wav", adpcm))));
 }
 
+// An extensible format record plays when its sub-format is PCM the mixer takes, whole or
+// streamed; another sub-format, or a record too short for one, is refused.
+TEST(DSoundTest, ExtensibleRecordsOfPcmLoadWholeAndStreamed) {
+  SoundRig rig;
+  const std::vector<uint8_t> pcm(8000, 0x80);
+  std::vector<uint8_t> cut = SoundFiles::WaveExtensible(8000, 16, 2, 1, pcm.data(), pcm.size());
+  cut[16] = 38;  // a record two bytes short of its sub-format
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image;
+    bool loads;
+  };
+  const std::vector<Case> cases = {
+      {"8-bit mono", SoundFiles::WaveExtensible(8000, 8, 1, 1, pcm.data(), pcm.size()), true},
+      {"16-bit stereo", SoundFiles::WaveExtensible(22050, 16, 2, 1, pcm.data(), pcm.size()), true},
+      {"16-bit mono", SoundFiles::WaveExtensible(44100, 16, 1, 1, pcm.data(), pcm.size()), true},
+      {"floating point", SoundFiles::WaveExtensible(8000, 32, 1, 3, pcm.data(), pcm.size()), false},
+      {"24-bit", SoundFiles::WaveExtensible(8000, 24, 1, 1, pcm.data(), 7998), false},
+      {"six channels", SoundFiles::WaveExtensible(8000, 16, 6, 1, pcm.data(), 7992), false},
+      {"no room for a sub-format", cut, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = rig.Write("x.wav", c.image);
+    Sound sound;
+    EXPECT_EQ(rig.dsound.LoadWave(sound, SoundRig::Plain(path)), c.loads);
+    EXPECT_EQ(sound.HasBuffer(), c.loads);
+    DWaveStream stream;
+    EXPECT_EQ(rig.dsound.LoadWaveStream(stream, SoundRig::Plain(path)), c.loads);
+    if (c.loads) {
+      EXPECT_EQ(sound.BufferBytes(), 8000);
+    }
+  }
+}
+
 TEST(DSoundTest, OggStreamsGetFourSecondsOfBuffer) {
   SoundRig rig;
   const std::string path =

@@ -63,29 +63,27 @@ TEST(MidiFileTest, DamagedFilesAreRefusedWithTheirReason) {
       {"the track chunk is missing", WithChunk({}), "past the end of the file"},
       {"a chunk that is not a track", WithChunk({'M', 'T', 'r', 'x', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0}),
        "\"MTrk\""},
-      {"a chunk longer than the file", cutChunk, "past the end of the file"},
+      {"a file cut inside its last event", cutChunk, "past the end of the file"},
       {"an event cut by the chunk's end",
        WithChunk({'M', 'T', 'r', 'k', 0, 0, 0, 3, 0, 0x90, 60}), "channel message runs past"},
       {"no end-of-track event", cutEvent, "without its end-of-track"},
       {"running status with no status", Song({Ended(Track().Event(0, {60, 100}))}),
        "no running status"},
-      {"running status after a meta event",
-       Song({Ended(Track().NoteOn(0, 0, 60, 100).Tempo(0, 500000).Event(0, {62, 100}))}),
-       "no running status"},
-      {"running status after system exclusive",
-       Song({Ended(Track().NoteOn(0, 0, 60, 100).SysEx(0, SysExOf(4)).Event(0, {62, 100}))}),
-       "no running status"},
+      {"running status after a meta event with no status before",
+       Song({Ended(Track().Tempo(0, 500000).Event(0, {62, 100}))}), "no running status"},
       {"a status of F1 to FE", Song({Ended(Track().Event(0, {0xF3, 0x01}))}), "F1 to FE"},
       {"32 system exclusive bytes", Song({Ended(Track().SysEx(0, SysExOf(32)))}),
        "more than 31"},
       {"a tempo of 0", Song({Ended(Track().Event(0, {0xFF, 0x51, 3, 0, 0, 0}))}), "0 microseconds"},
       {"a short tempo event", Song({Ended(Track().Event(0, {0xFF, 0x51, 2, 7, 0xA1}))}),
        "fewer than 3"},
-      {"a meta event longer than its track",
+      {"a meta event longer than the file",
        WithChunk({'M', 'T', 'r', 'k', 0, 0, 0, 5, 0, 0xFF, 0x01, 0x7F, 'a'}), "meta event runs"},
       {"a delta time of five bytes",
        WithChunk({'M', 'T', 'r', 'k', 0, 0, 0, 9, 0x81, 0x81, 0x81, 0x81, 0x01, 0xFF, 0x2F, 0, 0}),
        "delta time"},
+      {"a track whose end-of-track event is past the file's end",
+       WithChunk({'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0x90, 60, 100}), "without its end-of-track"},
       {"65536 events in a track", Song({Ended(tooMany)}), "more than 65535"},
   };
   for (const Refusal& row : rows) {
@@ -134,6 +132,60 @@ TEST(MidiFileTest, ReadsEventsWithTheirTimesAndKinds) {
   EXPECT_EQ(events[6].time, uint64_t{106} << 32);
   EXPECT_EQ(events[7].Packed(), 0x05C2u);
   EXPECT_EQ(file.tracks[1].events[1].time, uint64_t{200} << 32);
+}
+
+// Only the events of the file up to the end-of-track event make a track: the chunk's stated
+// length plays no part, and the next track begins right after that event.
+TEST(MidiFileTest, TrackLengthsAreNotUsedToFindTheEventsOrTheNextTrack) {
+  const std::vector<uint8_t> right = Song({
+      Ended(Track().Tempo(0, 500000).NoteOn(0, 0, 60, 100).NoteOff(96, 0, 60)),
+      Ended(Track().Program(0, 1, 5).NoteOn(48, 1, 64, 90)),
+  });
+  MidiFile expected;
+  std::string why;
+  ASSERT_TRUE(expected.Parse(right, &why)) << why;
+  constexpr size_t kFirstLength = 18;  // the first track's length field, after "MTrk"
+  for (const uint32_t stated : {0u, 2u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(stated);
+    std::vector<uint8_t> bytes = right;
+    for (int i = 0; i < 4; ++i) {
+      bytes[kFirstLength + static_cast<size_t>(i)] = static_cast<uint8_t>(stated >> (24 - 8 * i));
+    }
+    MidiFile file;
+    ASSERT_TRUE(file.Parse(bytes, &why)) << why;
+    ASSERT_EQ(file.tracks.size(), 2u);
+    for (size_t t = 0; t < 2; ++t) {
+      ASSERT_EQ(file.tracks[t].events.size(), expected.tracks[t].events.size());
+      for (size_t e = 0; e < file.tracks[t].events.size(); ++e) {
+        EXPECT_EQ(file.tracks[t].events[e].message, expected.tracks[t].events[e].message);
+        EXPECT_EQ(file.tracks[t].events[e].time, expected.tracks[t].events[e].time);
+      }
+    }
+  }
+}
+
+// A data byte in the place of a status continues the last channel message, also after meta and
+// system exclusive events between them.
+TEST(MidiFileTest, RunningStatusComesFromTheLastChannelMessage) {
+  const std::vector<uint8_t> bytes = Song({Ended(Track()
+                                                     .NoteOn(0, 2, 60, 100)
+                                                     .Tempo(0, 500000)
+                                                     .Event(10, {62, 101})
+                                                     .SysEx(0, SysExOf(4))
+                                                     .Event(10, {64, 102})
+                                                     .Program(0, 3, 7)
+                                                     .Event(0, {0xFF, 0x01, 0x01, 'x'})
+                                                     .Event(5, {9}))});
+  MidiFile file;
+  std::string why;
+  ASSERT_TRUE(file.Parse(bytes, &why)) << why;
+  const std::vector<MidiFile::Event>& events = file.tracks[0].events;
+  ASSERT_EQ(events.size(), 10u);
+  EXPECT_EQ(events[3].Packed(), 0x653E92u);
+  EXPECT_EQ(events[3].time, uint64_t{10} << 32);
+  EXPECT_EQ(events[5].Packed(), 0x664092u);
+  EXPECT_EQ(events[8].Packed(), 0x09C3u);
+  EXPECT_EQ(events[8].time, uint64_t{25} << 32);
 }
 
 TEST(MidiFileTest, TempoStepsOfShortAndLongQuarterNotes) {

@@ -11,6 +11,7 @@
 #include "platform/os/TimerService.h"
 #include "pmx47/base/File.h"
 #include "pmx47/sound/DSound.h"
+#include "pmx47/sound/Sound.h"
 #include "pmx47/sound/VolumeLevels.h"
 #include "tests/support/TempFolder.h"
 #include "tools/HostFiles.h"
@@ -77,5 +78,29 @@ inline std::vector<int16_t> TestSignal(size_t frames, uint16_t channels, uint32_
                                (0.5 + 0.5 * static_cast<double>(i % 5000) / 5000));
     }
   }
+  return samples;
+}
+
+// The recorded frames against the sound repeated from its start (looped), or followed by
+// silence (once). Answers the first frame that differs, or -1.
+inline int64_t FirstDifference(const std::vector<int16_t>& recorded,
+                               const std::vector<int16_t>& sound, bool looped) {
+  for (size_t i = 0; i < recorded.size(); ++i) {
+    const int16_t expected = looped ? sound[i % sound.size()] : (i < sound.size() ? sound[i] : 0);
+    if (recorded[i] != expected) return static_cast<int64_t>(i / 2);
+  }
+  return -1;
+}
+
+// What an Ogg file decodes to when it is loaded whole: the reference for its streams (empty
+// when it cannot be loaded).
+inline std::vector<int16_t> WholeDecode(SoundRig& rig, const std::string& path) {
+  Sound whole;
+  if (!rig.dsound.LoadOgg(whole, SoundRig::Plain(path)) || !whole.Lock(0, whole.BufferBytes())) {
+    return {};
+  }
+  const auto* begin = reinterpret_cast<const int16_t*>(whole.lockRegion1);
+  std::vector<int16_t> samples(begin, begin + whole.lockSize1 / 2);
+  (void)whole.Unlock();
   return samples;
 }

@@ -9,17 +9,6 @@ namespace {
 
 using kvr::tools::SoundFiles;
 
-// The recorded frames against the sound repeated from its start (looped), or followed by
-// silence (once). Answers the first frame that differs, or -1.
-int64_t FirstDifference(const std::vector<int16_t>& recorded, const std::vector<int16_t>& sound,
-                        bool looped) {
-  for (size_t i = 0; i < recorded.size(); ++i) {
-    const int16_t expected = looped ? sound[i % sound.size()] : (i < sound.size() ? sound[i] : 0);
-    if (recorded[i] != expected) return static_cast<int64_t>(i / 2);
-  }
-  return -1;
-}
-
 class StreamTest : public ::testing::Test {
  protected:
   SoundRig rig;
@@ -29,13 +18,8 @@ TEST_F(StreamTest, AnOggStreamPlaysTheWholeDecodeAcrossRefillsAndLoopWraps) {
   // 3.3 seconds: refills of two seconds wrap the data within the first loop.
   const std::vector<uint8_t> file = SoundFiles::OggVorbis(44100, 2, TestSignal(145530, 2));
   const std::string path = rig.Write("bgm.ogg", file);
-  Sound whole;  // the same file decoded whole, the reference
-  ASSERT_TRUE(rig.dsound.LoadOgg(whole, SoundRig::Plain(path)));
-  ASSERT_TRUE(whole.Lock(0, whole.BufferBytes()));
-  const auto* begin = reinterpret_cast<const int16_t*>(whole.lockRegion1);
-  const std::vector<int16_t> reference(begin, begin + whole.lockSize1 / 2);
-  ASSERT_TRUE(whole.Unlock());
-  whole.Release();
+  const std::vector<int16_t> reference = WholeDecode(rig, path);
+  ASSERT_FALSE(reference.empty());
 
   OggStream stream;
   ASSERT_TRUE(rig.dsound.LoadOggStream(stream, SoundRig::Plain(path)));

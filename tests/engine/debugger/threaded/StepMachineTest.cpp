@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -59,6 +60,22 @@ constexpr const char* kIdle =
     "n += 1\n"       // 4
     "goto again\n";  // 5
 
+// A caller that runs without the debugger's hook until the called script stops itself; what
+// comes after the call must stop where the step or the breakpoint says.
+constexpr const char* kCaller =
+    "global int total, n\n"
+    "n = 0\n"                  // 2
+    "call(\"stops.spt\")()\n"  // 3
+    "n += 1\n"                 // 4
+    "n += 2\n"                 // 5
+    "total = n\n"              // 6
+    "return\n";                // 7
+constexpr const char* kStops =
+    "global int total, n\n"
+    "BreakPoint\n"  // 2
+    "total += 1\n"  // 3
+    "return\n";     // 4
+
 class StepMachineTest : public ScriptTest {
  protected:
   void SetUp() override {
@@ -72,6 +89,8 @@ class StepMachineTest : public ScriptTest {
     Add("endless.spt", kEndless);
     Add("breaks.spt", kBreaks);
     Add("idle.spt", kIdle);
+    Add("caller.spt", kCaller);
+    Add("stops.spt", kStops);
     Runtime().debugMode = true;
     Runtime().debugStepEnabled = true;
     model = std::make_unique<DebuggerModel>();
@@ -227,6 +246,43 @@ TEST_F(StepMachineTest, StepsAndBreakpointsStopWhereExpected) {
   }
 }
 
+// The caller runs its statements without the hook while nothing needs it; once the called
+// script stopped, the caller's statements after the call are each looked at again.
+TEST_F(StepMachineTest, StepsAndBreakpointsStopRightAfterACalledScriptReturns) {
+  struct Action {
+    std::optional<DebugCommand> command;
+    const char* breakAt;  // a breakpoint set on this line of the caller before the command
+    const char* where;
+  };
+  const std::vector<std::pair<const char*, std::vector<Action>>> cases = {
+      {"step out of the callee stops at the caller's next statement",
+       {{{}, nullptr, "stops.spt:3"}, {C::kStepOut, nullptr, "caller.spt:4"}, {C::kRun, nullptr, "end"}}},
+      {"step in from the callee's return stops at the caller's next statement",
+       {{{}, nullptr, "stops.spt:3"},
+        {C::kStepIn, nullptr, "stops.spt:4"},
+        {C::kStepIn, nullptr, "caller.spt:4"},
+        {C::kStepIn, nullptr, "caller.spt:5"},
+        {C::kRun, nullptr, "end"}}},
+      {"a breakpoint on the caller's next line set in the callee fires",
+       {{{}, nullptr, "stops.spt:3"}, {C::kRun, "4", "caller.spt:4"}, {C::kRun, nullptr, "end"}}},
+      {"a breakpoint further on in the caller set in the callee fires",
+       {{{}, nullptr, "stops.spt:3"}, {C::kRun, "6", "caller.spt:6"}, {C::kRun, nullptr, "end"}}},
+  };
+  for (const auto& [name, actions] : cases) {
+    SCOPED_TRACE(name);
+    model = std::make_unique<DebuggerModel>();
+    Runtime().debugger = model.get();
+    Runtime().globals.Reset();
+    Start("caller.spt");
+    for (const Action& a : actions) {
+      if (a.breakAt != nullptr) AddBreakpoint("caller.spt", a.breakAt);
+      EXPECT_EQ(Next(a.command), a.where);
+    }
+    Finish();
+    EXPECT_EQ(GlobalInt(0), 3) << "every statement ran once";
+  }
+}
+
 TEST_F(StepMachineTest, CountedBreakpointShowsItsCountAndRunResetsIt) {
   AddBreakpoint("main.spt", "7", "2", "0");
   Start("main.spt");
@@ -297,6 +353,7 @@ TEST_F(StepMachineTest, AnUnattendedStopIsReportedAndTheScriptGoesOn) {
 // needs the hook, done while the loop runs, reaches the script: else it would loop for ever.
 TEST_F(StepMachineTest, WhatNeedsTheHookReachesARunningScript) {
   os::SetCurrentClock(&clock);
+  std::thread::id memoryThread;
   struct Case {
     const char* name;
     std::function<std::string()> act;  // answers what the running script did
@@ -330,6 +387,16 @@ TEST_F(StepMachineTest, WhatNeedsTheHookReachesARunningScript) {
          return overText + ", in " + (in != paused && inLoop(in) ? "to the other" : in);
        },
        "over 1 turn, in to the other"},
+      {"a refresh request refreshes the memory rows, on the script thread, and is done once",
+       [&] {
+         clock.AdvanceMilliseconds(500);
+         model->RequestRefresh();
+         EXPECT_TRUE(WaitUntil([&] { return model->Rows(DebugTab::kHardware)[6][2] == "2"; }))
+             << "the second figure is shown";
+         EXPECT_TRUE(WaitUntil([&] { return model->HookNeeds() == 0; }));
+         return std::string(memoryThread == thread.get_id() ? "by the script" : "elsewhere");
+       },
+       "by the script"},
       {"the system-information tab is refreshed while it runs",
        [&] {
          model->SelectTab(DebugTab::kSystemInfo);
@@ -348,6 +415,13 @@ TEST_F(StepMachineTest, WhatNeedsTheHookReachesARunningScript) {
     // while the system-information tab is shown. The first refresh also leaves the tab: the
     // script then goes on from inside its loop without the hook, and the test acts after that.
     std::atomic<int32_t> refreshes{0};
+    // Read on the script thread by the refresh the first statements make, and by each request.
+    uint64_t memoryRefreshes = 0;
+    model->SetHardware({});
+    model->memorySource = [&] {
+      memoryThread = std::this_thread::get_id();
+      return HardwareRecord::Memory{std::nullopt, 100, ++memoryRefreshes};
+    };
     model->systemInfoSource = [&] {
       if (refreshes.fetch_add(1) == 0) model->SelectTab(DebugTab::kMessages);
       SystemInfoValues values;
@@ -367,6 +441,37 @@ TEST_F(StepMachineTest, WhatNeedsTheHookReachesARunningScript) {
     Finish();
     EXPECT_EQ(result, ExecuteResult::Stop);
   }
+}
+
+// The Refresh command presents the frame again on the stopped script thread, which owns the
+// drawing device, and leaves it stopped; while the script runs it does nothing.
+TEST_F(StepMachineTest, RefreshPresentsOnTheStoppedScriptThread) {
+  std::mutex mutex;
+  std::vector<std::thread::id> presents;
+  model->presentAgain = [&] {
+    std::lock_guard lock(mutex);
+    presents.push_back(std::this_thread::get_id());
+  };
+  const auto count = [&] {
+    std::lock_guard lock(mutex);
+    return presents.size();
+  };
+  Start("idle.spt");
+  ASSERT_EQ(Next({}), "idle.spt:4");
+  EXPECT_TRUE(model->ExecuteCommand(C::kRefresh));
+  ASSERT_TRUE(WaitUntil([&] { return count() == 1; }));
+  EXPECT_TRUE(model->Stepper().IsParked());
+  EXPECT_EQ(model->Stepper().ParkCount(), seenParks) << "still the same stop";
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(presents[0], thread.get_id());
+  }
+  ASSERT_TRUE(model->ExecuteCommand(C::kRun));
+  EXPECT_TRUE(WaitUntil([&] { return !model->Stepper().IsParked(); }));
+  EXPECT_TRUE(model->ExecuteCommand(C::kRefresh));
+  EXPECT_EQ(count(), 1u) << "nothing to present while it runs";
+  Runtime().runningFlag = false;
+  Finish();
 }
 
 // A stopped script is let go when the program shuts down, and when the game's window is closed

@@ -13,6 +13,7 @@
 #include "platform/video/PictureDecoder.h"
 #include "platform/video/PngFrameSink.h"
 #include "tools/BmpPictureWriter.h"
+#include "tools/ByteWriter.h"
 #include "tools/HostFiles.h"
 #include "tools/ScriptImageFile.h"
 #include "tools/SoundFiles.h"
@@ -71,14 +72,43 @@ class KvrHeadlessTest : public ::testing::Test {
     s << f.rdbuf();
     return s.str();
   }
-  // Runs the runner; returns its exit status and keeps its standard output.
-  int Run(const std::string& args) {
-    const std::string cmd = std::string(KVR_HEADLESS_PATH) + " " + args + " > " +
-                            (game / "out.txt").string() + " 2> " + (game / "log.txt").string();
+  // Runs the runner (or, prefixed, the command line as given); returns its exit status and keeps
+  // its standard output.
+  int Run(const std::string& args, bool prefixed = false) {
+    const std::string cmd = (prefixed ? args : std::string(KVR_HEADLESS_PATH) + " " + args) +
+                            " > " + (game / "out.txt").string() + " 2> " +
+                            (game / "log.txt").string();
     const int raw = std::system(cmd.c_str());
     output = Read(game / "out.txt");
     log = Read(game / "log.txt");
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  // The presented frame, decoded; nothing when it cannot be read.
+  static std::optional<video::Picture> Frame(const fs::path& png) {
+    std::vector<uint8_t> bytes;
+    if (!kvr::tools::HostFiles::Read(png.string(), &bytes)) return std::nullopt;
+    std::string error;
+    return video::PictureDecoder::Decode(bytes.data(), bytes.size(), &error);
+  }
+  // ARGB of the presented frame's pixel; 0 when the frame cannot be read.
+  static uint32_t Pixel(const fs::path& png, uint32_t x, uint32_t y) {
+    const auto picture = Frame(png);
+    if (!picture || x >= picture->width || y >= picture->height) return 0;
+    const uint8_t* p = &picture->pixels[(static_cast<size_t>(y) * picture->width + x) * 4];
+    return 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+  }
+  // Whether some pixel of the frame in [x0, x1) x [y0, y1) is lit (a glyph's ink on black).
+  static bool Ink(const fs::path& png, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    const auto picture = Frame(png);
+    if (!picture) return false;
+    for (uint32_t y = y0; y < std::min(y1, picture->height); ++y) {
+      for (uint32_t x = x0; x < std::min(x1, picture->width); ++x) {
+        const uint8_t* p = &picture->pixels[(static_cast<size_t>(y) * picture->width + x) * 4];
+        if (std::max({p[0], p[1], p[2]}) > 96) return true;
+      }
+    }
+    return false;
   }
 
   fs::path game;
@@ -199,19 +229,7 @@ return total
 
 // Sprite statements draw on the offscreen device of the mode the start-up file asks for; the
 // presented frames are written as the engine writes them and the globals read back.
-class KvrHeadlessSpriteTest : public KvrHeadlessTest, public ::testing::WithParamInterface<bool> {
- protected:
-  // ARGB of the presented frame's pixel; 0 when the frame cannot be read.
-  static uint32_t Pixel(const fs::path& png, uint32_t x, uint32_t y) {
-    std::vector<uint8_t> bytes;
-    if (!kvr::tools::HostFiles::Read(png.string(), &bytes)) return 0;
-    std::string error;
-    const auto picture = video::PictureDecoder::Decode(bytes.data(), bytes.size(), &error);
-    if (!picture || x >= picture->width || y >= picture->height) return 0;
-    const uint8_t* p = &picture->pixels[(static_cast<size_t>(y) * picture->width + x) * 4];
-    return 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-  }
-};
+class KvrHeadlessSpriteTest : public KvrHeadlessTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(KvrHeadlessSpriteTest, SpritesDrawOnTheOffscreenDeviceAndFramesAreWritten) {
   const bool gdiMode = GetParam();
@@ -386,6 +404,271 @@ return int(System.ChooseFromList(items, "pick")) + 2
   EXPECT_EQ(Read(game / "Thumbs" / "spd03.sav").substr(0, 2), "BM");
   EXPECT_EQ(Run("--dialog maybe " + game.string() + " main.spt"), 2);
   EXPECT_NE(log.find("bad dialog answer 'maybe'"), std::string::npos) << log;
+}
+
+// The first run of a game reads its settings file before any was written: the read transfers
+// nothing, the variable keeps the game's default, a line on stderr says so, the game goes on.
+TEST_F(KvrHeadlessTest, ReadingASettingsFileThatDoesNotExistYetKeepsTheDefaults) {
+  Assemble("main.spt", R"(file f
+cells[0][0] = 64
+if (bool(File.OpenForRead(f, "config.dat"))) { return 9 }
+File.ReadData(f, cells, 1)
+return cells[0][0]
+)");
+  EXPECT_EQ(Run(game.string() + " main.spt"), 64) << log;
+  EXPECT_NE(log.find("ReadData on a file that is not open for reading"), std::string::npos) << log;
+}
+
+// A save written by an older version of the game holds fewer records than the new script
+// reads: what is there is read, the rest keep their values, the game goes on.
+TEST_F(KvrHeadlessTest, AnOlderSaveWithFewerRecordsReadsWhatItHas) {
+  Assemble("old.spt", R"(file f
+int flags[2]
+flags[0] = 1
+flags[1] = 2
+File.OpenForWrite(f, "save.dat")
+File.WriteData(f, flags, 2)
+File.CloseFile(f)
+)");
+  Assemble("main.spt", R"(file f
+int flags[3]
+call("old.spt")()
+flags[2] = 30
+total = 40
+File.OpenForRead(f, "save.dat")
+File.ReadData(f, flags, 3)
+File.ReadData(f, total, 1)
+File.CloseFile(f)
+cells[0][0] = flags[0]
+cells[0][1] = flags[1]
+cells[0][2] = flags[2]
+return 0
+)");
+  EXPECT_EQ(Run("--dump-globals " + game.string() + " main.spt"), 0) << log;
+  for (const char* value : {"cells[0]=1\n", "cells[1]=2\n", "cells[2]=30\n", "total[0]=40\n"}) {
+    EXPECT_NE(output.find(value), std::string::npos) << value << output;
+  }
+  EXPECT_NE(log.find("save.dat: the data ends early or is damaged: 2 of 3 elements read"),
+            std::string::npos)
+      << log;
+}
+
+// A file that cannot be created fails when it is opened, so the game's own branch for a save
+// that cannot be made runs; data written to a file still open when a fatal error ends the
+// engine lands, and stderr says so.
+TEST_F(KvrHeadlessTest, OpeningForWritingAnswersWhetherTheFileCanBeMade) {
+  // A name longer than the file system takes.
+  const std::string tooLong(300, 'x');
+  Assemble("main.spt",
+           "file f, kept\nif (bool(File.OpenForWrite(f, \"" + tooLong + "\"))) { return 1 }\n" + R"(
+if (!bool(File.OpenForWrite(kept, "kept.dat"))) { return 2 }
+File.WriteData(kept, 77, 1)
+total = 1 % total
+return 3
+)");
+  EXPECT_EQ(Run(game.string() + " main.spt"), 255) << log;
+  EXPECT_EQ(Read(game / "kept.dat"), std::string("\0\0\0\0M\0\0\0", 8));
+  EXPECT_NE(log.find("kept.dat: still open for writing when the engine ended: the written data "
+                     "is stored"),
+            std::string::npos)
+      << log;
+}
+
+// With the user-files folder of the start-up file, its text goes directly before the name, and
+// games write inside it with names that start with "\": saved lists in the user folder, data
+// files in the user-files folder. Names that leave the folder stay refused.
+TEST_F(KvrHeadlessTest, NamesStartingWithABackslashStayInTheUserFolder) {
+  StartupFile startup;
+  startup.engineOptions.assign(6, false);
+  startup.engineOptions[StartupConfig::kUserFolder] = true;
+  startup.userFolderSubPath = "Game";
+  startup.folders = {"", "Save"};
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "kvr.agi").string(),
+                                           kvr::tools::WriteStartupFile(startup)));
+  const fs::path documents = game / "documents";
+  fs::create_directories(documents);
+  Assemble("main.spt", R"(stringlist names
+file f
+ListString.AddListString(names, "one")
+ListString.SaveList(names, "\\list.txt")
+if (!bool(File.OpenForWrite(f, "\\u3.dat"))) { return 1 }
+File.WriteData(f, 3, 1)
+File.CloseFile(f)
+File.OpenForWrite(f, "\\..\\outside.dat")
+return 2
+)");
+  EXPECT_EQ(Run("XDG_DOCUMENTS_DIR=" + documents.string() + " " + KVR_HEADLESS_PATH + " " +
+                    game.string() + " main.spt",
+                /*prefixed=*/true),
+            255)
+      << log;
+  EXPECT_EQ(Read(documents / "Game" / "Save" / "list.txt"), "one");
+  EXPECT_EQ(fs::file_size(documents / "Game" / "u3.dat"), 8u);
+  EXPECT_NE(log.find("ユーザーフォルダの外を指すファイル名です[ \\..\\outside.dat ]"),
+            std::string::npos)
+      << log;
+}
+
+// The scripts read the process's command line as typed: the program path, then the arguments.
+TEST_F(KvrHeadlessTest, TheScriptsReadTheCommandLine) {
+  Assemble("main.spt", "word = string(System.GetCommandLineText())\n");
+  ASSERT_EQ(Run("--dump-globals " + game.string() + " main.spt"), 0) << log;
+  EXPECT_NE(output.find(std::string("word[0]=") + KVR_HEADLESS_PATH + " --dump-globals " +
+                        game.string() + " main.spt\n"),
+            std::string::npos)
+      << output;
+}
+
+// Old text files end with an end-of-file mark (0x1A) after their last line: it is no line.
+TEST_F(KvrHeadlessTest, AListFileEndingInAnEndOfFileMarkLoads) {
+  for (const auto& [name, rect] : {std::pair{"a.rec", 1}, std::pair{"b.rec", 5}}) {
+    kvr::tools::ByteWriter records;
+    records.Int32(1);
+    for (int32_t edge = rect; edge < rect + 4; ++edge) records.Int32(edge);
+    ASSERT_TRUE(kvr::tools::HostFiles::Write((game / name).string(), records.Take()));
+  }
+  std::ofstream(game / "boxes.lst", std::ios::binary) << "a.rec\r\nb.rec\r\n\x1a";
+  std::ofstream(game / "names.lst", std::ios::binary) << "a\r\nb\r\n\x1a";
+  Assemble("main.spt", R"(rects boxes[3]
+stringlist names
+int l, t, r, b
+RectList.LoadRectRecordList(boxes, "boxes.lst")
+RectList.GetListRect(boxes[1], 0, l, t, r, b)
+ListString.LoadList(names, "names.lst")
+return r * 10 + int(ListString.GetListCount(names))
+)");
+  EXPECT_EQ(Run(game.string() + " main.spt"), 72) << log;
+}
+
+// The message text statements with a 24-pixel default font; the start-up file turns the line-end
+// rule on (a text that opens with a bracket indents its further lines).
+class KvrHeadlessTextTest : public KvrHeadlessTest {
+ protected:
+  static constexpr const char* kFont =
+      "font f\nFont.Create(f, 24, \"ＭＳ ゴシック\", false, false)\nText.SetFontSlot(0, f)\n";
+
+  void SetUp() override {
+    KvrHeadlessTest::SetUp();
+    StartupFile startup;
+    startup.textSwitches.assign(6, false);
+    startup.textSwitches[5] = true;
+    startup.columns = 50;
+    ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "kvr.agi").string(),
+                                             kvr::tools::WriteStartupFile(startup)));
+  }
+  // Runs main.spt, writing its frames; answers the path of frame n (from 1).
+  int RunWithFrames() {
+    return Run("--dump-globals --dump-frames " + (game / "frames").string() + " " + game.string() +
+               " main.spt");
+  }
+  fs::path FramePath(int n) const { return game / "frames" / video::PngFrameSink::FileName(n); }
+};
+
+// A backlog file that is damaged or cut short, or a file not open for reading, leaves the
+// history as it was; a line on stderr says why and the game goes on.
+TEST_F(KvrHeadlessTextTest, ADamagedBacklogFileLeavesTheHistoryAsItWas) {
+  kvr::tools::ByteWriter damaged;
+  damaged.Int32(1);   // one entry, cut short in its voice name
+  damaged.Int32(40);  // a name of 40 bytes, 24 there
+  damaged.Bytes(std::string(24, 'v'));
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "bad.dat").string(), damaged.Take()));
+  Assemble("main.spt", std::string(kFont) + R"(file lf
+text "{nowait}一行目"
+text "{nowait}二行目"
+Text.LoadBacklog(lf)
+File.OpenForRead(lf, "bad.dat")
+Text.LoadBacklog(lf)
+File.CloseFile(lf)
+word = string(Text.GetBacklogText(1, false))
+return int(Text.BacklogCount())
+)");
+  EXPECT_EQ(Run("--dump-globals " + game.string() + " main.spt"), 2) << log;
+  EXPECT_NE(output.find("word[0]=一行目\n"), std::string::npos) << output;
+  EXPECT_NE(log.find("the backlog was not loaded: the file is not open for reading"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("bad.dat: the backlog was not loaded: entry 0 is damaged or cut short"),
+            std::string::npos)
+      << log;
+}
+
+// A speed the table does not hold is kept, and means no wait.
+TEST_F(KvrHeadlessTextTest, ATextSpeedOutsideTheTableMeansNoWait) {
+  Assemble("main.spt", std::string(kFont) + R"(Text.SetTextSpeed(9, 80, 64, 48, 32, 16)
+text "{nowait}速い"
+Text.GetTextSpeed(cells)
+return cells[0][0]
+)");
+  EXPECT_EQ(Run(game.string() + " main.spt"), 9) << log;
+  EXPECT_NE(log.find("text main.spt:"), std::string::npos) << log;
+}
+
+// Lines break where the count of columns, or of pixels, has reached the limit; a character that
+// starts before the limit stays on its line. Cells are 24 pixels; line 0 is drawn at y 0 to 24,
+// line 1 below it.
+TEST_F(KvrHeadlessTextTest, LinesBreakOnceTheyAreFull) {
+  Assemble("main.spt", std::string(kFont) + R"(Text.SetWrap(true, 20, 0)
+text "{nowait}Aあいうえおかきくけこさ"
+Sprite.PresentFrame(true)
+Text.SetWrap(false, 0, 110)
+text "{nowait}あいうえおか"
+Sprite.PresentFrame(true)
+Text.SetWrap(false, 0, 90)
+text "{nowait}あいう\nえ"
+Sprite.PresentFrame(true)
+Text.SetWrap(false, 0, 80)
+text "{nowait}あいう\nえ"
+Sprite.PresentFrame(true)
+)");
+  ASSERT_EQ(RunWithFrames(), 0) << log;
+  // 20 columns: こ starts at column 19 and stays, in the eleventh cell; さ begins line 1.
+  EXPECT_TRUE(Ink(FramePath(1), 242, 2, 262, 22));
+  EXPECT_TRUE(Ink(FramePath(1), 2, 26, 22, 46));
+  EXPECT_FALSE(Ink(FramePath(1), 24, 24, 48, 48));
+  // 110 pixels: お starts at 96 and stays; か begins line 1.
+  EXPECT_TRUE(Ink(FramePath(2), 98, 2, 118, 22));
+  EXPECT_FALSE(Ink(FramePath(2), 24, 24, 48, 48));
+  // 90 pixels: the line feed (which does not break lines here) counts half a cell, so え starts
+  // at 84 and stays, drawn after う.
+  EXPECT_TRUE(Ink(FramePath(3), 74, 2, 94, 22));
+  EXPECT_FALSE(Ink(FramePath(3), 0, 24, 24, 48));
+  // 80 pixels: え starts at 84, past the width, and begins line 1 (without the line feed's half
+  // cell it would start at 72 and stay).
+  EXPECT_TRUE(Ink(FramePath(4), 2, 26, 22, 46));
+  EXPECT_FALSE(Ink(FramePath(4), 74, 2, 94, 22));
+}
+
+// The indent before each further line of a bracketed line is saved as a plain character; loaded
+// back, the entry draws as it did before saving.
+TEST_F(KvrHeadlessTextTest, ALoadedBacklogEntryDrawsAsBeforeSaving) {
+  Assemble("main.spt", std::string(kFont) + R"(file lf
+Text.SetWrap(true, 6, 0)
+text "{nowait}「あいうえおか」"
+Sprite.PresentFrame(true)
+Text.DrawBacklogEntry(0, 0, 100, f, f)
+Sprite.PresentFrame(true)
+File.OpenForWrite(lf, "log.dat")
+Text.SaveBacklog(lf)
+File.CloseFile(lf)
+Text.ClearBacklog()
+File.OpenForRead(lf, "log.dat")
+Text.LoadBacklog(lf)
+File.CloseFile(lf)
+Text.DrawBacklogEntry(0, 0, 100, f, f)
+Sprite.PresentFrame(true)
+)");
+  ASSERT_EQ(RunWithFrames(), 0) << log;
+  const auto before = Frame(FramePath(2));
+  const auto after = Frame(FramePath(3));
+  ASSERT_TRUE(before && after);
+  EXPECT_TRUE(before->pixels == after->pixels);
+  // Lines of six columns from y 100; the second begins with the indent (which counts no
+  // columns), then う, え and お.
+  EXPECT_TRUE(Ink(FramePath(2), 26, 102, 46, 122));
+  EXPECT_FALSE(Ink(FramePath(2), 0, 124, 24, 148));
+  EXPECT_TRUE(Ink(FramePath(2), 26, 126, 46, 146));
+  EXPECT_TRUE(Ink(FramePath(2), 74, 126, 94, 146));
+  EXPECT_FALSE(Ink(FramePath(2), 96, 124, 144, 148));
 }
 
 TEST_F(KvrHeadlessTest, MissingStartScriptAndDamagedGlobalsFail) {

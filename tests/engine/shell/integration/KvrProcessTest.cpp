@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,8 @@
 
 #include "tests/engine/shell/integration/KvrRun.h"
 #include "tests/support/TempFolder.h"
+#include "tools/BmpPictureWriter.h"
+#include "tools/HostFiles.h"
 #include "tools/StartupFileWriter.h"
 
 namespace fs = std::filesystem;
@@ -130,6 +133,58 @@ TEST(KvrProcessTest, AScriptThatDoesNotLoadIsExplainedByItsFile) {
       << outcome.err;
 }
 
+// A transition under way ends at its end picture when the run reaches its time limit: the run
+// ends within a frame or two of it, not after the wave's 25,500 frames.
+TEST(KvrProcessTest, TheTimeLimitEndsATransitionAtItsEndPicture) {
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  fs::create_directories(game);
+  for (const auto& [name, argb] : {std::pair{"a.bmp", 0xFFFF0000u}, {"b.bmp", 0xFF0000FFu}}) {
+    ASSERT_TRUE(kvr::tools::HostFiles::Write(
+        (game / name).string(),
+        kvr::tools::WriteBmpPicture(64, 48, std::vector<uint32_t>(64 * 48, argb))));
+  }
+  kvr_run::WriteOneScriptGame(game, "Transition",
+                              "sprite a, b\n"
+                              "Sprite.Load(a, \"a.bmp\")\n"
+                              "Sprite.Load(b, \"b.bmp\")\n"
+                              "Sprite.Wave(a, b, 0.01, 10.0, 3.0, 0.1)\n");
+  const fs::path frames = folder / "frames";
+  // A run that its limit does not end is stopped after a minute.
+  const Outcome outcome = RunKvr(
+      folder,
+      {game.string(), "--headless", "--time-limit", "1000", "--dump-frames", frames.string()},
+      [] { ::alarm(60); });
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::vector<fs::path> saved;
+  for (const auto& entry : fs::directory_iterator(frames)) saved.push_back(entry.path());
+  std::sort(saved.begin(), saved.end());  // frame-000001.png, frame-000002.png, ...
+  ASSERT_FALSE(saved.empty());
+  EXPECT_LT(saved.size(), 25500u);
+  // The last frame: the first picture alone, at the top left.
+  const kvr_run::SavedFrame last = kvr_run::ReadFrame(saved.back());
+  EXPECT_EQ(last.At(8, 8), 0xFF0000u);
+  EXPECT_EQ(last.At(100, 100), 0u);
+}
+
+// The scripts read the command line the process was started with: the program path first, then
+// the arguments as typed, one with a blank in quotes.
+TEST(KvrProcessTest, TheScriptsReadTheCommandLine) {
+  TempFolder folder;
+  const fs::path game = folder / "my game";
+  fs::create_directories(game);
+  kvr_run::WriteOneScriptGame(
+      game, "Command line",
+      "stringlist line\n"
+      "ListString.AddListString(line, string(System.GetCommandLineText()))\n"
+      "ListString.SaveList(line, \"line.txt\")\n");
+  const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string kvr = (fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string();
+  EXPECT_EQ(ReadAll(game / "line.txt"),
+            kvr + " \"" + game.string() + "\" --headless --time-limit 20000");
+}
+
 }  // namespace
 
 // Start-up enters the game folder; a folder given relative to where kvr started must still take
@@ -164,6 +219,40 @@ TEST(KvrProcessTest, HelpPrintsTheUsage) {
     EXPECT_NE(outcome.out.find("--headless"), std::string::npos) << outcome.out;
     EXPECT_EQ(outcome.err, "");
   }
+}
+
+// A scripted input that cannot be played is refused before the game starts, with the file, the
+// line and what is wrong with it (a run that played only part of it would test nothing).
+TEST(KvrProcessTest, RefusesAScriptedInputItCannotPlay) {
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  fs::create_directories(game);
+  kvr_run::WriteOneScriptGame(game, "Input", "return\n");
+  const struct {
+    const char* steps;
+    const char* why;
+  } cases[] = {
+      {"# a comment\n10 key Return\n0 key Return\n",
+       "line 3: frame 0 comes before the frame of the step above it"},
+      {"5 key NoSuchKey\n", "line 1: key takes one key"},
+      {"5 hold Ctrl+A\n", "line 1: hold takes one key"},
+      {"5 click 10\n", "line 1: click takes the x and y"},
+      {"5 wheel left\n", "line 1: wheel takes up or down"},
+      {"x key A\n", "line 1: a step is a frame number and what to do"},
+  };
+  const fs::path steps = folder / "steps.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    std::ofstream(steps, std::ios::binary) << c.steps;
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--input", steps.string()});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err.rfind("kvr: --input " + steps.string() + ": " + c.why, 0), 0u)
+        << outcome.err;
+  }
+  const Outcome missing =
+      RunKvr(folder, {game.string(), "--headless", "--input", folder / "none.txt"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("none.txt: cannot be read"), std::string::npos) << missing.err;
 }
 
 // A headless run of a game that does nothing wrong prints nothing; the window toolkit's own

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/text/SkipMap.h"
-#include "platform/video/PictureDecoder.h"
 #include "tests/support/AssembleFile.h"
+#include "tests/support/SavedFrame.h"
 #include "tests/support/TempFolder.h"
 #include "tools/HostFiles.h"
 #include "tools/StartupFileWriter.h"
@@ -81,32 +81,7 @@ inline void WriteOneScriptGame(const std::filesystem::path& game, const std::str
   AssembleFile(game / "start.spt", start);
 }
 
-// A saved frame: pixels 0xRRGGBB, rows top to bottom.
-struct SavedFrame {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t At(int32_t x, int32_t y) const { return rgb[static_cast<size_t>(y * width + x)]; }
-};
-
-inline SavedFrame ReadFrame(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), {});
-  std::string why;
-  const auto picture = video::PictureDecoder::Decode(png.data(), png.size(), &why);
-  SavedFrame frame;
-  if (!picture) {
-    ADD_FAILURE() << path << ": " << why;
-    return frame;
-  }
-  frame.width = static_cast<int32_t>(picture->width);
-  frame.height = static_cast<int32_t>(picture->height);
-  for (size_t i = 0; i + 3 < picture->pixels.size(); i += 4) {
-    const uint8_t* p = picture->pixels.data() + i;  // B, G, R, A
-    frame.rgb.push_back(static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
-                        p[0]);
-  }
-  return frame;
-}
+using savedframe::ReadFrame;
+using savedframe::SavedFrame;
 
 }  // namespace kvr_run

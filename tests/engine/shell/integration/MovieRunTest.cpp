@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/movie/MovieWriter.h"
+#include "platform/movie/writer/MovieWriter.h"
 #include "tests/engine/shell/integration/KvrRun.h"
 #include "tests/platform/movie/MovieClips.h"
 #include "tools/HostFiles.h"

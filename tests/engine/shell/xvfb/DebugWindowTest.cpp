@@ -310,8 +310,9 @@ TEST_F(DebugWindowTest, AltTwoShowsItKeysStepBreakpointsStopAndAnEditedIntReache
   EXPECT_EQ(seen.result, 101);
 }
 
-// The window over a model without a script: rows of level 4 on orange red, the message search
-// dialog from Ctrl+F, and Delete on the breakpoint list's add row.
+// The window over a model without a script: rows of level 4 on orange red and above level 5 on
+// dark red (white text on the list's white could not be read), the message search dialog from
+// Ctrl+F, and Delete on the breakpoint list's add row.
 TEST_F(DebugWindowTest, LevelColoursTheMessageSearchAndTheAddRow) {
   QtDesktop desktop;
   ui::WindowSystem& windows = desktop.windows;
@@ -319,16 +320,18 @@ TEST_F(DebugWindowTest, LevelColoursTheMessageSearchAndTheAddRow) {
   model.AddMessage("a.spt", "first", 0, 0);
   model.AddMessage("b.spt", "second", 1, 3);  // shown as level 4
   model.AddMessage("a.spt", "third", 2, 0);
+  model.AddMessage("c.spt", "fourth", 3, 7);  // shown as level 8
   DebugWindow window(windows, model);
   ASSERT_TRUE(window.Create(0));
   window.Show();
   const ui::Hwnd messages = window.View(DebugTab::kMessages);
   ASSERT_TRUE(Eventually(windows, [&] {
     QApplication::processEvents();
-    return windows.IsVisible(window.Window()) && RowCount(windows, messages) == 3;
+    return windows.IsVisible(window.Window()) && RowCount(windows, messages) == 4;
   })) << "the window did not show its rows";
   const QImage shot = Shot(desktop, window.Window());
   EXPECT_GT(PixelsNear(shot, 0xFF7656), 500);  // the level table's orange red
+  EXPECT_GT(PixelsNear(shot, 0x800000), 500);  // dark red under the white text above level 5
 
   // The tab strip, the variable tabs (their headers too) and the editor show the fixed-pitch
   // face that the drawing functions give "Terminal", 13 pixels high; the other lists keep the

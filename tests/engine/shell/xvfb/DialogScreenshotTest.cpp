@@ -1,29 +1,37 @@
 // The slot dialog with two thumbnails and a text-input dialog, shown in real windows on the X
 // display (Xvfb in CI) and photographed while they are open. Each picture is checked for facts
 // that follow from the files and the layout, not from the drawing code. Every dialog is ended by
-// a fallback timer if the expected state never comes, so a test fails instead of hanging.
+// a fallback timer if the expected state never comes, and a watchdog ends a test whose window
+// thread is stuck, so a test fails with a message instead of hanging.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/commands/DialogRequest.h"
 #include "engine/commands/InputDialogRequest.h"
 #include "engine/commands/SystemDevices.h"
 #include "engine/shell/Engine.h"
-#include "engine/shell/ModalDialog.h"
 #include "engine/shell/InputDialogWindow.h"
+#include "engine/shell/ListChoiceDialog.h"
+#include "engine/shell/ModalDialog.h"
 #include "engine/shell/SlotDialog.h"
 #include "engine/shell/SlotDialogWindow.h"
 #include "engine/shell/SlotFiles.h"
@@ -34,17 +42,21 @@
 #include "resources/Resources.h"
 #include "tests/engine/shell/xvfb/DemoCopy.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
-#include "tests/support/ScreenPictures.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
+#include "tests/support/ScreenPictures.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Watchdog.h"
+#include "tests/support/XInput.h"
 
 namespace ui = kvr::ui;
 namespace fs = std::filesystem;
 
 namespace {
 
-// Ends a modal dialog that the test's own steps did not end in time.
-constexpr int kFallbackMs = 10000;
+// Ends a modal dialog that was not shown, or that the test's own steps did not end, in time.
+constexpr std::chrono::milliseconds kFallback(10000);
+// Ends a test that is stuck where no timer of the window thread can end it.
+constexpr std::chrono::seconds kWatchdogLimit(120);
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -74,6 +86,8 @@ class DialogScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    watchdog_ = std::make_unique<Watchdog>(kWatchdogLimit);
+    watchdog_->Step("opening the display and the game's window");
     desktop_ = std::make_unique<QtDesktop>();
     InstallResources();
     ui::WindowCreate create;
@@ -90,17 +104,43 @@ class DialogScreenshotTest : public ::testing::Test {
     desktop_->windows.DestroyWindow(owner_);
   }
 
-  // Once the next dialog is shown, `look` runs inside its modal loop (and ends it); if the dialog
-  // is still open after the fallback time it is cancelled and the test fails.
+  // Once the next dialog is on the screen (shown and exposed), `look` runs inside its modal loop
+  // (and ends it). A dialog that is not on the screen within the fallback time, or that is still
+  // open that long after `look`, is cancelled and the test fails saying which.
   void WhenShown(std::function<void(ui::Hwnd dialog)> look) {
     desktop_->windows.SetDialogResponder([this, look](ui::Hwnd dialog, int32_t) {
-      QTimer::singleShot(0, &guard_, [look, dialog] { look(dialog); });
-      QTimer::singleShot(kFallbackMs, &guard_, [this, dialog] {
-        if (!desktop_->windows.IsWindow(dialog)) return;
-        ADD_FAILURE() << "the dialog did not reach the expected state in time";
-        (void)ui::EndDialog(desktop_->windows, dialog, ui::IDCANCEL);
+      watchdog_->Step("waiting for the dialog to be on the screen");
+      auto* poll = new QTimer(&guard_);
+      auto deadline = std::chrono::steady_clock::now() + kFallback;
+      QObject::connect(poll, &QTimer::timeout, [=, this, looked = false]() mutable {
+        const bool open = desktop_->windows.IsWindow(dialog);
+        if (open && !looked && OnScreen(dialog)) {
+          looked = true;
+          watchdog_->Step("looking at the dialog");
+          look(dialog);
+          deadline = std::chrono::steady_clock::now() + kFallback;
+          return;
+        }
+        if (open && std::chrono::steady_clock::now() < deadline) return;
+        poll->deleteLater();
+        watchdog_->Step("after the dialog");
+        if (open) {
+          ADD_FAILURE() << (looked ? "the dialog stayed open after the test's steps"
+                                   : "the dialog was not on the screen in time");
+          (void)ui::EndDialog(desktop_->windows, dialog, ui::IDCANCEL);
+        } else if (!looked) {
+          ADD_FAILURE() << "the dialog closed before it was on the screen";
+        }
       });
+      poll->start(10);
     });
+  }
+
+  // Whether the window is shown and the X server has exposed it (it can be drawn and grabbed).
+  bool OnScreen(ui::Hwnd window) {
+    QWidget* widget = desktop_->host.Widget(window);
+    QWindow* shown = widget != nullptr ? widget->window()->windowHandle() : nullptr;
+    return widget != nullptr && widget->isVisible() && shown != nullptr && shown->isExposed();
   }
 
   // Where a control lies in the dialog's picture.
@@ -111,6 +151,7 @@ class DialogScreenshotTest : public ::testing::Test {
     return QRect(control->mapTo(frame, QPoint(0, 0)), control->size());
   }
 
+  std::unique_ptr<Watchdog> watchdog_;  // the last to go: it watches the desktop's end too
   std::unique_ptr<QtDesktop> desktop_;
   ui::Hwnd owner_ = 0;
   QObject guard_;  // cancels the test's timers when the test ends
@@ -140,17 +181,17 @@ TEST_F(DialogScreenshotTest, TheSlotDialogShowsTheThumbnailsOfThePage) {
   writeThumbnail(1, 0, 0xFF, 0);
   ASSERT_TRUE(files.WriteComment(0, "first"));
 
-  SlotDialog::Hooks hooks;
-  hooks.functionRunning = [] { return false; };
-  SlotDialog model(files, std::move(hooks));
+  SlotDialog model(files, SlotDialog::Hooks());
   SlotDialogWindow window(desktop_->windows, model);
   QImage shot;
   std::string firstLabel;
   QRect comment;
+  QRect emptyThumbnail;
   WhenShown([&](ui::Hwnd dialog) {
     QApplication::processEvents();
     shot = screenpictures::Screenshot(desktop_->host, dialog);
     comment = RectIn(dialog, SlotDialogWindow::kFirstCommentId);
+    emptyThumbnail = RectIn(dialog, SlotDialogWindow::kFirstThumbnailId + 2);
     firstLabel = desktop_->windows.GetWindowText(
         desktop_->windows.GetDlgItem(dialog, SlotDialogWindow::kFirstLabelId));
     (void)desktop_->windows.SendMessage(dialog, ui::WM_COMMAND, SlotDialogWindow::kCancelId, 0);
@@ -175,6 +216,54 @@ TEST_F(DialogScreenshotTest, TheSlotDialogShowsTheThumbnailsOfThePage) {
   ASSERT_TRUE(shot.rect().contains(comment));
   const QRgb fieldBackground = shot.pixel(comment.right() - 4, comment.bottom() - 4);
   EXPECT_GT(DrawnPixels(shot, comment.adjusted(3, 3, -3, -3), fieldBackground), 10);
+  // The empty slot's thumbnail is a sunken frame around nothing: its shadow runs down the left
+  // and along the top, and inside it the dialog's background shows.
+  ASSERT_TRUE(shot.rect().contains(emptyThumbnail));
+  const QRgb background = shot.pixel(emptyThumbnail.center());
+  EXPECT_GE(DrawnPixels(shot, QRect(emptyThumbnail.topLeft(), QSize(1, emptyThumbnail.height())),
+                        background),
+            emptyThumbnail.height() - 2);
+  EXPECT_GE(DrawnPixels(shot, QRect(emptyThumbnail.topLeft(), QSize(emptyThumbnail.width(), 1)),
+                        background),
+            emptyThumbnail.width() - 2);
+  EXPECT_EQ(DrawnPixels(shot, emptyThumbnail.adjusted(3, 3, -3, -3), background), 0);
+}
+
+// The list-choice dialog is 47 dialog units tall and its drop-down box's window 100: the box
+// shows closed, inside the dialog, with the first item written in it. Down and Enter typed into
+// the dialog choose the second item.
+TEST_F(DialogScreenshotTest, TheListChoiceShowsItsFirstItemInTheClosedBox) {
+  XInput x;
+  if (!x.Available()) GTEST_SKIP() << "needs the X server's test extension";
+  ListDialogRequest request;
+  request.items = {os::Utf8ToCp932Lossy("はじめから"), os::Utf8ToCp932Lossy("つづきから"),
+                   os::Utf8ToCp932Lossy("おわる")};
+  request.caption = os::Utf8ToCp932Lossy("選択");
+  request.Post();
+  QImage shot;
+  QRect box;
+  std::string shownItem;
+  WhenShown([&](ui::Hwnd dialog) {
+    QApplication::processEvents();
+    shot = screenpictures::Screenshot(desktop_->host, dialog);
+    box = RectIn(dialog, ListChoiceDialog::kListId);
+    auto* combo = qobject_cast<QComboBox*>(
+        desktop_->host.Widget(desktop_->windows.GetDlgItem(dialog, ListChoiceDialog::kListId)));
+    if (combo != nullptr) shownItem = combo->currentText().toStdString();
+    // The keys reach the dialog once this look returns to its loop.
+    x.Focus(desktop_->host.Widget(dialog)->window()->winId());
+    x.Tap(XK_Down);
+    x.Tap(XK_Return);
+  });
+  ListChoiceDialog(desktop_->windows, request).Run(owner_);
+  EXPECT_EQ(request.chosenIndex, 1);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shownItem, "はじめから");
+  ASSERT_TRUE(shot.rect().contains(box)) << "the box lies inside the dialog";
+  // The item's text is drawn in the box's left part (the arrow is at its right).
+  const QRect face(box.left() + 3, box.top() + 3, box.width() / 2, box.height() - 6);
+  const QRgb background = shot.pixel(face.right(), face.top());
+  EXPECT_GT(DrawnPixels(shot, face, background), 20);
 }
 
 // The wide text-input dialog shows the request's texts: the entered name in its field, the
@@ -263,11 +352,10 @@ TEST_F(DialogScreenshotTest, TheDemoSavesAndLoadsThroughTheSlotDialog) {
       const bool running =
           xvfbgame::Eventually(windows, [&] { return desktop_->presenter.FrameCount() >= 10; });
       if (running) (void)windows.PostMessage(engine.MainWindow(), ui::WM_COMMAND, 100, 0);
-      const bool saved =
-          running && xvfbgame::Eventually(windows, [&] {
-            return dialogsDone == 1 && !TheSystemDevices().slotDialog.IsBusy() &&
-                   fs::exists(game / "save" / "slot00.dat");
-          });
+      const bool saved = running && xvfbgame::Eventually(windows, [&] {
+                           return dialogsDone == 1 && !TheSystemDevices().slotDialog.IsBusy() &&
+                                  fs::exists(game / "save" / "slot00.dat");
+                         });
       if (saved) (void)windows.PostMessage(engine.MainWindow(), ui::WM_COMMAND, 101, 0);
       played = saved && xvfbgame::Eventually(windows, [&] { return boxes.size() == 1; });
       Engine::RequestEnd();

@@ -1,28 +1,34 @@
 // Keys, mouse buttons and the pointer through the player's own path: a game runs in a real window
 // on the X display (Xvfb in CI), the X server's test extension presses keys (with their real
-// scan codes and Num Lock state), clicks and moves the pointer, and the game's script reports
-// what its input statements saw through global variables.
+// scan codes and Num Lock state), clicks and moves the pointer, asks the window to close as the
+// title bar's close button does, and the game's script reports what its input statements saw
+// through global variables.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QScreen>
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/commands/EditInput.h"
 #include "engine/shell/Engine.h"
+#include "engine/shell/Message.h"
 #include "platform/input/InputState.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
 #include "tests/support/AssembleFile.h"
 #include "tests/support/XInput.h"
+#include "tools/BmpPictureWriter.h"
 
 // The leak suppressions of the desktop's libraries are in DemoWindowTest.cpp.
 
@@ -70,14 +76,19 @@ struct Player {
   // The game's top-level window, raised and given the keyboard; true once the game sees it as
   // the foreground window.
   bool FocusGame() {
-    const auto id = Windows().RunOnWindowThread([&] {
-      QWidget* view = desktop.host.Widget(engine.MainWindow());
-      return view == nullptr ? intptr_t{0} : static_cast<intptr_t>(view->window()->winId());
-    });
+    const unsigned long id = GameWindow();
     if (id == 0) return false;
-    keys.Focus(static_cast<unsigned long>(id));
+    keys.Focus(id);
     return Until(
         [&] { return input::InputState::System().ForegroundWindow() == engine.MainWindow(); });
+  }
+
+  // The X id of the game's top-level window (0 while there is none).
+  unsigned long GameWindow() {
+    return static_cast<unsigned long>(Windows().RunOnWindowThread([&] {
+      QWidget* view = desktop.host.Widget(engine.MainWindow());
+      return view == nullptr ? intptr_t{0} : static_cast<intptr_t>(view->window()->winId());
+    }));
   }
 
   // The X id of the dialog shown over the game (0 while there is none).
@@ -467,6 +478,53 @@ while (true) {
     p.keys.ButtonUp(1);
     EXPECT_TRUE(p.Global(kButton, 0));
   });
+}
+
+// The player clicks the close button of the game's window while a transition of 25,500 frames
+// runs: the transition ends at its end picture (the first sprite alone) and the quit box comes at
+// once. The player answers No, and the game goes on past the transition.
+TEST_F(PlayerInputWindowTest, ClosingTheWindowDuringALongTransitionAsksAtOnce) {
+  enum { kReady = 1, kWaved };
+  for (const auto& [name, argb] : {std::pair{"a.bmp", 0xFFFF0000u}, {"b.bmp", 0xFF0000FFu}}) {
+    ASSERT_TRUE(kvr::tools::HostFiles::Write(
+        (root_ / name).string(),
+        kvr::tools::WriteBmpPicture(64, 48, std::vector<uint32_t>(64 * 48, argb))));
+  }
+  const char* script = R"(
+sprite a, b
+Sprite.Load(a, "a.bmp")
+Sprite.Load(b, "b.bmp")
+ready = 1
+Sprite.Wave(a, b, 0.01, 10.0, 3.0, 0.1)
+waved = 1
+)";
+  std::atomic<int> quitBoxes{0};
+  const fs::path shot = root_ / "shot.png";
+  std::atomic<bool> shotSaved{false};
+  Play("ready, waved", script, [&](Player& p) {
+    // The window is photographed while the quit box asks: the picture of the transition's end.
+    p.Windows().SetBoxResponder([&](const ui::BoxRequest& box) {
+      if (box.text != Message::QuitText() || quitBoxes++ > 0) return ui::IDNO;
+      shotSaved = p.Windows().RunOnWindowThread([&] {
+        return p.desktop.host.SaveScreenshot(p.engine.MainWindow(), shot.string()) ? 1 : 0;
+      }) != 0;
+      return ui::IDNO;
+    });
+    ASSERT_TRUE(p.Global(kReady, 1));
+    // The transition is under way once a few frames of it have been shown.
+    const uint64_t shown = p.desktop.presenter.FrameCount();
+    ASSERT_TRUE(p.Until([&] { return p.desktop.presenter.FrameCount() >= shown + 3; }));
+    const unsigned long window = p.GameWindow();
+    ASSERT_NE(window, 0u);
+    p.keys.Close(window);
+    EXPECT_TRUE(p.Until([&] { return quitBoxes.load() > 0; })) << "no quit box";
+    EXPECT_TRUE(p.Global(kWaved, 1)) << "the transition did not end";
+  });
+  EXPECT_EQ(quitBoxes.load(), 1);
+  ASSERT_TRUE(shotSaved.load());
+  const QImage image(QString::fromStdString(shot.string()));
+  EXPECT_EQ(image.pixel(8, 8) & 0xFFFFFF, 0xFF0000u) << std::hex << image.pixel(8, 8);
+  EXPECT_EQ(image.pixel(100, 100) & 0xFFFFFF, 0u) << std::hex << image.pixel(100, 100);
 }
 
 }  // namespace

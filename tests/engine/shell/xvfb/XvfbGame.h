@@ -10,25 +10,39 @@
 #include <vector>
 
 #include "engine/script/ScriptRuntime.h"
+#include "engine/shell/Engine.h"
 #include "engine/text/SkipMap.h"
+#include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "tools/HostFiles.h"
 #include "tools/StartupFileWriter.h"
 
-// What the games of the tests on the X display share: the start-up file and an empty skip map
-// of a game whose start script is "start", a bounded wait on the window thread, and the global
-// Int variables the scripts report through.
+// What the games of the tests on the X display share: the start-up file (by default one whose
+// start script is "start") and an empty skip map, a bounded wait on the window thread, and the
+// global Int variables the scripts report through.
 namespace xvfbgame {
 
-inline void WriteStartupFiles(const std::filesystem::path& root, const std::string& title) {
-  StartupFile startup;
-  startup.scripts = {"", "", "", "", "", "start"};
+inline void WriteStartupFiles(const std::filesystem::path& root, const std::string& title,
+                              StartupFile startup = {}) {
+  if (startup.scripts.empty()) startup.scripts = {"", "", "", "", "", "start"};
   startup.gameInfo = {"", title + " " + root.filename().string(), ""};
   ASSERT_TRUE(kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
                                            kvr::tools::WriteStartupFile(startup)));
   const std::string skip = SkipMap().Serialize();
   ASSERT_TRUE(kvr::tools::HostFiles::Write((root / "skip.map").string(),
                                            std::vector<uint8_t>(skip.begin(), skip.end())));
+}
+
+// The engine's settings for a game of a test: its folder (where the single-instance lock goes
+// too), shown by the presenter, and ended after a minute at the latest.
+inline Engine::Settings GameSettings(const std::filesystem::path& root,
+                                     kvr::ui::FramePresenter& presenter) {
+  Engine::Settings settings;
+  settings.gameFolder = root.string();
+  settings.lockFolder = root.string();
+  settings.presenter = &presenter;
+  settings.timeLimitMs = 60000;
+  return settings;
 }
 
 // Polls a condition that the window thread answers, for at most `limit` (at least once).

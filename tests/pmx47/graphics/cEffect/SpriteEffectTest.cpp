@@ -32,7 +32,7 @@ class SpriteEffectTest : public ::testing::Test {
 TEST_F(SpriteEffectTest, DrawnOnceASecondItEndsAtTheFifthDraw) {
   picture.quad.SetColor(2, 0x80112233);
   picture.quad.SetBlendMode(kBlendCopyTexture);
-  effect.StartTimed(&mask.texture, 1000, mask.life);
+  effect.StartTimed(&mask.texture, 1000);
   picture.quad.SetEffect(&effect);
 
   EXPECT_EQ(DrawAfter(0), SpriteEffect::kFirstHalf);
@@ -53,16 +53,17 @@ TEST_F(SpriteEffectTest, DrawnOnceASecondItEndsAtTheFifthDraw) {
   EXPECT_EQ(DrawAfter(1000), SpriteEffect::kDone);
   EXPECT_FALSE(picture.quad.HasEffect());
   EXPECT_TRUE(effect.IsDone());
-  // Everything as before: stages, the corner colour set before, the copy preset's factors.
+  // Stages and the corner colour set before are back; the blend factors stay the transition's
+  // SRCALPHA / INVSRCALPHA instead of the copy preset's ONE / ZERO.
   EXPECT_EQ(picture.quad.stages[0].texture, &picture.texture);
   EXPECT_EQ(picture.quad.stages[1].texture, nullptr);
   EXPECT_EQ(picture.quad.corners[2].diffuse, 0x80112233u);
-  EXPECT_EQ(picture.quad.sourceBlend, video::blend::kOne);
-  EXPECT_EQ(picture.quad.destinationBlend, video::blend::kZero);
+  EXPECT_EQ(picture.quad.sourceBlend, video::blend::kSrcAlpha);
+  EXPECT_EQ(picture.quad.destinationBlend, video::blend::kInvSrcAlpha);
 }
 
 TEST_F(SpriteEffectTest, ProgressFollowsTheClockInEachHalf) {
-  effect.StartTimed(&mask.texture, 1000, mask.life);
+  effect.StartTimed(&mask.texture, 1000);
   picture.quad.SetEffect(&effect);
   DrawAfter(0);
   struct Step {
@@ -87,9 +88,9 @@ TEST_F(SpriteEffectTest, ShortOrStalledTransitionsStillEnd) {
   for (const Case c : {Case{true, 1, 0}, Case{true, 0, 0}, Case{false, 0, 0.0f},
                        Case{false, 0, -0.5f}, Case{false, 0, 0.4f}}) {
     if (c.timed) {
-      effect.StartTimed(&mask.texture, c.total, mask.life);
+      effect.StartTimed(&mask.texture, c.total);
     } else {
-      effect.StartStepped(&mask.texture, c.step, mask.life);
+      effect.StartStepped(&mask.texture, c.step);
     }
     picture.quad.SetEffect(&effect);
     int draws = 0;
@@ -104,13 +105,21 @@ TEST_F(SpriteEffectTest, ShortOrStalledTransitionsStillEnd) {
   }
 }
 
-TEST_F(SpriteEffectTest, AMaskLetGoMidwayRestoresTheSprite) {
-  effect.StartTimed(&mask.texture, 1000, mask.life);
+TEST_F(SpriteEffectTest, ADroppedMaskLeavesTheTransitionRunningToItsEnd) {
+  effect.StartTimed(&mask.texture, 1000);
   picture.quad.SetEffect(&effect);
   DrawAfter(0);
   ASSERT_EQ(picture.quad.stages[0].texture, &mask.texture);
-  mask.Forget();
-  DrawAfter(100);
+  // The mask's owner lets it go: the stage stops showing it, the halves run on by the clock.
+  effect.DropMask(&picture.quad);
+  EXPECT_EQ(picture.quad.stages[0].texture, nullptr);
+  EXPECT_EQ(effect.mask, nullptr);
+  EXPECT_EQ(DrawAfter(250), SpriteEffect::kFirstHalf);
+  EXPECT_EQ(DrawAfter(250), SpriteEffect::kSecondHalf);
+  EXPECT_EQ(picture.quad.stages[0].texture, nullptr);
+  EXPECT_EQ(DrawAfter(500), SpriteEffect::kHold);
+  EXPECT_EQ(DrawAfter(0), SpriteEffect::kRestore);
+  EXPECT_EQ(DrawAfter(0), SpriteEffect::kDone);
   EXPECT_FALSE(picture.quad.HasEffect());
   EXPECT_EQ(picture.quad.stages[0].texture, &picture.texture);
   EXPECT_EQ(AlphaOf(picture.quad.corners[0].diffuse), 255u);

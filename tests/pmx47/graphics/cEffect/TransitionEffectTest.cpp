@@ -251,7 +251,12 @@ TEST_F(TransitionEffectTest, SpinZoomGrowsInTwentyOneFrames) {
     int presents;
     float firstZoom, lastZoom;
   };
-  const Case cases[] = {{0.5f, 21, 0.01f, 10.0f}, {-0.5f, 21, 10.0f, 0.01f}, {0.0f, 0, 0, 0}};
+  // A step too small to move the zoom goes straight to the end: one frame, at the end zoom.
+  const Case cases[] = {{0.5f, 21, 0.01f, 10.0f},
+                        {-0.5f, 21, 10.0f, 0.01f},
+                        {0.0f, 0, 0, 0},
+                        {1e-10f, 1, 10.0f, 10.0f},
+                        {-1e-10f, 1, 0.01f, 0.01f}};
   for (const Case& c : cases) {
     log.entries.clear();
     const int before = log.Presents();

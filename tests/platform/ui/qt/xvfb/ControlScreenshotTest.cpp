@@ -1,12 +1,15 @@
 // Screenshots on a real X display (Xvfb in CI): a text-input box over the game picture that
 // receives Japanese text, and a property sheet of two pages with a tree and a list. Each picture
 // is checked for facts that follow from the scene, not from the drawing code.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTimer>
 #include <cstdio>
@@ -19,10 +22,13 @@
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
 #include "pmx47/window/ListView.h"
+#include "pmx47/window/MenuItems.h"
 #include "pmx47/window/PropertySheet.h"
 #include "pmx47/window/RichEdit.h"
 #include "pmx47/window/TreeView.h"
 #include "tests/support/ScreenPictures.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
 
 // The desktop's libraries keep buffers for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -44,7 +50,9 @@ ui::QtWindowHost& Host() {
   return *host;
 }
 
-QImage Screenshot(ui::Hwnd window) { return screenpictures::Screenshot(Host(), window); }
+QImage Screenshot(ui::Hwnd window) {
+  return screenpictures::Screenshot(Host(), window);
+}
 
 using screenpictures::DrawnPixels;
 
@@ -122,6 +130,70 @@ TEST_F(ControlScreenshotTest, ATextInputBoxOverTheGamePictureShowsTheJapaneseTyp
     }
   }
   EXPECT_GT(red, 40);
+}
+
+std::vector<uint32_t> gCommands;  // the menu commands the menu window received
+
+intptr_t MenuWindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == ui::WM_COMMAND) gCommands.push_back(static_cast<uint32_t>(wParam & 0xFFFF));
+  return DefaultProc(window, message, wParam, lParam);
+}
+
+// A menu bar whose last item is right-justified, as the main menu's 終了(&E) is: the bar shows
+// it at the window's right edge and the first item at its left; Alt and its access key, typed
+// into the window, choose it.
+TEST_F(ControlScreenshotTest, ARightJustifiedMenuItemStandsAtTheBarsRightEnd) {
+  XInput x;
+  if (!x.Available()) GTEST_SKIP() << "needs the X server's test extension";
+  system_->RegisterClass("menuwindow", &MenuWindowProc);
+  ui::WindowCreate create;
+  create.className = "menuwindow";
+  create.title = "menu";
+  create.width = 640;
+  create.height = 200;
+  create.style = ui::WS_CAPTION | ui::WS_VISIBLE;
+  main_ = system_->CreateWindow(create);
+  MenuItems bar;
+  ASSERT_TRUE(bar.Add(os::Utf8ToCp932Lossy("ゲーム(&G)"), 100));
+  ASSERT_TRUE(bar.Add(os::Utf8ToCp932Lossy("終了(&E)"), 101));
+  MenuItem quit = bar.FindByText(os::Utf8ToCp932Lossy("終了(&E)"));
+  ASSERT_TRUE(quit.rightOrder.Set(false)) << "false right-justifies too";
+  ASSERT_TRUE(system_->SetMenu(main_, bar));
+  ASSERT_TRUE(system_->DrawMenuBar(main_));
+  QWidget* window = Host().Widget(main_)->window();
+  // Where each item stands in the window, once the bar is laid out.
+  const auto itemRect = [&](const char* text) {
+    for (QMenuBar* menuBar : window->findChildren<QMenuBar*>()) {
+      for (QAction* action : menuBar->actions()) {
+        if (action->text() == QString::fromUtf8(text) && menuBar->isVisible())
+          return QRect(menuBar->mapTo(window, menuBar->actionGeometry(action).topLeft()),
+                       menuBar->actionGeometry(action).size());
+      }
+    }
+    return QRect();
+  };
+  QRect game, quitRect;
+  ASSERT_TRUE(WaitUntil([&] {
+    QApplication::processEvents();
+    game = itemRect("ゲーム(&G)");
+    quitRect = itemRect("終了(&E)");
+    return window->isVisible() && game.isValid() && quitRect.isValid();
+  }));
+  EXPECT_LT(game.left(), 20);
+  EXPECT_GT(quitRect.right(), window->width() - 20);
+  EXPECT_EQ(quitRect.top(), game.top()) << "on the same bar line";
+
+  gCommands.clear();
+  x.Focus(window->winId());
+  ASSERT_TRUE(WaitUntil([&] {
+    QApplication::processEvents();
+    return window->isActiveWindow();
+  }));
+  x.Tap('e', XInput::kAlt);
+  EXPECT_TRUE(WaitUntil([&] {
+    QApplication::processEvents();
+    return gCommands == std::vector<uint32_t>{101};
+  }));
 }
 
 // Pages of the sheet: a tree on the first, a list on the second.

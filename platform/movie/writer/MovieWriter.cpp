@@ -1,9 +1,10 @@
-#include "platform/movie/MovieWriter.h"
+#include "platform/movie/writer/MovieWriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -17,8 +18,23 @@ namespace movie {
 namespace {
 
 constexpr int kAudioChunk = 1024;
-constexpr int kQuality = 2;  // MPEG-4 quantiser: near lossless for flat test pictures
+constexpr int kQuality = 2;  // quantiser: near lossless for flat test pictures
 constexpr int kGroupOfPictures = 12;
+constexpr int64_t kLayer2BitRate = 192000;
+
+// What a format is written with.
+struct Codecs {
+  const char* container;
+  AVCodecID video;
+  AVCodecID audio;
+};
+
+Codecs CodecsOf(MovieFormat format) {
+  if (format == MovieFormat::kMpegProgram) {
+    return {"mpeg", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2};
+  }
+  return {"avi", AV_CODEC_ID_MPEG4, AV_CODEC_ID_PCM_S16LE};
+}
 
 struct Deleter {
   void operator()(AVFormatContext* c) const {
@@ -35,12 +51,13 @@ using Owned = std::unique_ptr<T, Deleter>;
 
 class Encoder {
  public:
-  Encoder(const MovieClip& clip, std::string* why) : clip_(clip), why_(why) {}
+  Encoder(const MovieClip& clip, std::string* why)
+      : clip_(clip), codecs_(CodecsOf(clip.format)), why_(why) {}
 
   bool Write(const std::string& path) {
     AVFormatContext* format = nullptr;
-    if (avformat_alloc_output_context2(&format, nullptr, "avi", path.c_str()) < 0) {
-      return Fail("the AVI writer cannot be made");
+    if (avformat_alloc_output_context2(&format, nullptr, codecs_.container, path.c_str()) < 0) {
+      return Fail("the container's writer cannot be made");
     }
     format_.reset(format);
     if (!AddVideo() || (!clip_.stereoSamples.empty() && !AddAudio())) return false;
@@ -73,10 +90,10 @@ class Encoder {
   }
 
   bool AddVideo() {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    const AVCodec* codec = avcodec_find_encoder(codecs_.video);
     if (codec == nullptr || clip_.width <= 0 || clip_.height <= 0 || clip_.width % 2 != 0 ||
         clip_.height % 2 != 0 || clip_.framesPerSecond <= 0) {
-      return Fail("no MPEG-4 encoder, or a picture size that is not even");
+      return Fail("no picture encoder, or a picture size that is not even");
     }
     videoStream_ = avformat_new_stream(format_.get(), nullptr);
     video_.reset(avcodec_alloc_context3(codec));
@@ -104,13 +121,14 @@ class Encoder {
   }
 
   bool AddAudio() {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
-    if (codec == nullptr) return Fail("no PCM encoder");
+    const AVCodec* codec = avcodec_find_encoder(codecs_.audio);
+    if (codec == nullptr) return Fail("no sound encoder");
     audioStream_ = avformat_new_stream(format_.get(), nullptr);
     audio_.reset(avcodec_alloc_context3(codec));
     AVCodecContext* c = audio_.get();
     c->sample_fmt = AV_SAMPLE_FMT_S16;
     c->sample_rate = static_cast<int>(clip_.sampleRate);
+    c->bit_rate = kLayer2BitRate;
     const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     av_channel_layout_copy(&c->ch_layout, &stereo);
     c->time_base = {1, c->sample_rate};
@@ -133,15 +151,24 @@ class Encoder {
     return Drain(video_.get(), videoStream_, frame_.get());
   }
 
+  // Encodes the sound in whole chunks while one fits before `until`; at the end of the sound
+  // (`until` is its length) the last chunk is filled up with silence when the encoder takes
+  // frames of a fixed size only.
   bool EncodeSoundUntil(size_t until) {
+    const size_t total = clip_.stereoSamples.size() / 2;
+    const size_t fixed = static_cast<size_t>(audio_->frame_size);
+    const size_t chunkFrames = fixed > 0 ? fixed : kAudioChunk;
     while (soundDone_ < until) {
-      const size_t count = std::min<size_t>(kAudioChunk, until - soundDone_);
+      const size_t left = until - soundDone_;
+      if (fixed > 0 && left < fixed && until < total) return true;  // the rest goes later
+      const size_t count = std::min(chunkFrames, left);
       Owned<AVFrame> chunk(av_frame_alloc());
       chunk->format = AV_SAMPLE_FMT_S16;
       chunk->sample_rate = audio_->sample_rate;
       av_channel_layout_copy(&chunk->ch_layout, &audio_->ch_layout);
-      chunk->nb_samples = static_cast<int>(count);
+      chunk->nb_samples = static_cast<int>(fixed > 0 ? fixed : count);
       if (av_frame_get_buffer(chunk.get(), 0) < 0) return Fail("no memory for sound");
+      std::memset(chunk->data[0], 0, static_cast<size_t>(chunk->nb_samples) * 2 * sizeof(int16_t));
       std::memcpy(chunk->data[0], clip_.stereoSamples.data() + soundDone_ * 2,
                   count * 2 * sizeof(int16_t));
       chunk->pts = static_cast<int64_t>(soundDone_);
@@ -167,6 +194,7 @@ class Encoder {
   }
 
   const MovieClip& clip_;
+  const Codecs codecs_;
   std::string* why_;
   Owned<AVFormatContext> format_;
   Owned<AVCodecContext> video_;
@@ -182,6 +210,8 @@ class Encoder {
 }  // namespace
 
 bool WriteMovie(const std::string& path, const MovieClip& clip, std::string* why) {
+  // The library's own notes would reach the terminal; failures are reported through why.
+  av_log_set_level(AV_LOG_QUIET);
   Encoder encoder(clip, why);
   return encoder.Write(path);
 }

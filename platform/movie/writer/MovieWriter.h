@@ -6,6 +6,11 @@
 
 namespace movie {
 
+// The containers and codecs a clip can be written in: AVI with MPEG-4 part 2 pictures and
+// 16-bit PCM sound, or an MPEG-1 program stream with MPEG-1 pictures and MPEG audio layer II
+// sound (which carries each piece of sound later in the file than the pictures of its time).
+enum class MovieFormat { kAvi, kMpegProgram };
+
 // A short movie made by code: pictures and a stereo sound track.
 struct MovieClip {
   int32_t width = 0;
@@ -16,10 +21,10 @@ struct MovieClip {
   uint32_t sampleRate = 44100;
   // Interleaved left, right; empty for a movie without sound.
   std::vector<int16_t> stereoSamples;
+  MovieFormat format = MovieFormat::kAvi;
 };
 
-// Encodes a clip as an AVI file (MPEG-4 part 2 video, 16-bit PCM sound) with FFmpeg's encoders.
-// False with why when it cannot be written.
+// Encodes a clip in its format with FFmpeg's encoders. False with why when it cannot be written.
 [[nodiscard]] bool WriteMovie(const std::string& path, const MovieClip& clip, std::string* why);
 
 }  // namespace movie

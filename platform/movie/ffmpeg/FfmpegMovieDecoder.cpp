@@ -1,0 +1,339 @@
+#include "platform/movie/ffmpeg/FfmpegMovieDecoder.h"
+
+#include "platform/os/PlatformModule.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+
+namespace movie {
+
+namespace {
+
+constexpr AVRational kMicroseconds = {1, 1000000};
+// Sound that starts this much later than the sound before it ends is a gap, filled with
+// silence; closer than that it follows on directly.
+constexpr int64_t kSoundGapMicroseconds = 20000;
+// Taken sound is dropped from the front of the buffer once this many samples have gathered.
+constexpr size_t kSoundCompaction = 1 << 16;
+
+}  // namespace
+
+struct FfmpegMovieDecoder::Stream {
+  int index = -1;
+  AVCodecContext* codec = nullptr;
+  AVRational timeBase{1, 1};
+  int64_t origin = 0;             // the movie's start in this stream's time base
+  int64_t frameMicroseconds = 0;  // how long a picture lasts when its packet does not say
+  bool draining = false;
+  bool ended = false;
+  int64_t next = 0;  // the time after the last frame, for frames without one
+  // The stream's last decoded frame: a picture stays there until it has been shown, while the
+  // sound decodes on.
+  AVFrame* frame = av_frame_alloc();
+  ~Stream() {
+    avcodec_free_context(&codec);
+    av_frame_free(&frame);
+  }
+
+  int64_t Microseconds() const {
+    const int64_t stamp = frame->best_effort_timestamp;
+    if (stamp == AV_NOPTS_VALUE) return next;
+    return av_rescale_q(stamp - origin, timeBase, kMicroseconds);
+  }
+  void Restart() {
+    avcodec_flush_buffers(codec);
+    draining = ended = false;
+    next = 0;
+  }
+};
+
+FfmpegMovieDecoder::FfmpegMovieDecoder() = default;
+
+FfmpegMovieDecoder::~FfmpegMovieDecoder() {
+  Reset();
+}
+
+void FfmpegMovieDecoder::ClearQueues() {
+  for (AVPacket* packet : packets_) av_packet_free(&packet);
+  packets_.clear();
+  packetBytes_ = 0;
+  sound_.clear();
+  soundTaken_ = 0;
+  soundFrames_ = 0;
+  held_ = false;
+  fileEnded_ = false;
+}
+
+void FfmpegMovieDecoder::Reset() {
+  ClearQueues();
+  video_.reset();
+  audio_.reset();
+  avformat_close_input(&format_);
+  av_packet_free(&packet_);
+  sws_freeContext(scale_);
+  scale_ = nullptr;
+  swr_free(&resample_);
+}
+
+int32_t FfmpegMovieDecoder::Width() const {
+  return video_ ? video_->codec->width : 0;
+}
+
+int32_t FfmpegMovieDecoder::Height() const {
+  return video_ ? video_->codec->height : 0;
+}
+
+size_t FfmpegMovieDecoder::QueuedBytes() const {
+  return packetBytes_ + (sound_.size() - soundTaken_) * sizeof(int16_t);
+}
+
+bool FfmpegMovieDecoder::OpenStream(int type, std::unique_ptr<Stream>& out) {
+  const AVCodec* codec = nullptr;
+  const int index = av_find_best_stream(format_, static_cast<AVMediaType>(type), -1, -1, &codec, 0);
+  if (index < 0 || codec == nullptr) return true;  // the file has no such stream
+  auto stream = std::make_unique<Stream>();
+  stream->index = index;
+  AVStream* source = format_->streams[index];
+  stream->codec = avcodec_alloc_context3(codec);
+  if (stream->codec == nullptr || stream->frame == nullptr ||
+      avcodec_parameters_to_context(stream->codec, source->codecpar) < 0) {
+    return false;
+  }
+  stream->codec->thread_count = 1;
+  if (avcodec_open2(stream->codec, codec, nullptr) < 0) return false;
+  stream->timeBase = source->time_base;
+  const AVRational rate = source->avg_frame_rate;
+  if (rate.num > 0 && rate.den > 0)
+    stream->frameMicroseconds = av_rescale(1000000, rate.den, rate.num);
+  out = std::move(stream);
+  return true;
+}
+
+bool FfmpegMovieDecoder::Open(const std::string& path, uint32_t soundRate, std::string* why) {
+  Reset();
+  // The library's own messages would reach the player's terminal; failures are reported here.
+  av_log_set_level(AV_LOG_QUIET);
+  const auto fail = [this, why](const char* reason) {
+    Reset();
+    if (why != nullptr) *why = reason;
+    return false;
+  };
+  path_ = path;
+  soundRate_ = soundRate;
+  if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) {
+    return fail("the file cannot be opened as a movie");
+  }
+  if (avformat_find_stream_info(format_, nullptr) < 0)
+    return fail("the movie's streams are unknown");
+  if (!OpenStream(AVMEDIA_TYPE_VIDEO, video_) || !OpenStream(AVMEDIA_TYPE_AUDIO, audio_)) {
+    return fail("a decoder for the movie cannot be opened");
+  }
+  if (!video_ && !audio_) return fail("the file has neither pictures nor sound");
+  // The movie starts with its earliest stream.
+  int64_t start = INT64_MAX;
+  for (const Stream* stream : {video_.get(), audio_.get()}) {
+    if (stream == nullptr) continue;
+    const int64_t first = format_->streams[stream->index]->start_time;
+    if (first != AV_NOPTS_VALUE)
+      start = std::min(start, av_rescale_q(first, stream->timeBase, kMicroseconds));
+  }
+  if (start == INT64_MAX) start = 0;
+  for (Stream* stream : {video_.get(), audio_.get()}) {
+    if (stream != nullptr) stream->origin = av_rescale_q(start, kMicroseconds, stream->timeBase);
+  }
+  packet_ = av_packet_alloc();
+  if (audio_) {
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&resample_, &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(soundRate),
+                            &audio_->codec->ch_layout, audio_->codec->sample_fmt,
+                            audio_->codec->sample_rate, 0, nullptr) < 0 ||
+        swr_init(resample_) < 0) {
+      return fail("the movie's sound cannot be converted");
+    }
+  }
+  if (!ReadUntilDecoded()) return fail("nothing in the movie can be decoded");
+  return true;
+}
+
+// The first picture or sound proves that the streams decode.
+bool FfmpegMovieDecoder::ReadUntilDecoded() {
+  for (;;) {
+    if (video_ && NextPicture() == Picture::kReady) {
+      held_ = true;
+      return true;
+    }
+    if (SoundFrames() > 0) return true;
+    if (fileEnded_ && (!video_ || video_->ended)) return false;
+    (void)ReadPacket();
+  }
+}
+
+bool FfmpegMovieDecoder::Receive(Stream& stream) {
+  if (stream.ended) return false;
+  const int got = avcodec_receive_frame(stream.codec, stream.frame);
+  // While draining, every answer but a frame ends the stream, so the end always comes.
+  if (got == AVERROR_EOF || (got < 0 && stream.draining)) stream.ended = true;
+  return got >= 0;
+}
+
+bool FfmpegMovieDecoder::ReadPacket() {
+  if (fileEnded_ || format_ == nullptr) return false;
+  if (av_read_frame(format_, packet_) < 0) {
+    // The end of the file, or data it cannot go on from: what was read still plays out.
+    fileEnded_ = true;
+    if (audio_) DecodeSound(nullptr);
+    return false;
+  }
+  if (video_ && packet_->stream_index == video_->index) {
+    AVPacket* queued = av_packet_alloc();
+    av_packet_move_ref(queued, packet_);
+    packetBytes_ += static_cast<size_t>(queued->size);
+    packets_.push_back(queued);
+    return true;
+  }
+  if (audio_ && packet_->stream_index == audio_->index) DecodeSound(packet_);
+  av_packet_unref(packet_);
+  return true;
+}
+
+// Sends a packet (null: the end) to the sound decoder and converts every frame it gives.
+void FfmpegMovieDecoder::DecodeSound(const AVPacket* packet) {
+  if (audio_->draining) return;
+  // A damaged packet is skipped: the decoder takes up again at the next one.
+  (void)avcodec_send_packet(audio_->codec, packet);
+  if (packet == nullptr) audio_->draining = true;
+  while (Receive(*audio_)) AppendSound(*audio_->frame, audio_->Microseconds());
+}
+
+void FfmpegMovieDecoder::AppendSound(const AVFrame& frame, int64_t time) {
+  const int64_t at = av_rescale(time, soundRate_, 1000000);
+  const int64_t gap = at - static_cast<int64_t>(soundFrames_);
+  if (gap > av_rescale(kSoundGapMicroseconds, soundRate_, 1000000)) {
+    sound_.resize(sound_.size() + static_cast<size_t>(gap) * 2, 0);
+    soundFrames_ += static_cast<uint64_t>(gap);
+  }
+  const int room = swr_get_out_samples(resample_, frame.nb_samples);
+  if (room <= 0) return;
+  const size_t before = sound_.size();
+  sound_.resize(before + static_cast<size_t>(room) * 2);
+  uint8_t* out[1] = {reinterpret_cast<uint8_t*>(sound_.data() + before)};
+  const int made = swr_convert(resample_, out, room,
+                               const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+  const size_t frames = made < 0 ? 0 : static_cast<size_t>(made);
+  sound_.resize(before + frames * 2);
+  soundFrames_ += frames;
+}
+
+void FfmpegMovieDecoder::TakeSound(size_t frames) {
+  soundTaken_ += std::min(frames, SoundFrames()) * 2;
+  if (soundTaken_ == sound_.size()) {
+    sound_.clear();
+    soundTaken_ = 0;
+  } else if (soundTaken_ >= kSoundCompaction) {
+    sound_.erase(sound_.begin(), sound_.begin() + static_cast<std::ptrdiff_t>(soundTaken_));
+    soundTaken_ = 0;
+  }
+}
+
+MovieDecoder::Picture FfmpegMovieDecoder::NextPicture() {
+  if (!video_) return Picture::kEnd;
+  if (held_) {
+    held_ = false;
+    return Picture::kReady;
+  }
+  for (;;) {
+    if (Receive(*video_)) {
+      const AVFrame& frame = *video_->frame;
+      pictureTime_ = video_->Microseconds();
+      const int64_t lasts = frame.pkt_duration > 0
+                                ? av_rescale_q(frame.pkt_duration, video_->timeBase, kMicroseconds)
+                                : video_->frameMicroseconds;
+      pictureEnd_ = pictureTime_ + lasts;
+      video_->next = pictureEnd_;
+      return Picture::kReady;
+    }
+    if (video_->ended) return Picture::kEnd;
+    if (!packets_.empty()) {
+      AVPacket* packet = packets_.front();
+      packets_.pop_front();
+      packetBytes_ -= static_cast<size_t>(packet->size);
+      // A damaged packet is skipped: the decoder takes up again at the next one.
+      (void)avcodec_send_packet(video_->codec, packet);
+      av_packet_free(&packet);
+      continue;
+    }
+    if (!fileEnded_) return Picture::kNeedPackets;
+    if (video_->draining) return Picture::kEnd;
+    (void)avcodec_send_packet(video_->codec, nullptr);
+    video_->draining = true;
+  }
+}
+
+void FfmpegMovieDecoder::ConvertPicture(int32_t width, int32_t height, uint32_t* pixels,
+                                        int32_t strideBytes) {
+  if (Scale(width, height, pixels, strideBytes)) return;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = reinterpret_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * strideBytes;
+    std::fill_n(reinterpret_cast<uint32_t*>(row), width, 0xFF000000u);
+  }
+}
+
+// Converts straight into the destination, which is written whole. At the picture's own size no
+// filter is needed and the converter takes its direct path; a scaled picture is filtered
+// bilinearly.
+bool FfmpegMovieDecoder::Scale(int32_t width, int32_t height, uint32_t* pixels,
+                               int32_t strideBytes) {
+  if (!video_ || width <= 0 || height <= 0) return false;
+  const AVFrame& frame = *video_->frame;
+  if (frame.data[0] == nullptr) return false;
+  const bool ownSize = frame.width == width && frame.height == height;
+  scale_ = sws_getCachedContext(scale_, frame.width, frame.height,
+                                static_cast<AVPixelFormat>(frame.format), width, height,
+                                AV_PIX_FMT_BGRA, ownSize ? SWS_POINT : SWS_BILINEAR, nullptr,
+                                nullptr, nullptr);
+  if (scale_ == nullptr) return false;
+  uint8_t* out[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
+  const int stride[4] = {strideBytes, 0, 0, 0};
+  return sws_scale(scale_, frame.data, frame.linesize, 0, frame.height, out, stride) == height;
+}
+
+bool FfmpegMovieDecoder::Rewind() {
+  if (format_ != nullptr && av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BACKWARD) >= 0) {
+    ClearQueues();
+    for (Stream* stream : {video_.get(), audio_.get()}) {
+      if (stream != nullptr) stream->Restart();
+    }
+    if (resample_ != nullptr) {
+      swr_close(resample_);
+      (void)swr_init(resample_);
+    }
+    return true;
+  }
+  // A file that cannot seek is opened again.
+  const std::string path = path_;
+  return Open(path, soundRate_, nullptr);
+}
+
+}  // namespace movie
+
+namespace {
+
+std::unique_ptr<movie::MovieDecoder> NewDecoder() {
+  return std::make_unique<movie::FfmpegMovieDecoder>();
+}
+
+constexpr movie::MovieModule kModule{&NewDecoder};
+
+}  // namespace
+
+KVR_MODULE_ENTRY() {
+  return &kModule;
+}

@@ -1,0 +1,890 @@
+// The debugger window of a game in debug mode driven as a game maker drives it, on the X display
+// (Xvfb in CI): every key and click goes through the X server to the focused top-level window
+// (tests/support/XInput), and every check reads what the window shows. The menu bar's commands
+// are reached by Alt and their access keys, the step keys work whatever has the focus, the fixed
+// texts read as Japanese, the hardware tab lists what the device and the desktop report, and the
+// message tab keeps its scroll position and selection while the script logs on with a
+// breakpoint set. Every wait is bounded and a step that does not come about says which.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "engine/debugger/DebugWindow.h"
+#include "engine/debugger/DebuggerModel.h"
+#include "engine/script/ScriptRuntime.h"
+#include "engine/shell/Engine.h"
+#include "platform/os/CodePage.h"
+#include "platform/ui/WindowSystem.h"
+#include "platform/ui/qt/QtWindowHost.h"
+#include "tests/engine/shell/xvfb/QtDesktop.h"
+#include "tests/engine/shell/xvfb/XvfbGame.h"
+#include "tests/support/AssembleFile.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
+#include "tools/BmpPictureWriter.h"
+#include "tools/HostFiles.h"
+#include "tools/SoundFiles.h"
+
+// The leak suppressions of the desktop's libraries are in DemoWindowTest.cpp.
+
+namespace ui = kvr::ui;
+namespace fs = std::filesystem;
+using xvfbgame::Eventually;
+using xvfbgame::GlobalInt;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Whether a text is `digits` characters of `set` (any number of them when 0) after `prefix`.
+bool Matches(const std::string& text, const std::string& prefix, const char* set,
+             size_t digits = 0) {
+  if (text.rfind(prefix, 0) != 0 || text.size() == prefix.size()) return false;
+  const std::string rest = text.substr(prefix.size());
+  return rest.find_first_not_of(set) == std::string::npos && (digits == 0 || rest.size() == digits);
+}
+bool Number(const std::string& text) {
+  return Matches(text, "", "0123456789");
+}
+// A time with six decimals, as micro time writes it.
+bool MicroTime(const std::string& text) {
+  const size_t dot = text.find('.');
+  return dot != std::string::npos && Number(text.substr(0, dot)) &&
+         Matches(text.substr(dot + 1), "", "0123456789", 6);
+}
+
+// Pixels of a picture within a few levels of dark red (0x800000).
+int DarkRedPixels(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - 0x80) < 6 && qGreen(p) < 6 && qBlue(p) < 6) ++count;
+    }
+  }
+  return count;
+}
+
+// The debugger window of a running engine, and the player who uses it from the test's thread.
+// Each step waits for a state of the window; after the first that does not come about, the
+// others do nothing and `failed` names it.
+class Player {
+ public:
+  Player(QtDesktop& desktop, Engine& engine, XInput& x)
+      : desktop_(desktop), windows_(desktop.windows), engine_(engine), x_(x) {}
+
+  std::string failed;
+
+  bool Ok() const { return failed.empty(); }
+  bool Step(const std::string& name, const std::function<bool()>& test) {
+    if (!Ok()) return false;
+    if (Eventually(windows_, test)) return true;
+    failed = name;
+    return false;
+  }
+  void Do(const std::function<void()>& work) {
+    if (!Ok()) return;
+    (void)windows_.RunOnWindowThread([&] {
+      work();
+      return intptr_t{1};
+    });
+  }
+  // Keys and clicks go to the window that has the X input focus.
+  void Tap(unsigned long keysym, uint32_t modifiers = 0) {
+    if (Ok()) x_.Tap(keysym, modifiers);
+  }
+
+  bool Attach() {
+    if (!Step("debug mode", [this] {
+          model_ = dynamic_cast<DebuggerModel*>(Runtime().debugger);
+          debugger_ = engine_.Debugger();
+          return model_ != nullptr && debugger_ != nullptr;
+        }))
+      return false;
+    return true;
+  }
+  DebuggerModel& Model() { return *model_; }
+  QWidget* WidgetOf(ui::Hwnd window) { return desktop_.host.Widget(window); }
+  DebugWindow& Debugger() { return *debugger_; }
+
+  // Raises a top-level window and gives it the X input focus; waits until Qt calls it active.
+  void Focus(ui::Hwnd window, const std::string& name) {
+    unsigned long id = 0;
+    Do([&] { id = desktop_.host.Widget(window)->window()->winId(); });
+    if (Ok()) x_.Focus(id);
+    Step(name + " is active",
+         [&] { return desktop_.host.Widget(window)->window()->isActiveWindow(); });
+  }
+  void FocusDebugger() { Focus(debugger_->Window(), "the debugger window"); }
+
+  // Alt and a pop-up's access key, then an item's access key (0: Enter, the first item).
+  enum class After { kWindowGoesOn, kRunEnds };
+  void Command(char popup, char item, const std::string& name, After after = After::kWindowGoesOn) {
+    Tap(static_cast<unsigned long>(popup), XInput::kAlt);
+    if (!Step(name + ": its pop-up opens",
+              [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }))
+      return;
+    Tap(item == 0 ? XK_Return : static_cast<unsigned long>(item));
+    // A command that ends the run ends the window's loop too: nothing more is asked of it.
+    if (after == After::kRunEnds) return;
+    Step(name + ": the pop-up closes", [] { return QApplication::activePopupWidget() == nullptr; });
+  }
+  // The items of a pop-up as it shows them: "text" or "text (checked)", "(grayed)".
+  std::vector<std::string> Items(char popup, const std::string& name) {
+    std::vector<std::string> items;
+    Tap(static_cast<unsigned long>(popup), XInput::kAlt);
+    Step(name + ": the pop-up shows its items", [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr || menu->actions().isEmpty()) return false;
+      items.clear();
+      for (const QAction* action : menu->actions()) {
+        items.push_back(action->text().toStdString() + (action->isChecked() ? " (checked)" : "") +
+                        (action->isEnabled() ? "" : " (grayed)"));
+      }
+      return true;
+    });
+    // The first Escape closes the pop-up, the second leaves the menu bar.
+    Tap(XK_Escape);
+    Step(name + ": the pop-up closes", [] { return QApplication::activePopupWidget() == nullptr; });
+    Tap(XK_Escape);
+    return items;
+  }
+
+  // The list of a tab as the window shows it (UTF-8).
+  QTableView* Table(DebugTab tab) {
+    return qobject_cast<QTableView*>(desktop_.host.Widget(debugger_->View(tab)));
+  }
+  Rows Shown(DebugTab tab) {
+    Rows rows;
+    QTableView* view = Table(tab);
+    if (view == nullptr) return rows;
+    const QAbstractItemModel* m = view->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+      rows.emplace_back();
+      for (int c = 0; c < m->columnCount(); ++c)
+        rows.back().push_back(m->data(m->index(r, c)).toString().toStdString());
+    }
+    return rows;
+  }
+  // The row whose first cell, without its indent and open mark, reads `name`; -1 when none.
+  int RowOf(DebugTab tab, const std::string& name) {
+    const Rows rows = Shown(tab);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      std::string cell = rows[r][0];
+      cell.erase(0, cell.find_first_not_of(" +-"));
+      if (cell == name) return static_cast<int>(r);
+    }
+    return -1;
+  }
+
+  // Clicks at a point of a widget.
+  void ClickAt(QWidget* widget, QPoint at, int button = 1) {
+    unsigned long id = 0;
+    QPoint in;
+    Do([&] {
+      id = widget->window()->winId();
+      in = widget->mapTo(widget->window(), at);
+    });
+    if (!Ok()) return;
+    x_.MoveTo(id, in.x(), in.y());
+    x_.Click(button);
+  }
+  // A click on the tab when the strip shows it, else on the tab shown and the arrow keys to it.
+  void ClickTab(DebugTab tab, const std::string& name) {
+    QTabBar* bar = nullptr;
+    QPoint centre;
+    bool inView = false;
+    const int wanted = static_cast<int>(tab);
+    Do([&] {
+      QWidget* strip =
+          desktop_.host.Widget(windows_.GetDlgItem(debugger_->Window(), DebugWindow::kTabId));
+      bar = strip->findChild<QTabBar*>();
+      const QRect rect = bar->tabRect(wanted);
+      // Across the strip's width and not under its scroll arrows.
+      inView = rect.left() >= 0 && rect.right() < bar->width();
+      for (const QToolButton* arrow : bar->findChildren<QToolButton*>())
+        inView = inView && !(arrow->isVisible() && arrow->geometry().intersects(rect));
+      centre = (inView ? rect : bar->tabRect(bar->currentIndex())).center();
+    });
+    if (bar == nullptr) return;
+    ClickAt(bar, centre);
+    int current = -1;
+    Do([&] { current = bar->currentIndex(); });
+    while (Ok() && !inView && current != wanted) {
+      const int next = current + (current < wanted ? 1 : -1);
+      Tap(current < wanted ? XK_Right : XK_Left);
+      Step(name + ": the arrow key moves to the next tab",
+           [&] { return bar->currentIndex() == next; });
+      current = next;
+    }
+    Step(name + " is shown", [&] { return Table(tab)->isVisible(); });
+  }
+  void ClickRow(DebugTab tab, int row, const std::string& name) {
+    Step(name + ": the list takes clicks", [&] { return Table(tab)->isEnabled(); });
+    QWidget* viewport = nullptr;
+    QPoint centre;
+    Do([&] {
+      QTableView* view = Table(tab);
+      viewport = view->viewport();
+      centre = view->visualRect(view->model()->index(row, 0)).center();
+    });
+    if (viewport != nullptr) ClickAt(viewport, centre);
+    Step(name, [&] {
+      const QModelIndexList selected = Table(tab)->selectionModel()->selectedRows();
+      return selected.size() == 1 && selected[0].row() == row;
+    });
+  }
+
+  // Selects the row whose first cell reads `name` and opens it with the right arrow key.
+  void OpenRow(DebugTab tab, const std::string& name) {
+    int row = -1;
+    Step(name + " is listed", [&] { return (row = RowOf(tab, name)) >= 0; });
+    if (!Ok()) return;
+    ClickRow(tab, row, "a click selects " + name);
+    const size_t rows = Shown(tab).size();
+    Tap(XK_Right);
+    Step("the right arrow opens " + name, [&] { return Shown(tab).size() > rows; });
+  }
+  // Two clicks on a cell, as quick as a double click.
+  void DoubleClickCell(DebugTab tab, int row, int column) {
+    QWidget* viewport = nullptr;
+    QPoint centre;
+    Do([&] {
+      QTableView* view = Table(tab);
+      viewport = view->viewport();
+      centre = view->visualRect(view->model()->index(row, column)).center();
+    });
+    if (viewport == nullptr) return;
+    ClickAt(viewport, centre);
+    if (Ok()) x_.Click();
+  }
+
+  uint64_t Frames() const { return desktop_.presenter.FrameCount(); }
+  // The primary screen's mode as the hardware tab writes it, "1024x768".
+  std::string ScreenMode() {
+    std::string mode;
+    Do([&] {
+      const QSize size = QGuiApplication::primaryScreen()->size();
+      mode = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    });
+    return mode;
+  }
+
+  uint64_t Parks() { return model_->Stepper().ParkCount(); }
+  bool Parked() { return model_->Stepper().IsParked(); }
+  // The script stops once more than `parks` stops.
+  bool StopsAgain(uint64_t parks, const std::string& name) {
+    return Step(name, [&] { return Parked() && Parks() > parks; });
+  }
+  // The shown top of the call stack: "script:line".
+  std::string StoppedAt() {
+    const Rows rows = model_->Rows(DebugTab::kCallStack).empty()
+                          ? Rows()
+                          : Decoded(model_->Rows(DebugTab::kCallStack));
+    return rows.empty() ? "" : rows.back()[0] + ":" + rows.back()[1];
+  }
+  static Rows Decoded(const std::vector<DebugRow>& rows) {
+    Rows out;
+    for (const DebugRow& row : rows) {
+      out.emplace_back();
+      for (const std::string& cell : row) out.back().push_back(os::Cp932ToUtf8Lossy(cell));
+    }
+    return out;
+  }
+
+ private:
+  QtDesktop& desktop_;
+  ui::WindowSystem& windows_;
+  Engine& engine_;
+  XInput& x_;
+  DebuggerModel* model_ = nullptr;
+  DebugWindow* debugger_ = nullptr;
+};
+
+class DebuggerInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    if (!x_.Available()) GTEST_SKIP() << "needs the X server's test extension";
+    root_ =
+        fs::temp_directory_path() / ("kvr-debug-input-" + std::to_string(std::random_device()()));
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // A game in debug mode whose start script is `start` (the globals are declared for it).
+  void WriteGame(const std::string& globals, const std::string& start,
+                 const std::string& sub = "") {
+    xvfbgame::WriteStartupFiles(root_, "Debugger input test");
+    AssembleFile(root_ / "global.dat", ".globaldata\n.debugmode 1\n" + globals);
+    AssembleFile(root_ / "start.spt", ".debugmode 1\n" + globals + start);
+    if (!sub.empty()) AssembleFile(root_ / "sub.spt", ".debugmode 1\n" + globals + sub);
+  }
+
+  // Runs the game with the player's steps on their own thread; the steps end the run.
+  std::string Play(const std::function<void(Player&, Engine&)>& steps) {
+    QtDesktop desktop;
+    std::string failed;
+    {
+      Engine::Settings settings;
+      settings.gameFolder = root_.string();
+      settings.lockFolder = root_.string();
+      settings.presenter = &desktop.presenter;
+      settings.timeLimitMs = 120000;
+      Engine engine(desktop.windows, settings);
+      std::thread player([&] {
+        Player p(desktop, engine, x_);
+        if (p.Attach()) steps(p, engine);
+        failed = p.failed;
+        Runtime().runningFlag = false;
+        if (auto* model = dynamic_cast<DebuggerModel*>(Runtime().debugger)) model->Shutdown();
+      });
+      EXPECT_EQ(engine.Run(), 0);
+      player.join();
+      presented_ = desktop.presenter.FrameCount();
+    }
+    return failed;
+  }
+
+  XInput x_;
+  fs::path root_;
+  uint64_t presented_ = 0;
+};
+
+constexpr const char* kLoopGlobals = "global int phase, turns, calls\n";
+
+// The script logs two rows (the first at level 7), then loops, calling a second script each turn.
+constexpr const char* kLoopStart =
+    "LogMessageLevel(7, \"dark row\")\n"  // 3
+    "LogMessage(\"plain row\")\n"         // 4
+    "phase = 1\n"                         // 5
+    "while (true) {\n"                    // 6
+    "  turns = turns + 1\n"               // 7
+    "  call(\"sub.spt\")()\n"             // 8
+    "  Sleep(5)\n"                        // 9
+    "}\n";
+constexpr const char* kLoopSub =
+    "calls = calls + 1\n"  // 3
+    "return\n";            // 4
+
+TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboard) {
+  WriteGame(kLoopGlobals, kLoopStart, kLoopSub);
+  struct Seen {
+    std::vector<std::string> debugItems, profilerChecked, optionChecked, variableChecked;
+    Rows breakpoints, breakpointsAfterDelete, systemInfo, hardware;
+    std::string stepOutFrom, stepOutTo, hexTurns, decimalTurns, profilerTime, microTime;
+    std::string exported, screenMode;
+    uint64_t framesBeforeRefresh = 0, framesAfterRefresh = 0;
+    bool ranWhileGameActive = false;
+    int darkRedPixels = 0;
+  } seen;
+  const std::string failed = Play([&](Player& p, Engine& engine) {
+    p.Step("the script is ready", [] { return GlobalInt(0) == 1; });
+    // Alt+2 in the game shows the debugger.
+    p.Focus(engine.MainWindow(), "the game window");
+    p.Tap('2', XInput::kAlt);
+    p.Step("Alt+2 shows the debugger", [&] { return p.Shown(DebugTab::kMessages).size() == 2; });
+    p.FocusDebugger();
+    // The level-7 row is drawn on dark red (white on white could not be read).
+    p.Step("the level-7 row is on dark red", [&] {
+      seen.darkRedPixels =
+          DarkRedPixels(p.Table(DebugTab::kMessages)->viewport()->grab().toImage());
+      return seen.darkRedPixels > 300;
+    });
+    seen.debugItems = p.Items('d', "the debug pop-up");
+
+    // F8 stops the script; F6 steps, and steps again although the step disabled the list that
+    // had the focus.
+    uint64_t parks = p.Parks();
+    p.Tap(XK_F8);
+    p.StopsAgain(parks, "F8 stops the script");
+    p.ClickTab(DebugTab::kCallStack, "the call-stack tab");
+    p.ClickRow(DebugTab::kCallStack, 0, "a click selects the call-stack row");
+    for (int i = 0; i < 2; ++i) {
+      parks = p.Parks();
+      p.Tap(XK_F6);
+      p.StopsAgain(parks, "F6 steps (" + std::to_string(i + 1) + ")");
+    }
+    // Into the second script with F6, then out of it with Shift+F6.
+    for (int i = 0; i < 8 && p.Ok() && p.StoppedAt().rfind("sub.spt", 0) != 0; ++i) {
+      parks = p.Parks();
+      p.Tap(XK_F6);
+      p.StopsAgain(parks, "F6 steps into the called script");
+    }
+    seen.stepOutFrom = p.StoppedAt();
+    parks = p.Parks();
+    p.Tap(XK_F6, XInput::kShift);
+    p.StopsAgain(parks, "Shift+F6 steps out");
+    seen.stepOutTo = p.StoppedAt();
+    parks = p.Parks();
+    p.Tap(XK_F7);
+    p.StopsAgain(parks, "F7 steps over to the same statement a turn later");
+
+    // ブレイク > 現在値を登録: a breakpoint where the script stands; F5 runs to it.
+    p.Command('b', 'n', "register breakpoint");
+    p.ClickTab(DebugTab::kBreakpoints, "the breakpoint tab");
+    p.Step("the breakpoint is listed", [&] {
+      seen.breakpoints = p.Shown(DebugTab::kBreakpoints);
+      return seen.breakpoints.size() == 2;
+    });
+    parks = p.Parks();
+    p.Tap(XK_F5);
+    p.StopsAgain(parks, "F5 runs to the breakpoint");
+    // Delete on its row takes it away.
+    p.ClickRow(DebugTab::kBreakpoints, 0, "a click selects the breakpoint");
+    p.Tap(XK_Delete);
+    p.Step("Delete removes the breakpoint", [&] {
+      seen.breakpointsAfterDelete = p.Shown(DebugTab::kBreakpoints);
+      return seen.breakpointsAfterDelete.size() == 1;
+    });
+
+    // 変数 > 16進数表示をする (no access key: Enter takes the first item) shows ints in hex.
+    p.ClickTab(DebugTab::kGlobals, "the globals tab");
+    p.ClickRow(DebugTab::kGlobals, p.RowOf(DebugTab::kGlobals, "Int"), "the Int row");
+    p.Tap(XK_Return);
+    p.Step("Enter opens the Int row", [&] { return p.RowOf(DebugTab::kGlobals, "turns") >= 0; });
+    p.Command('v', 0, "hex display");
+    seen.variableChecked = p.Items('v', "the variable pop-up");
+    p.Step("the globals show hex", [&] {
+      seen.hexTurns = p.Shown(DebugTab::kGlobals)[p.RowOf(DebugTab::kGlobals, "turns")][3];
+      return seen.hexTurns.rfind("0x", 0) == 0;
+    });
+    p.Command('v', 0, "decimal display");
+    p.Step("the globals show decimals again", [&] {
+      seen.decimalTurns = p.Shown(DebugTab::kGlobals)[p.RowOf(DebugTab::kGlobals, "turns")][3];
+      return seen.decimalTurns.rfind("0x", 0) != 0;
+    });
+
+    // ウインドウ > リフレッシュ presents the stopped game's frame once more.
+    seen.framesBeforeRefresh = p.Frames();
+    p.Command('w', 'r', "refresh");
+    p.Step("refresh presents a frame", [&] {
+      seen.framesAfterRefresh = p.Frames();
+      return seen.framesAfterRefresh == seen.framesBeforeRefresh + 1;
+    });
+
+    // ファイル > 保存 asks for a file and writes the message tab into it.
+    const fs::path exported =
+        fs::temp_directory_path() /
+        ("kvr-debug-export-" + std::to_string(std::random_device()()) + ".txt");
+    p.Command('f', 's', "export");
+    unsigned long dialog = 0;
+    p.Step("the save dialog opens", [&] {
+      auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (box == nullptr) return false;
+      dialog = box->winId();
+      return true;
+    });
+    if (p.Ok()) {
+      // The file name box has the focus, with "debug.txt" chosen in it.
+      x_.Focus(dialog);
+      p.Step("the save dialog is active", [] {
+        return QApplication::activeModalWidget() != nullptr &&
+               QApplication::activeModalWidget()->isActiveWindow();
+      });
+      p.Tap('a', XInput::kControl);
+      if (p.Ok()) x_.Type(exported.string());
+      p.Tap(XK_Return);
+    }
+    p.Step("the messages are written", [&] {
+      if (QApplication::activeModalWidget() != nullptr) return false;
+      std::ifstream in(exported, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      seen.exported = text.str();
+      return !seen.exported.empty();
+    });
+    fs::remove(exported);
+    p.FocusDebugger();
+
+    // プロファイラ > 計測開始 measures each run of the called script; in micro time the times
+    // have six decimals; クリア starts the list again.
+    p.Command('p', 's', "profiling on");
+    p.ClickTab(DebugTab::kProfiler, "the profiler tab");
+    p.Command('d', 'r', "run");
+    p.Step("the profiler lists the called script", [&] {
+      const Rows rows = p.Shown(DebugTab::kProfiler);
+      if (rows.size() != 1 || rows[0][6].empty() || std::stoi(rows[0][6]) < 3) return false;
+      seen.profilerTime = rows[0][2];
+      return rows[0][0] == "sub.spt" && rows[0][1] == "start.spt";
+    });
+    p.Command('p', 'm', "micro time");
+    p.Step("the times show six decimals", [&] {
+      const Rows rows = p.Shown(DebugTab::kProfiler);
+      seen.microTime = rows.empty() ? "" : rows[0][2];
+      return MicroTime(seen.microTime);
+    });
+    seen.profilerChecked = p.Items('p', "the profiler pop-up");
+    std::string callsBefore;
+    p.Step("the call count grows", [&] {
+      const Rows rows = p.Shown(DebugTab::kProfiler);
+      callsBefore = rows.empty() ? "" : rows[0][6];
+      return !callsBefore.empty() && std::stoi(callsBefore) >= 10;
+    });
+    p.Command('p', 'c', "clear the profiler");
+    p.Step("the list starts again", [&] {
+      const Rows rows = p.Shown(DebugTab::kProfiler);
+      return rows.empty() || rows[0][6].empty() || std::stoi(rows[0][6]) < std::stoi(callsBefore);
+    });
+
+    // オプション > アクティブかで...: the game in front runs the script, the debugger in front
+    // stops it.
+    p.Command('o', 'a', "auto mode on");
+    seen.optionChecked = p.Items('o', "the option pop-up");
+    p.Focus(engine.MainWindow(), "the game window");
+    const int32_t turns = GlobalInt(1);
+    p.Step("the script runs while the game is in front", [&] {
+      seen.ranWhileGameActive = !p.Parked() && GlobalInt(1) > turns + 3;
+      return seen.ranWhileGameActive;
+    });
+    parks = p.Parks();
+    p.FocusDebugger();
+    p.StopsAgain(parks, "the debugger in front stops the script");
+    p.Command('o', 'a', "auto mode off");
+
+    // The fixed texts and what the hardware tab reports, as the window shows them.
+    p.ClickTab(DebugTab::kSystemInfo, "the system-information tab");
+    p.Step("the system-information rows", [&] {
+      seen.systemInfo = p.Shown(DebugTab::kSystemInfo);
+      return seen.systemInfo.size() == 11 && !seen.systemInfo[6][1].empty();
+    });
+    p.ClickTab(DebugTab::kHardware, "the hardware tab");
+    p.Step("the hardware rows with their memory", [&] {
+      seen.hardware = p.Shown(DebugTab::kHardware);
+      return seen.hardware.size() > 40 && !seen.hardware[4][2].empty() &&
+             !seen.hardware[6][2].empty();
+    });
+
+    // デバック > 中止 ends the game.
+    seen.screenMode = p.ScreenMode();
+    p.Command('d', 's', "stop", Player::After::kRunEnds);
+    if (p.Ok() && !WaitUntil([] { return !Runtime().runningFlag.load(); }))
+      p.failed = "stop ends the run";
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  EXPECT_GT(seen.darkRedPixels, 300);
+  EXPECT_EQ(seen.debugItems,
+            (std::vector<std::string>{"実行(&R)\tF5", "中止(&S)", "ステップイン(&I)\tF6",
+                                      "ステップオーバー(&O)\tF7", "ステップアウト(&U)\tShift+F6",
+                                      "ブレイク(&B)\tF8"}));
+  EXPECT_EQ(seen.stepOutFrom.rfind("sub.spt:", 0), 0u) << seen.stepOutFrom;
+  EXPECT_EQ(seen.stepOutTo.rfind("start.spt:", 0), 0u) << seen.stepOutTo;
+  // The registered breakpoint, then the add row, which reads 追加.
+  ASSERT_EQ(seen.breakpoints.size(), 2u);
+  EXPECT_EQ(seen.breakpoints[0][0], "start.spt");
+  EXPECT_EQ(seen.breakpoints[1], (std::vector<std::string>{"追加", "", "", ""}));
+  EXPECT_EQ(seen.breakpointsAfterDelete, (Rows{{"追加", "", "", ""}}));
+  EXPECT_TRUE(Matches(seen.hexTurns, "0x", "0123456789abcdef", 8)) << seen.hexTurns;
+  EXPECT_TRUE(Number(seen.decimalTurns)) << seen.decimalTurns;
+  EXPECT_EQ(std::stoul(seen.hexTurns, nullptr, 16), std::stoul(seen.decimalTurns));
+  EXPECT_EQ(seen.variableChecked, (std::vector<std::string>{"16進数表示をする (checked)"}));
+  EXPECT_EQ(seen.framesAfterRefresh, seen.framesBeforeRefresh + 1);
+  // Every message row, "index, level, script, line, text".
+  EXPECT_EQ(seen.exported, "1, 8, start.spt, 3, dark row\n2, 1, start.spt, 4, plain row\n");
+  EXPECT_TRUE(Number(seen.profilerTime)) << seen.profilerTime;
+  EXPECT_EQ(seen.profilerChecked,
+            (std::vector<std::string>{"計測開始(&S) (checked)",
+                                      "マイクロタイムで計測(&M) (checked)", "リストをクリア(&C)"}));
+  EXPECT_EQ(seen.optionChecked,
+            (std::vector<std::string>{"アクティブかで自動的にモードを変更する(&A) (checked)"}));
+  EXPECT_TRUE(seen.ranWhileGameActive);
+  // The system-information tab reads 有効 or 無効 for its features.
+  ASSERT_EQ(seen.systemInfo.size(), 11u);
+  EXPECT_EQ(seen.systemInfo[6], (std::vector<std::string>{"Voice", "無効"}));
+  EXPECT_EQ(seen.systemInfo[7], (std::vector<std::string>{"BackLog Voice", "無効"}));
+  EXPECT_TRUE(seen.systemInfo[10][1] == "有効" || seen.systemInfo[10][1] == "無効")
+      << seen.systemInfo[10][1];
+  // The hardware tab: the renderer, memory (video memory cannot be known here), the desktop's
+  // mode and the formats the device takes.
+  const Rows& hw = seen.hardware;
+  ASSERT_GT(hw.size(), 40u);
+  EXPECT_EQ(hw[0][0], "Driver");
+  EXPECT_NE(hw[0][1].find(", "), std::string::npos) << "renderer, version: " << hw[0][1];
+  EXPECT_EQ(hw[2], (std::vector<std::string>{"", "TotalVideo", "取得できません"}));
+  EXPECT_EQ(hw[3], (std::vector<std::string>{"", "FreeVideo", "取得できません"}));
+  for (size_t r = 4; r <= 6; ++r) EXPECT_TRUE(Number(hw[r][2])) << hw[r][1] << " " << hw[r][2];
+  const auto row = [&](const std::string& label) {
+    for (const auto& cells : hw)
+      if (cells[1] == label) return cells[2];
+    return std::string("missing");
+  };
+  EXPECT_EQ(row("A8R8G8B8"), "RT = true  T = true");
+  EXPECT_EQ(row("R5G6B5"), "RT = false T = true");
+  EXPECT_EQ(row("DXT1"), "RT = false T = false");
+  EXPECT_TRUE(Number(row(seen.screenMode)))
+      << "the desktop's mode " << seen.screenMode << " with its refresh rate";
+}
+
+constexpr const char* kLogGlobals = "global int phase, logged\n";
+
+// 200 rows, a stop, then a row every 20 ms for as long as the game runs.
+constexpr const char* kLogStart =
+    "while (logged < 200) {\n"
+    "  logged = logged + 1\n"
+    "  LogMessage(\"row %d\", logged)\n"
+    "}\n"
+    "phase = 1\n"
+    "BreakPoint\n"
+    "phase = 2\n"
+    "while (true) {\n"
+    "  logged = logged + 1\n"
+    "  LogMessage(\"row %d\", logged)\n"
+    "  Sleep(20)\n"
+    "}\n";
+
+// While the script runs with a breakpoint set, the message tab takes the new rows without
+// moving: the rows scrolled to stay in view and the selected row stays selected. Scrolled to its
+// end, the tab follows the new rows.
+TEST_F(DebuggerInputTest, TheMessageTabKeepsItsScrollAndSelectionWhileRowsArrive) {
+  WriteGame(kLogGlobals, kLogStart);
+  struct View {
+    int top = -1;
+    int selected = -1;
+    std::string selectedText;
+    int rows = 0;
+    int lastShown = -1;
+  };
+  View scrolled, later, atEnd, followed;
+  bool breakpointSet = false;
+  const auto look = [](Player& p, View& v) {
+    // The rows the view lays out (rows the list has but has not shown yet do not count).
+    QTableView* table = p.Table(DebugTab::kMessages);
+    v.rows = table->verticalHeader()->count();
+    v.top = table->rowAt(0);
+    v.lastShown = table->rowAt(table->viewport()->height() - 1);
+    if (v.lastShown < 0) v.lastShown = v.rows - 1;
+    const QModelIndexList selected = table->selectionModel()->selectedRows();
+    v.selected = selected.size() == 1 ? selected[0].row() : -1;
+    v.selectedText =
+        v.selected < 0 ? "" : p.Shown(DebugTab::kMessages)[static_cast<size_t>(v.selected)][4];
+  };
+  const std::string failed = Play([&](Player& p, Engine&) {
+    p.StopsAgain(0, "the break statement stops the script");
+    p.Step("the stopped debugger shows the first rows", [&] {
+      return p.Table(DebugTab::kMessages)->isVisible() &&
+             p.Shown(DebugTab::kMessages).size() == 200;
+    });
+    p.FocusDebugger();
+    // A breakpoint the script never comes back to: the hook runs before every statement.
+    p.Command('b', 'n', "register breakpoint");
+    p.Step("the breakpoint is set", [&] {
+      breakpointSet = p.Model().Rows(DebugTab::kBreakpoints).size() == 2;
+      return breakpointSet;
+    });
+    p.Tap(XK_F5);
+    p.Step("the view follows the new rows", [&] {
+      look(p, atEnd);
+      return atEnd.rows > 210 && atEnd.lastShown == atEnd.rows - 1;
+    });
+    // Six notches of the wheel up, each seen before the next, then a click on a row in view.
+    QWidget* viewport = nullptr;
+    QPoint centre;
+    p.Do([&] {
+      viewport = p.Table(DebugTab::kMessages)->viewport();
+      centre = viewport->rect().center();
+    });
+    for (int i = 0; i < 6 && p.Ok(); ++i) {
+      View before;
+      p.Do([&] { look(p, before); });
+      p.ClickAt(viewport, centre, /*button=*/4);
+      // The first notch leaves the end, which rows arriving meanwhile may have moved on.
+      p.Step("a notch of the wheel scrolls up", [&] {
+        look(p, scrolled);
+        return i == 0 ? scrolled.lastShown < scrolled.rows - 1 : scrolled.top < before.top;
+      });
+    }
+    p.ClickAt(viewport, centre);
+    p.Step("a click selects a row", [&] {
+      look(p, scrolled);
+      return scrolled.selected >= 0;
+    });
+    p.Step("twenty more rows arrive", [&] {
+      look(p, later);
+      return later.rows >= scrolled.rows + 20;
+    });
+    // End goes to the last row; from there the view follows again.
+    p.Tap(XK_End);
+    p.Step("End shows the last row", [&] {
+      look(p, atEnd);
+      return atEnd.lastShown == atEnd.rows - 1;
+    });
+    p.Step("twenty more rows arrive at the end", [&] {
+      look(p, followed);
+      return followed.rows >= atEnd.rows + 20 && followed.lastShown == followed.rows - 1;
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  EXPECT_TRUE(breakpointSet);
+  EXPECT_EQ(later.top, scrolled.top) << "the scroll position stays while rows arrive";
+  EXPECT_EQ(later.selected, scrolled.selected);
+  EXPECT_EQ(later.selectedText, scrolled.selectedText);
+  EXPECT_EQ(scrolled.selectedText, "row " + std::to_string(scrolled.selected + 1));
+  EXPECT_GT(followed.top, atEnd.top) << "at the end the view moves on with the rows";
+}
+
+constexpr const char* kObjectGlobals =
+    "global int phase\nglobal sprite bg\nglobal sound se\nglobal button menu\n";
+
+// A sprite, a sound and a button, then a stop; after it the script reports whether the button
+// is still enabled (phase 2) or not (phase 3).
+constexpr const char* kObjectStart =
+    "Sprite.Load(bg, \"pic.bmp\")\n"
+    "Sprite.SetPos(bg, 12, 34)\n"
+    "Sound.SoundLoad(se, \"se.wav\")\n"
+    "Button.AddButton(menu, bg, 5, 6)\n"
+    "phase = 1\n"
+    "BreakPoint\n"
+    "phase = 3\n"
+    "if (bool(Button.IsButtonEnabled(menu, 0))) { phase = 2 }\n"
+    "while (true) {\n"
+    "  Sleep(5)\n"
+    "}\n";
+
+// The rows under a row as the globals tab shows them, "label: value", up to the next row at
+// the row's own depth.
+std::vector<std::string> RowsUnder(const Rows& rows, size_t row) {
+  // The depth is the indent; the open mark (+ or -) comes after it.
+  const auto depth = [&](size_t r) { return rows[r][0].find_first_not_of(' '); };
+  std::vector<std::string> under;
+  for (size_t r = row + 1; r < rows.size() && depth(r) > depth(row); ++r)
+    under.push_back(rows[r][0].substr(rows[r][0].find_first_not_of(" +-")) + ": " + rows[r][3]);
+  return under;
+}
+
+// Stopped, the globals tab opens a sprite, a sound and a button row by row with the arrow key
+// and lists what each object is; the button's enable, edited in place, reaches the script.
+TEST_F(DebuggerInputTest, SpriteSoundAndButtonRowsOpenAndAButtonIsDisabledInPlace) {
+  WriteGame(kObjectGlobals, kObjectStart);
+  ASSERT_TRUE(kvr::tools::HostFiles::Write(
+      (root_ / "pic.bmp").string(),
+      kvr::tools::WriteBmpPicture(24, 8, std::vector<uint32_t>(24 * 8, 0xFF3060A0u))));
+  ASSERT_TRUE(kvr::tools::HostFiles::Write(
+      (root_ / "se.wav").string(),
+      kvr::tools::SoundFiles::Wave16(22050, 1, std::vector<int16_t>(11025, 1000))));
+  Rows shown;
+  std::string edited;
+  const std::string failed = Play([&](Player& p, Engine&) {
+    p.StopsAgain(0, "the break statement stops the script");
+    p.Step("the debugger is shown", [&] {
+      return p.Table(DebugTab::kMessages) != nullptr &&
+             p.Table(DebugTab::kMessages)->window()->isVisible();
+    });
+    p.FocusDebugger();
+    p.ClickTab(DebugTab::kGlobals, "the globals tab");
+    for (const char* name : {"Sprite", "bg", "Sound", "se", "Button", "menu", "object", "[ 0 ]"})
+      p.OpenRow(DebugTab::kGlobals, name);
+    int enable = -1;
+    p.Step("the enable row", [&] { return (enable = p.RowOf(DebugTab::kGlobals, "enable")) >= 0; });
+    if (p.Ok()) p.DoubleClickCell(DebugTab::kGlobals, enable, 3);
+    p.Step("a double click opens the editor", [&] {
+      return QApplication::focusWidget() != nullptr &&
+             QApplication::focusWidget()->inherits("QLineEdit");
+    });
+    if (p.Ok()) x_.Type("false");
+    p.Tap(XK_Return);
+    p.Step("Enter stores false", [&] {
+      shown = p.Shown(DebugTab::kGlobals);
+      edited = shown[static_cast<size_t>(enable)][3];
+      return edited == "false";
+    });
+    p.Tap(XK_F5);
+    p.Step("the script reads the button disabled", [] { return GlobalInt(0) == 3; });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  const auto under = [&](const std::string& name) {
+    for (size_t r = 0; r < shown.size(); ++r) {
+      if (shown[r][0].substr(shown[r][0].find_first_not_of(" +-")) == name)
+        return RowsUnder(shown, r);
+    }
+    return std::vector<std::string>{"no row " + name};
+  };
+  // The texture's width is the picture's rounded up to a power of two.
+  EXPECT_EQ(under("bg"), (std::vector<std::string>{"name: pic.bmp", "anime: false",
+                                                   "total frame: 0", "texture size: { 32 8 }",
+                                                   "image size: { 24 8 }", "pos: { 12 34 }"}));
+  EXPECT_EQ(under("se"),
+            (std::vector<std::string>{"name: se.wav", "sampling rate: 22050", "bit rate: 16",
+                                      "channel: 1", "time: 500", "mode: stop"}));
+  EXPECT_EQ(under("[ 0 ]"),
+            (std::vector<std::string>{"sprite: ok", "enable: false", "fixed: -1", "on sound: false",
+                                      "click sound: false", "pos: { 5 6 }"}));
+  EXPECT_EQ(edited, "false");
+}
+
+// Ctrl+F in the message tab opens the message search, whose labels show their whole texts in the
+// font its controls use, each left of its box.
+TEST_F(DebuggerInputTest, TheMessageSearchShowsItsLabelsWhole) {
+  WriteGame(kLogGlobals, kLogStart);
+  struct Label {
+    std::string text;
+    int width = 0, textWidth = 0, right = 0;
+  };
+  std::vector<Label> labels;
+  int boxesLeft = 0;
+  const std::string failed = Play([&](Player& p, Engine&) {
+    p.StopsAgain(0, "the break statement stops the script");
+    p.Step("the stopped debugger shows the rows", [&] {
+      return p.Table(DebugTab::kMessages)->isVisible() &&
+             p.Shown(DebugTab::kMessages).size() == 200;
+    });
+    p.FocusDebugger();
+    // The tab is at its end: the last row is in view.
+    p.ClickRow(DebugTab::kMessages, 199, "a click selects the last row");
+    p.Tap('f', XInput::kControl);
+    p.Step("Ctrl+F opens the message search", [&] {
+      QWidget* search = p.WidgetOf(p.Debugger().MessageSearch());
+      if (search == nullptr || !search->isVisible()) return false;
+      labels.clear();
+      for (const QLabel* label : search->findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        labels.push_back({label->text().toStdString(), label->width(),
+                          label->fontMetrics().horizontalAdvance(label->text()),
+                          label->geometry().right()});
+      }
+      boxesLeft = search->width();
+      for (const QLineEdit* box : search->findChildren<QLineEdit*>())
+        boxesLeft = std::min(boxesLeft, box->geometry().left());
+      return labels.size() == 5;
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  std::vector<std::string> texts;
+  for (const Label& label : labels) {
+    texts.push_back(label.text);
+    EXPECT_GE(label.width, label.textWidth) << label.text << " is cut off";
+    EXPECT_LT(label.right, boxesLeft) << label.text << " runs under the boxes";
+  }
+  std::sort(texts.begin(), texts.end());
+  std::vector<std::string> expected = {"インデックス", "レベル", "スクリプト", "ライン",
+                                       "メッセージ"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(texts, expected);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The warm-up a new OpenGL device gets on the worker that makes it: it leaves the device as new
+// (states, nothing presented), with the first text's atlas textures made, and the first line
+// then draws exactly as on a device that was never warmed.
+#include <gtest/gtest.h>
+
+#include "platform/video/GlDeviceStarter.h"
+#include "platform/video/PngFrameSink.h"
+#include "platform/video/RecordingDevice.h"
+#include "pmx47/graphics/DrawingWarmUp.h"
+#include "tools/TextScene.h"
+
+namespace {
+
+using kvr::tools::TextForm;
+using kvr::tools::TextScene;
+
+constexpr int32_t kWidth = 96, kHeight = 32;
+
+struct WarmUpCase {
+  const char* name;
+  TextForm text;
+  DrawingWarmUp::FontForm form;
+  size_t atlases;  // atlas textures made ahead: one a face the form may draw with
+};
+
+class DrawingWarmUpTest : public ::testing::TestWithParam<WarmUpCase> {};
+
+void ExpectSameStates(const video::VideoDevice& a, const video::VideoDevice& b) {
+  for (uint32_t state = 0; state < video::rs::kCount; ++state) {
+    EXPECT_EQ(a.renderState(state), b.renderState(state)) << "render state " << state;
+  }
+  for (uint32_t stage = 0; stage < static_cast<uint32_t>(video::kMaxStages); ++stage) {
+    for (uint32_t type = 0; type < video::tss::kCount; ++type) {
+      EXPECT_EQ(a.stageState(stage, type), b.stageState(stage, type)) << stage << "/" << type;
+    }
+    for (uint32_t type = 0; type < video::ss::kCount; ++type) {
+      EXPECT_EQ(a.samplerState(stage, type), b.samplerState(stage, type)) << stage << "/" << type;
+    }
+  }
+}
+
+std::vector<uint8_t> FirstLine(TextForm form, DGraphics::DeviceFactory factory,
+                               size_t* preparedLeft) {
+  video::PngFrameSink sink;
+  TextScene scene(form, kWidth, kHeight, &sink, std::move(factory));
+  EXPECT_EQ(scene.error(), "");
+  scene.SetLine({{"あいA", ""}}, 4, 4, /*outline=*/true, /*shadow=*/true);
+  EXPECT_TRUE(scene.Frame());
+  *preparedLeft = scene.graphics().GetDevice()->PreparedTextureCount();
+  return sink.lastFrame();
+}
+
+// As the engine gets it: warmed on the worker that makes it, taken on the drawing thread.
+TEST_P(DrawingWarmUpTest, LeavesTheDeviceAsNewWithTheFirstAtlasesMade) {
+  const WarmUpCase& c = GetParam();
+  size_t left = 0;
+  const std::vector<uint8_t> expected = FirstLine(c.text, {}, &left);
+  ASSERT_FALSE(expected.empty());
+
+  video::GlDeviceStarter starter(kWidth, kHeight, [&](std::unique_ptr<video::VideoDevice> device) {
+    return DrawingWarmUp::Run(std::move(device), c.form);
+  });
+  std::unique_ptr<video::VideoDevice> warmed = starter.Take(kWidth, kHeight);
+  ASSERT_NE(warmed, nullptr);
+  EXPECT_EQ(warmed->presentCount(), 0u);
+  EXPECT_EQ(warmed->PreparedTextureCount(), c.atlases);
+  ExpectSameStates(*warmed, video::RecordingDevice(kWidth, kHeight));
+
+  const std::vector<uint8_t> drawn = FirstLine(
+      c.text, [&](const DeviceRequest&, std::string*) { return std::move(warmed); }, &left);
+  EXPECT_EQ(drawn, expected) << "the first line on the warmed device";
+  // The line's text takes the atlas made for it (SpriteFont's other one is for its other face).
+  EXPECT_EQ(left, c.atlases - 1) << "the first line takes an atlas made ahead";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DrawingWarmUpTest,
+                         ::testing::Values(WarmUpCase{"SpriteFont", TextForm::kSpriteFont,
+                                                      DrawingWarmUp::FontForm::kSpriteFont, 2},
+                                           WarmUpCase{"SpriteFont2", TextForm::kSpriteFont2,
+                                                      DrawingWarmUp::FontForm::kSpriteFont2, 1}),
+                         [](const ::testing::TestParamInfo<WarmUpCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The sound driver list: which playback devices it lists, what its probe finds, which driver it
+// chooses, the probe cache file, and the sound device made on a driver of the list.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/audio/MixerDevice.h"
+#include "platform/audio/PlaybackDevices.h"
+#include "pmx47/sound/DSound.h"
+#include "pmx47/sound/SoundDriverList.h"
+#include "tests/support/TempFolder.h"
+#include "tools/HostFiles.h"
+
+namespace {
+
+// Playback devices as a test lists them, each opening or not.
+class ListedDevices final : public audio::PlaybackDevices {
+ public:
+  std::string Driver() override { return "listed"; }
+  std::vector<Device> List() override { return devices; }
+  bool CanOpen(const std::string& name) override { return opens[name]; }
+
+  std::vector<Device> devices = {{"", "Default"}, {"card-a", "Card A"}, {"card-b", "Card B"}};
+  std::map<std::string, bool> opens = {{"", true}, {"card-a", true}, {"card-b", true}};
+};
+
+TEST(SoundDriverListTest, ListsTheDevicesThatOpenDefaultFirstAndProbesThem) {
+  ListedDevices devices;
+  devices.opens["card-a"] = false;
+  SoundDriverList list;
+  list.Enumerate(devices);
+  ASSERT_EQ(list.Drivers().size(), 2u);
+  const SoundDeviceInfo& first = list.Drivers()[0];
+  EXPECT_TRUE(first.IsDefault());
+  EXPECT_EQ(first.description, "Default");
+  EXPECT_EQ(first.module, "listed");
+  EXPECT_TRUE(first.usable);
+  // The mixer plays every format of both kinds: all eight format flags.
+  EXPECT_EQ(first.capabilityCount, 8);
+  EXPECT_EQ(first.caps.flags & audio::DeviceCaps::kFormatFlags, audio::DeviceCaps::kFormatFlags);
+  const SoundDeviceInfo& second = list.Drivers()[1];
+  EXPECT_EQ(second.description, "Card B");
+  EXPECT_EQ(second.guid, SoundDeviceInfo::GuidOf("card-b"));
+  EXPECT_FALSE(second.IsDefault());
+  EXPECT_NE(second.guid, SoundDeviceInfo::GuidOf("card-a"));
+  // Equal counts: the earlier driver is chosen.
+  ASSERT_NE(list.Chosen(), nullptr);
+  EXPECT_TRUE(list.Chosen()->IsDefault());
+}
+
+TEST(SoundDriverListTest, AProbeThatFailsLeavesTheDriverListedButUnusable) {
+  ListedDevices devices;
+  struct Row {
+    const char* what;
+    std::function<void(audio::MixerDevice&)> refuse;
+    bool usable;
+  };
+  const std::vector<Row> rows = {
+      {"exclusive level refused", [](audio::MixerDevice& d) { d.refusedLevels = 1u << 3; }, true},
+      {"every level refused",
+       [](audio::MixerDevice& d) { d.refusedLevels = (1u << 1) | (1u << 2) | (1u << 3); }, false},
+      {"primary buffers refused",
+       [](audio::MixerDevice& d) {
+         d.refuseBuffer = [](uint32_t flags) { return (flags & audio::kPrimaryBuffer) != 0; };
+       },
+       false},
+      {"the secondary buffer refused",
+       [](audio::MixerDevice& d) {
+         d.refuseBuffer = [](uint32_t flags) { return (flags & audio::kPrimaryBuffer) == 0; };
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SoundDriverList list;
+    list.deviceSetup = row.refuse;
+    list.Enumerate(devices);
+    ASSERT_EQ(list.Drivers().size(), 3u);
+    for (const SoundDeviceInfo& driver : list.Drivers()) EXPECT_EQ(driver.usable, row.usable);
+    EXPECT_EQ(list.Chosen() != nullptr, row.usable);
+  }
+}
+
+TEST(SoundDriverListTest, TheProbeCacheHoldsTheChosenDriverAfterItsTag) {
+  TempFolder folder;
+  ListedDevices devices;
+  devices.opens[""] = false;
+  SoundDriverList list;
+  list.Enumerate(devices);
+  ASSERT_NE(list.Chosen(), nullptr);
+  const SoundDeviceInfo chosen = *list.Chosen();
+  EXPECT_EQ(chosen.description, "Card A");
+  const std::string path = folder / "probe.dat";
+  ASSERT_TRUE(SoundDriverList::WriteCache(path, chosen));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(kvr::tools::HostFiles::Read(path, &bytes));
+  ASSERT_GT(bytes.size(), 16u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 16), "DSPREINFO01_____");
+  const std::optional<SoundDeviceInfo> read = SoundDriverList::ReadCache(path);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(*read, chosen);
+  // Damaged caches are refused, never read past their end.
+  struct Damage {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> otherTag = bytes;
+  otherTag[9] = '2';
+  std::vector<uint8_t> longName = bytes;
+  longName[16 + 16 + 96 + 3] = 0x7F;  // the description's length
+  for (const Damage& damage : std::vector<Damage>{
+           {"another tag", otherTag},
+           {"cut in its record", std::vector<uint8_t>(bytes.begin(), bytes.end() - 3)},
+           {"only the tag", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16)},
+           {"a name longer than the file", longName},
+           {"empty", {}}}) {
+    SCOPED_TRACE(damage.what);
+    ASSERT_TRUE(kvr::tools::HostFiles::Write(path, damage.bytes));
+    EXPECT_FALSE(SoundDriverList::ReadCache(path).has_value());
+  }
+  EXPECT_FALSE(SoundDriverList::ReadCache(folder / "missing.dat").has_value());
+}
+
+// The sound device made on a driver of the list plays on that driver's device; a driver whose
+// device is gone, or that does not open, leaves code 2 and the device plays on the default one.
+TEST(SoundDriverListTest, TheSoundDeviceIsMadeOnADriverOfTheList) {
+  ListedDevices devices;
+  SoundDriverList list;
+  list.Enumerate(devices);
+  ASSERT_EQ(list.Drivers().size(), 3u);
+  DSound dsound;
+  dsound.playbackDevices = &devices;
+  ASSERT_TRUE(dsound.Create(0, DSound::kCreateSoftware, &list.Drivers()[2]));
+  EXPECT_EQ(dsound.OutputDeviceName(), "card-b");
+  EXPECT_EQ(dsound.error.GetCode(), 0);
+  ASSERT_TRUE(dsound.Create(0, DSound::kCreateSoftware, &list.Drivers()[0]));
+  EXPECT_EQ(dsound.OutputDeviceName(), "");
+  EXPECT_EQ(dsound.error.GetCode(), 0);
+  devices.opens["card-b"] = false;
+  SoundDeviceInfo gone = list.Drivers()[1];
+  gone.guid = SoundDeviceInfo::GuidOf("unplugged");
+  for (const SoundDeviceInfo* driver :
+       {&list.Drivers()[2], static_cast<const SoundDeviceInfo*>(&gone)}) {
+    SCOPED_TRACE(driver->description);
+    ASSERT_TRUE(dsound.Create(0, DSound::kCreateSoftware, driver));
+    EXPECT_EQ(dsound.error.GetCode(), ErrorCode::kCreateFailed);
+    EXPECT_EQ(dsound.OutputDeviceName(), "");
+    EXPECT_TRUE(dsound.IsCreated());
+  }
+  ASSERT_TRUE(dsound.Create(0, DSound::kCreateSoftware));
+  EXPECT_EQ(dsound.error.GetCode(), 0);
+}
+
+}  // namespace
