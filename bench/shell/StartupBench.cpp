@@ -3,10 +3,22 @@
 //   and in GDI mode; the start script's first statement starts a marker program that creates a
 //   file, and the time is taken when that file appears (so the figure includes process start,
 //   library loading, Qt, the drawing device, the game data and the marker program's own start).
+//   The reference, started in turn with it: a floor program that only starts Qt on the offscreen
+//   platform (and, in GL mode, makes an EGL context current) and then the same marker program.
+//   Peak memory: the demo game played headless for 5 s in its Direct3D mode, against the floor
+//   program in GL mode, each a whole process in turn.
 //   In process: the engine object alone, for a small game like the demo and for one with 1,000
 //   globals and 50 preloaded scripts; the reference in the same run reads the same files from
 //   disk and unscrambles them, so the ratio shows what start-up adds to plain file access.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,8 +27,9 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
-#include "bench/support/EngineProcess.h"
+#include "bench/support/ChildProcess.h"
 #include "bench/support/SideBySide.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
@@ -26,6 +39,11 @@
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/base/DataScrambler.h"
 #include "tools/HostFiles.h"
+#include "tools/ScriptImageFile.h"
+#include "tools/StartupFileWriter.h"
+#include "tools/asm/ScriptAssembler.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 namespace ui = kvr::ui;
@@ -33,27 +51,44 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-using engine_process::WriteAssembled;
+void WriteAssembled(const fs::path& path, const std::string& source) {
+  kvr::tools::AsmError error;
+  const auto output = kvr::tools::ScriptAssembler::Assemble(source, {}, &error);
+  if (!output) std::abort();
+  const auto bytes = output->isGlobalData
+                         ? kvr::tools::ScriptImageFile::Global(output->global)
+                         : kvr::tools::ScriptImageFile::Script(output->script, output->debugMode);
+  if (!kvr::tools::HostFiles::Write(path.string(), bytes)) std::abort();
+}
 
 // A game folder; `globals` global ints and `preloaded` scripts named in the global data.
 fs::path MakeGame(int globals, int preloaded) {
-  // Debug mode: the statement hook that notes the first statement runs only then.
-  std::string global = ".debugmode 1\n";
-  for (int i = 0; i < globals; ++i) global += "global int g" + std::to_string(i) + "\n";
-  if (preloaded > 0) {
-    global += ".preload ";
-    for (int i = 0; i < preloaded; ++i)
-      global += (i ? ", \"s" : "\"s") + std::to_string(i) + ".spt\"";
-    global += "\n";
-  }
-  const fs::path root = engine_process::MakeGame(std::to_string(globals), /*gdi=*/false, global);
+  const fs::path root = fs::temp_directory_path() / ("kvr-bench-" + std::to_string(globals) + "-" +
+                                                     std::to_string(std::random_device()()));
   fs::create_directories(root / "config");
   // Debug mode keeps the window rectangle in the registry store: keep it out of the user's.
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  for (int i = 0; i < preloaded; ++i) {
-    WriteAssembled(root / ("s" + std::to_string(i) + ".spt"),
-                   ".debugmode 1\nint a, b\na = 1\nwhile (a < 10) {\n  a += 1\n}\nreturn\n");
+  StartupFile startup;
+  startup.scripts = {"", "", "", "", "", "start"};
+  startup.settingsFlags.assign(18, true);
+  (void)kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
+                                     kvr::tools::WriteStartupFile(startup));
+  const std::string skip = SkipMap().Serialize();
+  (void)kvr::tools::HostFiles::Write((root / "skip.map").string(),
+                                     std::vector<uint8_t>(skip.begin(), skip.end()));
+  // Debug mode: the statement hook that notes the first statement runs only then.
+  std::string global = ".globaldata\n.debugmode 1\n";
+  for (int i = 0; i < globals; ++i) global += "global int g" + std::to_string(i) + "\n";
+  if (preloaded > 0) {
+    global += ".preload ";
+    for (int i = 0; i < preloaded; ++i) {
+      global += (i ? ", \"" : "\"") + ("s" + std::to_string(i)) + ".spt\"";
+      WriteAssembled(root / ("s" + std::to_string(i) + ".spt"),
+                     ".debugmode 1\nint a, b\na = 1\nwhile (a < 10) {\n  a += 1\n}\nreturn\n");
+    }
+    global += "\n";
   }
+  WriteAssembled(root / "global.dat", global);
   WriteAssembled(root / "start.spt", ".debugmode 1\nSleep(0)\nreturn\n");
   return root;
 }
@@ -116,7 +151,20 @@ struct Games {
 // A game whose start script's first statement runs the program "marker.sh" of its folder, which
 // creates the file "marker"; GL or GDI drawing mode.
 fs::path MakeMarkerGame(bool gdi) {
-  const fs::path root = engine_process::MakeGame("process", gdi, "global int g0, g1, g2, g3\n");
+  const fs::path root =
+      fs::temp_directory_path() / ("kvr-bench-process-" + std::to_string(std::random_device()()));
+  fs::create_directories(root / "config");
+  StartupFile startup;
+  startup.scripts = {"", "", "", "", "", "start"};
+  startup.settingsFlags.assign(18, true);
+  startup.engineOptions.assign(6, false);
+  startup.engineOptions[4] = gdi;
+  (void)kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
+                                     kvr::tools::WriteStartupFile(startup));
+  const std::string skip = SkipMap().Serialize();
+  (void)kvr::tools::HostFiles::Write((root / "skip.map").string(),
+                                     std::vector<uint8_t>(skip.begin(), skip.end()));
+  WriteAssembled(root / "global.dat", ".globaldata\nglobal int g0, g1, g2, g3\n");
   const std::string marker = "#!/bin/sh\n: > '" + (root / "marker").string() + "'\n";
   (void)kvr::tools::HostFiles::Write((root / "marker.sh").string(),
                                      std::vector<uint8_t>(marker.begin(), marker.end()));
@@ -126,33 +174,151 @@ fs::path MakeMarkerGame(bool gdi) {
   return root;
 }
 
-// Starts `kvr --headless game` and returns the seconds until the marker file appears (0 when
-// the child never made it).
-double ProcessToFirstStatement(const fs::path& game, bool shaderCache) {
-  fs::remove(game / "marker");
-  const auto marks = engine_process::RunEngine(game, {"marker"}, shaderCache);
-  return marks.count("marker") ? marks.at("marker") : 0.0;
+// Starts `program` with `arguments` and returns the seconds until the marker file of the game
+// folder appears (0 when it never did); waits for the child to end before returning. Without
+// `shaderCache` the child runs as on its first start: the OpenGL driver keeps no compiled shaders
+// from earlier runs.
+double ProcessToMarker(std::string program, std::vector<std::string> arguments,
+                       const fs::path& game, bool shaderCache) {
+  const fs::path marker = game / "marker";
+  fs::remove(marker);
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, game.c_str(), IN_CREATE) < 0) return 0.0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv = {program.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<char*> environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
+  std::string noCache = "MESA_SHADER_CACHE_DISABLE=true";
+  if (!shaderCache) environment.push_back(noCache.data());
+  environment.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t child = 0;
+  const bool spawned =
+      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  double seconds = 0.0;
+  // Waits for the marker's creation; the bound only keeps a broken program from hanging the run.
+  alignas(inotify_event) char buffer[4096];
+  while (spawned && seconds == 0.0) {
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, 30'000) <= 0) break;
+    const ssize_t n = read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0 && std::string_view(event->name) == "marker")
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  close(watch);
+  if (spawned) {
+    if (seconds == 0.0) kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  return seconds;
 }
 
+// `kvr --headless game` to its first statement.
+double EngineToFirstStatement(const fs::path& game, bool shaderCache) {
+  // KVR_BENCH_ENGINE names another build of the engine to compare with.
+  const char* other = std::getenv("KVR_BENCH_ENGINE");
+  return ProcessToMarker(other != nullptr ? other : KVR_ENGINE_EXECUTABLE,
+                         {"--headless", game.string()}, game, shaderCache);
+}
+
+// The floor program to the same marker: Qt offscreen, and an EGL context in the OpenGL mode.
+double FloorToMarker(const fs::path& game, bool gdi, bool shaderCache) {
+  return ProcessToMarker(KVR_STARTUP_FLOOR_EXECUTABLE,
+                         {gdi ? "gdi" : "gl", (game / "marker.sh").string()}, game, shaderCache);
+}
+
+// The engine's whole-process start against the floor's, started in turn (which one goes first
+// alternates), after one untimed start of each that fills the page cache.
 void ProcessStart(benchmark::State& state, bool gdi, bool shaderCache) {
   static Games all;
   auto& game = all.folders[gdi ? -2 : -1];
   if (game.empty()) game = MakeMarkerGame(gdi);
-  // One untimed start fills the page cache with the libraries and the game.
-  if (ProcessToFirstStatement(game, shaderCache) == 0.0) {
-    state.SkipWithError("the engine did not reach its first statement");
+  const auto engine = [&] { return EngineToFirstStatement(game, shaderCache); };
+  const auto floor = [&] { return FloorToMarker(game, gdi, shaderCache); };
+  if (engine() == 0.0 || floor() == 0.0) {
+    state.SkipWithError("the engine or the floor program did not reach the marker");
     return;
   }
+  double engineSeconds = 0.0, floorSeconds = 0.0;
+  int64_t round = 0;
   for (auto _ : state) {
-    const double seconds = ProcessToFirstStatement(game, shaderCache);
-    if (seconds == 0.0) {
-      state.SkipWithError("the engine did not reach its first statement");
+    double first = 0.0, second = 0.0;
+    if (round++ % 2 == 0) {
+      first = engine();
+      second = floor();
+    } else {
+      second = floor();
+      first = engine();
+    }
+    if (first == 0.0 || second == 0.0) {
+      state.SkipWithError("the engine or the floor program did not reach the marker");
       return;
     }
-    state.SetIterationTime(seconds);
-    state.counters["ms"] += seconds * 1e3;
+    state.SetIterationTime(first);
+    engineSeconds += first;
+    floorSeconds += second;
   }
-  state.counters["ms"] /= static_cast<double>(state.iterations());
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["ms"] = engineSeconds * 1e3 / n;
+  state.counters["floor_ms"] = floorSeconds * 1e3 / n;
+  state.counters["vs_floor"] = engineSeconds / floorSeconds;
+}
+
+// The demo game run headless in its Direct3D mode for 5 s, against the floor program with an
+// EGL context (which starts /bin/true as its marker), in turn; a copy of the demo, since a run
+// writes the player's data into its game folder.
+void BM_PeakMemoryDemoFiveSeconds(benchmark::State& state) {
+  static Games all;
+  auto& game = all.folders[-3];
+  if (game.empty()) {
+    game = fs::temp_directory_path() / ("kvr-bench-demo-" + std::to_string(std::random_device()()));
+    fs::copy(KVR_DEMO_GAME, game, fs::copy_options::recursive);
+    // The player starts the story at the title and reads on, so that the run holds what a game
+    // being played holds (the music, voices, message window and fonts), not the title alone.
+    const std::string input = "5 click 320 230\n60 key Return\n120 key Return\n180 key Return\n";
+    (void)kvr::tools::HostFiles::Write((game / "input.txt").string(),
+                                       std::vector<uint8_t>(input.begin(), input.end()));
+  }
+  // The peak resident memory of a run to its end, 0 when it did not end well.
+  const auto peak = [](std::vector<std::string> argv) {
+    const auto usage = child_process::RunToEnd(std::move(argv));
+    return usage ? usage->peakBytes : 0.0;
+  };
+  const auto engine = [&] {
+    return peak({KVR_ENGINE_EXECUTABLE, "--headless", game.string(), "--time-limit", "5000",
+                 "--input", (game / "input.txt").string()});
+  };
+  const auto floor = [&] { return peak({KVR_STARTUP_FLOOR_EXECUTABLE, "gl", "/bin/true"}); };
+  double engineBytes = 0.0, floorBytes = 0.0;
+  int64_t round = 0;
+  for (auto _ : state) {
+    const bool engineFirst = round++ % 2 == 0;
+    const double first = engineFirst ? engine() : floor();
+    const double second = engineFirst ? floor() : engine();
+    const double engineRun = engineFirst ? first : second;
+    const double floorRun = engineFirst ? second : first;
+    if (engineRun == 0.0 || floorRun == 0.0) {
+      state.SkipWithError("the demo or the floor program did not run to its end");
+      return;
+    }
+    engineBytes += engineRun;
+    floorBytes += floorRun;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["mb"] = engineBytes / n / 1e6;
+  state.counters["floor_mb"] = floorBytes / n / 1e6;
+  state.counters["vs_floor"] = engineBytes / floorBytes;
 }
 
 void BM_ProcessStartGl(benchmark::State& state) {
@@ -199,6 +365,7 @@ BENCHMARK(BM_ProcessStartGdi)
     ->Iterations(10)
     ->Apply(WithMinimum)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemoryDemoFiveSeconds)->Iterations(1)->Apply(WithMinimum)->Unit(benchmark::kSecond);
 BENCHMARK(BM_StartupSmallGame)->UseManualTime()->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupThousandGlobalsFiftyScripts)
     ->UseManualTime()

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/shell/ScriptedDialogs.h"
 #include "platform/ui/BoxResponder.h"
 
 namespace {
@@ -16,7 +17,8 @@ bool ParseCount(const std::string& text, int64_t& out) {
 
 const char* LaunchOptions::Usage() {
   return "usage: kvr [GAME_FOLDER] [--headless] [--answer ANSWER] [--box RULE]... [--frames N]\n"
-         "           [--time-limit MS] [--dump-frames DIR] [--input FILE] [--verbose]\n"
+         "           [--time-limit MS] [--dump-frames DIR] [--input FILE] [--dialog ANSWER]...\n"
+         "           [--verbose]\n"
          "       kvr --help\n"
          "  GAME_FOLDER      the game's folder, holding kvr.agi (default: the current folder)\n"
          "  --headless       run without a display: no window, no sound, boxes answered\n"
@@ -28,9 +30,12 @@ const char* LaunchOptions::Usage() {
          "  --frames N       end the run after N presented frames\n"
          "  --time-limit MS  end the run after MS milliseconds\n"
          "  --dump-frames DIR  save every presented frame as DIR/frame-000001.png, ...\n"
-         "  --input FILE     play the keys, clicks and wheel turns of FILE into the window,\n"
-         "                   each after its frame is presented (lines: FRAME key|hold|release\n"
-         "                   KEY, FRAME click X Y, FRAME wheel up|down)\n"
+         "  --input FILE     play the player's input written in FILE, one step a line:\n"
+         "                   FRAME key CODE | hold CODE | release CODE | click X Y | rclick X Y\n"
+         "                   | move X Y | wheel up|down (the step is taken once FRAME frames\n"
+         "                   have been presented; CODE a virtual-key code, 13 for Enter)\n"
+         "  --dialog ANSWER  answer the next dialog: cancel, ok or ok:VALUE[|VALUE] (the slot\n"
+         "                   of the save and load dialog, a text, a list index...)\n"
          "  --verbose        also show the messages of the libraries below the engine (Qt, "
          "sound)\n";
 }
@@ -74,6 +79,13 @@ bool LaunchOptions::Parse(const std::vector<std::string>& args, std::string& why
       frameDumpFolder = args[++i];
     } else if (arg == "--input" && hasValue) {
       inputFile = args[++i];
+    } else if (arg == "--dialog" && hasValue) {
+      ScriptedDialogs::Answer answer;
+      if (!ScriptedDialogs::Parse(args[++i], answer)) {
+        why = "--dialog takes cancel, ok or ok:VALUE[|VALUE]: " + args[i];
+        return false;
+      }
+      dialogAnswers.push_back(args[i]);
     } else if (!arg.empty() && arg[0] != '-' && !folderSeen) {
       gameFolder = arg;
       folderSeen = true;

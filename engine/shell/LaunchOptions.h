@@ -6,7 +6,7 @@
 
 // What the engine's command line asks for:
 //   kvr [GAME_FOLDER] [--headless] [--answer ANSWER] [--box RULE]... [--frames N]
-//       [--time-limit MS] [--dump-frames DIR] [--input FILE] [--verbose]
+//       [--time-limit MS] [--dump-frames DIR] [--input FILE] [--dialog ANSWER]... [--verbose]
 //   kvr --help
 // The game folder is the program folder of the game (the current folder when not given).
 struct LaunchOptions {
@@ -19,9 +19,11 @@ struct LaunchOptions {
   int64_t frameLimit = 0;   // 0: no limit
   int64_t timeLimitMs = 0;  // 0: no limit
   std::string frameDumpFolder;
-  // A file of input played into the game's window as frames are presented (see
-  // kvr::ui::QtScriptedInput); empty: none.
+  // A player's input written down (kvr::ui::InputScript), played as the frames are presented.
   std::string inputFile;
+  // Answers to the engine's dialogs, in order (see ScriptedDialogs); headless runs cancel the
+  // dialogs that have none.
+  std::vector<std::string> dialogAnswers;
   // The messages of the libraries below the engine (Qt, the sound drivers) reach standard error
   // only when asked for; the engine's own lines always do.
   bool verbose = false;

@@ -8,8 +8,7 @@
 #include "pmx47/graphics/Bitmap.h"
 
 const std::string& SlotDialog::CommentHint() {
-  static const std::string text = os::Utf8ToCp932Lossy("ここにコメントを追加できます");
-  return text;
+  return SlotFiles::CommentHint();
 }
 
 void SlotDialog::Open(bool saveMode) {

@@ -1,8 +1,10 @@
 #include "engine/shell/SlotFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 
+#include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/HostFile.h"
 #include "platform/os/PathResolver.h"
@@ -60,7 +62,17 @@ std::optional<std::string> SlotFiles::ReadComment(int32_t slot) const {
   }
 }
 
+const std::string& SlotFiles::CommentHint() {
+  static const std::string text = os::Utf8ToCp932Lossy("ここにコメントを追加できます");
+  return text;
+}
+
 std::string SlotFiles::CommentText(const std::vector<std::string>& lines) {
+  const auto blank = [](const std::string& line) { return line.empty(); };
+  if (!lines.empty() && lines[0] == CommentHint() &&
+      std::all_of(lines.begin() + 1, lines.end(), blank)) {
+    return {};
+  }
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;

@@ -28,9 +28,13 @@ class SlotFiles {
   // The comment file's bytes, or nothing when it cannot be read.
   std::optional<std::string> ReadComment(int32_t slot) const;
 
+  // What the comment field shows for a slot without a comment: "ここにコメントを追加できます"
+  // (Shift-JIS).
+  static const std::string& CommentHint();
   // The comment file's text from the lines of the comment field: the non-empty lines, each
   // followed by CR LF except the third line of the field (index 2), which games have always
-  // written without one, so that it runs on into the fourth when the file is read back.
+  // written without one, so that it runs on into the fourth when the file is read back. A field
+  // left holding the hint alone gives an empty comment: the hint is no comment of the player's.
   static std::string CommentText(const std::vector<std::string>& lines);
 
   // Makes "Thumbs" (and the user folder) when missing.

@@ -1,6 +1,7 @@
-// kvr-demo-title OUT_DIR: writes the pictures of the demo game's title menu: "title-start.bmp"
-// and "title-quit.bmp", buttons of three 200 by 40 frames side by side (normal, under the mouse or
-// the key focus, pressed), a play sign and a cross on them; and "demo.cur", the game's pointer
+// kvr-demo-title OUT_DIR: writes the pictures of the demo game's buttons: "title-start.bmp" and
+// "title-quit.bmp" of the title menu and "choice.bmp" of the story's fork, each three 200 by 40
+// frames side by side (normal, under the mouse or the key focus, pressed), with a play sign, a
+// cross and no sign (the game writes the way's name over it); and "demo.cur", the game's pointer
 // (a 32 by 32 arrow, white edged in black, pointing from its top-left pixel).
 #include <cmath>
 #include <cstdio>
@@ -30,10 +31,13 @@ bool InsideRounded(float x, float y) {
   return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= kRadius * kRadius;
 }
 
-// The sign in the frame's middle: a triangle pointing right, or a cross.
-bool OnSign(float x, float y, bool cross) {
+enum class Sign { kPlay, kCross, kNone };
+
+// The sign in the frame's middle: a triangle pointing right, a cross, or nothing.
+bool OnSign(float x, float y, Sign sign) {
   const float dx = x - kFrameWidth / 2.0f, dy = y - kFrameHeight / 2.0f;
-  if (cross) {
+  if (sign == Sign::kNone) return false;
+  if (sign == Sign::kCross) {
     return std::fabs(dx) < 11.0f && std::fabs(dy) < 11.0f &&
            (std::fabs(dx - dy) < 3.0f || std::fabs(dx + dy) < 3.0f);
   }
@@ -42,7 +46,7 @@ bool OnSign(float x, float y, bool cross) {
 
 // Frame 0 in the button's colour, frame 1 brighter with a white edge, frame 2 darker and moved
 // down by two pixels, as a pressed button.
-std::vector<uint32_t> Button(uint32_t rgb, bool cross) {
+std::vector<uint32_t> Button(uint32_t rgb, Sign sign) {
   const uint32_t width = kFrameWidth * kFrames;
   std::vector<uint32_t> argb(width * kFrameHeight, 0);
   for (uint32_t frame = 0; frame < kFrames; ++frame) {
@@ -56,7 +60,7 @@ std::vector<uint32_t> Button(uint32_t rgb, bool cross) {
                           !InsideRounded(fx, fy - 3.0f) || !InsideRounded(fx, fy + 3.0f);
         uint32_t color = Scale(rgb, shade * (1.1f - 0.3f * fy / kFrameHeight));
         if (edge) color = frame == 1 ? 0xFFFFFF : Scale(rgb, 0.45f);
-        if (OnSign(fx, fy, cross)) color = 0xFFFFFF;
+        if (OnSign(fx, fy, sign)) color = 0xFFFFFF;
         argb[y * width + frame * kFrameWidth + x] = 0xFF000000u | color;
       }
     }
@@ -88,9 +92,9 @@ bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
   return false;
 }
 
-std::vector<uint8_t> ButtonFile(uint32_t rgb, bool cross) {
+std::vector<uint8_t> ButtonFile(uint32_t rgb, Sign sign) {
   return kvr::tools::WriteBmpPicture(
-      kFrameWidth * kFrames, kFrameHeight, Button(rgb, cross), kFrameWidth, kFrameHeight,
+      kFrameWidth * kFrames, kFrameHeight, Button(rgb, sign), kFrameWidth, kFrameHeight,
       kvr::tools::SheetFrames(kFrames, kFrames, kFrameWidth, kFrameHeight, 100));
 }
 
@@ -102,8 +106,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = argv[1];
-  const bool written = Write(out + "/title-start.bmp", ButtonFile(0x2E8B57, false)) &&
-                       Write(out + "/title-quit.bmp", ButtonFile(0xB03A3A, true)) &&
+  const bool written = Write(out + "/title-start.bmp", ButtonFile(0x2E8B57, Sign::kPlay)) &&
+                       Write(out + "/title-quit.bmp", ButtonFile(0xB03A3A, Sign::kCross)) &&
+                       Write(out + "/choice.bmp", ButtonFile(0x3A5FB0, Sign::kNone)) &&
                        Write(out + "/demo.cur", kvr::tools::WriteCursorFile({Pointer()}));
   return written ? 0 : 1;
 }

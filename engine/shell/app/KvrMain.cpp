@@ -1,8 +1,6 @@
 // The kvr executable: the engine on the Qt window layer, on a desktop or headless.
 #include <atomic>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +13,6 @@
 #include "platform/ui/BoxResponder.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
-#include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/qt/QtWindowHost.h"
 #include "platform/video/GlDevice.h"
 #include "platform/video/GlDeviceStarter.h"
@@ -45,18 +42,6 @@ std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& ga
       });
 }
 
-// Reads the scripted input of --input; false, with the file and the reason on stderr, when it
-// cannot be read or holds a line that is not a step.
-bool ReadInputFile(const std::string& path, kvr::ui::QtScriptedInput& input) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  std::string why = "cannot read it";
-  if (file && input.Parse(text.str(), why)) return true;
-  std::fprintf(stderr, "kvr: --input %s: %s\n", path.c_str(), why.c_str());
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,8 +61,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kvr: %s\n", noDisplay.c_str());
     return 1;
   }
-  kvr::ui::QtScriptedInput input;
-  if (!options.inputFile.empty() && !ReadInputFile(options.inputFile, input)) return 2;
+  // A player's input written down is read before anything starts: a file that is not one is a
+  // bad command line.
+  std::vector<kvr::ui::InputStep> steps;
+  if (!options.inputFile.empty() && !kvr::ui::ReadInputScript(options.inputFile, steps, why)) {
+    std::fprintf(stderr, "kvr: --input %s\n", why.c_str());
+    return 2;
+  }
   const std::unique_ptr<video::GlDeviceStarter> device = StartDrawingDevice(options.gameFolder);
   kvr::ui::QtWindowHost host(argc, argv, options.headless);
   // A frame that cannot be saved ends the run: the frames are what the run is for.
@@ -94,7 +84,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  host.PlayInput(std::move(input));
+  host.PlayInput(std::move(steps));
 
   kvr::ui::WindowSystem windows(host);
   kvr::ui::WindowSystem::SetCurrent(&windows);
@@ -110,9 +100,14 @@ int main(int argc, char** argv) {
     windows.SetBoxResponder(
         [&responder](const kvr::ui::BoxRequest& box) { return responder.Respond(box); });
   }
-  // Nor the dialogs: with no answers given, each one is cancelled at once.
+  // Nor the dialogs: each takes the next answer given, and with none left it is cancelled.
   ScriptedDialogs dialogs;
-  if (options.headless) dialogs.Install(windows);
+  for (const std::string& text : options.dialogAnswers) {
+    ScriptedDialogs::Answer answer;
+    (void)ScriptedDialogs::Parse(text, answer);
+    dialogs.Add(std::move(answer));
+  }
+  if (options.headless || !options.dialogAnswers.empty()) dialogs.Install(windows);
   kvr::ui::FramePresenter presenter;
   host.SetPresenter(presenter);
   Engine::Settings settings;

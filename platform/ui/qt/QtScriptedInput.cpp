@@ -2,35 +2,62 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
-#include <charconv>
-#include <sstream>
+
+#include "platform/ui/qt/QtKeyMap.h"
 
 namespace kvr::ui {
 
 namespace {
 
-// Qt names the modifiers alone only as parts of a combination: their keys are named here.
-int QtKeyNamed(const std::string& name) {
-  if (name == "Ctrl" || name == "Control") return Qt::Key_Control;
-  if (name == "Shift") return Qt::Key_Shift;
-  if (name == "Alt") return Qt::Key_Alt;
-  const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name));
-  if (sequence.count() != 1 || sequence[0].keyboardModifiers() != Qt::NoModifier) return 0;
-  const int key = sequence[0].key();
-  return key == Qt::Key_unknown ? 0 : key;
+// Frames between a press and its release: a game that polls once a frame sees the key held.
+constexpr uint64_t kHeldFrames = 2;
+
+struct QtKey {
+  int key = 0;
+  Qt::KeyboardModifiers modifiers;
+};
+
+// The Qt key that the key map turns into `code`; the numeric pad's keys carry the keypad
+// modifier. A key of 0 when no Qt key gives the code.
+QtKey QtKeyOf(uint32_t code) {
+  if (code >= 0x60 && code <= 0x69)
+    return {Qt::Key_0 + static_cast<int>(code - 0x60), Qt::KeypadModifier};
+  switch (code) {
+    case 0x6A:
+      return {Qt::Key_Asterisk, Qt::KeypadModifier};
+    case 0x6B:
+      return {Qt::Key_Plus, Qt::KeypadModifier};
+    case 0x6D:
+      return {Qt::Key_Minus, Qt::KeypadModifier};
+    case 0x6E:
+      return {Qt::Key_Period, Qt::KeypadModifier};
+    case 0x6F:
+      return {Qt::Key_Slash, Qt::KeypadModifier};
+    default:
+      break;
+  }
+  const auto search = [code](int first, int last) {
+    for (int key = first; key <= last; ++key) {
+      if (VirtualKeyFromQtKey(key) == code) return key;
+    }
+    return 0;
+  };
+  int key = search(Qt::Key_Space, Qt::Key_AsciiTilde);
+  if (key == 0) key = search(Qt::Key_Escape, Qt::Key_Direction_R);
+  return {key, Qt::NoModifier};
 }
 
-Qt::KeyboardModifiers ModifierOf(int qtKey) {
-  switch (qtKey) {
-    case Qt::Key_Control:
-      return Qt::ControlModifier;
+// The modifier a held Shift, Control or Alt adds to the keys pressed after it.
+Qt::KeyboardModifiers ModifierOf(int key) {
+  switch (key) {
     case Qt::Key_Shift:
       return Qt::ShiftModifier;
+    case Qt::Key_Control:
+      return Qt::ControlModifier;
     case Qt::Key_Alt:
       return Qt::AltModifier;
     default:
@@ -38,129 +65,91 @@ Qt::KeyboardModifiers ModifierOf(int qtKey) {
   }
 }
 
-bool ParseInt(const std::string& text, int64_t& out) {
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, out);
-  return result.ec == std::errc() && result.ptr == end;
+void SendKey(QWidget* view, uint32_t code, bool down) {
+  const QtKey key = QtKeyOf(code);
+  if (key.key == 0) return;
+  // Qt reports a modifier key's own press with its modifier set and its release without it.
+  const Qt::KeyboardModifiers modifiers =
+      key.modifiers | (down ? ModifierOf(key.key) : Qt::NoModifier);
+  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, key.key, modifiers);
+  QCoreApplication::sendEvent(view->window()->windowHandle(), &event);
 }
 
-void SendKey(QWindow& window, int qtKey, bool down) {
-  // The window's modifiers while a modifier key itself goes down include it, and not as it
-  // comes up, as a keyboard's events have them.
-  QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, qtKey,
-                  down ? ModifierOf(qtKey) : Qt::NoModifier);
-  QCoreApplication::sendEvent(&window, &event);
+void SendMouse(QWidget* view, QEvent::Type type, const InputStep& step, Qt::MouseButton button,
+               Qt::MouseButtons held) {
+  QWindow* window = view->window()->windowHandle();
+  const QPointF inWindow = view->mapTo(view->window(), QPoint(step.x, step.y));
+  const QPointF global = view->mapToGlobal(QPoint(step.x, step.y));
+  QMouseEvent event(type, inWindow, inWindow, global, button, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &event);
 }
 
-void SendClick(QWindow& window, QWidget& view, int32_t x, int32_t y) {
-  const QPointF at = view.mapTo(view.window(), QPointF(x, y));
-  const QPointF global = view.mapToGlobal(QPointF(x, y));
-  QMouseEvent move(QEvent::MouseMove, at, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&window, &move);
-  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent click(type, at, at, global, Qt::LeftButton, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &click);
-  }
+void SendWheel(QWidget* view, int32_t notches) {
+  const QPointF inWindow = view->mapTo(view->window(), view->rect().center());
+  const QPointF global = view->mapToGlobal(view->rect().center());
+  QWheelEvent event(inWindow, global, QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(view->window()->windowHandle(), &event);
 }
 
-void SendWheel(QWindow& window, QWidget& view, int32_t notches) {
-  const QPointF middle(view.width() / 2.0, view.height() / 2.0);
-  const QPointF at = view.mapTo(view.window(), middle);
-  QWheelEvent wheel(at, view.mapToGlobal(middle), QPoint(), QPoint(0, 120 * notches),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QCoreApplication::sendEvent(&window, &wheel);
+Qt::MouseButton ButtonOf(const InputStep& step) {
+  return step.kind == InputStep::Kind::kRightClick ? Qt::RightButton : Qt::LeftButton;
 }
 
 }  // namespace
 
-bool QtScriptedInput::ParseStep(const std::string& line, Step& step, std::string& why) {
-  std::istringstream words(line);
-  std::string frame, kind, first, second, more;
-  words >> frame >> kind >> first >> second >> more;
-  int64_t number = 0;
-  if (!ParseInt(frame, number) || number < 1) {
-    why = "a step begins with the frame it follows (1 or more)";
-    return false;
-  }
-  step.frame = static_cast<uint64_t>(number);
-  if (kind == "key" || kind == "hold" || kind == "release") {
-    step.kind = kind == "key" ? Kind::Key : kind == "hold" ? Kind::Hold : Kind::Release;
-    step.qtKey = QtKeyNamed(first);
-    if (step.qtKey == 0 || !second.empty()) {
-      why = kind + " takes one key as Qt names it (Return, Space, Ctrl, A...): " + first;
-      return false;
+QtScriptedInput::QtScriptedInput(std::vector<InputStep> steps) : steps_(std::move(steps)) {}
+
+void QtScriptedInput::FramePresented(uint64_t frames, QWidget* view) {
+  if (view == nullptr || view->window()->windowHandle() == nullptr) return;
+  while (true) {
+    if (pressed_) {
+      if (frames < releaseAt_) return;
+      End(*pressed_, view);
+      pressed_.reset();
     }
-    return true;
-  }
-  if (kind == "click") {
-    step.kind = Kind::Click;
-    int64_t x = 0, y = 0;
-    if (!ParseInt(first, x) || !ParseInt(second, y) || !more.empty() || x < 0 || y < 0 ||
-        x > 65535 || y > 65535) {
-      why = "click takes X Y in the client area";
-      return false;
+    if (next_ == steps_.size() || static_cast<uint64_t>(steps_[next_].frame) > frames) return;
+    const InputStep& step = steps_[next_++];
+    Begin(step, view);
+    if (step.kind == InputStep::Kind::kKey || step.kind == InputStep::Kind::kClick ||
+        step.kind == InputStep::Kind::kRightClick) {
+      pressed_ = step;
+      releaseAt_ = frames + kHeldFrames;
     }
-    step.x = static_cast<int32_t>(x);
-    step.y = static_cast<int32_t>(y);
-    return true;
   }
-  if (kind == "wheel" && (first == "up" || first == "down") && second.empty()) {
-    step.kind = Kind::Wheel;
-    step.y = first == "up" ? 1 : -1;
-    return true;
-  }
-  why = "a step is FRAME key|hold|release KEY, FRAME click X Y or FRAME wheel up|down";
-  return false;
 }
 
-bool QtScriptedInput::Parse(std::string_view text, std::string& why) {
-  std::istringstream lines{std::string(text)};
-  std::string line;
-  std::vector<Step> steps;
-  for (int number = 1; std::getline(lines, line); ++number) {
-    line = line.substr(0, line.find('#'));
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Step step;
-    if (!ParseStep(line, step, why)) {
-      why = std::to_string(number) + ": " + why;
-      return false;
-    }
-    if (!steps.empty() && step.frame < steps.back().frame) {
-      why = std::to_string(number) + ": the frame is before the line above's";
-      return false;
-    }
-    steps.push_back(step);
-  }
-  steps_ = std::move(steps);
-  next_ = 0;
-  return true;
-}
-
-void QtScriptedInput::Give(const Step& step, QWidget& view) {
-  QWindow* window = view.window()->windowHandle();
-  if (window == nullptr) return;
+void QtScriptedInput::Begin(const InputStep& step, QWidget* view) {
+  // A player's input goes to the window in front.
+  if (!view->window()->isActiveWindow()) view->window()->activateWindow();
   switch (step.kind) {
-    case Kind::Key:
-      SendKey(*window, step.qtKey, true);
-      SendKey(*window, step.qtKey, false);
-      return;
-    case Kind::Hold:
-    case Kind::Release:
-      SendKey(*window, step.qtKey, step.kind == Kind::Hold);
-      return;
-    case Kind::Click:
-      SendClick(*window, view, step.x, step.y);
-      return;
-    case Kind::Wheel:
-      SendWheel(*window, view, step.y);
-      return;
+    case InputStep::Kind::kKey:
+    case InputStep::Kind::kHold:
+      SendKey(view, static_cast<uint32_t>(step.code), true);
+      break;
+    case InputStep::Kind::kRelease:
+      SendKey(view, static_cast<uint32_t>(step.code), false);
+      break;
+    case InputStep::Kind::kClick:
+    case InputStep::Kind::kRightClick:
+      SendMouse(view, QEvent::MouseMove, step, Qt::NoButton, Qt::NoButton);
+      SendMouse(view, QEvent::MouseButtonPress, step, ButtonOf(step), ButtonOf(step));
+      break;
+    case InputStep::Kind::kMove:
+      SendMouse(view, QEvent::MouseMove, step, Qt::NoButton, Qt::NoButton);
+      break;
+    case InputStep::Kind::kWheel:
+      SendWheel(view, step.code);
+      break;
   }
 }
 
-void QtScriptedInput::GiveUpTo(uint64_t frame, QWidget& view) {
-  while (next_ < steps_.size() && steps_[next_].frame <= frame) Give(steps_[next_++], view);
+void QtScriptedInput::End(const InputStep& step, QWidget* view) {
+  if (step.kind == InputStep::Kind::kKey) {
+    SendKey(view, static_cast<uint32_t>(step.code), false);
+  } else {
+    SendMouse(view, QEvent::MouseButtonRelease, step, ButtonOf(step), Qt::NoButton);
+  }
 }
 
 }  // namespace kvr::ui

@@ -56,6 +56,7 @@
 #include "platform/ui/qt/QtFileDialogs.h"
 #include "platform/ui/qt/QtInputFeed.h"
 #include "platform/ui/qt/QtKeyMap.h"
+#include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/qt/QtMenuBar.h"
 #include "platform/ui/qt/QtText.h"
 
@@ -377,7 +378,7 @@ struct QtWindowHost::State {
   Hwnd presenterWindow = 0;
   std::string dumpFolder;
   DumpFailure onDumpFailure;
-  QtScriptedInput scriptedInput;  // window thread
+  std::unique_ptr<QtScriptedInput> scriptedInput;
 
   TopWindow* Top(Hwnd window) {
     const auto it = windows.find(window);
@@ -427,7 +428,7 @@ struct QtWindowHost::State {
           TopWindow* top = Top(presenterWindow);
           if (top == nullptr) return;
           top->View()->update();
-          scriptedInput.GiveUpTo(number, *top->View());
+          if (scriptedInput) scriptedInput->FramePresented(number, top->View());
         },
         Qt::QueuedConnection);
   }
@@ -525,6 +526,10 @@ void QtWindowHost::SetPresenter(FramePresenter& presenter, Hwnd window) {
   presenter.SetListener([this](uint64_t number) { state_->FramePresented(number); });
 }
 
+void QtWindowHost::PlayInput(std::vector<InputStep> steps) {
+  state_->scriptedInput = std::make_unique<QtScriptedInput>(std::move(steps));
+}
+
 bool QtWindowHost::DumpFramesTo(const std::string& folder, DumpFailure onFailure,
                                 std::string* why) {
   if (!QDir().mkpath(QString::fromStdString(folder))) {
@@ -538,13 +543,10 @@ bool QtWindowHost::DumpFramesTo(const std::string& folder, DumpFailure onFailure
     return false;
   }
   probe.cancelWriting();
-  state_->dumpFolder = folder;
+  // The engine enters the game folder: a folder named from where kvr started is kept as such.
+  state_->dumpFolder = QDir(QString::fromStdString(folder)).absolutePath().toStdString();
   state_->onDumpFailure = std::move(onFailure);
   return true;
-}
-
-void QtWindowHost::PlayInput(QtScriptedInput input) {
-  state_->scriptedInput = std::move(input);
 }
 
 QWidget* QtWindowHost::Widget(Hwnd window) {

@@ -3,7 +3,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/ui/InputScript.h"
 #include "platform/ui/WindowHost.h"
 #include "platform/ui/qt/QtScriptedInput.h"
 
@@ -39,8 +41,8 @@ class QtWindowHost : public WindowHost {
   // or not at all. False, with the reason, when the folder cannot be made or written.
   [[nodiscard]] bool DumpFramesTo(const std::string& folder, DumpFailure onFailure,
                                   std::string* why);
-  // Plays the steps of a scripted input into the presenter's window as its frames are presented.
-  void PlayInput(QtScriptedInput input);
+  // Plays the steps into the presenter's window as the frames are presented (see InputScript).
+  void PlayInput(std::vector<InputStep> steps);
   // The widget that shows a window: a top-level window's client view, a dialog's window or a
   // control; null when none. Content changes not shown yet are shown first. Window thread.
   QWidget* Widget(Hwnd window);

@@ -9,7 +9,8 @@ TEST(LaunchOptionsTest, ParsesTheCommandLine) {
   std::string why;
   ASSERT_TRUE(options.Parse(
       {"game", "--headless", "--answer", "no", "--box", "retry:Error", "--box", "none", "--frames",
-       "30", "--time-limit", "2000", "--dump-frames", "out", "--input", "steps.txt", "--verbose"},
+       "30", "--time-limit", "2000", "--dump-frames", "out", "--verbose", "--input", "play.txt",
+       "--dialog", "ok:3", "--dialog", "cancel"},
       why))
       << why;
   EXPECT_EQ(options.gameFolder, "game");
@@ -19,8 +20,9 @@ TEST(LaunchOptionsTest, ParsesTheCommandLine) {
   EXPECT_EQ(options.frameLimit, 30);
   EXPECT_EQ(options.timeLimitMs, 2000);
   EXPECT_EQ(options.frameDumpFolder, "out");
-  EXPECT_EQ(options.inputFile, "steps.txt");
   EXPECT_TRUE(options.verbose);
+  EXPECT_EQ(options.inputFile, "play.txt");
+  EXPECT_EQ(options.dialogAnswers, (std::vector<std::string>{"ok:3", "cancel"}));
   EXPECT_FALSE(options.help);
 
   LaunchOptions defaults;
@@ -40,7 +42,7 @@ TEST(LaunchOptionsTest, RefusesBadArguments) {
   const std::vector<std::vector<std::string>> bad = {
       {"--answer", "maybe"}, {"--frames", "-1"}, {"--frames", "x"}, {"--box", "maybe:Error"},
       {"--time-limit"},      {"a", "b"},         {"--unknown"},     {"--box"},
-      {"--input"},
+      {"--input"},           {"--dialog", "maybe"},
   };
   for (const auto& args : bad) {
     LaunchOptions options;

@@ -474,10 +474,11 @@ return int(System.GetLoadSlot())
 )",
                 "i = int(System.GetSaveSlot())\nreturn\n"),
             -1);
-  // Saving wrote the slot's thumbnail and its comment field (still the hint).
+  // Saving wrote the slot's thumbnail and its comment field, which still held the hint: no
+  // comment.
   const SlotFiles files(user_.Path());
   EXPECT_EQ(ReadHostFile(files.ThumbnailPath(12)).substr(0, 2), "BM");
-  EXPECT_EQ(ReadHostFile(files.CommentPath(12)), SlotDialog::CommentHint() + "\r\n");
+  EXPECT_EQ(ReadHostFile(files.CommentPath(12)), "");
   EXPECT_FALSE(std::filesystem::exists(files.ThumbnailPath(7)));
   EXPECT_TRUE(boxes.Boxes().empty());
 }

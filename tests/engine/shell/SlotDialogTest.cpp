@@ -44,6 +44,9 @@ TEST(SlotFilesTest, CommentTextKeepsTheThirdLineWithoutItsLineEnd) {
       {{"a", "", "c"}, "a\r\nc"},                  // empty lines are dropped; c is line 2
       {{"", "", "", "d"}, "d\r\n"},
       {{}, ""},
+      {{SlotFiles::CommentHint()}, ""},  // the field as it was shown: no comment typed
+      {{SlotFiles::CommentHint(), "", ""}, ""},
+      {{SlotFiles::CommentHint(), "b"}, SlotFiles::CommentHint() + "\r\nb\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(SlotFiles::CommentText(c.lines), c.text);
 }

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,31 +108,54 @@ int32_t RightmostWhite(const SavedFrame& frame, int32_t top, int32_t height) {
 // the GDI engine option in its start-up file.
 class DemoRunTest : public testing::TestWithParam<const char*> {};
 
+// A run of the demo in its own copy, the built game left as built.
+class DemoCopy {
+ public:
+  explicit DemoCopy(const char* name) {
+    const char* binary = std::getenv("KVR_BINARY_DIR");
+    if (binary == nullptr) return;
+    kvr_ = fs::path(binary) / "kvr";
+    const fs::path built = fs::path(binary) / "demo" / name;
+    if (!fs::exists(kvr_) || !fs::exists(built / "kvr.agi")) return;
+    run_ = fs::temp_directory_path() / ("kvr-demo-run-" + std::to_string(std::random_device()()));
+    fs::create_directories(run_);
+    fs::copy(built, Game(), fs::copy_options::recursive);
+  }
+  ~DemoCopy() {
+    if (!run_.empty()) fs::remove_all(run_);
+  }
+  bool Ready() const { return !run_.empty(); }
+  fs::path Game() const { return run_ / "game"; }
+  fs::path Path(const std::string& name) const { return run_ / name; }
+
+  // Plays the player's input (an input file's lines) into a headless run of `frames` frames;
+  // the exit status.
+  int Play(const std::string& input, int64_t frames, std::vector<std::string> more = {}) {
+    std::ofstream(Path("input.txt")) << input;
+    std::vector<std::string> args = {kvr_.string(), Game().string(), "--headless", "--input",
+                                     Path("input.txt").string(), "--frames",
+                                     std::to_string(frames), "--time-limit", "120000"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunProcess(args);
+  }
+
+ private:
+  fs::path kvr_;
+  fs::path run_;
+};
+
 TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
-  const char* binary = std::getenv("KVR_BINARY_DIR");
-  ASSERT_NE(binary, nullptr);
-  const fs::path kvr = fs::path(binary) / "kvr";
-  const fs::path built = fs::path(binary) / "demo" / GetParam();
-  ASSERT_TRUE(fs::exists(kvr));
-  ASSERT_TRUE(fs::exists(built / "kvr.agi"));
-  // The run writes the player's data into its game folder: a copy keeps the build's as built.
-  const fs::path run =
-      fs::temp_directory_path() / ("kvr-demo-run-" + std::to_string(std::random_device()()));
-  const fs::path game = run / "game";
-  fs::create_directories(run);
-  fs::copy(built, game, fs::copy_options::recursive);
-  const fs::path frames = run / "frames";
-  // The title menu shows for 90 frames when nobody plays; then the first scene.
-  constexpr size_t kTitleFrames = 90;
-  constexpr size_t kFrames = 40;
-  EXPECT_EQ(RunProcess({kvr.string(), game.string(), "--headless", "--frames",
-                        std::to_string(kTitleFrames + kFrames), "--time-limit", "30000",
-                        "--dump-frames", frames.string()}),
-            0);
+  DemoCopy demo(GetParam());
+  ASSERT_TRUE(demo.Ready()) << "no kvr or demo built under KVR_BINARY_DIR";
+  const fs::path game = demo.Game();
+  const fs::path frames = demo.Path("frames");
+  // The title waits for the player, who clicks its start button (200 by 40 from (220, 210)).
+  constexpr int64_t kFrames = 100;
+  EXPECT_EQ(demo.Play("5 click 320 230\n", kFrames, {"--dump-frames", frames.string()}), 0);
   std::vector<fs::path> saved;
   for (const auto& entry : fs::directory_iterator(frames)) saved.push_back(entry.path());
   std::sort(saved.begin(), saved.end());  // frame-000001.png, frame-000002.png, ...
-  ASSERT_GE(saved.size(), kTitleFrames + kFrames);
+  ASSERT_GE(saved.size(), static_cast<size_t>(kFrames));
   {
     // The title: the start and quit buttons (200 by 40 from (220, 210) and (220, 270)) over the
     // background, each in its first frame: green and red, darker downwards, a white sign in the
@@ -143,8 +168,16 @@ TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
     EXPECT_GT((quit >> 16) & 0xFF, (quit >> 8) & 0xFF) << std::hex << quit;
     EXPECT_EQ(title.At(322, 230) & 0xFFFFFF, 0xFFFFFFu) << "the start sign";
     EXPECT_EQ(title.At(320, 290) & 0xFFFFFF, 0xFFFFFFu) << "the quit sign";
-    saved.erase(saved.begin(), saved.begin() + kTitleFrames);
   }
+  // The title stays until the click; the story starts with the message window's frame.
+  const auto story = std::find_if(saved.begin(), saved.end(), [](const fs::path& path) {
+    return Near(ReadFrame(path).At(kWindowLeft, kWindowTop), kWindowFrame);
+  });
+  ASSERT_NE(story, saved.end()) << "the click on the title's start button started nothing";
+  EXPECT_GE(story - saved.begin(), 5) << "the title did not wait for the player";
+  saved.erase(saved.begin(), story);
+  constexpr size_t kSceneFrames = 40;
+  ASSERT_GE(saved.size(), kSceneFrames);
   // Each frame shows the background and the walker, one frame's step (2 pixels) further right
   // than in the frame before; the first frame has it at its start (x 40, disc middle 63.5).
   int32_t previousMiddle = -1;
@@ -175,7 +208,7 @@ TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
   // left (a row holds 24 characters); by the last frame at least ten characters are there, and
   // the ruby over the seventh and eighth is drawn in its own yellow.
   int32_t previousRight = -1;
-  for (size_t i = 0; i < kFrames; ++i) {
+  for (size_t i = 0; i < kSceneFrames; ++i) {
     SCOPED_TRACE(saved[i].filename().string());
     const SavedFrame frame = ReadFrame(saved[i]);
     ASSERT_EQ(frame.width, 640);
@@ -191,7 +224,7 @@ TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
     EXPECT_LE(right, kTextLeft + shown * kCharacterWidth) << "more than a character a frame";
     EXPECT_GE(right, previousRight) << "text went away";
     previousRight = right;
-    if (i + 1 == kFrames) {
+    if (i + 1 == kSceneFrames) {
       EXPECT_GE(right, kTextLeft + 10 * kCharacterWidth);
       bool ruby = false;
       for (int32_t y = kTextTop - 14; y < kTextTop; ++y) {
@@ -214,7 +247,75 @@ TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
   const std::string bytes((std::istreambuf_iterator<char>(file)), {});
   EXPECT_EQ(bytes,
             std::string("\0\0\0\0\1\0\0\0\3\0\0\0\4\0\0\0", 16) + os::Utf8ToCp932Lossy("デモ"));
-  fs::remove_all(run);
+}
+
+// The read flags of one script's text lines in a skip map file, by stored line.
+std::map<int32_t, bool> ReadLines(const fs::path& skipMap, const std::string& script) {
+  std::ifstream file(skipMap, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+  size_t at = 0;
+  const auto word = [&]() -> int32_t {
+    if (at + 4 > bytes.size()) return -1;
+    int32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    at += 4;
+    return value;
+  };
+  std::map<int32_t, bool> lines;
+  if (word() != 100) return lines;
+  for (int32_t entries = word(); entries > 0; --entries) {
+    const int32_t nameLength = word(), sourceLength = word(), pairs = word();
+    if (nameLength < 0 || sourceLength < 0 || pairs < 0 ||
+        at + static_cast<size_t>(nameLength) + static_cast<size_t>(sourceLength) > bytes.size()) {
+      break;
+    }
+    const std::string name = bytes.substr(at, static_cast<size_t>(nameLength));
+    at += static_cast<size_t>(nameLength + sourceLength);
+    for (int32_t i = 0; i < pairs; ++i) {
+      const int32_t line = word(), read = word();
+      if (name == script) lines[line] = read != 0;
+    }
+  }
+  return lines;
+}
+
+// The player plays the short story: starts it from the title, reads the first lines (Enter and
+// clicks), saves at the third line (S, slot 1), takes the hill at the fork, loads the save (L):
+// the story is back at the third line before the fork, whose lines pass while Ctrl is held,
+// then takes the shore and reads to the end.
+TEST_P(DemoRunTest, ThePlayerPlaysTheStoryThroughItsForkSavesAndLoads) {
+  DemoCopy demo(GetParam());
+  ASSERT_TRUE(demo.Ready()) << "no kvr or demo built under KVR_BINARY_DIR";
+  // Each line is whole within 40 frames (at most 40 characters, 16 ms each at the start-up
+  // speed, a frame taking at least 16 ms), so each press below goes on to the next line.
+  const std::string input =
+      "5 click 320 230     # the title's start\n"
+      "70 key 13           # the first line whole: on to the second\n"
+      "130 click 320 100   # on to the third\n"
+      "190 key 0x53        # S: the save dialog (answered: slot 1)\n"
+      "250 key 13          # on to the question\n"
+      "310 key 13          # on to the fork\n"
+      "370 click 320 230   # the hill\n"
+      "430 key 0x4C        # L: the load dialog (answered: slot 1)\n"
+      "490 hold 17         # Ctrl: the read third line and question pass; the fork waits\n"
+      "550 release 17\n"
+      "560 click 320 170   # the shore\n"
+      "620 key 13          # on to the last line\n"
+      "680 key 13          # the story ends\n";
+  EXPECT_EQ(demo.Play(input, 720, {"--dialog", "ok:0", "--dialog", "ok:0"}), 0);
+  const fs::path game = demo.Game();
+  // The save kept the third line's step (2) and the way not yet chosen (0): typed Int records.
+  std::ifstream slot(game / "save" / "slot00.dat", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(slot)), {});
+  ASSERT_GE(saved.size(), 16u) << "no save";
+  EXPECT_EQ(saved.substr(0, 16), std::string("\0\0\0\0\2\0\0\0\0\0\0\0\0\0\0\0", 16));
+  // Every line was shown: the hill's line only if the click at the fork took the hill, the
+  // shore's only if the load put the story back before the fork and Ctrl passed the read lines
+  // to it, the last line only if the story went on from there.
+  const std::map<int32_t, bool> read = ReadLines(game / "skip.map", "line.spt");
+  const std::map<int32_t, bool> all = {{3, true},  {5, true},  {7, true}, {9, true},
+                                       {12, true}, {14, true}, {16, true}};
+  EXPECT_EQ(read, all);
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderingModes, DemoRunTest, testing::Values("game", "game-gdi"));

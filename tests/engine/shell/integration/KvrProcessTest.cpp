@@ -232,12 +232,13 @@ TEST(KvrProcessTest, RefusesAScriptedInputItCannotPlay) {
     const char* steps;
     const char* why;
   } cases[] = {
-      {"# a comment\n10 key Return\n0 key Return\n", "3: a step begins with the frame"},
-      {"5 key NoSuchKey\n", "1: key takes one key as Qt names it"},
-      {"5 hold Ctrl+A\n", "1: hold takes one key"},
-      {"5 click 10\n", "1: click takes X Y"},
-      {"5 wheel left\n", "1: a step is FRAME"},
-      {"9 key A\n5 key B\n", "2: the frame is before the line above's"},
+      {"# a comment\n10 key Return\n0 key Return\n",
+       "line 3: frame 0 comes before the frame of the step above it"},
+      {"5 key NoSuchKey\n", "line 1: key takes one key"},
+      {"5 hold Ctrl+A\n", "line 1: hold takes one key"},
+      {"5 click 10\n", "line 1: click takes the x and y"},
+      {"5 wheel left\n", "line 1: wheel takes up or down"},
+      {"x key A\n", "line 1: a step is a frame number and what to do"},
   };
   const fs::path steps = folder / "steps.txt";
   for (const auto& c : cases) {
@@ -251,7 +252,7 @@ TEST(KvrProcessTest, RefusesAScriptedInputItCannotPlay) {
   const Outcome missing =
       RunKvr(folder, {game.string(), "--headless", "--input", folder / "none.txt"});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("none.txt: cannot read it"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("none.txt: cannot be read"), std::string::npos) << missing.err;
 }
 
 // A headless run of a game that does nothing wrong prints nothing; the window toolkit's own
