@@ -219,7 +219,8 @@ void WindowSystem::DestroyTree(Hwnd window) {
     std::erase_if(timers_, [window](const Timer& t) { return t.window == window; });
     // A drop the window will never read is released with its message.
     for (const Msg& m : posted_) {
-      if (m.window == window && m.message == WM_DROPFILES) drops_.erase(static_cast<Hdrop>(m.wParam));
+      if (m.window == window && m.message == WM_DROPFILES)
+        drops_.erase(static_cast<Hdrop>(m.wParam));
     }
     std::erase_if(posted_, [window](const Msg& m) { return m.window == window; });
     for (Hwnd* held : {&foreground_, &focus_, &capture_, &cursorWindow_}) {

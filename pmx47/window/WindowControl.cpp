@@ -375,8 +375,8 @@ bool WinPopupMenu::Track() {
 }
 
 uintptr_t WinIcon::Get() {
-  return IsValid() ? static_cast<uintptr_t>(System().SendMessage(hwnd_, ui::WM_GETICON,
-                                                                 ui::ICON_SMALL, 0))
+  return IsValid() ? static_cast<uintptr_t>(
+                         System().SendMessage(hwnd_, ui::WM_GETICON, ui::ICON_SMALL, 0))
                    : 0;
 }
 uintptr_t WinIcon::Set(uintptr_t icon, uint32_t type) {
@@ -386,8 +386,7 @@ uintptr_t WinIcon::Set(uintptr_t icon, uint32_t type) {
 }
 
 uintptr_t WinFont::Get() {
-  return IsValid() ? static_cast<uintptr_t>(System().SendMessage(hwnd_, ui::WM_GETFONT, 0, 0))
-                   : 0;
+  return IsValid() ? static_cast<uintptr_t>(System().SendMessage(hwnd_, ui::WM_GETFONT, 0, 0)) : 0;
 }
 intptr_t WinFont::Set(uintptr_t font) {
   return IsValid() ? System().SendMessage(hwnd_, ui::WM_SETFONT, font, 0) : 0;
@@ -472,7 +471,7 @@ template <typename F>
 void WindowControl::ForEachProperty(F&& f) {
   WinProperty* all[] = {&rect,   &client,     &caption,  &style, &exStyle, &focus, &visible,
                         &active, &foreground, &enable,   &mouse, &font,    &menu,  &popupMenu,
-                        &icon,   &zOrder,     &subClass, &timer, &drop, &ime, &taskIcon};
+                        &icon,   &zOrder,     &subClass, &timer, &drop,    &ime,   &taskIcon};
   for (WinProperty* p : all) f(*p);
 }
 

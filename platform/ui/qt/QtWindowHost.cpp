@@ -606,7 +606,8 @@ void QtWindowHost::WindowCreated(Hwnd window) {
 
 void QtWindowHost::WindowDestroyed(Hwnd window) {
   // A window's notification-area icons go with it.
-  std::erase_if(state_->trayIcons, [window](const auto& icon) { return icon.first.first == window; });
+  std::erase_if(state_->trayIcons,
+                [window](const auto& icon) { return icon.first.first == window; });
   if (state_->children && state_->children->Destroyed(window)) return;
   state_->windows.erase(window);
 }

@@ -315,8 +315,7 @@ TEST_F(WindowFixture, TheTrayIconIsAddedOnceAndRemovedWithTheControl) {
     EXPECT_EQ(host_.trayIcons.back().tip, "tip");
   }
   // The control's end removes the icon it still had.
-  EXPECT_EQ(host_.removed,
-            (std::vector<std::pair<HWND, uint32_t>>{{window, 7u}, {window, 8u}}));
+  EXPECT_EQ(host_.removed, (std::vector<std::pair<HWND, uint32_t>>{{window, 7u}, {window, 8u}}));
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ class WindowPropertiesTest : public ::testing::Test {
     ui::WindowSystem::SetCurrent(system_.get());
     system_->RegisterClass("game", &GameProc);
     gDrops.clear();
-    ASSERT_TRUE(game_.Create(0, Rect(0, 0, 320, 240), ui::WS_CAPTION | ui::WS_VISIBLE, 0, "game",
-                             "game"));
+    ASSERT_TRUE(
+        game_.Create(0, Rect(0, 0, 320, 240), ui::WS_CAPTION | ui::WS_VISIBLE, 0, "game", "game"));
     QApplication::processEvents();
   }
   void TearDown() override {
