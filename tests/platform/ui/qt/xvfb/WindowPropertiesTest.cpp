@@ -11,28 +11,17 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QWidget>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/WindowSystem.h"
-#include "platform/ui/qt/QtWindowHost.h"
 #include "pmx47/window/WindowControl.h"
+#include "tests/support/QtTestHost.h"
 #include "tests/support/WaitUntil.h"
 
 namespace ui = kvr::ui;
 
 namespace {
-
-ui::QtWindowHost& Host() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  static auto* host = new ui::QtWindowHost(argc, argv, /*offscreen=*/false);
-  return *host;
-}
 
 std::vector<std::vector<std::string>> gDrops;  // the paths of each WM_DROPFILES the game got
 
@@ -49,13 +38,11 @@ intptr_t GameProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lPar
   return 0;
 }
 
-class WindowPropertiesTest : public ::testing::Test {
+class WindowPropertiesTest : public XDisplayTest {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
-    system_ = std::make_unique<ui::WindowSystem>(Host());
-    Host().Attach(*system_);
-    ui::WindowSystem::SetCurrent(system_.get());
+    XDisplayTest::SetUp();
+    if (IsSkipped()) return;
     system_->RegisterClass("game", &GameProc);
     gDrops.clear();
     ASSERT_TRUE(
@@ -63,9 +50,8 @@ class WindowPropertiesTest : public ::testing::Test {
     QApplication::processEvents();
   }
   void TearDown() override {
-    if (system_ == nullptr) return;
-    system_->DestroyWindow(game_.GetHwnd());
-    ui::WindowSystem::SetCurrent(nullptr);
+    if (system_ != nullptr) system_->DestroyWindow(game_.GetHwnd());
+    XDisplayTest::TearDown();
   }
 
   // The top-level window that shows the game's client area.
@@ -88,7 +74,6 @@ class WindowPropertiesTest : public ::testing::Test {
     return drop.isAccepted();
   }
 
-  std::unique_ptr<ui::WindowSystem> system_;
   WindowControl game_;
 };
 
