@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/support/ChildProcess.h"
+#include "bench/support/EngineProcess.h"
 #include "bench/support/SideBySide.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
@@ -51,44 +52,27 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void WriteAssembled(const fs::path& path, const std::string& source) {
-  kvr::tools::AsmError error;
-  const auto output = kvr::tools::ScriptAssembler::Assemble(source, {}, &error);
-  if (!output) std::abort();
-  const auto bytes = output->isGlobalData
-                         ? kvr::tools::ScriptImageFile::Global(output->global)
-                         : kvr::tools::ScriptImageFile::Script(output->script, output->debugMode);
-  if (!kvr::tools::HostFiles::Write(path.string(), bytes)) std::abort();
-}
+using engine_process::WriteAssembled;
 
 // A game folder; `globals` global ints and `preloaded` scripts named in the global data.
 fs::path MakeGame(int globals, int preloaded) {
-  const fs::path root = fs::temp_directory_path() / ("kvr-bench-" + std::to_string(globals) + "-" +
-                                                     std::to_string(std::random_device()()));
-  fs::create_directories(root / "config");
-  // Debug mode keeps the window rectangle in the registry store: keep it out of the user's.
-  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  StartupFile startup;
-  startup.scripts = {"", "", "", "", "", "start"};
-  startup.settingsFlags.assign(18, true);
-  (void)kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
-                                     kvr::tools::WriteStartupFile(startup));
-  const std::string skip = SkipMap().Serialize();
-  (void)kvr::tools::HostFiles::Write((root / "skip.map").string(),
-                                     std::vector<uint8_t>(skip.begin(), skip.end()));
   // Debug mode: the statement hook that notes the first statement runs only then.
-  std::string global = ".globaldata\n.debugmode 1\n";
+  std::string global = ".debugmode 1\n";
   for (int i = 0; i < globals; ++i) global += "global int g" + std::to_string(i) + "\n";
   if (preloaded > 0) {
     global += ".preload ";
-    for (int i = 0; i < preloaded; ++i) {
-      global += (i ? ", \"" : "\"") + ("s" + std::to_string(i)) + ".spt\"";
-      WriteAssembled(root / ("s" + std::to_string(i) + ".spt"),
-                     ".debugmode 1\nint a, b\na = 1\nwhile (a < 10) {\n  a += 1\n}\nreturn\n");
-    }
+    for (int i = 0; i < preloaded; ++i)
+      global += (i ? ", \"s" : "\"s") + std::to_string(i) + ".spt\"";
     global += "\n";
   }
-  WriteAssembled(root / "global.dat", global);
+  const fs::path root = engine_process::MakeGame(std::to_string(globals), /*gdi=*/false, global);
+  fs::create_directories(root / "config");
+  // Debug mode keeps the window rectangle in the registry store: keep it out of the user's.
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  for (int i = 0; i < preloaded; ++i) {
+    WriteAssembled(root / ("s" + std::to_string(i) + ".spt"),
+                   ".debugmode 1\nint a, b\na = 1\nwhile (a < 10) {\n  a += 1\n}\nreturn\n");
+  }
   WriteAssembled(root / "start.spt", ".debugmode 1\nSleep(0)\nreturn\n");
   return root;
 }
@@ -151,20 +135,7 @@ struct Games {
 // A game whose start script's first statement runs the program "marker.sh" of its folder, which
 // creates the file "marker"; GL or GDI drawing mode.
 fs::path MakeMarkerGame(bool gdi) {
-  const fs::path root =
-      fs::temp_directory_path() / ("kvr-bench-process-" + std::to_string(std::random_device()()));
-  fs::create_directories(root / "config");
-  StartupFile startup;
-  startup.scripts = {"", "", "", "", "", "start"};
-  startup.settingsFlags.assign(18, true);
-  startup.engineOptions.assign(6, false);
-  startup.engineOptions[4] = gdi;
-  (void)kvr::tools::HostFiles::Write((root / "kvr.agi").string(),
-                                     kvr::tools::WriteStartupFile(startup));
-  const std::string skip = SkipMap().Serialize();
-  (void)kvr::tools::HostFiles::Write((root / "skip.map").string(),
-                                     std::vector<uint8_t>(skip.begin(), skip.end()));
-  WriteAssembled(root / "global.dat", ".globaldata\nglobal int g0, g1, g2, g3\n");
+  const fs::path root = engine_process::MakeGame("process", gdi, "global int g0, g1, g2, g3\n");
   const std::string marker = "#!/bin/sh\n: > '" + (root / "marker").string() + "'\n";
   (void)kvr::tools::HostFiles::Write((root / "marker.sh").string(),
                                      std::vector<uint8_t>(marker.begin(), marker.end()));

@@ -424,11 +424,13 @@ struct QtWindowHost::State {
     if (!dumpFolder.empty() && presenter != nullptr) DumpFrame(number);
     QMetaObject::invokeMethod(
         app.get(),
-        [this, number] {
+        [this] {
           TopWindow* top = Top(presenterWindow);
           if (top == nullptr) return;
           top->View()->update();
-          if (scriptedInput) scriptedInput->FramePresented(number, top->View());
+          // The count now, not this frame's number: the window thread may run behind the
+          // presents, and a key let go "two frames later" must be seen held by the game.
+          if (scriptedInput) scriptedInput->FramePresented(presenter->FrameCount(), top->View());
         },
         Qt::QueuedConnection);
   }
