@@ -10,6 +10,7 @@ namespace kvr::ui {
 using Hwnd = uint32_t;     // 0: no window
 using Hmenu = uint32_t;    // 0: no menu
 using Hcursor = uint32_t;  // 0: the standard arrow
+using Hdrop = uint32_t;    // 0: no drop
 using WindowProc = intptr_t (*)(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 struct Msg {
@@ -52,6 +53,7 @@ enum : uint32_t {
   WM_GETFONT,
   WM_PAINT,
   MM_MCINOTIFY,
+  WM_DROPFILES,  // wParam: the drop (Hdrop), released by DragFinish
   WM_USER = 0x0400,
 };
 
@@ -73,6 +75,9 @@ enum : uint32_t {
   WM_ENABLE,
   WM_IME_CHAR,  // wParam: a Shift-JIS character (single byte, or lead << 8 | trail)
 };
+
+// The icon a WM_SETICON or WM_GETICON names (wParam): the title bar's and the task list's.
+enum : uint32_t { ICON_SMALL = 0, ICON_BIG = 1 };
 
 struct WindowRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;

@@ -45,6 +45,17 @@ struct FontSpec {
   bool strikeOut = false;
 };
 
+// An icon in the desktop's notification area, standing for a window: clicks on it are posted
+// to the window as the callback message, with the id in wParam and the mouse message (button
+// up, or WM_LBUTTONDBLCLK) in lParam.
+struct TrayIcon {
+  Hwnd window = 0;
+  uint32_t id = 0;
+  std::string tip;  // Shift-JIS, at most 63 bytes
+  uintptr_t icon = 0;
+  uint32_t callbackMessage = 0;
+};
+
 // A box to show: texts are Shift-JIS bytes as the engine holds them.
 struct BoxRequest {
   Hwnd owner = 0;
@@ -98,6 +109,11 @@ class WindowHost {
   virtual uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu) = 0;
   // Moves the cursor to a client position of the window; false when the display cannot.
   virtual bool SetCursorPos(Hwnd, int32_t, int32_t) { return false; }
+  // The pointer is to be shown or hidden over every window of the process.
+  virtual void CursorShown(bool) {}
+  // Shows an icon in the notification area; false when the desktop has none.
+  virtual bool AddTrayIcon(const TrayIcon&) { return false; }
+  virtual bool RemoveTrayIcon(Hwnd, uint32_t) { return false; }
   // Any thread.
   virtual DesktopMode Desktop() const { return {}; }
   // The display modes the desktop offers. Windows never switch modes here (full screen fits the

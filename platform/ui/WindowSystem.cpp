@@ -4,6 +4,7 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/os/CodePage.h"
 #include "platform/ui/ControlTypes.h"
 
 namespace kvr::ui {
@@ -21,8 +22,9 @@ struct WindowSystem::Window {
   std::unique_ptr<WindowState> state;
   Hmenu menu = 0;
   Hcursor cursor = 0;
-  uintptr_t icon = 0;
+  uintptr_t icons[2] = {0, 0};  // ICON_SMALL, ICON_BIG
   uintptr_t font = 0;
+  bool acceptsFiles = false;
   bool visible = false;
   bool enabled = true;
   bool minimized = false;
@@ -45,6 +47,21 @@ struct WindowSystem::PendingSend {
 
 namespace {
 std::atomic<WindowSystem*> gCurrent{nullptr};
+
+// A notification-area tip holds this many bytes; a longer one is cut, never overrun.
+constexpr size_t kTrayTipBytes = 63;
+
+// The longest start of a Shift-JIS text of at most `limit` bytes that ends with a whole
+// character.
+std::string CutSjis(const std::string& text, size_t limit) {
+  size_t end = 0;
+  while (end < text.size()) {
+    const size_t next = end + (os::IsSjisLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
+    if (next > limit || next > text.size()) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
 
 // Objects kept under handles (icons, fonts); the caller holds the lock.
 template <typename T>
@@ -200,6 +217,11 @@ void WindowSystem::DestroyTree(Hwnd window) {
     if (Window* w = Find(window)) state = std::move(w->state);
     windows_.erase(window);
     std::erase_if(timers_, [window](const Timer& t) { return t.window == window; });
+    // A drop the window will never read is released with its message.
+    for (const Msg& m : posted_) {
+      if (m.window == window && m.message == WM_DROPFILES)
+        drops_.erase(static_cast<Hdrop>(m.wParam));
+    }
     std::erase_if(posted_, [window](const Msg& m) { return m.window == window; });
     for (Hwnd* held : {&foreground_, &focus_, &capture_, &cursorWindow_}) {
       if (*held == window) *held = 0;
@@ -284,6 +306,14 @@ intptr_t WindowSystem::DefWindowProc(Hwnd window, uint32_t message, uintptr_t wP
       return 0;
     case WM_GETFONT:
       return static_cast<intptr_t>(GetFont(window));
+    case WM_SETICON: {
+      const uintptr_t old = GetIcon(window, static_cast<uint32_t>(wParam));
+      return SetIcon(window, static_cast<uintptr_t>(lParam), static_cast<uint32_t>(wParam))
+                 ? static_cast<intptr_t>(old)
+                 : 0;
+    }
+    case WM_GETICON:
+      return static_cast<intptr_t>(GetIcon(window, static_cast<uint32_t>(wParam)));
     default:
       return 0;
   }
@@ -597,13 +627,18 @@ bool WindowSystem::IsEnabled(Hwnd window) const {
 }
 
 uintptr_t WindowSystem::GetIcon(Hwnd window) const {
-  std::lock_guard lock(mutex_);
-  const Window* w = Find(window);
-  return w == nullptr ? 0 : w->icon;
+  const uintptr_t big = GetIcon(window, ICON_BIG);
+  return big != 0 ? big : GetIcon(window, ICON_SMALL);
 }
 
-bool WindowSystem::SetIcon(Hwnd window, uintptr_t icon) {
-  return Change(window, [&](Window& w) { w.icon = icon; });
+uintptr_t WindowSystem::GetIcon(Hwnd window, uint32_t type) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr || type > ICON_BIG ? 0 : w->icons[type];
+}
+
+bool WindowSystem::SetIcon(Hwnd window, uintptr_t icon, uint32_t type) {
+  return type <= ICON_BIG && Change(window, [&](Window& w) { w.icons[type] = icon; });
 }
 
 uintptr_t WindowSystem::CreateIcon(IconImage image) {
@@ -829,6 +864,87 @@ bool WindowSystem::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
     return RunOnWindowThread([&] { return host_.SetCursorPos(window, x, y) ? 1 : 0; }) != 0;
   }
   return host_.SetCursorPos(window, x, y);
+}
+
+int32_t WindowSystem::ShowCursor(bool show) {
+  if (!IsWindowThread()) {
+    return static_cast<int32_t>(RunOnWindowThread([this, show] { return ShowCursor(show); }));
+  }
+  int32_t count = 0;
+  {
+    std::lock_guard lock(mutex_);
+    cursorCount_ += show ? 1 : -1;
+    count = cursorCount_;
+  }
+  // The display changes only when the count crosses from -1 to 0 or back.
+  if (count == (show ? 0 : -1)) host_.CursorShown(show);
+  return count;
+}
+
+bool WindowSystem::IsCursorShown() const {
+  std::lock_guard lock(mutex_);
+  return cursorCount_ >= 0;
+}
+
+// ---- Dropped files -------------------------------------------------------------------------
+
+bool WindowSystem::DragAcceptFiles(Hwnd window, bool accept) {
+  return Change(window, [&](Window& w) { w.acceptsFiles = accept; });
+}
+
+bool WindowSystem::AcceptsFiles(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w != nullptr && w->acceptsFiles;
+}
+
+bool WindowSystem::DropFiles(Hwnd window, std::vector<std::string> paths) {
+  if (paths.empty() || !AcceptsFiles(window)) return false;
+  Hdrop drop = 0;
+  {
+    std::lock_guard lock(mutex_);
+    drop = nextDrop_++;
+    drops_.emplace(drop, std::move(paths));
+  }
+  if (PostMessage(window, WM_DROPFILES, drop, 0)) return true;
+  DragFinish(drop);
+  return false;
+}
+
+uint32_t WindowSystem::DragQueryFileCount(Hdrop drop) const {
+  std::lock_guard lock(mutex_);
+  const auto it = drops_.find(drop);
+  return it == drops_.end() ? 0 : static_cast<uint32_t>(it->second.size());
+}
+
+std::string WindowSystem::DragQueryFile(Hdrop drop, uint32_t index) const {
+  std::lock_guard lock(mutex_);
+  const auto it = drops_.find(drop);
+  if (it == drops_.end() || index >= it->second.size()) return {};
+  return it->second[index];
+}
+
+void WindowSystem::DragFinish(Hdrop drop) {
+  std::lock_guard lock(mutex_);
+  drops_.erase(drop);
+}
+
+// ---- Notification-area icons --------------------------------------------------------------
+
+bool WindowSystem::AddTrayIcon(TrayIcon icon) {
+  if (!IsWindow(icon.window)) return false;
+  if (!IsWindowThread()) {
+    return RunOnWindowThread([&] { return AddTrayIcon(icon) ? 1 : 0; }) != 0;
+  }
+  icon.tip = CutSjis(icon.tip, kTrayTipBytes);
+  return host_.AddTrayIcon(icon);
+}
+
+bool WindowSystem::RemoveTrayIcon(Hwnd window, uint32_t id) {
+  if (!IsWindowThread()) {
+    return RunOnWindowThread([&] { return RemoveTrayIcon(window, id) ? 1 : 0; }) != 0;
+  }
+  return host_.RemoveTrayIcon(window, id);
 }
 
 // ---- Menus ---------------------------------------------------------------------------------

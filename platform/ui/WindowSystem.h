@@ -138,8 +138,12 @@ class WindowSystem {
   bool IsMinimized(Hwnd window) const;
   bool EnableWindow(Hwnd window, bool enable);
   bool IsEnabled(Hwnd window) const;
+  // A window keeps a small and a big icon (ICON_SMALL, ICON_BIG); WM_SETICON sets one of them
+  // (answering the one it replaced) and WM_GETICON answers it. The display shows the big one,
+  // or the small one when there is no big one; GetIcon without a type answers that one.
   uintptr_t GetIcon(Hwnd window) const;
-  bool SetIcon(Hwnd window, uintptr_t icon);
+  uintptr_t GetIcon(Hwnd window, uint32_t type) const;
+  bool SetIcon(Hwnd window, uintptr_t icon, uint32_t type = ICON_BIG);
   // Icons: a picture kept under a handle (never 0) until destroyed; the display shows the
   // picture of the icon a window has, and of the icon or bitmap a static control has.
   uintptr_t CreateIcon(IconImage image);
@@ -195,6 +199,27 @@ class WindowSystem {
   void ReportCursor(Hwnd window, int32_t x, int32_t y);
   bool GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const;
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y);
+  // The pointer's display counter: ShowCursor counts up or down and answers the new count; the
+  // pointer shows over the process's windows while the count is at least 0 (it starts at 0).
+  int32_t ShowCursor(bool show);
+  bool IsCursorShown() const;
+
+  // Dropped files: a window that accepts them gets WM_DROPFILES with a drop holding the paths
+  // (Shift-JIS), which its procedure reads and then releases with DragFinish.
+  bool DragAcceptFiles(Hwnd window, bool accept);
+  bool AcceptsFiles(Hwnd window) const;
+  // The display's side: files were dropped on the window. False (nothing posted) when the window
+  // does not accept files or the list is empty.
+  bool DropFiles(Hwnd window, std::vector<std::string> paths);
+  // The number of paths in a drop (0 for an unknown one), and one of them (empty past the end).
+  uint32_t DragQueryFileCount(Hdrop drop) const;
+  std::string DragQueryFile(Hdrop drop, uint32_t index) const;
+  void DragFinish(Hdrop drop);
+
+  // Notification-area icons (window thread; marshalled otherwise). Adding fails when the
+  // window is gone or the desktop has no notification area.
+  bool AddTrayIcon(TrayIcon icon);
+  bool RemoveTrayIcon(Hwnd window, uint32_t id);
 
   // Menus.
   Hmenu CreateMenu();
@@ -287,6 +312,9 @@ class WindowSystem {
   std::function<std::optional<std::string>(const FileDialogRequest&)> fileResponder_;
   std::function<std::optional<std::string>(const FolderDialogRequest&)> folderResponder_;
   std::map<Hcursor, std::shared_ptr<const CursorImage>> cursors_;
+  std::map<Hdrop, std::vector<std::string>> drops_;
+  Hdrop nextDrop_ = 1;
+  int32_t cursorCount_ = 0;
   std::deque<Msg> posted_;
   std::deque<std::shared_ptr<PendingSend>> sends_;
   std::vector<Timer> timers_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 #include "platform/ui/WindowSystem.h"
 
@@ -346,6 +347,16 @@ bool WinMouse::IsInRect(const Rect& r) {
 bool WinMouse::IsInRectWhenForeground(const Rect& r) {
   return owner_ != nullptr && owner_->foreground.Get() && IsInRect(r);
 }
+bool WinMouse::IsCursorShown() {
+  return Current() != nullptr && Current()->IsCursorShown();
+}
+void WinMouse::ShowCursor(bool show) {
+  if (Current() == nullptr) return;
+  // Other code may have counted several times: repeat until the count is on the wanted side
+  // (or the window thread has stopped serving, when the count no longer moves).
+  while ((Current()->ShowCursor(show) >= 0) != show && !Current()->SendsCancelled()) {
+  }
+}
 
 // ---- Menus, icon, order, subclass, timer ---------------------------------------------------
 
@@ -364,10 +375,47 @@ bool WinPopupMenu::Track() {
 }
 
 uintptr_t WinIcon::Get() {
-  return IsValid() ? System().GetIcon(hwnd_) : 0;
+  return IsValid() ? static_cast<uintptr_t>(
+                         System().SendMessage(hwnd_, ui::WM_GETICON, ui::ICON_SMALL, 0))
+                   : 0;
 }
-bool WinIcon::SetIcon(uintptr_t i) {
-  return IsValid() && System().SetIcon(hwnd_, i);
+uintptr_t WinIcon::Set(uintptr_t icon, uint32_t type) {
+  if (!IsValid()) return 0;
+  return static_cast<uintptr_t>(
+      System().SendMessage(hwnd_, ui::WM_SETICON, type, static_cast<intptr_t>(icon)));
+}
+
+uintptr_t WinFont::Get() {
+  return IsValid() ? static_cast<uintptr_t>(System().SendMessage(hwnd_, ui::WM_GETFONT, 0, 0)) : 0;
+}
+intptr_t WinFont::Set(uintptr_t font) {
+  return IsValid() ? System().SendMessage(hwnd_, ui::WM_SETFONT, font, 0) : 0;
+}
+
+bool WinTaskIcon::Add(const std::string& tip, uintptr_t icon, uint32_t callbackMessage,
+                      uint32_t id) {
+  if (added_ || !IsValid()) return false;
+  ui::TrayIcon request;
+  request.window = hwnd_;
+  request.id = id;
+  request.tip = tip;
+  request.icon = icon;
+  request.callbackMessage = callbackMessage;
+  if (!System().AddTrayIcon(std::move(request))) return false;
+  added_ = true;
+  window_ = hwnd_;
+  id_ = id;
+  return true;
+}
+
+bool WinTaskIcon::Remove() {
+  if (!added_) return false;
+  added_ = false;
+  return Current() != nullptr && Current()->RemoveTrayIcon(window_, id_);
+}
+
+void WinDrop::Set(bool accept) {
+  if (IsValid()) System().DragAcceptFiles(hwnd_, accept);
 }
 
 bool WinZOrder::Set(intptr_t insertAfter) {
@@ -423,7 +471,7 @@ template <typename F>
 void WindowControl::ForEachProperty(F&& f) {
   WinProperty* all[] = {&rect,   &client,     &caption,  &style, &exStyle, &focus, &visible,
                         &active, &foreground, &enable,   &mouse, &font,    &menu,  &popupMenu,
-                        &icon,   &zOrder,     &subClass, &timer, &ime};
+                        &icon,   &zOrder,     &subClass, &timer, &drop,    &ime,   &taskIcon};
   for (WinProperty* p : all) f(*p);
 }
 
@@ -454,6 +502,7 @@ bool WindowControl::Create(HWND parent, const Rect& r, uint32_t windowStyle, uin
 
 void WindowControl::Detach() {
   subClass.Remove();
+  taskIcon.Remove();
   mouse.Capture.Set(false);
   timer.Set(0);
   handle.Set(0);

@@ -207,6 +207,10 @@ class WinMouse : public WinProperty {
   Point Scaled(int32_t x, int32_t y) const { return X.Scaled(x, y); }
   bool IsInRect(const Rect& rect);
   bool IsInRectWhenForeground(const Rect& rect);
+  // The pointer over the process's windows, whatever window this is (or none).
+  static bool IsCursorShown();
+  // Counts the pointer's display counter up to 0 (show) or below 0 (hide).
+  static void ShowCursor(bool show);
 
   WinMouseX X;
   WinMouseY Y;
@@ -235,13 +239,17 @@ class WinIcon : public WinProperty {
  public:
   void Attach(WindowControl* owner) override {
     WinProperty::Attach(owner);
-    type_ = 1;
+    type_ = kvr::ui::ICON_BIG;
   }
+  // The small icon (WM_GETICON).
   uintptr_t Get();
-  bool SetIcon(uintptr_t icon);
+  // WM_SETICON of the stored type (the big icon), or of the type given; answers the icon of
+  // that type the window had before (0 without a window).
+  uintptr_t SetIcon(uintptr_t icon) { return Set(icon, type_); }
+  uintptr_t Set(uintptr_t icon, uint32_t type);
 
  private:
-  int type_ = 1;
+  uint32_t type_ = kvr::ui::ICON_BIG;
 };
 
 // The place among the window's siblings: kTopMost keeps it above the others (a control over
@@ -282,18 +290,40 @@ class WinTimer : public WinProperty {
   bool Set(uint32_t periodMs);
 };
 
-// The window's font is kept as a plain value: the display chooses its own fonts.
+// The window's font, asked of and given to the window itself (WM_GETFONT, WM_SETFONT without
+// redrawing), so that its procedure sees the change.
 class WinFont : public WinProperty {
  public:
-  uintptr_t Get() { return IsValid() ? font_ : 0; }
-  bool Set(uintptr_t font) {
-    if (!IsValid()) return false;
-    font_ = font;
-    return true;
+  uintptr_t Get();
+  // Answers what the window's procedure answers to WM_SETFONT (0 for the standard ones), so
+  // a window cannot be told from none by the answer.
+  intptr_t Set(uintptr_t font);
+};
+
+// The window's icon in the desktop's notification area (added at most once at a time).
+class WinTaskIcon : public WinProperty {
+ public:
+  ~WinTaskIcon() override { Remove(); }
+  void Attach(WindowControl* owner) override {
+    WinProperty::Attach(owner);
+    added_ = false;
   }
+  // Clicks on the icon arrive as the callback message (id in wParam, the mouse message in
+  // lParam). False when already added, without a window, or where the desktop has no
+  // notification area. A tip longer than 63 bytes is cut.
+  bool Add(const std::string& tip, uintptr_t icon, uint32_t callbackMessage, uint32_t id);
+  bool Remove();
 
  private:
-  uintptr_t font_ = 0;
+  bool added_ = false;
+  HWND window_ = 0;
+  uint32_t id_ = 0;
+};
+
+// Whether the window takes files dropped on it (WM_DROPFILES).
+class WinDrop : public WinProperty {
+ public:
+  void Set(bool accept);
 };
 // The input-method state of the window: the display lets its input method compose text for
 // the window only while it is open.
@@ -343,7 +373,9 @@ class WindowControl {
   WinSubClass subClass;
   WinTimer timer;
   WindowHandle handle;
+  WinDrop drop;
   WinIme ime;
+  WinTaskIcon taskIcon;
   uint32_t defaultStyle = 0;
   uint32_t defaultExStyle = 0;
 

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -16,12 +18,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <atomic>
 #include <cerrno>
@@ -32,8 +37,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/input/InputState.h"
 #include "platform/input/VirtualKeys.h"
@@ -53,6 +62,29 @@
 
 namespace kvr::ui {
 namespace {
+
+// The picture of an icon handle; an empty icon for none.
+QIcon IconPicture(const WindowSystem& system, uintptr_t icon) {
+  const std::optional<IconImage> image = system.GetIconImage(icon);
+  if (!image || image->argb.empty()) return QIcon();
+  const QImage pixels(reinterpret_cast<const uchar*>(image->argb.data()), image->width,
+                      image->height, image->width * 4, QImage::Format_ARGB32);
+  return QIcon(QPixmap::fromImage(pixels.copy()));
+}
+
+// The mouse message a click on a notification-area icon gives.
+uint32_t TrayClickMessage(QSystemTrayIcon::ActivationReason reason) {
+  switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
+      return WM_LBUTTONDBLCLK;
+    case QSystemTrayIcon::Context:
+      return WM_RBUTTONUP;
+    case QSystemTrayIcon::MiddleClick:
+      return WM_MBUTTONUP;
+    default:
+      return WM_LBUTTONUP;
+  }
+}
 
 // The client area of a top-level window: shows the presenter's newest frame and turns Qt's
 // input events into the window's messages.
@@ -196,6 +228,7 @@ class TopWindow : public QMainWindow {
     if (pos() != QPoint(rect.left, rect.top)) move(rect.left, rect.top);
     menu_->Sync();
     SyncIcon();
+    setAcceptDrops(system_.AcceptsFiles(window_));
     const Hcursor cursor = system_.GetWindowCursor(window_);
     if (cursor != shownCursor_) {
       shownCursor_ = cursor;
@@ -213,6 +246,12 @@ class TopWindow : public QMainWindow {
     event->ignore();
     system_.PostMessage(window_, WM_CLOSE, 0, 0);
   }
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (!DroppedPaths(event->mimeData()).empty()) event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    if (system_.DropFiles(window_, DroppedPaths(event->mimeData()))) event->acceptProposedAction();
+  }
   void changeEvent(QEvent* event) override {
     if (event->type() == QEvent::ActivationChange) {
       const bool active = isActiveWindow();
@@ -225,18 +264,24 @@ class TopWindow : public QMainWindow {
  private:
   // Full screen covers the desktop with the client view (the presenter fits the picture into it
   // and paints the border); windowed, the view has the client size again.
+  // The local files of a drop as Shift-JIS paths. A name with no Shift-JIS form is left out:
+  // the game could not open it under any spelling.
+  static std::vector<std::string> DroppedPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr) return paths;
+    for (const QUrl& url : data->urls()) {
+      if (!url.isLocalFile()) continue;
+      std::optional<std::string> path = os::Utf8ToCp932(url.toLocalFile().toStdString());
+      if (path) paths.push_back(std::move(*path));
+    }
+    return paths;
+  }
+
   void SyncIcon() {
     const uintptr_t icon = system_.GetIcon(window_);
     if (icon == shownIcon_) return;
     shownIcon_ = icon;
-    const std::optional<IconImage> image = system_.GetIconImage(icon);
-    if (!image || image->argb.empty()) {
-      setWindowIcon(QIcon());
-      return;
-    }
-    const QImage pixels(reinterpret_cast<const uchar*>(image->argb.data()), image->width,
-                        image->height, image->width * 4, QImage::Format_ARGB32);
-    setWindowIcon(QIcon(QPixmap::fromImage(pixels.copy())));
+    setWindowIcon(IconPicture(system_, icon));
   }
 
   void SyncFullScreen(bool visible) {
@@ -327,6 +372,7 @@ struct QtWindowHost::State {
   std::atomic<bool> wakePending{false};
   QTimer timer;
   std::map<Hwnd, std::unique_ptr<TopWindow>> windows;
+  std::map<std::pair<Hwnd, uint32_t>, std::unique_ptr<QSystemTrayIcon>> trayIcons;
   std::unique_ptr<QtChildWindows> children;
   FramePresenter* presenter = nullptr;
   Hwnd presenterWindow = 0;
@@ -561,6 +607,9 @@ void QtWindowHost::WindowCreated(Hwnd window) {
 }
 
 void QtWindowHost::WindowDestroyed(Hwnd window) {
+  // A window's notification-area icons go with it.
+  std::erase_if(state_->trayIcons,
+                [window](const auto& icon) { return icon.first.first == window; });
   if (state_->children && state_->children->Destroyed(window)) return;
   state_->windows.erase(window);
 }
@@ -626,6 +675,35 @@ uint32_t QtWindowHost::TrackPopupMenu(Hwnd owner, Hmenu menu) {
   QAction* chosen = popup.exec(QCursor::pos());
   const auto it = ids.find(chosen);
   return it == ids.end() ? 0 : it->second;
+}
+
+bool QtWindowHost::AddTrayIcon(const TrayIcon& request) {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  auto& slot = state_->trayIcons[{request.window, request.id}];
+  if (slot == nullptr) slot = std::make_unique<QSystemTrayIcon>();
+  slot->setIcon(IconPicture(*state_->system, request.icon));
+  slot->setToolTip(FromSjis(request.tip));
+  WindowSystem* system = state_->system;
+  QObject::disconnect(slot.get(), &QSystemTrayIcon::activated, nullptr, nullptr);
+  QObject::connect(slot.get(), &QSystemTrayIcon::activated,
+                   [system, request](QSystemTrayIcon::ActivationReason reason) {
+                     system->PostMessage(request.window, request.callbackMessage, request.id,
+                                         TrayClickMessage(reason));
+                   });
+  slot->show();
+  return true;
+}
+
+bool QtWindowHost::RemoveTrayIcon(Hwnd window, uint32_t id) {
+  return state_->trayIcons.erase({window, id}) > 0;
+}
+
+void QtWindowHost::CursorShown(bool shown) {
+  if (shown) {
+    QGuiApplication::restoreOverrideCursor();
+  } else {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+  }
 }
 
 bool QtWindowHost::SetCursorPos(Hwnd window, int32_t x, int32_t y) {

@@ -59,6 +59,9 @@ class QtWindowHost : public WindowHost {
   int32_t ShowMessageBox(const BoxRequest& box) override;
   uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu) override;
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y) override;
+  void CursorShown(bool shown) override;
+  bool AddTrayIcon(const TrayIcon& icon) override;
+  bool RemoveTrayIcon(Hwnd window, uint32_t id) override;
   DesktopMode Desktop() const override;
   int32_t DialogTextWidth(const std::string& utf8) const override;
   bool RunModalLoop(WindowSystem& system, const std::function<bool()>& done) override;

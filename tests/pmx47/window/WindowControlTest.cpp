@@ -11,12 +11,44 @@ namespace ui = kvr::ui;
 namespace {
 
 std::vector<ui::Msg> gCommands;
+std::vector<ui::Msg> gReceived;  // what the "recorded" window's procedure was given
 
 intptr_t MainProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (message == ui::WM_COMMAND) gCommands.push_back({window, message, wParam, lParam});
   if (message == ui::WM_USER) return 1;
   return 0;
 }
+
+// Records every message, then handles it as the standard windows do.
+intptr_t RecordedProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  gReceived.push_back({window, message, wParam, lParam});
+  return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
+}
+
+std::vector<ui::Msg> Received(uint32_t message) {
+  std::vector<ui::Msg> found;
+  for (const ui::Msg& m : gReceived) {
+    if (m.message == message) found.push_back(m);
+  }
+  return found;
+}
+
+// A display-less host with a notification area, recording what it is told about the pointer.
+class RecordingHost : public ui::NullWindowHost {
+ public:
+  void CursorShown(bool shown) override { changes.push_back(shown); }
+  bool AddTrayIcon(const ui::TrayIcon& icon) override {
+    trayIcons.push_back(icon);
+    return true;
+  }
+  bool RemoveTrayIcon(HWND window, uint32_t id) override {
+    removed.push_back({window, id});
+    return true;
+  }
+  std::vector<bool> changes;
+  std::vector<ui::TrayIcon> trayIcons;
+  std::vector<std::pair<HWND, uint32_t>> removed;
+};
 
 intptr_t Subclass1(HWND, uint32_t message, uintptr_t, intptr_t) {
   return message == ui::WM_USER ? 2 : 0;
@@ -30,11 +62,13 @@ class WindowFixture : public ::testing::Test {
   WindowFixture() : system_(host_) {
     ui::WindowSystem::SetCurrent(&system_);
     system_.RegisterClass("main", &MainProc);
+    system_.RegisterClass("recorded", &RecordedProc);
     gCommands.clear();
+    gReceived.clear();
   }
   ~WindowFixture() override { ui::WindowSystem::SetCurrent(nullptr); }
 
-  ui::NullWindowHost host_;
+  RecordingHost host_;
   ui::WindowSystem system_;
 };
 
@@ -165,6 +199,123 @@ TEST_F(WindowFixture, MessagesForAModelessDialogGoToItOnly) {
   app.dialogs[0] = dialog.GetHwnd();
   EXPECT_TRUE(app.PreTranslate({dialog.GetHwnd(), ui::WM_KEYDOWN, 13, 0}));
   EXPECT_FALSE(app.PreTranslate({main.GetHwnd(), ui::WM_KEYDOWN, 13, 0}));
+}
+
+TEST_F(WindowFixture, TheFontIsGivenToTheWindowWithoutRedrawing) {
+  WindowControl control;
+  EXPECT_EQ(control.font.Set(5), 0);
+  EXPECT_EQ(control.font.Get(), 0u);
+  ASSERT_TRUE(control.Create(0, Rect(0, 0, 10, 10), 0, 0, "recorded", "t"));
+  const uintptr_t font = system_.CreateFont({"MS Gothic", 12});
+  EXPECT_EQ(control.font.Set(font), 0);  // what WM_SETFONT answers
+  const std::vector<ui::Msg> sent = Received(ui::WM_SETFONT);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].window, control.GetHwnd());
+  EXPECT_EQ(sent[0].wParam, font);
+  EXPECT_EQ(sent[0].lParam, 0);  // no redraw
+  EXPECT_EQ(system_.GetFont(control.GetHwnd()), font);
+  EXPECT_EQ(control.font.Get(), font);
+  EXPECT_EQ(Received(ui::WM_GETFONT).size(), 1u);
+}
+
+TEST_F(WindowFixture, IconsByTypeThroughTheWindowsMessages) {
+  WindowControl control;
+  EXPECT_EQ(control.icon.SetIcon(3), 0u);
+  ASSERT_TRUE(control.Create(0, Rect(0, 0, 10, 10), 0, 0, "recorded", "t"));
+  const HWND window = control.GetHwnd();
+  const uintptr_t big = system_.CreateIcon({});
+  const uintptr_t small = system_.CreateIcon({});
+  const uintptr_t other = system_.CreateIcon({});
+
+  EXPECT_EQ(control.icon.SetIcon(big), 0u);  // the big icon; none before
+  EXPECT_EQ(control.icon.Get(), 0u);         // the small one is still unset
+  EXPECT_EQ(system_.GetIcon(window), big);   // the one the display shows
+  EXPECT_EQ(control.icon.Set(small, ui::ICON_SMALL), 0u);
+  EXPECT_EQ(control.icon.Get(), small);
+  EXPECT_EQ(system_.GetIcon(window), big);
+  EXPECT_EQ(control.icon.Set(other, ui::ICON_BIG), big);  // answers the one it replaced
+  EXPECT_EQ(system_.GetIcon(window, ui::ICON_BIG), other);
+  EXPECT_EQ(control.icon.Set(0, ui::ICON_BIG), other);
+  EXPECT_EQ(system_.GetIcon(window), small);  // without a big icon the small one shows
+
+  const std::vector<ui::Msg> sets = Received(ui::WM_SETICON);
+  ASSERT_EQ(sets.size(), 4u);
+  EXPECT_EQ(sets[0].wParam, ui::ICON_BIG);
+  EXPECT_EQ(sets[0].lParam, static_cast<intptr_t>(big));
+  EXPECT_EQ(sets[1].wParam, ui::ICON_SMALL);
+  for (const ui::Msg& get : Received(ui::WM_GETICON)) EXPECT_EQ(get.wParam, ui::ICON_SMALL);
+}
+
+TEST_F(WindowFixture, ShowCursorCountsToTheWantedSideWithoutAWindow) {
+  EXPECT_TRUE(WinMouse::IsCursorShown());  // the count starts at 0
+  WinMouse::ShowCursor(false);
+  EXPECT_FALSE(WinMouse::IsCursorShown());
+  EXPECT_EQ(system_.ShowCursor(false), -2);
+  EXPECT_EQ(system_.ShowCursor(false), -3);
+  WinMouse::ShowCursor(false);  // already hidden: counts once more
+  EXPECT_EQ(system_.ShowCursor(true), -3);
+  WinMouse::ShowCursor(true);  // counts up from -3 to 0
+  EXPECT_TRUE(WinMouse::IsCursorShown());
+  EXPECT_EQ(system_.ShowCursor(true), 1);
+  WinMouse::ShowCursor(true);  // already shown: counts once more
+  EXPECT_EQ(system_.ShowCursor(false), 1);
+  // The display hears of the pointer only when the count crosses between -1 and 0.
+  EXPECT_EQ(host_.changes, (std::vector<bool>{false, true}));
+}
+
+TEST_F(WindowFixture, FilesDroppedOnAWindowThatTakesThem) {
+  WindowControl control;
+  control.drop.Set(true);  // no window: nothing happens
+  ASSERT_TRUE(control.Create(0, Rect(0, 0, 10, 10), 0, 0, "recorded", "t"));
+  const HWND window = control.GetHwnd();
+  EXPECT_FALSE(system_.DropFiles(window, {"/game/a.txt"}));  // not taken yet
+  control.drop.Set(true);
+  EXPECT_TRUE(system_.AcceptsFiles(window));
+  EXPECT_FALSE(system_.DropFiles(window, {}));
+  ASSERT_TRUE(system_.DropFiles(window, {"/game/a.txt", "/game/\x83Z\x81[\x83u"}));
+  system_.Pump();
+  const std::vector<ui::Msg> drops = Received(ui::WM_DROPFILES);
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(drops[0].window, window);
+  const auto drop = static_cast<ui::Hdrop>(drops[0].wParam);
+  ASSERT_EQ(system_.DragQueryFileCount(drop), 2u);
+  EXPECT_EQ(system_.DragQueryFile(drop, 0), "/game/a.txt");
+  EXPECT_EQ(system_.DragQueryFile(drop, 1), "/game/\x83Z\x81[\x83u");
+  EXPECT_EQ(system_.DragQueryFile(drop, 2), "");
+  system_.DragFinish(drop);
+  EXPECT_EQ(system_.DragQueryFileCount(drop), 0u);
+
+  control.drop.Set(false);
+  EXPECT_FALSE(system_.DropFiles(window, {"/game/a.txt"}));
+}
+
+TEST_F(WindowFixture, TheTrayIconIsAddedOnceAndRemovedWithTheControl) {
+  HWND window = 0;
+  {
+    WindowControl control;
+    EXPECT_FALSE(control.taskIcon.Add("tip", 0, ui::WM_USER + 1, 7));  // no window
+    EXPECT_FALSE(control.taskIcon.Remove());
+    ASSERT_TRUE(control.Create(0, Rect(0, 0, 10, 10), 0, 0, "recorded", "t"));
+    window = control.GetHwnd();
+    const uintptr_t icon = system_.CreateIcon({});
+    // 62 single bytes and a two-byte character: the character would end past byte 63.
+    const std::string longTip = std::string(62, 'a') + "\x83Z" + "b";
+    ASSERT_TRUE(control.taskIcon.Add(longTip, icon, ui::WM_USER + 1, 7));
+    EXPECT_FALSE(control.taskIcon.Add("again", icon, ui::WM_USER + 1, 7));  // already added
+    ASSERT_EQ(host_.trayIcons.size(), 1u);
+    const ui::TrayIcon& added = host_.trayIcons[0];
+    EXPECT_EQ(added.window, window);
+    EXPECT_EQ(added.id, 7u);
+    EXPECT_EQ(added.icon, icon);
+    EXPECT_EQ(added.callbackMessage, ui::WM_USER + 1);
+    EXPECT_EQ(added.tip, std::string(62, 'a'));
+    EXPECT_TRUE(control.taskIcon.Remove());
+    EXPECT_FALSE(control.taskIcon.Remove());  // removed once
+    ASSERT_TRUE(control.taskIcon.Add("tip", icon, ui::WM_USER + 1, 8));
+    EXPECT_EQ(host_.trayIcons.back().tip, "tip");
+  }
+  // The control's end removes the icon it still had.
+  EXPECT_EQ(host_.removed, (std::vector<std::pair<HWND, uint32_t>>{{window, 7u}, {window, 8u}}));
 }
 
 }  // namespace

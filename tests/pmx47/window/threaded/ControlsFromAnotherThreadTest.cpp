@@ -2,7 +2,9 @@
 // the window layer: every operation is a message that waits for the window thread.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/NullWindowHost.h"
@@ -11,6 +13,7 @@
 #include "pmx47/window/ListView.h"
 #include "pmx47/window/RichEdit.h"
 #include "pmx47/window/TreeView.h"
+#include "pmx47/window/WindowControl.h"
 
 namespace ui = kvr::ui;
 
@@ -19,6 +22,32 @@ namespace {
 intptr_t ParentProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
 }
+
+// A display-less host that notes the threads it is told things on.
+class ThreadNotingHost : public ui::NullWindowHost {
+ public:
+  void CursorShown(bool) override { Note(); }
+  bool AddTrayIcon(const ui::TrayIcon&) override {
+    Note();
+    return true;
+  }
+  bool RemoveTrayIcon(HWND, uint32_t) override {
+    Note();
+    return true;
+  }
+  std::vector<std::thread::id> Threads() const {
+    std::lock_guard lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  void Note() {
+    std::lock_guard lock(mutex_);
+    threads_.push_back(std::this_thread::get_id());
+  }
+  mutable std::mutex mutex_;
+  std::vector<std::thread::id> threads_;
+};
 
 // The parent of the controls, made on the window thread.
 class Windows {
@@ -31,11 +60,15 @@ class Windows {
           create.width = 640;
           create.height = 480;
           parent_ = system.CreateWindow(create);
+          windowThread_ = std::this_thread::get_id();
         }) {}
   HWND Parent() const { return parent_; }
+  std::thread::id WindowThread() const { return windowThread_; }
+  const ThreadNotingHost& Host() const { return host_; }
 
  private:
-  ui::NullWindowHost host_;
+  ThreadNotingHost host_;
+  std::thread::id windowThread_;
   HWND parent_ = 0;
   ui::WindowThread thread_;
 };
@@ -69,6 +102,26 @@ TEST(ControlsFromAnotherThreadTest, ListTreeAndTextAreServedOnTheWindowThread) {
   box.text.Set("\x8e\x52\x93\x63");  // "山田"
   box.text.Append("x");
   EXPECT_EQ(box.text.GetRange(0, -1), "\x8e\x52\x93\x63x");
+}
+
+TEST(ControlsFromAnotherThreadTest, PointerFontAndTrayIconAreServedOnTheWindowThread) {
+  Windows windows;
+  WindowControl parent;
+  parent.Attach(windows.Parent());
+  ui::WindowSystem& system = *ui::WindowSystem::Current();
+  const uintptr_t font = system.CreateFont({"MS Gothic", 12});
+  parent.font.Set(font);
+  EXPECT_EQ(parent.font.Get(), font);
+  WinMouse::ShowCursor(false);
+  EXPECT_FALSE(WinMouse::IsCursorShown());
+  WinMouse::ShowCursor(true);
+  EXPECT_TRUE(WinMouse::IsCursorShown());
+  ASSERT_TRUE(parent.taskIcon.Add("tip", 0, ui::WM_USER + 1, 1));
+  EXPECT_TRUE(parent.taskIcon.Remove());
+  const std::vector<std::thread::id> told = windows.Host().Threads();
+  ASSERT_EQ(told.size(), 4u);  // hidden, shown, added, removed
+  for (const std::thread::id& id : told) EXPECT_EQ(id, windows.WindowThread());
+  parent.Attach(0);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "pmx47/window/Slider.h"
 #include "pmx47/window/TabControl.h"
 #include "pmx47/window/TreeView.h"
+#include "tests/support/QtTestHost.h"
 
 // Fontconfig keeps its caches of the fonts that Qt's widgets asked for until the process ends.
 extern "C" const char* __lsan_default_suppressions() {
@@ -39,13 +40,8 @@ namespace ui = kvr::ui;
 
 namespace {
 
-// Qt keeps one application for the process: every test shares one offscreen host.
 ui::QtWindowHost& Host() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static auto* host = new ui::QtWindowHost(argc, argv, /*offscreen=*/true);
-  return *host;
+  return SharedQtHost(/*offscreen=*/true);
 }
 
 std::vector<int32_t> gNotified;

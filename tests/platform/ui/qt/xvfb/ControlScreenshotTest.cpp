@@ -26,6 +26,7 @@
 #include "pmx47/window/PropertySheet.h"
 #include "pmx47/window/RichEdit.h"
 #include "pmx47/window/TreeView.h"
+#include "tests/support/QtTestHost.h"
 #include "tests/support/ScreenPictures.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XInput.h"
@@ -42,12 +43,7 @@ namespace {
 constexpr uint32_t kPicture = 0xFF1E2850u;  // the game picture: dark blue
 
 ui::QtWindowHost& Host() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  static auto* host = new ui::QtWindowHost(argc, argv, /*offscreen=*/false);
-  return *host;
+  return SharedQtHost(/*offscreen=*/false);
 }
 
 QImage Screenshot(ui::Hwnd window) {
@@ -60,19 +56,16 @@ intptr_t DefaultProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t l
   return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
 }
 
-class ControlScreenshotTest : public ::testing::Test {
+class ControlScreenshotTest : public XDisplayTest {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
-    system_ = std::make_unique<ui::WindowSystem>(Host());
-    Host().Attach(*system_);
-    ui::WindowSystem::SetCurrent(system_.get());
+    XDisplayTest::SetUp();
+    if (IsSkipped()) return;
     system_->RegisterClass("game", &DefaultProc);
   }
   void TearDown() override {
-    if (system_ == nullptr) return;
-    if (main_ != 0) system_->DestroyWindow(main_);
-    ui::WindowSystem::SetCurrent(nullptr);
+    if (system_ != nullptr && main_ != 0) system_->DestroyWindow(main_);
+    XDisplayTest::TearDown();
   }
 
   // The game window, 640 by 480, showing the dark blue picture.
@@ -90,7 +83,6 @@ class ControlScreenshotTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  std::unique_ptr<ui::WindowSystem> system_;
   // The host keeps the presenter it was given for the life of the process.
   static inline ui::FramePresenter presenter_;
   HWND main_ = 0;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/ui/WindowSystem.h"
+#include "platform/ui/qt/QtWindowHost.h"
+
+// Qt keeps one application for the process: every test of a process shares one host, offscreen
+// or on the X display named by DISPLAY.
+inline kvr::ui::QtWindowHost& SharedQtHost(bool offscreen) {
+  static int argc = 1;
+  static char name[] = "test";
+  static char* argv[] = {name, nullptr};
+  if (!offscreen) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  static auto* host = new kvr::ui::QtWindowHost(argc, argv, offscreen);
+  return *host;
+}
+
+// A test on the X display (Xvfb in CI): a window system of its own, current for the class
+// library, on the shared host; skipped without a display.
+class XDisplayTest : public ::testing::Test {
+ protected:
+  static kvr::ui::QtWindowHost& Host() { return SharedQtHost(/*offscreen=*/false); }
+
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    system_ = std::make_unique<kvr::ui::WindowSystem>(Host());
+    Host().Attach(*system_);
+    kvr::ui::WindowSystem::SetCurrent(system_.get());
+  }
+  void TearDown() override {
+    if (system_ != nullptr) kvr::ui::WindowSystem::SetCurrent(nullptr);
+  }
+
+  std::unique_ptr<kvr::ui::WindowSystem> system_;
+};
