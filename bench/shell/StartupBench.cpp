@@ -146,61 +146,21 @@ fs::path MakeMarkerGame(bool gdi) {
 }
 
 // Starts `program` with `arguments` and returns the seconds until the marker file of the game
-// folder appears (0 when it never did); waits for the child to end before returning. Without
-// `shaderCache` the child runs as on its first start: the OpenGL driver keeps no compiled shaders
-// from earlier runs.
+// folder appears (0 when it never did).
 double ProcessToMarker(std::string program, std::vector<std::string> arguments,
                        const fs::path& game, bool shaderCache) {
-  const fs::path marker = game / "marker";
-  fs::remove(marker);
-  const int watch = inotify_init1(IN_CLOEXEC);
-  if (watch < 0 || inotify_add_watch(watch, game.c_str(), IN_CREATE) < 0) return 0.0;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv = {program.data()};
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<char*> environment;
-  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
-  std::string noCache = "MESA_SHADER_CACHE_DISABLE=true";
-  if (!shaderCache) environment.push_back(noCache.data());
-  environment.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t child = 0;
-  const bool spawned =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  double seconds = 0.0;
-  // Waits for the marker's creation; the bound only keeps a broken program from hanging the run.
-  alignas(inotify_event) char buffer[4096];
-  while (spawned && seconds == 0.0) {
-    pollfd ready{watch, POLLIN, 0};
-    if (poll(&ready, 1, 30'000) <= 0) break;
-    const ssize_t n = read(watch, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->len > 0 && std::string_view(event->name) == "marker")
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-  close(watch);
-  if (spawned) {
-    if (seconds == 0.0) kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-  }
-  return seconds;
+  fs::remove(game / "marker");
+  const auto marks =
+      engine_process::RunToMarks(std::move(program), std::move(arguments), game, {"marker"},
+                                 shaderCache);
+  return marks.count("marker") ? marks.at("marker") : 0.0;
 }
 
 // `kvr --headless game` to its first statement.
 double EngineToFirstStatement(const fs::path& game, bool shaderCache) {
-  // KVR_BENCH_ENGINE names another build of the engine to compare with.
-  const char* other = std::getenv("KVR_BENCH_ENGINE");
-  return ProcessToMarker(other != nullptr ? other : KVR_ENGINE_EXECUTABLE,
-                         {"--headless", game.string()}, game, shaderCache);
+  fs::remove(game / "marker");
+  const auto marks = engine_process::RunEngine(game, {"marker"}, shaderCache);
+  return marks.count("marker") ? marks.at("marker") : 0.0;
 }
 
 // The floor program to the same marker: Qt offscreen, and an EGL context in the OpenGL mode.

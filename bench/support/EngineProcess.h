@@ -60,15 +60,17 @@ inline fs::path MakeGame(const std::string& name, bool gdi, const std::string& g
   return root;
 }
 
-// Starts `kvr --headless game` (KVR_BENCH_ENGINE names another build of the engine to compare
-// with), waits until each file named in `marks` has been created or removed in the game folder,
-// and returns the seconds from the start to each; a mark that never came is missing from the
-// result (the bound of 30 s only keeps a broken engine from hanging the run, and the child is then
-// killed). Waits for the child to end before returning. Without `shaderCache` the child runs as
-// on its first start: the OpenGL driver keeps no compiled shaders from earlier runs.
-inline std::map<std::string, double> RunEngine(const fs::path& game,
-                                               const std::vector<std::string>& marks,
-                                               bool shaderCache) {
+// Starts `program` with `arguments`, waits until each file named in `marks` has been created or
+// removed in the game folder, and returns the seconds from the start to each; a mark that never
+// came is missing from the result (the bound of 30 s only keeps a broken program from hanging the
+// run, and the child is then killed). Waits for the child to end before returning. Without
+// `shaderCache` the child runs as on its first start: the OpenGL driver keeps no compiled shaders
+// from earlier runs.
+inline std::map<std::string, double> RunToMarks(std::string program,
+                                                std::vector<std::string> arguments,
+                                                const fs::path& game,
+                                                const std::vector<std::string>& marks,
+                                                bool shaderCache) {
   using Clock = std::chrono::steady_clock;
   std::map<std::string, double> seen;
   const int watch = inotify_init1(IN_CLOEXEC);
@@ -77,10 +79,9 @@ inline std::map<std::string, double> RunEngine(const fs::path& game,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const char* other = std::getenv("KVR_BENCH_ENGINE");
-  std::string program = other != nullptr ? other : KVR_ENGINE_EXECUTABLE;
-  std::string headless = "--headless", folder = game.string();
-  char* argv[] = {program.data(), headless.data(), folder.data(), nullptr};
+  std::vector<char*> argv = {program.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   std::vector<char*> environment;
   for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
   std::string noCache = "MESA_SHADER_CACHE_DISABLE=true";
@@ -89,7 +90,7 @@ inline std::map<std::string, double> RunEngine(const fs::path& game,
   const auto start = Clock::now();
   pid_t child = 0;
   const bool spawned =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.data()) == 0;
+      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   alignas(inotify_event) char buffer[4096];
   while (spawned && seen.size() < marks.size()) {
@@ -114,6 +115,16 @@ inline std::map<std::string, double> RunEngine(const fs::path& game,
     waitpid(child, &status, 0);
   }
   return seen;
+}
+
+// `kvr --headless game` (KVR_BENCH_ENGINE names another build of the engine to compare with) to
+// the marks, as RunToMarks.
+inline std::map<std::string, double> RunEngine(const fs::path& game,
+                                               const std::vector<std::string>& marks,
+                                               bool shaderCache) {
+  const char* other = std::getenv("KVR_BENCH_ENGINE");
+  return RunToMarks(other != nullptr ? other : KVR_ENGINE_EXECUTABLE, {"--headless", game.string()},
+                    game, marks, shaderCache);
 }
 
 }  // namespace engine_process
