@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+namespace gdi {
+class DeviceContext;
+}
+
 // Types and message numbers of the window layer. The message numbers are this layer's own except
 // WM_USER (the base of the engine's window requests); box types and box results keep the values
 // that game scripts pass and compare.
@@ -81,6 +85,14 @@ enum : uint32_t { ICON_SMALL = 0, ICON_BIG = 1 };
 
 struct WindowRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A paint pass (BeginPaint, EndPaint): the context to draw with and the part of the client area
+// to draw, which is all of it (the window layer keeps no dirty region).
+struct PaintStruct {
+  gdi::DeviceContext* hdc = nullptr;
+  bool erase = false;
+  WindowRect paint;
 };
 
 // Modifier keys held with a key message, in its lParam.

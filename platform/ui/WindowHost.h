@@ -131,6 +131,9 @@ class WindowHost {
   virtual void FocusChanged(Hwnd) {}
   // A control's content (rows, items, text, colours, selection) changed.
   virtual void ContentChanged(Hwnd) {}
+  // Any thread: a picture was drawn into the window's client area (WindowSystem's
+  // GetClientPicture); a top-level window shows it until a newer frame is presented.
+  virtual void ClientDrawn(Hwnd) {}
   // The chosen path (Shift-JIS), or nothing when cancelled.
   virtual std::optional<std::string> ShowFileDialog(const FileDialogRequest&) { return {}; }
   virtual std::optional<std::string> ShowFolderDialog(const FolderDialogRequest&) { return {}; }

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <utility>
 
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Dib.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/ControlTypes.h"
+#include "platform/ui/FramePresenter.h"
 
 namespace kvr::ui {
 
@@ -32,6 +36,19 @@ struct WindowSystem::Window {
   bool imeOpen = false;
   bool topMost = false;
   std::vector<AcceleratorKey> accelerators;
+  std::shared_ptr<ClientSurface> surface;  // made by the first GetDC
+  const FramePresenter* presenter = nullptr;
+  std::shared_ptr<const ClientPicture> picture;
+  uint64_t pictures = 0;
+};
+
+// The pixels a window's device contexts draw into.
+struct WindowSystem::ClientSurface {
+  Hwnd window = 0;
+  std::unique_ptr<gdi::Dib> dib;
+  gdi::DeviceContext dc;
+  bool held = false;
+  uint64_t framesSeen = 0;  // the presenter's count when its frame was last drawn in
 };
 
 struct WindowSystem::Menu {
@@ -50,6 +67,59 @@ std::atomic<WindowSystem*> gCurrent{nullptr};
 
 // A notification-area tip holds this many bytes; a longer one is cut, never overrun.
 constexpr size_t kTrayTipBytes = 63;
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
+// A surface of the size given, white, holding what the old one had where the two overlap.
+std::unique_ptr<gdi::Dib> ResizedSurface(const gdi::Dib* old, int32_t width, int32_t height) {
+  std::unique_ptr<gdi::Dib> dib = gdi::Dib::Create(width, height, 32);
+  if (dib == nullptr) return nullptr;
+  dib->Fill(dib->Bounds(), kWhite);
+  if (old == nullptr) return dib;
+  const int32_t rows = std::min(height, old->Height());
+  const size_t bytes = static_cast<size_t>(std::min(width, old->Width())) * 4;
+  for (int32_t y = 0; y < rows; ++y) std::memcpy(dib->Row(y), old->Row(y), bytes);
+  return dib;
+}
+
+// Brings what the presenter shows into the surface when a frame came since it last did: the
+// border colour, and the newest frame where the view places it.
+void ShowPresented(const FramePresenter& presenter, gdi::Dib& dib, uint64_t& framesSeen) {
+  const uint64_t count = presenter.FrameCount();
+  if (count == framesSeen) return;
+  framesSeen = count;
+  dib.Fill(dib.Bounds(), 0xFF000000u | presenter.BorderColor());
+  const Frame frame = presenter.Newest();
+  const ViewRect fit = FramePresenter::FitRect(frame.width, frame.height, dib.Width(), dib.Height(),
+                                               presenter.FullScreen());
+  if (fit.width <= 0 || fit.height <= 0) return;
+  gdi::DibFormat format;
+  format.width = frame.width;
+  format.height = -frame.height;  // rows top to bottom
+  gdi::DeviceContext dc(&dib);
+  gdi::StretchDIBits(dc, {fit.x, fit.y, fit.x + fit.width, fit.y + fit.height},
+                     {0, 0, frame.width, frame.height},
+                     reinterpret_cast<const uint8_t*>(frame.pixels.data()),
+                     frame.pixels.size() * sizeof(uint32_t), format);
+}
+
+// The surface's pixels, opaque, rows top to bottom.
+std::shared_ptr<const ClientPicture> PictureOf(const gdi::Dib& dib, uint64_t number) {
+  auto picture = std::make_shared<ClientPicture>();
+  picture->width = dib.Width();
+  picture->height = dib.Height();
+  picture->number = number;
+  picture->pixels.resize(static_cast<size_t>(dib.Width()) * dib.Height());
+  uint32_t* out = picture->pixels.data();
+  for (int32_t y = 0; y < dib.Height(); ++y) {
+    const uint8_t* row = dib.Row(y);
+    for (int32_t x = 0; x < dib.Width(); ++x, row += 4) {
+      *out++ = 0xFF000000u | static_cast<uint32_t>(row[2]) << 16 |
+               static_cast<uint32_t>(row[1]) << 8 | row[0];
+    }
+  }
+  return picture;
+}
 
 // The longest start of a Shift-JIS text of at most `limit` bytes that ends with a whole
 // character.
@@ -945,6 +1015,82 @@ bool WindowSystem::RemoveTrayIcon(Hwnd window, uint32_t id) {
     return RunOnWindowThread([&] { return RemoveTrayIcon(window, id) ? 1 : 0; }) != 0;
   }
   return host_.RemoveTrayIcon(window, id);
+}
+
+// ---- Device contexts -----------------------------------------------------------------------
+
+gdi::DeviceContext* WindowSystem::GetDC(Hwnd window) {
+  std::shared_ptr<ClientSurface> taken;
+  const FramePresenter* presenter = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    Window* w = Find(window);
+    if (w == nullptr || w->destroying) return nullptr;
+    if (w->surface == nullptr) {
+      w->surface = std::make_shared<ClientSurface>();
+      w->surface->window = window;
+    }
+    ClientSurface& surface = *w->surface;
+    if (surface.held) return nullptr;
+    const int32_t width = std::max(0, w->rect.right - w->rect.left);
+    const int32_t height = std::max(0, w->rect.bottom - w->rect.top);
+    if (surface.dib == nullptr || surface.dib->Width() != width ||
+        surface.dib->Height() != height) {
+      std::unique_ptr<gdi::Dib> resized = ResizedSurface(surface.dib.get(), width, height);
+      if (resized == nullptr) return nullptr;
+      surface.dib = std::move(resized);
+      surface.framesSeen = 0;  // the presented frame is placed anew at the new size
+    }
+    surface.dc = gdi::DeviceContext(surface.dib.get());
+    surface.held = true;
+    heldDcs_[&surface.dc] = w->surface;
+    taken = w->surface;
+    presenter = w->presenter;
+  }
+  // The surface is this caller's until it is given back.
+  if (presenter != nullptr) ShowPresented(*presenter, *taken->dib, taken->framesSeen);
+  return &taken->dc;
+}
+
+bool WindowSystem::ReleaseDC(Hwnd window, gdi::DeviceContext* dc) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = heldDcs_.find(dc);
+    if (it == heldDcs_.end() || it->second->window != window) return false;
+    const std::shared_ptr<ClientSurface> surface = it->second;
+    heldDcs_.erase(it);
+    surface->held = false;
+    Window* w = Find(window);
+    if (w == nullptr || w->surface != surface) return false;
+    w->picture = PictureOf(*surface->dib, ++w->pictures);
+  }
+  host_.ClientDrawn(window);
+  return true;
+}
+
+gdi::DeviceContext* WindowSystem::BeginPaint(Hwnd window, PaintStruct& paint) {
+  paint = {};
+  paint.hdc = GetDC(window);
+  if (paint.hdc != nullptr) paint.paint = GetClientRect(window);
+  return paint.hdc;
+}
+
+bool WindowSystem::EndPaint(Hwnd window, const PaintStruct& paint) {
+  return ReleaseDC(window, paint.hdc);
+}
+
+bool WindowSystem::SetClientPresenter(Hwnd window, const FramePresenter* presenter) {
+  std::lock_guard lock(mutex_);
+  Window* w = Find(window);
+  if (w == nullptr) return false;
+  w->presenter = presenter;
+  return true;
+}
+
+std::shared_ptr<const ClientPicture> WindowSystem::GetClientPicture(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? nullptr : w->picture;
 }
 
 // ---- Menus ---------------------------------------------------------------------------------

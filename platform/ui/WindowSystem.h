@@ -19,6 +19,8 @@
 
 namespace kvr::ui {
 
+class FramePresenter;
+
 struct WindowCreate {
   std::string className;
   std::string title;  // Shift-JIS
@@ -46,6 +48,14 @@ struct MenuItemInfo {
 
 // The windows, menus, message queue and timers of the process, served on one window thread.
 //
+// What was last drawn into a window's client area: pixels 0xFFRRGGBB, rows top to bottom.
+struct ClientPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
+  uint64_t number = 0;  // 1 for the first picture drawn into the window
+};
+
 // Threading: the window thread is the thread that calls BindWindowThread (the main thread).
 // Window procedures, boxes and pop-up menus run only there. Any thread may post; a send from
 // another thread is queued for the window thread and waits until it has been handled, or until
@@ -204,6 +214,23 @@ class WindowSystem {
   int32_t ShowCursor(bool show);
   bool IsCursorShown() const;
 
+  // Drawing into a window's client area, from any thread. GetDC gives a context over the
+  // window's client picture (the client size, white until drawn into, keeping what earlier
+  // contexts drew); what was drawn is shown once the context is released. A window has one
+  // context at a time: GetDC answers null while another is held, or without a window. The
+  // context is fresh each time (nothing selected, black text on white). BeginPaint and EndPaint
+  // do the same for a paint pass. Releasing a context whose window is gone answers false.
+  gdi::DeviceContext* GetDC(Hwnd window);
+  bool ReleaseDC(Hwnd window, gdi::DeviceContext* dc);
+  gdi::DeviceContext* BeginPaint(Hwnd window, PaintStruct& paint);
+  bool EndPaint(Hwnd window, const PaintStruct& paint);
+  // For the display: the picture last drawn into the window, null before the first.
+  std::shared_ptr<const ClientPicture> GetClientPicture(Hwnd window) const;
+  // The presenter whose frames the window's client area shows (the game's window): a context
+  // starts from what it shows, the newest frame on the border colour, whenever a frame came after
+  // the last context was given back. Null: the area is white until drawn into.
+  bool SetClientPresenter(Hwnd window, const FramePresenter* presenter);
+
   // Dropped files: a window that accepts them gets WM_DROPFILES with a drop holding the paths
   // (Shift-JIS), which its procedure reads and then releases with DragFinish.
   bool DragAcceptFiles(Hwnd window, bool accept);
@@ -282,6 +309,7 @@ class WindowSystem {
     std::chrono::steady_clock::time_point due;
   };
   struct PendingSend;
+  struct ClientSurface;
 
   Window* Find(Hwnd window);
   const Window* Find(Hwnd window) const;
@@ -313,6 +341,8 @@ class WindowSystem {
   std::function<std::optional<std::string>(const FolderDialogRequest&)> folderResponder_;
   std::map<Hcursor, std::shared_ptr<const CursorImage>> cursors_;
   std::map<Hdrop, std::vector<std::string>> drops_;
+  // The contexts given out and not yet released (their surfaces outlive a destroyed window).
+  std::map<const gdi::DeviceContext*, std::shared_ptr<ClientSurface>> heldDcs_;
   Hdrop nextDrop_ = 1;
   int32_t cursorCount_ = 0;
   std::deque<Msg> posted_;

@@ -465,13 +465,37 @@ bool WinTimer::Set(uint32_t periodMs) {
   return periodMs == 0 || System().SetTimer(hwnd_, kId, periodMs);
 }
 
+bool WinDC::Begin(bool paint) {
+  End();
+  if (!IsValid()) return false;
+  if (paint) {
+    System().BeginPaint(hwnd_, paint_);
+  } else {
+    dc_ = System().GetDC(hwnd_);
+  }
+  if (GetHdc() == nullptr) return false;
+  window_ = hwnd_;
+  return true;
+}
+
+bool WinDC::End() {
+  if (GetHdc() == nullptr || Current() == nullptr) return false;
+  const bool released = paint_.hdc != nullptr ? Current()->EndPaint(window_, paint_)
+                                              : Current()->ReleaseDC(window_, dc_);
+  dc_ = nullptr;
+  paint_ = {};
+  window_ = 0;
+  return released;
+}
+
 // ---- WindowControl -------------------------------------------------------------------------
 
 template <typename F>
 void WindowControl::ForEachProperty(F&& f) {
-  WinProperty* all[] = {&rect,   &client,     &caption,  &style, &exStyle, &focus, &visible,
-                        &active, &foreground, &enable,   &mouse, &font,    &menu,  &popupMenu,
-                        &icon,   &zOrder,     &subClass, &timer, &drop,    &ime,   &taskIcon};
+  WinProperty* all[] = {&rect,    &client,    &caption,    &style,   &exStyle,  &focus,
+                        &visible, &active,    &foreground, &enable,  &mouse,    &font,
+                        &menu,    &popupMenu, &icon,       &zOrder,  &subClass, &timer,
+                        &dc,      &drop,      &ime,        &taskIcon};
   for (WinProperty* p : all) f(*p);
 }
 
@@ -505,6 +529,7 @@ void WindowControl::Detach() {
   taskIcon.Remove();
   mouse.Capture.Set(false);
   timer.Set(0);
+  dc.End();
   handle.Set(0);
   ForEachProperty([](WinProperty& p) { p.Attach(nullptr); });
 }

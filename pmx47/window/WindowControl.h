@@ -290,6 +290,30 @@ class WinTimer : public WinProperty {
   bool Set(uint32_t periodMs);
 };
 
+// Drawing into the window's client area: Begin(false) takes a device context of the window
+// (GetDC), Begin(true) one for a paint pass (BeginPaint); End gives it back, and what was drawn
+// is shown then. One context at a time: Begin gives back one still held first.
+class WinDC : public WinProperty {
+ public:
+  ~WinDC() override { End(); }
+  void Attach(WindowControl* owner) override {
+    WinProperty::Attach(owner);
+    dc_ = nullptr;
+    paint_ = {};
+  }
+  // False without a window, or when the window's context is held elsewhere.
+  bool Begin(bool paint);
+  // False when no context was held, or when its window is gone.
+  bool End();
+  // The context taken by Begin; null outside Begin and End.
+  gdi::DeviceContext* GetHdc() const { return dc_ != nullptr ? dc_ : paint_.hdc; }
+
+ private:
+  gdi::DeviceContext* dc_ = nullptr;
+  kvr::ui::PaintStruct paint_;
+  HWND window_ = 0;  // the window the context was taken of
+};
+
 // The window's font, asked of and given to the window itself (WM_GETFONT, WM_SETFONT without
 // redrawing), so that its procedure sees the change.
 class WinFont : public WinProperty {
@@ -372,6 +396,7 @@ class WindowControl {
   WinZOrder zOrder;
   WinSubClass subClass;
   WinTimer timer;
+  WinDC dc;
   WindowHandle handle;
   WinDrop drop;
   WinIme ime;

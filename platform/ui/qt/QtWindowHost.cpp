@@ -50,14 +50,13 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/LibraryMessages.h"
 #include "platform/ui/FramePresenter.h"
-#include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtChildWindows.h"
 #include "platform/ui/qt/QtFileDialogs.h"
 #include "platform/ui/qt/QtInputFeed.h"
 #include "platform/ui/qt/QtKeyMap.h"
-#include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/qt/QtMenuBar.h"
+#include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/qt/QtText.h"
 
 namespace kvr::ui {
@@ -112,11 +111,25 @@ class ClientView : public QWidget {
     setCursor(QCursor(QPixmap::fromImage(image.copy()), picture->hotX, picture->hotY));
   }
 
+  // A picture was drawn into the client area through a device context: it is shown until the
+  // presenter brings a newer frame.
+  void PictureDrawn() {
+    framesAtPicture_ = presenter_ != nullptr ? presenter_->FrameCount() : 0;
+    update();
+  }
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    if (presenter_ == nullptr) {
+    const bool presented = presenter_ != nullptr && presenter_->FrameCount() != framesAtPicture_;
+    const std::shared_ptr<const ClientPicture> picture =
+        presented ? nullptr : system_.GetClientPicture(window_);
+    if (picture != nullptr || presenter_ == nullptr) {
       painter.fillRect(rect(), Qt::white);
+      if (picture == nullptr || picture->width <= 0 || picture->height <= 0) return;
+      const QImage image(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->width,
+                         picture->height, picture->width * 4, QImage::Format_RGB32);
+      painter.drawImage(0, 0, image);
       return;
     }
     const uint32_t border = presenter_->BorderColor();
@@ -205,6 +218,7 @@ class ClientView : public QWidget {
   WindowSystem& system_;
   Hwnd window_;
   FramePresenter* presenter_ = nullptr;
+  uint64_t framesAtPicture_ = 0;
   std::function<void()> resized_;
 };
 
@@ -525,6 +539,8 @@ void QtWindowHost::SetPresenter(FramePresenter& presenter, Hwnd window) {
   state_->presenter = &presenter;
   state_->presenterWindow = window;
   if (TopWindow* top = state_->Top(window)) top->View()->SetPresenter(&presenter);
+  if (window != 0 && state_->system != nullptr)
+    state_->system->SetClientPresenter(window, &presenter);
   presenter.SetListener([this](uint64_t number) { state_->FramePresented(number); });
 }
 
@@ -601,6 +617,7 @@ void QtWindowHost::WindowCreated(Hwnd window) {
   if (state_->presenterWindow == 0) state_->presenterWindow = window;
   if (window == state_->presenterWindow && state_->presenter != nullptr) {
     top->View()->SetPresenter(state_->presenter);
+    state_->system->SetClientPresenter(window, state_->presenter);
   }
   top->Sync();
   state_->windows[window] = std::move(top);
@@ -635,6 +652,15 @@ void QtWindowHost::ContentChanged(Hwnd window) {
     return;
   }
   if (state_->children) state_->children->ContentChanged(window);
+}
+
+void QtWindowHost::ClientDrawn(Hwnd window) {
+  if (!state_->system->IsWindowThread()) {
+    QMetaObject::invokeMethod(
+        state_->app.get(), [this, window] { ClientDrawn(window); }, Qt::QueuedConnection);
+    return;
+  }
+  if (TopWindow* top = state_->Top(window)) top->View()->PictureDrawn();
 }
 
 void QtWindowHost::FocusChanged(Hwnd window) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/gdi/DeviceContext.h"
+#include "platform/ui/FramePresenter.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/window/Application.h"
@@ -45,7 +47,9 @@ class RecordingHost : public ui::NullWindowHost {
     removed.push_back({window, id});
     return true;
   }
+  void ClientDrawn(HWND window) override { drawn.push_back(window); }
   std::vector<bool> changes;
+  std::vector<HWND> drawn;
   std::vector<ui::TrayIcon> trayIcons;
   std::vector<std::pair<HWND, uint32_t>> removed;
 };
@@ -55,6 +59,20 @@ intptr_t Subclass1(HWND, uint32_t message, uintptr_t, intptr_t) {
 }
 intptr_t Subclass2(HWND, uint32_t message, uintptr_t, intptr_t) {
   return message == ui::WM_USER ? 3 : 0;
+}
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kRed = 0xFFFF0000u;
+
+// Fills a rectangle of the context with a colour given as 0xAARRGGBB.
+void Fill(gdi::DeviceContext* dc, const gdi::GdiRect& rect, uint32_t argb) {
+  ASSERT_NE(dc, nullptr);
+  const gdi::Brush brush{gdi::MakeColorRef(argb >> 16, argb >> 8, argb)};
+  EXPECT_TRUE(dc->FillRect(rect, brush));
+}
+
+uint32_t PixelAt(const ui::ClientPicture& picture, int32_t x, int32_t y) {
+  return picture.pixels[static_cast<size_t>(y) * picture.width + x];
 }
 
 class WindowFixture : public ::testing::Test {
@@ -316,6 +334,131 @@ TEST_F(WindowFixture, TheTrayIconIsAddedOnceAndRemovedWithTheControl) {
   }
   // The control's end removes the icon it still had.
   EXPECT_EQ(host_.removed, (std::vector<std::pair<HWND, uint32_t>>{{window, 7u}, {window, 8u}}));
+}
+
+TEST_F(WindowFixture, WhatIsDrawnThroughTheWindowsContextIsShownOnceItIsGivenBack) {
+  WindowControl control;
+  EXPECT_FALSE(control.dc.Begin(false));  // no window
+  EXPECT_EQ(control.dc.GetHdc(), nullptr);
+  EXPECT_FALSE(control.dc.End());
+  ASSERT_TRUE(control.Create(0, Rect(0, 0, 64, 48), 0, 0, "recorded", "t"));
+  const HWND window = control.GetHwnd();
+
+  ASSERT_TRUE(control.dc.Begin(false));
+  Fill(control.dc.GetHdc(), {10, 10, 20, 20}, kRed);
+  EXPECT_EQ(system_.GetClientPicture(window), nullptr);  // nothing shown while drawing
+  EXPECT_TRUE(control.dc.End());
+  EXPECT_EQ(control.dc.GetHdc(), nullptr);
+  EXPECT_EQ(host_.drawn, std::vector<HWND>{window});
+  std::shared_ptr<const ui::ClientPicture> picture = system_.GetClientPicture(window);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->number, 1u);
+  ASSERT_EQ(picture->width, 64);
+  ASSERT_EQ(picture->height, 48);
+  EXPECT_EQ(PixelAt(*picture, 15, 15), kRed);
+  EXPECT_EQ(PixelAt(*picture, 20, 20), kWhite);  // the rectangle's far edges are outside
+  EXPECT_EQ(PixelAt(*picture, 0, 47), kWhite);   // rows top to bottom
+
+  // A paint pass covers the whole client area and keeps what was drawn before.
+  ASSERT_TRUE(control.dc.Begin(true));
+  Fill(control.dc.GetHdc(), {0, 40, 64, 48}, 0xFF0000FFu);
+  EXPECT_TRUE(control.dc.End());
+  picture = system_.GetClientPicture(window);
+  EXPECT_EQ(picture->number, 2u);
+  EXPECT_EQ(PixelAt(*picture, 15, 15), kRed);
+  EXPECT_EQ(PixelAt(*picture, 63, 47), 0xFF0000FFu);
+
+  // A context taken after the client area changed size has the new size and what the old
+  // picture held where the two overlap.
+  ASSERT_TRUE(control.client.SetSize(32, 96));
+  ASSERT_TRUE(control.dc.Begin(false));
+  EXPECT_TRUE(control.dc.End());
+  picture = system_.GetClientPicture(window);
+  ASSERT_EQ(picture->width, 32);
+  ASSERT_EQ(picture->height, 96);
+  EXPECT_EQ(PixelAt(*picture, 15, 15), kRed);
+  EXPECT_EQ(PixelAt(*picture, 5, 44), 0xFF0000FFu);
+  EXPECT_EQ(PixelAt(*picture, 5, 60), kWhite);
+}
+
+TEST_F(WindowFixture, APaintPassCoversTheClientArea) {
+  WindowControl control;
+  ASSERT_TRUE(control.Create(0, Rect(0, 0, 64, 48), 0, 0, "recorded", "t"));
+  ui::PaintStruct paint;
+  gdi::DeviceContext* dc = system_.BeginPaint(control.GetHwnd(), paint);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(paint.hdc, dc);
+  EXPECT_EQ(paint.paint.right, 64);
+  EXPECT_EQ(paint.paint.bottom, 48);
+  EXPECT_TRUE(system_.EndPaint(control.GetHwnd(), paint));
+  EXPECT_FALSE(system_.EndPaint(control.GetHwnd(), paint));  // given back once
+}
+
+TEST_F(WindowFixture, AWindowHasOneContextAtATimeAndTheControlGivesItsBack) {
+  WindowControl control;
+  ASSERT_TRUE(control.Create(0, Rect(0, 0, 64, 48), 0, 0, "recorded", "t"));
+  const HWND window = control.GetHwnd();
+  WindowControl other;
+  other.Attach(window);
+
+  ASSERT_TRUE(control.dc.Begin(false));
+  EXPECT_FALSE(other.dc.Begin(false));  // held by the first
+  EXPECT_EQ(system_.GetDC(window), nullptr);
+  ASSERT_TRUE(control.dc.Begin(false));  // gives back the one it holds, then takes it again
+  control.Detach();                      // gives it back
+  EXPECT_EQ(control.dc.GetHdc(), nullptr);
+  ASSERT_TRUE(other.dc.Begin(true));
+  {
+    WindowControl scoped;
+    scoped.Attach(window);
+    EXPECT_FALSE(scoped.dc.Begin(false));
+    other.dc.End();
+    ASSERT_TRUE(scoped.dc.Begin(false));
+  }  // the control's end gives back its context
+  gdi::DeviceContext* dc = system_.GetDC(window);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_FALSE(system_.ReleaseDC(window + 1, dc));  // another window's
+  EXPECT_TRUE(system_.ReleaseDC(window, dc));
+  other.Attach(0);
+}
+
+TEST_F(WindowFixture, AContextWhoseWindowIsDestroyedMeanwhileIsGivenBackHarmlessly) {
+  WindowControl control;
+  ASSERT_TRUE(control.Create(0, Rect(0, 0, 64, 48), 0, 0, "recorded", "t"));
+  ASSERT_TRUE(control.dc.Begin(false));
+  ASSERT_TRUE(system_.DestroyWindow(control.GetHwnd()));
+  Fill(control.dc.GetHdc(), {0, 0, 64, 48}, kRed);  // still the holder's to draw into
+  EXPECT_FALSE(control.dc.End());
+  EXPECT_EQ(control.dc.GetHdc(), nullptr);
+  EXPECT_TRUE(host_.drawn.empty());
+}
+
+TEST_F(WindowFixture, AContextOfTheGamesWindowStartsFromThePresentedFrame) {
+  ui::FramePresenter presenter;
+  presenter.SetBorderColor(0x00FF00);
+  WindowControl control;
+  ASSERT_TRUE(control.Create(0, Rect(0, 0, 8, 6), 0, 0, "recorded", "t"));
+  const HWND window = control.GetHwnd();
+  ASSERT_TRUE(system_.SetClientPresenter(window, &presenter));
+  const std::vector<uint32_t> frame(4 * 4, 0xFF000080u);
+  presenter.Present(frame.data(), 4, 4, 4 * 4);
+
+  ASSERT_TRUE(control.dc.Begin(false));
+  Fill(control.dc.GetHdc(), {0, 0, 1, 1}, kRed);
+  ASSERT_TRUE(control.dc.End());
+  std::shared_ptr<const ui::ClientPicture> picture = system_.GetClientPicture(window);
+  EXPECT_EQ(PixelAt(*picture, 0, 0), kRed);
+  EXPECT_EQ(PixelAt(*picture, 3, 3), 0xFF000080u);  // the frame, windowed at the top left
+  EXPECT_EQ(PixelAt(*picture, 7, 5), 0xFF00FF00u);  // the border around it
+
+  // Until the next frame, a context keeps what the last one drew.
+  ASSERT_TRUE(control.dc.Begin(false));
+  ASSERT_TRUE(control.dc.End());
+  EXPECT_EQ(PixelAt(*system_.GetClientPicture(window), 0, 0), kRed);
+  presenter.Present(frame.data(), 4, 4, 4 * 4);
+  ASSERT_TRUE(control.dc.Begin(false));
+  ASSERT_TRUE(control.dc.End());
+  EXPECT_EQ(PixelAt(*system_.GetClientPicture(window), 0, 0), 0xFF000080u);
 }
 
 }  // namespace

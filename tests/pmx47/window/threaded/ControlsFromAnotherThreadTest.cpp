@@ -2,11 +2,13 @@
 // the window layer: every operation is a message that waits for the window thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/gdi/DeviceContext.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/WindowThread.h"
@@ -14,19 +16,45 @@
 #include "pmx47/window/RichEdit.h"
 #include "pmx47/window/TreeView.h"
 #include "pmx47/window/WindowControl.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ui = kvr::ui;
 
 namespace {
 
+constexpr uint32_t kShowPicture = ui::WM_USER + 5;
+
+// What the display made of the pictures drawn into the parent, on the window thread.
+std::atomic<int> gPicturesShown{0};
+std::atomic<int> gTornPictures{0};
+
+// Shows the parent's newest picture as the display does (each is drawn in one colour), and
+// changes the client size meanwhile.
 intptr_t ParentProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
+  ui::WindowSystem& system = *ui::WindowSystem::Current();
+  if (message != kShowPicture) return system.DefWindowProc(window, message, wParam, lParam);
+  const std::shared_ptr<const ui::ClientPicture> picture = system.GetClientPicture(window);
+  if (picture != nullptr && !picture->pixels.empty()) {
+    for (uint32_t pixel : picture->pixels) {
+      if (pixel != picture->pixels[0]) {
+        ++gTornPictures;
+        break;
+      }
+    }
+  }
+  system.SetClientSize(window, 40 + gPicturesShown % 7, 30 + gPicturesShown % 5);
+  ++gPicturesShown;
+  return 0;
 }
 
 // A display-less host that notes the threads it is told things on.
 class ThreadNotingHost : public ui::NullWindowHost {
  public:
   void CursorShown(bool) override { Note(); }
+  // As the display does: the picture is shown on the window thread.
+  void ClientDrawn(HWND window) override {
+    ui::WindowSystem::Current()->PostMessage(window, kShowPicture, 0, 0);
+  }
   bool AddTrayIcon(const ui::TrayIcon&) override {
     Note();
     return true;
@@ -121,6 +149,24 @@ TEST(ControlsFromAnotherThreadTest, PointerFontAndTrayIconAreServedOnTheWindowTh
   const std::vector<std::thread::id> told = windows.Host().Threads();
   ASSERT_EQ(told.size(), 4u);  // hidden, shown, added, removed
   for (const std::thread::id& id : told) EXPECT_EQ(id, windows.WindowThread());
+  parent.Attach(0);
+}
+
+TEST(ControlsFromAnotherThreadTest, PicturesDrawnFromAnotherThreadAreShownWhole) {
+  gPicturesShown = 0;
+  gTornPictures = 0;
+  Windows windows;
+  WindowControl parent;
+  parent.Attach(windows.Parent());
+  constexpr int kPictures = 200;
+  for (int i = 0; i < kPictures; ++i) {
+    ASSERT_TRUE(parent.dc.Begin(i % 2 == 0));
+    const gdi::Brush brush{static_cast<gdi::ColorRef>(i * 0x010203)};
+    EXPECT_TRUE(parent.dc.GetHdc()->FillRect({0, 0, 1000, 1000}, brush));
+    EXPECT_TRUE(parent.dc.End());
+  }
+  EXPECT_TRUE(WaitUntil([] { return gPicturesShown == kPictures; }));
+  EXPECT_EQ(gTornPictures, 0);
   parent.Attach(0);
 }
 

@@ -1,5 +1,6 @@
 // Screenshots on a real X display (Xvfb in CI): a text-input box over the game picture that
-// receives Japanese text, and a property sheet of two pages with a tree and a list. Each picture
+// receives Japanese text, a picture drawn into the game window's client area, and a property
+// sheet of two pages with a tree and a list. Each picture
 // is checked for facts that follow from the scene, not from the drawing code.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/gdi/DeviceContext.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FramePresenter.h"
@@ -26,6 +28,7 @@
 #include "pmx47/window/PropertySheet.h"
 #include "pmx47/window/RichEdit.h"
 #include "pmx47/window/TreeView.h"
+#include "pmx47/window/WindowControl.h"
 #include "tests/support/QtTestHost.h"
 #include "tests/support/ScreenPictures.h"
 #include "tests/support/WaitUntil.h"
@@ -134,6 +137,39 @@ intptr_t MenuWindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_
 // A menu bar whose last item is right-justified, as the main menu's 終了(&E) is: the bar shows
 // it at the window's right edge and the first item at its left; Alt and its access key, typed
 // into the window, choose it.
+TEST_F(ControlScreenshotTest, APictureDrawnIntoTheClientAreaShowsOverTheGameUntilTheNextFrame) {
+  MakeGameWindow();
+  WindowControl game;
+  game.Attach(main_);
+  ASSERT_TRUE(game.dc.Begin(false));
+  const gdi::Brush red{gdi::MakeColorRef(255, 0, 0)};
+  EXPECT_TRUE(game.dc.GetHdc()->FillRect({100, 100, 200, 150}, red));
+  EXPECT_TRUE(game.dc.End());
+
+  const QRect drawn(100, 100, 100, 50);
+  QImage shot;
+  ASSERT_TRUE(WaitUntil([&] {
+    QApplication::processEvents();
+    shot = Screenshot(main_);
+    return shot.pixel(150, 125) == qRgb(255, 0, 0);
+  }));
+  EXPECT_EQ(DrawnPixels(shot, drawn, kPicture), drawn.width() * drawn.height());
+  // Around it the game picture stays as it was.
+  EXPECT_EQ(DrawnPixels(shot, QRect(0, 0, 640, 100), kPicture), 0);
+  EXPECT_EQ(shot.pixel(99, 125), kPicture);
+  EXPECT_EQ(shot.pixel(200, 125), kPicture);
+
+  // The next presented frame covers it.
+  constexpr uint32_t kGreen = 0xFF00A000u;
+  const std::vector<uint32_t> pixels(640 * 480, kGreen);
+  presenter_.Present(pixels.data(), 640, 480, 640 * 4);
+  EXPECT_TRUE(WaitUntil([&] {
+    QApplication::processEvents();
+    return Screenshot(main_).pixel(150, 125) == kGreen;
+  }));
+  game.Attach(0);
+}
+
 TEST_F(ControlScreenshotTest, ARightJustifiedMenuItemStandsAtTheBarsRightEnd) {
   XInput x;
   if (!x.Available()) GTEST_SKIP() << "needs the X server's test extension";
