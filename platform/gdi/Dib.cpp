@@ -43,7 +43,13 @@ std::unique_ptr<Dib> Dib::Create(int32_t width, int32_t height, int32_t bitsPerP
   if (bytes > kMaxBytes) {
     return nullptr;
   }
-  dib->pixels_.assign(bytes, 0);
+  constexpr uintptr_t kLine = 64;
+  dib->memory_.reset(std::calloc(bytes + kLine, 1));
+  if (dib->memory_ == nullptr) {
+    return nullptr;
+  }
+  const auto address = reinterpret_cast<uintptr_t>(dib->memory_.get());
+  dib->pixels_ = reinterpret_cast<uint8_t*>((address + kLine - 1) & ~(kLine - 1));
   if (bitsPerPixel == 8) {
     dib->palette_.assign(256, 0);
   }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "platform/gdi/GdiTypes.h"
-#include "platform/os/CacheLineAllocator.h"
 
 namespace gdi {
 
@@ -40,8 +40,8 @@ class Dib {
   int32_t BitsPerPixel() const { return bitsPerPixel_; }
   int32_t Stride() const { return stride_; }
   GdiRect Bounds() const { return {0, 0, width_, height_}; }
-  uint8_t* Bits() { return pixels_.data(); }
-  const uint8_t* Bits() const { return pixels_.data(); }
+  uint8_t* Bits() { return pixels_; }
+  const uint8_t* Bits() const { return pixels_; }
   // Displayed row y (0 = top); y must be inside.
   uint8_t* Row(int32_t y) { return Bits() + static_cast<int64_t>(height_ - 1 - y) * stride_; }
   const uint8_t* Row(int32_t y) const {
@@ -68,9 +68,15 @@ class Dib {
   int32_t height_ = 0;
   int32_t bitsPerPixel_ = 0;
   int32_t stride_ = 0;
-  // The first stored row starts on a cache line (every row does when the stride is a multiple of
-  // 64 bytes, as it is for 32-bit rows of a multiple of 16 pixels).
-  std::vector<uint8_t, os::CacheLineAllocator<uint8_t>> pixels_;
+  // Zero-filled memory from calloc, whose pages the system maps only when they are first touched
+  // (a large surface costs nothing until drawn into). The first stored row starts on a cache line
+  // (every row does when the stride is a multiple of 64 bytes, as it is for 32-bit rows of a
+  // multiple of 16 pixels).
+  struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+  };
+  std::unique_ptr<void, FreeMemory> memory_;
+  uint8_t* pixels_ = nullptr;
   std::vector<uint32_t> palette_;
 };
 

@@ -153,6 +153,16 @@ void Bitmap::ClearFields() {
 }
 
 bool Bitmap::Create(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t paletteSize) {
+  return Build(width, height, bitsPerPixel, paletteSize, /*withPixels=*/true);
+}
+
+bool Bitmap::CreateHeaders(int32_t width, int32_t height, int32_t bitsPerPixel,
+                           int32_t paletteSize) {
+  return Build(width, height, bitsPerPixel, paletteSize, /*withPixels=*/false);
+}
+
+bool Bitmap::Build(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t paletteSize,
+                   bool withPixels) {
   Set(0);
   if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension ||
       !IsSupportedDepth(bitsPerPixel)) {
@@ -172,7 +182,7 @@ bool Bitmap::Create(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t
     Set(19);
     return false;
   }
-  if (!AssignBlock(nullptr, blockSize, pixelOffset)) {
+  if (!AssignBlock(nullptr, withPixels ? blockSize : pixelOffset, pixelOffset)) {
     Set(19);
     return false;
   }
@@ -196,6 +206,7 @@ bool Bitmap::Create(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t
     WriteLe32(b + bmp::kColorsUsed, palette == kMaxPalette ? 0 : static_cast<uint32_t>(palette));
   }
   ReadCanonicalFields();
+  if (!withPixels) pixels_ = nullptr;
   return true;
 }
 

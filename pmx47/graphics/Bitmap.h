@@ -37,6 +37,10 @@ class Bitmap : public Error {
   // non-negative and the block at most kMaxBlockBytes.
   [[nodiscard]] bool Create(int32_t width, int32_t height, int32_t bitsPerPixel,
                             int32_t paletteSize = 256);
+  // The headers and (zero) colour table of such a picture without its pixels, which are supplied
+  // later through SetExternalPixels (a zero-filled DIB section's memory, not owned).
+  [[nodiscard]] bool CreateHeaders(int32_t width, int32_t height, int32_t bitsPerPixel,
+                                   int32_t paletteSize = 256);
   // Takes a BMP file image. The headers, colour table, depth, compression and every offset and
   // size are checked against the data; top-down files are turned bottom-up and 16-bit bit
   // fields are honoured. On failure the block is kept (and freed by Release) but the bitmap has
@@ -115,6 +119,8 @@ class Bitmap : public Error {
   // Replaces the block with a copy of `bytes` whose pixels start `pixelOffset` bytes in
   // (storage failure: false, nothing kept).
   bool AssignBlock(const uint8_t* bytes, size_t size, size_t pixelOffset);
+  bool Build(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t paletteSize,
+             bool withPixels);
   uint8_t* ColorTable() { return Block() + bmp::kColorTable; }
   const uint8_t* ColorTable() const { return Block() + bmp::kColorTable; }
   int32_t ColorTableBytes() const;

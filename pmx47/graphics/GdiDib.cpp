@@ -3,20 +3,26 @@
 #include <algorithm>
 #include <cstring>
 
+bool GdiDib::MakeSection(const Bitmap& shape) {
+  section_ = gdi::Dib::Create(shape.Width(), shape.Height(), shape.BitsPerPixel());
+  if (section_ == nullptr || !dc_.Create() || !palette_.CreateFromBitmap(shape)) {
+    return false;
+  }
+  const std::vector<uint32_t> table = shape.Palette();
+  std::copy(table.begin(), table.end(), section_->Palette().begin());
+  dc_.Handle()->SelectBitmap(section_.get());
+  return true;
+}
+
 bool GdiDib::CreateFromBitmap(const Bitmap& bitmap) {
   Release();
   if (!bitmap.HasPixels()) {
     return false;
   }
-  section_ = gdi::Dib::Create(bitmap.Width(), bitmap.Height(), bitmap.BitsPerPixel());
-  if (section_ == nullptr || !dc_.Create() || !palette_.CreateFromBitmap(bitmap) ||
-      !bitmap_.CopyHeaders(bitmap)) {
+  if (!MakeSection(bitmap) || !bitmap_.CopyHeaders(bitmap)) {
     Release();
     return false;
   }
-  const std::vector<uint32_t> table = bitmap.Palette();
-  std::copy(table.begin(), table.end(), section_->Palette().begin());
-  dc_.Handle()->SelectBitmap(section_.get());
   // The section keeps the bitmap's own layout (depth, stride, bottom-up rows), so its pixels
   // are the bitmap's bytes; 16-bit pictures are converted to the section's 5-5-5 layout.
   const size_t bytes = static_cast<size_t>(bitmap.Stride()) * bitmap.Height();
@@ -42,12 +48,14 @@ bool GdiDib::CreateFromBitmap(const Bitmap& bitmap) {
 }
 
 bool GdiDib::Create(int32_t width, int32_t height, int32_t bitsPerPixel) {
-  Bitmap temporary;
-  if (!temporary.Create(width, height, bitsPerPixel, 256)) {
+  Release();
+  // A new section is zero-filled already: the picture needs only its headers.
+  if (!bitmap_.CreateHeaders(width, height, bitsPerPixel, 256) || !MakeSection(bitmap_)) {
     Release();
     return false;
   }
-  return CreateFromBitmap(temporary);
+  bitmap_.SetExternalPixels(section_->Bits());
+  return true;
 }
 
 bool GdiDib::LoadFileImage(std::vector<uint8_t> block) {

@@ -34,6 +34,9 @@ class GdiDib {
   gdi::Dib* Section() { return section_.get(); }
 
  private:
+  // The section of the picture's shape (size, depth, palette), selected into the context.
+  bool MakeSection(const Bitmap& shape);
+
   std::unique_ptr<gdi::Dib> section_;
   GdiPalette palette_;
   GdiMemoryDc dc_;

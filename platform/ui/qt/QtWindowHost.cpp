@@ -234,6 +234,19 @@ class TopWindow : public QMainWindow {
 
   ClientView* View() { return view_; }
 
+  // Brings the widgets up to date at the next turn of the loop, once for any number of calls.
+  void SyncLater() {
+    if (syncPending_) return;
+    syncPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          syncPending_ = false;
+          Sync();
+        },
+        Qt::QueuedConnection);
+  }
+
   void Sync() {
     setWindowTitle(FromSjis(system_.GetWindowText(window_)));
     const WindowRect client = system_.GetClientRect(window_);
@@ -321,6 +334,7 @@ class TopWindow : public QMainWindow {
   QtMenuBar* menu_;
   uintptr_t shownIcon_ = 0;
   Hcursor shownCursor_ = 0;
+  bool syncPending_ = false;
 };
 
 int32_t BoxResult(QMessageBox::StandardButton button) {
@@ -639,6 +653,14 @@ void QtWindowHost::WindowChanged(Hwnd window) {
     return;
   }
   if (TopWindow* top = state_->Top(window)) {
+    // Until a window is first shown it shows nothing, so its widgets follow at the next turn of
+    // the loop: the changes made meanwhile (the start-up's menu bar, title, size and the show
+    // itself) cost one update, made after the work that asked for them (at start-up the script
+    // thread is running by then). The window appears with its menu bar already laid out.
+    if (!top->isVisible()) {
+      top->SyncLater();
+      return;
+    }
     top->Sync();
     return;
   }
