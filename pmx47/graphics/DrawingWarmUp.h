@@ -6,13 +6,13 @@ namespace video {
 class VideoDevice;
 }
 
-// Readies a new drawing device for the first frames of a game, on the thread that made it and
-// before the engine takes it: draws a picture as a sprite draws it and glyphs as the game's
-// sprite-font form draws them (from a plain and, for SpriteFont, a mipmapped atlas, whose smaller
-// levels are then made) into a scratch target, so that the driver builds the programs of those
-// draws now; then has the device make the glyph atlas textures the first text will take, and has
-// the glyph rasteriser read its font configuration. The device comes back with every state as a new
-// device has it, its back buffer untouched and nothing presented.
+// Readies a new drawing device for the first line of text, on the thread that made it and before
+// the engine takes it: has the device make the glyph atlas textures the first text will take (for
+// SpriteFont a plain and a mipmapped one), and has the glyph rasteriser read its font
+// configuration. It draws nothing: the software driver's first program build (its compiler's own
+// start, 40-60 ms) would hold the game's first statement back by as much, so the first frame
+// pays it instead. The device comes back with every state as a new device has it, its back buffer
+// untouched and nothing presented.
 class DrawingWarmUp {
  public:
   // The sprite-font form the game draws its text with.

@@ -22,11 +22,10 @@
 namespace {
 
 // The drawing device of a game in the OpenGL mode, begun now on a worker: loading the driver
-// takes as long as the rest of start-up. The worker then draws once what the first frames and
-// the first line of text draw, so that the driver compiles those programs (and makes the first
-// glyph atlases) before the first statement instead of in the middle of the first line. Null for
-// a game in the GDI mode or without a readable start-up file (the engine reads it again and
-// reports what is wrong).
+// takes as long as the rest of start-up. The worker then makes the first text's glyph atlases and
+// readies the glyph rasteriser, so that the first line does not wait for them. Null for a game in
+// the GDI mode or without a readable start-up file (the engine reads it again and reports what is
+// wrong).
 std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& gameFolder) {
   StartupConfig config;
   StartupFailure failure;
