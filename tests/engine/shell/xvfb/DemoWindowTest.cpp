@@ -18,6 +18,7 @@
 #include "tests/engine/shell/xvfb/DemoCopy.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
 #include "tests/support/ColourNear.h"
+#include "tests/support/WaitUntil.h"
 
 // The desktop's D-Bus library keeps a buffer for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -48,10 +49,7 @@ TEST(DemoWindowTest, TheDemoShowsItsPictureInARealWindow) {
     Engine engine(windows, settings);
     // Once the game has presented a few frames, the window is photographed and the game ended.
     std::thread photographer([&] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-      while (presenter.FrameCount() < 10 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
+      (void)WaitUntil([&] { return presenter.FrameCount() >= 10; }, std::chrono::seconds(15));
       saved = windows.RunOnWindowThread([&] {
         return desktop.host.SaveScreenshot(engine.MainWindow(), shot.string()) ? 1 : 0;
       }) != 0;

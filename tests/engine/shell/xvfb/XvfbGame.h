@@ -14,6 +14,7 @@
 #include "engine/text/SkipMap.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/HostFiles.h"
 #include "tools/StartupFileWriter.h"
 
@@ -48,12 +49,8 @@ inline Engine::Settings GameSettings(const std::filesystem::path& root,
 // Polls a condition that the window thread answers, for at most `limit` (at least once).
 inline bool Eventually(kvr::ui::WindowSystem& windows, const std::function<bool()>& test,
                        std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (windows.RunOnWindowThread([&] { return test() ? 1 : 0; }) == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return WaitUntil([&] { return windows.RunOnWindowThread([&] { return test() ? 1 : 0; }) != 0; },
+                   limit);
 }
 
 inline int32_t GlobalInt(int index) {
