@@ -79,9 +79,15 @@ std::optional<ScriptImageFile::ReadScript> ScriptImageFile::ReadScriptFile(
     std::string* error) {
   const auto body = Body(file, error);
   if (!body) return std::nullopt;
+  return ReadScriptBody(*body, mode, debugMode, error);
+}
+
+std::optional<ScriptImageFile::ReadScript> ScriptImageFile::ReadScriptBody(
+    const std::vector<uint8_t>& body, ImageRecordReader::Mode mode, int debugMode,
+    std::string* error) {
   for (const bool texts : {false, true}) {
     if (debugMode != -1 && (debugMode != 0) != texts) continue;
-    if (auto image = ImageRecordReader::ScriptBody(*body, texts, mode, error)) {
+    if (auto image = ImageRecordReader::ScriptBody(body, texts, mode, error)) {
       return ReadScript{std::move(*image), texts};
     }
   }

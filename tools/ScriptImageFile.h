@@ -45,6 +45,10 @@ class ScriptImageFile {
   [[nodiscard]] static std::optional<ReadScript> ReadScriptFile(const std::vector<uint8_t>& file,
                                                                 ImageRecordReader::Mode mode,
                                                                 int debugMode, std::string* error);
+  // The same from a file's body (see Body).
+  [[nodiscard]] static std::optional<ReadScript> ReadScriptBody(const std::vector<uint8_t>& body,
+                                                                ImageRecordReader::Mode mode,
+                                                                int debugMode, std::string* error);
 };
 
 }  // namespace kvr::tools

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "platform/video/FrameSink.h"
 #include "platform/video/GlReferenceScene.h"
 #include "platform/video/PictureDecoder.h"
+#include "platform/video/TextureLoader.h"
 #include "pmx47/base/GameSystem.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
@@ -178,9 +178,7 @@ struct Scene {
 
 // The smallest power of two at least n, as the device sizes its textures.
 uint32_t Pow2(uint32_t n) {
-  uint32_t p = 1;
-  while (p < n) p *= 2;
-  return p;
+  return video::TextureLoader::NextPowerOfTwo(n);
 }
 
 // The picture in the top-left corner of a texture-sized one, as the engine's texture holds it.

@@ -11,14 +11,6 @@
 //   globals and 50 preloaded scripts; the reference in the same run reads the same files from
 //   disk and unscrambles them, so the ratio shows what start-up adds to plain file access.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -40,11 +32,6 @@
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/base/DataScrambler.h"
 #include "tools/HostFiles.h"
-#include "tools/ScriptImageFile.h"
-#include "tools/StartupFileWriter.h"
-#include "tools/asm/ScriptAssembler.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 namespace ui = kvr::ui;
@@ -150,9 +137,8 @@ fs::path MakeMarkerGame(bool gdi) {
 double ProcessToMarker(std::string program, std::vector<std::string> arguments,
                        const fs::path& game, bool shaderCache) {
   fs::remove(game / "marker");
-  const auto marks =
-      engine_process::RunToMarks(std::move(program), std::move(arguments), game, {"marker"},
-                                 shaderCache);
+  const auto marks = engine_process::RunToMarks(std::move(program), std::move(arguments), game,
+                                                {"marker"}, shaderCache);
   return marks.count("marker") ? marks.at("marker") : 0.0;
 }
 
@@ -232,7 +218,8 @@ void BM_PeakMemoryDemoFiveSeconds(benchmark::State& state) {
   };
   const auto floor = [&] { return peak({KVR_STARTUP_FLOOR_EXECUTABLE, "gl", "/bin/true"}); };
   double engineBytes = 0.0, floorBytes = 0.0;
-  int64_t round = 0;
+  // Each repetition runs one iteration: the turn is counted across them.
+  static int64_t round = 0;
   for (auto _ : state) {
     const bool engineFirst = round++ % 2 == 0;
     const double first = engineFirst ? engine() : floor();
@@ -296,7 +283,10 @@ BENCHMARK(BM_ProcessStartGdi)
     ->Iterations(10)
     ->Apply(WithMinimum)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeakMemoryDemoFiveSeconds)->Iterations(1)->Apply(WithMinimum)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PeakMemoryDemoFiveSeconds)
+    ->Iterations(1)
+    ->Apply(WithMinimum)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_StartupSmallGame)->UseManualTime()->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupThousandGlobalsFiftyScripts)
     ->UseManualTime()

@@ -9,7 +9,6 @@
 // A missing tool fails its benchmark with a message that names the package.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -92,8 +91,8 @@ std::string SongFile(uint32_t seconds) {
   }
   track.EndOfTrack(0);
   const std::string path = BenchFolder() + "/song" + std::to_string(seconds) + ".mid";
-  const bool written = kvr::tools::HostFiles::Write(
-      path, kvr::tools::MidiFileWriter::File(0, 96, {track}));
+  const bool written =
+      kvr::tools::HostFiles::Write(path, kvr::tools::MidiFileWriter::File(0, 96, {track}));
   return written ? path : std::string();
 }
 
@@ -138,13 +137,15 @@ class FluidSynthTool {
   static constexpr uint32_t kShort = 2, kLong = 10;
 
   FluidSynthTool(std::string tool, std::string soundFont)
-      : tool_(std::move(tool)), soundFont_(std::move(soundFont)),
-        short_(SongFile(kShort)), long_(SongFile(kLong)) {}
+      : tool_(std::move(tool)),
+        soundFont_(std::move(soundFont)),
+        short_(SongFile(kShort)),
+        long_(SongFile(kLong)) {}
   bool Ready() const { return !short_.empty() && !long_.empty(); }
 
   std::optional<double> Run(uint32_t seconds) const {
-    const auto usage = child_process::RunToEnd({tool_, "-n", "-i", "-q", "-r", "44100", "-T",
-                                                "raw", "-O", "s16", "-F", "/dev/null", soundFont_,
+    const auto usage = child_process::RunToEnd({tool_, "-n", "-i", "-q", "-r", "44100", "-T", "raw",
+                                                "-O", "s16", "-F", "/dev/null", soundFont_,
                                                 seconds == kShort ? short_ : long_});
     if (!usage) return std::nullopt;
     return usage->processorSeconds;
@@ -194,8 +195,8 @@ void BM_SynthPerSecondOfMusic(benchmark::State& state) {
     state.SkipWithError("the fluidsynth tool failed to render the song");
     return;
   }
-  const double musicSeconds = static_cast<double>(state.iterations()) *
-                              (FluidSynthTool::kLong - FluidSynthTool::kShort);
+  const double musicSeconds =
+      static_cast<double>(state.iterations()) * (FluidSynthTool::kLong - FluidSynthTool::kShort);
   // The share of one core that a second of music takes.
   state.counters["core_percent"] = 100.0 * engineSeconds / musicSeconds;
   state.counters["fluidsynth_core_percent"] = 100.0 * toolSeconds / musicSeconds;
@@ -235,13 +236,31 @@ class FfmpegTool {
  public:
   static constexpr int kShortLoops = 1, kLongLoops = 21;
 
-  FfmpegTool(std::string tool, std::string movie) : tool_(std::move(tool)), movie_(std::move(movie)) {}
+  FfmpegTool(std::string tool, std::string movie)
+      : tool_(std::move(tool)), movie_(std::move(movie)) {}
 
   std::optional<double> Run(int loops) const {
-    const auto usage = child_process::RunToEnd(
-        {tool_, "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1",
-         "-filter_threads", "1", "-filter_complex_threads", "1", "-stream_loop",
-         std::to_string(loops), "-i", movie_, "-an", "-pix_fmt", "bgra", "-f", "null", "-"});
+    const auto usage = child_process::RunToEnd({tool_,
+                                                "-nostdin",
+                                                "-hide_banner",
+                                                "-loglevel",
+                                                "error",
+                                                "-threads",
+                                                "1",
+                                                "-filter_threads",
+                                                "1",
+                                                "-filter_complex_threads",
+                                                "1",
+                                                "-stream_loop",
+                                                std::to_string(loops),
+                                                "-i",
+                                                movie_,
+                                                "-an",
+                                                "-pix_fmt",
+                                                "bgra",
+                                                "-f",
+                                                "null",
+                                                "-"});
     if (!usage) return std::nullopt;
     return usage->processorSeconds;
   }
@@ -324,7 +343,10 @@ void BM_MovieDecodeAndConvert640x480(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SynthPerSecondOfMusic)->Iterations(3)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynthPerSecondOfMusic)
+    ->Iterations(3)
+    ->Apply(WithMinimum)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovieDecodeAndConvert640x480)
     ->Iterations(3)
     ->Apply(WithMinimum)

@@ -35,9 +35,7 @@
 #include "pmx47/sound/Sound.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
-#include "tools/ScriptImageFile.h"
 #include "tools/SoundFiles.h"
-#include "tools/asm/ScriptAssembler.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "engine/commands/SpriteDevices.h"
 
-#include "engine/commands/UserFolderPath.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/GdiGraphics.h"

@@ -3,13 +3,6 @@
 #include "engine/commands/SpriteDevices.h"
 #include "pmx47/base/GameSystem.h"
 
-namespace {
-
-// Hardware device, hardware and software vertex processing allowed, 32 bits, no refresh limit.
-constexpr uint32_t kDeviceFlags = 0xF08;
-
-}  // namespace
-
 SpriteGraphics::~SpriteGraphics() {
   Release();
 }
@@ -31,7 +24,7 @@ bool SpriteGraphics::Create(GameSystem& system, bool gdiMode, int32_t width, int
     devices.graphics = nullptr;
   } else {
     graphics_.SetFrameSink(sink);
-    if (!graphics_.Create(nullptr, width, height, 32, kDeviceFlags, -1)) {
+    if (!graphics_.Create(nullptr, width, height, 32, DGraphics::kEngineDeviceFlags, -1)) {
       error = graphics_.error.message;
       return false;
     }

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "engine/script/Command.h"
 #include "engine/script/ExpressionEvaluator.h"

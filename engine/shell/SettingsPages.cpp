@@ -186,11 +186,10 @@ void VolumePage::Init() {
     ReadLevel(levels.wave, mixer.waveVolume);
     ReadLevel(levels.cd, mixer.cdVolume);
   }
-  const std::array<int32_t, 6> ids = {kMasterId, kWaveId, kCdId, kBgmId, kSeId, kVoiceId};
   const auto stored = PageLevels(levels);
-  for (size_t i = 0; i < ids.size(); ++i) {
+  for (size_t i = 0; i < kLevelIds.size(); ++i) {
     shownLevels_[i] = stored[i]->load();
-    SetUpSlider(ids[i], kMaxLevel, 8, shownLevels_[i]);
+    SetUpSlider(kLevelIds[i], kMaxLevel, 8, shownLevels_[i]);
   }
   Check(kBgmMuteId, !shown_.bgmEnabled);
   Check(kSeMuteId, !shown_.soundEnabled);
@@ -213,9 +212,8 @@ void SetVolumeLevels(const std::array<int32_t, 6>& pageOrder, bool mixerOff) {
 // The sounds that take the levels are the script thread's.
 void VolumePage::Scroll() {
   if (!edit_.undo.levels) edit_.undo.levels = shownLevels_;
-  const std::array<int32_t, 6> ids = {kMasterId, kWaveId, kCdId, kBgmId, kSeId, kVoiceId};
   std::array<int32_t, 6> positions{};
-  for (size_t i = 0; i < ids.size(); ++i) positions[i] = SliderPosition(ids[i]);
+  for (size_t i = 0; i < kLevelIds.size(); ++i) positions[i] = SliderPosition(kLevelIds[i]);
   SetVolumeLevels(positions, values_.mixerOff);
   values_.Door().Post(&runningvalues::ApplyVolumes);
 }

@@ -116,7 +116,10 @@ class VolumePage final : public SettingsPage {
   // Turns a switch of the script thread, keeping its first state for Cancel.
   void Turn(SoundSwitch which, std::optional<bool>& before, bool shown, bool on);
 
-  // Master, Wave, Cd, Bgm, Se, Voice as the page showed them.
+  // The level sliders in the order of the stored levels: Master, Wave, Cd, Bgm, Se, Voice.
+  static constexpr std::array<int32_t, 6> kLevelIds = {kMasterId, kWaveId, kCdId,
+                                                       kBgmId,    kSeId,   kVoiceId};
+  // The levels as the page showed them.
   std::array<int32_t, 6> shownLevels_{};
 };
 

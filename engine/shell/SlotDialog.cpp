@@ -7,10 +7,6 @@
 #include "platform/os/CodePage.h"
 #include "pmx47/graphics/Bitmap.h"
 
-const std::string& SlotDialog::CommentHint() {
-  return SlotFiles::CommentHint();
-}
-
 void SlotDialog::Open(bool saveMode) {
   if (hooks_.selectedSlot != nullptr) *hooks_.selectedSlot = -1;
   saveMode_ = saveMode;
@@ -29,7 +25,7 @@ void SlotDialog::ShowPage(int32_t page) {
     Row& row = rows_[static_cast<size_t>(r)];
     row.label = files_.Label(slot);
     row.thumbnailPath = files_.HasThumbnail(slot) ? files_.ThumbnailPath(slot) : std::string();
-    row.comment = files_.ReadComment(slot).value_or(CommentHint());
+    row.comment = files_.ReadComment(slot).value_or(SlotFiles::CommentHint());
   }
 }
 

@@ -74,8 +74,6 @@ class SlotDialog {
   void Choose(int32_t row, const std::vector<std::string>& commentLines);
   void Cancel() { state_ = State::kClosed; }
 
-  static const std::string& CommentHint();  // "ここにコメントを追加できます" (Shift-JIS)
-
  private:
   bool GameEnding() const { return hooks_.gameEnding && hooks_.gameEnding(); }
   // Ends a choice whose function is no longer waiting; false while it is.

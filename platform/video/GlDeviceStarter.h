@@ -12,9 +12,9 @@ class VideoDevice;
 
 // Makes the OpenGL device of a game on a worker thread from the start of the process, so that
 // loading the driver and creating the context overlap the window layer's and the game data's
-// start; then, still on the worker, lets `prepare` ready it (drawing what the first frames draw,
-// so that the driver's programs are compiled there). Take hands the device over to the thread that
-// takes it (made current there).
+// start; then, still on the worker, lets `prepare` ready it (the engine has it make the first
+// text's atlases there). Take hands the device over to the thread that takes it (made current
+// there).
 class GlDeviceStarter {
  public:
   // Takes the new device and gives it back, ready.

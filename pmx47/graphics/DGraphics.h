@@ -96,6 +96,10 @@ class DGraphics : public TextureLoader {
   // Where presented frames go (the window's presenter or a headless writer).
   void SetFrameSink(video::FrameSink* sink);
 
+  // The flags the engine makes its device with: hardware device, hardware and software vertex
+  // processing allowed, 32 bits, no refresh limit.
+  static constexpr uint32_t kEngineDeviceFlags = 0xF08;
+
   bool Create(GraphicsWindow* window, int32_t width, int32_t height, int32_t depth, uint32_t flags,
               int32_t refreshRate);
   void Release();

@@ -5,14 +5,6 @@
 #include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/FontTextureList.h"
 
-namespace {
-
-// The flags the engine makes its device with: hardware device, hardware and software vertex
-// processing allowed.
-constexpr uint32_t kDeviceFlags = 0xF08;
-
-}  // namespace
-
 std::unique_ptr<video::VideoDevice> DrawingWarmUp::Run(std::unique_ptr<video::VideoDevice> device,
                                                        FontForm form) {
   std::shared_ptr<video::VideoSurface> backBuffer;
@@ -23,7 +15,7 @@ std::unique_ptr<video::VideoDevice> DrawingWarmUp::Run(std::unique_ptr<video::Vi
   graphics.SetDeviceFactory(
       [&device](const DeviceRequest&, std::string*) { return std::move(device); });
   if (graphics.Create(nullptr, static_cast<int32_t>(size.width), static_cast<int32_t>(size.height),
-                      32, kDeviceFlags, -1)) {
+                      32, DGraphics::kEngineDeviceFlags, -1)) {
     // The first text's atlases: SpriteFont's message text takes the mipmapped (alternate) one.
     FontTextureList& atlases = graphics.fontTextures();
     (void)atlases.PrepareAtlasTexture(/*mipmapped=*/false);

@@ -29,9 +29,6 @@ class FontTextureList {
   // A new atlas for the key with cells of `cellSize` pixels; null (code 2) without a device,
   // for a cell size of zero or less or larger than the atlas, or when no format works.
   std::shared_ptr<FontTexture> Create(const FontTextureKey& key, int32_t cellSize);
-  // The texture of an atlas, `width` by `height`, in the first format the device takes (a small
-  // one draws as an atlas does); false when none works.
-  bool CreateAtlasTexture(Texture* texture, int32_t width, int32_t height, bool mipmapped);
   // Has the device make the texture of a whole atlas now, for the next atlas of that kind to
   // take (see VideoDevice::PrepareTexture); false without a device or format.
   bool PrepareAtlasTexture(bool mipmapped);
@@ -44,6 +41,9 @@ class FontTextureList {
   ClassError error;
 
  private:
+  // The texture of an atlas, `width` by `height`, in the first format the device takes; false
+  // when none works.
+  bool CreateAtlasTexture(Texture* texture, int32_t width, int32_t height, bool mipmapped);
   struct AtlasSize {
     int32_t width, height;
   };

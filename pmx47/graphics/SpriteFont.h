@@ -42,10 +42,6 @@ class SpriteFont : public BaseSpriteFont, public DeviceFont {
   SpriteFont();
   ~SpriteFont() override;
 
-  // The blend and filters its glyphs are drawn with (the mip filter matters only for the
-  // alternate font's atlases, which have smaller levels).
-  static void SetGlyphStages(TextureStages& stages);
-
   // Leaves the device's font list, drops the fonts and the sprite; format and colour return to
   // their defaults. The description and the rectangle stay.
   void Release();
@@ -87,6 +83,10 @@ class SpriteFont : public BaseSpriteFont, public DeviceFont {
   Transform2D transform;
 
  private:
+  // The blend and filters its glyphs are drawn with (the mip filter matters only for the
+  // alternate font's atlases, which have smaller levels).
+  static void SetGlyphStages(TextureStages& stages);
+
   friend class DGraphics;
   // Makes the fonts and the sprite from the description; false when the font cannot be made.
   bool Bind(DGraphics* graphics, FontTextureList* list, FontDescription made);

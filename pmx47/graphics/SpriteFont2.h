@@ -25,9 +25,6 @@ class SpriteFont2 : public BaseSpriteFont, public DeviceFont {
   SpriteFont2();
   ~SpriteFont2() override;
 
-  // The blend and filters its glyphs are drawn with.
-  static void SetGlyphStages(TextureStages& stages);
-
   // Back to idle: no device, empty batch state, format 0, colour bias 1, zero rectangle,
   // sprite at (0, 0), white. The GDI font stays.
   void Reset();
@@ -73,6 +70,9 @@ class SpriteFont2 : public BaseSpriteFont, public DeviceFont {
   float colorBias = 1.0f;
 
  private:
+  // The blend and filters its glyphs are drawn with.
+  static void SetGlyphStages(TextureStages& stages);
+
   friend class DGraphics;
   // Binds the font to a device after its GDI font was made.
   void Bind(DGraphics* graphics, FontTextureList* list);

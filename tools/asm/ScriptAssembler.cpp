@@ -24,12 +24,6 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 16;
 
-// A called script is found by its file name, ending included: a literal name must end in
-// ".spt" (any letter case), unless a closing "%s" may supply the ending.
-bool NamesAScriptFile(std::string_view name) {
-  return name.ends_with("%s") || spt::HasScriptEnding(name);
-}
-
 struct Symbol {
   AsmVariable variable;
   int32_t type = 0;
@@ -588,7 +582,7 @@ class Assembler {
     if (!literal && !callArgs.empty()) {
       return Fail(word + " with arguments needs the script name as a string literal");
     }
-    if (literal && !NamesAScriptFile(name[0].text)) {
+    if (literal && !StatementCheck::NamesAScriptFile(name[0].text)) {
       return Fail(word + " needs the script's file name with its \".spt\" ending, not \"" +
                   os::Cp932ToUtf8Lossy(name[0].text) + "\"");
     }

@@ -126,12 +126,6 @@ std::string TypeName(int32_t type) {
   return WithArticle(spt::kValueTypeNames[type]);
 }
 
-// A script is called by its file name: a literal must end in ".spt", unless a closing "%s" may
-// supply it; an empty name clears a hook.
-bool NamesAScript(const std::string& name) {
-  return name.empty() || name.ends_with("%s") || spt::HasScriptEnding(name);
-}
-
 // Why one argument does not fit its declaration, or empty.
 std::string ArgumentMismatch(const spt::StatementArgument& want, const Shape& shape) {
   using Form = Shape::Form;
@@ -153,7 +147,8 @@ std::string ArgumentMismatch(const spt::StatementArgument& want, const Shape& sh
   }
   const bool stringLiteral =
       shape.literal != nullptr && shape.literal->kind == spt::kind::ImmediateString;
-  if (want.type == ArgType::Script && stringLiteral && !NamesAScript(shape.literal->text)) {
+  if (want.type == ArgType::Script && stringLiteral && !shape.literal->text.empty() &&
+      !StatementCheck::NamesAScriptFile(shape.literal->text)) {  // an empty name clears a hook
     return "names the script by its file name with its \".spt\" ending, not \"" +
            os::Cp932ToUtf8Lossy(shape.literal->text) + "\"";
   }
@@ -192,17 +187,19 @@ std::string CountMismatch(const spt::StatementInfo& statement, size_t given) {
   const std::span<const spt::StatementArgument> arguments = statement.arguments;
   const size_t required = RequiredCount(arguments);
   const bool open = FirstRest(arguments) < arguments.size();
-  const std::string signature = "; it is " + StatementReference::Signature(statement);
-  const std::string count = std::to_string(given) + " given";
+  // The texts are made only for a statement that does not fit.
+  const auto tail = [&] {
+    return ", " + std::to_string(given) + " given; it is " +
+           StatementReference::Signature(statement);
+  };
   if (given < required) {
     return (open || required < arguments.size() ? "needs at least " : "needs ") +
-           std::to_string(required) + " argument" + (required == 1 ? "" : "s") + ", " + count +
-           signature;
+           std::to_string(required) + " argument" + (required == 1 ? "" : "s") + tail();
   }
   if (!open && given > arguments.size()) {
     return (arguments.empty() ? std::string("takes no arguments")
                               : "takes at most " + std::to_string(arguments.size())) +
-           ", " + count + signature;
+           tail();
   }
   return {};
 }
@@ -229,19 +226,22 @@ size_t Distance(std::string_view a, std::string_view b) {
 
 std::string StatementCheck::Mismatch(const spt::StatementInfo& statement,
                                      const std::vector<TokenList>& arguments) {
-  const std::string name = OpcodeTable::Name(statement.opcode);
   if (std::string count = CountMismatch(statement, arguments.size()); !count.empty()) {
-    return name + " " + count;
+    return OpcodeTable::Name(statement.opcode) + " " + count;
   }
   for (size_t i = 0; i < arguments.size(); ++i) {
     const spt::StatementArgument* want = DeclarationOf(statement.arguments, i);
     if (want == nullptr) break;
     const std::string why = ArgumentMismatch(*want, ShapeOf(arguments[i]));
     if (why.empty()) continue;
-    return name + ": argument " + std::to_string(i + 1) + " (" +
+    return OpcodeTable::Name(statement.opcode) + ": argument " + std::to_string(i + 1) + " (" +
            StatementReference::ArgumentText(*want) + ") " + why;
   }
   return {};
+}
+
+bool StatementCheck::NamesAScriptFile(std::string_view name) {
+  return name.ends_with("%s") || spt::HasScriptEnding(name);
 }
 
 std::string StatementCheck::NearestName(std::string_view written) {

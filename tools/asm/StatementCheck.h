@@ -25,6 +25,9 @@ class StatementCheck {
   // The statement name nearest to one that names none ("Sprite.Lod" gives "Sprite.Load",
   // "SetPos" gives "Sprite.SetPos"), or empty when none is near.
   [[nodiscard]] static std::string NearestName(std::string_view written);
+  // A called script is found by its file name, ending included: a literal name must end in
+  // ".spt" (any letter case), unless a closing "%s" may supply the ending.
+  [[nodiscard]] static bool NamesAScriptFile(std::string_view name);
 };
 
 }  // namespace kvr::tools

@@ -21,7 +21,6 @@ class QtScriptedInput {
 
   // `frames` frames have been presented in `view`: takes the steps that are due.
   void FramePresented(uint64_t frames, QWidget* view);
-  bool Finished() const { return next_ == steps_.size() && !pressed_; }
 
  private:
   void Begin(const InputStep& step, QWidget* view);

@@ -7,7 +7,6 @@
 
 #include "platform/ui/InputScript.h"
 #include "platform/ui/WindowHost.h"
-#include "platform/ui/qt/QtScriptedInput.h"
 
 class QWidget;
 

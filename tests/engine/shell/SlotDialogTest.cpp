@@ -132,7 +132,7 @@ TEST_F(SlotDialogTest, SavingWaitsForTheCaptureThenForTheFunctionAndOnlyThenWrit
   EXPECT_EQ(engine_.selected, -1);
   EXPECT_TRUE(engine_.captureRequested);
   EXPECT_FALSE(dialog_.ButtonsEnabled());
-  EXPECT_EQ(dialog_.Rows()[0].comment, SlotDialog::CommentHint());
+  EXPECT_EQ(dialog_.Rows()[0].comment, SlotFiles::CommentHint());
   // Before the capture is taken a choice is not possible.
   dialog_.Choose(0, {"early"});
   EXPECT_FALSE(dialog_.Tick());
@@ -283,7 +283,7 @@ TEST_F(SlotDialogWindowTest, TheScriptedPlayerTurnsThePageAndLoadsASlot) {
   });
   window.Run(owner_, /*saveMode=*/false);
   EXPECT_EQ(caption, os::Utf8ToCp932Lossy("データロード"));
-  EXPECT_EQ(firstComment, SlotDialog::CommentHint());
+  EXPECT_EQ(firstComment, SlotFiles::CommentHint());
   EXPECT_EQ(label, "No 07 Time --/--/--/--:--");
   EXPECT_EQ(comment, "kept");
   EXPECT_EQ(engine_.selected, 6);

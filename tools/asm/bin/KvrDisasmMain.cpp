@@ -31,16 +31,13 @@ bool EndsWithGlobalDat(const std::string& path) {
 }
 
 // The bytes of a file; false with why.
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
-  if (kvr::tools::HostFiles::Read(path, &bytes)) return true;
-  *error = "cannot read the file";
-  return false;
-}
-
 // The unscrambled body of a script image or global data file.
 std::optional<std::vector<uint8_t>> ReadBody(const std::string& path, std::string* error) {
   std::vector<uint8_t> bytes;
-  if (!ReadFile(path, bytes, error)) return std::nullopt;
+  if (!kvr::tools::HostFiles::Read(path, &bytes)) {
+    *error = "cannot read the file";
+    return std::nullopt;
+  }
   return kvr::tools::ScriptImageFile::Body(bytes, error);
 }
 
@@ -73,9 +70,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  std::vector<uint8_t> bytes;
-  const auto body = ReadFile(file, bytes, &error) ? kvr::tools::ScriptImageFile::Body(bytes, &error)
-                                                  : std::nullopt;
+  const auto body = ReadBody(file, &error);
   if (!body) {
     std::fprintf(stderr, "kvr-disasm: %s: %s\n", file.c_str(), error.c_str());
     return 1;
@@ -101,8 +96,8 @@ int main(int argc, char** argv) {
     }
     if (debugMode == -1) debugMode = globals->debugMode != 0 ? 1 : 0;
   }
-  const auto script = kvr::tools::ScriptImageFile::ReadScriptFile(
-      bytes, ImageRecordReader::Mode::kExact, debugMode, &error);
+  const auto script = kvr::tools::ScriptImageFile::ReadScriptBody(
+      *body, ImageRecordReader::Mode::kExact, debugMode, &error);
   if (!script) {
     std::fprintf(stderr, "kvr-disasm: %s: %s\n", file.c_str(), error.c_str());
     return 1;

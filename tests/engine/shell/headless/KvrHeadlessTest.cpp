@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,8 @@
 
 #include "engine/shell/StartupConfig.h"
 #include "platform/os/CodePage.h"
-#include "platform/video/PictureDecoder.h"
 #include "platform/video/PngFrameSink.h"
+#include "tests/support/SavedFrame.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/ByteWriter.h"
 #include "tools/HostFiles.h"
@@ -84,28 +85,19 @@ class KvrHeadlessTest : public ::testing::Test {
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
 
-  // The presented frame, decoded; nothing when it cannot be read.
-  static std::optional<video::Picture> Frame(const fs::path& png) {
-    std::vector<uint8_t> bytes;
-    if (!kvr::tools::HostFiles::Read(png.string(), &bytes)) return std::nullopt;
-    std::string error;
-    return video::PictureDecoder::Decode(bytes.data(), bytes.size(), &error);
-  }
-  // ARGB of the presented frame's pixel; 0 when the frame cannot be read.
-  static uint32_t Pixel(const fs::path& png, uint32_t x, uint32_t y) {
-    const auto picture = Frame(png);
-    if (!picture || x >= picture->width || y >= picture->height) return 0;
-    const uint8_t* p = &picture->pixels[(static_cast<size_t>(y) * picture->width + x) * 4];
-    return 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+  // ARGB of the presented frame's pixel; 0 (and a failure) when the frame cannot be read.
+  static uint32_t Pixel(const fs::path& png, int32_t x, int32_t y) {
+    const savedframe::SavedFrame frame = savedframe::ReadFrame(png);
+    if (x >= frame.width || y >= frame.height) return 0;
+    return 0xFF000000u | frame.At(x, y);
   }
   // Whether some pixel of the frame in [x0, x1) x [y0, y1) is lit (a glyph's ink on black).
-  static bool Ink(const fs::path& png, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-    const auto picture = Frame(png);
-    if (!picture) return false;
-    for (uint32_t y = y0; y < std::min(y1, picture->height); ++y) {
-      for (uint32_t x = x0; x < std::min(x1, picture->width); ++x) {
-        const uint8_t* p = &picture->pixels[(static_cast<size_t>(y) * picture->width + x) * 4];
-        if (std::max({p[0], p[1], p[2]}) > 96) return true;
+  static bool Ink(const fs::path& png, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const savedframe::SavedFrame frame = savedframe::ReadFrame(png);
+    for (int32_t y = y0; y < std::min(y1, frame.height); ++y) {
+      for (int32_t x = x0; x < std::min(x1, frame.width); ++x) {
+        const uint32_t rgb = frame.At(x, y);
+        if (std::max({rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF}) > 96) return true;
       }
     }
     return false;
@@ -658,10 +650,10 @@ Text.DrawBacklogEntry(0, 0, 100, f, f)
 Sprite.PresentFrame(true)
 )");
   ASSERT_EQ(RunWithFrames(), 0) << log;
-  const auto before = Frame(FramePath(2));
-  const auto after = Frame(FramePath(3));
-  ASSERT_TRUE(before && after);
-  EXPECT_TRUE(before->pixels == after->pixels);
+  const savedframe::SavedFrame before = savedframe::ReadFrame(FramePath(2));
+  const savedframe::SavedFrame after = savedframe::ReadFrame(FramePath(3));
+  ASSERT_FALSE(before.rgb.empty() || after.rgb.empty());
+  EXPECT_TRUE(before.rgb == after.rgb);
   // Lines of six columns from y 100; the second begins with the indent (which counts no
   // columns), then う, え and お.
   EXPECT_TRUE(Ink(FramePath(2), 26, 102, 46, 122));

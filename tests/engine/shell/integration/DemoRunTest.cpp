@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/text/SkipMap.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/FileRegistryStore.h"
 #include "tests/engine/shell/integration/KvrRun.h"
@@ -132,9 +132,15 @@ class DemoCopy {
   // the exit status.
   int Play(const std::string& input, int64_t frames, std::vector<std::string> more = {}) {
     std::ofstream(Path("input.txt")) << input;
-    std::vector<std::string> args = {kvr_.string(), Game().string(), "--headless", "--input",
-                                     Path("input.txt").string(), "--frames",
-                                     std::to_string(frames), "--time-limit", "120000"};
+    std::vector<std::string> args = {kvr_.string(),
+                                     Game().string(),
+                                     "--headless",
+                                     "--input",
+                                     Path("input.txt").string(),
+                                     "--frames",
+                                     std::to_string(frames),
+                                     "--time-limit",
+                                     "120000"};
     args.insert(args.end(), more.begin(), more.end());
     return RunProcess(args);
   }
@@ -249,32 +255,13 @@ TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
             std::string("\0\0\0\0\1\0\0\0\3\0\0\0\4\0\0\0", 16) + os::Utf8ToCp932Lossy("デモ"));
 }
 
-// The read flags of one script's text lines in a skip map file, by stored line.
-std::map<int32_t, bool> ReadLines(const fs::path& skipMap, const std::string& script) {
-  std::ifstream file(skipMap, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), {});
-  size_t at = 0;
-  const auto word = [&]() -> int32_t {
-    if (at + 4 > bytes.size()) return -1;
-    int32_t value = 0;
-    std::memcpy(&value, bytes.data() + at, 4);
-    at += 4;
-    return value;
-  };
+// The read flags of one script's text lines in the game's skip map, by stored line.
+std::map<int32_t, bool> ReadLines(const fs::path& game, const std::string& script) {
   std::map<int32_t, bool> lines;
-  if (word() != 100) return lines;
-  for (int32_t entries = word(); entries > 0; --entries) {
-    const int32_t nameLength = word(), sourceLength = word(), pairs = word();
-    if (nameLength < 0 || sourceLength < 0 || pairs < 0 ||
-        at + static_cast<size_t>(nameLength) + static_cast<size_t>(sourceLength) > bytes.size()) {
-      break;
-    }
-    const std::string name = bytes.substr(at, static_cast<size_t>(nameLength));
-    at += static_cast<size_t>(nameLength + sourceLength);
-    for (int32_t i = 0; i < pairs; ++i) {
-      const int32_t line = word(), read = word();
-      if (name == script) lines[line] = read != 0;
-    }
+  SkipMap map(game.string());
+  if (!map.Load()) return lines;
+  if (const SkipMapEntry* entry = map.FindEntry(script)) {
+    for (const SkipMapEntry::Line& line : entry->lines) lines[line.line] = line.read != 0;
   }
   return lines;
 }
@@ -312,7 +299,7 @@ TEST_P(DemoRunTest, ThePlayerPlaysTheStoryThroughItsForkSavesAndLoads) {
   // Every line was shown: the hill's line only if the click at the fork took the hill, the
   // shore's only if the load put the story back before the fork and Ctrl passed the read lines
   // to it, the last line only if the story went on from there.
-  const std::map<int32_t, bool> read = ReadLines(game / "skip.map", "line.spt");
+  const std::map<int32_t, bool> read = ReadLines(game, "line.spt");
   const std::map<int32_t, bool> all = {{3, true},  {5, true},  {7, true}, {9, true},
                                        {12, true}, {14, true}, {16, true}};
   EXPECT_EQ(read, all);

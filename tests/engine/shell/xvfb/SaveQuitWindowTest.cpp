@@ -66,9 +66,7 @@ void WriteGame(const fs::path& root) {
                                       "return\n");
 }
 
-std::optional<int32_t> GameRead(GameValue value) {
-  return Runtime().door.Ask<int32_t>([value] { return xvfbgame::GlobalInt(value); }, kGenerous);
-}
+using xvfbgame::GameRead;
 
 // A game in a window, the player's moves on their own thread; whatever the moves leave open is
 // ended afterwards, so that a fault fails the test instead of holding it.

@@ -69,10 +69,7 @@ void WriteGame(const fs::path& root) {
                    "}\n");
 }
 
-// What the game read on its last pass, asked of the script thread.
-std::optional<int32_t> GameRead(GameValue value) {
-  return Runtime().door.Ask<int32_t>([value] { return xvfbgame::GlobalInt(value); }, kGenerous);
-}
+using xvfbgame::GameRead;
 
 bool GameReads(GameValue value, int32_t wanted) {
   return WaitUntil([&] { return GameRead(value) == wanted; }, kGenerous);

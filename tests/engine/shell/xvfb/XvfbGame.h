@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +58,13 @@ inline int32_t GlobalInt(int index) {
   const auto& ints = Runtime().globals.Vars<spt::ValueType::Int>();
   return static_cast<size_t>(index) < ints.size() ? *ints[static_cast<size_t>(index)].elements[0]
                                                   : 0;
+}
+
+// A global int as the game holds it now, asked of the script thread; nothing when the game did
+// not answer within `limit`.
+inline std::optional<int32_t> GameRead(int index,
+                                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return Runtime().door.Ask<int32_t>([index] { return GlobalInt(index); }, limit);
 }
 
 }  // namespace xvfbgame
