@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/video/PictureDecoder.h"
+#include "pmx47/graphics/Animation.h"
 #include "pmx47/graphics/Bitmap.h"
 #include "tools/AnimationTrailerWriter.h"
 
@@ -71,13 +72,6 @@ std::optional<Size> PictureSize(const std::vector<uint8_t>& picture, std::string
   return Size{decoded->width, decoded->height};
 }
 
-bool HasTrailer(const std::vector<uint8_t>& picture) {
-  constexpr std::string_view kMagic = "animv450";
-  if (picture.size() < kMagic.size()) return false;
-  return std::equal(kMagic.begin(), kMagic.end(), picture.end() - kMagic.size(),
-                    [](char a, uint8_t b) { return a == (b >= 'A' && b <= 'Z' ? b + 32 : b); });
-}
-
 bool Needed(ConfigReader& r, std::string_view key, int32_t& out) {
   if (!r.Has(key)) return r.Fail(0, key, "is needed");
   return r.Int(key, out);
@@ -127,7 +121,7 @@ bool AnimatedPictureFromConfig(const ConfigText& config, const std::string& pict
                                std::vector<uint8_t> picture, std::vector<uint8_t>& out,
                                ConfigError& error) {
   ConfigReader r(config, kKeys, error);
-  if (HasTrailer(picture)) {
+  if (Animation::EndsInTrailerMagic(picture.data(), picture.size())) {
     error = {0, pictureName + " already ends with an animation trailer; give it without one"};
     return false;
   }

@@ -6,8 +6,6 @@
 // shortest time over the rounds. speed_vs_lua: Lua's cost over ours
 // (1.0 is as fast as Lua). The loops are those of bench_script's in-process rows.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -20,43 +18,30 @@
 #include <vector>
 
 #include "bench/script/BenchLoops.h"
+#include "bench/support/AssembledScript.h"
+#include "bench/support/ChildProcess.h"
 #include "bench/support/SideBySide.h"
 #include "tools/HostFiles.h"
-#include "tools/ScriptImageFile.h"
-#include "tools/asm/ScriptAssembler.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
 bool WriteText(const fs::path& path, const std::string& text) {
-  return kvr::tools::HostFiles::Write(path.string(), std::vector<uint8_t>(text.begin(), text.end()));
+  return kvr::tools::HostFiles::Write(path.string(),
+                                      std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 bool WriteAssembled(const fs::path& path, const std::string& text) {
-  kvr::tools::AsmError error;
-  const auto out = kvr::tools::ScriptAssembler::Assemble(text, {}, &error);
-  return out && kvr::tools::HostFiles::Write(
-                    path.string(), kvr::tools::ScriptImageFile::Script(out->script, false));
+  return kvr::tools::HostFiles::Write(path.string(), AssembledScript(text));
 }
 
 // Seconds from starting `argv` to its end, its output thrown away; 0 when it did not start or
 // did not exit with `expectedExit`.
 double TimeProcess(const std::vector<std::string>& argv, int expectedExit) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  const bool spawned = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!spawned) return 0.0;
+  const pid_t child = child_process::Spawn(argv);
+  if (child < 0) return 0.0;
   int status = 0;
   waitpid(child, &status, 0);
   const double seconds =

@@ -171,13 +171,8 @@ void ProcessStart(benchmark::State& state, bool gdi, bool shaderCache) {
   int64_t round = 0;
   for (auto _ : state) {
     double first = 0.0, second = 0.0;
-    if (round++ % 2 == 0) {
-      first = engine();
-      second = floor();
-    } else {
-      second = floor();
-      first = engine();
-    }
+    InTurn(
+        round++, [&] { first = engine(); }, [&] { second = floor(); });
     if (first == 0.0 || second == 0.0) {
       state.SkipWithError("the engine or the floor program did not reach the marker");
       return;
@@ -221,11 +216,9 @@ void BM_PeakMemoryDemoFiveSeconds(benchmark::State& state) {
   // Each repetition runs one iteration: the turn is counted across them.
   static int64_t round = 0;
   for (auto _ : state) {
-    const bool engineFirst = round++ % 2 == 0;
-    const double first = engineFirst ? engine() : floor();
-    const double second = engineFirst ? floor() : engine();
-    const double engineRun = engineFirst ? first : second;
-    const double floorRun = engineFirst ? second : first;
+    double engineRun = 0.0, floorRun = 0.0;
+    InTurn(
+        round++, [&] { engineRun = engine(); }, [&] { floorRun = floor(); });
     if (engineRun == 0.0 || floorRun == 0.0) {
       state.SkipWithError("the demo or the floor program did not run to its end");
       return;

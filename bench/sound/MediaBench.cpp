@@ -96,18 +96,6 @@ std::string SongFile(uint32_t seconds) {
   return written ? path : std::string();
 }
 
-// Runs both sides, the first one first in even rounds and last in odd ones.
-template <typename First, typename Second>
-void InTurn(int64_t round, First&& first, Second&& second) {
-  if (round % 2 == 0) {
-    first();
-    second();
-  } else {
-    second();
-    first();
-  }
-}
-
 // Plays the song through the synthesiser into the mixer, each step's messages at its time.
 void PlaySong(audio::FluidSynthOutput& synth, audio::MixerDevice& device,
               const std::vector<Step>& song, std::vector<int16_t>& out) {

@@ -31,14 +31,9 @@ inline std::string Find(const std::string& name) {
   return {};
 }
 
-struct Usage {
-  double processorSeconds = 0.0;  // user and system
-  double peakBytes = 0.0;         // the largest resident set
-};
-
-// Runs the program to its end; what it used, or nothing when it cannot be started or does not
-// exit with 0.
-inline std::optional<Usage> RunToEnd(std::vector<std::string> argv) {
+// Starts the program argv[0] with its input and output on /dev/null, in the process's
+// environment with `extra` ("NAME=value") added; the child's id, or -1 when it cannot start.
+inline pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> extra = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -47,11 +42,27 @@ inline std::optional<Usage> RunToEnd(std::vector<std::string> argv) {
   std::vector<char*> pointers;
   for (std::string& argument : argv) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
+  std::vector<char*> environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
+  for (std::string& variable : extra) environment.push_back(variable.data());
+  environment.push_back(nullptr);
   pid_t child = 0;
   const bool spawned =
-      posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ) == 0;
+      posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environment.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
-  if (!spawned) return std::nullopt;
+  return spawned ? child : -1;
+}
+
+struct Usage {
+  double processorSeconds = 0.0;  // user and system
+  double peakBytes = 0.0;         // the largest resident set
+};
+
+// Runs the program to its end; what it used, or nothing when it cannot be started or does not
+// exit with 0.
+inline std::optional<Usage> RunToEnd(std::vector<std::string> argv) {
+  const pid_t child = Spawn(std::move(argv));
+  if (child < 0) return std::nullopt;
   int status = 0;
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)

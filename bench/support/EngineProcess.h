@@ -5,10 +5,8 @@
 // create or remove in the game folder (seen through inotify, so nothing the child prints plays a
 // part and a mark costs the child one system call).
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,12 +21,11 @@
 #include <vector>
 
 #include "bench/support/AssembledScript.h"
+#include "bench/support/ChildProcess.h"
 #include "engine/shell/StartupFile.h"
 #include "engine/text/SkipMap.h"
 #include "tools/HostFiles.h"
 #include "tools/StartupFileWriter.h"
-
-extern char** environ;
 
 namespace engine_process {
 
@@ -75,23 +72,13 @@ inline std::map<std::string, double> RunToMarks(std::string program,
   std::map<std::string, double> seen;
   const int watch = inotify_init1(IN_CLOEXEC);
   if (watch < 0 || inotify_add_watch(watch, game.c_str(), IN_CREATE | IN_DELETE) < 0) return seen;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv = {program.data()};
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<char*> environment;
-  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
-  std::string noCache = "MESA_SHADER_CACHE_DISABLE=true";
-  if (!shaderCache) environment.push_back(noCache.data());
-  environment.push_back(nullptr);
+  std::vector<std::string> argv = {std::move(program)};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> extra;
+  if (!shaderCache) extra.push_back("MESA_SHADER_CACHE_DISABLE=true");
   const auto start = Clock::now();
-  pid_t child = 0;
-  const bool spawned =
-      posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.data()) == 0;
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t child = child_process::Spawn(std::move(argv), std::move(extra));
+  const bool spawned = child > 0;
   alignas(inotify_event) char buffer[4096];
   while (spawned && seen.size() < marks.size()) {
     pollfd ready{watch, POLLIN, 0};

@@ -11,6 +11,19 @@
 #include <cstdint>
 #include <vector>
 
+// Runs both sides, the first one first in even rounds and last in odd ones (for sides timed by
+// themselves, as whole processes are).
+template <typename First, typename Second>
+void InTurn(int64_t round, First&& first, Second&& second) {
+  if (round % 2 == 0) {
+    first();
+    second();
+  } else {
+    second();
+    first();
+  }
+}
+
 class SideBySide {
  public:
   using Clock = std::chrono::steady_clock;
@@ -20,13 +33,9 @@ class SideBySide {
   template <typename Engine, typename Reference, typename PrepareEngine, typename PrepareReference>
   void Round(Engine&& engine, Reference&& reference, PrepareEngine&& prepareEngine,
              PrepareReference&& prepareReference) {
-    if (rounds_ % 2 == 0) {
-      engine_ += Time(engine, prepareEngine);
-      reference_ += Time(reference, prepareReference);
-    } else {
-      reference_ += Time(reference, prepareReference);
-      engine_ += Time(engine, prepareEngine);
-    }
+    InTurn(
+        rounds_, [&] { engine_ += Time(engine, prepareEngine); },
+        [&] { reference_ += Time(reference, prepareReference); });
     ++rounds_;
   }
   template <typename Engine, typename Reference, typename Prepare>

@@ -181,15 +181,8 @@ void BM_TextToFirstCharacter(benchmark::State& state) {
   double lines = 0.0, frames = 0.0;
   int64_t rounds = 0;
   for (auto _ : state) {
-    // Alternated, each side first in every other round.
-    if (rounds % 2 == 0) {
-      lines += scene.LineMs();
-      frames += scene.FrameMs();
-    } else {
-      frames += scene.FrameMs();
-      lines += scene.LineMs();
-    }
-    ++rounds;
+    InTurn(
+        rounds++, [&] { lines += scene.LineMs(); }, [&] { frames += scene.FrameMs(); });
   }
   const double line = lines / static_cast<double>(rounds);
   state.counters["ms"] = line;

@@ -172,13 +172,13 @@ RecordRead ReadRecord(ByteCursor& in, std::span<ElementOf<T>* const> elements) {
   if constexpr (!kHasRecord<T>) {
     return {};
   } else {
+    // A record of another type is left where it stands.
     ByteCursor cursor = in;
     int32_t code = 0;
-    if (cursor.ReadI32(&code) && code != static_cast<int32_t>(T)) {
-      return {ReadResult::kOtherType, 0};
-    }
     size_t read = 0;
-    if (in.ReadI32(&code)) {
+    if (cursor.ReadI32(&code)) {
+      if (code != static_cast<int32_t>(T)) return {ReadResult::kOtherType, 0};
+      in = cursor;
       if constexpr (Layout<T>::kBytes > 0) {
         read = ReadFixed<T>(in, elements);
       } else {

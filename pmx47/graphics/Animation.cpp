@@ -28,6 +28,10 @@ bool IsMagic(const uint8_t* p) {
 
 }  // namespace
 
+bool Animation::EndsInTrailerMagic(const uint8_t* data, size_t size) {
+  return size >= 8 && IsMagic(data + size - 8);
+}
+
 // Property objects.
 
 int32_t AnimeTotalFrame::Get() const {

@@ -119,6 +119,8 @@ class Animation {
   // negative count or size, or frames that would start before the data are refused like a
   // missing trailer (code 20), leaving the animation empty.
   bool Parse(const uint8_t* data, size_t size);
+  // Whether a whole file's data ends in the trailer's magic, "ANIMV450" in any letter case.
+  static bool EndsInTrailerMagic(const uint8_t* data, size_t size);
   // Loads a plain file or an archive entry by name and parses it.
   bool Load(std::string_view fileName, std::string_view archivePath);
   void Reset();

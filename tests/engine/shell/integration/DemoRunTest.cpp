@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "platform/os/FileRegistryStore.h"
 #include "tests/engine/shell/integration/KvrRun.h"
 #include "tests/support/ColourNear.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -116,17 +116,13 @@ class DemoCopy {
     if (binary == nullptr) return;
     kvr_ = fs::path(binary) / "kvr";
     const fs::path built = fs::path(binary) / "demo" / name;
-    if (!fs::exists(kvr_) || !fs::exists(built / "kvr.agi")) return;
-    run_ = fs::temp_directory_path() / ("kvr-demo-run-" + std::to_string(std::random_device()()));
-    fs::create_directories(run_);
+    if (!fs::exists(kvr_) || !fs::exists(built / "kvr.agi") || run_.Path().empty()) return;
     fs::copy(built, Game(), fs::copy_options::recursive);
+    ready_ = true;
   }
-  ~DemoCopy() {
-    if (!run_.empty()) fs::remove_all(run_);
-  }
-  bool Ready() const { return !run_.empty(); }
-  fs::path Game() const { return run_ / "game"; }
-  fs::path Path(const std::string& name) const { return run_ / name; }
+  bool Ready() const { return ready_; }
+  fs::path Game() const { return Path("game"); }
+  fs::path Path(const std::string& name) const { return fs::path(run_.Path()) / name; }
 
   // Plays the player's input (an input file's lines) into a headless run of `frames` frames;
   // the exit status.
@@ -147,7 +143,8 @@ class DemoCopy {
 
  private:
   fs::path kvr_;
-  fs::path run_;
+  TempFolder run_;
+  bool ready_ = false;
 };
 
 TEST_P(DemoRunTest, TheDemoRunsHeadlessAndPresentsItsFrames) {
