@@ -140,8 +140,7 @@ void InitDialog(WindowSystem& system, Hwnd dialog, DialogState& state, intptr_t 
 intptr_t RunModal(WindowSystem& system, Hwnd dialog, Hwnd owner, int32_t templateId) {
   auto* state = system.State<DialogState>(dialog);
   const std::shared_ptr<DialogOutcome> outcome = state->outcome;
-  const bool ownerEnabled = owner != 0 && system.IsEnabled(owner);
-  if (ownerEnabled) system.EnableWindow(owner, false);
+  ModalOwner hold(system, owner);
   if (!outcome->ended) system.ShowWindow(dialog, true);
   if (!outcome->ended) {
     if (const auto responder = system.DialogResponder()) responder(dialog, templateId);
@@ -152,8 +151,8 @@ intptr_t RunModal(WindowSystem& system, Hwnd dialog, Hwnd owner, int32_t templat
     if (system.IsWindow(dialog)) DialogKey(system, dialog, kVkEscape);
     if (!done()) EndDialog(system, dialog, IDCANCEL);
   }
-  if (ownerEnabled) system.EnableWindow(owner, true);
   system.DestroyWindow(dialog);
+  hold.Release();
   if (owner != 0 && system.IsWindow(owner)) system.SetFocus(owner);
   return outcome->ended ? outcome->result : intptr_t{IDCANCEL};
 }

@@ -55,10 +55,12 @@ Frame FramePresenter::Newest() const {
   const int32_t right = std::min(out.width, overlayX_ + overlay_.width);
   const int32_t bottom = std::min(out.height, overlayY_ + overlay_.height);
   for (int32_t y = top; y < bottom; ++y) {
-    const uint32_t* from = overlay_.pixels.data() +
-                           static_cast<size_t>(y - overlayY_) * static_cast<size_t>(overlay_.width) +
-                           (left - overlayX_);
-    uint32_t* to = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width) + left;
+    const uint32_t* from =
+        overlay_.pixels.data() +
+        static_cast<size_t>(y - overlayY_) * static_cast<size_t>(overlay_.width) +
+        (left - overlayX_);
+    uint32_t* to =
+        out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width) + left;
     if (right > left) std::memcpy(to, from, static_cast<size_t>(right - left) * 4);
   }
   return out;

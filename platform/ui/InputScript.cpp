@@ -30,11 +30,11 @@ bool ParseInt(const std::string& word, int64_t low, int64_t high, int32_t& out) 
 // keys below (as Qt names them, with Ctrl and Esc as well).
 bool ParseKey(const std::string& word, int32_t& code) {
   static const std::map<std::string, int32_t> kNamed = {
-      {"Backspace", 0x08}, {"Tab", 0x09},      {"Return", 0x0D}, {"Enter", 0x0D},
-      {"Shift", 0x10},     {"Ctrl", 0x11},     {"Control", 0x11}, {"Alt", 0x12},
-      {"Escape", 0x1B},    {"Esc", 0x1B},      {"Space", 0x20},  {"PageUp", 0x21},
-      {"PageDown", 0x22},  {"End", 0x23},      {"Home", 0x24},   {"Left", 0x25},
-      {"Up", 0x26},        {"Right", 0x27},    {"Down", 0x28},   {"Insert", 0x2D},
+      {"Backspace", 0x08}, {"Tab", 0x09},   {"Return", 0x0D},  {"Enter", 0x0D},
+      {"Shift", 0x10},     {"Ctrl", 0x11},  {"Control", 0x11}, {"Alt", 0x12},
+      {"Escape", 0x1B},    {"Esc", 0x1B},   {"Space", 0x20},   {"PageUp", 0x21},
+      {"PageDown", 0x22},  {"End", 0x23},   {"Home", 0x24},    {"Left", 0x25},
+      {"Up", 0x26},        {"Right", 0x27}, {"Down", 0x28},    {"Insert", 0x2D},
       {"Delete", 0x2E},
   };
   if (ParseInt(word, 1, 255, code)) return true;

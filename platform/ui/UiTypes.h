@@ -58,6 +58,7 @@ enum : uint32_t {
   WM_PAINT,
   MM_MCINOTIFY,
   WM_DROPFILES,  // wParam: the drop (Hdrop), released by DragFinish
+  WM_MOVE,       // lParam: x | y << 16, the window's place on the desktop (16-bit signed each)
   WM_USER = 0x0400,
 };
 
@@ -79,6 +80,14 @@ enum : uint32_t {
   WM_ENABLE,
   WM_IME_CHAR,  // wParam: a Shift-JIS character (single byte, or lead << 8 | trail)
 };
+
+// The kind of size change a WM_SIZE reports (wParam).
+enum : uint32_t { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
+
+// Where SetZOrder puts a window among its siblings, besides under another window's handle: on
+// top, or at the bottom.
+inline constexpr intptr_t HWND_TOP = 0;
+inline constexpr intptr_t HWND_BOTTOM = 1;
 
 // The icon a WM_SETICON or WM_GETICON names (wParam): the title bar's and the task list's.
 enum : uint32_t { ICON_SMALL = 0, ICON_BIG = 1 };
@@ -139,6 +148,7 @@ enum : uint32_t {
   WS_VSCROLL = 0x00200000u,
   WS_HSCROLL = 0x00100000u,
   WS_SYSMENU = 0x00080000u,
+  WS_THICKFRAME = 0x00040000u,  // a sizing frame: the user may resize the window
   WS_MINIMIZEBOX = 0x00020000u,
 };
 

@@ -129,6 +129,13 @@ class WindowHost {
   virtual bool RunModalLoop(WindowSystem&, const std::function<bool()>&) { return false; }
   // The keyboard focus moved to the window (0: to no window of ours).
   virtual void FocusChanged(Hwnd) {}
+  // Raises the top-level window that holds the window and gives it the keyboard; the activation
+  // is reported back (WindowSystem::ReportActivation) when it happens. False when there is no
+  // display to ask.
+  virtual bool ActivateWindow(Hwnd) { return false; }
+  // Puts the window on top of its siblings, at the bottom (HWND_TOP, HWND_BOTTOM) or just under
+  // the window given. False when there is no display to ask.
+  virtual bool Restack(Hwnd, intptr_t) { return false; }
   // A control's content (rows, items, text, colours, selection) changed.
   virtual void ContentChanged(Hwnd) {}
   // Any thread: a picture was drawn into the window's client area (WindowSystem's

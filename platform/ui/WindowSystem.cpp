@@ -359,7 +359,7 @@ intptr_t WindowSystem::DefWindowProc(Hwnd window, uint32_t message, uintptr_t wP
       DestroyWindow(window);
       return 0;
     case WM_SETTEXT:
-      return lParam != 0 && SetWindowText(window, reinterpret_cast<const char*>(lParam)) ? 1 : 0;
+      return lParam != 0 && StoreWindowText(window, reinterpret_cast<const char*>(lParam)) ? 1 : 0;
     case WM_GETTEXT: {
       auto* buffer = reinterpret_cast<char*>(lParam);
       if (buffer == nullptr || wParam == 0) return 0;
@@ -599,6 +599,11 @@ bool WindowSystem::KillTimer(Hwnd window, uint32_t id) {
 // ---- Window state --------------------------------------------------------------------------
 
 bool WindowSystem::SetWindowText(Hwnd window, const std::string& text) {
+  return IsWindow(window) &&
+         SendMessage(window, WM_SETTEXT, 0, reinterpret_cast<intptr_t>(text.c_str())) != 0;
+}
+
+bool WindowSystem::StoreWindowText(Hwnd window, const std::string& text) {
   return Change(window, [&](Window& w) { w.title = text; });
 }
 
@@ -694,6 +699,57 @@ bool WindowSystem::IsEnabled(Hwnd window) const {
   std::lock_guard lock(mutex_);
   const Window* w = Find(window);
   return w != nullptr && w->enabled;
+}
+
+Hwnd WindowSystem::EnabledPopup(Hwnd owner) const {
+  std::lock_guard lock(mutex_);
+  // Handles grow with time: the last visible window owned is the newest. A chain of modal
+  // windows (a box over a sheet over the game) ends at the one that takes the input.
+  Hwnd current = owner;
+  for (size_t depth = 0; depth < windows_.size(); ++depth) {
+    Hwnd newest = 0;
+    for (const auto& [handle, w] : windows_) {
+      if (w->owner == current && w->visible && !w->destroying) newest = handle;
+    }
+    if (newest == 0) break;
+    current = newest;
+  }
+  const Window* found = current != owner ? Find(current) : nullptr;
+  return found != nullptr && found->enabled ? current : 0;
+}
+
+bool WindowSystem::SetZOrder(Hwnd window, intptr_t insertAfter) {
+  if (!IsWindow(window)) return false;
+  const bool named = insertAfter != HWND_TOP && insertAfter != HWND_BOTTOM;
+  if (named && (insertAfter <= 0 || !IsWindow(static_cast<Hwnd>(insertAfter)))) return false;
+  if (!IsWindowThread()) {
+    return RunOnWindowThread([=, this] { return SetZOrder(window, insertAfter) ? 1 : 0; }) != 0;
+  }
+  (void)host_.Restack(window, insertAfter);
+  return true;
+}
+
+void WindowSystem::ReportMoved(Hwnd window, int32_t x, int32_t y) {
+  {
+    std::lock_guard lock(mutex_);
+    Window* w = Find(window);
+    if (w == nullptr) return;
+    w->rect = {x, y, x + (w->rect.right - w->rect.left), y + (w->rect.bottom - w->rect.top)};
+  }
+  PostMessage(window, WM_MOVE, 0, MakeLParam(x, y));
+}
+
+void WindowSystem::ReportResized(Hwnd window, int32_t width, int32_t height) {
+  uint32_t kind = SIZE_RESTORED;
+  {
+    std::lock_guard lock(mutex_);
+    Window* w = Find(window);
+    if (w == nullptr) return;
+    w->rect.right = w->rect.left + width;
+    w->rect.bottom = w->rect.top + height;
+    if (w->minimized) kind = SIZE_MINIMIZED;
+  }
+  PostMessage(window, WM_SIZE, kind, MakeLParam(width, height));
 }
 
 uintptr_t WindowSystem::GetIcon(Hwnd window) const {
@@ -868,9 +924,18 @@ void WindowSystem::MoveFocus(Hwnd window) {
 }
 
 bool WindowSystem::SetForegroundWindow(Hwnd window) {
-  std::lock_guard lock(mutex_);
-  if (Find(window) == nullptr) return false;
-  foreground_ = window;
+  if (!IsWindow(window)) return false;
+  if (!IsWindowThread()) {
+    return RunOnWindowThread([this, window] { return SetForegroundWindow(window) ? 1 : 0; }) != 0;
+  }
+  if (host_.ActivateWindow(window)) return true;
+  // No display: nothing else can take the activation.
+  Hwnd top = window;
+  for (Hwnd parent = GetParent(top); parent != 0; parent = GetParent(top)) top = parent;
+  const Hwnd old = GetForegroundWindow();
+  if (old == top) return true;
+  if (old != 0) ReportActivation(old, false);
+  ReportActivation(top, true);
   return true;
 }
 
@@ -1306,10 +1371,14 @@ std::optional<std::string> RunChooser(
     const std::function<std::optional<std::string>(const Request&)>& responder,
     const Request& request, std::optional<std::string> (WindowHost::*show)(const Request&)) {
   if (responder) return responder(request);
-  if (system.IsWindowThread()) return (system.Host().*show)(request);
+  const auto run = [&] {
+    ModalOwner hold(system, request.owner);
+    return (system.Host().*show)(request);
+  };
+  if (system.IsWindowThread()) return run();
   std::optional<std::string> chosen;
   system.RunOnWindowThread([&] {
-    chosen = (system.Host().*show)(request);
+    chosen = run();
     return intptr_t{0};
   });
   return chosen;
@@ -1346,10 +1415,28 @@ int32_t WindowSystem::MessageBox(Hwnd owner, const std::string& text, const std:
   if (responder) return responder(box);
   if (!IsWindowThread()) {
     if (SendsCancelled()) return -1;
-    return static_cast<int32_t>(RunOnWindowThread(
-        [this, &box] { return static_cast<intptr_t>(host_.ShowMessageBox(box)); }));
+    return static_cast<int32_t>(RunOnWindowThread([this, &box] { return ShowBox(box); }));
   }
+  return ShowBox(box);
+}
+
+int32_t WindowSystem::ShowBox(const BoxRequest& box) {
+  ModalOwner hold(*this, box.owner);
   return host_.ShowMessageBox(box);
+}
+
+ModalOwner::ModalOwner(WindowSystem& system, Hwnd owner)
+    : system_(system), owner_(owner != 0 && system.IsEnabled(owner) ? owner : 0) {
+  if (owner_ != 0) system_.EnableWindow(owner_, false);
+}
+
+void ModalOwner::Release() {
+  const Hwnd owner = std::exchange(owner_, 0);
+  if (owner == 0) return;
+  system_.EnableWindow(owner, true);
+  // Released once the box or dialog is gone: the owner takes the activation back when no window
+  // of ours has it (the closed one had it).
+  if (system_.GetForegroundWindow() == 0) (void)system_.SetForegroundWindow(owner);
 }
 
 }  // namespace kvr::ui

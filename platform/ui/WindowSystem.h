@@ -130,8 +130,14 @@ class WindowSystem {
   bool KillTimer(Hwnd window, uint32_t id);
 
   // Window state.
+  // A window's text is what the window makes of WM_SETTEXT: the title of a window, the content
+  // of an edit control. Any thread (a send from others); false when the window refused it.
   bool SetWindowText(Hwnd window, const std::string& text);
+  // The text the window keeps: its title, or a control's content as the control last stored it.
   std::string GetWindowText(Hwnd window) const;
+  // Stores the text a window keeps, as DefWindowProc's WM_SETTEXT does; a control whose content
+  // changed stores its content here, so that the text read is always the content.
+  bool StoreWindowText(Hwnd window, const std::string& text);
   std::string GetClassName(Hwnd window) const;
   WindowRect GetWindowRect(Hwnd window) const;
   WindowRect GetClientRect(Hwnd window) const;  // origin 0, 0
@@ -146,8 +152,20 @@ class WindowSystem {
   bool IsVisible(Hwnd window) const;
   bool Minimize(Hwnd window);
   bool IsMinimized(Hwnd window) const;
+  // A disabled window takes no input (nor do its children); the display refuses it.
   bool EnableWindow(Hwnd window, bool enable);
   bool IsEnabled(Hwnd window) const;
+  // The window that takes the input of a disabled top-level window: the newest visible, enabled
+  // window it owns (through owned windows that are disabled in turn); 0 when there is none.
+  Hwnd EnabledPopup(Hwnd owner) const;
+  // The place among the siblings (the top-level windows of the desktop for a top-level window):
+  // HWND_TOP, HWND_BOTTOM or just under the window whose handle is given. The display carries it
+  // out; false without a window.
+  bool SetZOrder(Hwnd window, intptr_t insertAfter);
+  // The display's side: the user or the desktop moved the window to (x, y) or gave its client
+  // area a new size. The record follows, and the window hears WM_MOVE or WM_SIZE (posted).
+  void ReportMoved(Hwnd window, int32_t x, int32_t y);
+  void ReportResized(Hwnd window, int32_t width, int32_t height);
   // A window keeps a small and a big icon (ICON_SMALL, ICON_BIG); WM_SETICON sets one of them
   // (answering the one it replaced) and WM_GETICON answers it. The display shows the big one,
   // or the small one when there is no big one; GetIcon without a type answers that one.
@@ -200,6 +218,10 @@ class WindowSystem {
   bool SetFocus(Hwnd window);
   // The display's side: the user moved the focus to the window.
   void ReportFocus(Hwnd window);
+  // Raises the top-level window that holds the window and gives it the keyboard (any thread).
+  // The display reports the activation once it has happened (ReportActivation), so that
+  // GetForegroundWindow answers what the desktop did; without a display the record follows at
+  // once.
   bool SetForegroundWindow(Hwnd window);
   bool SetCapture(Hwnd window);
   bool ReleaseCapture();
@@ -319,6 +341,7 @@ class WindowSystem {
   template <typename F>
   bool Change(Hwnd window, F&& change);
   bool ServeOneSend();
+  int32_t ShowBox(const BoxRequest& box);
   bool TakeDueTimer(Msg& msg);
   void DestroyTree(Hwnd window);
   void MoveFocus(Hwnd window);
@@ -350,7 +373,8 @@ class WindowSystem {
   std::vector<Timer> timers_;
   std::function<bool(const Msg&)> filter_;
   std::function<int32_t(const BoxRequest&)> responder_;
-  Hwnd nextWindow_ = 1;
+  // Handles start above HWND_BOTTOM, so that an insert-after handle is never taken for it.
+  Hwnd nextWindow_ = 2;
   Hmenu nextMenu_ = 1;
   uintptr_t nextIcon_ = 1;
   uintptr_t nextFont_ = 1;
@@ -364,6 +388,22 @@ class WindowSystem {
   bool sendsCancelled_ = false;
   bool quitPosted_ = false;
   int quitCode_ = 0;
+};
+
+// Holds a window's input while a modal box or dialog it owns is open: the owner is disabled from
+// construction until Release (or destruction), unless it was disabled already. Release once the
+// box or dialog is gone: the owner then takes the activation back if no window of ours has it.
+class ModalOwner {
+ public:
+  ModalOwner(WindowSystem& system, Hwnd owner);
+  ~ModalOwner() { Release(); }
+  ModalOwner(const ModalOwner&) = delete;
+  ModalOwner& operator=(const ModalOwner&) = delete;
+  void Release();
+
+ private:
+  WindowSystem& system_;
+  Hwnd owner_;
 };
 
 }  // namespace kvr::ui

@@ -424,7 +424,7 @@ bool WinZOrder::Set(intptr_t insertAfter) {
   if (insertAfter == kTopMost || insertAfter == kNoTopMost) {
     return System().SetTopMost(hwnd_, insertAfter == kTopMost);
   }
-  return true;
+  return System().SetZOrder(hwnd_, insertAfter);
 }
 
 bool WinIme::Get() {

@@ -252,8 +252,9 @@ class WinIcon : public WinProperty {
   uint32_t type_ = kvr::ui::ICON_BIG;
 };
 
-// The place among the window's siblings: kTopMost keeps it above the others (a control over
-// the game picture), kNoTopMost lets it go.
+// The place among the window's siblings: on top (kTop), at the bottom (kBottom) or just under the
+// window whose handle is given; kTopMost keeps it above the others (a control over the game
+// picture), kNoTopMost lets it go.
 class WinZOrder : public WinProperty {
  public:
   static constexpr intptr_t kBottom = 1, kNoTopMost = -2, kTop = 0, kTopMost = -1;

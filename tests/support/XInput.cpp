@@ -31,8 +31,103 @@ XInput::~XInput() {
 
 void XInput::Focus(unsigned long window) {
   if (display_ == nullptr) return;
-  XRaiseWindow(display_, window);
-  XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+  if (WindowManagerRunning()) {
+    // Source 2: the request comes from the user (a pager), which the manager always honours.
+    SendToRoot(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0, 0, 0});
+  } else {
+    XRaiseWindow(display_, window);
+    // Through the root first, so that the window hears the focus come even when the server
+    // already gave it the focus (a request of the application's own may have been refused).
+    XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+  }
+  Sync();
+}
+
+void XInput::SendToRoot(unsigned long window, const char* type, const long (&data)[5]) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, type, False);
+  event.xclient.format = 32;
+  for (int i = 0; i < 5; ++i) event.xclient.data.l[i] = data[i];
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+bool XInput::WindowManagerRunning() const {
+  if (display_ == nullptr) return false;
+  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const bool found =
+      XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, AnyPropertyType,
+                         &type, &format, &count, &after, &data) == Success &&
+      count > 0;
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+unsigned long XInput::RootChild(unsigned long window) const {
+  const Window root = DefaultRootWindow(display_);
+  Window current = window;
+  while (current != 0) {
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, current, &rootReturn, &parent, &children, &count)) return 0;
+    if (children != nullptr) XFree(children);
+    if (parent == root) return current;
+    current = parent;
+  }
+  return 0;
+}
+
+unsigned long XInput::FocusWindow() const {
+  if (display_ == nullptr) return 0;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  return focus == None || focus == PointerRoot ? 0 : focus;
+}
+
+bool XInput::IsAbove(unsigned long window, unsigned long other) const {
+  if (display_ == nullptr) return false;
+  const unsigned long top = RootChild(window);
+  const unsigned long otherTop = RootChild(other);
+  Window rootReturn = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
+    return false;
+  // The root's children come bottom first.
+  int at = -1;
+  int otherAt = -1;
+  for (unsigned int i = 0; i < count; ++i) {
+    if (children[i] == top) at = static_cast<int>(i);
+    if (children[i] == otherTop) otherAt = static_cast<int>(i);
+  }
+  if (children != nullptr) XFree(children);
+  return at >= 0 && otherAt >= 0 && at > otherAt;
+}
+
+void XInput::MoveResize(unsigned long window, int x, int y, int width, int height) {
+  if (display_ == nullptr) return;
+  if (WindowManagerRunning()) {
+    // Gravity north-west: (x, y) is where the frame's corner goes; flags: x, y, width and height
+    // given; source 2: the user.
+    constexpr long kFlags = (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (2 << 12) | 1;
+    SendToRoot(window, "_NET_MOVERESIZE_WINDOW", {kFlags, x, y, width, height});
+  } else {
+    XMoveResizeWindow(display_, window, x, y, static_cast<unsigned int>(width),
+                      static_cast<unsigned int>(height));
+  }
   Sync();
 }
 

@@ -20,8 +20,20 @@ class XInput {
   bool Available() const { return display_ != nullptr; }
 
   // Raises the X window (a top-level window's id, as QWidget::winId() gives it) and gives it the
-  // input focus.
+  // input focus. Under a window manager it asks the manager to activate it, as a click on its
+  // title bar or the task list would.
   void Focus(unsigned long window);
+  // Whether a window manager runs on the display (it announces itself on the root window).
+  bool WindowManagerRunning() const;
+  // The window that has the input focus, as the top-level window that holds it (0: none).
+  unsigned long FocusWindow() const;
+  // Whether the first window lies above the second on the desktop (their frames, under a window
+  // manager).
+  bool IsAbove(unsigned long window, unsigned long other) const;
+  // Moves a top-level window's frame to (x, y) and gives its client area the size, as the player
+  // does by dragging its title bar or frame: through the window manager when one runs, else
+  // directly (which is what a window manager does).
+  void MoveResize(unsigned long window, int x, int y, int width, int height);
   // Asks a top-level window to close, as the window manager does when the player clicks the close
   // button of its title bar (the WM_DELETE_WINDOW protocol).
   void Close(unsigned long window);
@@ -54,6 +66,10 @@ class XInput {
 
  private:
   void Key(unsigned long keysym, bool down);
+  // The child of the root window that holds the window: its frame under a window manager.
+  unsigned long RootChild(unsigned long window) const;
+  // Sends a client message about a window to the root window, as a pager does.
+  void SendToRoot(unsigned long window, const char* type, const long (&data)[5]);
   void Modifiers(uint32_t modifiers, bool down);
 
   struct _XDisplay* display_ = nullptr;

@@ -46,7 +46,7 @@ intptr_t ComboModel::FindExact(intptr_t after, const char* text) const {
 void ComboModel::ChooseFromWidget(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= entries_.size() || index == selection_) return;
   selection_ = index;
-  System().SetWindowText(Window(), entries_[static_cast<size_t>(index)].text);
+  System().StoreWindowText(Window(), entries_[static_cast<size_t>(index)].text);
   Command(CBN_SELCHANGE);
 }
 

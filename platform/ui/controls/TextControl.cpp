@@ -29,7 +29,7 @@ TextControl::TextControl(WindowSystem& system, Hwnd window, uint32_t style, size
 
 void TextControl::TextChanged() {
   ++revision_;
-  System().SetWindowText(Window(), text_.Text());
+  System().StoreWindowText(Window(), text_.Text());
   AfterChange();
   Changed();
 }

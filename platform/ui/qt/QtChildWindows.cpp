@@ -104,9 +104,18 @@ void QtChildWindows::Place(Hwnd window) {
   } else {
     widget->setGeometry(x, y, width, height);
   }
-  widget->setEnabled(system_.IsEnabled(window));
+  const bool enabled = system_.IsEnabled(window);
+  if (shown != nullptr) {
+    shown->SetInputEnabled(enabled);
+  } else {
+    widget->setEnabled(enabled);
+  }
   const bool visible = system_.IsVisible(window);
-  widget->setVisible(visible);
+  if (visible == widget->isHidden()) {
+    widget->setVisible(visible);
+    // Showing a dialog window activates it, as the desktop's own windows do.
+    if (visible && widget->isWindow()) widget->activateWindow();
+  }
   // Qt gives no focus to a hidden widget: a window that took the focus before it was shown
   // (a script thread shows a box and then focuses it) takes it now.
   if (visible && system_.GetFocus() == window && !widget->hasFocus())

@@ -28,6 +28,8 @@ class QtWindowWidget {
   // The height the control shows of its window's `height` (a drop-down combo box's window
   // height includes its dropped list).
   virtual int ShownHeight(int height) { return height; }
+  // Whether the window takes input: a disabled window (and everything in it) refuses it.
+  virtual void SetInputEnabled(bool enabled) { Widget()->setEnabled(enabled); }
 
  protected:
   QtWindowWidget(WindowSystem& system, Hwnd window) : system_(system), window_(window) {}

@@ -6,9 +6,13 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/ui/ControlTypes.h"
@@ -289,18 +293,61 @@ void QtDialogWindow::PlaceWindow(const QRect& place) {
   Arrange();
 }
 
+void QtDialogWindow::SetInputEnabled(bool enabled) {
+  if (client_ == nullptr) {
+    setEnabled(enabled);
+    return;
+  }
+  // The dialog's own widget stays enabled: the windows it owns are its children for Qt.
+  client_->setEnabled(enabled);
+  bar_->setEnabled(enabled);
+}
+
+bool QtDialogWindow::Sizable() const {
+  return client_ != nullptr && (system_.GetStyle(window_) & WS_THICKFRAME) != 0;
+}
+
+int QtDialogWindow::BarHeight() const {
+  // A bar too narrow for its pop-ups wraps them onto more lines.
+  const int width = clientSize_.width();
+  return menu_->Shown() ? std::max(bar_->sizeHint().height(), bar_->heightForWidth(width)) : 0;
+}
+
 void QtDialogWindow::Arrange() {
   if (client_ == nullptr) {
     setFixedSize(clientSize_);
     return;
   }
-  // A bar too narrow for its pop-ups wraps them onto more lines.
+  arranging_ = true;
   const int width = clientSize_.width();
-  const int barHeight =
-      menu_->Shown() ? std::max(bar_->sizeHint().height(), bar_->heightForWidth(width)) : 0;
+  const int barHeight = BarHeight();
   bar_->setGeometry(0, 0, width, barHeight);
   client_->setGeometry(0, barHeight, width, clientSize_.height());
-  setFixedSize(width, clientSize_.height() + barHeight);
+  const QSize whole(width, clientSize_.height() + barHeight);
+  if (Sizable()) {
+    setMinimumSize(1, barHeight + 1);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(whole);
+  } else {
+    setFixedSize(whole);
+  }
+  arranging_ = false;
+}
+
+void QtDialogWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (!isWindow() || !isVisible()) return;
+  const WindowRect rect = system_.GetWindowRect(window_);
+  if (pos() != QPoint(rect.left, rect.top)) system_.ReportMoved(window_, x(), y());
+}
+
+void QtDialogWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (arranging_ || !Sizable() || !isVisible()) return;
+  // The user resized the window: the client area is what the menu bar leaves.
+  clientSize_ = QSize(width(), std::max(1, height() - BarHeight()));
+  Arrange();
+  system_.ReportResized(window_, clientSize_.width(), clientSize_.height());
 }
 
 void QtDialogWindow::closeEvent(QCloseEvent* event) {
@@ -310,20 +357,35 @@ void QtDialogWindow::closeEvent(QCloseEvent* event) {
 }
 
 void QtDialogWindow::keyPressEvent(QKeyEvent* event) {
-  if (DialogKey(system_, window_, VirtualKeyFromQtKey(event->key()))) return;
+  if (system_.IsEnabled(window_) && DialogKey(system_, window_, VirtualKeyFromQtKey(event->key())))
+    return;
   QWidget::keyPressEvent(event);
 }
 
+void QtDialogWindow::mousePressEvent(QMouseEvent* event) {
+  if (isWindow() && !system_.IsEnabled(window_)) PassActivation();
+  QWidget::mousePressEvent(event);
+}
+
 void QtDialogWindow::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && isWindow())
+  if (event->type() == QEvent::ActivationChange && isWindow()) {
     system_.ReportActivation(window_, isActiveWindow());
+    if (isActiveWindow() && !system_.IsEnabled(window_)) PassActivation();
+  }
   QWidget::changeEvent(event);
+}
+
+void QtDialogWindow::PassActivation() {
+  QTimer::singleShot(0, this, [this] {
+    const Hwnd popup = system_.EnabledPopup(window_);
+    if (popup != 0) system_.SetForegroundWindow(popup);
+  });
 }
 
 bool QtDialogWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (widget == nullptr || widget->window() != this) return false;
+  if (widget == nullptr || widget->window() != this || !system_.IsEnabled(window_)) return false;
   return Accelerator(*static_cast<QKeyEvent*>(event));
 }
 

@@ -101,23 +101,33 @@ class QtDialogWindow : public QWidget, public QtWindowWidget {
   QWidget* Content() override { return client_ != nullptr ? client_ : this; }
   void SyncWindow() override;
   void PlaceWindow(const QRect& place) override;
+  void SetInputEnabled(bool enabled) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The menu bar above the client area, the client area under it.
   void Arrange();
+  int BarHeight() const;
+  bool Sizable() const;
   // A key pressed anywhere in the dialog: true when the accelerator table took it.
   bool Accelerator(const QKeyEvent& event);
+  // A disabled dialog that is activated or clicked hands the activation to the window that holds
+  // its input (a modal window over it).
+  void PassActivation();
 
   QWidget* client_ = nullptr;  // top-level dialogs only
   QMenuBar* bar_ = nullptr;
   QtMenuBar* menu_ = nullptr;
   QSize clientSize_;
+  bool arranging_ = false;
 };
 
 // A child window of a class without a widget of its own.

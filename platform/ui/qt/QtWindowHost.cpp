@@ -19,6 +19,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -57,6 +59,7 @@
 #include "platform/ui/qt/QtKeyMap.h"
 #include "platform/ui/qt/QtMenuBar.h"
 #include "platform/ui/qt/QtScriptedInput.h"
+#include "platform/ui/qt/QtStacking.h"
 #include "platform/ui/qt/QtText.h"
 
 namespace kvr::ui {
@@ -249,10 +252,10 @@ class TopWindow : public QMainWindow {
 
   void Sync() {
     setWindowTitle(FromSjis(system_.GetWindowText(window_)));
-    const WindowRect client = system_.GetClientRect(window_);
-    if (!isFullScreen()) view_->setFixedSize(client.right, client.bottom);
+    SyncSize();
     const WindowRect rect = system_.GetWindowRect(window_);
     if (pos() != QPoint(rect.left, rect.top)) move(rect.left, rect.top);
+    SyncEnabled();
     menu_->Sync();
     SyncIcon();
     setAcceptDrops(system_.AcceptsFiles(window_));
@@ -262,12 +265,35 @@ class TopWindow : public QMainWindow {
       view_->SetPointer(system_.CursorPicture(cursor).get());
     }
     const bool visible = system_.IsVisible(window_);
-    if (visible != isVisible()) setVisible(visible);
+    if (visible != isVisible()) {
+      setVisible(visible);
+      // Showing a top-level window activates it, as the desktop's own windows do.
+      if (visible) activateWindow();
+    }
     SyncFullScreen(visible);
     if (system_.IsMinimized(window_) && !isMinimized()) showMinimized();
   }
 
+  // Called by the view: its size changed.
+  void ViewResized() {
+    if (isFullScreen() || !isVisible()) return;
+    const WindowRect client = system_.GetClientRect(window_);
+    if (view_->width() == client.right && view_->height() == client.bottom) return;
+    system_.ReportResized(window_, view_->width(), view_->height());
+  }
+
  protected:
+  void moveEvent(QMoveEvent* event) override {
+    QMainWindow::moveEvent(event);
+    if (isFullScreen() || !isVisible()) return;
+    const WindowRect rect = system_.GetWindowRect(window_);
+    if (pos() != QPoint(rect.left, rect.top)) system_.ReportMoved(window_, x(), y());
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    // A click that a disabled window refused goes to the window that holds its input.
+    if (!system_.IsEnabled(window_)) PassActivation();
+    QMainWindow::mousePressEvent(event);
+  }
   void closeEvent(QCloseEvent* event) override {
     // Closing is the game's decision: the window only reports the wish.
     event->ignore();
@@ -284,6 +310,7 @@ class TopWindow : public QMainWindow {
       const bool active = isActiveWindow();
       system_.ReportActivation(window_, active);
       input::InputState::System().SetForegroundWindow(active ? window_ : 0);
+      if (active && !system_.IsEnabled(window_)) PassActivation();
     }
     QMainWindow::changeEvent(event);
   }
@@ -302,6 +329,41 @@ class TopWindow : public QMainWindow {
       if (path) paths.push_back(std::move(*path));
     }
     return paths;
+  }
+
+  // A disabled window takes no input: its client view and menu bar refuse it. The main window
+  // itself stays enabled, since the dialogs it owns are its children for Qt and would lose their
+  // input with it.
+  void SyncEnabled() {
+    const bool enabled = system_.IsEnabled(window_);
+    view_->setEnabled(enabled);
+    menuBar()->setEnabled(enabled);
+  }
+
+  // A disabled window that is activated or clicked passes the activation on to the window that
+  // holds its input (the modal dialog over it), once Qt has finished with the event.
+  void PassActivation() {
+    QTimer::singleShot(0, this, [this] {
+      const Hwnd popup = system_.EnabledPopup(window_);
+      if (popup != 0) system_.SetForegroundWindow(popup);
+    });
+  }
+
+  // The client size is the window's own; a window with a sizing frame may be resized by the user
+  // (and the size comes back through the view), any other keeps its size.
+  void SyncSize() {
+    if (isFullScreen()) return;
+    const WindowRect client = system_.GetClientRect(window_);
+    if ((system_.GetStyle(window_) & WS_THICKFRAME) == 0) {
+      view_->setFixedSize(client.right, client.bottom);
+      return;
+    }
+    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    view_->setMinimumSize(1, 1);
+    view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (view_->size() != QSize(client.right, client.bottom)) {
+      resize(client.right, client.bottom + (menuBar()->isVisible() ? menuBar()->height() : 0));
+    }
   }
 
   void SyncIcon() {
@@ -324,8 +386,7 @@ class TopWindow : public QMainWindow {
     }
     showNormal();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    const WindowRect client = system_.GetClientRect(window_);
-    view_->setFixedSize(client.right, client.bottom);
+    SyncSize();
   }
 
   WindowSystem& system_;
@@ -625,8 +686,9 @@ void QtWindowHost::WindowCreated(Hwnd window) {
   if (state_->children && state_->children->Created(window)) return;
   if (state_->system->GetClassName(window).starts_with('#')) return;  // the layer's own windows
   auto top = std::make_unique<TopWindow>(*state_->system, window);
-  top->View()->SetResized([this, window] {
+  top->View()->SetResized([this, window, shown = top.get()] {
     if (state_->children) state_->children->PlaceChildrenOf(window);
+    shown->ViewResized();
   });
   if (state_->presenterWindow == 0) state_->presenterWindow = window;
   if (window == state_->presenterWindow && state_->presenter != nullptr) {
@@ -688,6 +750,44 @@ void QtWindowHost::ClientDrawn(Hwnd window) {
 void QtWindowHost::FocusChanged(Hwnd window) {
   if (state_->children && state_->children->Focus(window)) return;
   if (TopWindow* top = state_->Top(window)) top->View()->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* QtWindowHost::WindowWidget(Hwnd window) {
+  if (TopWindow* top = state_->Top(window)) return top;
+  QWidget* widget = Widget(window);
+  if (widget == nullptr) return nullptr;
+  // A top-level window of the window layer (a dialog) is placed as a whole.
+  return state_->system->GetParent(window) == 0 ? widget->window() : widget;
+}
+
+bool QtWindowHost::ActivateWindow(Hwnd window) {
+  QWidget* widget = Widget(window);
+  if (widget == nullptr) return false;
+  QWidget* top = widget->window();
+  top->raise();
+  top->activateWindow();
+  return true;
+}
+
+bool QtWindowHost::Restack(Hwnd window, intptr_t insertAfter) {
+  QWidget* widget = WindowWidget(window);
+  if (widget == nullptr) return false;
+  if (insertAfter == HWND_TOP) {
+    widget->raise();
+    return true;
+  }
+  if (insertAfter == HWND_BOTTOM) {
+    widget->lower();
+    return true;
+  }
+  QWidget* above = WindowWidget(static_cast<Hwnd>(insertAfter));
+  if (above == nullptr || above == widget) return false;
+  if (!widget->isWindow()) {
+    widget->stackUnder(above);
+    return true;
+  }
+  StackWindowUnder(*widget, *above);
+  return true;
 }
 
 bool QtWindowHost::RunModalLoop(WindowSystem&, const std::function<bool()>& done) {

@@ -65,12 +65,18 @@ class QtWindowHost : public WindowHost {
   int32_t DialogTextWidth(const std::string& utf8) const override;
   bool RunModalLoop(WindowSystem& system, const std::function<bool()>& done) override;
   void FocusChanged(Hwnd window) override;
+  bool ActivateWindow(Hwnd window) override;
+  bool Restack(Hwnd window, intptr_t insertAfter) override;
   void ContentChanged(Hwnd window) override;
   void ClientDrawn(Hwnd window) override;
   std::optional<std::string> ShowFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> ShowFolderDialog(const FolderDialogRequest& request) override;
 
  private:
+  // The widget that stands for a window among its siblings: a top-level window's own window, a
+  // child's widget.
+  QWidget* WindowWidget(Hwnd window);
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/controls/ListModel.h"
+#include "tests/support/WaitUntil.h"
 
 namespace kvr::ui {
 namespace {
@@ -213,6 +214,54 @@ TEST_F(WindowSystemTest, StateOfAWindow) {
   EXPECT_EQ(x, -5);
   EXPECT_EQ(SignedLow(MakeLParam(-5, -300)), -5);
   EXPECT_EQ(SignedHigh(MakeLParam(-5, -300)), -300);
+}
+
+// A window's text is what the window makes of WM_SETTEXT: an edit control's content (each set
+// replaces the last, and typing after it starts from it), a plain window's title; a procedure that
+// refuses the message keeps the old text. Sets from another thread are served the same way.
+intptr_t RefusesTextProc(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == WM_SETTEXT) return 0;
+  return gSystem->DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(WindowSystemTest, SettingATextSetsTheContentOfAControl) {
+  WindowSystem::SetCurrent(&system_);  // the controls' procedures serve the current system
+  const Hwnd window = MakeWindow();
+  WindowCreate create;
+  create.className = kEditClass;
+  create.parent = window;
+  create.width = 100;
+  create.height = 20;
+  create.style = WS_CHILD | WS_VISIBLE;
+  const Hwnd edit = system_.CreateWindow(create);
+  ASSERT_NE(edit, 0u);
+  const auto content = [&] {
+    char buffer[64] = {};
+    system_.SendMessage(edit, WM_GETTEXT, sizeof(buffer), reinterpret_cast<intptr_t>(buffer));
+    return std::string(buffer);
+  };
+  for (const char* text : {"3", "0", "307"}) {
+    EXPECT_TRUE(system_.SetWindowText(edit, text));
+    EXPECT_EQ(content(), text);
+    EXPECT_EQ(system_.GetWindowText(edit), text);
+  }
+  // Typing after a set goes on from the text set.
+  system_.SendMessage(edit, EM_SETSEL, static_cast<uintptr_t>(-1), 0);
+  system_.SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<intptr_t>("5"));
+  EXPECT_EQ(system_.GetWindowText(edit), "3075");
+  std::thread other([&] { EXPECT_TRUE(system_.SetWindowText(edit, "170")); });
+  EXPECT_TRUE(WaitUntil([&] {
+    system_.ServeSends();
+    return content() == "170";
+  }));
+  other.join();
+
+  EXPECT_TRUE(system_.SetWindowText(window, "caption"));
+  EXPECT_EQ(system_.GetWindowText(window), "caption");
+  system_.SetWindowProc(window, &RefusesTextProc);
+  EXPECT_FALSE(system_.SetWindowText(window, "other"));
+  EXPECT_EQ(system_.GetWindowText(window), "caption");
+  WindowSystem::SetCurrent(nullptr);
 }
 
 // A font given by WM_SETFONT is the window's, for plain windows and controls alike, and WM_GETFONT

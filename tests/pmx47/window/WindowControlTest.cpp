@@ -18,7 +18,7 @@ std::vector<ui::Msg> gReceived;  // what the "recorded" window's procedure was g
 intptr_t MainProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (message == ui::WM_COMMAND) gCommands.push_back({window, message, wParam, lParam});
   if (message == ui::WM_USER) return 1;
-  return 0;
+  return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
 }
 
 // Records every message, then handles it as the standard windows do.

@@ -54,10 +54,12 @@ inline bool Eventually(kvr::ui::WindowSystem& windows, const std::function<bool(
                    limit);
 }
 
+// A global Int variable of the game; 0 before the game's globals are made.
 inline int32_t GlobalInt(int index) {
   const auto& ints = Runtime().globals.Vars<spt::ValueType::Int>();
-  return static_cast<size_t>(index) < ints.size() ? *ints[static_cast<size_t>(index)].elements[0]
-                                                  : 0;
+  if (static_cast<size_t>(index) >= ints.size()) return 0;
+  const auto& elements = ints[static_cast<size_t>(index)].elements;
+  return elements.empty() || elements[0] == nullptr ? 0 : *elements[0];
 }
 
 // A global int as the game holds it now, asked of the script thread; nothing when the game did
