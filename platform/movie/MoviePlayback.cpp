@@ -233,13 +233,27 @@ bool MoviePlayback::SoundStarved() const {
          decoder_->SoundFrames() == 0 && voice_->QueuedFrames() == 0 && !WantsPackets();
 }
 
+// Once the file is read to its end and all its sound is with the voice, the voice may play its
+// last frames (it holds one back while more may follow), and once it has, the clock goes on
+// without it: the pictures may go on after the sound, and a file may hold no sound at all.
+void MoviePlayback::FollowSoundToItsEnd() {
+  if (!voice_ || !decoder_->AtEnd() || decoder_->SoundFrames() > 0) return;
+  if (!soundEndMarked_) {
+    voice_->MarkEnd();
+    soundEndMarked_ = true;
+  }
+  if (followSound_ && voice_->Drained()) LeaveSound();
+}
+
 void MoviePlayback::FeedSound() {
   if (!voice_) {
     decoder_->DropSound();
     return;
   }
   while (decoder_->SoundFrames() > 0) {
-    const size_t pushed = voice_->Push(decoder_->Sound(), decoder_->SoundFrames());
+    const int16_t* samples = nullptr;
+    const size_t run = decoder_->SoundRun(&samples);
+    const size_t pushed = voice_->Push(samples, run);
     if (pushed == 0) break;
     decoder_->TakeSound(pushed);
   }
@@ -254,14 +268,10 @@ MoviePlayback::Step MoviePlayback::NextStep() {
     return Step::kDecode;
   }
   if (SoundStarved()) LeaveSound();
+  FollowSoundToItsEnd();
   const bool picturesDone = !hasVideo_ || picturesEnded_;
   if (!decoder_->AtEnd() || !picturesDone || decoder_->SoundFrames() > 0) return Step::kWait;
-  if (voice_ && !soundEndMarked_) {
-    voice_->MarkEnd();
-    soundEndMarked_ = true;
-  }
   const bool soundDone = !voice_ || voice_->Drained();
-  if (soundDone && followSound_) LeaveSound();
   if (running && !ended_ && soundDone && ClockLocked() >= picturesEnd_) return Step::kComplete;
   return Step::kWait;
 }
