@@ -226,11 +226,13 @@ bool MoviePlayback::WantsPackets() const {
   return voice_ && decoder_->SoundFrames() < voice_->Rate() / 2;
 }
 
-// The voice has played all it was given, more sound is yet to come, and the file may not be
-// read further for it.
+// The voice has played all it can of what it was given (it keeps its last frame until more
+// comes or its end is marked), and the file may not be read further for more: the sound has
+// ended before pictures that go on further than the file is read ahead, or the file holds the
+// rest of the sound back beyond that.
 bool MoviePlayback::SoundStarved() const {
   return followSound_ && state_ == State::kRunning && !decoder_->AtEnd() &&
-         decoder_->SoundFrames() == 0 && voice_->QueuedFrames() == 0 && !WantsPackets();
+         decoder_->SoundFrames() == 0 && voice_->QueuedFrames() <= 1 && !WantsPackets();
 }
 
 // Once the file is read to its end and all its sound is with the voice, the voice may play its

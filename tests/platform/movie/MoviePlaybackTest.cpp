@@ -265,6 +265,20 @@ TEST_F(MoviePlaybackTest, AMovieEndsWithWhicheverOfItsPicturesAndSoundEndsLater)
   }
 }
 
+// Pictures that go on long after the sound has ended, further than the file is read ahead of
+// what is shown, are shown by the steady clock too: the playback does not wait for sound that
+// will never come.
+TEST_F(MoviePlaybackTest, PicturesFarBeyondTheSoundGoOnByTheSteadyClock) {
+  constexpr size_t kPictures = 4400;  // more than are read ahead
+  MovieClip clip = QuadrantClip(kPictures, 16, 16, /*withSound=*/true, /*framesPerSecond=*/1000);
+  clip.stereoSamples.resize(2 * clip.sampleRate / 20);  // 50 ms
+  std::string why;
+  ASSERT_TRUE(playback.Open(Write("clip.avi", clip), device.get(), &sink, &why)) << why;
+  ASSERT_TRUE(playback.Run());
+  PlayToCompletion();
+  EXPECT_EQ(sink.Shown(), kPictures);
+}
+
 TEST_F(MoviePlaybackTest, PauseHoldsAndRunGoesOn) {
   const std::string path = Write("clip.avi", QuadrantClip(4, 32, 24, /*withSound=*/false));
   ASSERT_TRUE(playback.Open(path, device.get(), &sink, nullptr));
