@@ -15,7 +15,11 @@ namespace movie {
 //
 // Times are microseconds from the start of the earliest stream, so that pictures and sound keep
 // the distance the file gives them; the decoded sound begins at time 0 (silence fills the time
-// before the file's first sound, and any gap in it).
+// before the file's first sound, and any gap in it). A time is taken as the file gives it only
+// within reach of what was read before it: a picture more than ten seconds away from the
+// pictures before it, or a gap in the sound that reaches more than a second beyond the furthest
+// point read (or beyond the length the file states), is damage, and what follows it follows on
+// directly; so no file makes a movie wait, or keep sound, much beyond what it holds.
 //
 // The decoders are FFmpeg's, in a module of their own that is loaded by the first Create.
 class MovieDecoder {
@@ -58,9 +62,12 @@ class MovieDecoder {
   virtual void ConvertPicture(int32_t width, int32_t height, uint32_t* pixels,
                               int32_t strideBytes) = 0;
 
-  // Decoded sound not yet taken: interleaved stereo frames at the sound rate, in time order.
+  // Decoded sound not yet taken, in frames of interleaved stereo at the sound rate, in time
+  // order, with the silence of its gaps.
   virtual size_t SoundFrames() const = 0;
-  virtual const int16_t* Sound() const = 0;
+  // The first of those frames: how many lie in a row at `*samples` (at least one while
+  // SoundFrames() is not 0).
+  virtual size_t SoundRun(const int16_t** samples) const = 0;
   virtual void TakeSound(size_t frames) = 0;
   // Drops the sound not yet taken (a movie played without sound).
   void DropSound() { TakeSound(SoundFrames()); }

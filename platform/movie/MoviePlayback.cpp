@@ -226,11 +226,25 @@ bool MoviePlayback::WantsPackets() const {
   return voice_ && decoder_->SoundFrames() < voice_->Rate() / 2;
 }
 
-// The voice has played all it was given, more sound is yet to come, and the file may not be
-// read further for it.
+// The voice has played all it can of what it was given (it keeps its last frame until more
+// comes or its end is marked), and the file may not be read further for more: the sound has
+// ended before pictures that go on further than the file is read ahead, or the file holds the
+// rest of the sound back beyond that.
 bool MoviePlayback::SoundStarved() const {
   return followSound_ && state_ == State::kRunning && !decoder_->AtEnd() &&
-         decoder_->SoundFrames() == 0 && voice_->QueuedFrames() == 0 && !WantsPackets();
+         decoder_->SoundFrames() == 0 && voice_->QueuedFrames() <= 1 && !WantsPackets();
+}
+
+// Once the file is read to its end and all its sound is with the voice, the voice may play its
+// last frames (it holds one back while more may follow), and once it has, the clock goes on
+// without it: the pictures may go on after the sound, and a file may hold no sound at all.
+void MoviePlayback::FollowSoundToItsEnd() {
+  if (!voice_ || !decoder_->AtEnd() || decoder_->SoundFrames() > 0) return;
+  if (!soundEndMarked_) {
+    voice_->MarkEnd();
+    soundEndMarked_ = true;
+  }
+  if (followSound_ && voice_->Drained()) LeaveSound();
 }
 
 void MoviePlayback::FeedSound() {
@@ -239,7 +253,9 @@ void MoviePlayback::FeedSound() {
     return;
   }
   while (decoder_->SoundFrames() > 0) {
-    const size_t pushed = voice_->Push(decoder_->Sound(), decoder_->SoundFrames());
+    const int16_t* samples = nullptr;
+    const size_t run = decoder_->SoundRun(&samples);
+    const size_t pushed = voice_->Push(samples, run);
     if (pushed == 0) break;
     decoder_->TakeSound(pushed);
   }
@@ -254,14 +270,10 @@ MoviePlayback::Step MoviePlayback::NextStep() {
     return Step::kDecode;
   }
   if (SoundStarved()) LeaveSound();
+  FollowSoundToItsEnd();
   const bool picturesDone = !hasVideo_ || picturesEnded_;
   if (!decoder_->AtEnd() || !picturesDone || decoder_->SoundFrames() > 0) return Step::kWait;
-  if (voice_ && !soundEndMarked_) {
-    voice_->MarkEnd();
-    soundEndMarked_ = true;
-  }
   const bool soundDone = !voice_ || voice_->Drained();
-  if (soundDone && followSound_) LeaveSound();
   if (running && !ended_ && soundDone && ClockLocked() >= picturesEnd_) return Step::kComplete;
   return Step::kWait;
 }

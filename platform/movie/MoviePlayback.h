@@ -26,8 +26,9 @@ class MovieDecoder;
 // queued to a stream voice of the mixer device), so that a file carrying its sound later than
 // its pictures still starts both together; it hands each picture to the picture sink when its
 // time comes (scaled to the destination rectangle). The states are those of a media graph:
-// stopped, paused and running; a running movie that reaches its end queues a completion event
-// and stays running until it is stopped (which rewinds it).
+// stopped, paused and running; a running movie that reaches its end (the end of its pictures or
+// of its sound, whichever comes later) queues a completion event and stays running until it is
+// stopped (which rewinds it).
 //
 // The media clock is the sound: while the movie's sound plays, a picture is due when the voice
 // has played the sound of its time, so the pictures keep with the sound whatever the output's
@@ -83,6 +84,7 @@ class MoviePlayback {
   Step NextStep();
   bool WantsPackets() const;
   bool SoundStarved() const;
+  void FollowSoundToItsEnd();
   void FeedSound();
   void Rewind(std::unique_lock<std::mutex>& lock);
   void ReadPacket(std::unique_lock<std::mutex>& lock);

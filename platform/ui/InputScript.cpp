@@ -1,14 +1,50 @@
 #include "platform/ui/InputScript.h"
 
 #include <charconv>
-#include <fstream>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <sstream>
 
+#include "platform/os/HostFile.h"
+
 namespace kvr::ui {
 
 namespace {
+
+// A file of steps is a person's writing: anything larger is not one.
+constexpr size_t kMostInputBytes = size_t{1} << 20;
+// How much of a word a message repeats.
+constexpr size_t kMostEchoedBytes = 32;
+
+// The length of the UTF-8 sequence of a printable character at text[i], 0 when there is none.
+size_t PrintableSequence(std::string_view text, size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead >= 0x20 && lead < 0x7F) return 1;
+  const size_t length = lead >= 0xC2 && lead < 0xE0   ? 2
+                        : lead >= 0xE0 && lead < 0xF0 ? 3
+                        : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                      : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// A word of the file as a message repeats it: its start only, in UTF-8, with '?' for each byte
+// that is no printable character.
+std::string Echo(std::string_view word) {
+  std::string echoed;
+  size_t i = 0;
+  while (i < word.size()) {
+    const size_t length = PrintableSequence(word, i);
+    if (echoed.size() + std::max<size_t>(length, 1) > kMostEchoedBytes) return echoed + "...";
+    echoed += length == 0 ? std::string("?") : std::string(word.substr(i, length));
+    i += std::max<size_t>(length, 1);
+  }
+  return echoed;
+}
 
 // A decimal or 0x-prefixed hexadecimal number.
 bool ParseNumber(const std::string& word, int64_t& out) {
@@ -112,7 +148,7 @@ bool ParseLine(const std::string& line, InputStep& step, std::string& why) {
   }
   const auto kind = Kinds().find(words[1]);
   if (kind == Kinds().end()) {
-    why = "unknown step '" + words[1] + "'";
+    why = "unknown step '" + Echo(words[1]) + "'";
     return false;
   }
   step.kind = kind->second.kind;
@@ -154,14 +190,44 @@ bool ParseInputScript(std::string_view text, std::vector<InputStep>& steps, std:
   return true;
 }
 
-bool ReadInputScript(const std::string& path, std::vector<InputStep>& steps, std::string& why) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    why = path + ": cannot be read";
+namespace {
+
+// Reads the whole of a regular file of steps; false with what is wrong with it in `why`.
+bool ReadStepsText(const std::string& path, std::string& text, std::string& why) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) {
+    why = "is a folder, not a file of steps";
     return false;
   }
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (ParseInputScript(text, steps, why)) return true;
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    why = "is not a regular file (a device, pipe or socket cannot hold steps)";
+    return false;
+  }
+  os::HostFile file;
+  if (!file.Open(path, os::HostFile::Mode::kRead)) {
+    why = "cannot be read";
+    return false;
+  }
+  text.resize(kMostInputBytes + 1);
+  const int64_t got = file.Read(text.data(), text.size());
+  if (got < 0) {
+    why = "cannot be read";
+    return false;
+  }
+  if (static_cast<size_t>(got) > kMostInputBytes) {
+    why = "is larger than " + std::to_string(kMostInputBytes >> 20) + " MB, too large for steps";
+    return false;
+  }
+  text.resize(static_cast<size_t>(got));
+  return true;
+}
+
+}  // namespace
+
+bool ReadInputScript(const std::string& path, std::vector<InputStep>& steps, std::string& why) {
+  std::string text;
+  if (ReadStepsText(path, text, why) && ParseInputScript(text, steps, why)) return true;
   why = path + ": " + why;
   return false;
 }

@@ -21,8 +21,35 @@ constexpr AVRational kMicroseconds = {1, 1000000};
 // Sound that starts this much later than the sound before it ends is a gap, filled with
 // silence; closer than that it follows on directly.
 constexpr int64_t kSoundGapMicroseconds = 20000;
-// Taken sound is dropped from the front of the buffer once this many samples have gathered.
-constexpr size_t kSoundCompaction = 1 << 16;
+// How far a gap in the sound may reach beyond the furthest point of the movie read so far.
+constexpr int64_t kMostSoundLead = 1000000;
+// How far a picture may lie from the furthest picture before it, and how long one may last: a
+// still held longer than a scene would be is not a movie's.
+constexpr int64_t kMostPictureGap = 10000000;
+
+// a + b and a - b held within the range of times instead of overflowing: damaged times reach
+// its ends.
+int64_t AddTimes(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum) && sum != AV_NOPTS_VALUE) return sum;
+  return b > 0 ? INT64_MAX : INT64_MIN + 1;
+}
+int64_t SubtractTimes(int64_t a, int64_t b) {
+  int64_t difference = 0;
+  if (!__builtin_sub_overflow(a, b, &difference) && difference != AV_NOPTS_VALUE) {
+    return difference;
+  }
+  return b < 0 ? INT64_MAX : INT64_MIN + 1;
+}
+
+// The length the file states, when it states one rather than guessing it from its bit rate.
+int64_t StatedLength(const AVFormatContext& format) {
+  if (format.duration == AV_NOPTS_VALUE || format.duration <= 0 ||
+      format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
+    return 0;
+  }
+  return av_rescale_q(format.duration, AV_TIME_BASE_Q, kMicroseconds);
+}
 
 }  // namespace
 
@@ -43,10 +70,19 @@ struct FfmpegMovieDecoder::Stream {
     av_frame_free(&frame);
   }
 
-  int64_t Microseconds() const {
+  // A time of the stream in microseconds from the movie's start.
+  int64_t Microseconds(int64_t stamp) const {
+    return av_rescale_q(SubtractTimes(stamp, origin), timeBase, kMicroseconds);
+  }
+  int64_t FrameMicroseconds() const {
     const int64_t stamp = frame->best_effort_timestamp;
-    if (stamp == AV_NOPTS_VALUE) return next;
-    return av_rescale_q(stamp - origin, timeBase, kMicroseconds);
+    return stamp == AV_NOPTS_VALUE ? next : Microseconds(stamp);
+  }
+  // How long a picture lasts, from its packet's duration (0: not given) or the frame rate.
+  int64_t PictureLength(int64_t duration) const {
+    const int64_t lasts =
+        duration > 0 ? av_rescale_q(duration, timeBase, kMicroseconds) : frameMicroseconds;
+    return std::clamp<int64_t>(lasts, 0, kMostPictureGap);
   }
   void Restart() {
     avcodec_flush_buffers(codec);
@@ -65,9 +101,10 @@ void FfmpegMovieDecoder::ClearQueues() {
   for (AVPacket* packet : packets_) av_packet_free(&packet);
   packets_.clear();
   packetBytes_ = 0;
-  sound_.clear();
-  soundTaken_ = 0;
-  soundFrames_ = 0;
+  sound_.Clear();
+  soundEnd_ = 0;
+  pictureReach_ = 0;
+  pictureShift_ = 0;
   held_ = false;
   fileEnded_ = false;
 }
@@ -92,7 +129,7 @@ int32_t FfmpegMovieDecoder::Height() const {
 }
 
 size_t FfmpegMovieDecoder::QueuedBytes() const {
-  return packetBytes_ + (sound_.size() - soundTaken_) * sizeof(int16_t);
+  return packetBytes_ + sound_.Bytes();
 }
 
 bool FfmpegMovieDecoder::OpenStream(int type, std::unique_ptr<Stream>& out) {
@@ -146,6 +183,7 @@ bool FfmpegMovieDecoder::Open(const std::string& path, uint32_t soundRate, std::
       start = std::min(start, av_rescale_q(first, stream->timeBase, kMicroseconds));
   }
   if (start == INT64_MAX) start = 0;
+  length_ = StatedLength(*format_);
   for (Stream* stream : {video_.get(), audio_.get()}) {
     if (stream != nullptr) stream->origin = av_rescale_q(start, kMicroseconds, stream->timeBase);
   }
@@ -193,15 +231,37 @@ bool FfmpegMovieDecoder::ReadPacket() {
     return false;
   }
   if (video_ && packet_->stream_index == video_->index) {
-    AVPacket* queued = av_packet_alloc();
-    av_packet_move_ref(queued, packet_);
-    packetBytes_ += static_cast<size_t>(queued->size);
-    packets_.push_back(queued);
+    QueuePicturePacket();
     return true;
   }
   if (audio_ && packet_->stream_index == audio_->index) DecodeSound(packet_);
   av_packet_unref(packet_);
   return true;
+}
+
+void FfmpegMovieDecoder::QueuePicturePacket() {
+  MendPictureTime(*packet_);
+  AVPacket* queued = av_packet_alloc();
+  av_packet_move_ref(queued, packet_);
+  packetBytes_ += static_cast<size_t>(queued->size);
+  packets_.push_back(queued);
+}
+
+// A picture far from the furthest one before it has a damaged time: it follows on from there,
+// and the pictures after it, which mostly carry the same damage, keep their distance to it.
+void FfmpegMovieDecoder::MendPictureTime(AVPacket& packet) {
+  const int64_t stamp = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+  if (stamp == AV_NOPTS_VALUE) return;
+  int64_t at = video_->Microseconds(AddTimes(stamp, pictureShift_));
+  if (at > pictureReach_ + kMostPictureGap || at < pictureReach_ - kMostPictureGap) {
+    at = pictureReach_ + video_->PictureLength(packet.duration);
+    const int64_t wanted =
+        AddTimes(av_rescale_q(at, kMicroseconds, video_->timeBase), video_->origin);
+    pictureShift_ = SubtractTimes(wanted, stamp);
+  }
+  pictureReach_ = std::max(pictureReach_, at);
+  if (packet.pts != AV_NOPTS_VALUE) packet.pts = AddTimes(packet.pts, pictureShift_);
+  if (packet.dts != AV_NOPTS_VALUE) packet.dts = AddTimes(packet.dts, pictureShift_);
 }
 
 // Sends a packet (null: the end) to the sound decoder and converts every frame it gives.
@@ -210,37 +270,35 @@ void FfmpegMovieDecoder::DecodeSound(const AVPacket* packet) {
   // A damaged packet is skipped: the decoder takes up again at the next one.
   (void)avcodec_send_packet(audio_->codec, packet);
   if (packet == nullptr) audio_->draining = true;
-  while (Receive(*audio_)) AppendSound(*audio_->frame, audio_->Microseconds());
+  while (Receive(*audio_)) AppendSound(*audio_->frame, audio_->FrameMicroseconds());
 }
 
 void FfmpegMovieDecoder::AppendSound(const AVFrame& frame, int64_t time) {
   const int64_t at = av_rescale(time, soundRate_, 1000000);
-  const int64_t gap = at - static_cast<int64_t>(soundFrames_);
-  if (gap > av_rescale(kSoundGapMicroseconds, soundRate_, 1000000)) {
-    sound_.resize(sound_.size() + static_cast<size_t>(gap) * 2, 0);
-    soundFrames_ += static_cast<uint64_t>(gap);
+  const int64_t gap = at - static_cast<int64_t>(soundEnd_);
+  // A gap the file cannot mean is dropped: the sound follows on.
+  if (gap > av_rescale(kSoundGapMicroseconds, soundRate_, 1000000) && SoundMayReach(at)) {
+    sound_.AddSilence(static_cast<uint64_t>(gap));
+    soundEnd_ += static_cast<uint64_t>(gap);
   }
   const int room = swr_get_out_samples(resample_, frame.nb_samples);
   if (room <= 0) return;
-  const size_t before = sound_.size();
-  sound_.resize(before + static_cast<size_t>(room) * 2);
-  uint8_t* out[1] = {reinterpret_cast<uint8_t*>(sound_.data() + before)};
+  uint8_t* out[1] = {reinterpret_cast<uint8_t*>(sound_.Extend(static_cast<size_t>(room)))};
   const int made = swr_convert(resample_, out, room,
                                const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
   const size_t frames = made < 0 ? 0 : static_cast<size_t>(made);
-  sound_.resize(before + frames * 2);
-  soundFrames_ += frames;
+  sound_.Keep(frames);
+  soundEnd_ += frames;
 }
 
-void FfmpegMovieDecoder::TakeSound(size_t frames) {
-  soundTaken_ += std::min(frames, SoundFrames()) * 2;
-  if (soundTaken_ == sound_.size()) {
-    sound_.clear();
-    soundTaken_ = 0;
-  } else if (soundTaken_ >= kSoundCompaction) {
-    sound_.erase(sound_.begin(), sound_.begin() + static_cast<std::ptrdiff_t>(soundTaken_));
-    soundTaken_ = 0;
-  }
+// Whether the sound may go on at `frame` after a gap: no further than a little beyond the
+// furthest point of the movie read (the sound's end or the last picture's), nor beyond the
+// length the file states.
+bool FfmpegMovieDecoder::SoundMayReach(int64_t frame) const {
+  const int64_t soundEnd = av_rescale(static_cast<int64_t>(soundEnd_), 1000000, soundRate_);
+  int64_t limit = std::max(soundEnd, pictureReach_) + kMostSoundLead;
+  if (length_ > 0) limit = std::min(limit, AddTimes(length_, kMostSoundLead));
+  return frame <= av_rescale(limit, soundRate_, 1000000);
 }
 
 MovieDecoder::Picture FfmpegMovieDecoder::NextPicture() {
@@ -252,11 +310,8 @@ MovieDecoder::Picture FfmpegMovieDecoder::NextPicture() {
   for (;;) {
     if (Receive(*video_)) {
       const AVFrame& frame = *video_->frame;
-      pictureTime_ = video_->Microseconds();
-      const int64_t lasts = frame.pkt_duration > 0
-                                ? av_rescale_q(frame.pkt_duration, video_->timeBase, kMicroseconds)
-                                : video_->frameMicroseconds;
-      pictureEnd_ = pictureTime_ + lasts;
+      pictureTime_ = video_->FrameMicroseconds();
+      pictureEnd_ = AddTimes(pictureTime_, video_->PictureLength(frame.pkt_duration));
       video_->next = pictureEnd_;
       return Picture::kReady;
     }

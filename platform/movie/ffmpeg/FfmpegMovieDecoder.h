@@ -3,9 +3,9 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/movie/MovieDecoder.h"
+#include "platform/movie/SoundQueue.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -38,17 +38,20 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   int64_t PictureEnd() const override { return pictureEnd_; }
   void ConvertPicture(int32_t width, int32_t height, uint32_t* pixels,
                       int32_t strideBytes) override;
-  size_t SoundFrames() const override { return (sound_.size() - soundTaken_) / 2; }
-  const int16_t* Sound() const override { return sound_.data() + soundTaken_; }
-  void TakeSound(size_t frames) override;
+  size_t SoundFrames() const override { return static_cast<size_t>(sound_.Frames()); }
+  size_t SoundRun(const int16_t** samples) const override { return sound_.Run(samples); }
+  void TakeSound(size_t frames) override { sound_.Take(frames); }
   bool Rewind() override;
 
  private:
   struct Stream;
   bool OpenStream(int type, std::unique_ptr<Stream>& out);
   bool Receive(Stream& stream);
+  void QueuePicturePacket();
+  void MendPictureTime(AVPacket& packet);
   void DecodeSound(const AVPacket* packet);
   void AppendSound(const AVFrame& frame, int64_t time);
+  bool SoundMayReach(int64_t frame) const;
   bool ReadUntilDecoded();
   bool Scale(int32_t width, int32_t height, uint32_t* pixels, int32_t strideBytes);
   void ClearQueues();
@@ -68,9 +71,14 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   int64_t pictureEnd_ = 0;
   std::deque<AVPacket*> packets_;
   size_t packetBytes_ = 0;
-  std::vector<int16_t> sound_;
-  size_t soundTaken_ = 0;     // samples of sound_ already taken
-  uint64_t soundFrames_ = 0;  // frames decoded since the start, silence included
+  SoundQueue sound_;
+  uint64_t soundEnd_ = 0;  // frames decoded since the start, silence included
+  // The length the file states in microseconds (0: none it can be held to).
+  int64_t length_ = 0;
+  // The time of the furthest picture packet read, in microseconds, and what the picture
+  // packets' times are moved by to mend the damage found in them (in the stream's time base).
+  int64_t pictureReach_ = 0;
+  int64_t pictureShift_ = 0;
 };
 
 }  // namespace movie

@@ -33,6 +33,7 @@ Codecs CodecsOf(MovieFormat format) {
   if (format == MovieFormat::kMpegProgram) {
     return {"mpeg", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2};
   }
+  if (format == MovieFormat::kFlv) return {"flv", AV_CODEC_ID_FLV1, AV_CODEC_ID_PCM_S16LE};
   return {"avi", AV_CODEC_ID_MPEG4, AV_CODEC_ID_PCM_S16LE};
 }
 

@@ -7,9 +7,11 @@
 namespace movie {
 
 // The containers and codecs a clip can be written in: AVI with MPEG-4 part 2 pictures and
-// 16-bit PCM sound, or an MPEG-1 program stream with MPEG-1 pictures and MPEG audio layer II
-// sound (which carries each piece of sound later in the file than the pictures of its time).
-enum class MovieFormat { kAvi, kMpegProgram };
+// 16-bit PCM sound, an MPEG-1 program stream with MPEG-1 pictures and MPEG audio layer II
+// sound (which carries each piece of sound later in the file than the pictures of its time), or
+// FLV with Sorenson H.263 pictures and 16-bit PCM sound (each packet's time in a plain field of
+// its tag; the sound at 44100, 22050 or 11025 Hz).
+enum class MovieFormat { kAvi, kMpegProgram, kFlv };
 
 // A short movie made by code: pictures and a stereo sound track.
 struct MovieClip {

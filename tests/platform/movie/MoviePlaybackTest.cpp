@@ -231,6 +231,54 @@ TEST_F(MoviePlaybackTest, AProgramStreamKeepsItsPicturesWithItsSoundFromStartToE
   EXPECT_LE(heard, kPictures * kFramesAPicture + 2 * 1152);
 }
 
+// A movie ends at the end of its pictures or of its sound, whichever comes later: pictures that
+// go on after the sound are shown by the steady clock, every one of them, at each play.
+TEST_F(MoviePlaybackTest, AMovieEndsWithWhicheverOfItsPicturesAndSoundEndsLater) {
+  constexpr size_t kPictures = 10;
+  const struct {
+    double soundShare;  // of the pictures' length
+    MovieFormat format;
+    const char* file;
+  } rows[] = {
+      {0.0, MovieFormat::kAvi, "clip.avi"},         {0.3, MovieFormat::kAvi, "clip.avi"},
+      {0.5, MovieFormat::kFlv, "clip.flv"},         {0.5, MovieFormat::kMpegProgram, "clip.mpg"},
+      {0.9, MovieFormat::kAvi, "clip.avi"},         {1.0, MovieFormat::kFlv, "clip.flv"},
+      {1.5, MovieFormat::kMpegProgram, "clip.mpg"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.file) + " " + std::to_string(row.soundShare));
+    MovieClip clip = QuadrantClip(kPictures);
+    clip.format = row.format;
+    const auto frames =
+        static_cast<size_t>(static_cast<double>(clip.stereoSamples.size() / 2) * row.soundShare);
+    clip.stereoSamples.resize(frames * 2);
+    std::string why;
+    ASSERT_TRUE(playback.Open(Write(row.file, clip), device.get(), &sink, &why)) << why;
+    EXPECT_EQ(playback.HasAudio(), row.soundShare > 0);
+    for (int play = 0; play < 2; ++play) {
+      sink.ResetFirst();
+      ASSERT_TRUE(playback.Run());
+      PlayToCompletion();
+      EXPECT_EQ(sink.Shown(), kPictures);
+      ASSERT_TRUE(playback.Stop());
+    }
+  }
+}
+
+// Pictures that go on long after the sound has ended, further than the file is read ahead of
+// what is shown, are shown by the steady clock too: the playback does not wait for sound that
+// will never come.
+TEST_F(MoviePlaybackTest, PicturesFarBeyondTheSoundGoOnByTheSteadyClock) {
+  constexpr size_t kPictures = 4400;  // more than are read ahead
+  MovieClip clip = QuadrantClip(kPictures, 16, 16, /*withSound=*/true, /*framesPerSecond=*/1000);
+  clip.stereoSamples.resize(2 * clip.sampleRate / 20);  // 50 ms
+  std::string why;
+  ASSERT_TRUE(playback.Open(Write("clip.avi", clip), device.get(), &sink, &why)) << why;
+  ASSERT_TRUE(playback.Run());
+  PlayToCompletion();
+  EXPECT_EQ(sink.Shown(), kPictures);
+}
+
 TEST_F(MoviePlaybackTest, PauseHoldsAndRunGoesOn) {
   const std::string path = Write("clip.avi", QuadrantClip(4, 32, 24, /*withSound=*/false));
   ASSERT_TRUE(playback.Open(path, device.get(), &sink, nullptr));

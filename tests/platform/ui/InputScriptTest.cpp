@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "platform/ui/InputScript.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -72,6 +76,51 @@ TEST(InputScriptTest, NamesTheLineAndTheFaultOfABadStep) {
   std::string why;
   EXPECT_FALSE(kvr::ui::ReadInputScript("/nonexistent/play.txt", steps, why));
   EXPECT_EQ(why, "/nonexistent/play.txt: cannot be read");
+}
+
+// A word the file gets wrong is repeated in the message only in part, in UTF-8 whatever its
+// bytes, so that a wrong file cannot fill the terminal.
+TEST(InputScriptTest, RepeatsOnlyTheStartOfAWrongWordInUtf8) {
+  const struct {
+    std::string word;
+    std::string echoed;
+  } cases[] = {
+      {std::string(4 << 20, 'x'), std::string(32, 'x') + "..."},
+      {"pr\xff\x01ss", "pr??ss"},
+      {"押す", "押す"},
+      {"\xe6\x8a", "??"},  // a character cut short
+      {std::string(15, 'a') + "押す押す押す押す", std::string(15, 'a') + "押す押す押..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.echoed);
+    std::vector<InputStep> steps;
+    std::string why;
+    EXPECT_FALSE(kvr::ui::ParseInputScript("5 " + c.word + " 13\n", steps, why));
+    EXPECT_EQ(why, "line 1: unknown step '" + c.echoed + "'");
+  }
+}
+
+// Only a regular file of a person's size is read: a folder, a device or a file too large for
+// steps is refused, with the file's name and the reason.
+TEST(InputScriptTest, RefusesWhatIsNoFileOfStepsNamingItAndWhy) {
+  TempFolder folder;
+  const std::string large = folder / "large.txt";
+  std::ofstream(large, std::ios::binary) << std::string((1 << 20) + 1, '#');
+  const struct {
+    std::string path;
+    const char* why;
+  } cases[] = {
+      {folder.Path(), "is a folder, not a file of steps"},
+      {"/dev/zero", "is not a regular file (a device, pipe or socket cannot hold steps)"},
+      {large, "is larger than 1 MB, too large for steps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<InputStep> steps;
+    std::string why;
+    EXPECT_FALSE(kvr::ui::ReadInputScript(c.path, steps, why));
+    EXPECT_EQ(why, c.path + ": " + c.why);
+  }
 }
 
 }  // namespace

@@ -222,15 +222,16 @@ TEST(KvrProcessTest, HelpPrintsTheUsage) {
 }
 
 // A scripted input that cannot be played is refused before the game starts, with the file, the
-// line and what is wrong with it (a run that played only part of it would test nothing).
+// line and what is wrong with it (a run that played only part of it would test nothing), in a
+// line of its own whatever the file holds; so is a path that is no file of steps.
 TEST(KvrProcessTest, RefusesAScriptedInputItCannotPlay) {
   TempFolder folder;
   const fs::path game = folder / "game";
   fs::create_directories(game);
   kvr_run::WriteOneScriptGame(game, "Input", "return\n");
   const struct {
-    const char* steps;
-    const char* why;
+    std::string steps;
+    std::string why;
   } cases[] = {
       {"# a comment\n10 key Return\n0 key Return\n",
        "line 3: frame 0 comes before the frame of the step above it"},
@@ -239,20 +240,35 @@ TEST(KvrProcessTest, RefusesAScriptedInputItCannotPlay) {
       {"5 click 10\n", "line 1: click takes the x and y"},
       {"5 wheel left\n", "line 1: wheel takes up or down"},
       {"x key A\n", "line 1: a step is a frame number and what to do"},
+      {"5 " + std::string(512 << 10, 'w') + " 13\n",
+       "line 1: unknown step '" + std::string(32, 'w') + "...'\n"},
+      {"5 " + std::string(4 << 20, 'w') + " 13\n", "is larger than 1 MB, too large for steps\n"},
   };
   const fs::path steps = folder / "steps.txt";
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.steps);
+    SCOPED_TRACE(c.steps.substr(0, 40));
     std::ofstream(steps, std::ios::binary) << c.steps;
     const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--input", steps.string()});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err.rfind("kvr: --input " + steps.string() + ": " + c.why, 0), 0u)
+        << outcome.err.substr(0, 200);
+    EXPECT_LT(outcome.err.size(), 2000u);
+  }
+  const struct {
+    std::string path;
+    const char* why;
+  } paths[] = {
+      {folder / "none.txt", "cannot be read"},
+      {folder.Path(), "is a folder, not a file of steps"},
+      {"/dev/zero", "is not a regular file (a device, pipe or socket cannot hold steps)"},
+  };
+  for (const auto& p : paths) {
+    SCOPED_TRACE(p.path);
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--input", p.path});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err.rfind("kvr: --input " + p.path + ": " + p.why + "\n", 0), 0u)
         << outcome.err;
   }
-  const Outcome missing =
-      RunKvr(folder, {game.string(), "--headless", "--input", folder / "none.txt"});
-  EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("none.txt: cannot be read"), std::string::npos) << missing.err;
 }
 
 // A headless run of a game that does nothing wrong prints nothing; the window toolkit's own

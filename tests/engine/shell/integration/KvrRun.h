@@ -1,22 +1,17 @@
 #pragma once
 
 // Running the kvr executable from a test and reading the frames it saved.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/text/SkipMap.h"
 #include "tests/support/AssembleFile.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/SavedFrame.h"
 #include "tests/support/TempFolder.h"
 #include "tools/HostFiles.h"
@@ -24,18 +19,8 @@
 
 namespace kvr_run {
 
-struct Outcome {
-  int status = -1;
-  std::string err;
-  std::string out;
-};
-
-inline std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using program::Outcome;
+using program::ReadAll;
 
 // Runs kvr with the arguments, its standard output and error kept in the folder; `child` prepares
 // the child process (its environment, limits) before the program starts.
@@ -43,23 +28,7 @@ inline Outcome RunKvr(const TempFolder& folder, std::vector<std::string> args,
                       const std::function<void()>& child = {}) {
   args.insert(args.begin(),
               (std::filesystem::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string());
-  const std::string errFile = folder / "stderr.txt";
-  const std::string outFile = folder / "stdout.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (child) child();
-    ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    ::dup2(::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadAll(errFile),
-          ReadAll(outFile)};
+  return program::Run(folder.Path(), std::move(args), child);
 }
 
 // A game whose start script is `start` (assembler source): its start-up file named after the

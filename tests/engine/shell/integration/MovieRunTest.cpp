@@ -1,16 +1,21 @@
-// Runs the kvr executable headless on a game that plays MIDI music and a movie without drawing
-// anything itself: the movie's pictures appear in the saved frames, scaled to the whole screen,
-// and the run ends normally.
+// Runs the engine headless on games that play movies as a game does, waiting while
+// MovieIsPlaying: kvr on a game that plays MIDI music and a movie without drawing anything itself
+// (the movie's pictures appear in the saved frames, scaled to the whole screen, and the run ends
+// normally), and kvr-headless on movies the ffmpeg tool makes, whole and damaged, each of which
+// ends within its length.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/shell/StartupConfig.h"
 #include "platform/movie/writer/MovieWriter.h"
 #include "tests/engine/shell/integration/KvrRun.h"
+#include "tests/platform/movie/FfmpegMovies.h"
 #include "tests/platform/movie/MovieClips.h"
 #include "tools/HostFiles.h"
 #include "tools/MidiFileWriter.h"
@@ -84,6 +89,193 @@ TEST(MovieRunTest, TheMoviesPicturesFillTheScreenInTheSavedFrames) {
     previousBar = bar;
   }
   EXPECT_NEAR(previousBar, movie::testing::BarLevel(5), 12);
+}
+
+// A movie's game for kvr-headless: its start script opens the movie, then plays it twice, waiting
+// each time while MovieIsPlaying (for `limitMs` at most) and keeping how long that took in
+// played[0] and played[1]; it answers 3 when the movie does not open.
+void WriteMovieGame(const fs::path& game, const std::string& movie, int32_t limitMs) {
+  std::string start = R"(global int played[2]
+timer clock
+int round
+if (!bool(Movie.MovieOpen("MOVIE"))) { return 3 }
+while (round < 2) {
+  Timer.StartTimer(clock)
+  Movie.MoviePlay()
+  while (bool(Movie.MovieIsPlaying()) && int(Timer.GetElapsed(clock)) < LIMIT) { Sleep(10) }
+  played[round] = int(Timer.GetElapsed(clock))
+  round += 1
+}
+Movie.MovieStop()
+return 0
+)";
+  start.replace(start.find("MOVIE"), 5, movie);
+  start.replace(start.find("LIMIT"), 5, std::to_string(limitMs));
+  kvr_run::WriteOneScriptGame(game, "Movies", start, [](StartupFile& startup) {
+    // Drawn in the GDI mode: nothing is drawn, and the runs start sooner.
+    startup.engineOptions.assign(6, false);
+    startup.engineOptions[StartupConfig::kGdi] = true;
+  });
+  AssembleFile(game / "global.dat", ".globaldata\nglobal int played[2]\n");
+}
+
+// A movie made by the ffmpeg tool, perhaps damaged, and played by its game.
+struct MovieGame {
+  movie::testing::FfmpegMovie movie;
+  enum class Damage { kNone, kCut, kFlipped, kSoundWithoutPackets } damage = Damage::kNone;
+};
+
+// A movie that does not end waits for ever: one that ends, even on a loaded machine, ends well
+// within this of its length.
+constexpr int32_t kMarginMs = 8000;
+
+int32_t LimitMs(const MovieGame& game) {
+  return static_cast<int32_t>(game.movie.Seconds() * 1000) + kMarginMs;
+}
+
+void DamageFile(const fs::path& path, MovieGame::Damage damage) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(kvr::tools::HostFiles::Read(path.string(), &bytes));
+  switch (damage) {
+    case MovieGame::Damage::kNone:
+      return;
+    case MovieGame::Damage::kCut:
+      bytes.resize(bytes.size() * 3 / 5);
+      break;
+    case MovieGame::Damage::kFlipped: {
+      // Past the headers, so that the movie still opens.
+      std::minstd_rand pick(38);
+      for (int i = 0; i < 40; ++i) {
+        const size_t at = bytes.size() / 4 + pick() % (bytes.size() * 3 / 4);
+        bytes[at] = static_cast<uint8_t>(bytes[at] ^ (1u << (pick() % 8)));
+      }
+      break;
+    }
+    case MovieGame::Damage::kSoundWithoutPackets: {
+      // The sound's chunks (and their index entries) renamed to chunks the reader skips.
+      const std::string sound = "01wb";
+      for (size_t at = 0; at + 4 <= bytes.size(); ++at) {
+        if (std::equal(sound.begin(), sound.end(), bytes.begin() + static_cast<long>(at))) {
+          std::copy_n("JUNK", 4, bytes.begin() + static_cast<long>(at));
+        }
+      }
+      break;
+    }
+  }
+  ASSERT_TRUE(kvr::tools::HostFiles::Write(path.string(), bytes));
+}
+
+// How long each play of the movie lasted, from kvr-headless's printed globals ("played[0]=...").
+std::vector<int32_t> Played(const std::string& globals) {
+  std::vector<int32_t> played;
+  for (const char* name : {"played[0]=", "played[1]="}) {
+    const size_t at = globals.find(name);
+    played.push_back(at == std::string::npos ? -1 : std::atoi(globals.c_str() + at + 10));
+  }
+  return played;
+}
+
+program::Command MovieGameCommand(const fs::path& game, const MovieGame& row) {
+  return {game,
+          {KVR_HEADLESS_PATH, "--dump-globals", "--timeout-ms", std::to_string(4 * LimitMs(row)),
+           game.string(), "start.spt"}};
+}
+
+// Every movie ends, whether its sound ends before its pictures or after them, in every container
+// and at every sound rate, and a damaged one too; after it has ended, a second MoviePlay plays it
+// again from its start.
+TEST(MovieRunTest, EveryMovieEndsAndPlaysAgain) {
+  using Damage = MovieGame::Damage;
+  const std::vector<std::string> mjpegPcm = {"-c:v", "mjpeg", "-c:a", "pcm_s16le"};
+  const std::vector<std::string> mpeg1 = {"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"};
+  const std::vector<std::string> mp4 = {"-c:v", "mpeg4", "-c:a", "aac"};
+  const std::vector<std::string> h264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+  const std::vector<MovieGame> rows = {
+      {{"short-sound.avi", 1, 10, 0.5, 44100, 1, mjpegPcm}},
+      {{"short-sound.mpg", 1, 25, 0.3, 48000, 2, mpeg1}},
+      {{"short-sound.mp4", 1, 10, 0.9, 22050, 1, mp4}},
+      {{"even.avi", 1, 10, 1, 8000, 1, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}}},
+      {{"even.mpg", 1, 25, 1, 16000, 2, mpeg1}},
+      {{"even.wmv", 1, 10, 1, 32000, 2, {"-c:v", "wmv2", "-c:a", "wmav2"}}},
+      {{"long-sound.mp4", 0.6, 10, 1.2, 48000, 2, h264}},
+      {{"long-sound.flv", 0.8, 10, 1.4, 11025, 1, {"-c:v", "flv", "-c:a", "adpcm_swf"}}},
+      {{"short-sound.mkv", 1, 10, 0.4, 11025, 1, {"-c:v", "libvpx", "-c:a", "libvorbis"}}},
+      {{"short-sound.mov", 1, 10, 0.7, 12000, 2, mjpegPcm}},
+      {{"pictures-only.avi", 0.8, 10, 0, 0, 0, {"-c:v", "mjpeg"}}},
+      {{"sound-only.wav", 0, 0, 0.8, 22050, 2, {"-c:a", "pcm_s16le"}}},
+      {{"cut.avi", 1, 10, 0.5, 44100, 1, mjpegPcm}, Damage::kCut},
+      {{"cut.mpg", 1, 25, 1, 44100, 2, mpeg1}, Damage::kCut},
+      {{"flipped.mpg", 1, 25, 1, 44100, 2, mpeg1}, Damage::kFlipped},
+      {{"flipped.flv", 1, 10, 1, 22050, 1, {"-c:v", "flv", "-c:a", "libmp3lame"}},
+       Damage::kFlipped},
+      {{"no-sound-packets.avi", 1, 10, 1, 44100, 2, mjpegPcm}, Damage::kSoundWithoutPackets},
+  };
+  TempFolder folder;
+  std::vector<program::Command> makes;
+  for (const MovieGame& row : rows) {
+    const fs::path game = fs::path(folder.Path()) / row.movie.file;
+    fs::create_directories(game);
+    makes.push_back(movie::testing::FfmpegCommand(game, row.movie));
+  }
+  // A few programs at a time: the makes and the plays take most of the test's time.
+  constexpr size_t kAtOnce = 4;
+  const std::vector<program::Outcome> made = program::RunEach(makes, kAtOnce);
+  std::vector<program::Command> plays;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(movie::testing::FfmpegFailure(made[i]), "") << rows[i].movie.file;
+    const fs::path& game = makes[i].folder;
+    DamageFile(game / rows[i].movie.file, rows[i].damage);
+    WriteMovieGame(game, rows[i].movie.file, LimitMs(rows[i]));
+    plays.push_back(MovieGameCommand(game, rows[i]));
+  }
+  const std::vector<program::Outcome> outcomes = program::RunEach(plays, kAtOnce);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const MovieGame& row = rows[i];
+    SCOPED_TRACE(row.movie.file);
+    ASSERT_EQ(outcomes[i].status, 0) << outcomes[i].err;
+    const auto lengthMs = static_cast<int32_t>(row.movie.Seconds() * 1000);
+    for (const int32_t played : Played(outcomes[i].out)) {
+      EXPECT_LT(played, LimitMs(row)) << "the movie did not end";
+      // A whole movie plays to its end, whichever stream is longer.
+      EXPECT_GE(played, row.damage == Damage::kNone ? lengthMs * 9 / 10 : 0);
+    }
+  }
+}
+
+// A movie whose sound times jump far ahead plays to its end as the whole movie does, and the
+// engine does not grow by the silence they ask for: an hour of it would be 600 MB.
+TEST(MovieRunTest, SoundTimesThatJumpFarAheadCostNeitherTimeNorMemory) {
+  const MovieGame row{{"clip.flv", 1, 10, 1, 44100, 2, {"-c:v", "flv", "-c:a", "libmp3lame"}}};
+  TempFolder folder;
+  ASSERT_EQ(movie::testing::MakeWithFfmpeg(folder.Path(), row.movie), "");
+  std::vector<uint8_t> whole;
+  ASSERT_TRUE(kvr::tools::HostFiles::Read(folder / row.movie.file, &whole));
+  const struct {
+    const char* name;
+    uint32_t addMs;  // to the sound's times from the middle of the file
+    bool onlyOne;
+  } damages[] = {
+      {"whole", 0, false}, {"an hour on", 3600 * 1000, false}, {"2^30 ms on", 1u << 30, true}};
+  uint64_t wholePeak = 0;
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    const fs::path game = fs::path(folder.Path()) / damage.name;
+    fs::create_directories(game);
+    std::vector<uint8_t> bytes = whole;
+    ASSERT_TRUE(movie::testing::MoveFlvTimes(bytes, {movie::testing::kFlvSound}, damage.addMs,
+                                             damage.onlyOne));
+    ASSERT_TRUE(kvr::tools::HostFiles::Write((game / row.movie.file).string(), bytes));
+    WriteMovieGame(game, row.movie.file, LimitMs(row));
+    const program::Command play = MovieGameCommand(game, row);
+    const program::Outcome outcome = program::Run(play.folder, play.args);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    for (const int32_t played : Played(outcome.out)) {
+      EXPECT_GE(played, 900);
+      EXPECT_LT(played, LimitMs(row)) << "the movie did not end";
+    }
+    if (damage.addMs == 0) wholePeak = outcome.peakBytes;
+    EXPECT_LT(outcome.peakBytes, wholePeak + (uint64_t{128} << 20));
+  }
 }
 
 }  // namespace
