@@ -59,6 +59,9 @@ class Bitmap : public Error {
   void UseDefaultMasks();
   // Writes the BMP file at the game path through a temporary file renamed into place.
   [[nodiscard]] virtual bool Save(const std::string& path);
+  // The BMP file's bytes as Save writes them (external pixels included); empty when there is no
+  // picture.
+  std::vector<uint8_t> SavedFile() const;
 
   // Locks a rectangle inside the image (an all-zero rectangle means the whole image).
   [[nodiscard]] bool Lock(const Rect& rect);

@@ -57,6 +57,7 @@
 #include "engine/shell/GameDataSource.h"
 #include "engine/shell/HeadlessWindow.h"
 #include "engine/shell/ScriptedDialogs.h"
+#include "engine/shell/SlotFiles.h"
 #include "engine/shell/StartupConfig.h"
 #include "engine/shell/TextStartup.h"
 #include "engine/text/SkipMap.h"
@@ -278,6 +279,8 @@ bool PrepareGame(const Options& o, Game& game, ScriptedDialogs& dialogs) {
                  o.folder.c_str());
     return false;
   }
+  // As the engine does: a save cut short is finished or dropped before anything reads a slot.
+  SlotFiles::ForGame(game.system).RecoverAll();
   game.source = std::make_unique<GameDataSource>(game.system);
   std::error_code error;
   if (!o.frameFolder.empty() && !std::filesystem::create_directories(o.frameFolder, error) &&
@@ -360,6 +363,7 @@ int main(int argc, char** argv) {
   rt.errorFolder = o.folder;
   rt.exitFunctionName = os::Utf8ToCp932Lossy(o.exitFunction);
   if (!LoadGlobals(o, *game.source)) return 1;
+  game.config.LoadConfiguredScripts();
   rt.startupComplete = true;
   rt.continueAfterError = o.continueAfterError;
 
