@@ -80,6 +80,7 @@ bool SlotSave::StageFile(const std::string& gamePath, std::span<const uint8_t> b
 
 void SlotSave::ReportFailure(const std::string& path, int error) const {
   const std::string text = WriteFailureText(DataMessage::WriteFailed, path, ErrnoReason(error));
+  std::fprintf(stderr, "kvr: slot %d was not saved; it keeps its last save\n", slot_ + 1);
   if (tellPlayer_) tellPlayer_(text);
 }
 

@@ -182,6 +182,8 @@ ReplacementGroup::Recovery ReplacementGroup::Recover() {
       return Recovery::kFailed;
     }
   }
+  // A manifest cut short as it was written is no commit; its temporary file goes too.
+  ReplacementFile::RemoveLeftovers(manifest_);
   RemoveJournalled();
   if (finished) return Recovery::kFinished;
   return committed || journalled ? Recovery::kDropped : Recovery::kNothing;

@@ -6,10 +6,9 @@
 #include <new>
 #include <optional>
 
-#include "platform/os/FileSystem.h"
-#include "platform/os/PathResolver.h"
 #include "pmx47/base/File.h"
 #include "pmx47/base/LzCompress.h"
+#include "pmx47/base/TextFile.h"
 #include "pmx47/graphics/GdiObjects.h"
 
 namespace {
@@ -384,8 +383,8 @@ bool Bitmap::Save(const std::string& path) {
   }
   const std::vector<uint8_t> file = SavedFile();
   // The folders of a game path are found without regard to case, as the game expects.
-  const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(path);
-  if (!host || !os::FileSystem::WriteFileAtomically(*host, file)) {
+  if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(file.data()),
+                                                  file.size()))) {
     Set(6);
     return false;
   }

@@ -21,7 +21,8 @@
 //                         ("frame-000001.png", ...)
 //     --timeout-ms N      give up (exit 124) when the script thread runs longer
 //     --dialog ANSWER     answer the next dialog: "cancel", "ok" or "ok:VALUE[|VALUE]" (the
-//                         text, the names, the list index, the folder, the slot); in order
+//                         text, the names, the list index, the folder, the slot and its
+//                         comment); in order
 
 #include <atomic>
 #include <chrono>
