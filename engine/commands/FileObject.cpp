@@ -46,7 +46,6 @@ OpenWrites& TheOpenWrites() {
   return writes;
 }
 
-
 }  // namespace
 
 FileObject::~FileObject() {
@@ -120,8 +119,7 @@ void FileObject::Reset() {
 }
 
 std::string FileObject::NotStoredText(int error) {
-  return "the written data could not be stored (" + ErrnoReason(error) +
-         "); the file is unchanged";
+  return "the written data could not be stored (" + ErrnoReason(error) + "); the file is unchanged";
 }
 
 void FileObject::LandOpenWrites() {

@@ -15,8 +15,7 @@
 
 SlotFiles SlotFiles::ForGame(const GameSystem& game) {
   const GameSystem::DataFolders& folders = game.dataFolders;
-  return SlotFiles(folders.userDataFolder.empty() ? folders.programFolder
-                                                  : folders.userDataFolder);
+  return SlotFiles(folders.userDataFolder.empty() ? folders.programFolder : folders.userDataFolder);
 }
 
 std::string SlotFiles::Folder() const {
@@ -135,4 +134,3 @@ bool SlotFiles::MakeFolder() const {
   const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(Folder());
   return host && os::FileSystem::MakeDirectories(*host);
 }
-

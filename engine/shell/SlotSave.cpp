@@ -47,7 +47,8 @@ void SlotSave::Finish(HandedFunction::Outcome outcome) {
   }
   // A file of the save function that could not be stored was told of where it failed.
   if (group_->Failed()) {
-    std::fprintf(stderr, "kvr: slot %d was not saved: %s could not be stored (%s); it keeps its "
+    std::fprintf(stderr,
+                 "kvr: slot %d was not saved: %s could not be stored (%s); it keeps its "
                  "last save\n",
                  slot_ + 1, group_->FailedPath().c_str(), std::strerror(group_->FailedError()));
     group_->Abandon();

@@ -206,8 +206,8 @@ void ReplacementGroup::RemoveJournalled() {
 bool ReplacementGroup::Expect(const std::string& destination) {
   if (Failed()) return Fail(failedPath_, failedError_);
   if (std::find(expected_.begin(), expected_.end(), destination) != expected_.end()) return true;
-  const int fd = open(journal_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
-                      0644);
+  const int fd =
+      open(journal_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return Fail(journal_, errno);
   const std::string line = Escape(Relative(destination)) + "\n";
   const ssize_t written = write(fd, line.data(), line.size());

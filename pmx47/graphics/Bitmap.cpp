@@ -383,8 +383,8 @@ bool Bitmap::Save(const std::string& path) {
   }
   const std::vector<uint8_t> file = SavedFile();
   // The folders of a game path are found without regard to case, as the game expects.
-  if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(file.data()),
-                                                  file.size()))) {
+  if (!WriteFileAtomically(
+          path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))) {
     Set(6);
     return false;
   }

@@ -120,17 +120,15 @@ TEST_F(HandedFunctionTest, TheBeforehandCanKeepTheFunctionFromRunning) {
     command_.seen.clear();
     command_.handed = nullptr;
     command_.target = "save.spt";
-    command_.around = {[&] {
-                         command_.seen.push_back(-1);
-                         return c.allow;
-                       },
-                       [&](Outcome outcome) {
-                         command_.seen.push_back(100 + static_cast<int32_t>(outcome));
-                       }};
+    command_.around = {
+        [&] {
+          command_.seen.push_back(-1);
+          return c.allow;
+        },
+        [&](Outcome outcome) { command_.seen.push_back(100 + static_cast<int32_t>(outcome)); }};
     EXPECT_EQ(RunScript("main.spt"), ExecuteResult::Return);
     EXPECT_EQ(command_.seen, c.seen) << c.allow;
-    EXPECT_EQ(command_.handed->GetOutcome(),
-              c.allow ? Outcome::kReturned : Outcome::kSkipped);
+    EXPECT_EQ(command_.handed->GetOutcome(), c.allow ? Outcome::kReturned : Outcome::kSkipped);
   }
 }
 

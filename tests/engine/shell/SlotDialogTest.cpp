@@ -296,8 +296,8 @@ TEST_F(SlotDialogTest, TheSlotsFilesAreAllNewOrAllAsTheyWere) {
     EXPECT_EQ(Names(user.Path()), (std::vector<std::string>{"Thumbs", "slot02.dat"}));
     ASSERT_EQ(engine_.told.size(), c.told ? 1u : 0u);
     if (c.told) {
-      const std::string failed = c.fault == Fault::kThumbnail ? files.ThumbnailPath(2)
-                                                              : files.CommentPath(2);
+      const std::string failed =
+          c.fault == Fault::kThumbnail ? files.ThumbnailPath(2) : files.CommentPath(2);
       EXPECT_EQ(engine_.told[0], DataText(DataMessage::WriteFailed, failed));
     }
   }

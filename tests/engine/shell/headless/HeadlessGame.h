@@ -45,8 +45,9 @@ class HeadlessGame : public ::testing::Test {
         source.rfind(".globaldata", 0) == 0 ? source : ".include \"globals.kvs\"\n" + source;
     auto out = kvr::tools::ScriptAssembler::Assemble(text, options, &error);
     ASSERT_TRUE(out) << error.Format();
-    const auto bytes = out->isGlobalData ? kvr::tools::ScriptImageFile::Global(out->global)
-                                         : kvr::tools::ScriptImageFile::Script(out->script, out->debugMode);
+    const auto bytes = out->isGlobalData
+                           ? kvr::tools::ScriptImageFile::Global(out->global)
+                           : kvr::tools::ScriptImageFile::Script(out->script, out->debugMode);
     if (!out->isGlobalData) {
       disassembled = kvr::tools::ScriptDisassembler::Script(out->script, out->debugMode);
     }
@@ -80,7 +81,8 @@ class HeadlessGame : public ::testing::Test {
     return 0xFF000000u | frame.At(x, y);
   }
   // Whether some pixel of the frame in [x0, x1) x [y0, y1) is lit (a glyph's ink on black).
-  static bool Ink(const std::filesystem::path& png, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  static bool Ink(const std::filesystem::path& png, int32_t x0, int32_t y0, int32_t x1,
+                  int32_t y1) {
     const savedframe::SavedFrame frame = savedframe::ReadFrame(png);
     for (int32_t y = y0; y < std::min(y1, frame.height); ++y) {
       for (int32_t x = x0; x < std::min(x1, frame.width); ++x) {

@@ -3,8 +3,8 @@
 // slot's files land as one commit, whatever kills the process or fills the disk.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,12 +35,13 @@ class SlotSaveRunTest : public HeadlessGame {
     startup.scripts = {"", "", "", "save", "load"};
     ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "kvr.agi").string(),
                                              kvr::tools::WriteStartupFile(startup)));
-    Assemble("save.spt", "file f\nint slot, n\nslot = int(System.GetSaveSlot())\n"
-                         "if (!bool(File.OpenForWrite(f, \"slot%02d.dat\", slot))) { return }\n"
-                         "while (n < " +
-                             std::to_string(records) +
-                             ") {\n  File.WriteData(f, total, 1)\n  n += 1\n}\n"
-                             "File.CloseFile(f)\nword = \"saved\"\n");
+    Assemble("save.spt",
+             "file f\nint slot, n\nslot = int(System.GetSaveSlot())\n"
+             "if (!bool(File.OpenForWrite(f, \"slot%02d.dat\", slot))) { return }\n"
+             "while (n < " +
+                 std::to_string(records) +
+                 ") {\n  File.WriteData(f, total, 1)\n  n += 1\n}\n"
+                 "File.CloseFile(f)\nword = \"saved\"\n");
     Assemble("load.spt", R"(file f
 int slot
 slot = int(System.GetLoadSlot())
@@ -139,11 +140,12 @@ TEST_F(SlotSaveRunTest, AKillAtAnyStepOfASaveLeavesTheSlotAllOldOrAllNew) {
       SeedOldSlot();
       const std::string trace = (game / "strace.txt").string();
       // Leaks cannot be looked for under a tracer.
-      const int status = Run("ASAN_OPTIONS=detect_leaks=0 strace -f -o " + trace + " -e trace=" + calls + " -e inject=" +
-                                 calls + ":signal=KILL:when=" + std::to_string(n) + " " +
-                                 KVR_HEADLESS_PATH + " --timeout-ms 60000 --dialog 'ok:3|new' " +
-                                 game.string() + " saving.spt",
-                             /*prefixed=*/true);
+      const int status =
+          Run("ASAN_OPTIONS=detect_leaks=0 strace -f -o " + trace + " -e trace=" + calls +
+                  " -e inject=" + calls + ":signal=KILL:when=" + std::to_string(n) + " " +
+                  KVR_HEADLESS_PATH + " --timeout-ms 60000 --dialog 'ok:3|new' " + game.string() +
+                  " saving.spt",
+              /*prefixed=*/true);
       const bool killed = Read(trace).find("+++ killed by SIGKILL +++") != std::string::npos;
       fs::remove(trace);
       if (!killed) {
@@ -184,11 +186,11 @@ TEST_F(SlotSaveRunTest, AFullDiskLeavesTheSlotAsItWas) {
     SCOPED_TRACE(c.what);
     MakeGame(c.records);
     SeedOldSlot();
-    const int status = Run("prlimit --fsize=" + std::to_string(c.limit) + " -- " +
-                               KVR_HEADLESS_PATH +
-                               " --continue --box yes --timeout-ms 60000 --dialog 'ok:3|new' " +
-                               game.string() + " saving.spt",
-                           /*prefixed=*/true);
+    const int status =
+        Run("prlimit --fsize=" + std::to_string(c.limit) + " -- " + KVR_HEADLESS_PATH +
+                " --continue --box yes --timeout-ms 60000 --dialog 'ok:3|new' " + game.string() +
+                " saving.spt",
+            /*prefixed=*/true);
     EXPECT_EQ(status, 0) << log;
     ExpectTheSlotKept(c.failed, "File too large");
   }
