@@ -33,7 +33,7 @@ class SlotFiles {
   // Puts a slot that a cut-short save left unfinished in order: a committed save is finished,
   // one cut before its commit is dropped, so the slot holds its last whole save. Says on stderr
   // what was done. False, errno set, when that fails.
-  bool Recover(int32_t slot) const;
+  [[nodiscard]] bool Recover(int32_t slot) const;
   // The same for every slot, at start.
   void RecoverAll() const;
 

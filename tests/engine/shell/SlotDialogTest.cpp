@@ -24,6 +24,7 @@
 #include "pmx47/graphics/Bitmap.h"
 #include "resources/Resources.h"
 #include "tests/engine/shell/DialogOwner.h"
+#include "tests/support/CutSlotSave.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnwritableFile.h"
 
@@ -314,13 +315,8 @@ TEST_F(SlotDialogTest, TheSlotIsPutInOrderBeforeTheLoadFunctionReadsIt) {
     SCOPED_TRACE(committed);
     WriteHostFile(data, "old data");
     WriteHostFile(files_.CommentPath(4), "old comment");
-    WriteHostFile(data + ".slot04", "new data");
-    WriteHostFile(files_.CommentPath(4) + ".slot04", "new comment");
-    WriteHostFile(folder + "/slot04.staging", "../slot04.dat\nstd04.sav\n");
-    if (committed) {
-      WriteHostFile(folder + "/slot04.commit",
-                    "kvr replacement group 1\nreplace ../slot04.dat\nreplace std04.sav\nend\n");
-    }
+    WriteCutSlotSave(user_.Path(), "slot04",
+                     {{"../slot04.dat", "new data"}, {"std04.sav", "new comment"}}, committed);
     std::string seen;
     engine_.function = [&] { seen = ReadHostFile(data) + "/" + *files_.ReadComment(4); };
     engine_.onHanding = Outcome::kReturned;
