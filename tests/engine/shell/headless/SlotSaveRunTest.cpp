@@ -200,13 +200,16 @@ TEST_F(SlotSaveRunTest, AFullDiskLeavesTheSlotAsItWas) {
 // The same on a disk that is really full: a small tmpfs with 8 KiB left, where the data file
 // fits and the picture does not. A user namespace mounts it, where the system allows one.
 TEST_F(SlotSaveRunTest, ARealFullDiskLeavesTheSlotAsItWas) {
-  if (std::system("unshare -rm true > /dev/null 2>&1") != 0) {
+  const fs::path disk = game.string() + "-disk";
+  fs::create_directories(disk);
+  if (std::system(
+          ("unshare -rm mount -t tmpfs -o size=64k tmpfs " + disk.string() + " > /dev/null 2>&1")
+              .c_str()) != 0) {
+    fs::remove(disk);
     GTEST_SKIP() << "no user namespace may mount a tmpfs here";
   }
   MakeGame();
   SeedOldSlot();
-  const fs::path disk = game.string() + "-disk";
-  fs::create_directories(disk);
   // Inside the namespace: the game is copied onto the tmpfs, the tmpfs filled, the save made,
   // and the game copied back with what the save left.
   const std::string script =
