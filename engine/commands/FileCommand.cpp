@@ -1,6 +1,7 @@
 #include "engine/commands/FileCommand.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "engine/commands/ArgumentElements.h"
 #include "engine/commands/DataMessages.h"
@@ -12,6 +13,8 @@
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptRuntime.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/PathResolver.h"
+#include "platform/os/ReplacementGroup.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/TextFile.h"
 
@@ -140,8 +143,7 @@ void FileCommand::CloseFile() {
   const bool writing = file->GetMode() == FileObject::Mode::kWrite;
   const std::string path = file->Path();
   if (file->Close() || !writing) return;
-  LogRuntimeDetail(path, "the written data could not be stored; the file is unchanged");
-  ContinueAfter(DataText(DataMessage::WriteFailed, path));
+  ContinueAfter(WriteFailureText(DataMessage::WriteFailed, path, ErrnoReason(errno)));
 }
 
 void FileCommand::GetFileTime() {
@@ -158,8 +160,18 @@ void FileCommand::GetFileSize() {
 
 void FileCommand::RemoveFile() {
   const std::string path = PathOf(GetStringArg(0));
-  // A missing file is no error.
-  (void)os::FileSystem::RemoveFile(path);
+  os::ReplacementGroup* group = os::ReplacementGroup::Staging();
+  if (group == nullptr) {
+    (void)os::FileSystem::RemoveFile(path);  // a missing file is no error
+    return;
+  }
+  // A save under way removes the file when it commits, and drops what it gathered for it.
+  os::PathResolver& resolver = os::PathResolver::Instance();
+  std::optional<std::string> hostPath = resolver.FindExisting(path);
+  if (!hostPath) hostPath = resolver.ForCreate(path);
+  if (hostPath && !group->StageRemoval(*hostPath)) {
+    LogRuntimeDetail(path, "cannot be removed with the save: " + ErrnoReason(errno));
+  }
 }
 
 void FileCommand::FileExists() {

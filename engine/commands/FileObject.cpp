@@ -6,9 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/commands/DataMessages.h"
 #include "engine/script/RuntimeError.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/PathResolver.h"
+#include "platform/os/ReplacementGroup.h"
 
 namespace {
 
@@ -44,8 +46,6 @@ OpenWrites& TheOpenWrites() {
   return writes;
 }
 
-constexpr const char kNotStored[] = "the written data could not be stored; the file is unchanged";
-
 }  // namespace
 
 FileObject::~FileObject() {
@@ -74,7 +74,11 @@ bool FileObject::OpenWrite(std::string_view path) {
   Close();
   if (os::FileSystem::DirectoryExists(path)) return false;
   std::optional<std::string> hostPath = os::PathResolver::Instance().ForCreate(path);
-  if (!hostPath || !replacement_.Begin(*hostPath)) return false;
+  if (!hostPath) return false;
+  // A save under way learns of the file before its temporary file is made, so that a save cut
+  // short leaves nothing behind for long; a group that has failed fails the file when it closes.
+  if (os::ReplacementGroup* group = os::ReplacementGroup::Staging()) (void)group->Expect(*hostPath);
+  if (!replacement_.Begin(*hostPath)) return false;
   mode_ = Mode::kWrite;
   path_ = path;
   TheOpenWrites().Add(this, path_);
@@ -86,8 +90,7 @@ bool FileObject::Close() {
   bool landed = true;
   if (mode == Mode::kWrite) {
     TheOpenWrites().Remove(this);
-    landed = replacement_.Write(std::span<const uint8_t>(bytes_)) && replacement_.Commit();
-    replacement_.Abandon();
+    landed = Land();
   }
   mode_ = Mode::kClosed;
   path_.clear();
@@ -96,13 +99,27 @@ bool FileObject::Close() {
   return mode != Mode::kClosed && landed;
 }
 
+// While a save gathers its files, the bytes join its group and land when it commits.
+bool FileObject::Land() {
+  const std::span<const uint8_t> bytes(bytes_);
+  os::ReplacementGroup* group = os::ReplacementGroup::Staging();
+  const bool landed = group != nullptr ? group->Stage(replacement_, bytes)
+                                       : replacement_.Write(bytes) && replacement_.Commit();
+  replacement_.Abandon();
+  return landed;
+}
+
 void FileObject::Reset() {
   if (mode_ != Mode::kWrite) {
     Close();
     return;
   }
   const std::string path = path_;
-  if (!Close()) LogRuntimeDetail(path, kNotStored);
+  if (!Close()) LogRuntimeDetail(path, NotStoredText(errno));
+}
+
+std::string FileObject::NotStoredText(int error) {
+  return "the written data could not be stored (" + ErrnoReason(error) + "); the file is unchanged";
 }
 
 void FileObject::LandOpenWrites() {
@@ -113,10 +130,18 @@ void FileObject::LandOpenWrites() {
                        "the written data is not stored");
       continue;
     }
+    // A save the end cuts short keeps its slot as it was: what it gathered is not stored.
+    if (os::ReplacementGroup::Staging() != nullptr) {
+      (void)entry.file->Close();
+      LogRuntimeDetail(entry.path,
+                       "open for writing in a save that the engine's end cut short: the "
+                       "written data is not stored");
+      continue;
+    }
     const bool landed = entry.file->Close();
     LogRuntimeDetail(entry.path, landed ? "still open for writing when the engine ended: the "
                                           "written data is stored"
-                                        : kNotStored);
+                                        : NotStoredText(errno));
   }
 }
 

@@ -20,7 +20,9 @@
 // be created fails to open) and keeps it open; the written bytes are collected and land when the
 // file is closed (or the element is reset or destroyed, or a fatal error ends the engine): the
 // temporary file is renamed into place, so a crash or a full disk never leaves half a file, and
-// the old file stays until the new one is whole.
+// the old file stays until the new one is whole. While a save gathers its files on the thread
+// (os::ReplacementGroup::Staging), the bytes join the save's group instead and land with the
+// rest of the save when it commits.
 class FileObject final : public ScriptObject {
  public:
   enum class Mode : int32_t { kClosed = 0, kRead = 1, kWrite = 2 };
@@ -48,6 +50,8 @@ class FileObject final : public ScriptObject {
   // open on another thread, which cannot be written from here. For a fatal error, which ends the
   // process without destroying the variables.
   static void LandOpenWrites();
+  // What stderr says of bytes that could not be stored, with the reason (an errno value).
+  static std::string NotStoredText(int error);
 
   Mode GetMode() const { return mode_; }
   // The game path given when the file was opened (empty when closed).
@@ -63,6 +67,9 @@ class FileObject final : public ScriptObject {
   std::vector<uint8_t>* Output() { return mode_ == Mode::kWrite ? &bytes_ : nullptr; }
 
  private:
+  // Writes the bytes of the write side; false, errno set, when they could not be stored.
+  bool Land();
+
   Mode mode_ = Mode::kClosed;
   std::string path_;
   os::ReplacementFile replacement_;

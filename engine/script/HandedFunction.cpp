@@ -4,8 +4,8 @@
 #include "engine/script/ScriptRuntime.h"
 
 std::shared_ptr<const HandedFunction> HandedFunction::Hand(ScriptDoor& door, std::string name,
-                                                           Afterwards afterwards) {
-  auto function = std::make_shared<HandedFunction>(std::move(name), std::move(afterwards));
+                                                           Around around) {
+  auto function = std::make_shared<HandedFunction>(std::move(name), std::move(around));
   // The request keeps the record alive until it has run, whoever still looks at it.
   function->ticket_ = door.PostCall([function] { return function->Run(); });
   return function;
@@ -26,8 +26,9 @@ HandedFunction::Outcome HandedFunction::GetOutcome() const {
 
 ExecuteResult HandedFunction::Run() {
   ExecuteResult result = ExecuteResult::Next;
-  const Outcome outcome = RunFunction(result);
-  if (afterwards_) afterwards_(outcome);
+  const bool allowed = !around_.beforehand || around_.beforehand();
+  const Outcome outcome = allowed ? RunFunction(result) : Outcome::kSkipped;
+  if (around_.afterwards) around_.afterwards(outcome);
   outcome_.store(outcome, std::memory_order_release);
   return result;
 }

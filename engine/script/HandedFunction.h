@@ -21,18 +21,25 @@ class HandedFunction {
     kNotRun,    // the scripts ended first (or while it ran)
   };
 
+  // Runs on the script thread just before the function; false keeps the function from running
+  // (the outcome is then kSkipped).
+  using Beforehand = std::function<bool()>;
   // Runs on the script thread once the function is over, with its outcome, before the poster
   // learns it.
   using Afterwards = std::function<void(Outcome)>;
+  struct Around {
+    Beforehand beforehand;
+    Afterwards afterwards;
+  };
 
   // Any thread. `name` is the script's name as the start-up file gives it (engine text).
   static std::shared_ptr<const HandedFunction> Hand(ScriptDoor& door, std::string name,
-                                                    Afterwards afterwards = nullptr);
+                                                    Around around = {});
 
   Outcome GetOutcome() const;
 
-  HandedFunction(std::string name, Afterwards afterwards)
-      : name_(std::move(name)), afterwards_(std::move(afterwards)) {}
+  HandedFunction(std::string name, Around around)
+      : name_(std::move(name)), around_(std::move(around)) {}
 
  private:
   // Script thread.
@@ -40,7 +47,7 @@ class HandedFunction {
   Outcome RunFunction(ExecuteResult& result);
 
   std::string name_;
-  Afterwards afterwards_;
+  Around around_;
   std::atomic<Outcome> outcome_{Outcome::kWaiting};
   ScriptDoor::TicketPtr ticket_;
 };

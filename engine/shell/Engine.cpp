@@ -38,6 +38,7 @@
 #include "engine/shell/PresenterSink.h"
 #include "engine/shell/SettingsSheet.h"
 #include "engine/shell/ShellDialogs.h"
+#include "engine/shell/SlotFiles.h"
 #include "engine/shell/TextStartup.h"
 #include "engine/text/TextSetting.h"
 #include "platform/os/CodePage.h"
@@ -301,6 +302,8 @@ bool Engine::PrepareGameData() {
     FatalExit();  // the player cancelled the search for the game CD
     return false;
   }
+  // A save that a kill or a crash cut short is finished or dropped before anything reads a slot.
+  SlotFiles::ForGame(gameSystem_).RecoverAll();
   ConnectTextSetting(config_.file, gameSystem_, &skipMap_, TheTextSetting());
   source_ = std::make_unique<GameDataSource>(gameSystem_);
   Runtime().source = source_.get();
@@ -308,7 +311,7 @@ bool Engine::PrepareGameData() {
   CheckSingleInstance();
   if (!config_.Title().empty()) mainWindow_.caption.Format("%s", config_.Title().c_str());
   LoadWindowIcon();
-  PreloadScripts();
+  config_.LoadConfiguredScripts();
   ApplyRunOptions();
   return !fatal_;
 }
@@ -430,12 +433,6 @@ void Engine::LoadWindowIcon() {
     return;
   }
   (void)mainWindow_.icon.SetIcon(windows_.CreateIcon(*image));
-}
-
-void Engine::PreloadScripts() {
-  for (const auto& name : config_.configuredScripts) {
-    if (!name.empty()) Runtime().scripts.Load(name);
-  }
 }
 
 void Engine::ApplyRunOptions() {

@@ -153,7 +153,6 @@ class Engine final : public ShellServices {
   void CreateDebugWindow();
   void CheckSingleInstance();
   void LoadWindowIcon();
-  void PreloadScripts();
   void ApplyRunOptions();
   void BuildMainMenu();
   // The main window, its input queues and the menu tables for the input, button, cursor and

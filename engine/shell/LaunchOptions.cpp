@@ -35,7 +35,8 @@ const char* LaunchOptions::Usage() {
          "                   | move X Y | wheel up|down (the step is taken once FRAME frames\n"
          "                   have been presented; CODE a virtual-key code, 13 for Enter)\n"
          "  --dialog ANSWER  answer the next dialog: cancel, ok or ok:VALUE[|VALUE] (the slot\n"
-         "                   of the save and load dialog, a text, a list index...)\n"
+         "                   of the save and load dialog and its comment, a text, a list\n"
+         "                   index...)\n"
          "  --verbose        also show the messages of the libraries below the engine (Qt, "
          "sound)\n";
 }

@@ -118,7 +118,7 @@ void ScriptedDialogs::Respond(ui::WindowSystem& system, ui::Hwnd dialog, int32_t
       }
       break;
     case SlotDialogWindow::kTemplateId:
-      ChooseSlot(system, dialog, IntOf(values, 0));
+      ChooseSlot(system, dialog, IntOf(values, 0), values.size() > 1 ? &values[1] : nullptr);
       return;
     default:  // the text-input dialogs
       SetItemText(system, dialog, InputDialogWindow::kEditId, values, 0);
@@ -127,10 +127,12 @@ void ScriptedDialogs::Respond(ui::WindowSystem& system, ui::Hwnd dialog, int32_t
   (void)system.SendMessage(dialog, ui::WM_COMMAND, ui::IDOK, 0);
 }
 
-// Turns to the slot's page and presses its button once the buttons are enabled (in save mode,
-// once the script thread has captured a frame; the dialog's timer is run here meanwhile). When
-// that does not happen in time the dialog is cancelled.
-void ScriptedDialogs::ChooseSlot(ui::WindowSystem& system, ui::Hwnd dialog, int32_t slot) {
+// Turns to the slot's page, types the comment into its field when one is given, and presses its
+// button once the buttons are enabled (in save mode, once the script thread has captured a frame;
+// the dialog's timer is run here meanwhile). When that does not happen in time the dialog is
+// cancelled.
+void ScriptedDialogs::ChooseSlot(ui::WindowSystem& system, ui::Hwnd dialog, int32_t slot,
+                                 const std::string* comment) {
   if (slot < 0 || slot >= SlotDialog::kPageCount * SlotDialog::kRowCount) {
     (void)system.SendMessage(dialog, ui::WM_COMMAND, ui::IDCANCEL, 0);
     return;
@@ -151,6 +153,11 @@ void ScriptedDialogs::ChooseSlot(ui::WindowSystem& system, ui::Hwnd dialog, int3
   if (!system.IsEnabled(button)) {
     (void)system.SendMessage(dialog, ui::WM_COMMAND, ui::IDCANCEL, 0);
     return;
+  }
+  // Typed once the page shows its slots for good.
+  if (comment != nullptr) {
+    SetControlText(system, system.GetDlgItem(dialog, SlotDialogWindow::kFirstCommentId + row),
+                   *comment);
   }
   (void)system.SendMessage(button, ui::BM_CLICK, 0, 0);
 }

@@ -20,7 +20,8 @@ struct FolderDialogRequest;
 // answer left is cancelled. An answer is "cancel", or "ok" with values after a ':' separated by
 // '|': the text of a text-input dialog, the two names of a name entry, the index of a list
 // choice, the folder of a folder browser, the folder (and "wallpaper" to tick that option) of
-// the image-save dialog, and the slot (0 to 49) of the slot dialog. Thread-safe.
+// the image-save dialog, and the slot (0 to 49) of the slot dialog with the comment to type in
+// its field. Thread-safe.
 class ScriptedDialogs {
  public:
   struct Answer {
@@ -39,7 +40,8 @@ class ScriptedDialogs {
   std::optional<Answer> Next();
   void Respond(kvr::ui::WindowSystem& system, kvr::ui::Hwnd dialog, int32_t templateId);
   std::optional<std::string> ChooseFolder();
-  void ChooseSlot(kvr::ui::WindowSystem& system, kvr::ui::Hwnd dialog, int32_t slot);
+  void ChooseSlot(kvr::ui::WindowSystem& system, kvr::ui::Hwnd dialog, int32_t slot,
+                  const std::string* comment);
 
   std::mutex mutex_;
   std::deque<Answer> answers_;

@@ -91,10 +91,10 @@ void ShellDialogs::OpenSlotDialog(bool save, ui::Hwnd owner) {
   hooks.thumbnail = game_.thumbnail;
   // The save and load functions run on the script thread, between two of its statements.
   std::shared_ptr<const HandedFunction> handed;
-  hooks.handFunction = [this, &handed](bool saving, HandedFunction::Afterwards afterwards) {
+  hooks.handFunction = [this, &handed](bool saving, HandedFunction::Around around) {
     handed = HandedFunction::Hand(Runtime().door,
                                   game_.functionName ? game_.functionName(saving) : std::string(),
-                                  std::move(afterwards));
+                                  std::move(around));
   };
   hooks.functionOutcome = [&handed] {
     return handed ? handed->GetOutcome() : HandedFunction::Outcome::kSkipped;
@@ -107,12 +107,7 @@ void ShellDialogs::OpenSlotDialog(bool save, ui::Hwnd owner) {
   SlotDialogRequest& request = TheSystemDevices().slotDialog;
   request.saveMode = save;
   hooks.selectedSlot = &request.selectedSlot;
-  // A game without a user folder keeps its slots in the program folder, never in whatever
-  // folder happens to be current.
-  const GameSystem::DataFolders& folders = game->dataFolders;
-  SlotDialog model(
-      SlotFiles(folders.userDataFolder.empty() ? folders.programFolder : folders.userDataFolder),
-      std::move(hooks));
+  SlotDialog model(SlotFiles::ForGame(*game), std::move(hooks));
   SlotDialogWindow window(system_, model);
   (void)request.Open();  // the player's own opening from the menu has no request
   window.Run(owner, save);

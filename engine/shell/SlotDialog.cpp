@@ -1,10 +1,8 @@
 #include "engine/shell/SlotDialog.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <memory>
 
-#include "engine/commands/DataMessages.h"
-#include "platform/os/CodePage.h"
+#include "engine/shell/SlotSave.h"
 #include "pmx47/graphics/Bitmap.h"
 
 void SlotDialog::Open(bool saveMode) {
@@ -53,7 +51,7 @@ void SlotDialog::Choose(int32_t row, const std::vector<std::string>& commentLine
   if (hooks_.selectedSlot != nullptr) *hooks_.selectedSlot = slot;
   state_ = State::kRunningFunction;
   if (hooks_.handFunction)
-    hooks_.handFunction(saveMode_, saveMode_ ? SaveAfterwards(slot, commentLines) : nullptr);
+    hooks_.handFunction(saveMode_, saveMode_ ? SaveAround(slot, commentLines) : LoadAround(slot));
   (void)FinishChoice();
 }
 
@@ -66,55 +64,23 @@ bool SlotDialog::FinishChoice() {
   return true;
 }
 
-namespace {
-
-// One save's slot files: written once the save function is over, on the script thread.
-struct SlotSave {
-  SlotSave(SlotFiles slotFiles, int32_t chosen, std::string text)
-      : files(std::move(slotFiles)), slot(chosen), comment(std::move(text)) {}
-
-  SlotFiles files;
-  int32_t slot;
-  std::string comment;
-  // The picture as it was when the slot was chosen: the capture may be taken again meanwhile.
-  Bitmap thumbnail;
-  std::function<void(const std::string&)> tellPlayer;
-
-  void Write() {
-    errno = 0;
-    if (!files.MakeFolder()) return ReportFailure(files.Folder());
-    if (thumbnail.HasPixels()) {
-      errno = 0;
-      if (!files.WriteThumbnail(slot, thumbnail)) ReportFailure(files.ThumbnailPath(slot));
-    }
-    errno = 0;
-    if (!files.WriteComment(slot, comment)) ReportFailure(files.CommentPath(slot));
-  }
-  void ReportFailure(const std::string& path) const {
-    const std::string text = WriteFailureText(DataMessage::WriteFailed, path, ErrnoReason(errno));
-    if (tellPlayer) tellPlayer(text);
-  }
-};
-
-}  // namespace
-
-// A save is all or nothing: the slot is written once the save function has returned, or when
-// the game has none (it may save its data itself once the dialog has closed), never when the
-// scripts ended first.
-HandedFunction::Afterwards SlotDialog::SaveAfterwards(
-    int32_t slot, const std::vector<std::string>& commentLines) {
-  auto save = std::make_shared<SlotSave>(files_, slot, SlotFiles::CommentText(commentLines));
-  save->tellPlayer = hooks_.tellPlayer;
+// A save is all or nothing: the slot is one commit of the save function's files, the thumbnail
+// and the comment, made once the function has returned, or when the game has none (it may save
+// its data itself once the dialog has closed), never when the scripts ended first.
+HandedFunction::Around SlotDialog::SaveAround(int32_t slot,
+                                              const std::vector<std::string>& commentLines) {
+  auto save = std::make_shared<SlotSave>(files_, slot, SlotFiles::CommentText(commentLines),
+                                         hooks_.tellPlayer);
   Bitmap* thumbnail = hooks_.thumbnail ? hooks_.thumbnail() : nullptr;
-  if (thumbnail != nullptr && thumbnail->HasPixels()) (void)save->thumbnail.Clone(*thumbnail);
-  return [save](HandedFunction::Outcome outcome) {
-    using Outcome = HandedFunction::Outcome;
-    if (outcome == Outcome::kReturned || outcome == Outcome::kSkipped) {
-      save->Write();
-      return;
-    }
-    std::fprintf(stderr,
-                 "kvr: slot %d was not saved: the game ended before its save function returned\n",
-                 save->slot + 1);
-  };
+  if (thumbnail != nullptr && thumbnail->HasPixels()) (void)save->Thumbnail().Clone(*thumbnail);
+  return SlotSave::Around(std::move(save));
+}
+
+// The slot is put in order before the game's load function reads it.
+HandedFunction::Around SlotDialog::LoadAround(int32_t slot) const {
+  return {[files = files_, slot] {
+            (void)files.Recover(slot);
+            return true;
+          },
+          nullptr};
 }

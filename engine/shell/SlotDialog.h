@@ -17,8 +17,9 @@ class Bitmap;
 // the next presented frame. Choosing a slot stores its number for the game's statements and hands
 // the game's save or load function to the script thread; the dialog closes once that function has
 // returned, so the function may itself open boxes and dialogs on the window thread meanwhile. A
-// save is all or nothing: the slot's thumbnail and comment are written only once the save
-// function has returned (or when the game has none), never when the scripts ended before it ran.
+// save is all or nothing (SlotSave): what the save function writes, the thumbnail and the
+// comment are committed together once the function has returned (or when the game has none),
+// never when the scripts ended before it ran or a file failed.
 // When the scripts end while the dialog is open (the player quit the game) the dialog cancels
 // itself. Window thread only.
 class SlotDialog {
@@ -40,9 +41,9 @@ class SlotDialog {
     std::function<bool()> capturePending;
     // The captured thumbnail (null without a capture device).
     std::function<Bitmap*()> thumbnail;
-    // Hands the save (true) or load function to the script thread, with what runs there once
-    // it is over; and what became of it.
-    std::function<void(bool save, HandedFunction::Afterwards afterwards)> handFunction;
+    // Hands the save (true) or load function to the script thread, with what runs there just
+    // before it and once it is over; and what became of it.
+    std::function<void(bool save, HandedFunction::Around around)> handFunction;
     std::function<HandedFunction::Outcome()> functionOutcome;
     // True once the scripts are ending: the game is quitting.
     std::function<bool()> gameEnding;
@@ -78,9 +79,11 @@ class SlotDialog {
   bool GameEnding() const { return hooks_.gameEnding && hooks_.gameEnding(); }
   // Ends a choice whose function is no longer waiting; false while it is.
   bool FinishChoice();
-  // What the script thread does once the save function is over: writes the slot.
-  HandedFunction::Afterwards SaveAfterwards(int32_t slot,
-                                            const std::vector<std::string>& commentLines);
+  // What the script thread does around the save function: gathers and commits the slot
+  // (SlotSave).
+  HandedFunction::Around SaveAround(int32_t slot, const std::vector<std::string>& commentLines);
+  // And around the load function: puts the slot in order first.
+  HandedFunction::Around LoadAround(int32_t slot) const;
 
   SlotFiles files_;
   Hooks hooks_;

@@ -1,15 +1,22 @@
 #include "engine/shell/SlotFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <span>
+#include <cstring>
 
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/HostFile.h"
 #include "platform/os/PathResolver.h"
+#include "platform/os/ReplacementGroup.h"
+#include "pmx47/base/GameSystem.h"
 #include "pmx47/base/JoinPath.h"
-#include "pmx47/graphics/Bitmap.h"
+
+SlotFiles SlotFiles::ForGame(const GameSystem& game) {
+  const GameSystem::DataFolders& folders = game.dataFolders;
+  return SlotFiles(folders.userDataFolder.empty() ? folders.programFolder : folders.userDataFolder);
+}
 
 std::string SlotFiles::Folder() const {
   return JoinPath(userFolder_, "Thumbs");
@@ -27,6 +34,47 @@ std::string SlotFiles::ThumbnailPath(int32_t slot) const {
 
 std::string SlotFiles::CommentPath(int32_t slot) const {
   return SlotPath("std", slot);
+}
+
+std::optional<std::string> SlotFiles::HostFolder() const {
+  return os::PathResolver::Instance().ForCreate(Folder());
+}
+
+std::string SlotFiles::GroupTag(int32_t slot) {
+  char tag[16];
+  std::snprintf(tag, sizeof(tag), "slot%02d", slot);
+  return tag;
+}
+
+bool SlotFiles::Recover(int32_t slot) const {
+  const std::optional<std::string> folder = HostFolder();
+  if (!folder) return true;  // no slot was ever saved
+  os::ReplacementGroup group(*folder, GroupTag(slot));
+  if (!group.HasLeftovers()) return true;
+  switch (group.Recover()) {
+    case os::ReplacementGroup::Recovery::kNothing:
+      return true;
+    case os::ReplacementGroup::Recovery::kFinished:
+      std::fprintf(stderr, "kvr: save slot %d: a save cut short after its commit was finished\n",
+                   slot + 1);
+      return true;
+    case os::ReplacementGroup::Recovery::kDropped:
+      std::fprintf(stderr,
+                   "kvr: save slot %d: a save cut short before its commit was dropped; the "
+                   "slot keeps its last save\n",
+                   slot + 1);
+      return true;
+    case os::ReplacementGroup::Recovery::kFailed:
+      break;
+  }
+  std::fprintf(stderr, "kvr: save slot %d cannot be put in order: %s: %s\n", slot + 1,
+               group.FailedPath().c_str(), std::strerror(group.FailedError()));
+  errno = group.FailedError();
+  return false;
+}
+
+void SlotFiles::RecoverAll() const {
+  for (int32_t slot = 0; slot < kSlotCount; ++slot) (void)Recover(slot);
 }
 
 std::string SlotFiles::Label(int32_t slot) const {
@@ -85,14 +133,4 @@ std::string SlotFiles::CommentText(const std::vector<std::string>& lines) {
 bool SlotFiles::MakeFolder() const {
   const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(Folder());
   return host && os::FileSystem::MakeDirectories(*host);
-}
-
-bool SlotFiles::WriteThumbnail(int32_t slot, Bitmap& thumbnail) const {
-  return thumbnail.Save(ThumbnailPath(slot));
-}
-
-bool SlotFiles::WriteComment(int32_t slot, const std::string& text) const {
-  const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(CommentPath(slot));
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  return host && os::FileSystem::WriteFileAtomically(*host, std::span(bytes, text.size()));
 }

@@ -5,21 +5,37 @@
 #include <string>
 #include <vector>
 
-class Bitmap;
+class GameSystem;
 
 // The files of the save and load slots, in the folder "Thumbs" under the user folder: slot n's
 // thumbnail "spdNN.sav" (a BMP of the 80 by 60 capture) and its comment "stdNN.sav"
 // (Shift-JIS text). The engine keeps only these two; the game saves its own data through its
-// save function. Both are written through a temporary file renamed into place.
+// save function. A slot is saved as one commit (SlotSave): beside these files, "slotNN.commit"
+// and "slotNN.staging" are the manifest and journal of a save under way (os::ReplacementGroup),
+// and stay only when a save was cut short, until the slot is put in order.
 class SlotFiles {
  public:
   static constexpr int32_t kSlotCount = 50;
 
   explicit SlotFiles(std::string userFolder) : userFolder_(std::move(userFolder)) {}
+  // The slots of a game: in its user folder, or in its program folder when it has none (never in
+  // whatever folder happens to be current).
+  static SlotFiles ForGame(const GameSystem& game);
 
   std::string Folder() const;
   std::string ThumbnailPath(int32_t slot) const;
   std::string CommentPath(int32_t slot) const;
+  // The host path of "Thumbs", where the slots' manifests and journals are kept.
+  std::optional<std::string> HostFolder() const;
+  // What names a slot's manifest and journal, and its files staged for a commit: "slotNN".
+  static std::string GroupTag(int32_t slot);
+
+  // Puts a slot that a cut-short save left unfinished in order: a committed save is finished,
+  // one cut before its commit is dropped, so the slot holds its last whole save. Says on stderr
+  // what was done. False, errno set, when that fails.
+  [[nodiscard]] bool Recover(int32_t slot) const;
+  // The same for every slot, at start.
+  void RecoverAll() const;
 
   // "No NN Time YY/MM/DD/hh:mm" from the thumbnail's last-write time (local), or with dashes
   // for the time when the slot has no thumbnail.
@@ -39,8 +55,6 @@ class SlotFiles {
 
   // Makes "Thumbs" (and the user folder) when missing.
   [[nodiscard]] bool MakeFolder() const;
-  [[nodiscard]] bool WriteThumbnail(int32_t slot, Bitmap& thumbnail) const;
-  [[nodiscard]] bool WriteComment(int32_t slot, const std::string& text) const;
 
  private:
   std::string SlotPath(const char* prefix, int32_t slot) const;

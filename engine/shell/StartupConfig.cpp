@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/script/ScriptRuntime.h"
 #include "platform/os/CodePage.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/TextFile.h"
@@ -77,6 +78,12 @@ void StartupConfig::PrepareConfiguredScripts() {
     std::string name = StartupFile::Entry(file.scripts, i);
     if (!name.empty() && !EndsWithSpt(name)) name += ".spt";
     configuredScripts[i] = name;
+  }
+}
+
+void StartupConfig::LoadConfiguredScripts() const {
+  for (const std::string& name : configuredScripts) {
+    if (!name.empty()) Runtime().scripts.Load(name);
   }
 }
 

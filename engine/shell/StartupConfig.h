@@ -48,6 +48,9 @@ class StartupConfig {
   const std::string& ConfiguredScript(StartupFile::ScriptSlot slot) const {
     return configuredScripts[slot];
   }
+  // Loads the configured scripts, so that the slot dialog finds the save and load functions and
+  // the end and exit-call functions are there when they are needed.
+  void LoadConfiguredScripts() const;
 
   bool Option(EngineOption bit) const { return StartupFile::Flag(file.engineOptions, bit); }
   bool IsGdiMode() const { return Option(kGdi); }

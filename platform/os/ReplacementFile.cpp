@@ -72,6 +72,10 @@ OpenTemporaries& Temporaries() {
 
 }  // namespace
 
+void ReplacementFile::RemoveLeftovers(const std::string& hostPath) {
+  RemoveStaleTemporaries(hostPath);
+}
+
 bool ReplacementFile::Begin(const std::string& hostPath) {
   Abandon();
   RemoveStaleTemporaries(hostPath);
@@ -96,16 +100,20 @@ bool ReplacementFile::Write(std::span<const uint8_t> bytes) {
 }
 
 bool ReplacementFile::Commit() {
+  return CommitTo(destination_);
+}
+
+bool ReplacementFile::CommitTo(const std::string& stagedPath) {
   if (!file_.IsOpen()) return false;
   // The data must be on disk before the rename makes it the file's contents.
   const bool written = !failed_ && file_.Sync();
   file_.Close();
-  if (!written || std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+  if (!written || std::rename(temporary_.c_str(), stagedPath.c_str()) != 0) {
     Abandon();
     return false;
   }
   Temporaries().Release(temporary_);
-  PathResolver::Instance().NoteChanged(destination_);
+  PathResolver::Instance().NoteChanged(stagedPath);
   temporary_.clear();
   destination_.clear();
   return true;

@@ -30,8 +30,16 @@ class ReplacementFile {
   // Syncs, closes and renames into place. False, with the temporary file removed and the
   // destination as it was, when any step fails (errno says why) or nothing was begun.
   [[nodiscard]] bool Commit();
+  // As Commit, but the written bytes land at `stagedPath` instead of the destination: a group of
+  // files moves them into place together later (ReplacementGroup).
+  [[nodiscard]] bool CommitTo(const std::string& stagedPath);
   // Closes and removes the temporary file; the destination stays as it was.
   void Abandon();
+  // The destination of the replacement begun (empty when none is).
+  const std::string& Destination() const { return destination_; }
+
+  // Removes the temporary files beside hostPath that processes no longer running left behind.
+  static void RemoveLeftovers(const std::string& hostPath);
 
  private:
   HostFile file_;

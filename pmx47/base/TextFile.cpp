@@ -10,6 +10,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/HostFile.h"
 #include "platform/os/PathResolver.h"
+#include "platform/os/ReplacementGroup.h"
 
 namespace {
 
@@ -107,8 +108,12 @@ bool WriteWholeFile(std::string_view path, std::string_view text) {
 bool WriteFileAtomically(std::string_view path, std::string_view bytes) {
   std::optional<std::string> hostPath = os::PathResolver::Instance().ForCreate(path);
   if (!hostPath) return false;
-  return os::FileSystem::WriteFileAtomically(
-      *hostPath, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  const std::span data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  // While a save gathers its files on this thread, the file lands when the save commits.
+  if (os::ReplacementGroup* group = os::ReplacementGroup::Staging()) {
+    return group->Stage(*hostPath, data);
+  }
+  return os::FileSystem::WriteFileAtomically(*hostPath, data);
 }
 
 bool WriteLineList(std::string_view path, const std::list<std::string>& lines) {

@@ -24,7 +24,9 @@
 [[nodiscard]] bool WriteLineVector(std::string_view path, const std::vector<std::string>& lines);
 
 // Creates or replaces the file with bytes as they are, through a temporary file renamed into
-// place: a failed or interrupted write leaves the old file whole.
+// place: a failed or interrupted write leaves the old file whole. While a save gathers its files
+// on the calling thread (os::ReplacementGroup::Staging), the file joins it and lands with the
+// rest of the save.
 [[nodiscard]] bool WriteFileAtomically(std::string_view path, std::string_view bytes);
 // Reads the file's bytes as they are; false (out cleared) when it does not exist, is a folder,
 // cannot be read or is longer than maxBytes.

@@ -6,10 +6,9 @@
 #include <new>
 #include <optional>
 
-#include "platform/os/FileSystem.h"
-#include "platform/os/PathResolver.h"
 #include "pmx47/base/File.h"
 #include "pmx47/base/LzCompress.h"
+#include "pmx47/base/TextFile.h"
 #include "pmx47/graphics/GdiObjects.h"
 
 namespace {
@@ -367,19 +366,25 @@ void Bitmap::UseDefaultMasks() {
   pixelFormat_.SetFromBitCount(16);
 }
 
+std::vector<uint8_t> Bitmap::SavedFile() const {
+  if (!HasImage() || !HasPixels()) return {};
+  const uint64_t pixelBytes = static_cast<uint64_t>(stride_) * height_;
+  std::vector<uint8_t> file(Block(), Block() + pixelOffset_);
+  WriteLe32(file.data() + bmp::kFileSize, static_cast<uint32_t>(pixelOffset_ + pixelBytes));
+  file.insert(file.end(), pixels_, pixels_ + pixelBytes);
+  return file;
+}
+
 bool Bitmap::Save(const std::string& path) {
   Set(0);
   if (path.empty() || !HasImage() || !HasPixels()) {
     Set(1);
     return false;
   }
-  const uint64_t pixelBytes = static_cast<uint64_t>(stride_) * height_;
-  std::vector<uint8_t> file(Block(), Block() + pixelOffset_);
-  WriteLe32(file.data() + bmp::kFileSize, static_cast<uint32_t>(pixelOffset_ + pixelBytes));
-  file.insert(file.end(), pixels_, pixels_ + pixelBytes);
+  const std::vector<uint8_t> file = SavedFile();
   // The folders of a game path are found without regard to case, as the game expects.
-  const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(path);
-  if (!host || !os::FileSystem::WriteFileAtomically(*host, file)) {
+  if (!WriteFileAtomically(
+          path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))) {
     Set(6);
     return false;
   }

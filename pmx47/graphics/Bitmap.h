@@ -57,8 +57,12 @@ class Bitmap : public Error {
   void SetExternalPixels(uint8_t* pixels);
   // 16 bits: declares the pixels 5-5-5 (headers and pixel format), without touching them.
   void UseDefaultMasks();
-  // Writes the BMP file at the game path through a temporary file renamed into place.
+  // Writes the BMP file at the game path through a temporary file renamed into place (or into
+  // the save under way on the calling thread, as WriteFileAtomically does).
   [[nodiscard]] virtual bool Save(const std::string& path);
+  // The BMP file's bytes as Save writes them (external pixels included); empty when there is no
+  // picture.
+  std::vector<uint8_t> SavedFile() const;
 
   // Locks a rectangle inside the image (an all-zero rectangle means the whole image).
   [[nodiscard]] bool Lock(const Rect& rect);

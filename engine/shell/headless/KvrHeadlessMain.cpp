@@ -21,7 +21,8 @@
 //                         ("frame-000001.png", ...)
 //     --timeout-ms N      give up (exit 124) when the script thread runs longer
 //     --dialog ANSWER     answer the next dialog: "cancel", "ok" or "ok:VALUE[|VALUE]" (the
-//                         text, the names, the list index, the folder, the slot); in order
+//                         text, the names, the list index, the folder, the slot and its
+//                         comment); in order
 
 #include <atomic>
 #include <chrono>
@@ -57,6 +58,7 @@
 #include "engine/shell/GameDataSource.h"
 #include "engine/shell/HeadlessWindow.h"
 #include "engine/shell/ScriptedDialogs.h"
+#include "engine/shell/SlotFiles.h"
 #include "engine/shell/StartupConfig.h"
 #include "engine/shell/TextStartup.h"
 #include "engine/text/SkipMap.h"
@@ -278,6 +280,8 @@ bool PrepareGame(const Options& o, Game& game, ScriptedDialogs& dialogs) {
                  o.folder.c_str());
     return false;
   }
+  // As the engine does: a save cut short is finished or dropped before anything reads a slot.
+  SlotFiles::ForGame(game.system).RecoverAll();
   game.source = std::make_unique<GameDataSource>(game.system);
   std::error_code error;
   if (!o.frameFolder.empty() && !std::filesystem::create_directories(o.frameFolder, error) &&
@@ -360,6 +364,7 @@ int main(int argc, char** argv) {
   rt.errorFolder = o.folder;
   rt.exitFunctionName = os::Utf8ToCp932Lossy(o.exitFunction);
   if (!LoadGlobals(o, *game.source)) return 1;
+  game.config.LoadConfiguredScripts();
   rt.startupComplete = true;
   rt.continueAfterError = o.continueAfterError;
 

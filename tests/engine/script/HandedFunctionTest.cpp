@@ -27,7 +27,7 @@ class HandingCommand : public Command {
       return ExecuteResult::Next;
     }
     if (handed == nullptr) {
-      handed = HandedFunction::Hand(Runtime().door, target);
+      handed = HandedFunction::Hand(Runtime().door, target, around);
       outcomeOnceHanded = handed->GetOutcome();
       return ExecuteResult::Stay;
     }
@@ -36,6 +36,7 @@ class HandingCommand : public Command {
   static constexpr int32_t kWait = 0x700;
   static constexpr int32_t kRecord = 0x701;
   std::string target;
+  HandedFunction::Around around;
   std::shared_ptr<const HandedFunction> handed;
   Outcome outcomeOnceHanded = Outcome::kNotRun;
   bool uninterruptibleWhileRunning = false;
@@ -99,6 +100,35 @@ TEST_F(HandedFunctionTest, AMissingOrRunningFunctionIsSkipped) {
     command_.handed = nullptr;
     EXPECT_EQ(RunScript("main.spt"), ExecuteResult::Return) << target;
     EXPECT_EQ(command_.handed->GetOutcome(), Outcome::kSkipped) << target;
+  }
+}
+
+// What runs around the function runs on the script thread, just before it and once it is over;
+// a beforehand that refuses keeps the function from running, and the outcome says so.
+TEST_F(HandedFunctionTest, TheBeforehandCanKeepTheFunctionFromRunning) {
+  Image save;
+  save.Add(spt::op::Parameters);
+  save.Add(HandingCommand::kRecord, {}, {{Int(7)}});
+  AddScript("save.spt", save);
+  ASSERT_NE(Runtime().scripts.Load("save.spt"), nullptr);
+  const struct {
+    bool allow;
+    std::vector<int32_t> seen;  // -1 beforehand, the function's 7, then 100 + the outcome
+  } cases[] = {{true, {-1, 7, 100 + static_cast<int32_t>(Outcome::kReturned)}},
+               {false, {-1, 100 + static_cast<int32_t>(Outcome::kSkipped)}}};
+  for (const auto& c : cases) {
+    command_.seen.clear();
+    command_.handed = nullptr;
+    command_.target = "save.spt";
+    command_.around = {
+        [&] {
+          command_.seen.push_back(-1);
+          return c.allow;
+        },
+        [&](Outcome outcome) { command_.seen.push_back(100 + static_cast<int32_t>(outcome)); }};
+    EXPECT_EQ(RunScript("main.spt"), ExecuteResult::Return);
+    EXPECT_EQ(command_.seen, c.seen) << c.allow;
+    EXPECT_EQ(command_.handed->GetOutcome(), c.allow ? Outcome::kReturned : Outcome::kSkipped);
   }
 }
 

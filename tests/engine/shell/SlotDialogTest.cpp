@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/commands/DataMessages.h"
+#include "engine/commands/FileObject.h"
 #include "engine/shell/ModalDialog.h"
 #include "engine/shell/SlotDialog.h"
 #include "engine/shell/SlotDialogWindow.h"
@@ -20,6 +24,7 @@
 #include "pmx47/graphics/Bitmap.h"
 #include "resources/Resources.h"
 #include "tests/engine/shell/DialogOwner.h"
+#include "tests/support/CutSlotSave.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnwritableFile.h"
 
@@ -32,6 +37,21 @@ std::string ReadHostFile(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+void WriteHostFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The names in a folder, sorted: what a save leaves behind.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(SlotFilesTest, CommentTextKeepsTheThirdLineWithoutItsLineEnd) {
@@ -59,16 +79,14 @@ TEST(SlotFilesTest, SlotsAreNamedFromZeroAndLabelledFromOne) {
   EXPECT_EQ(files.Label(0), "No 01 Time --/--/--/--:--");
   EXPECT_FALSE(files.ReadComment(0).has_value());
   ASSERT_TRUE(files.MakeFolder());
-  ASSERT_TRUE(files.WriteComment(5, "x\r\ny"));
+  WriteHostFile(files.CommentPath(5), "x\r\ny");
   EXPECT_EQ(files.ReadComment(5), "x\r\ny");
-  // No temporary file is left beside the comment.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user / "Thumbs"),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(SlotFiles::GroupTag(7), "slot07");
 }
 
 // The engine's side of the dialog, recorded: the capture, the hand-over and what became of the
-// function, the game's end and the boxes that tell the player.
+// function, the game's end and the boxes that tell the player. The handed function runs on the
+// test's thread, as it would on the script thread: what runs before it, then `function`.
 struct FakeEngine {
   using Outcome = HandedFunction::Outcome;
   bool captureRequested = false;
@@ -81,10 +99,12 @@ struct FakeEngine {
   std::vector<std::string> told;
   std::atomic<int32_t> selected{-1};
   Bitmap thumbnail;
-  HandedFunction::Afterwards afterwards;
+  HandedFunction::Around around;
+  // What the game's function does while it runs.
+  std::function<void()> function;
 
   void End(Outcome how) {
-    if (afterwards) afterwards(how);
+    if (around.afterwards) around.afterwards(how);
     outcome = how;
   }
 
@@ -94,9 +114,14 @@ struct FakeEngine {
     hooks.capturePending = [this] { return capturePending; };
     hooks.thumbnail = [this] { return &thumbnail; };
     // The function's end, as the script thread would meet it: what runs afterwards first.
-    hooks.handFunction = [this](bool save, HandedFunction::Afterwards then) {
+    hooks.handFunction = [this](bool save, HandedFunction::Around then) {
       handed.push_back(save);
-      afterwards = std::move(then);
+      around = std::move(then);
+      if (around.beforehand && !around.beforehand()) {
+        End(Outcome::kSkipped);
+        return;
+      }
+      if (function) function();
       if (onHanding != Outcome::kWaiting) End(onHanding);
     };
     hooks.functionOutcome = [this] { return outcome; };
@@ -150,7 +175,8 @@ TEST_F(SlotDialogTest, SavingWaitsForTheCaptureThenForTheFunctionAndOnlyThenWrit
   // Nothing is written while the game's save function runs; the dialog waits for it.
   EXPECT_EQ(dialog_.GetState(), SlotDialog::State::kRunningFunction);
   EXPECT_FALSE(dialog_.Tick());
-  EXPECT_FALSE(std::filesystem::exists(user_ / "Thumbs"));
+  EXPECT_FALSE(std::filesystem::exists(files_.ThumbnailPath(17)));
+  EXPECT_FALSE(std::filesystem::exists(files_.CommentPath(17)));
   // A capture taken meanwhile does not change the slot's picture.
   engine_.thumbnail.Row(0)[0] = 0x11;
 
@@ -172,6 +198,8 @@ TEST_F(SlotDialogTest, SavingWaitsForTheCaptureThenForTheFunctionAndOnlyThenWrit
   EXPECT_EQ(dialog_.Rows()[2].thumbnailPath, files_.ThumbnailPath(17));
   EXPECT_EQ(dialog_.Rows()[2].comment, "one\r\nthreefour\r\n");
   EXPECT_TRUE(engine_.told.empty());
+  // Nothing of the commit is left beside the slot's files.
+  EXPECT_EQ(Names(files_.Folder()), (std::vector<std::string>{"spd17.sav", "std17.sav"}));
 }
 
 TEST_F(SlotDialogTest, TheDialogClosesOnlyOnceTheHandedFunctionHasReturned) {
@@ -208,8 +236,98 @@ TEST_F(SlotDialogTest, TheSlotIsWrittenOnlyWhenTheSaveFunctionReturnedOrTheGameH
     EXPECT_EQ(dialog.GetState(), SlotDialog::State::kClosed);
     EXPECT_EQ(std::filesystem::exists(user / "Thumbs/spd00.sav"), c.written);
     EXPECT_EQ(std::filesystem::exists(user / "Thumbs/std00.sav"), c.written);
+    EXPECT_EQ(Names(user / "Thumbs").size(), c.written ? 2u : 0u);
   }
   EXPECT_TRUE(engine_.told.empty());
+}
+
+// A slot is one commit of the save function's files, the thumbnail and the comment: when any of
+// them fails, or the game ends before the function returns, every file of the slot stays as it
+// was and nothing of the save is left behind. The player is told of the engine's own files; a
+// file of the function's is told of by the statement that closed it.
+TEST_F(SlotDialogTest, TheSlotsFilesAreAllNewOrAllAsTheyWere) {
+  enum class Fault { kNone, kDataFile, kThumbnail, kComment, kGameEnds };
+  const struct {
+    Fault fault;
+    bool saved;
+    bool told;  // by the dialog
+  } cases[] = {{Fault::kNone, true, false},
+               {Fault::kDataFile, false, false},
+               {Fault::kThumbnail, false, true},
+               {Fault::kComment, false, true},
+               {Fault::kGameEnds, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
+    TempFolder user;
+    const SlotFiles files(user.Path());
+    const std::string data = user / "slot02.dat";
+    ASSERT_TRUE(files.MakeFolder());
+    WriteHostFile(data, "old data");
+    WriteHostFile(files.ThumbnailPath(2), "old thumbnail");
+    WriteHostFile(files.CommentPath(2), "old comment");
+    // The data file fails as it lands (a folder holds the name it is gathered under), the
+    // engine's files as they are made.
+    if (c.fault == Fault::kDataFile) std::filesystem::create_directory(data + ".slot02");
+    std::optional<UnwritableAt> unwritable;
+    if (c.fault == Fault::kThumbnail) unwritable.emplace(files.ThumbnailPath(2));
+    if (c.fault == Fault::kComment) unwritable.emplace(files.CommentPath(2));
+    // The game's save function writes its file as its File statements do.
+    bool closed = false;
+    engine_.function = [&] {
+      FileObject file;
+      ASSERT_TRUE(file.OpenWrite(data));
+      const std::string bytes = "new data";
+      file.Output()->assign(bytes.begin(), bytes.end());
+      closed = file.Close();
+    };
+    engine_.onHanding = c.fault == Fault::kGameEnds ? Outcome::kNotRun : Outcome::kReturned;
+    engine_.told.clear();
+    SlotDialog dialog(files, engine_.Hooks());
+    OpenToSave(dialog);
+    dialog.ShowPage(0);
+    dialog.Choose(2, {"new comment"});
+    EXPECT_EQ(dialog.GetState(), SlotDialog::State::kClosed);
+    EXPECT_EQ(closed, c.fault != Fault::kDataFile);
+    EXPECT_EQ(ReadHostFile(data), c.saved ? "new data" : "old data");
+    EXPECT_EQ(ReadHostFile(files.CommentPath(2)), c.saved ? "new comment\r\n" : "old comment");
+    EXPECT_EQ(ReadHostFile(files.ThumbnailPath(2)).substr(0, 2), c.saved ? "BM" : "ol");
+    unwritable.reset();
+    std::filesystem::remove(data + ".slot02");
+    EXPECT_EQ(Names(files.Folder()), (std::vector<std::string>{"spd02.sav", "std02.sav"}));
+    EXPECT_EQ(Names(user.Path()), (std::vector<std::string>{"Thumbs", "slot02.dat"}));
+    ASSERT_EQ(engine_.told.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      const std::string failed =
+          c.fault == Fault::kThumbnail ? files.ThumbnailPath(2) : files.CommentPath(2);
+      EXPECT_EQ(engine_.told[0], DataText(DataMessage::WriteFailed, failed));
+    }
+  }
+  engine_.function = nullptr;
+}
+
+// A save that a kill cut short before its commit is dropped before the load function reads the
+// slot, and one cut short after its commit is finished: the function sees a whole slot.
+TEST_F(SlotDialogTest, TheSlotIsPutInOrderBeforeTheLoadFunctionReadsIt) {
+  const std::string data = user_ / "slot04.dat";
+  ASSERT_TRUE(files_.MakeFolder());
+  const std::string folder = files_.Folder();
+  for (const bool committed : {false, true}) {
+    SCOPED_TRACE(committed);
+    WriteHostFile(data, "old data");
+    WriteHostFile(files_.CommentPath(4), "old comment");
+    WriteCutSlotSave(user_.Path(), "slot04",
+                     {{"../slot04.dat", "new data"}, {"std04.sav", "new comment"}}, committed);
+    std::string seen;
+    engine_.function = [&] { seen = ReadHostFile(data) + "/" + *files_.ReadComment(4); };
+    engine_.onHanding = Outcome::kReturned;
+    dialog_.Open(/*saveMode=*/false);
+    dialog_.Choose(4, {});
+    EXPECT_EQ(engine_.selected, 4);
+    EXPECT_EQ(seen, committed ? "new data/new comment" : "old data/old comment");
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"std04.sav"});
+    EXPECT_EQ(Names(user_.Path()), (std::vector<std::string>{"Thumbs", "slot04.dat"}));
+  }
+  engine_.function = nullptr;
 }
 
 // The player quits while the dialog is open: it cancels itself, and a choice made meanwhile
@@ -227,20 +345,12 @@ TEST_F(SlotDialogTest, AQuitCancelsTheOpenDialog) {
   EXPECT_FALSE(std::filesystem::exists(user_ / "Thumbs"));
 }
 
-// A slot file that cannot be written is no silent loss: the player is told which file (and
-// standard error why), and the rest of the slot is still written.
-TEST_F(SlotDialogTest, AFailedWriteIsToldToThePlayer) {
+// A slot whose folder cannot be made is not saved: the player is told which folder (and
+// standard error why), the save function does not run, and the dialog still closes.
+TEST_F(SlotDialogTest, ASlotWhoseFolderCannotBeMadeIsNotSaved) {
   engine_.onHanding = Outcome::kReturned;
-  ASSERT_TRUE(files_.MakeFolder());
-  const UnwritableAt full(files_.ThumbnailPath(0));
-  ASSERT_TRUE(full.Made());
-  OpenToSave(dialog_);
-  dialog_.Choose(0, {"kept"});
-  EXPECT_FALSE(std::filesystem::exists(files_.ThumbnailPath(0)));
-  EXPECT_EQ(ReadHostFile(files_.CommentPath(0)), "kept\r\n");
-  ASSERT_EQ(engine_.told.size(), 1u);
-  EXPECT_EQ(engine_.told[0], DataText(DataMessage::WriteFailed, files_.ThumbnailPath(0)));
-
+  bool ran = false;
+  engine_.function = [&] { ran = true; };
   // The user folder is a file: not even the folder can be made.
   std::ofstream(user_ / "blocked") << "x";
   SlotDialog blocked(SlotFiles(user_ / "blocked"), engine_.Hooks());
@@ -248,8 +358,10 @@ TEST_F(SlotDialogTest, AFailedWriteIsToldToThePlayer) {
   blocked.Choose(0, {"c"});
   EXPECT_EQ(engine_.selected, 0);
   EXPECT_EQ(blocked.GetState(), SlotDialog::State::kClosed);
-  ASSERT_EQ(engine_.told.size(), 2u);
-  EXPECT_EQ(engine_.told[1], DataText(DataMessage::WriteFailed, user_ / "blocked/Thumbs"));
+  EXPECT_FALSE(ran);
+  ASSERT_EQ(engine_.told.size(), 1u);
+  EXPECT_EQ(engine_.told[0], DataText(DataMessage::WriteFailed, user_ / "blocked/Thumbs"));
+  engine_.function = nullptr;
 }
 
 // The window: a scripted player turns to page 2 and loads its second slot.
@@ -262,7 +374,7 @@ class SlotDialogWindowTest : public SlotDialogTest {
 
 TEST_F(SlotDialogWindowTest, TheScriptedPlayerTurnsThePageAndLoadsASlot) {
   ASSERT_TRUE(files_.MakeFolder());
-  ASSERT_TRUE(files_.WriteComment(6, "kept"));
+  WriteHostFile(files_.CommentPath(6), "kept");
   SlotDialogWindow window(system_, dialog_);
   std::string caption, label, comment, firstComment;
   system_.SetDialogResponder([&](ui::Hwnd dialog, int32_t templateId) {

@@ -12,6 +12,7 @@
 #include "engine/shell/StartupConfig.h"
 #include "platform/os/CodePage.h"
 #include "platform/video/PngFrameSink.h"
+#include "tests/engine/shell/headless/HeadlessGame.h"
 #include "tests/support/SavedFrame.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/ByteWriter.h"
@@ -25,89 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kvr::tools::AsmError;
-using kvr::tools::AsmOptions;
-using kvr::tools::ScriptAssembler;
-using kvr::tools::ScriptImageFile;
 
-constexpr const char* kGlobals = "global int total, cells[2][3]\nglobal string word\n";
-
-class KvrHeadlessTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    game = fs::temp_directory_path() /
-           ("kvr-headless-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(game);
-    Assemble("global.dat", ".globaldata\n.include \"globals.kvs\"\n");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(game, ec);
-  }
-
-  // Assembles source (which sees the globals) into the game folder; the script's source as
-  // kvr-disasm prints it is kept in `disassembled`.
-  void Assemble(const std::string& name, const std::string& source) {
-    AsmOptions options;
-    options.fileName = name;
-    options.readFile = [](const std::string&) -> std::optional<std::string> { return kGlobals; };
-    AsmError error;
-    const std::string text =
-        source.rfind(".globaldata", 0) == 0 ? source : ".include \"globals.kvs\"\n" + source;
-    auto out = ScriptAssembler::Assemble(text, options, &error);
-    ASSERT_TRUE(out) << error.Format();
-    const auto bytes = out->isGlobalData ? ScriptImageFile::Global(out->global)
-                                         : ScriptImageFile::Script(out->script, out->debugMode);
-    if (!out->isGlobalData) {
-      disassembled = kvr::tools::ScriptDisassembler::Script(out->script, out->debugMode);
-    }
-    fs::create_directories((game / name).parent_path());
-    std::ofstream f(game / name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string Read(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  // Runs the runner (or, prefixed, the command line as given); returns its exit status and keeps
-  // its standard output.
-  int Run(const std::string& args, bool prefixed = false) {
-    const std::string cmd = (prefixed ? args : std::string(KVR_HEADLESS_PATH) + " " + args) +
-                            " > " + (game / "out.txt").string() + " 2> " +
-                            (game / "log.txt").string();
-    const int raw = std::system(cmd.c_str());
-    output = Read(game / "out.txt");
-    log = Read(game / "log.txt");
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  }
-
-  // ARGB of the presented frame's pixel; 0 (and a failure) when the frame cannot be read.
-  static uint32_t Pixel(const fs::path& png, int32_t x, int32_t y) {
-    const savedframe::SavedFrame frame = savedframe::ReadFrame(png);
-    if (x >= frame.width || y >= frame.height) return 0;
-    return 0xFF000000u | frame.At(x, y);
-  }
-  // Whether some pixel of the frame in [x0, x1) x [y0, y1) is lit (a glyph's ink on black).
-  static bool Ink(const fs::path& png, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    const savedframe::SavedFrame frame = savedframe::ReadFrame(png);
-    for (int32_t y = y0; y < std::min(y1, frame.height); ++y) {
-      for (int32_t x = x0; x < std::min(x1, frame.width); ++x) {
-        const uint32_t rgb = frame.At(x, y);
-        if (std::max({rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF}) > 96) return true;
-      }
-    }
-    return false;
-  }
-
-  fs::path game;
-  std::string output;
-  std::string log;
-  std::string disassembled;
-};
+class KvrHeadlessTest : public HeadlessGame {};
 
 TEST_F(KvrHeadlessTest, RunsTheStartScriptAndExitsWithItsResult) {
   Assemble("global.dat", ".globaldata\n.include \"globals.kvs\"\n.preload \"lib\"\n");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/engine/shell/integration/KvrRun.h"
+#include "tests/support/CutSlotSave.h"
 #include "tests/support/TempFolder.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
@@ -207,6 +208,38 @@ TEST(KvrProcessTest, ARelativeGameFolderKeepsItsErrorReport) {
             std::string::npos)
       << outcome.err;
   EXPECT_NE(ReadAll(game / "Debug" / "err.txt").find("Integer Divide by Zero"), std::string::npos);
+}
+
+// A save of slot 4 that a kill cut short is put in order as the engine starts, before the game
+// reads a slot: finished when its commit had landed, dropped when it had not.
+TEST(KvrProcessTest, ASaveCutShortIsPutInOrderAtStart) {
+  for (const bool committed : {false, true}) {
+    SCOPED_TRACE(committed);
+    TempFolder folder;
+    const fs::path game = folder / "game";
+    fs::create_directories(game / "Thumbs");
+    kvr_run::WriteOneScriptGame(game, "CutSave", "return\n");
+    std::ofstream(game / "slot03.dat") << "old data";
+    std::ofstream(game / "Thumbs/std03.sav") << "old comment";
+    WriteCutSlotSave(game, "slot03", {{"../slot03.dat", "new data"}, {"std03.sav", "new comment"}},
+                     committed);
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(ReadAll(game / "slot03.dat"), committed ? "new data" : "old data");
+    EXPECT_EQ(ReadAll(game / "Thumbs/std03.sav"), committed ? "new comment" : "old comment");
+    EXPECT_NE(outcome.err.find(committed ? "save slot 4: a save cut short after its commit was "
+                                           "finished"
+                                         : "save slot 4: a save cut short before its commit was "
+                                           "dropped"),
+              std::string::npos)
+        << outcome.err;
+    std::vector<std::string> thumbs;
+    for (const auto& entry : fs::directory_iterator(game / "Thumbs")) {
+      thumbs.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(thumbs, std::vector<std::string>{"std03.sav"});
+    EXPECT_FALSE(fs::exists(game / "slot03.dat.slot03"));
+  }
 }
 
 TEST(KvrProcessTest, HelpPrintsTheUsage) {

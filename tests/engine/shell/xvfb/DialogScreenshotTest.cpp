@@ -179,7 +179,7 @@ TEST_F(DialogScreenshotTest, TheSlotDialogShowsTheThumbnailsOfThePage) {
   };
   writeThumbnail(0, 0xFF, 0, 0);
   writeThumbnail(1, 0, 0xFF, 0);
-  ASSERT_TRUE(files.WriteComment(0, "first"));
+  std::ofstream(files.CommentPath(0), std::ios::binary) << "first";
 
   SlotDialog model(files, SlotDialog::Hooks());
   SlotDialogWindow window(desktop_->windows, model);

@@ -1,0 +1,91 @@
+#include "engine/shell/SlotSave.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <span>
+
+#include "engine/commands/DataMessages.h"
+#include "platform/os/CodePage.h"
+#include "platform/os/PathResolver.h"
+
+bool SlotSave::Begin() {
+  if (os::ReplacementGroup::Staging() != nullptr) {
+    std::fprintf(stderr, "kvr: slot %d was not saved: another save is under way\n", slot_ + 1);
+    return false;
+  }
+  errno = 0;
+  const std::optional<std::string> folder = files_.HostFolder();
+  if (!folder || !files_.MakeFolder()) {
+    ReportFailure(files_.Folder(), errno);
+    return false;
+  }
+  if (!files_.Recover(slot_)) {
+    ReportFailure(files_.Folder(), errno);
+    return false;
+  }
+  group_ = std::make_unique<os::ReplacementGroup>(*folder, SlotFiles::GroupTag(slot_));
+  os::ReplacementGroup::SetStaging(group_.get());
+  return true;
+}
+
+void SlotSave::StopStaging() {
+  if (os::ReplacementGroup::Staging() == group_.get()) os::ReplacementGroup::SetStaging(nullptr);
+}
+
+void SlotSave::Finish(HandedFunction::Outcome outcome) {
+  StopStaging();
+  if (group_ == nullptr) return;  // nothing began
+  using Outcome = HandedFunction::Outcome;
+  if (outcome != Outcome::kReturned && outcome != Outcome::kSkipped) {
+    group_->Abandon();
+    std::fprintf(stderr,
+                 "kvr: slot %d was not saved: the game ended before its save function returned\n",
+                 slot_ + 1);
+    return;
+  }
+  // A file of the save function that could not be stored was told of where it failed.
+  if (group_->Failed()) {
+    std::fprintf(stderr,
+                 "kvr: slot %d was not saved: %s could not be stored (%s); it keeps its "
+                 "last save\n",
+                 slot_ + 1, group_->FailedPath().c_str(), std::strerror(group_->FailedError()));
+    group_->Abandon();
+    return;
+  }
+  if (!StageOwnFiles()) return;
+  if (!group_->Commit()) {
+    ReportFailure(os::Utf8ToCp932Escaped(group_->FailedPath()), group_->FailedError());
+  }
+}
+
+bool SlotSave::StageOwnFiles() {
+  if (thumbnail_.HasPixels()) {
+    const std::vector<uint8_t> image = thumbnail_.SavedFile();
+    if (!StageFile(files_.ThumbnailPath(slot_), image)) return false;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(comment_.data());
+  return StageFile(files_.CommentPath(slot_), std::span(bytes, comment_.size()));
+}
+
+bool SlotSave::StageFile(const std::string& gamePath, std::span<const uint8_t> bytes) {
+  const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(gamePath);
+  errno = 0;
+  if (host && group_->Stage(*host, bytes)) return true;
+  const int error = host ? group_->FailedError() : errno;
+  group_->Abandon();
+  ReportFailure(gamePath, error);
+  return false;
+}
+
+void SlotSave::ReportFailure(const std::string& path, int error) const {
+  const std::string text = WriteFailureText(DataMessage::WriteFailed, path, ErrnoReason(error));
+  std::fprintf(stderr, "kvr: slot %d was not saved; it keeps its last save\n", slot_ + 1);
+  if (tellPlayer_) tellPlayer_(text);
+}
+
+HandedFunction::Around SlotSave::Around(std::shared_ptr<SlotSave> save) {
+  return {[save] { return save->Begin(); },
+          [save](HandedFunction::Outcome outcome) { save->Finish(outcome); }};
+}
