@@ -78,8 +78,7 @@ std::string StatementAsValue(const std::string& name, spt::StatementResult resul
   }
   constexpr std::string_view kWrappers[] = {"", "int", "bool", "float", "string"};
   const bool typed = result != spt::StatementResult::Any;
-  const std::string wrapper =
-      typed ? std::string(kWrappers[static_cast<size_t>(result)]) : "int";
+  const std::string wrapper = typed ? std::string(kWrappers[static_cast<size_t>(result)]) : "int";
   return "'" + name + "' is a statement, not a value: read its result as " + wrapper + "(" + name +
          "(...))" + (typed ? "" : " (or bool, float, string: the type of the value it returns)") +
          ", or write it on a line of its own followed by PushResults and read " +
