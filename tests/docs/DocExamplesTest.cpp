@@ -179,8 +179,9 @@ bool HasHeading(const std::string& page, const std::string& anchor) {
 TEST(DocExamplesTest, EveryLinkBetweenThePagesLands) {
   const std::string readme = docexamples::ReadText(Docs().parent_path() / "README.md");
   for (const auto& entry : fs::directory_iterator(Docs())) {
+    if (entry.path().extension() != ".md") continue;
     const std::string row = "| [docs/" + entry.path().filename().string() + "](";
-    if (entry.path().extension() == ".md") EXPECT_NE(readme.find(row), std::string::npos) << row;
+    EXPECT_NE(readme.find(row), std::string::npos) << row;
   }
   std::vector<fs::path> pages = {Docs().parent_path() / "README.md"};
   for (const auto& entry : fs::directory_iterator(Docs())) {
