@@ -118,7 +118,7 @@ bool SdlDevices::CanOpen(const std::string& name) {
   return true;
 }
 
-// A spec that says what the device plays; drivers that cannot tell leave it empty.
+// What SDL says a device plays; drivers that cannot tell leave its fields empty.
 std::optional<PlaybackFormat> FormatOf(const SDL_AudioSpec& spec) {
   if (spec.channels == 0 || SDL_AUDIO_BITSIZE(spec.format) == 0) return std::nullopt;
   return PlaybackFormat{spec.channels, static_cast<uint16_t>(SDL_AUDIO_BITSIZE(spec.format))};
