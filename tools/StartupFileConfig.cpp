@@ -232,20 +232,41 @@ bool StartupFileFromConfig(const ConfigText& config, StartupFile& file, ConfigEr
          r.Text("user-subpath", file.userFolderSubPath);
 }
 
+namespace {
+
+// The line of the key, else of the text switches that chose the wrapping; 0 when neither is given.
+int LineOf(const ConfigText& config, const char* key) {
+  const ConfigText::Value* given = config.Find(key);
+  if (given == nullptr) given = config.Find("text-switches");
+  return given == nullptr ? 0 : given->line;
+}
+
+}  // namespace
+
 std::vector<ConfigError> StartupFileWarnings(const ConfigText& config, const StartupFile& file) {
   // The switch chooses the wrapping; its limit of 0 puts every character on a line of its own
   // until a script sets the wrapping (Text.SetWrap). A game may mean that, so it is a warning.
   const bool byCount = StartupFile::Flag(file.textSwitches, kWrapByCountSwitch);
   const int32_t limit = byCount ? file.columns : file.wrapWidth;
+  // Counting puts one-byte characters at one column, but each is drawn a whole cell wide: a line
+  // of one-byte letters grows up to twice the width the count allows. Text of double-byte
+  // characters only is what counting fits, and the writer cannot see the text.
+  if (byCount && limit != 0) {
+    return {{LineOf(config, "columns"),
+             "lines wrap by count (text-switches entry 1 is 1): a one-byte character counts one "
+             "column but is drawn a whole cell wide, as wide as a double-byte one, so a line with "
+             "one-byte letters or digits (\"Enter\", \"12\") runs past the width of " +
+                 std::to_string(limit) +
+                 " columns; wrap by width (wrap-width) or write such text in double-byte "
+                 "characters (\"Ｅｎｔｅｒ\")"}};
+  }
   if (limit != 0) return {};
   const char* key = byCount ? "columns" : "wrap-width";
-  const ConfigText::Value* given = config.Find(key);
-  if (given == nullptr) given = config.Find("text-switches");
   const std::string how =
       byCount ? "lines wrap by count (text-switches entry 1 is 1) and columns is 0"
               : "lines wrap by width (text-switches entry 1 is 0 or left out) and wrap-width is "
                 "0";
-  return {{given == nullptr ? 0 : given->line,
+  return {{LineOf(config, key),
            how +
                ": every character of a text line starts a new line until a script calls "
                "Text.SetWrap; give " +

@@ -109,9 +109,9 @@ void FileCommand::ReadData() {
   ByteCursor* input = file != nullptr ? file->Input() : nullptr;
   const RecordTransfer transfer(Arg(1), GetIntArg(2));
   if (input == nullptr) {
-    LogRuntimeDetail(script->name,
-                     "ReadData on a file that is not open for reading: nothing read, the "
-                     "variable keeps its value");
+    LogRuntimeDetail(script->name, "ReadData on a file that is not open for reading (" +
+                                       WhyNotOpenFor(file, FileObject::Mode::kRead) +
+                                       "): nothing read, the variable keeps its value");
     return;
   }
   const typeddata::RecordRead read = transfer.Read(*input);
@@ -133,7 +133,12 @@ void FileCommand::ReadData() {
 void FileCommand::WriteData() {
   FileObject* file = FileArg();
   std::vector<uint8_t>* output = file != nullptr ? file->Output() : nullptr;
-  if (output == nullptr) return;
+  if (output == nullptr) {
+    LogRuntimeDetail(script->name, "WriteData on a file that is not open for writing (" +
+                                       WhyNotOpenFor(file, FileObject::Mode::kWrite) +
+                                       "): nothing written");
+    return;
+  }
   RecordTransfer(Arg(1), GetIntArg(2)).Write(*output);
 }
 

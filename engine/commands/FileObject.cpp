@@ -1,5 +1,7 @@
 #include "engine/commands/FileObject.h"
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <span>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "engine/commands/DataMessages.h"
 #include "engine/script/RuntimeError.h"
+#include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/ReplacementGroup.h"
@@ -52,18 +55,31 @@ FileObject::~FileObject() {
   Reset();
 }
 
-bool FileObject::OpenRead(std::string_view path) {
-  Close();
+std::string FileObject::ReadWhole(std::string_view path) {
+  const std::optional<std::string> hostPath = os::PathResolver::Instance().FindExisting(path);
+  if (!hostPath) return "there is no such file";
+  if (os::FileSystem::DirectoryExists(path)) return "it is a folder";
   os::HostFile file;
-  if (!file.OpenGamePath(path, os::HostFile::Mode::kRead)) return false;
+  if (!file.Open(*hostPath, os::HostFile::Mode::kRead)) return std::strerror(errno);
   const int64_t size = file.Size();
-  if (size < 0 || size > kMaxReadBytes) return false;
+  if (size < 0) return std::strerror(errno);
+  if (size > kMaxReadBytes) return "it is larger than " + std::to_string(kMaxReadBytes) + " bytes";
   bytes_.resize(static_cast<size_t>(size));
   if (size > 0 && file.Read(bytes_.data(), bytes_.size()) != size) {
     bytes_.clear();
-    return false;
+    return "it could not be read whole";
   }
   if (!file.GetTime(os::FileTimeKind::kLastWrite, &lastWrite_)) lastWrite_ = {};
+  return {};
+}
+
+bool FileObject::OpenRead(std::string_view path) {
+  Close();
+  const std::string why = ReadWhole(path);
+  if (!why.empty()) {
+    closedBecause_ = "opening \"" + os::Cp932ToUtf8Lossy(path) + "\" for reading failed: " + why;
+    return false;
+  }
   mode_ = Mode::kRead;
   path_ = path;
   input_.emplace(bytes_.data(), bytes_.size());
@@ -72,17 +88,34 @@ bool FileObject::OpenRead(std::string_view path) {
 
 bool FileObject::OpenWrite(std::string_view path) {
   Close();
-  if (os::FileSystem::DirectoryExists(path)) return false;
+  const std::string failed = "opening \"" + os::Cp932ToUtf8Lossy(path) + "\" for writing failed: ";
+  if (os::FileSystem::DirectoryExists(path)) {
+    closedBecause_ = failed + "it is a folder";
+    return false;
+  }
   std::optional<std::string> hostPath = os::PathResolver::Instance().ForCreate(path);
-  if (!hostPath) return false;
+  if (!hostPath) {
+    closedBecause_ = failed + "its folder does not exist";
+    return false;
+  }
   // A save under way learns of the file before its temporary file is made, so that a save cut
   // short leaves nothing behind for long; a group that has failed fails the file when it closes.
   if (os::ReplacementGroup* group = os::ReplacementGroup::Staging()) (void)group->Expect(*hostPath);
-  if (!replacement_.Begin(*hostPath)) return false;
+  if (!replacement_.Begin(*hostPath)) {
+    closedBecause_ = failed + "the file could not be created";
+    return false;
+  }
   mode_ = Mode::kWrite;
   path_ = path;
   TheOpenWrites().Add(this, path_);
   return true;
+}
+
+std::string FileObject::WhyNotOpenFor(Mode mode) const {
+  if (mode_ == Mode::kClosed) return closedBecause_;
+  if (mode_ == mode) return {};
+  return "\"" + os::Cp932ToUtf8Lossy(path_) + "\" is open for " +
+         (mode_ == Mode::kRead ? "reading" : "writing");
 }
 
 bool FileObject::Close() {
@@ -92,6 +125,7 @@ bool FileObject::Close() {
     TheOpenWrites().Remove(this);
     landed = Land();
   }
+  if (mode != Mode::kClosed) closedBecause_ = "\"" + os::Cp932ToUtf8Lossy(path_) + "\" was closed";
   mode_ = Mode::kClosed;
   path_.clear();
   input_.reset();
@@ -143,6 +177,10 @@ void FileObject::LandOpenWrites() {
                                           "written data is stored"
                                         : NotStoredText(errno));
   }
+}
+
+std::string WhyNotOpenFor(const FileObject* file, FileObject::Mode mode) {
+  return file != nullptr ? file->WhyNotOpenFor(mode) : "no file variable";
 }
 
 int64_t FileObject::Size() const {

@@ -61,6 +61,11 @@ class FileObject final : public ScriptObject {
   // The last-write time of the file open for reading, as local time; false otherwise.
   [[nodiscard]] bool GetLastWriteTime(os::SystemTime* out) const;
 
+  // Why the file is not open for `mode`, for a person to read (UTF-8): what its last open
+  // failed on, that it was closed or never opened, or what it is open for; empty when it is open
+  // for that.
+  std::string WhyNotOpenFor(Mode mode) const;
+
   // The bytes of the file open for reading not read yet; null unless open for reading.
   ByteCursor* Input() { return input_ ? &*input_ : nullptr; }
   // The bytes to be written; null unless open for writing.
@@ -69,11 +74,17 @@ class FileObject final : public ScriptObject {
  private:
   // Writes the bytes of the write side; false, errno set, when they could not be stored.
   bool Land();
+  // Reads the file at the game path whole; why it could not, empty when it could.
+  std::string ReadWhole(std::string_view path);
 
   Mode mode_ = Mode::kClosed;
+  std::string closedBecause_ = "it was never opened";
   std::string path_;
   os::ReplacementFile replacement_;
   std::vector<uint8_t> bytes_;
   std::optional<ByteCursor> input_;
   os::FileTimeValue lastWrite_;
 };
+
+// The same for the file of a File argument, which may be missing (null).
+std::string WhyNotOpenFor(const FileObject* file, FileObject::Mode mode);

@@ -2,6 +2,7 @@
 
 #include "engine/commands/DataMessages.h"
 #include "engine/script/RuntimeError.h"
+#include "platform/os/CodePage.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/JoinPath.h"
 #include "pmx47/base/TextUtil.h"
@@ -39,30 +40,76 @@ std::optional<std::string> UserFolderPath(std::string_view folder, std::string_v
   return JoinPath(folder, name);
 }
 
+namespace {
+
+// Whether names for `base` follow a folder's text directly, or stand alone in the game folder.
+NamePlace PlaceOf(const GameSystem* system, UserFileBase base) {
+  const bool direct = system != nullptr && (base == UserFileBase::kUserFiles
+                                                ? system->UsesUserFolder()
+                                                : !system->dataFolders.userDataFolder.empty());
+  return direct ? NamePlace::kBehindFolder : NamePlace::kAlone;
+}
+
+}  // namespace
+
 std::optional<std::string> UserFilePath(const GameSystem* system, std::string_view name,
                                         UserFileBase base) {
-  const bool userFiles = base == UserFileBase::kUserFiles;
-  const bool direct =
-      system != nullptr &&
-      (userFiles ? system->UsesUserFolder() : !system->dataFolders.userDataFolder.empty());
-  const NamePlace place = direct ? NamePlace::kBehindFolder : NamePlace::kAlone;
+  const NamePlace place = PlaceOf(system, base);
   if (CheckUserFileName(name, place) != UserFileName::kAccepted) return std::nullopt;
   if (system == nullptr) return std::string(name);
-  if (!direct) return JoinPath(system->dataFolders.programFolder, name);
-  return (userFiles ? system->UserBase() : system->dataFolders.userDataFolder) + std::string(name);
+  if (place == NamePlace::kAlone) return JoinPath(system->dataFolders.programFolder, name);
+  return (base == UserFileBase::kUserFiles ? system->UserBase()
+                                           : system->dataFolders.userDataFolder) +
+         std::string(name);
 }
 
 std::string UserFilePathOrExit(const GameSystem* system, const std::string& name,
                                UserFileBase base) {
   std::optional<std::string> path = UserFilePath(system, name, base);
-  if (!path) ExitForUserFileName(name);
+  if (!path) ExitForUserFileName(system, name, base);
   return *std::move(path);
 }
 
-void ExitForUserFileName(const std::string& name) {
+std::string UserFileFolderText(const GameSystem* system, UserFileBase base) {
+  if (system == nullptr) return "the current folder";
+  const auto quoted = [](const std::string& folder) {
+    return "\"" + os::Cp932ToUtf8Lossy(folder) + "\"";
+  };
+  const std::string game = "the game folder " + quoted(system->dataFolders.programFolder);
+  if (PlaceOf(system, base) == NamePlace::kAlone) {
+    return game + (base == UserFileBase::kUserFiles ? " (engine option 5 is off)"
+                                                    : " (the game has no user folder)");
+  }
+  if (base == UserFileBase::kUserFiles) {
+    return "the user-files folder " + quoted(system->UserBase()) +
+           " (engine option 5), the name following its text directly";
+  }
+  return "the user folder " + quoted(system->dataFolders.userDataFolder) +
+         ", the name following its text directly";
+}
+
+namespace {
+
+// What takes a refused name out of its folder, as the folder's place lets it stand.
+std::string WhyOutside(std::string_view name, NamePlace place) {
+  if (place == NamePlace::kBehindFolder && name.starts_with('\\')) {
+    name.remove_prefix(1);
+    if (name.starts_with('\\')) return "a leading \"\\\\\" names another machine";
+  }
+  if (name.empty()) return "an empty name names no file";
+  if (name.starts_with('\\')) return "a leading \"\\\" starts at the root of the drive";
+  if (name.starts_with('/')) return "a leading \"/\" starts at the root";
+  return "a \"..\" part climbs out of it";
+}
+
+}  // namespace
+
+void ExitForUserFileName(const GameSystem* system, const std::string& name, UserFileBase base) {
   if (CheckUserFileName(name) == UserFileName::kFullPath) {
     FatalRuntimeError("%s", DataText(DataMessage::FullPath).c_str());
   }
-  LogRuntimeDetail(name, "refused: the name would leave its folder");
+  LogRuntimeDetail(name, "refused: the name is taken in " + UserFileFolderText(system, base) +
+                             ", and " + WhyOutside(name, PlaceOf(system, base)) +
+                             ": it would leave that folder");
   FatalRuntimeError("%s", DataText(DataMessage::OutsideUserFolder, name).c_str());
 }

@@ -43,6 +43,11 @@ std::optional<std::string> UserFilePath(const GameSystem* system, std::string_vi
 std::string UserFilePathOrExit(const GameSystem* system, const std::string& name,
                                UserFileBase base = UserFileBase::kUserFiles);
 
+// Where a name for `base` is taken, for a person to read (UTF-8): the folder, and why that one.
+std::string UserFileFolderText(const GameSystem* system, UserFileBase base);
+
 // The runtime error of a refused name ("フルパスを指定してはいけません" for a drive or colon, the
-// outside-the-folder message naming it otherwise); the engine ends.
-[[noreturn]] void ExitForUserFileName(const std::string& name);
+// outside-the-folder message naming it otherwise, with the folder it is taken in and why it
+// would leave it on stderr); the engine ends.
+[[noreturn]] void ExitForUserFileName(const GameSystem* system, const std::string& name,
+                                      UserFileBase base);

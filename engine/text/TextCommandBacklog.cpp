@@ -115,7 +115,8 @@ void TextCommand::SaveBacklog() {
   FileObject* file = FileArg(0);
   std::vector<uint8_t>* output = file != nullptr ? file->Output() : nullptr;
   if (output == nullptr) {
-    LogRuntimeDetail(script->name, "the backlog was not saved: the file is not open for writing");
+    LogRuntimeDetail(script->name, "the backlog was not saved: the file is not open for writing (" +
+                                       WhyNotOpenFor(file, FileObject::Mode::kWrite) + ")");
     return;
   }
   Text().backlog.Save(*output);
@@ -128,8 +129,9 @@ void TextCommand::LoadBacklog() {
   ByteCursor* input = file != nullptr ? file->Input() : nullptr;
   if (input == nullptr) {
     LogRuntimeDetail(script->name,
-                     "the backlog was not loaded: the file is not open for reading; the history "
-                     "is unchanged");
+                     "the backlog was not loaded: the file is not open for reading (" +
+                         WhyNotOpenFor(file, FileObject::Mode::kRead) +
+                         "); the history is unchanged");
     return;
   }
   TextSetting& text = Text();

@@ -44,6 +44,13 @@ struct PcmFormat {
   std::string Problem() const;
 };
 
+// What a playback device plays without converting: its channels and bits per sample.
+struct PlaybackFormat {
+  uint16_t channels = 2;
+  uint16_t bits = 16;
+  bool operator==(const PlaybackFormat&) const = default;
+};
+
 // What a device reports of itself. As a record it takes 96 bytes: its size, then the words
 // below in order, the rest zero.
 struct DeviceCaps {
@@ -64,6 +71,14 @@ struct DeviceCaps {
   static constexpr uint32_t kFormatFlags = kPrimaryMono | kPrimaryStereo | kPrimary8Bit |
                                            kPrimary16Bit | kSecondaryMono | kSecondaryStereo |
                                            kSecondary8Bit | kSecondary16Bit;
+  static constexpr uint32_t kPrimaryFormatFlags =
+      kPrimaryMono | kPrimaryStereo | kPrimary8Bit | kPrimary16Bit;
+  // The primary formats a device playing `played` takes: fewer channels or bits than it plays
+  // are widened losslessly, more are not its own.
+  static constexpr uint32_t PrimaryFlagsFor(const PlaybackFormat& played) {
+    return kPrimaryMono | kPrimary8Bit | (played.channels >= 2 ? kPrimaryStereo : 0u) |
+           (played.bits >= 16 ? kPrimary16Bit : 0u);
+  }
 
   uint32_t flags = 0;
   uint32_t minSecondaryRate = 0;

@@ -147,7 +147,8 @@ size_t MixerDevice::VoiceCount() const {
 
 DeviceCaps MixerDevice::Caps() const {
   DeviceCaps caps;
-  caps.flags = DeviceCaps::kFormatFlags | DeviceCaps::kContinuousRate;
+  caps.flags = (DeviceCaps::kFormatFlags & ~DeviceCaps::kPrimaryFormatFlags) |
+               DeviceCaps::PrimaryFlagsFor(playback_) | DeviceCaps::kContinuousRate;
   caps.minSecondaryRate = kFrequencyMin;
   caps.maxSecondaryRate = kFrequencyMax;
   caps.primaryBuffers = HasPrimaryBuffer() ? 1 : 0;

@@ -58,7 +58,10 @@ class MixerDevice {
   // Whether the application has the focus.
   void SetFocus(bool focused);
   size_t VoiceCount() const;
-  // Every format at any rate of the frequency control's range, mixed in software.
+  // What the playback device the mix goes to plays (16-bit stereo unless said otherwise).
+  void SetPlaybackFormat(const PlaybackFormat& format) { playback_ = format; }
+  // Secondary buffers of every format at any rate of the frequency control's range, mixed in
+  // software; primary formats as far as the playback device plays them.
   DeviceCaps Caps() const;
 
   // Test hooks: cooperative levels refused (bit 1 << level) and buffer flags refused.
@@ -72,6 +75,7 @@ class MixerDevice {
   int32_t level_ = 0;
   uint32_t primaryFlags_ = 0;
   PcmFormat primaryFormat_ = PcmFormat::Pcm(22050, 8, 2);
+  PlaybackFormat playback_;
   std::mutex renderMutex_;
   std::vector<float> mix_;
 };

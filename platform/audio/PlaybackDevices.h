@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/audio/AudioTypes.h"
 
 namespace audio {
 
@@ -20,6 +23,8 @@ class PlaybackDevices {
   virtual std::vector<Device> List() = 0;
   // Whether the device opens for 16-bit stereo output (it is closed again at once).
   virtual bool CanOpen(const std::string& name) = 0;
+  // What the device plays without converting; nothing when that cannot be read.
+  virtual std::optional<PlaybackFormat> Format(const std::string& name) = 0;
 };
 
 }  // namespace audio

@@ -20,4 +20,8 @@ bool SdlPlaybackDevices::CanOpen(const std::string& name) {
   return devices_ && devices_->CanOpen(name);
 }
 
+std::optional<PlaybackFormat> SdlPlaybackDevices::Format(const std::string& name) {
+  return devices_ ? devices_->Format(name) : std::nullopt;
+}
+
 }  // namespace audio

@@ -14,6 +14,7 @@ class SdlPlaybackDevices final : public PlaybackDevices {
   std::string Driver() override;
   std::vector<Device> List() override;
   bool CanOpen(const std::string& name) override;
+  std::optional<PlaybackFormat> Format(const std::string& name) override;
 
  private:
   std::unique_ptr<PlaybackDevices> devices_;  // the module's

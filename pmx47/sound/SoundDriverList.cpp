@@ -83,19 +83,22 @@ void SoundDriverList::Enumerate(audio::PlaybackDevices& devices) {
   drivers_.clear();
   const std::string module = devices.Driver();
   for (const audio::PlaybackDevices::Device& device : devices.List()) {
-    // A device that does not open is no driver of the list.
+    // A device that does not open, or whose format cannot be read, is no driver of the list.
     if (!devices.CanOpen(device.name)) continue;
+    const std::optional<audio::PlaybackFormat> played = devices.Format(device.name);
+    if (!played) continue;
     SoundDeviceInfo driver;
     driver.guid = SoundDeviceInfo::GuidOf(device.name);
     driver.description = device.description;
     driver.module = module;
-    driver.usable = Probe(driver);
+    driver.usable = Probe(*played, driver);
     drivers_.push_back(std::move(driver));
   }
 }
 
-bool SoundDriverList::Probe(SoundDeviceInfo& driver) const {
+bool SoundDriverList::Probe(const audio::PlaybackFormat& played, SoundDeviceInfo& driver) const {
   audio::MixerDevice device;
+  device.SetPlaybackFormat(played);
   if (deviceSetup) deviceSetup(device);
   driver.caps = device.Caps();
   driver.capabilityCount = std::popcount(driver.caps.flags & audio::DeviceCaps::kFormatFlags);

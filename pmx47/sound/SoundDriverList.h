@@ -13,10 +13,11 @@ class MixerDevice;
 class PlaybackDevices;
 }  // namespace audio
 
-// The list of sound drivers and their probe: one record per playback device that opens (the
-// default device first), each probed as the sound device would use it, and the probe cache, a
-// file holding the chosen driver's record after the 16 bytes "DSPREINFO01_____". Start-up does
-// not use it: the sound device always plays on the default device.
+// The list of sound drivers and their probe: one record per playback device that opens and tells
+// its format (the default device first), each probed as the sound device would use it on that
+// device, and the probe cache, a file holding the chosen driver's record after the 16 bytes
+// "DSPREINFO01_____". Start-up does not use it: the sound device always plays on the default
+// device.
 class SoundDriverList {
  public:
   static constexpr std::string_view kCacheMagic = "DSPREINFO01_____";
@@ -37,9 +38,10 @@ class SoundDriverList {
   std::function<void(audio::MixerDevice&)> deviceSetup;
 
  private:
-  // Cooperative levels 3, 2, 1; a primary buffer in hardware, else anywhere; then a secondary
-  // buffer of ten seconds of 22050 Hz 8-bit stereo.
-  bool Probe(SoundDeviceInfo& driver) const;
+  // The caps of the mix on a device that plays `played`; then cooperative levels 3, 2, 1, a
+  // primary buffer in hardware, else anywhere, and a secondary buffer of ten seconds of 22050 Hz
+  // 8-bit stereo.
+  bool Probe(const audio::PlaybackFormat& played, SoundDeviceInfo& driver) const;
 
   std::vector<SoundDeviceInfo> drivers_;
 };

@@ -3,10 +3,13 @@
 // what it shows.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/docs/ButtonExample.h"
 #include "tests/support/ColourNear.h"
@@ -58,8 +61,9 @@ void ExpectBothButtonsShown(const TempFolder& folder) {
   }
 }
 
-// Whether white text stands in the rows from `top`, 32 rows high, of the message example's
-// frames (white on black: the line at its text origin, y 380, or a backlog entry at y 40).
+// Whether white text stands in the rows from `top`, 32 rows high, of the message and save
+// examples' frames (white on black: the line at its text origin, y 380, or a backlog entry at
+// y 40).
 bool TextInRows(const SavedFrame& frame, int32_t top) {
   for (int32_t y = top; y < top + 32; ++y) {
     for (int32_t x = 0; x < frame.width; ++x) {
@@ -95,6 +99,38 @@ void ExpectMessageRunsEnded(const TempFolder& folder) {
   EXPECT_FALSE(fs::exists(FramePath(folder / "again", 300)));
 }
 
+// Whether two frames show the same pixels in the rows from `top`, `height` high.
+bool SameRows(const SavedFrame& a, const SavedFrame& b, int32_t top, int32_t height) {
+  if (a.width != b.width || a.width == 0) return false;
+  for (int32_t y = top; y < top + height; ++y) {
+    for (int32_t x = 0; x < a.width; ++x) {
+      if (!ColourNear(a.At(x, y), b.At(x, y), 4)) return false;
+    }
+  }
+  return true;
+}
+
+// The save example's run saves the second line's step, and its load takes the story back there:
+// after the load (at frame 80) the second line shows again as it showed before the save, not the
+// third line the load left, and the story needs three more presses to end (the last at frame
+// 140). The load's box is on standard error.
+void ExpectTheLoadWentBack(const TempFolder& folder) {
+  EXPECT_EQ(docexamples::ReadText(folder / "save/slot00.dat"), std::string("\0\0\0\0\1\0\0\0", 8));
+  EXPECT_NE(docexamples::ReadText(folder / "output.txt").find("スロット1から2行めに戻ります。"),
+            std::string::npos)
+      << docexamples::ReadText(folder / "output.txt");
+  const fs::path frames = folder / "frames";
+  const SavedFrame second = savedframe::ReadFrame(FramePath(frames, 30));
+  const SavedFrame third = savedframe::ReadFrame(FramePath(frames, 70));
+  const SavedFrame loaded = savedframe::ReadFrame(FramePath(frames, 90));
+  ASSERT_GT(loaded.width, 0);
+  EXPECT_TRUE(TextInRows(second, 380) && TextInRows(third, 380));
+  EXPECT_FALSE(SameRows(second, third, 380, 32));
+  EXPECT_TRUE(SameRows(loaded, second, 380, 32));
+  EXPECT_TRUE(fs::exists(FramePath(frames, 140)));
+  EXPECT_FALSE(fs::exists(FramePath(frames, 1000)));
+}
+
 TEST(DocExamplesTest, EveryPagesExampleRuns) {
   for (const auto& entry : fs::directory_iterator(Docs())) {
     if (entry.path().extension() != ".md") continue;
@@ -108,7 +144,69 @@ TEST(DocExamplesTest, EveryPagesExampleRuns) {
     EXPECT_EQ(docexamples::RunDocExample(example, folder.Path()), "");
     if (page == "game-files.md") ExpectBothButtonsShown(folder);
     if (page == "message-text.md") ExpectMessageRunsEnded(folder);
+    if (page == "saving.md") ExpectTheLoadWentBack(folder);
   }
+}
+
+// The anchor a heading gets: lower case, spaces as hyphens, other punctuation dropped.
+std::string Anchor(std::string_view heading) {
+  std::string anchor;
+  for (const char c : heading) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x80 || std::isalnum(u) || c == '-' || c == '_') {
+      anchor += static_cast<char>(std::tolower(u));
+    } else if (c == ' ') {
+      anchor += '-';
+    }
+  }
+  return anchor;
+}
+
+// Whether the page has a heading with the anchor.
+bool HasHeading(const std::string& page, const std::string& anchor) {
+  std::istringstream lines(page);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("#")) continue;
+    const size_t text = line.find_first_not_of('#');
+    if (text != std::string::npos && line[text] == ' ' && Anchor(line.substr(text + 1)) == anchor)
+      return true;
+  }
+  return false;
+}
+
+// Every link from one page to another (or to a heading of one) lands: the README's and the pages'.
+// The README's table of pages names every page.
+TEST(DocExamplesTest, EveryLinkBetweenThePagesLands) {
+  const std::string readme = docexamples::ReadText(Docs().parent_path() / "README.md");
+  for (const auto& entry : fs::directory_iterator(Docs())) {
+    if (entry.path().extension() != ".md") continue;
+    const std::string row = "| [docs/" + entry.path().filename().string() + "](";
+    EXPECT_NE(readme.find(row), std::string::npos) << row;
+  }
+  std::vector<fs::path> pages = {Docs().parent_path() / "README.md"};
+  for (const auto& entry : fs::directory_iterator(Docs())) {
+    if (entry.path().extension() == ".md") pages.push_back(entry.path());
+  }
+  size_t links = 0;
+  for (const fs::path& page : pages) {
+    const std::string text = docexamples::ReadText(page);
+    for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+      const size_t end = text.find(')', at);
+      ASSERT_NE(end, std::string::npos);
+      const std::string target = text.substr(at + 2, end - at - 2);
+      if (target.starts_with("http")) continue;
+      SCOPED_TRACE(page.filename().string() + " -> " + target);
+      const size_t hash = target.find('#');
+      const std::string file = target.substr(0, hash);
+      const fs::path landing = file.empty() ? page : page.parent_path() / file;
+      ASSERT_TRUE(fs::exists(landing));
+      if (hash != std::string::npos) {
+        EXPECT_TRUE(HasHeading(docexamples::ReadText(landing), target.substr(hash + 1)));
+      }
+      ++links;
+    }
+  }
+  EXPECT_GT(links, 10u);
 }
 
 }  // namespace

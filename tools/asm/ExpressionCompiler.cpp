@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/script/ScriptFormat.h"
+#include "engine/script/statements/CommandStatements.h"
+#include "tools/asm/OpcodeTable.h"
 
 namespace kvr::tools {
 namespace {
@@ -68,6 +70,20 @@ constexpr RegisterName kRegisters[] = {
     {"ResultFloat", spt::kind::ResultFloat},
     {"ResultString", spt::kind::ResultString},
 };
+
+// A statement's name written where a value stands: how its result is read instead.
+std::string StatementAsValue(const std::string& name, spt::StatementResult result) {
+  if (result == spt::StatementResult::None) {
+    return "'" + name + "' is a statement that sets no result: write it on a line of its own";
+  }
+  constexpr std::string_view kWrappers[] = {"", "int", "bool", "float", "string"};
+  const bool typed = result != spt::StatementResult::Any;
+  const std::string wrapper = typed ? std::string(kWrappers[static_cast<size_t>(result)]) : "int";
+  return "'" + name + "' is a statement, not a value: read its result as " + wrapper + "(" + name +
+         "(...))" + (typed ? "" : " (or bool, float, string: the type of the value it returns)") +
+         ", or write it on a line of its own followed by PushResults and read " +
+         (typed ? std::string(spt::ResultName(result)) : "the Result operand of that type");
+}
 
 constexpr std::string_view kRectMembers[] = {"left", "top", "right", "bottom"};
 constexpr std::string_view kPointMembers[] = {"x", "y"};
@@ -245,9 +261,23 @@ bool ExpressionCompiler::Primary(Value& v) {
     }
   }
   const auto var = resolve_(name);
-  if (!var) return Fail("unknown name '" + name + "'");
+  if (!var) return UnknownName(name);
   ++pos_;
   return Variable(*var, v);
+}
+
+// A name that is neither a variable nor a word of expressions: a statement written as a value
+// (alone, "Random(", or with its class, "Text.BacklogCount(") says how its result is read.
+bool ExpressionCompiler::UnknownName(const std::string& name) {
+  std::string statement = name;
+  if (IsPunct(".", 1) && Peek(2).kind == AsmTokenKind::Identifier) {
+    statement += "." + Peek(2).text;
+  }
+  const size_t open = statement == name ? 1 : 3;
+  const std::optional<int32_t> opcode = OpcodeTable::Find(statement);
+  const spt::StatementInfo* info = opcode ? spt::FindStatement(*opcode) : nullptr;
+  if (info == nullptr || !IsPunct("(", open)) return Fail("unknown name '" + name + "'");
+  return Fail(StatementAsValue(statement, info->result));
 }
 
 bool ExpressionCompiler::Variable(const AsmVariable& var, Value& v) {

@@ -67,6 +67,7 @@ class ExpressionCompiler {
   bool Unary(Value& v);
   bool Postfix(Value& v);
   bool Primary(Value& v);
+  bool UnknownName(const std::string& name);
   bool Variable(const AsmVariable& var, Value& v);
   bool Subscripts(Value& v);
   bool Member(Value& v);

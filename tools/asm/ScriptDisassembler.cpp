@@ -373,7 +373,7 @@ class Printer {
     if (debugMode_) Line(".debugmode 1");
     if (image_.statements.empty()) {
       Line(".empty");
-      return out_;
+      return Output();
     }
     Flags();
     NameDeclarations(image_.locals, spt::kind::LocalFirst);
@@ -392,11 +392,12 @@ class Printer {
     } else {
       Line(".noparams");
     }
+    if (i < image_.statements.size()) FitHeader(image_.statements[i].line);
     for (; i < image_.statements.size(); ++i) Statement(i);
     if (labels_.count(static_cast<int32_t>(image_.statements.size())) != 0) {
       Line(LabelName(static_cast<int32_t>(image_.statements.size())) + ":");
     }
-    return out_;
+    return Output();
   }
 
   void Declarations(const DeclarationLists& lists, const std::string& prefix, int32_t kindBase) {
@@ -428,12 +429,16 @@ class Printer {
     }
   }
 
-  std::string Output() const { return out_; }
-  void Line(const std::string& text) {
-    out_ += text;
-    out_ += '\n';
-    ++lines_;
+  std::string Output() const {
+    std::string out;
+    for (const OutputLine& line : lines_) {
+      out += line.text;
+      if (!line.comment.empty()) out += "  // " + line.comment;
+      out += '\n';
+    }
+    return out;
   }
+  void Line(const std::string& text) { lines_.push_back({text, ""}); }
 
  private:
   void Flags() {
@@ -540,7 +545,32 @@ class Printer {
     return lexed[pos].kind == AsmTokenKind::Newline && tokens == expected;
   }
 
+  // The lines before the first statement, joined with ";" into fewer lines where they would
+  // otherwise push it past its stored line (`firstLine`, counted from 0): onto that many lines, or
+  // onto its own line when it is 0.
+  void FitHeader(int32_t firstLine) {
+    const size_t fit = static_cast<size_t>(std::max(firstLine, 1));
+    if (lines_.size() <= fit) return;
+    std::vector<OutputLine> packed(fit);
+    const size_t perLine = (lines_.size() + fit - 1) / fit;
+    for (size_t k = 0; k < lines_.size(); ++k) {
+      std::string& text = packed[k / perLine].text;
+      text += (text.empty() ? "" : "; ") + lines_[k].text;
+    }
+    std::erase_if(packed, [](const OutputLine& line) { return line.text.empty(); });
+    lines_ = std::move(packed);
+  }
+
+  // The parameter statement the assembler writes by itself (no parameters, line 0, no text or
+  // other fields) needs no line of its own.
+  static bool IsPlainParameters(const ImageStatement& s) {
+    ImageStatement plain;
+    plain.opcode = spt::op::Parameters;
+    return s == plain;
+  }
+
   void Parameters(const ImageStatement& s) {
+    if (IsPlainParameters(s)) return;
     std::string text = ".params";
     bool named = true;
     std::string list;
@@ -611,12 +641,15 @@ class Printer {
   void Statement(size_t i) {
     const ImageStatement& s = image_.statements[i];
     const int32_t index = static_cast<int32_t>(i);
-    // Put the statement on its stored line where the text allows it.
-    const int64_t wanted = static_cast<int64_t>(s.line) + 1;
-    if (wanted > lines_ + 1 && wanted - lines_ - 1 <= kMaxLinePadding) {
-      while (lines_ + 1 < wanted) Line("");
+    // Put the statement on its stored line where the text allows it: after the statements
+    // already there (joined with ";"), or on a new line after empty ones.
+    const auto current = static_cast<int64_t>(lines_.size());  // the next new line
+    const bool joined = current > 0 && s.line == current - 1;
+    if (!joined && s.line > current && s.line - current <= kMaxLinePadding) {
+      while (static_cast<int64_t>(lines_.size()) < s.line) Line("");
     }
-    const int32_t defaultLine = static_cast<int32_t>(lines_);  // this line, counted from 0
+    const auto defaultLine =
+        static_cast<int32_t>(joined ? current - 1 : static_cast<int64_t>(lines_.size()));
     std::string text = labels_.count(index) ? LabelName(index) + ": " : "";
     ImageStatement rest = s;
     if (s.opcode == spt::kTextLineOpcode) {
@@ -638,12 +671,16 @@ class Printer {
       }
     }
     text += Modifiers(rest, index, defaultLine, /*withText=*/true);
+    if (joined) {
+      lines_.back().text += (lines_.back().text.empty() ? "" : "; ") + text;
+    } else {
+      Line(text);
+    }
     // A text line says its stored line, which the skip map lists and messages name, unless its
     // "line" modifier already does.
     if (s.opcode == spt::kTextLineOpcode && s.line == defaultLine) {
-      text += "  // line " + std::to_string(s.line);
+      lines_.back().comment = "line " + std::to_string(s.line);
     }
-    Line(text);
   }
 
   static std::string TextLine(const TextLineData& t) {
@@ -657,10 +694,15 @@ class Printer {
     return s + " " + AsmQuote::Quote(TextLineMarkup::Format(t.entries));
   }
 
+  // A line of the output: its source, and the comment that ends it.
+  struct OutputLine {
+    std::string text;
+    std::string comment;
+  };
+
   const ScriptImage& image_;
   bool debugMode_;
-  std::string out_;
-  int64_t lines_ = 0;
+  std::vector<OutputLine> lines_;
   std::vector<std::vector<std::string>> names_;
   std::unordered_map<std::string, AsmVariable> symbols_;
   std::set<std::string> used_;

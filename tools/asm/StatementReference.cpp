@@ -4,6 +4,7 @@
 
 #include "engine/script/statements/CommandStatements.h"
 #include "tools/asm/OpcodeTable.h"
+#include "tools/asm/StatementNotes.h"
 
 namespace kvr::tools {
 namespace {
@@ -47,6 +48,18 @@ std::string Arguments(const spt::StatementInfo& s, const char* quote) {
 
 constexpr const char* kNoHandler = "no handler: does nothing";
 
+// The notes of the class's statements that have one, as a list below its table.
+std::string Notes(const spt::CommandClassInfo& c) {
+  std::string out;
+  for (const spt::StatementInfo& s : c.statements) {
+    const std::string_view note = StatementNote(s.opcode);
+    if (note.empty()) continue;
+    out += (out.empty() ? "\n" : "") + std::string("- `") + OpcodeTable::Name(s.opcode) +
+           "`: " + std::string(note) + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string StatementReference::Signature(const spt::StatementInfo& statement) {
@@ -80,7 +93,8 @@ std::string StatementReference::Markdown() {
       "count of its arguments, a variable where it writes one, a variable of the type where it\n"
       "takes a sprite, sound or other object, and the type of a literal or variable where it\n"
       "takes an int, bool, float or text. A statement written `op N(...)` or with its arguments\n"
-      "in an `args(...)` modifier is not checked.\n"
+      "in an `args(...)` modifier is not checked. The notes below a table say more of some\n"
+      "statements.\n"
       "Statements with an assembler form of their own (`text`, `if`, `goto`, `switch`, `call`,\n"
       "expressions) are described in [assembler.md](assembler.md).\n\n"
       "This page is made from the statement lists (engine/script/statements/*.def) by\n"
@@ -95,6 +109,7 @@ std::string StatementReference::Markdown() {
       out += "| " + Hex(s.opcode) + " | " + name + " | " + Arguments(s, "`") + " | " +
              std::string(spt::ResultName(s.result)) + " |\n";
     }
+    out += Notes(c);
   }
   return out;
 }

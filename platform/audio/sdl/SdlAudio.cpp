@@ -29,6 +29,7 @@ class SdlDevices final : public PlaybackDevices {
   std::string Driver() override;
   std::vector<Device> List() override;
   bool CanOpen(const std::string& name) override;
+  std::optional<PlaybackFormat> Format(const std::string& name) override;
 };
 
 // An open device; the subsystem is started for as long as it is open.
@@ -115,6 +116,52 @@ bool SdlDevices::CanOpen(const std::string& name) {
   if (id == 0) return false;
   SDL_CloseAudioDevice(id);
   return true;
+}
+
+// What SDL says a device plays; drivers that cannot tell leave its fields empty.
+std::optional<PlaybackFormat> FormatOf(const SDL_AudioSpec& spec) {
+  if (spec.channels == 0 || SDL_AUDIO_BITSIZE(spec.format) == 0) return std::nullopt;
+  return PlaybackFormat{spec.channels, static_cast<uint16_t>(SDL_AUDIO_BITSIZE(spec.format))};
+}
+
+// The device's own format as the driver reports it without opening the device.
+std::optional<PlaybackFormat> ReportedFormat(const std::string& name) {
+  SDL_AudioSpec spec{};
+  if (name.empty()) {
+    char* defaultName = nullptr;
+    const bool told = SDL_GetDefaultAudioInfo(&defaultName, &spec, 0) == 0;
+    SDL_free(defaultName);
+    return told ? FormatOf(spec) : std::nullopt;
+  }
+  const int count = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i) {
+    const char* listed = SDL_GetAudioDeviceName(i, 0);
+    if (listed == nullptr || name != listed) continue;
+    return SDL_GetAudioDeviceSpec(i, 0, &spec) == 0 ? FormatOf(spec) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The format the device takes when it may choose its own (it is closed again at once).
+std::optional<PlaybackFormat> OpenedFormat(const std::string& name) {
+  SDL_AudioSpec want{};
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want,
+                                                   &have, SDL_AUDIO_ALLOW_ANY_CHANGE);
+  if (id == 0) return std::nullopt;
+  SDL_CloseAudioDevice(id);
+  return FormatOf(have);
+}
+
+std::optional<PlaybackFormat> SdlDevices::Format(const std::string& name) {
+  const SdlAudioSubsystem audio;
+  if (!audio.Started()) return std::nullopt;
+  if (std::optional<PlaybackFormat> format = ReportedFormat(name)) return format;
+  return OpenedFormat(name);
 }
 
 std::unique_ptr<AudioStream> OpenStream(const std::string& deviceName, uint32_t rate,

@@ -98,12 +98,15 @@ class DataScriptTest : public AssembledScriptTest {
 
   // The statements end the engine (in a death test's child) with the runtime error of the
   // message (Shift-JIS), printed and written to the report.
-  void ExpectFatal(const std::string& statements, const std::string& message) {
+  void ExpectFatal(const std::string& statements, const std::string& message,
+                   const std::string& detail = "") {
     SCOPED_TRACE(statements);
     std::filesystem::remove_all(folder / "Debug");
     const std::string firstLine = Utf8(message.substr(0, message.find('\n')));
+    // The detail (UTF-8) is printed on stderr before the error.
+    const std::string fired = RuntimeErrorFired(firstLine);
     EXPECT_EXIT(Run(statements + "\n"), ::testing::ExitedWithCode(255),
-                RuntimeErrorFired(firstLine));
+                detail.empty() ? fired : RegexQuoted(detail) + "(.|\n)*" + fired);
     std::ifstream report(folder / "Debug" / "err.txt", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(report)), {});
     EXPECT_NE(text.find(message), std::string::npos) << Utf8(text);

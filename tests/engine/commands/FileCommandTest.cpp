@@ -233,27 +233,45 @@ return 7
 }
 
 // The first run of a game reads a settings file that does not exist yet: the read transfers
-// nothing, the variable keeps its value, a line on stderr says so and the game goes on.
-TEST_F(FileCommandTest, ReadingAFileThatIsNotOpenForReadingTransfersNothing) {
-  testing::internal::CaptureStderr();
-  ASSERT_EQ(Run(R"(
-a[0] = 3
-File.ReadData(fl, a, 1)
-File.OpenForRead(fl, "missing.dat")
-File.ReadData(fl, a, 1)
-File.OpenForWrite(fl, "w.dat")
-File.ReadData(fl, a, 1)
-File.CloseFile(fl)
-return a[0]
-)"),
-            3);
-  const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(boxes.Boxes().empty());
-  size_t lines = 0;
-  for (size_t at = 0; (at = log.find("not open for reading", at)) != std::string::npos; ++at) {
-    ++lines;
+// nothing, the variable keeps its value, a line on stderr says so and why the file is not open
+// (naming it), and the game goes on. A write to a file that is not open for writing says so too.
+TEST_F(FileCommandTest, AFileThatIsNotOpenTransfersNothingAndSaysWhy) {
+  WriteFile("r.dat", {});
+  fs::create_directories(folder / "folder.dat");
+  const struct {
+    const char* steps;  // before the read or write
+    bool write;
+    const char* why;  // in the line, after the file's name
+  } cases[] = {
+      {"", false, "(it was never opened): nothing read, the variable keeps its value"},
+      {"File.OpenForRead(fl, \"missing.dat\")", false,
+       "missing.dat\" for reading failed: there is no such file): nothing read"},
+      {"File.OpenForRead(fl, \"folder.dat\")", false,
+       "folder.dat\" for reading failed: it is a folder)"},
+      {"File.OpenForRead(fl, \"r.dat\")\nFile.CloseFile(fl)", false, "r.dat\" was closed)"},
+      {"File.OpenForWrite(fl, \"w.dat\")", false, "w.dat\" is open for writing)"},
+      {"File.OpenForWrite(fl, \"none/w.dat\")", true,
+       "none/w.dat\" for writing failed: its folder does not exist): nothing written"},
+      {"File.OpenForRead(fl, \"r.dat\")", true, "r.dat\" is open for reading): nothing written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    Runtime().globals.Reset();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Run(std::string("a[0] = 3\n") + c.steps +
+                  (c.write ? "\nFile.WriteData(fl, a, 1)\n" : "\nFile.ReadData(fl, a, 1)\n") +
+                  "File.CloseFile(fl)\nreturn a[0]\n"),
+              3);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_NE(log.find(c.write ? "main.spt: WriteData on a file that is not open for writing ("
+                               : "main.spt: ReadData on a file that is not open for reading ("),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(c.why), std::string::npos) << log;
   }
-  EXPECT_EQ(lines, 3u) << log;
+  EXPECT_FALSE(fs::exists(folder / "none"));
+  EXPECT_EQ(FileBytes("r.dat"), std::vector<uint8_t>{});
 }
 
 TEST_F(FileCommandDeathTest, ARecordOfAnotherTypeEndsTheEngine) {
@@ -445,29 +463,45 @@ return 0
   EXPECT_TRUE(fs::is_regular_file(folder / "ソ" / "copy.dat"));
 }
 
-// Every statement that takes a user-file name refuses one that could leave its folder.
+// Every statement that takes a user-file name refuses one that could leave its folder; stderr
+// says which folder the name was taken in and what would take it out. The file statements take
+// names in the game folder here (no user-files folder), saved lists in the user folder.
 TEST_F(FileCommandDeathTest, NamesThatLeaveTheFolderEndTheEngine) {
+  constexpr const char* kGameFolder = "(engine option 5 is off), and ";
+  const std::string userFolder = "taken in the user folder \"" + (folder / "user").string() +
+                                 "/\", the name following its "
+                                 "text directly, and ";
   struct Case {
     const char* statement;
     bool fullPath;  // refused as a full path, else as leaving the folder
+    std::string detail;
   } const cases[] = {
-      {"File.OpenForRead(fl, \"C:\\\\save.dat\")", true},
-      {"File.OpenForWrite(fl, \"c:save.dat\")", true},
-      {"File.OpenForWrite(fl, \"..\\\\save.dat\")", false},
-      {"File.OpenForWrite(fl, \"a/../../save.dat\")", false},
-      {"File.OpenForRead(fl, \"/etc/passwd\")", false},
-      {"File.OpenForRead(fl, \"\\\\save.dat\")", false},
-      {"File.OpenForRead(fl, \"%s\", \"..\")", false},
-      {"File.RemoveFile(\"..\\\\x.dat\")", false},
-      {"File.CopyFileTo(\"a.dat\", \"../b.dat\")", false},
-      {"File.CopyFileTo(\"/etc/passwd\", \"b.dat\")", false},
-      {"String.MakeFolder(\"..\")", false},
-      {"ListString.SaveList(sl, \"..\\\\list.txt\")", false},
-      {"ListString.SaveList(sl, \"C:\\\\list.txt\")", true},
+      {"File.OpenForRead(fl, \"C:\\\\save.dat\")", true, ""},
+      {"File.OpenForWrite(fl, \"c:save.dat\")", true, ""},
+      {"File.OpenForWrite(fl, \"..\\\\save.dat\")", false,
+       std::string(kGameFolder) + "a \"..\" part climbs out of it: it would leave that folder"},
+      {"File.OpenForWrite(fl, \"a/../../save.dat\")", false, ""},
+      {"File.OpenForRead(fl, \"/etc/passwd\")", false,
+       std::string(kGameFolder) + "a leading \"/\" starts at the root"},
+      {"File.OpenForRead(fl, \"\\\\save.dat\")", false,
+       "refused: the name is taken in the game folder \"" + folder.string() + "\" " + kGameFolder +
+           "a leading \"\\\" starts at the root of the drive: it would leave that folder"},
+      {"File.OpenForRead(fl, \"%s\", \"..\")", false, ""},
+      {"File.RemoveFile(\"..\\\\x.dat\")", false, ""},
+      {"File.CopyFileTo(\"a.dat\", \"../b.dat\")", false, ""},
+      {"File.CopyFileTo(\"/etc/passwd\", \"b.dat\")", false, ""},
+      {"String.MakeFolder(\"..\")", false, ""},
+      {"ListString.SaveList(sl, \"..\\\\list.txt\")", false,
+       userFolder + "a \"..\" part climbs out of it"},
+      {"ListString.SaveList(sl, \"\\\\\\\\host\\\\list.txt\")", false,
+       userFolder + "a leading \"\\\\\" names another machine"},
+      {"ListString.SaveList(sl, \"C:\\\\list.txt\")", true, ""},
   };
   for (const Case& c : cases) {
-    ExpectFatal(c.statement, c.fullPath ? DataText(DataMessage::FullPath)
-                                        : Sjis("ユーザーフォルダの外を指すファイル名です[ "));
+    ExpectFatal(c.statement,
+                c.fullPath ? DataText(DataMessage::FullPath)
+                           : Sjis("ユーザーフォルダの外を指すファイル名です[ "),
+                c.detail);
   }
 }
 

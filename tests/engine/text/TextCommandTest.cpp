@@ -230,9 +230,10 @@ TEST_F(BacklogFileTest, AFileNotOpenDamagedOrCutShortLeavesTheHistoryAsItWas) {
   EXPECT_EQ(*Find<spt::ValueType::String>("s", 0), Sjis("残る"));
   EXPECT_TRUE(boxes.Boxes().empty());
   for (const char* line :
-       {"main.spt: the backlog was not saved: the file is not open for writing\n",
-        "main.spt: the backlog was not loaded: the file is not open for reading; the history is "
-        "unchanged\n",
+       {"main.spt: the backlog was not saved: the file is not open for writing (it was never "
+        "opened)\n",
+        "main.spt: the backlog was not loaded: the file is not open for reading (it was never "
+        "opened); the history is unchanged\n",
         "bad.dat: the backlog was not loaded: the entry count is beyond the data; the history is "
         "unchanged\n",
         "cut.dat: the backlog was not loaded: entry 1 is damaged or cut short; the history is "

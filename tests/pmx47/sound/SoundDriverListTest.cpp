@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "platform/audio/MixerDevice.h"
 #include "platform/audio/PlaybackDevices.h"
@@ -13,15 +14,23 @@
 
 namespace {
 
-// Playback devices as a test lists them, each opening or not.
+// Playback devices as a test lists them, each opening or not, each playing its own format (none:
+// the device does not tell it).
 class ListedDevices final : public audio::PlaybackDevices {
  public:
   std::string Driver() override { return "listed"; }
   std::vector<Device> List() override { return devices; }
   bool CanOpen(const std::string& name) override { return opens[name]; }
+  std::optional<audio::PlaybackFormat> Format(const std::string& name) override {
+    return formats[name];
+  }
 
   std::vector<Device> devices = {{"", "Default"}, {"card-a", "Card A"}, {"card-b", "Card B"}};
   std::map<std::string, bool> opens = {{"", true}, {"card-a", true}, {"card-b", true}};
+  std::map<std::string, std::optional<audio::PlaybackFormat>> formats = {
+      {"", audio::PlaybackFormat{2, 16}},
+      {"card-a", audio::PlaybackFormat{2, 16}},
+      {"card-b", audio::PlaybackFormat{2, 16}}};
 };
 
 TEST(SoundDriverListTest, ListsTheDevicesThatOpenDefaultFirstAndProbesThem) {
@@ -35,7 +44,8 @@ TEST(SoundDriverListTest, ListsTheDevicesThatOpenDefaultFirstAndProbesThem) {
   EXPECT_EQ(first.description, "Default");
   EXPECT_EQ(first.module, "listed");
   EXPECT_TRUE(first.usable);
-  // The mixer plays every format of both kinds: all eight format flags.
+  // A 16-bit stereo device takes every primary format, and the mixer mixes every secondary one:
+  // all eight format flags.
   EXPECT_EQ(first.capabilityCount, 8);
   EXPECT_EQ(first.caps.flags & audio::DeviceCaps::kFormatFlags, audio::DeviceCaps::kFormatFlags);
   const SoundDeviceInfo& second = list.Drivers()[1];
@@ -46,6 +56,50 @@ TEST(SoundDriverListTest, ListsTheDevicesThatOpenDefaultFirstAndProbesThem) {
   // Equal counts: the earlier driver is chosen.
   ASSERT_NE(list.Chosen(), nullptr);
   EXPECT_TRUE(list.Chosen()->IsDefault());
+}
+
+// Each driver's caps are its own device's: the primary formats follow what the device plays
+// (fewer channels or bits it widens, more it does not take), the secondary ones are all mixed in
+// software. The driver with the most format flags is chosen; a device that does not tell its
+// format is not listed.
+TEST(SoundDriverListTest, EachDriverReportsTheFormatsOfItsOwnDevice) {
+  using Caps = audio::DeviceCaps;
+  constexpr uint32_t kSecondary =
+      Caps::kSecondaryMono | Caps::kSecondaryStereo | Caps::kSecondary8Bit | Caps::kSecondary16Bit;
+  const struct Row {
+    const char* name;
+    std::optional<audio::PlaybackFormat> played;
+    uint32_t primary;  // its primary format flags; the row's driver is not listed when 0
+    int32_t count;
+  } rows[] = {
+      {"", audio::PlaybackFormat{1, 8}, Caps::kPrimaryMono | Caps::kPrimary8Bit, 6},
+      {"mono-16", audio::PlaybackFormat{1, 16},
+       Caps::kPrimaryMono | Caps::kPrimary8Bit | Caps::kPrimary16Bit, 7},
+      {"surround-float", audio::PlaybackFormat{6, 32}, Caps::kPrimaryFormatFlags, 8},
+      {"stereo-8", audio::PlaybackFormat{2, 8},
+       Caps::kPrimaryMono | Caps::kPrimaryStereo | Caps::kPrimary8Bit, 7},
+      {"silent", std::nullopt, 0, 0},
+  };
+  ListedDevices devices;
+  devices.devices.clear();
+  for (const Row& row : rows) {
+    devices.devices.push_back({row.name, row.name});
+    devices.opens[row.name] = true;
+    devices.formats[row.name] = row.played;
+  }
+  SoundDriverList list;
+  list.Enumerate(devices);
+  ASSERT_EQ(list.Drivers().size(), std::size(rows) - 1);
+  for (size_t i = 0; i < list.Drivers().size(); ++i) {
+    const SoundDeviceInfo& driver = list.Drivers()[i];
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(driver.guid, SoundDeviceInfo::GuidOf(rows[i].name));
+    EXPECT_EQ(driver.caps.flags & Caps::kFormatFlags, rows[i].primary | kSecondary);
+    EXPECT_EQ(driver.capabilityCount, rows[i].count);
+    EXPECT_TRUE(driver.usable);
+  }
+  ASSERT_NE(list.Chosen(), nullptr);
+  EXPECT_EQ(list.Chosen()->description, "surround-float");
 }
 
 TEST(SoundDriverListTest, AProbeThatFailsLeavesTheDriverListedButUnusable) {

@@ -96,6 +96,16 @@ const ErrorCase kErrors[] = {
     {"i = i.left", "members exist only on rect and point variables"},
     {"i = r.width", "unknown member 'width'"},
     {"i = nothing", "unknown name 'nothing'"},
+    {"i = Nothing(1)", "unknown name 'Nothing'"},
+    {"i = Sprite.Nothing(1)", "unknown name 'Sprite'"},
+    // A statement written as a value says how its result is read.
+    {"s = SelectString(1, 2, \"a\", \"b\")",
+     "'SelectString' is a statement, not a value: read its result as "
+     "string(SelectString(...)), or write it on a line of its own followed by PushResults and "
+     "read ResultString"},
+    {"i = Text.BacklogCount() + 1", "read its result as int(Text.BacklogCount(...))"},
+    {"i = Call(\"f.spt\")", "read its result as int(Call(...)) (or bool, float, string"},
+    {"i = Sleep(3)", "'Sleep' is a statement that sets no result: write it on a line of its own"},
     {"i = (1 + 2", "expected ')'"},
     {"i = ", "expression expected"},
     {"3++", "'++' and '--' need a variable"},

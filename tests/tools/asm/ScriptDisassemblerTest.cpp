@@ -156,7 +156,7 @@ TEST(ScriptDisassemblerTest, NamesTheGlobalsItIsGiven) {
       nullptr, {{"g", globals}});
   ASSERT_TRUE(ok);
   const std::string text = ScriptDisassembler::Script(ok->script, false, &data->global.globals);
-  EXPECT_NE(text.find("global int grid[4] mult(2, 1)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("global int grid[4] mult(2, 1)"), std::string::npos) << text;
   EXPECT_NE(text.find("score = grid[1][1] + t"), std::string::npos) << text;
   EXPECT_NE(text.find("n = \"x\""), std::string::npos) << text;
   EXPECT_NE(text.find("s.top = 1"), std::string::npos) << text;
@@ -170,11 +170,69 @@ TEST(ScriptDisassemblerTest, NamesTheGlobalsItIsGiven) {
   ASSERT_TRUE(shadow);
   const std::string shadowText =
       ScriptDisassembler::Script(shadow->script, false, &data->global.globals);
-  EXPECT_NE(shadowText.find("global rect \"s\"\n"), std::string::npos) << shadowText;
+  EXPECT_NE(shadowText.find("global rect \"s\";"), std::string::npos) << shadowText;
   EXPECT_NE(shadowText.find("global(rect, 0).top = s"), std::string::npos) << shadowText;
   const auto shadowAgain = Assemble(shadowText);
   ASSERT_TRUE(shadowAgain) << shadowText;
   EXPECT_EQ(shadowAgain->script, shadow->script);
+}
+
+// Each statement stands on its stored line, so that a text statement's closing comment is the
+// line the skip map lists: statements of one line (a closing brace and the next test, a value
+// statement and its use) share it, joined by ";", and declarations that outnumber the lines
+// before the first statement share lines too. A statement that cannot stand there (its line lies
+// before the line reached) carries the "line" modifier instead. The text assembles to the same
+// records either way.
+TEST(ScriptDisassemblerTest, StatementsStandOnTheirStoredLines) {
+  const std::string globals =
+      "global int step, route, frame, total\nglobal bool pending\nglobal sprite a, b, c\n";
+  const auto data = Assemble(".globaldata\n" + globals);
+  ASSERT_TRUE(data);
+  const struct {
+    const char* source;
+    std::vector<int32_t> textLines;  // the stored lines of its text statements
+    const char* modifier;            // a "line" modifier the text must hold; null: none
+  } cases[] = {
+      {"// the step's line\n.include \"g\"\nif (step == 0) {\n  text \"一\"\n} else if (step == 1) "
+       "{\n  text \"二\"\n  Call(\"c.spt\")\n} else {\n  text \"三\"\n}\nreturn\n",
+       {3, 5, 8},
+       nullptr},
+      {".include \"g\"\ntotal = int(Random(3, 0)) + 1; text \"四\"\n\n\ntext \"五\"\n",
+       {1, 4},
+       nullptr},
+      {".include \"g\"\ntext \"六\" line 9\ntext \"七\" line 3\n", {9, 3}, " line 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto out = Assemble(c.source, nullptr, {{"g", globals}});
+    ASSERT_TRUE(out);
+    const std::string text = ScriptDisassembler::Script(out->script, false, &data->global.globals);
+    std::vector<int32_t> commented;
+    std::string modifiers;  // the text without its comments
+    int32_t lineNumber = 0;
+    for (size_t start = 0; start < text.size(); ++lineNumber) {
+      const size_t end = text.find('\n', start);
+      const std::string line = text.substr(start, end - start);
+      const size_t comment = line.find("  // line ");
+      modifiers += line.substr(0, comment) + "\n";
+      if (comment != std::string::npos) {
+        EXPECT_EQ(line.substr(comment + 10), std::to_string(lineNumber)) << text;
+        commented.push_back(lineNumber);
+      }
+      start = end + 1;
+    }
+    std::vector<int32_t> expected = c.textLines;
+    if (c.modifier != nullptr) {
+      expected.pop_back();
+      EXPECT_NE(modifiers.find(c.modifier), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(modifiers.find(" line "), std::string::npos) << text;
+    }
+    EXPECT_EQ(commented, expected) << text;
+    const auto again = Assemble(text);
+    ASSERT_TRUE(again) << text;
+    EXPECT_EQ(again->script, out->script) << text;
+  }
 }
 
 TEST(ScriptDisassemblerTest, GlobalDataRoundTrip) {

@@ -201,8 +201,9 @@ TEST(GameFileConfigTest, MistakesAreRefusedWithTheirLine) {
 }
 
 // Text defaults whose wrapping limit is 0 put every character on a line of its own: written, but
-// with a warning that names the key (a game may set the wrapping in its scripts).
-TEST(GameFileConfigTest, TextDefaultsThatBreakEveryCharacterAreWarnedAbout) {
+// with a warning that names the key (a game may set the wrapping in its scripts). Wrapping by
+// count is warned about too: one-byte characters count half the width they are drawn in.
+TEST(GameFileConfigTest, TextDefaultsThatBreakEveryCharacterOrCountOneByteTextAreWarnedAbout) {
   const struct {
     const char* text;
     int line;  // of the warning; -1: no warning
@@ -217,7 +218,11 @@ TEST(GameFileConfigTest, TextDefaultsThatBreakEveryCharacterAreWarnedAbout) {
       {"text-switches = 0 | 1\n", 1, "columns is 0"},
       {"\nwrap-width = 0\n", 2, "wrap-width is 0"},
       {"wrap-width = 560\n", -1, ""},
-      {"text-switches = 0 | 1\ncolumns = 24\n", -1, ""},
+      {"text-switches = 0 | 1\ncolumns = 24\n", 2,
+       "lines wrap by count (text-switches entry 1 is 1): a one-byte character counts one column "
+       "but is drawn a whole cell wide"},
+      {"text-switches = 0 | 1\n\ncolumns = 48\n", 3, "runs past the width of 48 columns"},
+      {"columns = 48\ntext-switches = 0 | 0\nwrap-width = 528\n", -1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
