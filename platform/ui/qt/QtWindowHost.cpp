@@ -690,11 +690,12 @@ void QtWindowHost::FocusChanged(Hwnd window) {
   if (TopWindow* top = state_->Top(window)) top->View()->setFocus(Qt::OtherFocusReason);
 }
 
-bool QtWindowHost::RunModalLoop(WindowSystem&, const std::function<bool()>& done) {
+bool QtWindowHost::RunModalLoop(WindowSystem& system, const std::function<bool()>& done) {
   // Qt's own loop, so that posted messages, sends and timers are served meanwhile; the end of
   // the dialog wakes it.
   QEventLoop loop;
-  while (!done()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+  // The quit ends the dialog's loop as well: the dialog is cancelled.
+  while (!done() && !system.QuitPosted()) loop.processEvents(QEventLoop::WaitForMoreEvents);
   return true;
 }
 
