@@ -139,6 +139,8 @@ class WindowHost {
   virtual void FocusChanged(Hwnd) {}
   // A control's content (rows, items, text, colours, selection) changed.
   virtual void ContentChanged(Hwnd) {}
+  // The window shows what changed in it now, not at the loop's next pass.
+  virtual void UpdateWindow(Hwnd) {}
   // Any thread: a picture was drawn into the window's client area (WindowSystem's
   // GetClientPicture); a top-level window shows it until a newer frame is presented.
   virtual void ClientDrawn(Hwnd) {}

@@ -676,6 +676,15 @@ void QtWindowHost::ContentChanged(Hwnd window) {
   if (state_->children) state_->children->ContentChanged(window);
 }
 
+void QtWindowHost::UpdateWindow(Hwnd window) {
+  if (!state_->system->IsWindowThread()) {
+    ContentChanged(window);
+    return;
+  }
+  // The gathered content changes are shown first, then the window is painted at once.
+  if (QWidget* widget = Widget(window)) widget->repaint();
+}
+
 void QtWindowHost::ClientDrawn(Hwnd window) {
   if (!state_->system->IsWindowThread()) {
     QMetaObject::invokeMethod(

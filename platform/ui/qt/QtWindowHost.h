@@ -66,6 +66,7 @@ class QtWindowHost : public WindowHost {
   bool RunModalLoop(WindowSystem& system, const std::function<bool()>& done) override;
   void FocusChanged(Hwnd window) override;
   void ContentChanged(Hwnd window) override;
+  void UpdateWindow(Hwnd window) override;
   void ClientDrawn(Hwnd window) override;
   std::optional<std::string> ShowFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> ShowFolderDialog(const FolderDialogRequest& request) override;
