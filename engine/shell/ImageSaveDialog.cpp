@@ -149,11 +149,12 @@ std::optional<std::string> ImageSaveDialog::Save() {
   request_->name = BmpName(name);
   const std::optional<std::string> path = SavePath(folder_, request_->name);
   if (!path || !picture.Save(*path)) return std::nullopt;
-  const std::optional<std::string> written = os::PathResolver::Instance().FindExisting(*path);
-  if (!written) return std::nullopt;
+  // The name the file has on disk, found as the save found its folders.
+  const std::string written =
+      os::PathResolver::Instance().FindExisting(*path).value_or(os::Cp932ToUtf8Lossy(*path));
   std::error_code error;
-  const std::filesystem::path whole = std::filesystem::absolute(*written, error);
-  return error ? *written : whole.string();
+  const std::filesystem::path whole = std::filesystem::absolute(written, error);
+  return error ? written : whole.string();
 }
 
 void ImageSaveDialog::SetWallpaper(const std::string& picture) {
