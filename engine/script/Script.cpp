@@ -1206,6 +1206,13 @@ ExecuteResult Script::RunCalled() {
 bool Script::HandleCloseRequest() {
   ScriptRuntime& rt = Runtime();
   if (!rt.closeRequest.load(std::memory_order_relaxed)) return false;
+  // Once the end is asked for from outside (a signal), a close needs no answer: a confirmation
+  // still open goes with the window.
+  if (rt.endRequested.load(std::memory_order_relaxed)) {
+    rt.quitConfirmPosted = false;
+    rt.closeRequest = false;
+    return true;
+  }
   if (!rt.exitFunctionName.empty()) {
     if (rt.exitFunctionScript) return false;
     Script* exitScript = rt.scripts.Find(ScriptTable::KeyOf(rt.exitFunctionName));

@@ -44,6 +44,18 @@ void ScriptRuntime::SetCommand(int commandClass, Command* command) {
   commandTable[commandClass] = command ? command : &defaults_->unhandled;
 }
 
+void ScriptRuntime::RequestEnd() {
+  // The request goes first: a run that starts after it reads it, one already running stops on
+  // the flag.
+  endRequested = true;
+  runningFlag = false;
+}
+
+void ScriptRuntime::StartRunning() {
+  runningFlag = true;
+  if (endRequested) runningFlag = false;
+}
+
 void ScriptRuntime::ResetAll() {
   scripts.Clear();
   globals.Clear();
@@ -58,6 +70,7 @@ void ScriptRuntime::ResetAll() {
   quitRequest = false;
   displayChangePending = false;
   quitConfirmShowing = false;
+  endRequested = false;
   pendingMenuCommand = -1;
   door.Reopen();
   pendingPopupCommand = -1;

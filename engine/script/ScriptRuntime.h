@@ -57,6 +57,9 @@ class ScriptRuntime {
   std::atomic<bool> quitRequest{false};
   std::atomic<bool> displayChangePending{false};
   std::atomic<bool> quitConfirmShowing{false};
+  // The end was asked for from outside the scripts (a signal, a limit of the run); it holds for
+  // a run that has not started yet.
+  std::atomic<bool> endRequested{false};
   std::atomic<int32_t> pendingMenuCommand{-1};   // the menu bar's and the engine's ids
   std::atomic<int32_t> pendingPopupCommand{-1};  // pop-up ids, 0x4000 to 0x7FFF
   std::atomic<bool> profilerEnabled{false};
@@ -121,6 +124,12 @@ class ScriptRuntime {
 
   // Forgets a switch that nobody follows (one the exit function asked for).
   void DropPendingSwitch();
+
+  // Any thread: ends the run as a confirmed quit does (the scripts stop at their next statement,
+  // the end function still runs), also when the scripts have not started yet.
+  void RequestEnd();
+  // Script thread: the scripts start running, unless the end was asked for already.
+  void StartRunning();
 
  private:
   struct Defaults;

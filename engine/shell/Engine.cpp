@@ -579,9 +579,7 @@ void Engine::SetUpMovies() {
       .openOnWindowThread =
           [this] { windows_.SendMessage(MainWindow(), ui::WM_USER, kOpenMovie, 0); },
       .restoreWindowFrame =
-          [this] {
-            windows_.PostMessage(MainWindow(), Message::kRestoreWindowFrameMessage, 0, 0);
-          },
+          [this] { windows_.PostMessage(MainWindow(), Message::kRestoreWindowFrameMessage, 0, 0); },
   });
 }
 
@@ -761,7 +759,7 @@ void Engine::OnTimer(uint32_t id) {
 }
 
 void Engine::RequestEnd() {
-  Runtime().runningFlag = false;
+  Runtime().RequestEnd();
 }
 
 bool Engine::IsWindowed() const {

@@ -84,8 +84,9 @@ class Engine final : public ShellServices {
   // Registers the class, creates the main window (which starts the game) and runs the message
   // loop; answers the process exit code.
   int Run();
-  // Ends the run from any thread: the scripts stop at their next statement, the end function
-  // still runs.
+  // Ends the run from any thread as a confirmed quit does: the scripts stop at their next
+  // statement (or do not start), the end function still runs, and shutdown writes what it
+  // keeps.
   static void RequestEnd();
 
   // The pieces tests and the window-layer client look at.

@@ -1,11 +1,17 @@
 #include "engine/shell/ImageSaveDialog.h"
 
+#include <array>
+#include <filesystem>
+
 #include "engine/commands/DialogRequest.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/DesktopWallpaper.h"
+#include "platform/os/PathResolver.h"
 #include "platform/ui/ControlTypes.h"
 #include "pmx47/base/File.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/JoinPath.h"
+#include "pmx47/base/RegistryKey.h"
 #include "pmx47/graphics/Bitmap.h"
 #include "pmx47/window/SelectDir.h"
 
@@ -14,6 +20,26 @@ namespace ui = kvr::ui;
 namespace {
 
 constexpr const char* kPositions[] = {"中央に表示", "並べて表示", "拡大して表示"};
+// The desktop's values for each position: "TileWallpaper" and "WallpaperStyle".
+constexpr std::array<uint32_t, 3> kTileValues = {0, 1, 0};
+constexpr std::array<uint32_t, 3> kStyleValues = {0, 0, 2};
+constexpr uint32_t kStretchStyle = 2;
+
+constexpr const char* kDesktopKey = "Control Panel\\Desktop";
+constexpr const char* kTileValue = "TileWallpaper";
+constexpr const char* kStyleValue = "WallpaperStyle";
+
+// The position the desktop's values say; 0 (centred) when they cannot be read.
+uint32_t StoredStyle() {
+  RegistryKey key;
+  return key.OpenCurrentUser(kDesktopKey) ? key.GetDword(kStyleValue) : 0;
+}
+
+os::WallpaperPlacement PlacementOf(uint32_t tile, uint32_t style) {
+  if (tile != 0) return os::WallpaperPlacement::kTiled;
+  if (style == kStretchStyle) return os::WallpaperPlacement::kStretched;
+  return os::WallpaperPlacement::kCentred;
+}
 
 bool IsSeparator(char c) {
   return c == '/' || c == '\\';
@@ -60,15 +86,15 @@ void ImageSaveDialog::Init() {
     const std::string text = os::Utf8ToCp932Lossy(position);
     (void)SendItem(kPositionId, ui::CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(text.c_str()));
   }
-  // There is no stored wallpaper position to show: the first one is selected.
-  (void)SendItem(kPositionId, ui::CB_SETCURSEL, 0, 0);
+  (void)SendItem(kPositionId, ui::CB_SETCURSEL, StoredStyle(), 0);
   system_.EnableWindow(Item(kPositionId), false);
   SetItemText(kFolderId, folder_);
   system_.EnableWindow(Item(ui::IDOK), !folder_.empty());
-  if (!request_->allowWallpaper) {
-    system_.EnableWindow(Item(kWallpaperId), false);
-    system_.ShowWindow(Item(kNoWallpaperNoteId), false);
-  }
+  if (!request_->allowWallpaper) system_.EnableWindow(Item(kWallpaperId), false);
+  // The note says that the option only saves the picture, where the desktop has no wallpaper
+  // setting.
+  system_.ShowWindow(Item(kNoWallpaperNoteId),
+                     request_->allowWallpaper && !os::DesktopWallpaper().Available());
 }
 
 void ImageSaveDialog::Command(uint32_t id, uint32_t /*notification*/) {
@@ -82,8 +108,10 @@ void ImageSaveDialog::Command(uint32_t id, uint32_t /*notification*/) {
       break;
     case ui::IDOK:
       if (!folder_.empty()) {
-        // The wallpaper cannot be set here: a checked option still only saves the picture.
-        request_->saved = Save();
+        const std::optional<std::string> saved = Save();
+        request_->saved = saved.has_value();
+        if (saved && SendItem(kWallpaperId, ui::BM_GETCHECK, 0, 0) == ui::BST_CHECKED)
+          SetWallpaper(*saved);
         End(ui::IDOK);
       }
       break;
@@ -110,15 +138,37 @@ void ImageSaveDialog::Browse() {
   system_.EnableWindow(Item(ui::IDOK), true);
 }
 
-bool ImageSaveDialog::Save() {
+std::optional<std::string> ImageSaveDialog::Save() {
   Bitmap picture;
   const std::string name = request_->name;
   const bool loaded = game_ != nullptr && game_->LoadByKind(GameSystem::DataKind::kPictures, name,
                                                             [&picture](const LoadRequest& request) {
                                                               return picture.Load(request);
                                                             });
-  if (!loaded) return false;
+  if (!loaded) return std::nullopt;
   request_->name = BmpName(name);
   const std::optional<std::string> path = SavePath(folder_, request_->name);
-  return path && picture.Save(*path);
+  if (!path || !picture.Save(*path)) return std::nullopt;
+  // The name the file has on disk, found as the save found its folders.
+  const std::string written =
+      os::PathResolver::Instance().FindExisting(*path).value_or(os::Cp932ToUtf8Lossy(*path));
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::absolute(written, error);
+  return error ? written : whole.string();
+}
+
+void ImageSaveDialog::SetWallpaper(const std::string& picture) {
+  // Registry failures are ignored: the picture is still set, laid out as the values read say.
+  RegistryKey key;
+  if (key.CreateCurrentUser(kDesktopKey)) {
+    const intptr_t position = SendItem(kPositionId, ui::CB_GETCURSEL, 0, 0);
+    if (position >= 0 && static_cast<size_t>(position) < kTileValues.size()) {
+      (void)key.SetDword(kTileValue, kTileValues[static_cast<size_t>(position)]);
+      (void)key.SetDword(kStyleValue, kStyleValues[static_cast<size_t>(position)]);
+    }
+  }
+  const os::WallpaperPlacement placement =
+      PlacementOf(key.GetDword(kTileValue), key.GetDword(kStyleValue));
+  key.Close();
+  (void)os::DesktopWallpaper().Set(picture, placement);
 }

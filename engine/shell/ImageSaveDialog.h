@@ -12,9 +12,11 @@ struct ImageSaveRequest;
 
 // The image-save dialog (template 129, "画像保存"): saves a picture of the game as a BMP file in
 // a folder the player chooses with "参照" (kept for the next opening). The wallpaper option
-// ("設定する" with its position list) is offered when the request allows it; this system has no
-// desktop picture a program may set, so the option only saves the picture, and the dialog says
-// so. A picture that does not load or a file that cannot be written closes the dialog quietly.
+// ("設定する" with its position list) is offered when the request allows it: the position goes to
+// the registry values of the desktop ("TileWallpaper", "WallpaperStyle"), and the saved picture,
+// laid out as those values say, to the desktop's own wallpaper setting. On a desktop without one
+// the option only saves the picture, and the dialog says so. A picture that does not load or a
+// file that cannot be written closes the dialog quietly.
 class ImageSaveDialog final : public ModalDialog {
  public:
   static constexpr int32_t kTemplateId = 129;
@@ -43,8 +45,12 @@ class ImageSaveDialog final : public ModalDialog {
   void Init() override;
   void Command(uint32_t id, uint32_t notification) override;
   void Browse();
-  // Loads the request's picture and saves it in the folder; true when the file was written.
-  bool Save();
+  // Loads the request's picture and saves it in the folder; the host path of the file written,
+  // nothing when none was.
+  std::optional<std::string> Save();
+  // The position chosen goes to the registry; the picture becomes the desktop's wallpaper, laid
+  // out as the registry says.
+  void SetWallpaper(const std::string& picture);
 
   const GameSystem* game_;
   ImageSaveRequest* request_ = nullptr;

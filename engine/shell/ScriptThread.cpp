@@ -53,7 +53,7 @@ unsigned RunScripts(const ScriptThreadContext& context) {
   // From the init function to the end function this thread is the one that runs scripts.
   const ScriptDoor::Serving serving(rt.door);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  rt.runningFlag = true;
+  rt.StartRunning();
   RunInitFunction(context.initFunction);
   Script* start = FindConfigured(context.startScript);
   if (start == nullptr) {

@@ -692,6 +692,20 @@ inline constexpr uint32_t BFFM_SELCHANGED = 2u;
 inline constexpr uint32_t BFFM_SETSELECTIONA = 0x466u;
 using BrowseCallback = int32_t (*)(Hwnd browser, uint32_t message, intptr_t lParam, intptr_t data);
 
+// Save-file dialog: its hook's dialog gets WM_INITDIALOG with the dialog's record, then
+// WM_NOTIFY (lParam: FileNotify*) as the player works. A non-zero answer to CDN_FILEOK (set
+// with DM_SETMSGRESULT) keeps the dialog open.
+inline constexpr int32_t CDN_INITDONE = -601;
+inline constexpr int32_t CDN_SELCHANGE = -602;
+inline constexpr int32_t CDN_FOLDERCHANGE = -603;
+inline constexpr int32_t CDN_FILEOK = -606;
+inline constexpr int32_t CDN_TYPECHANGE = -607;
+struct FileNotify {
+  NotifyHeader header;
+  intptr_t record = 0;         // what WM_INITDIALOG gave
+  const char* path = nullptr;  // Shift-JIS: the file chosen, or the folder shown; "" for none
+};
+
 // A placement of a child in its parent's client area.
 struct ControlRect {
   int32_t x = 0, y = 0, width = 0, height = 0;

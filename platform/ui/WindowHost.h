@@ -68,14 +68,22 @@ struct BoxRequest {
 // (description, patterns separated by ';') ending in an empty one.
 struct FileDialogRequest {
   Hwnd owner = 0;
-  std::string title;
+  std::string title;  // empty: the dialog's own title
   std::string filter;
   int32_t filterIndex = 0;  // 1 for the first pair; 0 counts as 1
   std::string initialFolder;
   std::string initialName;
   std::string defaultExtension;
+  // Asked before a file is chosen: an existing one is to be replaced, a missing one created;
+  // a file in a folder that does not exist is refused with a warning. The dialog stays open.
   bool overwritePrompt = false;
+  bool createPrompt = false;
   bool pathMustExist = false;
+  bool resizable = true;
+  // Told what the player does, on the window thread: a CDN_ code and the path it concerns
+  // (Shift-JIS; the file for CDN_SELCHANGE and CDN_FILEOK, the folder for CDN_FOLDERCHANGE,
+  // empty otherwise). A non-zero answer to CDN_FILEOK keeps the dialog open.
+  std::function<intptr_t(int32_t code, const std::string& path)> notify;
 };
 
 // A folder dialog: file-system folders only. Texts are Shift-JIS.
@@ -138,6 +146,8 @@ class WindowHost {
   virtual bool Restack(Hwnd, intptr_t) { return false; }
   // A control's content (rows, items, text, colours, selection) changed.
   virtual void ContentChanged(Hwnd) {}
+  // The window shows what changed in it now, not at the loop's next pass.
+  virtual void UpdateWindow(Hwnd) {}
   // Any thread: a picture was drawn into the window's client area (WindowSystem's
   // GetClientPicture); a top-level window shows it until a newer frame is presented.
   virtual void ClientDrawn(Hwnd) {}

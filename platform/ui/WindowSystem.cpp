@@ -844,6 +844,12 @@ void WindowSystem::ContentChanged(Hwnd window) {
   host_.ContentChanged(window);
 }
 
+bool WindowSystem::UpdateWindow(Hwnd window) {
+  if (!IsWindow(window)) return false;
+  host_.UpdateWindow(window);
+  return true;
+}
+
 bool WindowSystem::SetImeOpen(Hwnd window, bool open) {
   return Change(window, [&](Window& w) { w.imeOpen = open; });
 }

@@ -198,6 +198,9 @@ class WindowSystem {
   }
   // A control's content changed: tells the display (window thread).
   void ContentChanged(Hwnd window);
+  // The display shows the window's changes now, before the caller goes on (window thread); false
+  // when there is no such window.
+  bool UpdateWindow(Hwnd window);
   bool SetImeOpen(Hwnd window, bool open);
   bool IsImeOpen(Hwnd window) const;
   // Kept above the other children of its parent.

@@ -1,7 +1,9 @@
 #include "pmx47/window/SaveDialog.h"
 
 #include <cstring>
+#include <optional>
 
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowSystem.h"
 
 namespace ui = kvr::ui;
@@ -20,6 +22,47 @@ std::string FilterBlock(const char* filter) {
   }
   return block;
 }
+
+// The hook's dialog: empty and never shown (the file dialog itself belongs to the display). Its
+// parameter is the record, which holds the hook.
+constexpr ui::DialogTemplate kHookDialog{0, "", 0, 0, 0, 0, 0, "", 9, {}};
+
+intptr_t HookProcedure(ui::Hwnd dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  const intptr_t param =
+      message == ui::WM_INITDIALOG ? lParam : ui::DialogParam(*ui::WindowSystem::Current(), dialog);
+  const auto* record = reinterpret_cast<const SaveDialogRecord*>(param);
+  if (record == nullptr || record->hook == nullptr) return 0;
+  return static_cast<intptr_t>(record->hook(dialog, message, wParam, lParam));
+}
+
+// The hook's dialog for the length of one Show; it hears what the player does.
+class HookDialog {
+ public:
+  HookDialog(ui::WindowSystem& system, SaveDialogRecord& record)
+      : system_(system),
+        record_(record),
+        dialog_(ui::CreateDialogWindow(system, kHookDialog, /*parent=*/0, &HookProcedure,
+                                       reinterpret_cast<intptr_t>(&record), /*child=*/false)) {}
+  ~HookDialog() {
+    if (dialog_ != 0) system_.DestroyWindow(dialog_);
+  }
+  HookDialog(const HookDialog&) = delete;
+  HookDialog& operator=(const HookDialog&) = delete;
+
+  intptr_t Notify(int32_t code, const std::string& path) {
+    if (dialog_ == 0) return 0;
+    ui::FileNotify notify;
+    notify.header = {dialog_, 0, code};
+    notify.record = reinterpret_cast<intptr_t>(&record_);
+    notify.path = path.c_str();
+    return system_.SendMessage(dialog_, ui::WM_NOTIFY, 0, reinterpret_cast<intptr_t>(&notify));
+  }
+
+ private:
+  ui::WindowSystem& system_;
+  SaveDialogRecord& record_;
+  const ui::Hwnd dialog_;
+};
 
 }  // namespace
 
@@ -60,6 +103,8 @@ SaveDialog::SaveDialog() {
 bool SaveDialog::Show() {
   ui::WindowSystem* system = ui::WindowSystem::Current();
   if (system == nullptr) return false;
+  // The hook's dialog is a window: it lives on the window thread with the file dialog.
+  if (!system->IsWindowThread()) return system->RunOnWindowThread([this] { return Show(); }) != 0;
   ui::FileDialogRequest request;
   request.title = record_.title != nullptr ? record_.title : "";
   request.filter = FilterBlock(record_.filter);
@@ -68,7 +113,19 @@ bool SaveDialog::Show() {
   request.initialName = record_.initialName != nullptr ? record_.initialName : "";
   request.defaultExtension = record_.defaultExtension != nullptr ? record_.defaultExtension : "";
   request.overwritePrompt = (record_.flags & SaveDialogProperty::kOverwritePrompt) != 0;
+  request.createPrompt = (record_.flags & SaveDialogProperty::kCreatePrompt) != 0;
   request.pathMustExist = (record_.flags & SaveDialogProperty::kPathMustExist) != 0;
+  const bool hooked =
+      record_.hook != nullptr && (record_.flags & SaveDialogProperty::kEnableHook) != 0;
+  // A hooked dialog keeps its size unless sizing is asked for.
+  request.resizable = !hooked || (record_.flags & SaveDialogProperty::kEnableSizing) != 0;
+  std::optional<HookDialog> hook;
+  if (hooked) {
+    hook.emplace(*system, record_);
+    request.notify = [&hook](int32_t code, const std::string& path) {
+      return hook->Notify(code, path);
+    };
+  }
   const std::optional<std::string> chosen = system->ShowFileDialog(request);
   if (!chosen) return false;
   chosen_ = *chosen;

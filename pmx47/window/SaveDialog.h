@@ -7,8 +7,10 @@
 
 class SaveDialog;
 
-// Hook procedure of the save dialog: kept with the record; the window layer's file dialog
-// calls no hook.
+// Hook procedure of the save dialog, the procedure of a dialog of its own while the file dialog
+// is open: WM_INITDIALOG (lParam: the SaveDialogRecord), then WM_NOTIFY with a ui::FileNotify
+// for each CDN_ notification; a non-zero DM_SETMSGRESULT for CDN_FILEOK keeps the file dialog
+// open.
 using SaveDialogHook = uintptr_t (*)(HWND dialog, uint32_t message, uintptr_t wParam,
                                      intptr_t lParam);
 

@@ -556,3 +556,7 @@ bool WindowControl::Invalidate(const Rect&, bool) {
   Current()->ContentChanged(GetHwnd());
   return true;
 }
+
+bool WindowControl::Update() {
+  return Current() != nullptr && GetHwnd() != 0 && Current()->UpdateWindow(GetHwnd());
+}

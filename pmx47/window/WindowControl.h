@@ -378,6 +378,8 @@ class WindowControl {
   // thread; -1 without a window or with an empty text.
   int32_t MessageBox(const std::string& text, const std::string& caption, uint32_t type);
   bool Invalidate(const Rect& rect, bool erase);
+  // UpdateWindow: what was invalidated is drawn now; false without a window.
+  bool Update();
 
   WinRect rect;
   WinClient client;

@@ -1,6 +1,7 @@
 // Entry point of every test executable. Each run gets its own user folders, so tests never read
-// or write the player's registry store, Documents or instance locks; Qt stays headless unless a
-// test asks for a display; and tests learn where the source and build trees are.
+// or write the player's registry store, Documents or instance locks, nor the desktop's settings;
+// Qt stays headless unless a test asks for a display; and tests learn where the source and build
+// trees are.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
   ::setenv("KVR_SOURCE_DIR", KVR_TEST_SOURCE_DIR, /*overwrite=*/0);
   ::setenv("KVR_BINARY_DIR", KVR_TEST_BINARY_DIR, /*overwrite=*/0);
   ::setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
+  // No test sets the wallpaper of the desktop it runs on: the desktop is one the engine does not
+  // know unless a test names one (with its own settings tools).
+  ::setenv("XDG_CURRENT_DESKTOP", "", 1);
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
   // The software OpenGL driver's rasterizer threads synchronise inside the driver, where
   // ThreadSanitizer cannot see it (it reports races between them and the drawing thread), and

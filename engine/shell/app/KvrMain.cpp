@@ -9,6 +9,7 @@
 #include "engine/shell/LaunchOptions.h"
 #include "engine/shell/ScriptedDialogs.h"
 #include "engine/shell/StartupConfig.h"
+#include "platform/os/EndSignals.h"
 #include "platform/os/LibraryMessages.h"
 #include "platform/ui/BoxResponder.h"
 #include "platform/ui/FramePresenter.h"
@@ -44,6 +45,10 @@ std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& ga
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread exists, so that every thread keeps them blocked for the watcher.
+  os::EndSignals::BlockInThisThread();
+  // A log-out, kill or Ctrl+C ends the game as a confirmed quit does.
+  const os::EndSignals endSignals([](int) { Engine::RequestEnd(); });
   LaunchOptions options;
   std::string why;
   if (!options.Parse(std::vector<std::string>(argv + 1, argv + argc), why)) {

@@ -1,13 +1,14 @@
 // kvr-headless: loads a game folder's global data and scripts, runs a start script on a script
 // thread with no window and every command class installed (drawing on an offscreen device: the
 // Direct3D-mode device on an EGL surfaceless context, or the GDI-mode device when the game's
-// start-up file asks for it), answers message boxes from a table, prints each text line on
-// stderr as it starts (with its script and stored line) (the lines are shown as the engine shows
-// them: they wait for the scripts' hooks), and exits with the start script's returned int (its low
-// 8 bits), or 255 after a fatal runtime error. Where a game in debug mode would stop for the
-// debugger (its break statement), a line on stderr says so and the script goes on. The game's data
-// is found as the engine finds it: through the folders and archives of "kvr.agi", or in the game
-// folder itself when there is no such file.
+// start-up file asks for it), answers message boxes from a table, prints each text line on stderr
+// as it starts (with its script and stored line) (the lines are shown as the engine shows them:
+// they wait for the scripts' hooks), and exits with the start script's returned int (its low 8
+// bits), or 255 after a fatal runtime error. SIGTERM, SIGINT or SIGHUP stops the script at its next
+// statement and the run ends as after a return, with exit code 0; a second one ends it at once.
+// Where a game in debug mode would stop for the debugger (its break statement), a line on stderr
+// says so and the script goes on. The game's data is found as the engine finds it: through the
+// folders and archives of "kvr.agi", or in the game folder itself when there is no such file.
 //
 //   kvr-headless [options] GAME_FOLDER START_SCRIPT
 //     --global NAME       global data file in the folder (default "global.dat"; "-" for none)
@@ -64,6 +65,7 @@
 #include "engine/text/SkipMap.h"
 #include "engine/text/TextSetting.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/EndSignals.h"
 #include "platform/video/PngFrameSink.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/Process.h"
@@ -249,16 +251,16 @@ bool PrepareSound(Game& game) {
   game.system.SetMidiLoader(&game.midiLoader);
   game.sound.InitMixer(0, game.config.IsMixerDisabled());
   const StartupConfig::DisplayMode mode = game.config.Display();
-  TheMovieCommand().SetUp({.mixer = game.sound.Device().Device(),
-                           .pictures = nullptr,
-                           .screenWidth = mode.width,
-                           .screenHeight = mode.height,
-                           .engineOptions = MovieSetup::Options(
-                               game.config.Option(StartupConfig::kVmr7),
-                               game.config.Option(StartupConfig::kVmr9)),
-                           .gdiMode = game.config.IsGdiMode(),
-                           .openOnWindowThread = {},
-                           .restoreWindowFrame = {}});
+  TheMovieCommand().SetUp(
+      {.mixer = game.sound.Device().Device(),
+       .pictures = nullptr,
+       .screenWidth = mode.width,
+       .screenHeight = mode.height,
+       .engineOptions = MovieSetup::Options(game.config.Option(StartupConfig::kVmr7),
+                                            game.config.Option(StartupConfig::kVmr9)),
+       .gdiMode = game.config.IsGdiMode(),
+       .openOnWindowThread = {},
+       .restoreWindowFrame = {}});
   return true;
 }
 
@@ -332,6 +334,15 @@ bool PrepareGame(const Options& o, Game& game, ScriptedDialogs& dialogs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread exists, so that every thread keeps them blocked for the watcher.
+  os::EndSignals::BlockInThisThread();
+  // A kill or Ctrl+C stops the scripts at their next statement; the run then ends as after a
+  // return, with exit code 0.
+  std::atomic<bool> signalled{false};
+  const os::EndSignals endSignals([&signalled](int) {
+    signalled = true;
+    Runtime().RequestEnd();
+  });
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
   ScriptRuntime& rt = Runtime();
@@ -372,7 +383,7 @@ int main(int argc, char** argv) {
   std::condition_variable done;
   bool finished = false;
   int status = 0;
-  rt.runningFlag = true;
+  rt.StartRunning();
   std::thread scriptThread([&] {
     (void)game.graphics.AttachDrawingThread();
     Script* start = Runtime().scripts.Load(os::Utf8ToCp932Lossy(o.start));
@@ -395,6 +406,7 @@ int main(int argc, char** argv) {
   }
   lock.unlock();
   scriptThread.join();
+  if (signalled) status = 0;
   if (o.dumpGlobals) DumpGlobals();
   // What the scripts still hold goes before the device, with its context current here.
   (void)game.graphics.AttachDrawingThread();

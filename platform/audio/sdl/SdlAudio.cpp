@@ -11,7 +11,7 @@ namespace {
 // The audio subsystem for the length of a call.
 class SdlAudioSubsystem {
  public:
-  SdlAudioSubsystem() : started_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+  SdlAudioSubsystem() : started_(Start()) {}
   ~SdlAudioSubsystem() {
     if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
@@ -20,6 +20,12 @@ class SdlAudioSubsystem {
   bool Started() const { return started_; }
 
  private:
+  static bool Start() {
+    // The engine reads its end signals itself; SDL must not install handlers for them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  }
+
   const bool started_;
 };
 

@@ -738,6 +738,15 @@ void QtWindowHost::ContentChanged(Hwnd window) {
   if (state_->children) state_->children->ContentChanged(window);
 }
 
+void QtWindowHost::UpdateWindow(Hwnd window) {
+  if (!state_->system->IsWindowThread()) {
+    ContentChanged(window);
+    return;
+  }
+  // The gathered content changes are shown first, then the window is painted at once.
+  if (QWidget* widget = Widget(window)) widget->repaint();
+}
+
 void QtWindowHost::ClientDrawn(Hwnd window) {
   if (!state_->system->IsWindowThread()) {
     QMetaObject::invokeMethod(
@@ -790,11 +799,12 @@ bool QtWindowHost::Restack(Hwnd window, intptr_t insertAfter) {
   return true;
 }
 
-bool QtWindowHost::RunModalLoop(WindowSystem&, const std::function<bool()>& done) {
+bool QtWindowHost::RunModalLoop(WindowSystem& system, const std::function<bool()>& done) {
   // Qt's own loop, so that posted messages, sends and timers are served meanwhile; the end of
   // the dialog wakes it.
   QEventLoop loop;
-  while (!done()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+  // The quit ends the dialog's loop as well: the dialog is cancelled.
+  while (!done() && !system.QuitPosted()) loop.processEvents(QEventLoop::WaitForMoreEvents);
   return true;
 }
 

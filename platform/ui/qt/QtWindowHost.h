@@ -68,6 +68,7 @@ class QtWindowHost : public WindowHost {
   bool ActivateWindow(Hwnd window) override;
   bool Restack(Hwnd window, intptr_t insertAfter) override;
   void ContentChanged(Hwnd window) override;
+  void UpdateWindow(Hwnd window) override;
   void ClientDrawn(Hwnd window) override;
   std::optional<std::string> ShowFileDialog(const FileDialogRequest& request) override;
   std::optional<std::string> ShowFolderDialog(const FolderDialogRequest& request) override;

@@ -4,9 +4,11 @@
 // ScriptedDialogs as in kvr-headless.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/base/GameSystem.h"
+#include "pmx47/base/RegistryKey.h"
 #include "pmx47/graphics/Bitmap.h"
 #include "pmx47/window/WindowControl.h"
 #include "resources/Resources.h"
@@ -82,7 +85,9 @@ class DialogWindowTest : public ::testing::Test {
                 intptr_t lParam = 0) {
     return system_.SendMessage(system_.GetDlgItem(dialog, id), message, wParam, lParam);
   }
-  void Press(ui::Hwnd dialog, int32_t id) { (void)system_.SendMessage(dialog, ui::WM_COMMAND, id, 0); }
+  void Press(ui::Hwnd dialog, int32_t id) {
+    (void)system_.SendMessage(dialog, ui::WM_COMMAND, id, 0);
+  }
 
   DialogOwner desk_;
   ui::WindowSystem& system_ = desk_.system;
@@ -245,6 +250,29 @@ TEST(ImageSaveDialogTest, TheFileLiesInsideTheChosenFolder) {
   EXPECT_FALSE(ImageSaveDialog::SavePath("", "ev.bmp").has_value());
 }
 
+// An environment variable set for the length of a scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 class ImageSaveWindowTest : public DialogWindowTest {
  protected:
   ImageSaveWindowTest() {
@@ -264,6 +292,8 @@ class ImageSaveWindowTest : public DialogWindowTest {
 };
 
 TEST_F(ImageSaveWindowTest, SavesThePictureAsBmpInTheChosenFolderAndKeepsTheFolder) {
+  // A desktop whose wallpaper the engine cannot set.
+  const ScopedVariable desktop("XDG_CURRENT_DESKTOP", "");
   WritePicture(pictures_ / "cg/ev01.pic");
   ImageSaveDialog dialog(system_, &game_);
   ImageSaveRequest request;
@@ -285,7 +315,7 @@ TEST_F(ImageSaveWindowTest, SavesThePictureAsBmpInTheChosenFolderAndKeepsTheFold
     (void)Send(window, ImageSaveDialog::kBrowseId, ui::BM_CLICK);
     EXPECT_EQ(Text(window, ImageSaveDialog::kFolderId), out_.Path());
     EXPECT_TRUE(system_.IsEnabled(system_.GetDlgItem(window, ui::IDOK)));
-    // The wallpaper option enables its position; it still only saves the picture here.
+    // The wallpaper option enables its position; it only saves the picture on this desktop.
     (void)Send(window, ImageSaveDialog::kWallpaperId, ui::BM_CLICK);
     EXPECT_TRUE(system_.IsEnabled(system_.GetDlgItem(window, ImageSaveDialog::kPositionId)));
     Press(window, ui::IDOK);
@@ -319,6 +349,90 @@ TEST_F(ImageSaveWindowTest, SavesThePictureAsBmpInTheChosenFolderAndKeepsTheFold
   EXPECT_EQ(next.GetState(), DialogRequest::State::kClosed);
 }
 
+// The desktop's settings tool, as a program on PATH that writes down its arguments (each ended
+// by '|', one call a line) and succeeds.
+std::string WriteRecordingTool(const TempFolder& folder, const std::string& name) {
+  const std::string record = folder / (name + ".calls");
+  const std::string tool = folder / name;
+  std::ofstream(tool) << "#!/bin/sh\nprintf '%s|' \"$@\" >> '" << record << "'\necho >> '" << record
+                      << "'\n";
+  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  return record;
+}
+
+// The wallpaper option sets the desktop picture through the desktop's own settings, laid out as
+// the position chosen (kept in the registry and shown at the next opening); on a desktop without
+// such settings the dialog says that it only saves the picture, and asks nothing of the desktop.
+TEST_F(ImageSaveWindowTest, TheWallpaperIsSetThroughTheDesktopsOwnSettings) {
+  TempFolder tools;
+  const std::string gsettingsCalls = WriteRecordingTool(tools, "gsettings");
+  const std::string dbusSendCalls = WriteRecordingTool(tools, "dbus-send");
+  const ScopedVariable path("PATH", tools.Path() + ":" + std::getenv("PATH"));
+  WritePicture(pictures_ / "ev01.bmp");
+  const std::string uri = "'file://" + out_.Path() + "/ev01.bmp'";
+  const std::string schema = "set|org.gnome.desktop.background|";
+  struct Case {
+    const char* desktop;
+    intptr_t position;
+    uint32_t tile, style;  // the registry values written
+    std::string calls;     // what gsettings was asked, one call a line
+    bool noteShown;
+  };
+  const Case cases[] = {
+      {"GNOME", 0, 0, 0,
+       schema + "picture-options|'centered'|\n" + schema + "picture-uri|" + uri + "|\n" + schema +
+           "picture-uri-dark|" + uri + "|\n",
+       false},
+      {"ubuntu:GNOME", 1, 1, 0,
+       schema + "picture-options|'wallpaper'|\n" + schema + "picture-uri|" + uri + "|\n" + schema +
+           "picture-uri-dark|" + uri + "|\n",
+       false},
+      {"ubuntu:GNOME", 2, 0, 2,
+       schema + "picture-options|'stretched'|\n" + schema + "picture-uri|" + uri + "|\n" + schema +
+           "picture-uri-dark|" + uri + "|\n",
+       false},
+      {"XFCE", 2, 0, 2, "", true},
+  };
+  ImageSaveDialog dialog(system_, &game_);
+  uint32_t storedStyle = 0;
+  {
+    RegistryKey key;
+    ASSERT_TRUE(key.CreateCurrentUser("Control Panel\\Desktop"));
+    ASSERT_TRUE(key.SetDword("WallpaperStyle", storedStyle));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.desktop) + " " + std::to_string(c.position));
+    const ScopedVariable desktop("XDG_CURRENT_DESKTOP", c.desktop);
+    std::filesystem::remove(gsettingsCalls);
+    ImageSaveRequest request;
+    request.name = "ev01.bmp";
+    request.allowWallpaper = true;
+    request.Post();
+    Player([&](ui::Hwnd window, int32_t) {
+      EXPECT_EQ(system_.IsVisible(system_.GetDlgItem(window, ImageSaveDialog::kNoWallpaperNoteId)),
+                c.noteShown);
+      // The position the registry says is shown first.
+      EXPECT_EQ(Send(window, ImageSaveDialog::kPositionId, ui::CB_GETCURSEL),
+                static_cast<intptr_t>(storedStyle));
+      (void)Send(window, ImageSaveDialog::kBrowseId, ui::BM_CLICK);
+      (void)Send(window, ImageSaveDialog::kWallpaperId, ui::BM_CLICK);
+      (void)Send(window, ImageSaveDialog::kPositionId, ui::CB_SETCURSEL,
+                 static_cast<uintptr_t>(c.position));
+      Press(window, ui::IDOK);
+    });
+    dialog.Run(request, owner_);
+    EXPECT_EQ(opened_, 1);
+    EXPECT_TRUE(request.saved);
+    EXPECT_EQ(ReadHostFile(gsettingsCalls), c.calls);
+    EXPECT_FALSE(std::filesystem::exists(dbusSendCalls));
+    RegistryKey key;
+    ASSERT_TRUE(key.OpenCurrentUser("Control Panel\\Desktop"));
+    EXPECT_EQ(key.GetDword("TileWallpaper"), c.tile);
+    EXPECT_EQ(key.GetDword("WallpaperStyle"), c.style);
+    storedStyle = c.style;
+  }
+}
+
 TEST(ScriptedDialogsTest, AnswersParse) {
   struct Case {
     const char* text;
@@ -327,14 +441,10 @@ TEST(ScriptedDialogsTest, AnswersParse) {
     std::vector<std::string> values;
   };
   const Case cases[] = {
-      {"ok", true, true, {}},
-      {"cancel", true, false, {}},
-      {"ok:3", true, true, {"3"}},
-      {"ok:山田|花子", true, true, {Sjis("山田"), Sjis("花子")}},
-      {"ok:", true, true, {""}},
-      {"ok:/a/b|c", true, true, {"/a/b", "c"}},
-      {"yes", false, false, {}},
-      {"cancel:1", false, false, {}},
+      {"ok", true, true, {}},      {"cancel", true, false, {}},
+      {"ok:3", true, true, {"3"}}, {"ok:山田|花子", true, true, {Sjis("山田"), Sjis("花子")}},
+      {"ok:", true, true, {""}},   {"ok:/a/b|c", true, true, {"/a/b", "c"}},
+      {"yes", false, false, {}},   {"cancel:1", false, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -354,8 +464,8 @@ class DialogScriptTest : public AssembledScriptTest {
     AssembledScriptTest::SetUp();
     game_.dataFolders.userDataFolder = user_.Path();
     ASSERT_TRUE(control_.Attach(window_.MainWindow()));
-    InstallCommandClasses({.mainWindow = window_.MainWindow(), .system = &game_,
-                           .window = &control_});
+    InstallCommandClasses(
+        {.mainWindow = window_.MainWindow(), .system = &game_, .window = &control_});
     answers_.Install(window_.System());
     window_.Connect({&game_, [this] { return &thumbnail_; },
                      [](bool save) { return std::string(save ? "save.spt" : "load.spt"); }});

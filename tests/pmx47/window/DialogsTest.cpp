@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/DialogTemplate.h"
@@ -226,6 +229,96 @@ TEST_F(DialogsTest, SaveDialogFlagsAndTheChosenPath) {
   EXPECT_EQ(seen.initialName, "debug.txt");
   EXPECT_EQ(seen.filterIndex, 2);
   EXPECT_EQ(seen.filter, std::string("Text (*.txt)\0*.txt\0All\0*.*\0", 27));
+}
+
+// What the save dialog's hook saw: the message, and for WM_NOTIFY the code and the path.
+struct HookCall {
+  uint32_t message;
+  int32_t code;
+  std::string path;
+  intptr_t param;  // WM_INITDIALOG's lParam, FileNotify's record
+  HWND window;
+};
+std::vector<HookCall> gHookCalls;
+
+// Refuses the first file chosen, takes the next.
+uintptr_t RecordingHook(HWND dialog, uint32_t message, uintptr_t, intptr_t lParam) {
+  if (message == ui::WM_INITDIALOG) {
+    gHookCalls.push_back({message, 0, "", lParam, dialog});
+    return 1;
+  }
+  if (message != ui::WM_NOTIFY) return 0;
+  const auto* notify = reinterpret_cast<const ui::FileNotify*>(lParam);
+  gHookCalls.push_back({message, notify->header.code, notify->path, notify->record, dialog});
+  if (notify->header.code != ui::CDN_FILEOK) return 0;
+  const auto refused = std::count_if(gHookCalls.begin(), gHookCalls.end(),
+                                     [](const HookCall& c) { return c.code == ui::CDN_FILEOK; });
+  (void)ui::WindowSystem::Current()->SendMessage(dialog, ui::DM_SETMSGRESULT, 0,
+                                                 refused == 1 ? 1 : 0);
+  return 1;
+}
+
+// The flags reach the display's dialog as what it asks and how it may be sized; a hook hears
+// the dialog open and what the player does, and can refuse the file chosen.
+TEST_F(DialogsTest, SaveDialogAsksAsItsFlagsSayAndTellsItsHook) {
+  struct Case {
+    bool hook, sizing, createPrompt, pathMustExist;
+    bool resizable;
+  };
+  const Case cases[] = {
+      {false, false, true, false, true},
+      {true, false, false, true, false},
+      {true, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.hook << c.sizing << c.createPrompt << c.pathMustExist);
+    gHookCalls.clear();
+    SaveDialog dialog;
+    (void)dialog.createPrompt.Set(c.createPrompt);
+    (void)dialog.enableFilePath.Set(c.pathMustExist);
+    (void)dialog.enableSizing.Set(c.sizing);
+    if (c.hook) (void)dialog.callBack.Set(&RecordingHook);
+    ui::FileDialogRequest seen;
+    std::vector<intptr_t> answers;
+    system_.SetFileDialogResponder([&](const ui::FileDialogRequest& request) {
+      seen = request;
+      if (!request.notify) return std::optional<std::string>("/tmp/out/a.txt");
+      answers.push_back(request.notify(ui::CDN_INITDONE, ""));
+      answers.push_back(request.notify(ui::CDN_FOLDERCHANGE, "/tmp/out"));
+      answers.push_back(request.notify(ui::CDN_FILEOK, "/tmp/out/a.txt"));
+      answers.push_back(request.notify(ui::CDN_FILEOK, "/tmp/out/b.txt"));
+      return std::optional<std::string>("/tmp/out/b.txt");
+    });
+    ASSERT_TRUE(dialog.Show());
+    EXPECT_EQ(seen.title, "");  // the dialog's own title
+    EXPECT_EQ(seen.createPrompt, c.createPrompt);
+    EXPECT_EQ(seen.pathMustExist, c.pathMustExist);
+    EXPECT_EQ(seen.resizable, c.resizable);
+    EXPECT_EQ(static_cast<bool>(seen.notify), c.hook);
+    if (!c.hook) {
+      EXPECT_TRUE(gHookCalls.empty());
+      continue;
+    }
+    EXPECT_EQ(answers, (std::vector<intptr_t>{0, 0, 1, 0}));
+    EXPECT_EQ(dialog.path.Get(), "/tmp/out/b.txt");
+    ASSERT_EQ(gHookCalls.size(), 5u);
+    const intptr_t record = reinterpret_cast<intptr_t>(&dialog.Record());
+    EXPECT_EQ(gHookCalls[0].message, static_cast<uint32_t>(ui::WM_INITDIALOG));
+    EXPECT_EQ(gHookCalls[0].param, record);
+    const std::vector<std::pair<int32_t, std::string>> notified = {
+        {ui::CDN_INITDONE, ""},
+        {ui::CDN_FOLDERCHANGE, "/tmp/out"},
+        {ui::CDN_FILEOK, "/tmp/out/a.txt"},
+        {ui::CDN_FILEOK, "/tmp/out/b.txt"}};
+    for (size_t i = 0; i < notified.size(); ++i) {
+      EXPECT_EQ(gHookCalls[i + 1].code, notified[i].first);
+      EXPECT_EQ(gHookCalls[i + 1].path, notified[i].second);
+      EXPECT_EQ(gHookCalls[i + 1].param, record);
+      EXPECT_EQ(gHookCalls[i + 1].window, gHookCalls[0].window);
+    }
+    // The hook's dialog lives only while the file dialog is open.
+    EXPECT_FALSE(system_.IsWindow(gHookCalls[0].window));
+  }
 }
 
 TEST_F(DialogsTest, FolderBrowserPreselectsAndPicksFolders) {

@@ -4,16 +4,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/shell/StartupConfig.h"
 #include "platform/os/CodePage.h"
 #include "platform/video/PngFrameSink.h"
 #include "tests/engine/shell/headless/HeadlessGame.h"
 #include "tests/support/SavedFrame.h"
+#include "tests/support/SignalledChild.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/ByteWriter.h"
 #include "tools/HostFiles.h"
@@ -63,6 +67,41 @@ TEST_F(KvrHeadlessTest, DebugModeStopsAreReportedAndTheScriptGoesOn) {
                        "; a headless run goes on\n"),
               std::string::npos)
         << log;
+  }
+}
+
+// A kill or Ctrl+C stops the script at its next statement and the run ends as after a return:
+// the globals are printed and the exit code is 0. A signal the runner was started with ignored
+// (nohup) stays ignored, so the one after it is the first.
+TEST_F(KvrHeadlessTest, ASignalEndsTheRunAsAReturnDoes) {
+  Assemble("main.spt",
+           "total = 7\n"
+           "file mark\n"
+           "File.OpenForWrite(mark, \"running.txt\")\n"
+           "File.CloseFile(mark)\n"
+           "while (true) {\n"
+           "  Sleep(10)\n"
+           "}\n");
+  const struct {
+    const char* name;
+    std::vector<int> ignored;
+    std::vector<int> sent;
+  } cases[] = {
+      {"SIGTERM", {}, {SIGTERM}},
+      {"SIGINT", {}, {SIGINT}},
+      {"SIGHUP", {}, {SIGHUP}},
+      {"SIGHUP ignored, then SIGTERM", {SIGHUP}, {SIGHUP, SIGTERM}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(game / "running.txt");
+    SignalledChild runner({KVR_HEADLESS_PATH, "--dump-globals", game.string(), "main.spt"}, game,
+                          c.ignored);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(game / "running.txt") || !runner.Running(); }));
+    ASSERT_TRUE(runner.Running()) << runner.Err();
+    for (int signal : c.sent) runner.Signal(signal);
+    EXPECT_EQ(runner.Wait(), 0) << runner.Err();
+    EXPECT_NE(runner.Out().find("total[0]=7"), std::string::npos) << runner.Out();
   }
 }
 

@@ -131,6 +131,25 @@ TEST_F(QtControlsTest, TreeAndListWidgetsShowTheirModels) {
   EXPECT_TRUE(table->selectionModel()->isRowSelected(0, {}));
 }
 
+// A control's changes are shown once the window thread is back in its loop, or at once when the
+// window is updated (UpdateWindow).
+TEST_F(QtControlsTest, UpdatingAWindowShowsItsChangesAtOnce) {
+  ComboBox combo;
+  EXPECT_FALSE(combo.Update());  // no window yet
+  ASSERT_TRUE(combo.Create(parent_, Rect(0, 0, 100, 20),
+                           ui::WS_CHILD | ui::WS_VISIBLE | ui::CBS_DROPDOWNLIST, 0, "", ""));
+  combo.items.Add("one");
+  auto* box = Shown<QComboBox>(combo.GetHwnd());
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->count(), 1);
+  combo.items.Add("two");
+  EXPECT_EQ(box->count(), 1) << "shown before the loop ran";
+  EXPECT_TRUE(combo.Update());
+  EXPECT_EQ(box->count(), 2);
+  system_.DestroyWindow(combo.GetHwnd());
+  EXPECT_FALSE(combo.Update());
+}
+
 TEST_F(QtControlsTest, TypedAndComposedTextReachesTheModel) {
   RichEdit box;
   ASSERT_TRUE(box.Create(parent_, Rect(10, 10, 210, 40), ui::WS_CHILD | ui::WS_VISIBLE, 0, "", ""));

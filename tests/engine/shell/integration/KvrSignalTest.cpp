@@ -1,0 +1,59 @@
+// A running kvr ended by signals, as a desktop's log-out, `kill` or Ctrl+C in a terminal end it:
+// the game ends as a confirmed quit ends it, and a second signal ends it at once.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/engine/shell/integration/EndingGame.h"
+#include "tests/support/SignalledChild.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> KvrHeadless(const fs::path& game) {
+  return {(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(), game.string(), "--headless"};
+}
+
+TEST(KvrSignalTest, ASignalEndsTheGameAsAConfirmedQuitDoes) {
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = folder / "game";
+    endinggame::Write(game, endinggame::End::kReturns);
+    SignalledChild kvr(KvrHeadless(game), folder.Path());
+    ASSERT_TRUE(endinggame::WaitForRunning(game, kvr)) << kvr.Err();
+    endinggame::ExpectNoHandlers(kvr);
+    // The skip map comes back only if shutdown writes it.
+    fs::remove(game / "skip.map");
+    kvr.Signal(c.signal);
+    EXPECT_EQ(kvr.Wait(), 0) << kvr.Err();
+    EXPECT_TRUE(fs::exists(game / endinggame::kEndedFile)) << "the end function did not run";
+    EXPECT_TRUE(endinggame::SkipMapWritten(game));
+  }
+}
+
+TEST(KvrSignalTest, ASecondSignalEndsTheEngineAtOnce) {
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  // The end function never returns: only the second signal can end the engine.
+  endinggame::Write(game, endinggame::End::kNeverReturns);
+  SignalledChild kvr(KvrHeadless(game), folder.Path());
+  ASSERT_TRUE(endinggame::WaitForRunning(game, kvr)) << kvr.Err();
+  kvr.Signal(SIGTERM);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(game / endinggame::kEndedFile); })) << kvr.Err();
+  kvr.Signal(SIGINT);
+  EXPECT_EQ(kvr.Wait(), 128 + SIGINT) << kvr.Err();
+}
+
+}  // namespace
