@@ -65,6 +65,7 @@
 #include "platform/video/PngFrameSink.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/Process.h"
+#include "pmx47/graphics/ImageEffect.h"
 #include "pmx47/window/WindowControl.h"
 
 namespace {
@@ -328,6 +329,8 @@ bool PrepareGame(const Options& o, Game& game, ScriptedDialogs& dialogs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The pixel routines' one-time processor check comes first, as in the engine.
+  ImageEffectReady();
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
   ScriptRuntime& rt = Runtime();
