@@ -40,6 +40,7 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/shell/Engine.h"
 #include "platform/os/CodePage.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
 #include "pmx47/base/CpuInfo.h"
@@ -110,12 +111,16 @@ class Player {
     return false;
   }
   void Do(const std::function<void()>& work) {
-    if (!Ok()) return;
+    if (Ok()) Always(work);
+  }
+  // On the window thread even after a step did not come about (to close what the steps opened).
+  void Always(const std::function<void()>& work) {
     (void)windows_.RunOnWindowThread([&] {
       work();
       return intptr_t{1};
     });
   }
+  ui::WindowSystem& Windows() { return windows_; }
   // Keys and clicks go to the window that has the X input focus.
   void Tap(unsigned long keysym, uint32_t modifiers = 0) {
     if (Ok()) x_.Tap(keysym, modifiers);
@@ -575,9 +580,14 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
 
     // The fixed texts and what the hardware tab reports, as the window shows them.
     p.ClickTab(DebugTab::kSystemInfo, "the system-information tab");
-    p.Step("the system-information rows", [&] {
+    // A stop while the tab is shown refreshes it.
+    parks = p.Parks();
+    p.Tap(XK_F6);
+    p.StopsAgain(parks, "F6 steps with the system-information tab shown");
+    p.Step("the system-information rows of the stop", [&] {
       seen.systemInfo = p.Shown(DebugTab::kSystemInfo);
-      return seen.systemInfo.size() == 11 && !seen.systemInfo[6][1].empty();
+      return seen.systemInfo.size() == 11 &&
+             seen.systemInfo == Player::Decoded(p.Model().Rows(DebugTab::kSystemInfo));
     });
     p.ClickTab(DebugTab::kHardware, "the hardware tab");
     p.Step("the hardware rows with their memory", [&] {
@@ -738,6 +748,9 @@ TEST_F(DebuggerInputTest, SystemProcessIsTrueWhileTheSettingsSheetIsOpen) {
   WriteGame(kLoopGlobals, kLoopStart, kLoopSub, startup);
   std::vector<std::string> before, whileOpen, after;
   const std::string failed = Play([&](Player& p, Engine& engine) {
+    ui::Hwnd sheet = 0;  // window thread
+    p.Always(
+        [&] { p.Windows().SetDialogResponder([&](ui::Hwnd dialog, int32_t) { sheet = dialog; }); });
     const auto systemProcess = [&](std::vector<std::string>& row, const char* value) {
       return [&row, &p, value] {
         const Rows rows = p.Shown(DebugTab::kSystemInfo);
@@ -750,22 +763,18 @@ TEST_F(DebuggerInputTest, SystemProcessIsTrueWhileTheSettingsSheetIsOpen) {
     p.Step("nothing blocks the game's input", systemProcess(before, "false"));
     p.Focus(engine.MainWindow(), "the game window again");
     p.Tap('s', XInput::kAlt);
-    unsigned long sheet = 0;
-    p.Step("Alt+S opens the settings sheet", [&] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr) return false;
-      sheet = modal->winId();
-      return true;
-    });
+    const auto sheetOpen = [&] { return sheet != 0 && p.Windows().IsVisible(sheet); };
+    p.Step("Alt+S opens the settings sheet", sheetOpen);
     p.Step("the open sheet blocks the game's input", systemProcess(whileOpen, "true"));
-    if (p.Ok()) x_.Focus(sheet);
-    p.Step("the sheet is active", [] {
-      return QApplication::activeModalWidget() != nullptr &&
-             QApplication::activeModalWidget()->isActiveWindow();
-    });
+    if (p.Ok()) p.Focus(sheet, "the sheet");
     p.Tap(XK_Escape);
-    p.Step("Escape closes the sheet", [] { return QApplication::activeModalWidget() == nullptr; });
+    p.Step("Escape closes the sheet", [&] { return !sheetOpen(); });
     p.Step("the closed sheet blocks nothing", systemProcess(after, "false"));
+    // A sheet that a step left open is cancelled: the run can end.
+    p.Always([&] {
+      if (sheet != 0 && p.Windows().IsWindow(sheet)) (void)ui::EndDialog(p.Windows(), sheet, 0);
+      p.Windows().SetDialogResponder(nullptr);
+    });
   });
   ASSERT_EQ(failed, "") << "this step did not come about within its time";
   EXPECT_EQ(whileOpen, (std::vector<std::string>{"SystemProcess", "true"}));
