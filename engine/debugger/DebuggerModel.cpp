@@ -1,6 +1,7 @@
 #include "engine/debugger/DebuggerModel.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "engine/script/Script.h"
 #include "engine/script/ScriptRuntime.h"
@@ -216,7 +217,8 @@ void DebuggerModel::StopHere(StatementPosition position, size_t depth) {
   if (onPause) onPause();
   // A run that ends or a close request (the user closes the game while it is stopped) lets the
   // script go on, so that the run loop can act on it.
-  stepper_.Park(position, depth, [&rt] {
+  stepper_.Park(position, depth, [this, &rt] {
+    ServeDoorWhileStopped();
     return !rt.runningFlag.load(std::memory_order_relaxed) ||
            rt.closeRequest.load(std::memory_order_relaxed) ||
            rt.quitRequest.load(std::memory_order_relaxed);
@@ -224,21 +226,20 @@ void DebuggerModel::StopHere(StatementPosition position, size_t depth) {
   variables_.Resumed();
 }
 
+// Rows of earlier stops stay: each stop adds the stack it stopped with, outermost first.
 void DebuggerModel::RefreshCallStack() {
-  std::vector<CallStackEntry> rows;
+  std::vector<DebugRow> rows;
   for (const Script* s : Runtime().callStack) {
     if (s == nullptr) continue;
-    CallStackEntry entry;
-    entry.storedLine = s->CurrentLine();
     const bool at = !s->AtEnd();
-    entry.cells = {s->name, Number(int64_t{entry.storedLine} + 1),
-                   at ? s->CurrentStatement().text : std::string(),
-                   at ? BuildStatementText(s->CurrentStatement()) : std::string()};
-    rows.push_back(std::move(entry));
+    rows.push_back({s->name, Number(int64_t{s->CurrentLine()} + 1),
+                    at ? s->CurrentStatement().text : std::string(),
+                    at ? BuildStatementText(s->CurrentStatement()) : std::string()});
   }
   std::lock_guard lock(mutex_);
-  callStack_ = std::move(rows);
-  Rewritten(DebugTab::kCallStack);
+  callStack_.insert(callStack_.end(), std::make_move_iterator(rows.begin()),
+                    std::make_move_iterator(rows.end()));
+  (void)Appended(DebugTab::kCallStack);
 }
 
 void DebuggerModel::SelectTab(DebugTab tab) {
@@ -308,33 +309,32 @@ bool DebuggerModel::ToggleProfiling() {
   return on;
 }
 
-void DebuggerModel::Resume(const std::function<bool()>& resume) {
+void DebuggerModel::RunFromHere() {
   {
     std::lock_guard lock(mutex_);
     if (breakpoints_.ResetHitBreakCounts()) Rewritten(DebugTab::kBreakpoints);
   }
-  (void)resume();
+  stepper_.Run();
 }
 
 bool DebuggerModel::ExecuteCommand(DebugCommand command) {
   switch (command) {
     case DebugCommand::kRun:
-      Resume([this] {
-        stepper_.Run();
-        return true;
-      });
+      RunFromHere();
       return true;
     case DebugCommand::kStop:
       (void)stepper_.Stop(Runtime().runningFlag);
       return true;
+    // Steps leave the counts alone: a counted breakpoint that fired counts on from its stop
+    // count until Run sets it back.
     case DebugCommand::kStepIn:
-      Resume([this] { return stepper_.StepIn(); });
+      (void)stepper_.StepIn();
       return true;
     case DebugCommand::kStepOver:
-      Resume([this] { return stepper_.StepOver(); });
+      (void)stepper_.StepOver();
       return true;
     case DebugCommand::kStepOut:
-      Resume([this] { return stepper_.StepOut(); });
+      (void)stepper_.StepOut();
       return true;
     case DebugCommand::kBreak:
       stepper_.Break();
@@ -376,20 +376,38 @@ void DebuggerModel::OnActivate(bool active) {
   if (active) {
     stepper_.Break();
   } else {
-    ExecuteCommand(DebugCommand::kRun);
+    stepper_.Run();
   }
 }
 
 void DebuggerModel::OnClose() {
-  ExecuteCommand(DebugCommand::kRun);
+  stepper_.Run();
 }
 
+// The call stack is the script thread's: the request goes through its door and is carried out
+// between two statements or in a wait, and at once by a script stopped here. Without a running
+// script there is no top script and nothing is added.
 void DebuggerModel::RegisterBreakpoint() {
+  ScriptDoor& door = Runtime().door;
+  (void)door.Post([this] { AddBreakpointAtTop(); });
+  (void)stepper_.RunWhileParked([this] { ServeDoorWhileStopped(); });
+}
+
+// A stopped script waits here as it waits in a statement: the changes posted to it are carried
+// out, while the views do not read the values they may change.
+void DebuggerModel::ServeDoorWhileStopped() {
+  ScriptDoor& door = Runtime().door;
+  if (!door.Pending()) return;
+  variables_.Unread([&door] { door.ServeInWait(); });
+}
+
+void DebuggerModel::AddBreakpointAtTop() {
+  const std::vector<Script*>& stack = Runtime().callStack;
+  const Script* top = stack.empty() ? nullptr : stack.back();
+  if (top == nullptr) return;
   std::lock_guard lock(mutex_);
-  if (callStack_.empty()) return;
-  const CallStackEntry& top = callStack_.back();
-  breakpoints_.Add(top.cells[0], top.storedLine);
-  WantHook(kHookBreakpoints, !breakpoints_.Empty());
+  breakpoints_.Add(top->name, top->CurrentLine());
+  WantHook(kHookBreakpoints, true);
   Rewritten(DebugTab::kBreakpoints);
 }
 
@@ -485,8 +503,7 @@ std::vector<DebugRow> DebuggerModel::RowsLocked(DebugTab tab, size_t first) cons
     case DebugTab::kSystemMessages:
       return from(systemMessages_);
     case DebugTab::kCallStack:
-      for (const auto& e : callStack_) rows.push_back(e.cells);
-      return from(rows);
+      return from(callStack_);
     case DebugTab::kBreakpoints:
       for (const auto& b : breakpoints_.Rows())
         rows.push_back({b.script, b.line, b.stopCount, b.currentCount});

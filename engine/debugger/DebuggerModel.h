@@ -173,10 +173,6 @@ class DebuggerModel : public ScriptDebugger {
   VariableViews& Variables() { return variables_; }
 
  private:
-  struct CallStackEntry {
-    DebugRow cells;
-    int32_t storedLine = 0;
-  };
   // Rows were added to the end of a tab (its new version) / rows of a list tab changed
   // otherwise (the lock is held) / the variable trees changed.
   uint64_t Appended(DebugTab tab);
@@ -186,9 +182,13 @@ class DebuggerModel : public ScriptDebugger {
   std::vector<DebugRow> RowsLocked(DebugTab tab, size_t first) const;
   void RefreshCallStack();
   void StopHere(StatementPosition position, size_t depth);
+  // Window thread: asks the script thread to add a breakpoint where its top script stands.
   void RegisterBreakpoint();
-  // Resumes through `resume` with the breakpoints that just fired counting again.
-  void Resume(const std::function<bool()>& resume);
+  // Script thread.
+  void AddBreakpointAtTop();
+  void ServeDoorWhileStopped();
+  // The Run command: the breakpoints that just fired count again, and the script runs.
+  void RunFromHere();
   bool ToggleProfiling();
   std::string CharacterName(int32_t index) const;
   DebugRow SkipRow(size_t entry, std::optional<int32_t> line) const;
@@ -215,7 +215,7 @@ class DebuggerModel : public ScriptDebugger {
   std::vector<DebugRow> skipRows_;
   std::optional<size_t> selectedSkipRow_;
   std::vector<DebugRow> routes_;
-  std::vector<CallStackEntry> callStack_;
+  std::vector<DebugRow> callStack_;
   std::vector<DebugRow> systemInfo_ = SystemInfoTab::Rows({});
   std::vector<DebugRow> hardware_;
   BreakpointList breakpoints_;

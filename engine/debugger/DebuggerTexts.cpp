@@ -12,7 +12,6 @@ constexpr std::array<const char*, kCount> kUtf8 = {
     "追加",
     "有効",
     "無効",
-    "取得できません",
 };
 
 }  // namespace

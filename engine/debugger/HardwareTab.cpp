@@ -2,9 +2,8 @@
 
 #include <sys/sysinfo.h>
 
-#include "engine/debugger/DebuggerTexts.h"
+#include "engine/debugger/HardwareCapsRows.h"
 #include "platform/video/VideoDevice.h"
-#include "platform/video/VideoTypes.h"
 
 namespace {
 
@@ -44,12 +43,8 @@ Rows HardwareTab::FillHardwareTab(const HardwareRecord& record) {
   for (const char* label : {"TotalVideo", "FreeVideo", "FreeTexture", "TotalSystem", "FreeSystem"})
     Item(rows, label, "");
   SetMemoryRows(rows, record.memory);
-  TopValue(rows, "DeviceType", DeviceTypeText(record.deviceType));
-  for (const HardwareRecord::Field& field : record.fields) {
-    Heading(rows, field.name);
-    for (const auto& flag : field.flags) Item(rows, flag.label, flag.set ? "true" : "false");
-    for (const auto& [label, value] : field.numbers) TopValue(rows, label, std::to_string(value));
-  }
+  TopValue(rows, "DeviceType", DeviceTypeText(static_cast<int32_t>(record.caps.deviceType)));
+  HardwareCapsRows::Add(rows, record.caps);
   Heading(rows, "DisplayMode");
   for (const auto& m : record.modes) {
     Item(rows, std::to_string(m.width) + "x" + std::to_string(m.height),
@@ -69,9 +64,6 @@ void HardwareTab::SetMemoryRows(Rows& rows, const HardwareRecord::Memory& memory
   const auto set = [&](size_t k, std::string value) {
     rows[kFirstMemoryRow + k][2] = std::move(value);
   };
-  // The video memory is not something this system can know.
-  set(0, DebuggerTextOf(DebuggerText::kNotAvailable));
-  set(1, DebuggerTextOf(DebuggerText::kNotAvailable));
   set(2, memory.freeTexture ? std::to_string(*memory.freeTexture) : std::string());
   set(3, std::to_string(memory.totalSystem));
   set(4, std::to_string(memory.freeSystem));
@@ -132,18 +124,7 @@ HardwareRecord HardwareTab::RecordOf(const video::VideoDevice* device,
                                      const video::DeviceCaps& caps,
                                      const std::vector<HardwareRecord::DisplayMode>& modes) {
   HardwareRecord record;
-  record.deviceType = static_cast<int32_t>(caps.deviceType);
-  record.fields = {
-      {"DevCaps",
-       {{"HwTransFormAndLight", (caps.devCaps & video::devcaps::kHwTransformAndLight) != 0}},
-       {}},
-      {"TextureCaps",
-       {{"Pow2", (caps.textureCaps & video::texcaps::kPow2) != 0},
-        {"SquareOnly", (caps.textureCaps & video::texcaps::kSquareOnly) != 0}},
-       {{"MaxTextureWidth", caps.maxTextureWidth},
-        {"MaxTextureHeight", caps.maxTextureHeight},
-        {"MaxSimultaneousTextures", caps.maxSimultaneousTextures}}},
-  };
+  record.caps = caps;
   if (device == nullptr) return record;
   record.driver = device->Description();
   record.modes = modes;

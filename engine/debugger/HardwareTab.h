@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/video/DeviceCaps.h"
+
 namespace video {
-struct DeviceCaps;
 class VideoDevice;
 }  // namespace video
 
@@ -15,15 +16,6 @@ class VideoDevice;
 // device's own capability record, its display modes and texture formats, and the memory
 // figures (refreshed while the program runs).
 struct HardwareRecord {
-  struct Flag {
-    const char* label;
-    bool set;
-  };
-  struct Field {  // a capability field: its flags, then its numbers
-    std::string name;
-    std::vector<Flag> flags;
-    std::vector<std::pair<std::string, int64_t>> numbers;
-  };
   struct DisplayMode {
     int32_t width = 0;
     int32_t height = 0;
@@ -34,6 +26,7 @@ struct HardwareRecord {
     bool renderTarget = false;
     bool texture = false;
   };
+  // The video memory is nothing this system can know: those rows stay empty.
   struct Memory {
     std::optional<uint64_t> freeTexture;  // none without a device
     uint64_t totalSystem = 0;
@@ -41,8 +34,7 @@ struct HardwareRecord {
   };
 
   std::string driver;
-  int32_t deviceType = 0;  // 1 Hal, 2 Ref, 3 Soft, 4 NullRef
-  std::vector<Field> fields;
+  video::DeviceCaps caps;
   std::vector<DisplayMode> modes;
   std::vector<TextureFormat> formats;
   Memory memory;
@@ -68,10 +60,9 @@ class HardwareTab {
     int32_t code;
   };
   static const std::array<FormatName, 28> kTextureFormats;
-  // The record of the drawing device (null without one): what it says it is, its type and
-  // capability fields, the display modes the window layer lists and the texture formats the
-  // device takes as textures and as render targets. Without a device the modes and formats stay
-  // empty.
+  // The record of the drawing device (null without one): what it says it is, its capability
+  // record, the display modes the window layer lists and the texture formats the device takes
+  // as textures and as render targets. Without a device the modes and formats stay empty.
   static HardwareRecord RecordOf(const video::VideoDevice* device, const video::DeviceCaps& caps,
                                  const std::vector<HardwareRecord::DisplayMode>& modes);
 };

@@ -45,16 +45,25 @@ void AddRectMembers(VariableRow& row, Rect& r, const std::string& owner) {
   }
 }
 
-// The object of an element of an object type; none for an element that was never used (the
-// debugger does not make one).
+// The objects of an element of each object type as a new element has it: what an element that
+// was never used shows (it has no object of its own, and the debugger does not make one). Made
+// on first need, once a fill, by the types' factories; none without a factory.
+struct NewObjects {
+  ObjectSlot sprite{VT::Sprite};
+  ObjectSlot sound{VT::Sound};
+  ObjectSlot button{VT::Button};
+};
+
+// The object an element of an object type shows: its own, or a new one's.
 template <typename Object>
-Object* ObjectOf(ObjectSlot& slot) {
-  return slot.HasObject() ? slot.As<Object>() : nullptr;
+Object* ObjectOf(ObjectSlot& slot, ObjectSlot& unused) {
+  return slot.HasObject() ? slot.As<Object>() : unused.As<Object>();
 }
 
 // The value of one element on its value row, with the member rows under it.
 template <VT T>
-void FillValueRow(VariableRow& row, ElementOf<T>& element, const std::string& owner) {
+void FillValueRow(VariableRow& row, ElementOf<T>& element, const std::string& owner,
+                  NewObjects& fresh) {
   VariableInfo& info = *row.info;
   if constexpr (T == VT::Int) {
     info.intRef = &element;
@@ -86,17 +95,17 @@ void FillValueRow(VariableRow& row, ElementOf<T>& element, const std::string& ow
       row.children.push_back(RecordRow(std::move(s)));
     }
   } else if constexpr (T == VT::Sprite) {
-    if (auto* sprite = ObjectOf<SpriteObject>(element)) {
+    if (auto* sprite = ObjectOf<SpriteObject>(element, fresh.sprite)) {
       info.text = sprite->GetName();
       ObjectRows::BuildDebugTree(row, *sprite, owner);
     }
   } else if constexpr (T == VT::Sound) {
-    if (Sound* sound = ObjectOf<SoundObject>(element)) {
+    if (Sound* sound = ObjectOf<SoundObject>(element, fresh.sound)) {
       info.text = sound->name;
       ObjectRows::AddDetailRows(row, *sound, owner);
     }
   } else if constexpr (T == VT::Button) {
-    if (auto* buttons = ObjectOf<ButtonObject>(element))
+    if (auto* buttons = ObjectOf<ButtonObject>(element, fresh.button))
       ObjectRows::BuildDebugTree(row, *buttons, owner);
   } else if constexpr (T == VT::RectList) {
     info.readOnly = true;
@@ -113,7 +122,8 @@ void FillValueRow(VariableRow& row, ElementOf<T>& element, const std::string& ow
 }
 
 template <VT T>
-void AddVariableRows(VariableRow& category, int32_t typeCode, std::vector<Variable<T>>& vars) {
+void AddVariableRows(VariableRow& category, int32_t typeCode, std::vector<Variable<T>>& vars,
+                     NewObjects& fresh) {
   for (Variable<T>& v : vars) {
     if (v.IsReference()) continue;
     VariableInfo info;
@@ -124,7 +134,7 @@ void AddVariableRows(VariableRow& category, int32_t typeCode, std::vector<Variab
     VariableRow variable = RecordRow(std::move(info));
     const size_t n = v.elements.size();
     if (n == 1) {
-      FillValueRow<T>(variable, *v.elements[0], v.name);
+      FillValueRow<T>(variable, *v.elements[0], v.name, fresh);
     } else {
       for (size_t i = 0; i < n; ++i) {
         VariableInfo e;
@@ -132,7 +142,7 @@ void AddVariableRows(VariableRow& category, int32_t typeCode, std::vector<Variab
         e.owner = v.name;
         e.type = typeCode;
         VariableRow element = RecordRow(std::move(e));
-        FillValueRow<T>(element, *v.elements[i], v.name);
+        FillValueRow<T>(element, *v.elements[i], v.name, fresh);
         variable.children.push_back(std::move(element));
       }
     }
@@ -191,17 +201,20 @@ VariableTree::VariableTree() {
 }
 
 void VariableTree::Build(VariableTable& table) {
-  AddVariableRows<VT::Sprite>(top_[0], VariableInfo::kSprite, table.Vars<VT::Sprite>());
-  AddVariableRows<VT::Sound>(top_[1], VariableInfo::kSound, table.Vars<VT::Sound>());
-  AddVariableRows<VT::Button>(top_[2], VariableInfo::kButton, table.Vars<VT::Button>());
-  AddVariableRows<VT::Int>(top_[3], VariableInfo::kInt, table.Vars<VT::Int>());
-  AddVariableRows<VT::Bool>(top_[4], VariableInfo::kBool, table.Vars<VT::Bool>());
-  AddVariableRows<VT::Float>(top_[5], VariableInfo::kFloat, table.Vars<VT::Float>());
-  AddVariableRows<VT::String>(top_[6], VariableInfo::kString, table.Vars<VT::String>());
-  AddVariableRows<VT::ListString>(top_[7], VariableInfo::kListString, table.Vars<VT::ListString>());
-  AddVariableRows<VT::Rect>(top_[8], VariableInfo::kRect, table.Vars<VT::Rect>());
-  AddVariableRows<VT::RectList>(top_[9], VariableInfo::kRectList, table.Vars<VT::RectList>());
-  AddVariableRows<VT::Point>(top_[10], VariableInfo::kPoint, table.Vars<VT::Point>());
+  NewObjects fresh;
+  AddVariableRows<VT::Sprite>(top_[0], VariableInfo::kSprite, table.Vars<VT::Sprite>(), fresh);
+  AddVariableRows<VT::Sound>(top_[1], VariableInfo::kSound, table.Vars<VT::Sound>(), fresh);
+  AddVariableRows<VT::Button>(top_[2], VariableInfo::kButton, table.Vars<VT::Button>(), fresh);
+  AddVariableRows<VT::Int>(top_[3], VariableInfo::kInt, table.Vars<VT::Int>(), fresh);
+  AddVariableRows<VT::Bool>(top_[4], VariableInfo::kBool, table.Vars<VT::Bool>(), fresh);
+  AddVariableRows<VT::Float>(top_[5], VariableInfo::kFloat, table.Vars<VT::Float>(), fresh);
+  AddVariableRows<VT::String>(top_[6], VariableInfo::kString, table.Vars<VT::String>(), fresh);
+  AddVariableRows<VT::ListString>(top_[7], VariableInfo::kListString, table.Vars<VT::ListString>(),
+                                  fresh);
+  AddVariableRows<VT::Rect>(top_[8], VariableInfo::kRect, table.Vars<VT::Rect>(), fresh);
+  AddVariableRows<VT::RectList>(top_[9], VariableInfo::kRectList, table.Vars<VT::RectList>(),
+                                fresh);
+  AddVariableRows<VT::Point>(top_[10], VariableInfo::kPoint, table.Vars<VT::Point>(), fresh);
 }
 
 VariableRow* VariableTree::Find(const RowPath& path) {

@@ -29,6 +29,12 @@ class VariableViews {
     std::lock_guard lock(mutex_);
     return f(which == Which::kGlobals ? globals_ : locals_, stopped_);
   }
+  // Script thread, stopped: runs `work`, which may change values, while no view reads them.
+  template <typename F>
+  void Unread(F&& work) {
+    std::lock_guard lock(mutex_);
+    work();
+  }
   // The value text of a row: read live while stopped, else the text of the last stop.
   static const std::string& ValueText(VariableInfo& info, bool live, bool hexDisplay);
   // Window thread: stores an edited text into the row's value while the script is stopped.

@@ -138,8 +138,7 @@ class Engine::WindowBoxHost final : public ScriptMessageBoxHost {
  public:
   explicit WindowBoxHost(Engine& engine) : engine_(engine) {}
   int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type) override {
-    const int32_t answer = engine_.windows_.MessageBox(engine_.MainWindow(), std::string(text),
-                                                       std::string(caption), type);
+    const int32_t answer = engine_.ModalBox(std::string(text), std::string(caption), type);
     return answer <= 0 ? box::kNoBox : answer;
   }
   void PostMessageBox(std::shared_ptr<BoxRequest> request) override {
@@ -208,6 +207,8 @@ Engine::~Engine() {
 }
 
 int Engine::Run() {
+  // The pixel routines' one-time processor check, before anything else.
+  ImageEffectReady();
   InstallResources();
   application_.SetWindowClass(0, &Message::Procedure, kClassName);
   application_.SetClassResources(0xFFFFFF, 0, 0, 0);
@@ -368,8 +369,7 @@ void Engine::ConnectDebuggerViews() {
     TextSetting& text = TheTextSetting();
     SystemInfoValues v;
     v.systemLock = rt.uninterruptible.load(std::memory_order_relaxed);
-    v.inputBlocked =
-        message_.showMessageBusy || message_.quitConfirmBusy || message_.askMessageBusy;
+    v.inputBlocked = InputQueues::Main().inputBlocked.load(std::memory_order_relaxed);
     v.closeRequest = rt.closeRequest.load(std::memory_order_relaxed);
     v.menuRunning = rt.menuCommandRunning;
     v.popupRunning = rt.popupCommandRunning;
@@ -523,7 +523,7 @@ void Engine::FailGraphics() {
   char codes[32];
   std::snprintf(codes, sizeof(codes), "%x %x", graphics_.LastResult(),
                 static_cast<uint32_t>(graphics_.ErrorCode()));
-  windows_.MessageBox(MainWindow(), codes, Sjis("エラーコード"), ui::MB_ICONERROR);
+  (void)ModalBox(codes, Sjis("エラーコード"), ui::MB_ICONERROR);
   FatalExit();
 }
 
@@ -700,7 +700,12 @@ void Engine::SaveSkipMap() {
   if (skipMap_.Save()) return;
   const std::string text = WriteFailureText(
       DataMessage::WriteFailed, os::Utf8ToCp932Escaped(skipMap_.ActivePath()), ErrnoReason(errno));
-  (void)windows_.MessageBox(MainWindow(), text, std::string(), ui::MB_ICONERROR);
+  (void)ModalBox(text, std::string(), ui::MB_ICONERROR);
+}
+
+int32_t Engine::ModalBox(const std::string& text, const std::string& caption, uint32_t type) {
+  const InputQueues::ModalBlock block(InputQueues::Main());
+  return windows_.MessageBox(MainWindow(), text, caption, type);
 }
 
 void Engine::FatalExit() {

@@ -181,6 +181,8 @@ class Engine final : public ShellServices {
   bool LoadSkipMap();
   // At shutdown; a failure reaches standard error and the player.
   void SaveSkipMap();
+  // A box of the engine over the main window, with input blocked while it is open. Any thread.
+  int32_t ModalBox(const std::string& text, const std::string& caption, uint32_t type);
 
   kvr::ui::WindowSystem& windows_;
   Settings settings_;

@@ -161,6 +161,7 @@ void Message::Request(uint32_t code, intptr_t argument) {
       break;
     case kTrackPopup:
       if (argument != 0 && !trackingPopup.exchange(true)) {
+        const InputQueues::ModalBlock block(input_);
         System().TrackPopupMenu(static_cast<ui::Hmenu>(argument), window_);
         trackingPopup = false;
       }
@@ -187,18 +188,18 @@ void Message::Request(uint32_t code, intptr_t argument) {
       ServeInputRequest(code, argument, window_);
       break;
     case kTextInputDialog:
-    case kNameInputDialog:
-      input_.inputBlocked = true;
+    case kNameInputDialog: {
+      const InputQueues::ModalBlock block(input_);
       ServeInputRequest(code, argument, window_);
-      input_.inputBlocked = false;
       break;
+    }
     case kImageSaveDialog:
     case kListChoiceDialog:
-    case kSelectFolder:
-      input_.inputBlocked = true;
+    case kSelectFolder: {
+      const InputQueues::ModalBlock block(input_);
       services_.RunDialogRequest(code, argument);
-      input_.inputBlocked = false;
       break;
+    }
     default:
       if (code < kRequestCount) services_.RunDialogRequest(code, argument);
       break;
@@ -220,9 +221,11 @@ int32_t Message::MessageBox(std::atomic<bool>& busy, const std::string& text,
                             const std::string& caption, uint32_t type,
                             const std::function<void(int32_t)>& answered) {
   busy = true;
-  input_.inputBlocked = true;
-  const int32_t result = System().MessageBox(window_, text, caption, type);
-  input_.inputBlocked = false;
+  int32_t result = 0;
+  {
+    const InputQueues::ModalBlock block(input_);
+    result = System().MessageBox(window_, text, caption, type);
+  }
   if (answered) answered(result);
   busy = false;
   return result;
@@ -244,10 +247,12 @@ void Message::ConfirmQuit(intptr_t argument) {
   services_.StopMovie();
   *busy = true;
   quitConfirmBusy = true;
-  input_.inputBlocked = true;
-  const int32_t answer =
-      System().MessageBox(window_, QuitText(), QuitCaption(), ui::MB_YESNO | ui::MB_ICONQUESTION);
-  input_.inputBlocked = false;
+  int32_t answer = 0;
+  {
+    const InputQueues::ModalBlock block(input_);
+    answer =
+        System().MessageBox(window_, QuitText(), QuitCaption(), ui::MB_YESNO | ui::MB_ICONQUESTION);
+  }
   if (answer == ui::IDYES && flags_.runningFlag != nullptr) *flags_.runningFlag = false;
   quitConfirmBusy = false;
   *busy = false;
@@ -257,7 +262,10 @@ void Message::UserDisplayChange() {
   const auto start = std::chrono::steady_clock::now();
   if (!services_.ToggleFullScreen()) {
     static const std::string failed = Sjis("ﾃﾞｨｽﾌﾟﾚｲﾁｪﾝｼﾞに失敗しました");
-    System().MessageBox(window_, failed, "", ui::MB_ICONERROR);
+    {
+      const InputQueues::ModalBlock block(input_);
+      System().MessageBox(window_, failed, "", ui::MB_ICONERROR);
+    }
     // The normal shutdown still runs: the display mode is restored and the skip map saved.
     services_.FatalExit();
     return;
@@ -307,10 +315,12 @@ void Message::Destroy() {
 void Message::Command(uint32_t id) {
   switch (id) {
     case kCommandSave:
-    case kCommandLoad:
+    case kCommandLoad: {
       if (flags_.saveLoadMode != nullptr) *flags_.saveLoadMode = id == kCommandSave;
+      const InputQueues::ModalBlock block(input_);
       services_.OpenSlotDialog(id == kCommandSave);
       break;
+    }
     case kCommandSettings:
       services_.OpenSettings();
       break;

@@ -300,11 +300,7 @@ bool GlDevice::Init(uint32_t width, uint32_t height, std::string* error) {
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   const uint32_t maxSide = std::min<uint32_t>(static_cast<uint32_t>(maxSize), 8192);
-  caps_.deviceType = DeviceType::kHal;
-  caps_.devCaps = devcaps::kHwTransformAndLight;
-  caps_.textureCaps = texcaps::kPow2;
-  caps_.maxTextureWidth = caps_.maxTextureHeight = maxSide;
-  caps_.maxSimultaneousTextures = 2;
+  caps_ = DeviceCaps::OfGlDevice(maxSide);
   shared_ = std::make_shared<GlShared>();
 
   glGenVertexArrays(1, &vertexArray_);

@@ -3,11 +3,7 @@
 namespace video {
 
 RecordingDevice::RecordingDevice(uint32_t width, uint32_t height, Format backBufferFormat) {
-  caps_.deviceType = DeviceType::kHal;
-  caps_.devCaps = devcaps::kHwTransformAndLight;
-  caps_.textureCaps = texcaps::kPow2;
-  caps_.maxTextureWidth = caps_.maxTextureHeight = 4096;
-  caps_.maxSimultaneousTextures = kMaxStages;
+  caps_ = DeviceCaps::OfGlDevice(/*maxTextureSide=*/4096);
   auto store = PixelStore::Create(backBufferFormat, width, height);
   if (!store) store = PixelStore::Create(backBufferFormat, 1, 1);
   SurfaceDesc desc{backBufferFormat, usage::kRenderTarget, Pool::kDefault, store->width(),

@@ -63,9 +63,6 @@ uint32_t VertexCount(PrimitiveType type, uint32_t primitives) {
   }
 }
 
-// Most primitives one draw accepts; a larger count is a caller's fault, not a draw.
-constexpr uint32_t kMaxPrimitives = 1u << 20;
-
 PixelRect WholeRect(const SurfaceDesc& d) {
   return {0, 0, static_cast<int32_t>(d.width), static_cast<int32_t>(d.height)};
 }
@@ -420,8 +417,8 @@ Result VideoDevice::DrawPrimitiveUp(PrimitiveType type, uint32_t primitiveCount,
     return r;
   }
   const uint32_t count = VertexCount(type, primitiveCount);
-  if (vertices == nullptr || primitiveCount == 0 || primitiveCount > kMaxPrimitives || count == 0 ||
-      stride != FvfStride(fvf_)) {
+  if (vertices == nullptr || primitiveCount == 0 || primitiveCount > kMaxPrimitivesPerDraw ||
+      count == 0 || stride != FvfStride(fvf_)) {
     return kErrInvalidCall;
   }
   return DoDraw(type, count, vertices, stride, 0, nullptr);
@@ -438,7 +435,7 @@ Result VideoDevice::DrawIndexedPrimitiveUp(PrimitiveType type, uint32_t minIndex
   }
   const uint32_t indexCount = VertexCount(type, primitiveCount);
   if (vertices == nullptr || indices == nullptr || primitiveCount == 0 ||
-      primitiveCount > kMaxPrimitives || indexCount == 0 || stride != FvfStride(fvf_) ||
+      primitiveCount > kMaxPrimitivesPerDraw || indexCount == 0 || stride != FvfStride(fvf_) ||
       vertexCount == 0 || vertexCount > 65536) {
     return kErrInvalidCall;
   }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/video/DeviceCaps.h"
+
 namespace video {
 
 // Result of a device call: 0 on success, a negative code on failure.
@@ -225,26 +227,6 @@ struct SurfaceDesc {
 struct LockedRect {
   int32_t pitch = 0;
   uint8_t* bits = nullptr;
-};
-
-namespace devcaps {
-constexpr uint32_t kHwTransformAndLight = 0x10000;
-}
-namespace texcaps {
-constexpr uint32_t kPow2 = 0x2;
-constexpr uint32_t kSquareOnly = 0x20;
-}  // namespace texcaps
-
-enum class DeviceType : int32_t { kHal = 1, kRef = 2, kSw = 3 };
-
-// The capabilities the graphics library reads.
-struct DeviceCaps {
-  DeviceType deviceType = DeviceType::kHal;
-  uint32_t devCaps = 0;
-  uint32_t textureCaps = 0;
-  uint32_t maxTextureWidth = 0;
-  uint32_t maxTextureHeight = 0;
-  uint32_t maxSimultaneousTextures = 0;
 };
 
 }  // namespace video

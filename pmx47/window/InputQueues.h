@@ -35,6 +35,21 @@ class InputQueues {
 
   static InputQueues& Main();
 
+  // Held while a menu or a modal dialog or box of the engine is open: input is blocked from
+  // construction to destruction. One opened inside another leaves the block as it found it.
+  class ModalBlock {
+   public:
+    explicit ModalBlock(InputQueues& queues)
+        : queues_(queues), before_(queues.inputBlocked.exchange(true)) {}
+    ~ModalBlock() { queues_.inputBlocked = before_; }
+    ModalBlock(const ModalBlock&) = delete;
+    ModalBlock& operator=(const ModalBlock&) = delete;
+
+   private:
+    InputQueues& queues_;
+    bool before_;
+  };
+
  private:
   mutable std::mutex mutex_;
   std::deque<int32_t> presses_;

@@ -69,6 +69,7 @@
 #include "platform/video/PngFrameSink.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/Process.h"
+#include "pmx47/graphics/ImageEffect.h"
 #include "pmx47/window/WindowControl.h"
 
 namespace {
@@ -343,6 +344,8 @@ int main(int argc, char** argv) {
     signalled = true;
     Runtime().RequestEnd();
   });
+  // The pixel routines' one-time processor check comes first, as in the engine.
+  ImageEffectReady();
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
   ScriptRuntime& rt = Runtime();

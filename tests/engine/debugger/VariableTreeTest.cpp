@@ -31,9 +31,9 @@ constexpr const char* kGlobals =
     "global rect area\n"
     "global rects zones\n"
     "global point at\n"
-    "global sprite bg\n"
+    "global sprite bg, blank\n"
     "global sound se, unused\n"
-    "global button menu\n"
+    "global button menu, idle\n"
     "global timer clock\n"
     "global font face\n";
 
@@ -50,13 +50,21 @@ class VariableTreeTest : public ::testing::Test {
     GlobalData data;
     std::string why;
     ASSERT_TRUE(data.Read(bytes, Runtime().globals, why)) << why;
+    RegisterObjects();
     Set();
   }
   void TearDown() override { Runtime().ResetAll(); }
+  // The object types as the command classes register them.
+  static void RegisterObjects() {
+    RegisterObjectFactory(VT::Sprite, [] { return std::make_unique<SpriteObject>(); });
+    RegisterObjectFactory(VT::Sound, [] { return std::make_unique<SoundObject>(); });
+    RegisterObjectFactory(VT::Button, [] { return std::make_unique<ButtonObject>(); });
+  }
 
   template <VT T>
   ElementOf<T>& Var(int index, int element = 0) {
-    return *Runtime().globals.Vars<T>()[static_cast<size_t>(index)].elements[static_cast<size_t>(element)];
+    return *Runtime().globals.Vars<T>()[static_cast<size_t>(index)].elements[static_cast<size_t>(
+        element)];
   }
   void Set() {
     Var<VT::Int>(0) = 10;
@@ -94,31 +102,43 @@ class VariableTreeTest : public ::testing::Test {
                         const std::string& owner = "") {
     RowPath found;
     RowPath path;
-    std::function<void(const std::vector<VariableRow>&)> walk = [&](const std::vector<VariableRow>& rows) {
-      for (size_t i = 0; i < rows.size(); ++i) {
-        path.push_back(i);
-        if (rows[i].info && rows[i].info->label == label && rows[i].info->owner == owner && found.empty())
-          found = path;
-        walk(rows[i].children);
-        path.pop_back();
-      }
-    };
+    std::function<void(const std::vector<VariableRow>&)> walk =
+        [&](const std::vector<VariableRow>& rows) {
+          for (size_t i = 0; i < rows.size(); ++i) {
+            path.push_back(i);
+            if (rows[i].info && rows[i].info->label == label && rows[i].info->owner == owner &&
+                found.empty())
+              found = path;
+            walk(rows[i].children);
+            path.pop_back();
+          }
+        };
     walk(tree.Top());
     return found;
   }
 };
 
+// The rows of the object types' values are ObjectRowsShowSpritesSoundsAndButtons's.
 TEST_F(VariableTreeTest, RowsForEveryShownValueType) {
   VariableTree tree;
   tree.Build(Runtime().globals);
-  EXPECT_EQ(Render(tree),
+  std::istringstream lines(Render(tree));
+  std::string text;
+  bool objects = true;
+  for (std::string line; std::getline(lines, line);) {
+    objects = objects && line != "Int";
+    if (!objects || line.rfind("    ", 0) != 0) text += line + "\n";
+  }
+  EXPECT_EQ(text,
             "Sprite\n"
             "  bg |  | sprite | \n"
+            "  blank |  | sprite | \n"
             "Sound\n"
             "  se |  | sound | \n"
             "  unused |  | sound | \n"
             "Button\n"
             "  menu |  | button | \n"
+            "  idle |  | button | \n"
             "Int\n"
             "  count | init.kvs | int | 10\n"
             "  arr | game.kvs | int | \n"
@@ -191,7 +211,7 @@ TEST_F(VariableTreeTest, RebuildKeepsOpenRowsAndSelectionAndShowsNewValues) {
   VariableTree before;
   before.Build(Runtime().globals);
   before.Select(PathOf(before, "[ 1 ]", "arr"));  // opens Int and arr
-  before.Top()[7].expanded = true;  // ListString
+  before.Top()[7].expanded = true;                // ListString
   before.Find(PathOf(before, "names"))->expanded = true;
   const size_t visible = before.VisibleRows().size();
 
@@ -328,10 +348,14 @@ TEST_F(VariableTreeTest, EditsReachTheVariableOnlyWhileStopped) {
   VariableViews views;
   using W = VariableViews::Which;
   views.RefreshAtStop(Runtime().globals, nullptr, false);
-  const RowPath count = views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "count"); });
-  const RowPath left = views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "left", "area"); });
-  const RowPath area = views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "area"); });
-  const RowPath names0 = views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "[ 0 ]", "names"); });
+  const RowPath count =
+      views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "count"); });
+  const RowPath left =
+      views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "left", "area"); });
+  const RowPath area =
+      views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "area"); });
+  const RowPath names0 =
+      views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "[ 0 ]", "names"); });
   EXPECT_TRUE(views.EditValue(W::kGlobals, count, "25", false));
   EXPECT_EQ(Var<VT::Int>(0), 25);
   EXPECT_TRUE(views.EditValue(W::kGlobals, left, "5", false));
@@ -352,11 +376,9 @@ TEST_F(VariableTreeTest, EditsReachTheVariableOnlyWhileStopped) {
 }
 
 // Sprites, sounds and buttons show what the object is when the script stops; an element never
-// used has no object and no rows under it. A button's "enable" is edited like a Bool.
+// used shows what a new one is, and the debugger makes no object for it. A button's "enable" is
+// edited like a Bool.
 TEST_F(VariableTreeTest, ObjectRowsShowSpritesSoundsAndButtons) {
-  RegisterObjectFactory(VT::Sprite, [] { return std::make_unique<SpriteObject>(); });
-  RegisterObjectFactory(VT::Sound, [] { return std::make_unique<SoundObject>(); });
-  RegisterObjectFactory(VT::Button, [] { return std::make_unique<ButtonObject>(); });
   auto& sprite = *Var<VT::Sprite>(0).As<SpriteObject>();
   sprite.texture.fileName = "pictures\\title.png";
   sprite.hasAnimation = true;
@@ -400,6 +422,19 @@ TEST_F(VariableTreeTest, ObjectRowsShowSpritesSoundsAndButtons) {
             "    pos |  |  | { 12 34 } (ro)\n"
             "      x |  | int | 12 (ro)\n"
             "      y |  | int | 34 (ro)\n"
+            "  blank |  | sprite | \n"
+            "    name |  | string |  (ro)\n"
+            "    anime |  | bool | false (ro)\n"
+            "    total frame |  | int | 0 (ro)\n"
+            "    texture size |  |  | { 0 0 } (ro)\n"
+            "      width |  | int | 0 (ro)\n"
+            "      height |  | int | 0 (ro)\n"
+            "    image size |  |  | { 0 0 } (ro)\n"
+            "      width |  | int | 0 (ro)\n"
+            "      height |  | int | 0 (ro)\n"
+            "    pos |  |  | { 0 0 } (ro)\n"
+            "      x |  | int | 0 (ro)\n"
+            "      y |  | int | 0 (ro)\n"
             "Sound\n"
             "  se |  | sound | se\\click.wav\n"
             "    name |  | string | se\\click.wav (ro)\n"
@@ -409,6 +444,12 @@ TEST_F(VariableTreeTest, ObjectRowsShowSpritesSoundsAndButtons) {
             "    time |  | int | 1500 (ro)\n"
             "    mode |  | string | stop (ro)\n"
             "  unused |  | sound | \n"
+            "    name |  | string |  (ro)\n"
+            "    sampling rate |  | int | 0 (ro)\n"
+            "    bit rate |  | int | 0 (ro)\n"
+            "    channel |  | int | 0 (ro)\n"
+            "    time |  | int | 0 (ro)\n"
+            "    mode |  | string | stop (ro)\n"
             "Button\n"
             "  menu |  | button | \n"
             "    num |  | int | 2 (ro)\n"
@@ -430,8 +471,13 @@ TEST_F(VariableTreeTest, ObjectRowsShowSpritesSoundsAndButtons) {
             "        click sound |  | bool | false (ro)\n"
             "        pos |  |  | { 0 0 } (ro)\n"
             "          x |  | int | 0 (ro)\n"
-            "          y |  | int | 0 (ro)\n");
-  EXPECT_FALSE(Var<VT::Sound>(1).HasObject()) << "the debugger makes no object";
+            "          y |  | int | 0 (ro)\n"
+            "  idle |  | button | \n"
+            "    num |  | int | 0 (ro)\n"
+            "    object |  |  |  (ro)\n");
+  EXPECT_FALSE(Var<VT::Sprite>(1).HasObject()) << "the debugger makes no object";
+  EXPECT_FALSE(Var<VT::Sound>(1).HasObject());
+  EXPECT_FALSE(Var<VT::Button>(1).HasObject());
 
   // The second button's enable, edited while stopped, reaches the button; "num" cannot be.
   VariableViews views;

@@ -38,7 +38,10 @@ class FakeServices : public ShellServices {
   void RestoreWindowFrame() override { calls.push_back("RestoreWindowFrame"); }
   void RearmMovieFrameRestore() override { calls.push_back("RearmMovieFrameRestore"); }
   void StopMovie() override { calls.push_back("StopMovie"); }
-  void OpenSlotDialog(bool save) override { calls.push_back(save ? "Save" : "Load"); }
+  void OpenSlotDialog(bool save) override {
+    calls.push_back(save ? "Save" : "Load");
+    if (onModal) onModal();
+  }
   void OpenSettings() override { calls.push_back("Settings"); }
   uint32_t MainMenuBar() const override { return menuBar; }
 
@@ -50,6 +53,17 @@ class FakeServices : public ShellServices {
   uint32_t menuBar = 0;
   std::function<void()> onStart;
   std::function<void()> onStop;
+  std::function<void()> onModal;  // while a dialog of the engine is open
+};
+
+// A window host whose pop-up menus report when they are open.
+class PopupHost : public ui::NullWindowHost {
+ public:
+  uint32_t TrackPopupMenu(ui::Hwnd, ui::Hmenu) override {
+    if (onPopup) onPopup();
+    return 0;
+  }
+  std::function<void()> onPopup;
 };
 
 class MessageTest : public ::testing::Test {
@@ -84,7 +98,7 @@ class MessageTest : public ::testing::Test {
   // Serves everything that is waiting on the window thread.
   void Pump() { system_.Pump(); }
 
-  ui::NullWindowHost host_;
+  PopupHost host_;
   ui::WindowSystem system_;
   ui::BoxResponder responder_{ui::IDYES};
   FakeServices services_;
@@ -282,6 +296,48 @@ TEST_F(MessageTest, FullScreenShowsTheMenuBarAtTheTopOnly) {
   }
 }
 
+// Every menu, dialog and box the window opens blocks input while it is open, and the block is
+// lifted when it closes.
+TEST_F(MessageTest, InputIsBlockedWhileAModalOfTheEngineIsOpen) {
+  const ui::Hwnd window = Create();
+  Pump();
+  const ui::Hmenu popup = system_.CreatePopupMenu();
+  ASSERT_TRUE(system_.AppendMenu(popup, "item", 0x4001));
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+  };
+  const std::vector<Case> cases = {
+      {"the save dialog", [&] { system_.PostMessage(window, ui::WM_COMMAND, 100, 0); }},
+      {"the load dialog", [&] { system_.PostMessage(window, ui::WM_COMMAND, 101, 0); }},
+      {"a pop-up menu",
+       [&] {
+         system_.PostMessage(window, ui::WM_USER, kTrackPopup, static_cast<intptr_t>(popup));
+       }},
+      {"the box of a failed display change",
+       [&] {
+         services_.toggleWorks = false;
+         system_.SendMessage(window, ui::WM_USER, kDisplayChange, 0);
+       }},
+  };
+  std::vector<bool> blocked;
+  const auto seen = [&] { blocked.push_back(input_.inputBlocked); };
+  services_.onModal = seen;
+  host_.onPopup = seen;
+  system_.SetBoxResponder([&](const ui::BoxRequest& box) {
+    seen();
+    return responder_.Respond(box);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    blocked.clear();
+    c.open();
+    Pump();
+    EXPECT_EQ(blocked, std::vector<bool>{true});
+    EXPECT_FALSE(input_.inputBlocked);
+  }
+}
+
 TEST_F(MessageTest, AFailedDisplayChangeShutsDownNormally) {
   const ui::Hwnd window = Create();
   Pump();
@@ -297,9 +353,8 @@ TEST_F(MessageTest, AFailedDisplayChangeShutsDownNormally) {
 TEST_F(MessageTest, APostedWindowFrameRestoreRunsOnTheWindowThread) {
   const ui::Hwnd window = Create();
   Pump();
-  std::thread poll([&] {
-    EXPECT_TRUE(system_.PostMessage(window, Message::kRestoreWindowFrameMessage, 0, 0));
-  });
+  std::thread poll(
+      [&] { EXPECT_TRUE(system_.PostMessage(window, Message::kRestoreWindowFrameMessage, 0, 0)); });
   poll.join();
   EXPECT_EQ(services_.calls.back(), "StartScriptThread");
   Pump();
@@ -318,16 +373,16 @@ TEST_F(MessageTest, ActivationInFullScreenAtAnotherSizeArmsTheMovieFrameRestore)
   const Case cases[] = {
       {false, 800, 1, true}, {false, 640, 1, false}, {true, 800, 1, false}, {false, 800, 0, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "windowed " << c.windowed << ", width " << c.width
-                                    << ", active " << c.active);
+    SCOPED_TRACE(testing::Message()
+                 << "windowed " << c.windowed << ", width " << c.width << ", active " << c.active);
     const ui::Hwnd window = Create();
     Pump();
     ASSERT_TRUE(system_.SetClientSize(window, c.width, 480));
     services_.windowed = c.windowed;
     services_.calls.clear();
     system_.SendMessage(window, ui::WM_ACTIVATE, c.active, 0);
-    const bool armed = std::count(services_.calls.begin(), services_.calls.end(),
-                                  "RearmMovieFrameRestore") == 1;
+    const bool armed =
+        std::count(services_.calls.begin(), services_.calls.end(), "RearmMovieFrameRestore") == 1;
     EXPECT_EQ(armed, c.armed);
     EXPECT_EQ(std::count(services_.calls.begin(), services_.calls.end(), "RestoreWindowFrame"), 0);
     system_.DestroyWindow(window);

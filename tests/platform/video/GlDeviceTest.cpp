@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -450,6 +451,42 @@ TEST_F(GlDeviceTest, DrawsOutOfRangeAreRefused) {
   std::shared_ptr<VideoTexture> texture;
   EXPECT_EQ(device_->CreateTexture(1u << 20, 4, 0, Format::kA8R8G8B8, Pool::kManaged, &texture),
             kErrInvalidCall);
+}
+
+// The address modes the capability record names are the ones the samplers carry out: two
+// texels, red and blue, across a row of eight pixels whose coordinates run from 0 to 4, so
+// that each pixel samples a quarter texel in from a texel's edge.
+TEST_F(GlDeviceTest, TheAddressModesTheRecordNamesAreCarriedOut) {
+  constexpr uint32_t R = 0xFFFF0000, B = 0xFF0000FF, G = 0xFF00FF00;
+  const struct {
+    const char* name;
+    uint32_t mode;  // the sampler's address mode value
+    uint32_t flag;
+    std::array<uint32_t, 8> row;
+  } cases[] = {
+      {"wrap", 1, addresscaps::kWrap, {R, B, R, B, R, B, R, B}},
+      {"mirror", 2, addresscaps::kMirror, {R, B, B, R, R, B, B, R}},
+      {"clamp", 3, addresscaps::kClamp, {R, B, B, B, B, B, B, B}},
+      {"border", 4, addresscaps::kBorder, {R, B, G, G, G, G, G, G}},
+  };
+  const DeviceCaps caps = device_->Caps();
+  auto texture = MakeTexture(Format::kA8R8G8B8, 2, 1, {R, B});
+  device_->SetTexture(0, texture);
+  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
+           ta::kDiffuse);
+  device_->SetSamplerState(0, ss::kBorderColor, G);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(caps.textureAddressCaps & c.flag, 0u);
+    device_->SetSamplerState(0, ss::kAddressU, c.mode);
+    device_->Clear(0xFF000000);
+    const uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    DrawQuad(0, 0, 8, 1, white, /*u1=*/4, /*v1=*/1);
+    const Image image = PresentFrame();
+    for (uint32_t x = 0; x < 8; ++x) EXPECT_EQ(image.Argb(x, 0), c.row[x]) << "pixel " << x;
+  }
+  // Mirroring once is not one of them.
+  EXPECT_EQ(caps.textureAddressCaps & addresscaps::kMirrorOnce, 0u);
 }
 
 TEST_F(GlDeviceTest, CapabilitiesAndTextureMemoryAreReported) {

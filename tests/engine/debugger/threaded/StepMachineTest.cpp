@@ -3,7 +3,9 @@
 // to stop and steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "engine/debugger/DebuggerModel.h"
+#include "engine/script/ScriptDoor.h"
 #include "platform/os/Clock.h"
 #include "tests/engine/script/ScriptTestFixture.h"
 #include "tests/support/WaitUntil.h"
@@ -48,14 +51,14 @@ constexpr const char* kEndless =
     "goto again\n";
 constexpr const char* kBreaks =
     "global int total, n\n"
-    "n = 5\n"      // 2
-    "BreakPoint\n" // 3
-    "n = 6\n"      // 4
+    "n = 5\n"       // 2
+    "BreakPoint\n"  // 3
+    "n = 6\n"       // 4
     "return\n";
 // Stops itself, then loops for ever (the compiled-statement loop runs the loop).
 constexpr const char* kIdle =
     "global int total, n\n"
-    "BreakPoint\n"   // 2
+    "BreakPoint\n"  // 2
     "again:\n"
     "n += 1\n"       // 4
     "goto again\n";  // 5
@@ -75,6 +78,13 @@ constexpr const char* kStops =
     "BreakPoint\n"  // 2
     "total += 1\n"  // 3
     "return\n";     // 4
+// Calls the script that stops itself, then loops for ever.
+constexpr const char* kWaits =
+    "global int total, n\n"
+    "call(\"stops.spt\")()\n"  // 2
+    "again:\n"
+    "n += 1\n"       // 4
+    "goto again\n";  // 5
 
 class StepMachineTest : public ScriptTest {
  protected:
@@ -91,6 +101,7 @@ class StepMachineTest : public ScriptTest {
     Add("idle.spt", kIdle);
     Add("caller.spt", kCaller);
     Add("stops.spt", kStops);
+    Add("waits.spt", kWaits);
     Runtime().debugMode = true;
     Runtime().debugStepEnabled = true;
     model = std::make_unique<DebuggerModel>();
@@ -119,6 +130,8 @@ class StepMachineTest : public ScriptTest {
     seenParks = model->Stepper().ParkCount();
     Runtime().runningFlag = true;
     thread = std::thread([this, name] {
+      // The thread that runs scripts serves requests to them, as the engine's script thread does.
+      const ScriptDoor::Serving serving(Runtime().door);
       result = RunScript(name);
       finished = true;
     });
@@ -135,13 +148,21 @@ class StepMachineTest : public ScriptTest {
       EXPECT_TRUE(model->ExecuteCommand(*command));
     }
     EXPECT_TRUE(WaitUntil([&] {
-      return finished.load() || (model->Stepper().IsParked() && model->Stepper().ParkCount() > parks);
+      return finished.load() ||
+             (model->Stepper().IsParked() && model->Stepper().ParkCount() > parks);
     }));
     seenParks = model->Stepper().ParkCount();
     if (finished) return "end";
     const auto rows = model->Rows(DebugTab::kCallStack);
     if (rows.empty()) return "no call stack";
     return rows.back()[0] + ":" + rows.back()[1];
+  }
+  // The loops' counter as the script thread reads it between two statements (0 while no
+  // script runs).
+  int32_t LoopTurns() {
+    return Runtime()
+        .door.Ask<int32_t>([this] { return GlobalInt(1); }, std::chrono::seconds(1))
+        .value_or(0);
   }
   void AddBreakpoint(const std::string& script, const std::string& line,
                      const std::string& stop = "", const std::string& current = "") {
@@ -220,17 +241,15 @@ TEST_F(StepMachineTest, StepsAndBreakpointsStopWhereExpected) {
       {"a count of 2 from 0 stops on the second pass, then counts from 0 again",
        {{"main.spt", "7", "2", "0"}},
        {{{}, "main.spt:7"}, {C::kRun, "end"}}},
-      {"a step resets a fired count as Run does",
+      {"after a step a fired count fires again once Run set it back",
        {{"main.spt", "7", "1", "0"}},
        {{{}, "main.spt:7"},
         {C::kStepIn, "main.spt:8"},
         {C::kRun, "main.spt:7"},
         {C::kRun, "main.spt:7"},
         {C::kRun, "end"}}},
-      {"a breakpoint in other letter case never hits", {{"MAIN.SPT", "4", "", ""}},
-       {{{}, "end"}}},
-      {"a line cell that is not a number never hits", {{"main.spt", "x", "", ""}},
-       {{{}, "end"}}},
+      {"a breakpoint in other letter case never hits", {{"MAIN.SPT", "4", "", ""}}, {{{}, "end"}}},
+      {"a line cell that is not a number never hits", {{"main.spt", "x", "", ""}}, {{{}, "end"}}},
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,7 +275,9 @@ TEST_F(StepMachineTest, StepsAndBreakpointsStopRightAfterACalledScriptReturns) {
   };
   const std::vector<std::pair<const char*, std::vector<Action>>> cases = {
       {"step out of the callee stops at the caller's next statement",
-       {{{}, nullptr, "stops.spt:3"}, {C::kStepOut, nullptr, "caller.spt:4"}, {C::kRun, nullptr, "end"}}},
+       {{{}, nullptr, "stops.spt:3"},
+        {C::kStepOut, nullptr, "caller.spt:4"},
+        {C::kRun, nullptr, "end"}}},
       {"step in from the callee's return stops at the caller's next statement",
        {{{}, nullptr, "stops.spt:3"},
         {C::kStepIn, nullptr, "stops.spt:4"},
@@ -293,21 +314,120 @@ TEST_F(StepMachineTest, CountedBreakpointShowsItsCountAndRunResetsIt) {
   EXPECT_EQ(model->Rows(DebugTab::kBreakpoints)[0][BreakpointList::kCurrentCount], "1");
 }
 
-TEST_F(StepMachineTest, CallStackShowsEveryRunWithItsStatementText) {
+// A counted breakpoint that fired keeps its count through any number of steps; only Run sets it
+// back to 0, so that it fires again on its next pass.
+TEST_F(StepMachineTest, StepsLeaveAFiredCountAndRunSetsItBack) {
+  struct Action {
+    std::optional<DebugCommand> command;
+    const char* where;
+    const char* count;  // the current count afterwards
+  };
+  const std::vector<std::pair<const char*, std::vector<Action>>> cases = {
+      {"step in",
+       {{{}, "main.spt:7", "1"},
+        {C::kStepIn, "main.spt:8", "1"},
+        {C::kStepIn, "main.spt:4", "1"},
+        {C::kRun, "main.spt:7", "1"},
+        {C::kRun, "main.spt:7", "1"},
+        {C::kRun, "end", "0"}}},
+      {"step over and step out",
+       {{{}, "main.spt:7", "1"},
+        {C::kStepOver, "main.spt:7", "1"},
+        {C::kStepIn, "main.spt:8", "1"},
+        {C::kStepIn, "main.spt:4", "1"},
+        {C::kStepIn, "sub.spt:2", "1"},
+        {C::kStepOut, "main.spt:7", "1"},
+        {C::kRun, "end", "0"}}},
+  };
+  for (const auto& [name, actions] : cases) {
+    SCOPED_TRACE(name);
+    model = std::make_unique<DebuggerModel>();
+    Runtime().debugger = model.get();
+    Runtime().globals.Reset();
+    AddBreakpoint("main.spt", "7", "1", "0");
+    Start("main.spt");
+    for (const Action& a : actions) {
+      EXPECT_EQ(Next(a.command), a.where);
+      EXPECT_EQ(model->Rows(DebugTab::kBreakpoints)[0][BreakpointList::kCurrentCount], a.count)
+          << "at " << a.where;
+    }
+    Finish();
+    EXPECT_EQ(GlobalInt(0), 3 * 3 + 100) << "every statement ran once per pass";
+  }
+}
+
+TEST_F(StepMachineTest, CallStackKeepsTheRowsOfEveryStop) {
   AddBreakpoint("sub.spt", "3");
   Start("main.spt");
   ASSERT_EQ(Next({}), "sub.spt:3");
-  const std::vector<DebugRow> expected = {{"main.spt", "4", "call(\"sub.spt\")()", ""},
-                                          {"sub.spt", "3", "total += 2", ""}};
-  EXPECT_EQ(model->Rows(DebugTab::kCallStack), expected);
-  // A later stop replaces the rows of the earlier one.
+  const std::vector<DebugRow> first = {{"main.spt", "4", "call(\"sub.spt\")()", ""},
+                                       {"sub.spt", "3", "total += 2", ""}};
+  EXPECT_EQ(model->Rows(DebugTab::kCallStack), first);
+  // A later stop adds its rows after those of the earlier one.
   ASSERT_EQ(Next(C::kStepOut), "main.spt:7");
-  EXPECT_EQ(model->Rows(DebugTab::kCallStack), (std::vector<DebugRow>{{"main.spt", "7", "n += 1", ""}}));
-  // Registering a breakpoint takes the top of the call stack.
+  std::vector<DebugRow> both = first;
+  both.push_back({"main.spt", "7", "n += 1", ""});
+  EXPECT_EQ(model->Rows(DebugTab::kCallStack), both);
+  // Registering a breakpoint while stopped takes the top of the call stack.
   model->ExecuteCommand(C::kRegisterBreakpoint);
+  EXPECT_TRUE(WaitUntil([&] { return model->Rows(DebugTab::kBreakpoints).size() == 3; }));
   EXPECT_EQ(model->Rows(DebugTab::kBreakpoints)[1], (DebugRow{"main.spt", "7", "", ""}));
   EXPECT_EQ(Next(C::kRun), "sub.spt:3");
   EXPECT_EQ(Next(C::kRun), "main.spt:7");
+  EXPECT_EQ(model->Rows(DebugTab::kCallStack).size(), 3u + 2u + 1u);
+}
+
+// Registering a breakpoint works in any state and takes the statement the top script is at
+// when it is asked: before any stop, while the script runs on after a stop elsewhere, and
+// while it is stopped. The script then stops there.
+TEST_F(StepMachineTest, RegisteringABreakpointTakesTheStatementTheScriptIsAtNow) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* firstStop;            // where the script stops before the command (null: it runs)
+    bool runFirst;                    // Run after that stop, and register while it runs
+    std::vector<std::string> places;  // where the breakpoint may be set
+  };
+  const std::vector<Case> cases = {
+      {"before any stop, while the loop runs",
+       "endless.spt",
+       nullptr,
+       false,
+       {"endless.spt:3", "endless.spt:4"}},
+      {"running on in the caller after a stop in the called script",
+       "waits.spt",
+       "stops.spt:3",
+       true,
+       {"waits.spt:4", "waits.spt:5"}},
+      {"stopped", "idle.spt", "idle.spt:4", false, {"idle.spt:4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model = std::make_unique<DebuggerModel>();
+    Runtime().debugger = model.get();
+    Runtime().globals.Reset();
+    Start(c.script);
+    if (c.firstStop != nullptr) {
+      ASSERT_EQ(Next({}), c.firstStop);
+    }
+    if (c.runFirst) {
+      ASSERT_TRUE(model->ExecuteCommand(C::kRun));
+    }
+    if (c.firstStop == nullptr || c.runFirst) {
+      ASSERT_TRUE(WaitUntil([&] { return LoopTurns() > 0; })) << "the loop runs";
+    }
+    ASSERT_TRUE(model->ExecuteCommand(C::kRegisterBreakpoint));
+    ASSERT_TRUE(WaitUntil([&] { return model->Rows(DebugTab::kBreakpoints).size() == 2; }));
+    const DebugRow row = model->Rows(DebugTab::kBreakpoints)[0];
+    const std::string place = row[0] + ":" + row[1];
+    EXPECT_NE(std::find(c.places.begin(), c.places.end(), place), c.places.end()) << place;
+    // A stopped script comes round to it after Run; a running one reaches it on its own.
+    const bool stopped = c.firstStop != nullptr && !c.runFirst;
+    EXPECT_EQ(Next(stopped ? std::optional(C::kRun) : std::nullopt), place);
+    Runtime().runningFlag = false;
+    model->Shutdown();
+    Finish();
+  }
 }
 
 TEST_F(StepMachineTest, BreakStopsARunningScriptAndStopEndsTheRun) {
@@ -401,9 +521,8 @@ TEST_F(StepMachineTest, WhatNeedsTheHookReachesARunningScript) {
        [&] {
          model->SelectTab(DebugTab::kSystemInfo);
          clock.AdvanceMilliseconds(500);
-         EXPECT_TRUE(WaitUntil([&] {
-           return model->Rows(DebugTab::kSystemInfo)[8][1] == "2";
-         })) << "the backlog size row shows the second refresh";
+         EXPECT_TRUE(WaitUntil([&] { return model->Rows(DebugTab::kSystemInfo)[8][1] == "2"; }))
+             << "the backlog size row shows the second refresh";
          return std::string(model->Stepper().IsParked() ? "stopped" : "running");
        },
        "running"},
@@ -516,9 +635,12 @@ TEST_F(StepMachineTest, IntEditedWhileStoppedIsWhatTheScriptReads) {
   };
   const auto total = model->Variables().With(W::kGlobals, find);
   ASSERT_TRUE(total);
-  EXPECT_EQ(model->Variables().With(W::kGlobals, [&](VariableTree& t, bool live) {
-    return VariableViews::ValueText(*t.Find(*total)->info, live, false);
-  }), "9");
+  EXPECT_EQ(model->Variables().With(W::kGlobals,
+                                    [&](VariableTree& t, bool live) {
+                                      return VariableViews::ValueText(*t.Find(*total)->info, live,
+                                                                      false);
+                                    }),
+            "9");
   EXPECT_TRUE(model->Variables().EditValue(W::kGlobals, *total, "1000", false));
   EXPECT_EQ(Next(DebugCommand::kRun), "end");
   EXPECT_EQ(GlobalInt(0), 1100);

@@ -278,10 +278,9 @@ TEST_F(DebugWindowTest, AltTwoShowsItKeysStepBreakpointsStopAndAnEditedIntReache
         if (!model->Stepper().IsParked() || model->Stepper().ParkCount() != stops + 2 ||
             !windows.IsVisible(dialog))
           return false;
-        for (const DebugRow& row : model->Rows(DebugTab::kCallStack)) {
-          if (row.size() > 1 && row[0] == "start.spt" && row[1] == "10") return true;
-        }
-        return false;
+        // The rows of this stop come last, its running script last of all.
+        const std::vector<DebugRow> rows = model->Rows(DebugTab::kCallStack);
+        return !rows.empty() && rows.back()[0] == "start.spt" && rows.back()[1] == "10";
       });
       seen.resultAtBreakpoint = GlobalInt(2);
       if (seen.failedStep.empty()) key(breaks, Qt::Key_F5, Qt::NoModifier);

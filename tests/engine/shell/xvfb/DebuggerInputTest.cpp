@@ -40,8 +40,10 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/shell/Engine.h"
 #include "platform/os/CodePage.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
+#include "pmx47/base/CpuInfo.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
 #include "tests/support/AssembleFile.h"
@@ -109,12 +111,16 @@ class Player {
     return false;
   }
   void Do(const std::function<void()>& work) {
-    if (!Ok()) return;
+    if (Ok()) Always(work);
+  }
+  // On the window thread even after a step did not come about (to close what the steps opened).
+  void Always(const std::function<void()>& work) {
     (void)windows_.RunOnWindowThread([&] {
       work();
       return intptr_t{1};
     });
   }
+  ui::WindowSystem& Windows() { return windows_; }
   // Keys and clicks go to the window that has the X input focus.
   void Tap(unsigned long keysym, uint32_t modifiers = 0) {
     if (Ok()) x_.Tap(keysym, modifiers);
@@ -142,6 +148,15 @@ class Player {
          [&] { return desktop_.host.Widget(window)->window()->isActiveWindow(); });
   }
   void FocusDebugger() { Focus(debugger_->Window(), "the debugger window"); }
+  // Once the looping game has logged its two rows, Alt+2 in the game shows the debugger, which
+  // then gets the focus.
+  void ShowDebuggerOfTheLoop(Engine& engine) {
+    Step("the script is ready", [] { return GlobalInt(0) == 1; });
+    Focus(engine.MainWindow(), "the game window");
+    Tap('2', XInput::kAlt);
+    Step("Alt+2 shows the debugger", [&] { return Shown(DebugTab::kMessages).size() == 2; });
+    FocusDebugger();
+  }
 
   // Alt and a pop-up's access key, then an item's access key (0: Enter, the first item).
   enum class After { kWindowGoesOn, kRunEnds };
@@ -339,9 +354,9 @@ class DebuggerInputTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   // A game in debug mode whose start script is `start` (the globals are declared for it).
-  void WriteGame(const std::string& globals, const std::string& start,
-                 const std::string& sub = "") {
-    xvfbgame::WriteStartupFiles(root_, "Debugger input test");
+  void WriteGame(const std::string& globals, const std::string& start, const std::string& sub = "",
+                 StartupFile startup = {}) {
+    xvfbgame::WriteStartupFiles(root_, "Debugger input test", std::move(startup));
     AssembleFile(root_ / "global.dat", ".globaldata\n.debugmode 1\n" + globals);
     AssembleFile(root_ / "start.spt", ".debugmode 1\n" + globals + start);
     if (!sub.empty()) AssembleFile(root_ / "sub.spt", ".debugmode 1\n" + globals + sub);
@@ -405,12 +420,7 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
     int darkRedPixels = 0;
   } seen;
   const std::string failed = Play([&](Player& p, Engine& engine) {
-    p.Step("the script is ready", [] { return GlobalInt(0) == 1; });
-    // Alt+2 in the game shows the debugger.
-    p.Focus(engine.MainWindow(), "the game window");
-    p.Tap('2', XInput::kAlt);
-    p.Step("Alt+2 shows the debugger", [&] { return p.Shown(DebugTab::kMessages).size() == 2; });
-    p.FocusDebugger();
+    p.ShowDebuggerOfTheLoop(engine);
     // The level-7 row is drawn on dark red (white on white could not be read).
     p.Step("the level-7 row is on dark red", [&] {
       seen.darkRedPixels =
@@ -570,9 +580,14 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
 
     // The fixed texts and what the hardware tab reports, as the window shows them.
     p.ClickTab(DebugTab::kSystemInfo, "the system-information tab");
-    p.Step("the system-information rows", [&] {
+    // A stop while the tab is shown refreshes it.
+    parks = p.Parks();
+    p.Tap(XK_F6);
+    p.StopsAgain(parks, "F6 steps with the system-information tab shown");
+    p.Step("the system-information rows of the stop", [&] {
       seen.systemInfo = p.Shown(DebugTab::kSystemInfo);
-      return seen.systemInfo.size() == 11 && !seen.systemInfo[6][1].empty();
+      return seen.systemInfo.size() == 11 &&
+             seen.systemInfo == Player::Decoded(p.Model().Rows(DebugTab::kSystemInfo));
     });
     p.ClickTab(DebugTab::kHardware, "the hardware tab");
     p.Step("the hardware rows with their memory", [&] {
@@ -618,27 +633,152 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
   ASSERT_EQ(seen.systemInfo.size(), 11u);
   EXPECT_EQ(seen.systemInfo[6], (std::vector<std::string>{"Voice", "無効"}));
   EXPECT_EQ(seen.systemInfo[7], (std::vector<std::string>{"BackLog Voice", "無効"}));
-  EXPECT_TRUE(seen.systemInfo[10][1] == "有効" || seen.systemInfo[10][1] == "無効")
-      << seen.systemInfo[10][1];
-  // The hardware tab: the renderer, memory (video memory cannot be known here), the desktop's
-  // mode and the formats the device takes.
+  // MMX reads what the processor has.
+  CpuInfo cpu;
+  cpu.SetMeasureMilliseconds(0);
+  const bool mmx = cpu.Detect() && cpu.GetRecord().mmx;
+  EXPECT_EQ(seen.systemInfo[10], (std::vector<std::string>{"MMX", mmx ? "有効" : "無効"}));
+  // The hardware tab: the renderer, memory (video memory cannot be known here: empty), the
+  // device's capability fields, the desktop's mode and the formats the device takes.
   const Rows& hw = seen.hardware;
   ASSERT_GT(hw.size(), 40u);
   EXPECT_EQ(hw[0][0], "Driver");
   EXPECT_NE(hw[0][1].find(", "), std::string::npos) << "renderer, version: " << hw[0][1];
-  EXPECT_EQ(hw[2], (std::vector<std::string>{"", "TotalVideo", "取得できません"}));
-  EXPECT_EQ(hw[3], (std::vector<std::string>{"", "FreeVideo", "取得できません"}));
+  EXPECT_EQ(hw[2], (std::vector<std::string>{"", "TotalVideo", ""}));
+  EXPECT_EQ(hw[3], (std::vector<std::string>{"", "FreeVideo", ""}));
   for (size_t r = 4; r <= 6; ++r) EXPECT_TRUE(Number(hw[r][2])) << hw[r][1] << " " << hw[r][2];
   const auto row = [&](const std::string& label) {
     for (const auto& cells : hw)
       if (cells[1] == label) return cells[2];
     return std::string("missing");
   };
+  std::vector<std::string> headings;
+  for (size_t r = 8; r < hw.size() && hw[r][0] != "DisplayMode"; ++r)
+    if (hw[r][1].empty()) headings.push_back(hw[r][0]);
+  EXPECT_EQ(headings.size(), 30u) << "every capability field";
+  EXPECT_EQ(headings.front(), "Caps");
+  EXPECT_EQ(headings.back(), "VertexTextureFilterCaps");
+  EXPECT_EQ(row("HwTransFormAndLight"), "true");
+  EXPECT_EQ(row("Lerp"), "false");
   EXPECT_EQ(row("A8R8G8B8"), "RT = true  T = true");
   EXPECT_EQ(row("R5G6B5"), "RT = false T = true");
   EXPECT_EQ(row("DXT1"), "RT = false T = false");
   EXPECT_TRUE(Number(row(seen.screenMode)))
       << "the desktop's mode " << seen.screenMode << " with its refresh rate";
+}
+
+// ブレイク > 現在値を登録 while the script runs, before any stop, sets a breakpoint where the
+// script is; the call-stack tab keeps the rows of each stop; a counted breakpoint keeps its count
+// through a step, and F5 sets it back so that it fires again.
+TEST_F(DebuggerInputTest, BreakpointsCountsAndTheCallStackThroughTheKeyboard) {
+  WriteGame(kLoopGlobals, kLoopStart, kLoopSub);
+  Rows registered, firstStack, steppedStack;
+  std::string stoppedAt, countAtStop, countAfterStep;
+  const std::string failed = Play([&](Player& p, Engine& engine) {
+    p.ShowDebuggerOfTheLoop(engine);
+    p.Command('b', 'n', "register a breakpoint while the script runs");
+    p.ClickTab(DebugTab::kBreakpoints, "the breakpoint tab");
+    p.Step("the breakpoint is listed", [&] {
+      registered = p.Shown(DebugTab::kBreakpoints);
+      return registered.size() == 2;
+    });
+    p.StopsAgain(0, "the script stops at the breakpoint");
+    stoppedAt = p.StoppedAt();
+
+    // A step adds the rows of its stop after those of the first.
+    p.ClickTab(DebugTab::kCallStack, "the call-stack tab");
+    p.Step("the call stack of the stop", [&] {
+      firstStack = p.Shown(DebugTab::kCallStack);
+      return !firstStack.empty();
+    });
+    uint64_t parks = p.Parks();
+    p.Tap(XK_F6);
+    p.StopsAgain(parks, "F6 steps");
+    p.Step("the call stack of the step", [&] {
+      steppedStack = p.Shown(DebugTab::kCallStack);
+      return steppedStack.size() > firstStack.size();
+    });
+
+    // Fires on its first pass from 0 (the counts set as the cell editor would).
+    p.Model().SetBreakpointCell(0, BreakpointList::kStopCount, "1");
+    p.Model().SetBreakpointCell(0, BreakpointList::kCurrentCount, "0");
+    p.ClickTab(DebugTab::kBreakpoints, "the breakpoint tab again");
+    parks = p.Parks();
+    p.Tap(XK_F5);
+    p.StopsAgain(parks, "F5 runs to the counted breakpoint");
+    const auto shownCount = [&](std::string& count) {
+      return [&] {
+        const Rows shown = p.Shown(DebugTab::kBreakpoints);
+        count = shown.empty() ? "" : shown[0][3];
+        return shown == Player::Decoded(p.Model().Rows(DebugTab::kBreakpoints));
+      };
+    };
+    p.Step("the list shows the count at the stop", shownCount(countAtStop));
+    parks = p.Parks();
+    p.Tap(XK_F6);
+    p.StopsAgain(parks, "F6 steps from the counted breakpoint");
+    p.Step("the list shows the count after the step", shownCount(countAfterStep));
+    parks = p.Parks();
+    p.Tap(XK_F5);
+    p.StopsAgain(parks, "F5 sets the count back and the breakpoint fires again");
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  // Where the running script was: one of the loop's statements, which it then stopped at.
+  ASSERT_EQ(registered.size(), 2u);
+  const std::string place = registered[0][0] + ":" + registered[0][1];
+  const std::vector<std::string> loop = {"start.spt:7", "start.spt:8", "start.spt:9", "sub.spt:3",
+                                         "sub.spt:4"};
+  EXPECT_NE(std::find(loop.begin(), loop.end(), place), loop.end()) << place;
+  EXPECT_EQ(stoppedAt, place);
+  EXPECT_EQ(Rows(steppedStack.begin(),
+                 steppedStack.begin() + static_cast<std::ptrdiff_t>(firstStack.size())),
+            firstStack)
+      << "the rows of the first stop stay";
+  EXPECT_EQ(countAtStop, "1");
+  EXPECT_EQ(countAfterStep, "1") << "a step leaves the count";
+}
+
+// The settings sheet of the game's menu blocks the game's input while it is open: the
+// system-information tab reads SystemProcess true, and false again once it is closed.
+TEST_F(DebuggerInputTest, SystemProcessIsTrueWhileTheSettingsSheetIsOpen) {
+  StartupFile startup;
+  // The settings item on the menu bar with its screen, volume and text pages.
+  startup.settingsFlags.assign(18, false);
+  for (size_t flag : {4, 5, 11, 12, 13}) startup.settingsFlags[flag] = true;
+  WriteGame(kLoopGlobals, kLoopStart, kLoopSub, startup);
+  std::vector<std::string> before, whileOpen, after;
+  const std::string failed = Play([&](Player& p, Engine& engine) {
+    ui::Hwnd sheet = 0;  // window thread
+    p.Always(
+        [&] { p.Windows().SetDialogResponder([&](ui::Hwnd dialog, int32_t) { sheet = dialog; }); });
+    const auto systemProcess = [&](std::vector<std::string>& row, const char* value) {
+      return [&row, &p, value] {
+        const Rows rows = p.Shown(DebugTab::kSystemInfo);
+        row = rows.size() > 1 ? rows[1] : std::vector<std::string>();
+        return row.size() == 2 && row[1] == value;
+      };
+    };
+    p.ShowDebuggerOfTheLoop(engine);
+    p.ClickTab(DebugTab::kSystemInfo, "the system-information tab");
+    p.Step("nothing blocks the game's input", systemProcess(before, "false"));
+    p.Focus(engine.MainWindow(), "the game window again");
+    p.Tap('s', XInput::kAlt);
+    const auto sheetOpen = [&] { return sheet != 0 && p.Windows().IsVisible(sheet); };
+    p.Step("Alt+S opens the settings sheet", sheetOpen);
+    p.Step("the open sheet blocks the game's input", systemProcess(whileOpen, "true"));
+    if (p.Ok()) p.Focus(sheet, "the sheet");
+    p.Tap(XK_Escape);
+    p.Step("Escape closes the sheet", [&] { return !sheetOpen(); });
+    p.Step("the closed sheet blocks nothing", systemProcess(after, "false"));
+    // A sheet that a step left open is cancelled: the run can end.
+    p.Always([&] {
+      if (sheet != 0 && p.Windows().IsWindow(sheet)) (void)ui::EndDialog(p.Windows(), sheet, 0);
+      p.Windows().SetDialogResponder(nullptr);
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  EXPECT_EQ(whileOpen, (std::vector<std::string>{"SystemProcess", "true"}));
+  EXPECT_EQ(after, (std::vector<std::string>{"SystemProcess", "false"}));
 }
 
 constexpr const char* kLogGlobals = "global int phase, logged\n";
