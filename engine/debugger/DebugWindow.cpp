@@ -167,13 +167,14 @@ constexpr ui::DialogItemTemplate kVariableSearchItems[] = {
     {ui::kButtonClass, "上に検索(&U)", 1013, 49, 47, 56, 10, ui::BS_AUTOCHECKBOX | ui::WS_TABSTOP},
 };
 constexpr uint32_t kDialogStyle = ui::WS_CAPTION | ui::WS_SYSMENU;
+// The debugger window has a sizing frame: its views fill whatever size the player gives it.
 constexpr ui::DialogTemplate kMainTemplate = {DebugWindow::kTemplateId,
                                               "デバックウインドウ",
                                               0,
                                               0,
                                               kWidth * 4 / 6,
                                               (kHeight - kFrameHeight) * 8 / 12,
-                                              kDialogStyle,
+                                              kDialogStyle | ui::WS_THICKFRAME,
                                               "MS Shell Dlg",
                                               8,
                                               {}};

@@ -363,7 +363,8 @@ void Engine::ConnectDebuggerViews() {
   HardwareRecord hardware = HardwareTab::RecordOf(d3d.GetDevice(), d3d.caps, modes);
   hardware.memory = debugger_->memorySource();
   debugger_->SetHardware(hardware);
-  debugger_->presentAgain = [this] { PresentAgain(); };
+  // The debugger's refresh shows the stopped game's frame as far as it is drawn.
+  debugger_->presentAgain = [this] { PresentBackBuffer(); };
   debugger_->systemInfoSource = [this] {
     const ScriptRuntime& rt = Runtime();
     TextSetting& text = TheTextSetting();
@@ -636,7 +637,17 @@ void Engine::SaveWindowRect() {
   }
 }
 
+// While a box or a dialog holds the script, the window shows the frame the game last presented:
+// the back buffer may hold a frame the game has only begun to draw (or has cleared).
 void Engine::PresentAgain() {
+  if (settings_.presenter != nullptr) {
+    settings_.presenter->PresentAgain();
+    return;
+  }
+  PresentBackBuffer();
+}
+
+void Engine::PresentBackBuffer() {
   TheSpriteDevices().Present(graphics_.IsGdi(), /*clearAfter=*/false);
 }
 

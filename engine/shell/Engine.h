@@ -170,8 +170,10 @@ class Engine final : public ShellServices {
   void FailGraphics();
   void PlaceWindow();
   void SaveWindowRect();
-  // Script thread: the current frame again, not cleared (while a box is open).
+  // Script thread: the last presented frame again (while a box or a dialog holds it).
   void PresentAgain();
+  // Script thread: the back buffer as it is now, not cleared.
+  void PresentBackBuffer();
   // A start-up failure: the runtime error box, then the fatal exit.
   void Fail(const std::string& message);
   // The same, first naming the file and the reason on standard error.

@@ -26,6 +26,17 @@ void FramePresenter::Present(const uint32_t* pixels, int32_t width, int32_t heig
   Notify(listener, number);
 }
 
+void FramePresenter::PresentAgain() {
+  std::function<void(uint64_t)> listener;
+  uint64_t number = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (newest_.width <= 0) return;
+    number = CountFrameLocked(listener);
+  }
+  Notify(listener, number);
+}
+
 uint64_t FramePresenter::CountFrameLocked(std::function<void(uint64_t)>& listener) {
   const uint64_t number = ++count_;
   newest_.number = number;

@@ -137,6 +137,8 @@ void QtChildWindows::ShowFont(Hwnd window, QWidget& widget) {
 bool QtChildWindows::Changed(Hwnd window) {
   QWidget* widget = WidgetOf(window);
   if (widget == nullptr) return widgets_.count(window) != 0;
+  // A control shown now shows what it holds now.
+  if (system_.IsVisible(window) && widget->isHidden()) ShowContentNow(window);
   Place(window);
   if (QtWindowWidget* shown = WindowWidgetOf(widget)) shown->SyncWindow();
   return true;
@@ -163,9 +165,16 @@ void QtChildWindows::Flush() {
   }
 }
 
+void QtChildWindows::ShowContentNow(Hwnd window) {
+  if (dirty_.erase(window) == 0) return;
+  if (QtWindowWidget* shown = WindowWidgetOf(WidgetOf(window))) shown->SyncContent();
+}
+
 bool QtChildWindows::Focus(Hwnd window) {
   QWidget* widget = WidgetOf(window);
   if (widget == nullptr) return false;
+  // The player types into what the control holds now: its text and selection come first.
+  ShowContentNow(window);
   if (!widget->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
   return true;
 }

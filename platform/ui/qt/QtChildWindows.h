@@ -38,6 +38,8 @@ class QtChildWindows {
 
  private:
   QWidget* ContentOf(Hwnd window) const;
+  // Shows a control's gathered content changes at once (before it is shown or focused).
+  void ShowContentNow(Hwnd window);
   void Place(Hwnd window);
   void ShowFont(Hwnd window, QWidget& widget);
 

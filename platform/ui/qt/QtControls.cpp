@@ -56,6 +56,14 @@ void QtWindowWidget::PlaceWindow(const QRect& place) {
   Widget()->setFixedSize(place.size());
 }
 
+void ReportCorner(WindowSystem& system, Hwnd window, const QWidget& widget) {
+  if (!widget.isWindow() || !widget.isVisible() || widget.isFullScreen()) return;
+  const WindowRect rect = system.GetWindowRect(window);
+  if (widget.pos() != QPoint(rect.left, rect.top)) {
+    system.ReportMoved(window, widget.x(), widget.y());
+  }
+}
+
 QtWindowWidget* MakeWindowWidget(WindowSystem& system, Hwnd window, QWidget* parent) {
   QtWindowWidget* made = MakeByClass(system, window, parent);
   if (made != nullptr) {

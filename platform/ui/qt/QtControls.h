@@ -42,6 +42,11 @@ class QtWindowWidget {
 // top-level dialog gets a dialog window of its own, placed over `parent` when one is given.
 QtWindowWidget* MakeWindowWidget(WindowSystem& system, Hwnd window, QWidget* parent);
 
+// Tells `system` where the shown top-level `widget` of `window` is when its rectangle says
+// otherwise: after the player or the desktop moved it, and after a window manager framed it,
+// which moves the frame's corner without any move event.
+void ReportCorner(WindowSystem& system, Hwnd window, const QWidget& widget);
+
 // The widget of a window made by MakeWindowWidget, null for any other widget.
 QtWindowWidget* WindowWidgetOf(QWidget* widget);
 

@@ -334,11 +334,10 @@ void QtDialogWindow::Arrange() {
   arranging_ = false;
 }
 
-void QtDialogWindow::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  if (!isWindow() || !isVisible()) return;
-  const WindowRect rect = system_.GetWindowRect(window_);
-  if (pos() != QPoint(rect.left, rect.top)) system_.ReportMoved(window_, x(), y());
+bool QtDialogWindow::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  ReportCorner(system_, window_, *this);
+  return handled;
 }
 
 void QtDialogWindow::resizeEvent(QResizeEvent* event) {

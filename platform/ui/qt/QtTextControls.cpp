@@ -269,6 +269,10 @@ void QtLineEditControl::SyncContent() {
   const TextControl* model = Model();
   if (model == nullptr || syncing_) return;
   syncing_ = true;
+  // The limit first: setting it sets the text anew, which drops the selection.
+  setReadOnly(model->ReadOnly());
+  const int limit = static_cast<int>(std::min<size_t>(model->Limit(), 32767));
+  if (maxLength() != limit) setMaxLength(limit);
   const ShownText shown = Shown(model->Buffer());
   if (model->Revision() != shownRevision_) {
     setText(shown.text);
@@ -281,8 +285,6 @@ void QtLineEditControl::SyncContent() {
   } else {
     setSelection(start, end - start);
   }
-  setReadOnly(model->ReadOnly());
-  setMaxLength(static_cast<int>(std::min<size_t>(model->Limit(), 32767)));
   syncing_ = false;
 }
 

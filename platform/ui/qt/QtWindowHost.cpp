@@ -54,6 +54,7 @@
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtChildWindows.h"
+#include "platform/ui/qt/QtControls.h"
 #include "platform/ui/qt/QtFileDialogs.h"
 #include "platform/ui/qt/QtInputFeed.h"
 #include "platform/ui/qt/QtKeyMap.h"
@@ -283,11 +284,10 @@ class TopWindow : public QMainWindow {
   }
 
  protected:
-  void moveEvent(QMoveEvent* event) override {
-    QMainWindow::moveEvent(event);
-    if (isFullScreen() || !isVisible()) return;
-    const WindowRect rect = system_.GetWindowRect(window_);
-    if (pos() != QPoint(rect.left, rect.top)) system_.ReportMoved(window_, x(), y());
+  bool event(QEvent* event) override {
+    const bool handled = QMainWindow::event(event);
+    ReportCorner(system_, window_, *this);
+    return handled;
   }
   void mousePressEvent(QMouseEvent* event) override {
     // A click that a disabled window refused goes to the window that holds its input.

@@ -25,8 +25,10 @@
 #include <QToolButton>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,6 +46,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
 #include "pmx47/base/CpuInfo.h"
+#include "pmx47/base/RegistryKey.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
 #include "tests/support/AssembleFile.h"
@@ -121,6 +124,8 @@ class Player {
     });
   }
   ui::WindowSystem& Windows() { return windows_; }
+  // The player's keyboard and mouse, for what the steps here do not cover.
+  XInput& X() { return x_; }
   // Keys and clicks go to the window that has the X input focus.
   void Tap(unsigned long keysym, uint32_t modifiers = 0) {
     if (Ok()) x_.Tap(keysym, modifiers);
@@ -1025,6 +1030,142 @@ TEST_F(DebuggerInputTest, TheMessageSearchShowsItsLabelsWhole) {
                                        "メッセージ"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(texts, expected);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kEditGlobals = "global int phase, turns, calls, value\n";
+
+// Each edit of a cell puts in exactly what was typed, whatever the cell or the edit before it
+// held, and reaches the running script; Escape leaves the cell as it was.
+TEST_F(DebuggerInputTest, EveryEditPutsInWhatWasTypedAndEscapeLeavesTheValue) {
+  WriteGame(kEditGlobals, kLoopStart, kLoopSub);
+  std::vector<std::string> typed;  // what each edit left in its cell
+  int32_t valueAfterEscape = -1;
+  const std::string failed = Play([&](Player& p, Engine& engine) {
+    p.ShowDebuggerOfTheLoop(engine);
+    p.Command('b', 'n', "register a breakpoint while the script runs");
+    p.StopsAgain(0, "the script stops at the breakpoint");
+    // Opens the cell's editor with a double click, types, and ends with the key.
+    const auto edit = [&](DebugTab tab, int row, int column, const std::string& text,
+                          unsigned long end, const std::string& name) {
+      if (p.Ok()) p.DoubleClickCell(tab, row, column);
+      p.Step(name + ": a double click opens the editor", [] {
+        return QApplication::focusWidget() != nullptr &&
+               QApplication::focusWidget()->inherits("QLineEdit");
+      });
+      if (p.Ok()) p.X().Type(text);
+      p.Tap(end);
+      p.Step(name + ": the editor closes", [] {
+        return QApplication::focusWidget() == nullptr ||
+               !QApplication::focusWidget()->inherits("QLineEdit");
+      });
+    };
+    const auto cell = [&](DebugTab tab, int row, int column, const std::string& wanted) {
+      return [&p, tab, row, column, wanted] {
+        const Rows shown = p.Shown(tab);
+        return static_cast<size_t>(row) < shown.size() &&
+               shown[static_cast<size_t>(row)][static_cast<size_t>(column)] == wanted;
+      };
+    };
+    p.ClickTab(DebugTab::kBreakpoints, "the breakpoint tab");
+    const std::vector<std::pair<int, std::string>> counts = {{BreakpointList::kStopCount, "3"},
+                                                             {BreakpointList::kCurrentCount, "0"},
+                                                             {BreakpointList::kStopCount, "7"},
+                                                             {BreakpointList::kCurrentCount, "2"}};
+    for (const auto& [column, text] : counts) {
+      edit(DebugTab::kBreakpoints, 0, column, text, XK_Return, "count " + text);
+      p.Step("the count reads " + text, cell(DebugTab::kBreakpoints, 0, column, text));
+      if (p.Ok()) typed.push_back(p.Shown(DebugTab::kBreakpoints)[0][static_cast<size_t>(column)]);
+    }
+    edit(DebugTab::kBreakpoints, 0, BreakpointList::kStopCount, "99", XK_Escape, "escape");
+    p.Step("Escape leaves the stop count", cell(DebugTab::kBreakpoints, 0,
+                                                 BreakpointList::kStopCount, "7"));
+
+    p.ClickTab(DebugTab::kGlobals, "the globals tab");
+    p.OpenRow(DebugTab::kGlobals, "Int");
+    int row = -1;
+    p.Step("the value row", [&] { return (row = p.RowOf(DebugTab::kGlobals, "value")) >= 0; });
+    for (const std::string text : {"5", "170"}) {
+      edit(DebugTab::kGlobals, row, 3, text, XK_Return, "value " + text);
+      p.Step("the script reads " + text, [&] { return GlobalInt(3) == std::stoi(text); });
+      if (p.Ok()) typed.push_back(p.Shown(DebugTab::kGlobals)[static_cast<size_t>(row)][3]);
+    }
+    edit(DebugTab::kGlobals, row, 3, "99", XK_Escape, "escape in the value");
+    p.Step("Escape leaves the value", cell(DebugTab::kGlobals, row, 3, "170"));
+    p.Do([&] { valueAfterEscape = GlobalInt(3); });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  EXPECT_EQ(typed, (std::vector<std::string>{"3", "0", "7", "2", "5", "170"}));
+  EXPECT_EQ(valueAfterEscape, 170);
+}
+
+// The debugger window and the message search are kept where the player put them: a move and a
+// resize through the desktop lay the debugger's views out anew, and the run's end writes the
+// places the windows have into the registry.
+TEST_F(DebuggerInputTest, TheWindowsAreKeptWhereThePlayerPutThem) {
+  WriteGame(kLoopGlobals, kLoopStart, kLoopSub);
+  constexpr const char* kKey = "Software\\varnel\\ukvr3.0";
+  RegistryKey key;
+  (void)key.DeleteKey(RegistryKey::Root::LocalMachine, kKey);
+  ui::WindowRect shown{};
+  QSize client, strip;
+  QPoint searchAt;
+  const std::string failed = Play([&](Player& p, Engine& engine) {
+    p.ShowDebuggerOfTheLoop(engine);
+    unsigned long id = 0;
+    p.Do([&] { id = p.WidgetOf(p.Debugger().Window())->window()->winId(); });
+    if (p.Ok()) p.X().MoveResize(id, 120, 90, 700, 480);
+    p.Step("the debugger window is where the desktop put it", [&] {
+      QWidget* window = p.WidgetOf(p.Debugger().Window());
+      QWidget* tabs =
+          p.WidgetOf(p.Windows().GetDlgItem(p.Debugger().Window(), DebugWindow::kTabId));
+      shown = p.Windows().GetWindowRect(p.Debugger().Window());
+      client = tabs->parentWidget()->size();  // the client area, under the menu bar
+      strip = tabs->size();
+      return window->window()->pos() == QPoint(120, 90) &&
+             window->window()->width() == 700 && window->window()->height() == 480 &&
+             shown.left == 120 && shown.top == 90 && shown.right - shown.left == client.width() &&
+             shown.bottom - shown.top == client.height() && strip == client;
+    });
+    p.ClickRow(DebugTab::kMessages, 0, "a click selects a row of the message tab");
+    p.Tap('f', XInput::kControl);
+    p.Step("Ctrl+F opens the message search", [&] {
+      QWidget* search = p.WidgetOf(p.Debugger().MessageSearch());
+      return search != nullptr && search->isVisible();
+    });
+    p.Do([&] { id = p.WidgetOf(p.Debugger().MessageSearch())->window()->winId(); });
+    int width = 0, height = 0;
+    p.Do([&] {
+      QWidget* search = p.WidgetOf(p.Debugger().MessageSearch())->window();
+      width = search->width();
+      height = search->height();
+    });
+    if (p.Ok()) p.X().MoveResize(id, 300, 200, width, height);
+    p.Step("the message search is where the desktop put it", [&] {
+      searchAt = p.WidgetOf(p.Debugger().MessageSearch())->window()->pos();
+      const ui::WindowRect rect = p.Windows().GetWindowRect(p.Debugger().MessageSearch());
+      return searchAt == QPoint(300, 200) && rect.left == 300 && rect.top == 200;
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  EXPECT_EQ(strip, client) << "the views were not laid out anew";
+  const auto kept = [&](const char* name) {
+    std::array<int32_t, 4> edges{};
+    const uint8_t* data = nullptr;
+    EXPECT_TRUE(key.OpenLocalMachine(kKey) && key.GetBinary(name, &data) &&
+                key.GetBinarySize() == sizeof(edges))
+        << name;
+    if (data != nullptr) std::memcpy(edges.data(), data, sizeof(edges));
+    return edges;
+  };
+  EXPECT_EQ(kept("dwin-rect"), (std::array<int32_t, 4>{shown.left, shown.top, shown.right,
+                                                       shown.bottom}));
+  const std::array<int32_t, 4> search = kept("mes-rect");
+  EXPECT_EQ(search[0], 300);
+  EXPECT_EQ(search[1], 200);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/script/ScriptRuntime.h"
 #include "engine/shell/Engine.h"
@@ -129,26 +131,58 @@ TEST_F(DesktopWindowTest, TheShownGameIsActiveAndItsButtonsFollowThePointer) {
   EXPECT_EQ(step, "done") << "the step that did not happen";
 }
 
-// A game that draws and presents every frame asks the player whether to quit: behind the box, the
-// window shows the game's picture, on the screen as the X server has it.
-TEST_F(DesktopWindowTest, TheGamesPictureStaysBehindTheQuitConfirmation) {
+// Two games ask the player whether to quit, behind the box the window shows the game's picture,
+// on the screen as the X server has it: one draws and presents in a loop and asks itself; the
+// other draws its picture in the wait hook of a line of text and presents it (clearing the frame)
+// in the drawn hook, and the player closes its window.
+struct BoxGame {
+  const char* name;
+  bool closedByPlayer;
+  std::string globals;
+  std::vector<std::pair<std::string, std::string>> scripts;  // file, source after the globals
+};
+
+std::vector<BoxGame> BoxGames() {
+  const std::string picture =
+      "Sprite.CreateRenderTarget(screen, 0, 0, false, false)\n"
+      "Sprite.SetColor(screen, -1, 255, 30, 140, 80)\n";
+  return {
+      {"a loop that asks", false, "global int ready\nglobal sprite screen\n",
+       {{"start.spt", picture +
+                          "int frames\n"
+                          "while (true) {\n"
+                          "  Sprite.Draw(screen, false, false, false, 0)\n"
+                          "  Sprite.PresentFrame(true)\n"
+                          "  frames += 1\n"
+                          "  if (frames == 10) {\n    ready = 1\n    System.RequestClose()\n  }\n"
+                          "  Sleep(10)\n"
+                          "}\n"}}},
+      {"hooks of a line", true, "global int ready\nglobal sprite screen\n",
+       {{"start.spt", picture +
+                          "font face\n"
+                          "Font.Create(face, 24, \"ＭＳ ゴシック\", false, false)\n"
+                          "Text.SetFontSlot(0, face)\n"
+                          "Text.SetWaitHook(\"wait.spt\")\n"
+                          "Text.SetDrawnHook(\"drawn.spt\")\n"
+                          "ready = 1\n"
+                          "text \"a line\"\n"
+                          "return\n"},
+        {"wait.spt", "Sprite.Draw(screen, false, false, false, 0)\nSleep(5)\n"},
+        {"drawn.spt", "Sprite.PresentFrame(true)\nSleep(5)\n"}}},
+  };
+}
+
+class PictureBehindBoxTest : public DesktopWindowTest,
+                             public ::testing::WithParamInterface<BoxGame> {};
+
+TEST_P(PictureBehindBoxTest, TheGamesPictureStaysBehindTheQuitConfirmation) {
   constexpr uint32_t kGameColour = 0x1E8C50;
-  constexpr const char* kGlobals = "global int ready, asked\n";
+  const BoxGame& game = GetParam();
   TempFolder root;
   xvfbgame::WriteStartupFiles(root.Path(), "Picture behind the box");
-  AssembleFile(fs::path(root.Path()) / "global.dat", std::string(".globaldata\n") + kGlobals);
-  AssembleFile(fs::path(root.Path()) / "start.spt",
-               std::string(kGlobals) +
-                   "sprite screen\n"
-                   "Sprite.CreateRenderTarget(screen, 0, 0, false, false)\n"
-                   "Sprite.SetColor(screen, -1, 255, 30, 140, 80)\n"
-                   "int frames\n"
-                   "while (true) {\n"
-                   "  Sprite.Draw(screen, false, false, false, 0)\n  Sprite.PresentFrame(true)\n"
-                   "  frames += 1\n"
-                   "  if (frames == 10) {\n    ready = 1\n    System.RequestClose()\n  }\n"
-                   "  Sleep(10)\n"
-                   "}\n");
+  AssembleFile(fs::path(root.Path()) / "global.dat", ".globaldata\n" + game.globals);
+  for (const auto& [file, source] : game.scripts)
+    AssembleFile(fs::path(root.Path()) / file, game.globals + source);
   QtDesktop desktop;
   ui::WindowSystem& windows = desktop.windows;
   windows.SetBoxResponder(nullptr);  // the player answers the box
@@ -157,6 +191,17 @@ TEST_F(DesktopWindowTest, TheGamesPictureStaysBehindTheQuitConfirmation) {
   {
     Engine engine(windows, xvfbgame::GameSettings(root.Path(), desktop.presenter));
     std::thread player([&] {
+      step = "the game shows its picture";
+      if (!WaitUntil([&] { return xvfbgame::GameRead(0) == 1 && desktop.presenter.FrameCount() > 5; },
+                     kGenerous)) {
+        return;
+      }
+      if (game.closedByPlayer) {
+        const auto id = static_cast<unsigned long>(windows.RunOnWindowThread([&] {
+          return static_cast<intptr_t>(QtDesktop::GameWindow()->winId());
+        }));
+        Input().Close(id);
+      }
       step = "the quit confirmation shows";
       if (!Eventually(windows, [] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -172,14 +217,17 @@ TEST_F(DesktopWindowTest, TheGamesPictureStaysBehindTheQuitConfirmation) {
                   view->mapToGlobal(QPoint(view->width() - 7, view->height() - 7))};
         return intptr_t{0};
       });
+      // The script presents again while the box is open: several of its presents go by.
+      const uint64_t frames = desktop.presenter.FrameCount();
       step = "the game's picture behind the box";
       const bool shown = WaitUntil(
           [&] {
-            return windows.RunOnWindowThread([&] {
-              behind.clear();
-              for (const QPoint& at : points) behind.push_back(ScreenColour(at));
-              return intptr_t{behind[0] == kGameColour && behind[1] == kGameColour};
-            }) != 0;
+            return desktop.presenter.FrameCount() > frames + 3 &&
+                   windows.RunOnWindowThread([&] {
+                     behind.clear();
+                     for (const QPoint& at : points) behind.push_back(ScreenColour(at));
+                     return intptr_t{behind[0] == kGameColour && behind[1] == kGameColour};
+                   }) != 0;
           },
           kGenerous);
       // No: the game goes on.
@@ -197,10 +245,15 @@ TEST_F(DesktopWindowTest, TheGamesPictureStaysBehindTheQuitConfirmation) {
     EXPECT_EQ(engine.Run(), 0);
     end.join();
   }
-  EXPECT_EQ(step, "done");
+  EXPECT_EQ(step, "done") << game.name;
   ASSERT_EQ(behind.size(), 2u);
   EXPECT_EQ(behind[0], kGameColour) << std::hex << behind[0];
   EXPECT_EQ(behind[1], kGameColour) << std::hex << behind[1];
 }
+
+INSTANTIATE_TEST_SUITE_P(DesktopWindowTest, PictureBehindBoxTest, ::testing::ValuesIn(BoxGames()),
+                         [](const ::testing::TestParamInfo<BoxGame>& info) {
+                           return info.param.closedByPlayer ? "HooksOfALine" : "ALoopThatAsks";
+                         });
 
 }  // namespace

@@ -22,10 +22,10 @@ namespace {
 
 constexpr auto kGenerous = std::chrono::seconds(20);
 
-std::vector<ui::Msg> gMoves;  // the WM_MOVE and WM_SIZE messages the windows got
+std::vector<ui::Msg> gMoves;  // the WM_MOVE, WM_SIZE and WM_LBUTTONDOWN messages the windows got
 
 intptr_t RecordingProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (message == ui::WM_MOVE || message == ui::WM_SIZE) {
+  if (message == ui::WM_MOVE || message == ui::WM_SIZE || message == ui::WM_LBUTTONDOWN) {
     gMoves.push_back({window, message, wParam, lParam});
   }
   return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
@@ -53,7 +53,7 @@ class DesktopWindowStateTest : public XDisplayTest {
   }
   void TearDown() override {
     for (WindowControl* window : {&first_, &second_}) {
-      if (system_ != nullptr && window->IsValid()) system_->DestroyWindow(window->GetHwnd());
+      if (system_ != nullptr && window->GetHwnd() != 0) system_->DestroyWindow(window->GetHwnd());
     }
     QApplication::processEvents();
     XDisplayTest::TearDown();
@@ -63,7 +63,14 @@ class DesktopWindowStateTest : public XDisplayTest {
   void Make(WindowControl& window, int32_t x, int32_t y, uint32_t style = 0) {
     ASSERT_TRUE(window.Create(0, Rect(x, y, x + 320, y + 240),
                               ui::WS_CAPTION | ui::WS_VISIBLE | style, 0, "plain", "window"));
-    ASSERT_TRUE(Until([&] { return TopLevel(window) != nullptr && TopLevel(window)->isVisible(); }));
+    // Shown and placed: a window manager frames a window as it maps it, and the window's
+    // rectangle then says where its frame is.
+    ASSERT_TRUE(Until([&] {
+      QWidget* top = TopLevel(window);
+      return top != nullptr && top->isVisible() &&
+             top->pos() == QPoint(window.rect.Get().left, window.rect.Get().top) &&
+             (top->frameGeometry() != top->geometry()) == Input().WindowManagerRunning();
+    }));
   }
   QWidget* TopLevel(WindowControl& window) {
     QWidget* widget = Host().Widget(window.GetHwnd());
@@ -72,6 +79,22 @@ class DesktopWindowStateTest : public XDisplayTest {
   unsigned long Id(WindowControl& window) { return TopLevel(window)->winId(); }
   bool Above(WindowControl& upper, WindowControl& lower) {
     return Input().IsAbove(Id(upper), Id(lower));
+  }
+  // A click of the player's in the window, once the window has heard it. A program raises or
+  // activates its windows in answer to the player: a window manager lets it then, and not at
+  // any other time.
+  bool ClickIn(WindowControl& window) {
+    const size_t before = gMoves.size();
+    const QPoint at = TopLevel(window)->mapToGlobal(QPoint(20, 60));
+    Input().MoveTo(at.x(), at.y());
+    Input().Click();
+    return Until([&] {
+      for (size_t i = before; i < gMoves.size(); ++i) {
+        if (gMoves[i].window == window.GetHwnd() && gMoves[i].message == ui::WM_LBUTTONDOWN)
+          return true;
+      }
+      return false;
+    });
   }
 
   // One connection for all the tests: a server that loses its last client resets itself.
@@ -86,11 +109,13 @@ class DesktopWindowStateTest : public XDisplayTest {
 
 TEST_F(DesktopWindowStateTest, RaisingLoweringAndStackingUnderAreWhatTheDesktopShows) {
   Make(first_, 40, 40);
-  Make(second_, 120, 120);
+  Make(second_, 700, 400);
+  ASSERT_TRUE(ClickIn(first_));
   ASSERT_TRUE(first_.zOrder.Set(WinZOrder::kTop));
   EXPECT_TRUE(Until([&] { return Above(first_, second_); })) << "raised to the top";
   ASSERT_TRUE(first_.zOrder.Set(WinZOrder::kBottom));
   EXPECT_TRUE(Until([&] { return Above(second_, first_); })) << "lowered to the bottom";
+  ASSERT_TRUE(ClickIn(first_));
   ASSERT_TRUE(first_.zOrder.Set(WinZOrder::kTop));
   ASSERT_TRUE(Until([&] { return Above(first_, second_); }));
   // Under the second window: just below it.
@@ -102,13 +127,15 @@ TEST_F(DesktopWindowStateTest, RaisingLoweringAndStackingUnderAreWhatTheDesktopS
 
 TEST_F(DesktopWindowStateTest, AnActivatedWindowHasTheKeyboardAndSaysSo) {
   Make(first_, 40, 40);
-  Make(second_, 120, 120);
+  Make(second_, 700, 400);
   for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(ClickIn(second_));
     ASSERT_TRUE(first_.foreground.Set(true));
     EXPECT_TRUE(Until([&] { return Input().FocusWindow() == Id(first_); }))
         << "the X focus did not come to the window made the foreground one";
     EXPECT_TRUE(Until([&] { return first_.foreground.Get() && first_.active.Get(); }));
     EXPECT_FALSE(second_.foreground.Get());
+    ASSERT_TRUE(ClickIn(first_));
     ASSERT_TRUE(second_.active.Set(true));
     EXPECT_TRUE(Until([&] { return Input().FocusWindow() == Id(second_); }))
         << "the X focus did not come to the window made the active one";
