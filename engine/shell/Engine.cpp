@@ -638,11 +638,13 @@ void Engine::SaveWindowRect() {
 }
 
 // While a box or a dialog holds the script, the window shows the frame the game last presented:
-// the back buffer may hold a frame the game has only begun to draw (or has cleared).
+// the back buffer may hold a frame the game has only begun to draw (or has cleared). Before the
+// game's first present there is only the back buffer.
 void Engine::PresentAgain() {
   if (settings_.presenter != nullptr) {
-    settings_.presenter->PresentAgain();
-    return;
+    // A capture asked for meanwhile (the slot dialog's thumbnail) is still served.
+    gameSystem_.CapturePending();
+    if (settings_.presenter->PresentAgain()) return;
   }
   PresentBackBuffer();
 }

@@ -26,15 +26,16 @@ void FramePresenter::Present(const uint32_t* pixels, int32_t width, int32_t heig
   Notify(listener, number);
 }
 
-void FramePresenter::PresentAgain() {
+bool FramePresenter::PresentAgain() {
   std::function<void(uint64_t)> listener;
   uint64_t number = 0;
   {
     std::lock_guard lock(mutex_);
-    if (newest_.width <= 0) return;
+    if (newest_.width <= 0) return false;
     number = CountFrameLocked(listener);
   }
   Notify(listener, number);
+  return true;
 }
 
 uint64_t FramePresenter::CountFrameLocked(std::function<void(uint64_t)>& listener) {

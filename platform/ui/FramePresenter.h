@@ -28,8 +28,8 @@ class FramePresenter {
   // Any thread (the presenting one): copies the frame; `strideBytes` may exceed width * 4.
   void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t strideBytes);
   // Any thread: presents the newest frame once more, as a new frame (the view repaints, a frame
-  // dump writes it); nothing before the first present.
-  void PresentAgain();
+  // dump writes it); false, and nothing done, before the first present.
+  bool PresentAgain();
   // A copy of the newest frame (empty before the first present), with the overlay drawn over it.
   Frame Newest() const;
 

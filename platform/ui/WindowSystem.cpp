@@ -969,8 +969,18 @@ void WindowSystem::ReportActivation(Hwnd window, bool active) {
       foreground_ = 0;
     }
   }
-  PostMessage(window, WM_ACTIVATEAPP, active ? 1 : 0, 0);
   PostMessage(window, WM_ACTIVATE, active ? 1 : 0, 0);
+}
+
+void WindowSystem::ReportApplicationActive(bool active) {
+  std::vector<Hwnd> tops;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [handle, w] : windows_) {
+      if (w->parent == 0) tops.push_back(handle);
+    }
+  }
+  for (const Hwnd top : tops) PostMessage(top, WM_ACTIVATEAPP, active ? 1 : 0, 0);
 }
 
 void WindowSystem::ReportCursor(Hwnd window, int32_t x, int32_t y) {

@@ -228,8 +228,12 @@ class WindowSystem {
   bool SetForegroundWindow(Hwnd window);
   bool SetCapture(Hwnd window);
   bool ReleaseCapture();
-  // The display's side: the top-level window became active or inactive.
+  // The display's side: the top-level window became active or inactive (WM_ACTIVATE).
   void ReportActivation(Hwnd window, bool active);
+  // The display's side: the program became active (one of its windows took the keyboard from
+  // another program's) or inactive; every top-level window hears it (WM_ACTIVATEAPP). Moving
+  // the keyboard between the program's own windows says nothing of the kind.
+  void ReportApplicationActive(bool active);
   // Cursor position in the client coordinates of `window`, as last reported by the display.
   void ReportCursor(Hwnd window, int32_t x, int32_t y);
   bool GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const;

@@ -179,10 +179,10 @@ pos = int(Timer.GetProgress(tm, -100, 1000))
 
 // The menu commands and dialog requests that reached the main window, served as the window
 // thread would: the slot dialog (menu command 100) and the list dialog (request 16) open and
-// close with an answer.
+// close with an answer; the rest goes to the default procedure.
 std::vector<uintptr_t> gCommands;
 
-intptr_t DialogWindowProc(HWND, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t DialogWindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (message == ui::WM_COMMAND) {
     gCommands.push_back(wParam);
     SlotDialogRequest& slots = TheSystemDevices().slotDialog;
@@ -198,8 +198,9 @@ intptr_t DialogWindowProc(HWND, uint32_t message, uintptr_t wParam, intptr_t lPa
     request->Open();
     request->chosenIndex = static_cast<int32_t>(request->items.size()) - 1;
     request->Close();
+    return 0;
   }
-  return 0;
+  return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
 }
 
 class SystemDialogTest : public SystemCommandTest {

@@ -29,6 +29,7 @@
 #include "pmx47/sound/VolumeLevels.h"
 #include "tests/engine/shell/SettingsPlayer.h"
 #include "tests/support/AssembleFile.h"
+#include "tests/support/KeptRect.h"
 #include "tests/support/UnwritableFile.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/BmpPictureWriter.h"
@@ -529,20 +530,12 @@ TEST_F(EngineRunTest, TheDebuggerWindowStartsWhereTheRegistryAndTheDesktopSay) {
     ScriptDebugger none;
     EXPECT_EQ(Run(ui::IDYES, none, 20000), 0);
   };
-  const auto kept = [&](const char* name) {
-    std::array<int32_t, 4> edges{};
-    const uint8_t* data = nullptr;
-    EXPECT_TRUE(key.OpenLocalMachine(kKey) && key.GetBinary(name, &data) &&
-                key.GetBinarySize() == sizeof(edges))
-        << name;
-    if (data != nullptr) std::memcpy(edges.data(), data, sizeof(edges));
-    return edges;
-  };
+  const auto kept = [&](const char* name) { return KeptRect(kKey, name); };
   run();
   EXPECT_EQ(kept("dwin-rect"), (std::array<int32_t, 4>{646, 0, 646 + 634, 720}));
   const int32_t gameWidth = mainWindowRect_.right - mainWindowRect_.left;
   ASSERT_GT(gameWidth, 100);
-  ASSERT_TRUE(key.DeleteValue("dwin-rect"));
+  ASSERT_TRUE(key.OpenLocalMachine(kKey) && key.DeleteValue("dwin-rect"));
   run();
   EXPECT_EQ(kept("dwin-rect"), (std::array<int32_t, 4>{0, 0, gameWidth, 215 - 46}));
   const int32_t window[4] = {10, 20, 510, 420};

@@ -50,6 +50,7 @@
 #include "tests/engine/shell/xvfb/QtDesktop.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
 #include "tests/support/AssembleFile.h"
+#include "tests/support/KeptRect.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XInput.h"
 #include "tools/BmpPictureWriter.h"
@@ -1152,15 +1153,7 @@ TEST_F(DebuggerInputTest, TheWindowsAreKeptWhereThePlayerPutThem) {
   });
   ASSERT_EQ(failed, "") << "this step did not come about within its time";
   EXPECT_EQ(strip, client) << "the views were not laid out anew";
-  const auto kept = [&](const char* name) {
-    std::array<int32_t, 4> edges{};
-    const uint8_t* data = nullptr;
-    EXPECT_TRUE(key.OpenLocalMachine(kKey) && key.GetBinary(name, &data) &&
-                key.GetBinarySize() == sizeof(edges))
-        << name;
-    if (data != nullptr) std::memcpy(edges.data(), data, sizeof(edges));
-    return edges;
-  };
+  const auto kept = [&](const char* name) { return KeptRect(kKey, name); };
   EXPECT_EQ(kept("dwin-rect"), (std::array<int32_t, 4>{shown.left, shown.top, shown.right,
                                                        shown.bottom}));
   const std::array<int32_t, 4> search = kept("mes-rect");
