@@ -24,8 +24,9 @@ constexpr auto kCaptureLimit = std::chrono::seconds(5);
 constexpr auto kTickPause = std::chrono::milliseconds(16);
 
 int32_t IntOf(const std::vector<std::string>& values, size_t index) {
-  return index < values.size() ? static_cast<int32_t>(std::strtol(values[index].c_str(), nullptr, 10))
-                               : 0;
+  return index < values.size()
+             ? static_cast<int32_t>(std::strtol(values[index].c_str(), nullptr, 10))
+             : 0;
 }
 
 void SetItemText(ui::WindowSystem& system, ui::Hwnd dialog, int32_t id,

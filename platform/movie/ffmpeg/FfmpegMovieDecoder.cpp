@@ -350,10 +350,9 @@ bool FfmpegMovieDecoder::Scale(int32_t width, int32_t height, uint32_t* pixels,
   const AVFrame& frame = *video_->frame;
   if (frame.data[0] == nullptr) return false;
   const bool ownSize = frame.width == width && frame.height == height;
-  scale_ = sws_getCachedContext(scale_, frame.width, frame.height,
-                                static_cast<AVPixelFormat>(frame.format), width, height,
-                                AV_PIX_FMT_BGRA, ownSize ? SWS_POINT : SWS_BILINEAR, nullptr,
-                                nullptr, nullptr);
+  scale_ = sws_getCachedContext(
+      scale_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width, height,
+      AV_PIX_FMT_BGRA, ownSize ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (scale_ == nullptr) return false;
   uint8_t* out[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
   const int stride[4] = {strideBytes, 0, 0, 0};

@@ -1,10 +1,13 @@
 #include "platform/ui/qt/QtStacking.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -32,18 +35,54 @@ bool ManagerRestacks(xcb_connection_t* connection, xcb_window_t root) {
       xcb_get_property_reply(connection, cookie, nullptr), &std::free);
   if (reply == nullptr) return false;
   const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-  const int count = xcb_get_property_value_length(reply.get()) / static_cast<int>(sizeof(xcb_atom_t));
+  const int count =
+      xcb_get_property_value_length(reply.get()) / static_cast<int>(sizeof(xcb_atom_t));
   for (int i = 0; i < count; ++i) {
     if (atoms[i] == restack) return true;
   }
   return false;
 }
 
+xcb_connection_t* Connection() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// Hears the window manager set a window's frame extents, which it does as it frames the window
+// and whenever the frame changes, and tells the window's widget once the toolkit has taken it.
+class FrameWatch : public QAbstractNativeEventFilter {
+ public:
+  explicit FrameWatch(xcb_atom_t extents) : extents_(extents) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+    if (property->atom != extents_) return false;
+    // Posted: the toolkit takes the new extents after this filter has seen them.
+    if (QWidget* widget = QWidget::find(property->window); widget != nullptr)
+      QCoreApplication::postEvent(widget, new QEvent(static_cast<QEvent::Type>(kFrameChanged)));
+    return false;
+  }
+
+ private:
+  xcb_atom_t extents_;
+};
+
 }  // namespace
 
+void WatchWindowFrames() {
+  xcb_connection_t* connection = Connection();
+  if (connection == nullptr) return;
+  const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+  if (extents == XCB_ATOM_NONE) return;
+  static FrameWatch watch(extents);
+  QCoreApplication::instance()->installNativeEventFilter(&watch);
+}
+
 void StackWindowUnder(QWidget& window, QWidget& above) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  xcb_connection_t* connection = Connection();
   if (connection == nullptr) {
     window.raise();
     above.raise();

@@ -593,6 +593,7 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new 
   state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
+  WatchWindowFrames();
   QObject::connect(state_->app.get(), &QGuiApplication::applicationStateChanged,
                    [this](Qt::ApplicationState now) {
                      if (state_->system != nullptr)

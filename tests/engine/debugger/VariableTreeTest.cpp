@@ -1,7 +1,5 @@
 // Variable rows, their texts, the rebuild that keeps the view, sorting, the variable search and
 // the editor's accepted texts, without a window.
-#include "engine/debugger/VariableTree.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +7,7 @@
 
 #include "engine/commands/ButtonObject.h"
 #include "engine/commands/SpriteObject.h"
+#include "engine/debugger/VariableTree.h"
 #include "engine/debugger/VariableViews.h"
 #include "engine/media/SoundObject.h"
 #include "engine/script/GlobalData.h"

@@ -1,8 +1,6 @@
 // Movies played by the decoder: a clip written with the encoders plays to its completion event,
 // its pictures reach the sink at the destination, its sound reaches the mixer, and a stop
 // rewinds it. Files that are not movies are refused with the reason.
-#include "platform/movie/MoviePlayback.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/MixerDevice.h"
+#include "platform/movie/MoviePlayback.h"
 #include "tests/platform/audio/MixerTestSupport.h"
 #include "tests/platform/movie/MovieClips.h"
 #include "tests/support/TempFolder.h"
@@ -108,7 +107,8 @@ class MoviePlaybackTest : public ::testing::Test {
     int peak = 0;
     int32_t code = 0;
     EXPECT_TRUE(WaitUntil([&] {
-      for (int16_t s : audio::testing::Render(*device, 441)) peak = std::max(peak, std::abs(int{s}));
+      for (int16_t s : audio::testing::Render(*device, 441))
+        peak = std::max(peak, std::abs(int{s}));
       return playback.TakeEvent(&code);
     }));
     EXPECT_EQ(code, MoviePlayback::kEventComplete);
@@ -165,8 +165,8 @@ TEST_F(MoviePlaybackTest, AClipPlaysToItsEndAtTheDestinationAndAStopRewindsIt) {
 // picture's own size and scaled either way.
 TEST_F(MoviePlaybackTest, EveryPixelOfAPictureIsWrittenOpaque) {
   const std::string path = Write("clip.avi", QuadrantClip(2));
-  for (const ScreenRect& destination :
-       {ScreenRect{}, ScreenRect{0, 0, 64, 48}, ScreenRect{5, 5, 200, 150}, ScreenRect{0, 0, 31, 17}}) {
+  for (const ScreenRect& destination : {ScreenRect{}, ScreenRect{0, 0, 64, 48},
+                                        ScreenRect{5, 5, 200, 150}, ScreenRect{0, 0, 31, 17}}) {
     SCOPED_TRACE(destination.Width());
     std::string why;
     ASSERT_TRUE(playback.Open(path, device.get(), &sink, &why)) << why;
@@ -349,7 +349,8 @@ TEST_F(MoviePlaybackTest, FilesThatAreNotMoviesAreRefused) {
   // A file cut in its middle plays what it holds and completes.
   const std::string cut = folder / "cut.avi";
   ASSERT_TRUE(kvr::tools::HostFiles::Write(
-      cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2))));
+      cut,
+      std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2))));
   ASSERT_TRUE(playback.Open(cut, device.get(), &sink, &why)) << why;
   ASSERT_TRUE(playback.Run());
   PlayToCompletion();

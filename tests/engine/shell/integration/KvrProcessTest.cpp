@@ -281,7 +281,8 @@ TEST(KvrProcessTest, RefusesAScriptedInputItCannotPlay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.steps.substr(0, 40));
     std::ofstream(steps, std::ios::binary) << c.steps;
-    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--input", steps.string()});
+    const Outcome outcome =
+        RunKvr(folder, {game.string(), "--headless", "--input", steps.string()});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err.rfind("kvr: --input " + steps.string() + ": " + c.why, 0), 0u)
         << outcome.err.substr(0, 200);

@@ -33,7 +33,8 @@ void WriteGame(const fs::path& game) {
       kvr::tools::MidiFileWriter::File(
           0, 96, {Track().Tempo(0, 500000).NoteOn(0, 0, 60, 90).NoteOff(96, 0, 60).EndOfTrack()})));
   std::string why;
-  ASSERT_TRUE(movie::WriteMovie((game / "clip.avi").string(), movie::testing::QuadrantClip(6), &why))
+  ASSERT_TRUE(
+      movie::WriteMovie((game / "clip.avi").string(), movie::testing::QuadrantClip(6), &why))
       << why;
   // The script never presents: only the movie shows.
   kvr_run::WriteOneScriptGame(game, "Movie", R"(
@@ -62,10 +63,10 @@ TEST(MovieRunTest, TheMoviesPicturesFillTheScreenInTheSavedFrames) {
     const std::string set = std::string(options != nullptr ? options : "") + ":detect_leaks=0";
     ::setenv("ASAN_OPTIONS", set.c_str(), 1);
   };
-  const kvr_run::Outcome outcome =
-      kvr_run::RunKvr(folder, {game.string(), "--headless", "--time-limit", "30000",
-                               "--dump-frames", frames.string()},
-                      noDriverLeakCheck);
+  const kvr_run::Outcome outcome = kvr_run::RunKvr(
+      folder,
+      {game.string(), "--headless", "--time-limit", "30000", "--dump-frames", frames.string()},
+      noDriverLeakCheck);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   std::vector<fs::path> saved;
   for (const auto& entry : fs::directory_iterator(frames)) saved.push_back(entry.path());

@@ -1049,9 +1049,11 @@ TEST_F(DebuggerInputTest, EveryEditPutsInWhatWasTypedAndEscapeLeavesTheValue) {
     p.ShowDebuggerOfTheLoop(engine);
     p.Command('b', 'n', "register a breakpoint while the script runs");
     p.StopsAgain(0, "the script stops at the breakpoint");
-    // Opens the cell's editor with a double click, types, and ends with the key.
+    // Opens the cell's editor with a double click, types, and ends with the key. The keys go to
+    // the active window: a window manager leaves the activation where it was at a click.
     const auto edit = [&](DebugTab tab, int row, int column, const std::string& text,
                           unsigned long end, const std::string& name) {
+      p.FocusDebugger();
       if (p.Ok()) p.DoubleClickCell(tab, row, column);
       p.Step(name + ": a double click opens the editor", [] {
         return QApplication::focusWidget() != nullptr &&
@@ -1082,8 +1084,8 @@ TEST_F(DebuggerInputTest, EveryEditPutsInWhatWasTypedAndEscapeLeavesTheValue) {
       if (p.Ok()) typed.push_back(p.Shown(DebugTab::kBreakpoints)[0][static_cast<size_t>(column)]);
     }
     edit(DebugTab::kBreakpoints, 0, BreakpointList::kStopCount, "99", XK_Escape, "escape");
-    p.Step("Escape leaves the stop count", cell(DebugTab::kBreakpoints, 0,
-                                                 BreakpointList::kStopCount, "7"));
+    p.Step("Escape leaves the stop count",
+           cell(DebugTab::kBreakpoints, 0, BreakpointList::kStopCount, "7"));
 
     p.ClickTab(DebugTab::kGlobals, "the globals tab");
     p.OpenRow(DebugTab::kGlobals, "Int");
@@ -1126,9 +1128,9 @@ TEST_F(DebuggerInputTest, TheWindowsAreKeptWhereThePlayerPutThem) {
       shown = p.Windows().GetWindowRect(p.Debugger().Window());
       client = tabs->parentWidget()->size();  // the client area, under the menu bar
       strip = tabs->size();
-      return window->window()->pos() == QPoint(120, 90) &&
-             window->window()->width() == 700 && window->window()->height() == 480 &&
-             shown.left == 120 && shown.top == 90 && shown.right - shown.left == client.width() &&
+      return window->window()->pos() == QPoint(120, 90) && window->window()->width() == 700 &&
+             window->window()->height() == 480 && shown.left == 120 && shown.top == 90 &&
+             shown.right - shown.left == client.width() &&
              shown.bottom - shown.top == client.height() && strip == client;
     });
     p.ClickRow(DebugTab::kMessages, 0, "a click selects a row of the message tab");
@@ -1154,8 +1156,8 @@ TEST_F(DebuggerInputTest, TheWindowsAreKeptWhereThePlayerPutThem) {
   ASSERT_EQ(failed, "") << "this step did not come about within its time";
   EXPECT_EQ(strip, client) << "the views were not laid out anew";
   const auto kept = [&](const char* name) { return KeptRect(kKey, name); };
-  EXPECT_EQ(kept("dwin-rect"), (std::array<int32_t, 4>{shown.left, shown.top, shown.right,
-                                                       shown.bottom}));
+  EXPECT_EQ(kept("dwin-rect"),
+            (std::array<int32_t, 4>{shown.left, shown.top, shown.right, shown.bottom}));
   const std::array<int32_t, 4> search = kept("mes-rect");
   EXPECT_EQ(search[0], 300);
   EXPECT_EQ(search[1], 200);

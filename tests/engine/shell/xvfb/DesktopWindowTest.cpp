@@ -147,7 +147,9 @@ std::vector<BoxGame> BoxGames() {
       "Sprite.CreateRenderTarget(screen, 0, 0, false, false)\n"
       "Sprite.SetColor(screen, -1, 255, 30, 140, 80)\n";
   return {
-      {"a loop that asks", false, "global int ready\nglobal sprite screen\n",
+      {"a loop that asks",
+       false,
+       "global int ready\nglobal sprite screen\n",
        {{"start.spt", picture +
                           "int frames\n"
                           "while (true) {\n"
@@ -157,16 +159,17 @@ std::vector<BoxGame> BoxGames() {
                           "  if (frames == 10) {\n    ready = 1\n    System.RequestClose()\n  }\n"
                           "  Sleep(10)\n"
                           "}\n"}}},
-      {"hooks of a line", true, "global int ready\nglobal sprite screen\n",
-       {{"start.spt", picture +
-                          "font face\n"
-                          "Font.Create(face, 24, \"ＭＳ ゴシック\", false, false)\n"
-                          "Text.SetFontSlot(0, face)\n"
-                          "Text.SetWaitHook(\"wait.spt\")\n"
-                          "Text.SetDrawnHook(\"drawn.spt\")\n"
-                          "ready = 1\n"
-                          "text \"a line\"\n"
-                          "return\n"},
+      {"hooks of a line",
+       true,
+       "global int ready\nglobal sprite screen\n",
+       {{"start.spt", picture + "font face\n"
+                                "Font.Create(face, 24, \"ＭＳ ゴシック\", false, false)\n"
+                                "Text.SetFontSlot(0, face)\n"
+                                "Text.SetWaitHook(\"wait.spt\")\n"
+                                "Text.SetDrawnHook(\"drawn.spt\")\n"
+                                "ready = 1\n"
+                                "text \"a line\"\n"
+                                "return\n"},
         {"wait.spt", "Sprite.Draw(screen, false, false, false, 0)\nSleep(5)\n"},
         {"drawn.spt", "Sprite.PresentFrame(true)\nSleep(5)\n"}}},
   };
@@ -192,14 +195,14 @@ TEST_P(PictureBehindBoxTest, TheGamesPictureStaysBehindTheQuitConfirmation) {
     Engine engine(windows, xvfbgame::GameSettings(root.Path(), desktop.presenter));
     std::thread player([&] {
       step = "the game shows its picture";
-      if (!WaitUntil([&] { return xvfbgame::GameRead(0) == 1 && desktop.presenter.FrameCount() > 5; },
-                     kGenerous)) {
+      if (!WaitUntil(
+              [&] { return xvfbgame::GameRead(0) == 1 && desktop.presenter.FrameCount() > 5; },
+              kGenerous)) {
         return;
       }
       if (game.closedByPlayer) {
-        const auto id = static_cast<unsigned long>(windows.RunOnWindowThread([&] {
-          return static_cast<intptr_t>(QtDesktop::GameWindow()->winId());
-        }));
+        const auto id = static_cast<unsigned long>(windows.RunOnWindowThread(
+            [&] { return static_cast<intptr_t>(QtDesktop::GameWindow()->winId()); }));
         Input().Close(id);
       }
       step = "the quit confirmation shows";
@@ -222,12 +225,11 @@ TEST_P(PictureBehindBoxTest, TheGamesPictureStaysBehindTheQuitConfirmation) {
       step = "the game's picture behind the box";
       const bool shown = WaitUntil(
           [&] {
-            return desktop.presenter.FrameCount() > frames + 3 &&
-                   windows.RunOnWindowThread([&] {
-                     behind.clear();
-                     for (const QPoint& at : points) behind.push_back(ScreenColour(at));
-                     return intptr_t{behind[0] == kGameColour && behind[1] == kGameColour};
-                   }) != 0;
+            return desktop.presenter.FrameCount() > frames + 3 && windows.RunOnWindowThread([&] {
+              behind.clear();
+              for (const QPoint& at : points) behind.push_back(ScreenColour(at));
+              return intptr_t{behind[0] == kGameColour && behind[1] == kGameColour};
+            }) != 0;
           },
           kGenerous);
       // No: the game goes on.

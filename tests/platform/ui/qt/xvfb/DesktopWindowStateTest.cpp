@@ -82,19 +82,29 @@ class DesktopWindowStateTest : public XDisplayTest {
   }
   // A click of the player's in the window, once the window has heard it. A program raises or
   // activates its windows in answer to the player: a window manager lets it then, and not at
-  // any other time.
+  // any other time. A window manager may still be placing a window it has just mapped: a click
+  // that a move took the window away from is made again.
   bool ClickIn(WindowControl& window) {
-    const size_t before = gMoves.size();
-    const QPoint at = TopLevel(window)->mapToGlobal(QPoint(20, 60));
-    Input().MoveTo(at.x(), at.y());
-    Input().Click();
-    return Until([&] {
-      for (size_t i = before; i < gMoves.size(); ++i) {
-        if (gMoves[i].window == window.GetHwnd() && gMoves[i].message == ui::WM_LBUTTONDOWN)
-          return true;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const size_t before = gMoves.size();
+      // Placed through the X server, which knows where the window is now.
+      Input().MoveTo(Id(window), 20, 60);
+      Input().Click();
+      bool heard = false;
+      bool moved = false;
+      if (!Until([&] {
+            for (size_t i = before; i < gMoves.size(); ++i) {
+              if (gMoves[i].window != window.GetHwnd()) continue;
+              heard = heard || gMoves[i].message == ui::WM_LBUTTONDOWN;
+              moved = moved || gMoves[i].message == ui::WM_MOVE;
+            }
+            return heard || moved;
+          })) {
+        return false;
       }
-      return false;
-    });
+      if (heard) return true;
+    }
+    return false;
   }
 
   // One connection for all the tests: a server that loses its last client resets itself.
@@ -153,9 +163,9 @@ TEST_F(DesktopWindowStateTest, AMoveOrResizeThroughTheDesktopComesBackToTheWindo
   ASSERT_TRUE(Until([&] {
     const Rect rect = first_.rect.Get();
     return rect.left == 200 && rect.top == 150 && rect.Width() == 500 && rect.Height() == 300;
-  })) << "the rectangle does not follow the window: " << first_.rect.Get().left << ", "
-      << first_.rect.Get().top << ", " << first_.rect.Get().Width() << " by "
-      << first_.rect.Get().Height();
+  })) << "the rectangle does not follow the window: "
+      << first_.rect.Get().left << ", " << first_.rect.Get().top << ", "
+      << first_.rect.Get().Width() << " by " << first_.rect.Get().Height();
   EXPECT_EQ(TopLevel(first_)->pos(), QPoint(200, 150));
   const auto heard = [&](uint32_t message, intptr_t lParam) {
     for (const ui::Msg& m : gMoves) {
@@ -167,7 +177,8 @@ TEST_F(DesktopWindowStateTest, AMoveOrResizeThroughTheDesktopComesBackToTheWindo
   EXPECT_TRUE(Until([&] { return heard(ui::WM_SIZE, ui::MakeLParam(500, 300)); }));
 
   Input().MoveResize(Id(second_), 420, 300, 500, 300);
-  ASSERT_TRUE(Until([&] { return second_.rect.Get().left == 420 && second_.rect.Get().top == 300; }));
+  ASSERT_TRUE(
+      Until([&] { return second_.rect.Get().left == 420 && second_.rect.Get().top == 300; }));
   EXPECT_EQ(second_.rect.Get().Width(), 320);
   EXPECT_EQ(second_.rect.Get().Height(), 240);
 }
