@@ -365,7 +365,7 @@ void Engine::ConnectDebuggerViews() {
   debugger_->SetHardware(hardware);
   // The debugger's refresh shows the stopped game's frame as far as it is drawn.
   debugger_->presentAgain = [this] { PresentBackBuffer(); };
-  debugger_->systemInfoSource = [this] {
+  debugger_->systemInfoSource = [] {
     const ScriptRuntime& rt = Runtime();
     TextSetting& text = TheTextSetting();
     SystemInfoValues v;
