@@ -1,6 +1,7 @@
 #include "pmx47/sound/MidiFile.h"
 
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -73,7 +74,13 @@ class TrackParser {
       return Fail("a delta time runs past the end of the file or past four bytes");
     }
     for (;;) {
-      time_ += uint64_t{delta} << 32;
+      // Times are kept in ticks with a 32-bit fraction: a track of more than 2^32 ticks is no
+      // song but a damaged file, whose times would wrap around.
+      const uint64_t step = uint64_t{delta} << 32;
+      if (time_ > std::numeric_limits<uint64_t>::max() - step) {
+        return Fail("a track runs past the longest time a song can have");
+      }
+      time_ += step;
       if (track.events.size() >= MidiFile::kMaxEvents) {
         return Fail("a track has more than 65535 events");
       }

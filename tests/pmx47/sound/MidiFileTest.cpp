@@ -1,6 +1,4 @@
 // The Standard MIDI File reader: what it refuses (with the reason) and what it reads.
-#include "pmx47/sound/MidiFile.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pmx47/sound/MidiFile.h"
 #include "tools/MidiFileWriter.h"
 
 namespace {
@@ -53,6 +52,9 @@ TEST(MidiFileTest, DamagedFilesAreRefusedWithTheirReason) {
   cutChunk.resize(cutChunk.size() - 2);
   Track tooMany;
   for (size_t i = 0; i < MidiFile::kMaxEvents - 1; ++i) tooMany.Event(0, {0xB0, 0x07, 0x64});
+  // The longest delta time seventeen times: more ticks than a song's time can hold.
+  Track tooLong;
+  for (int i = 0; i < 17; ++i) tooLong.Event(0x0FFFFFFF, {0xB0, 0x07, 0x64});
   const std::vector<Refusal> rows = {
       {"shorter than a header", {'M', 'T', 'h', 'd', 0, 0}, "shorter than a MIDI header"},
       {"not a MIDI file", {'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}, "\"MThd\""},
@@ -64,16 +66,15 @@ TEST(MidiFileTest, DamagedFilesAreRefusedWithTheirReason) {
       {"a chunk that is not a track", WithChunk({'M', 'T', 'r', 'x', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0}),
        "\"MTrk\""},
       {"a file cut inside its last event", cutChunk, "past the end of the file"},
-      {"an event cut by the chunk's end",
-       WithChunk({'M', 'T', 'r', 'k', 0, 0, 0, 3, 0, 0x90, 60}), "channel message runs past"},
+      {"an event cut by the chunk's end", WithChunk({'M', 'T', 'r', 'k', 0, 0, 0, 3, 0, 0x90, 60}),
+       "channel message runs past"},
       {"no end-of-track event", cutEvent, "without its end-of-track"},
       {"running status with no status", Song({Ended(Track().Event(0, {60, 100}))}),
        "no running status"},
       {"running status after a meta event with no status before",
        Song({Ended(Track().Tempo(0, 500000).Event(0, {62, 100}))}), "no running status"},
       {"a status of F1 to FE", Song({Ended(Track().Event(0, {0xF3, 0x01}))}), "F1 to FE"},
-      {"32 system exclusive bytes", Song({Ended(Track().SysEx(0, SysExOf(32)))}),
-       "more than 31"},
+      {"32 system exclusive bytes", Song({Ended(Track().SysEx(0, SysExOf(32)))}), "more than 31"},
       {"a tempo of 0", Song({Ended(Track().Event(0, {0xFF, 0x51, 3, 0, 0, 0}))}), "0 microseconds"},
       {"a short tempo event", Song({Ended(Track().Event(0, {0xFF, 0x51, 2, 7, 0xA1}))}),
        "fewer than 3"},
@@ -85,6 +86,7 @@ TEST(MidiFileTest, DamagedFilesAreRefusedWithTheirReason) {
       {"a track whose end-of-track event is past the file's end",
        WithChunk({'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0x90, 60, 100}), "without its end-of-track"},
       {"65536 events in a track", Song({Ended(tooMany)}), "more than 65535"},
+      {"a track longer than a song's time", Song({Ended(tooLong)}), "longest time"},
   };
   for (const Refusal& row : rows) {
     SCOPED_TRACE(row.name);
@@ -101,7 +103,7 @@ TEST(MidiFileTest, ReadsEventsWithTheirTimesAndKinds) {
       Ended(Track()
                 .Tempo(0, 500000)
                 .NoteOn(0, 1, 60, 100)
-                .Event(96, {64, 90})         // running status
+                .Event(96, {64, 90})           // running status
                 .Event(0, {0xFF, 0x00, 0x00})  // a sequence number without its number
                 .Event(0, {0xFF, 0x01, 0x03, 'a', 'b', 'c'})
                 .SysEx(10, SysExOf(31))
