@@ -1,5 +1,6 @@
 #include "platform/ui/qt/QtControls.h"
 
+#include <QTimer>
 #include <cstring>
 #include <string>
 
@@ -62,6 +63,13 @@ void ReportCorner(WindowSystem& system, Hwnd window, const QWidget& widget) {
   if (widget.pos() != QPoint(rect.left, rect.top)) {
     system.ReportMoved(window, widget.x(), widget.y());
   }
+}
+
+void PassActivation(WindowSystem& system, Hwnd window, QWidget& widget) {
+  QTimer::singleShot(0, &widget, [&system, window] {
+    const Hwnd popup = system.EnabledPopup(window);
+    if (popup != 0) system.SetForegroundWindow(popup);
+  });
 }
 
 QtWindowWidget* MakeWindowWidget(WindowSystem& system, Hwnd window, QWidget* parent) {

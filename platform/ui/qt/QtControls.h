@@ -47,6 +47,11 @@ QtWindowWidget* MakeWindowWidget(WindowSystem& system, Hwnd window, QWidget* par
 // which moves the frame's corner without any move event.
 void ReportCorner(WindowSystem& system, Hwnd window, const QWidget& widget);
 
+// A disabled top-level `window` that was activated or clicked passes the activation on to the
+// window that holds its input (the modal dialog over it), once Qt has finished with the event
+// (`widget` is the window's widget).
+void PassActivation(WindowSystem& system, Hwnd window, QWidget& widget);
+
 // The widget of a window made by MakeWindowWidget, null for any other widget.
 QtWindowWidget* WindowWidgetOf(QWidget* widget);
 

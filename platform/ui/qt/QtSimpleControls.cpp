@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
-#include <QTimer>
 #include <algorithm>
 
 #include "platform/ui/ControlTypes.h"
@@ -362,23 +361,16 @@ void QtDialogWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void QtDialogWindow::mousePressEvent(QMouseEvent* event) {
-  if (isWindow() && !system_.IsEnabled(window_)) PassActivation();
+  if (isWindow() && !system_.IsEnabled(window_)) PassActivation(system_, window_, *this);
   QWidget::mousePressEvent(event);
 }
 
 void QtDialogWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isWindow()) {
     system_.ReportActivation(window_, isActiveWindow());
-    if (isActiveWindow() && !system_.IsEnabled(window_)) PassActivation();
+    if (isActiveWindow() && !system_.IsEnabled(window_)) PassActivation(system_, window_, *this);
   }
   QWidget::changeEvent(event);
-}
-
-void QtDialogWindow::PassActivation() {
-  QTimer::singleShot(0, this, [this] {
-    const Hwnd popup = system_.EnabledPopup(window_);
-    if (popup != 0) system_.SetForegroundWindow(popup);
-  });
 }
 
 bool QtDialogWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -119,9 +119,6 @@ class QtDialogWindow : public QWidget, public QtWindowWidget {
   bool Sizable() const;
   // A key pressed anywhere in the dialog: true when the accelerator table took it.
   bool Accelerator(const QKeyEvent& event);
-  // A disabled dialog that is activated or clicked hands the activation to the window that holds
-  // its input (a modal window over it).
-  void PassActivation();
 
   QWidget* client_ = nullptr;  // top-level dialogs only
   QMenuBar* bar_ = nullptr;

@@ -291,7 +291,7 @@ class TopWindow : public QMainWindow {
   }
   void mousePressEvent(QMouseEvent* event) override {
     // A click that a disabled window refused goes to the window that holds its input.
-    if (!system_.IsEnabled(window_)) PassActivation();
+    if (!system_.IsEnabled(window_)) PassActivation(system_, window_, *this);
     QMainWindow::mousePressEvent(event);
   }
   void closeEvent(QCloseEvent* event) override {
@@ -310,7 +310,7 @@ class TopWindow : public QMainWindow {
       const bool active = isActiveWindow();
       system_.ReportActivation(window_, active);
       input::InputState::System().SetForegroundWindow(active ? window_ : 0);
-      if (active && !system_.IsEnabled(window_)) PassActivation();
+      if (active && !system_.IsEnabled(window_)) PassActivation(system_, window_, *this);
     }
     QMainWindow::changeEvent(event);
   }
@@ -338,15 +338,6 @@ class TopWindow : public QMainWindow {
     const bool enabled = system_.IsEnabled(window_);
     view_->setEnabled(enabled);
     menuBar()->setEnabled(enabled);
-  }
-
-  // A disabled window that is activated or clicked passes the activation on to the window that
-  // holds its input (the modal dialog over it), once Qt has finished with the event.
-  void PassActivation() {
-    QTimer::singleShot(0, this, [this] {
-      const Hwnd popup = system_.EnabledPopup(window_);
-      if (popup != 0) system_.SetForegroundWindow(popup);
-    });
   }
 
   // The client size is the window's own; a window with a sizing frame may be resized by the user
