@@ -46,7 +46,11 @@ void DebugStepper::Park(StatementPosition position, size_t depth,
   // every 100 ms; the commands, work and Shutdown wake the thread at once.
   while (!leave()) {
     if (!changed_.wait_for(lock, std::chrono::milliseconds(100), wake)) {
-      if (release && release()) Store(DebugStepState::Run);
+      // The check may serve the script thread's requests, which take locks of their own.
+      lock.unlock();
+      const bool go = release && release();
+      lock.lock();
+      if (go) Store(DebugStepState::Run);
       continue;
     }
     if (work_ == nullptr) continue;

@@ -38,8 +38,8 @@ class DebugStepper {
   // Script thread: Paused now (a breakpoint hit, the scripts' break statement).
   void Pause() { SetState(DebugStepState::Paused); }
   // Script thread: holds the thread while the state is Paused. Returns when a command moves the
-  // state on, at Shutdown, or when `release` (asked at least every 100 ms) answers true; in the
-  // last case the state becomes Run.
+  // state on, at Shutdown, or when `release` (asked at least every 100 ms, without the stepper's
+  // lock, so it may do work of its own) answers true; in the last case the state becomes Run.
   void Park(StatementPosition position, size_t depth, const std::function<bool()>& release);
 
   // Window thread commands. Break works in any state; the step commands and Stop only while the

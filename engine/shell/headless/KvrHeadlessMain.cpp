@@ -339,11 +339,7 @@ int main(int argc, char** argv) {
   os::EndSignals::BlockInThisThread();
   // A kill or Ctrl+C stops the scripts at their next statement; the run then ends as after a
   // return, with exit code 0.
-  std::atomic<bool> signalled{false};
-  const os::EndSignals endSignals([&signalled](int) {
-    signalled = true;
-    Runtime().RequestEnd();
-  });
+  const os::EndSignals endSignals([](int) { Runtime().RequestEnd(); });
   // The pixel routines' one-time processor check comes first, as in the engine.
   ImageEffectReady();
   Options o;
@@ -409,7 +405,7 @@ int main(int argc, char** argv) {
   }
   lock.unlock();
   scriptThread.join();
-  if (signalled) status = 0;
+  if (rt.endRequested) status = 0;
   if (o.dumpGlobals) DumpGlobals();
   // What the scripts still hold goes before the device, with its context current here.
   (void)game.graphics.AttachDrawingThread();
