@@ -48,8 +48,11 @@ std::string SlotFiles::GroupTag(int32_t slot) {
 
 bool SlotFiles::Recover(int32_t slot) const {
   const std::optional<std::string> folder = HostFolder();
-  if (!folder) return true;  // no slot was ever saved
-  os::ReplacementGroup group(*folder, GroupTag(slot));
+  return !folder || RecoverIn(*folder, slot);  // without a folder no slot was ever saved
+}
+
+bool SlotFiles::RecoverIn(const std::string& hostFolder, int32_t slot) {
+  os::ReplacementGroup group(hostFolder, GroupTag(slot));
   if (!group.HasLeftovers()) return true;
   switch (group.Recover()) {
     case os::ReplacementGroup::Recovery::kNothing:
@@ -74,7 +77,9 @@ bool SlotFiles::Recover(int32_t slot) const {
 }
 
 void SlotFiles::RecoverAll() const {
-  for (int32_t slot = 0; slot < kSlotCount; ++slot) (void)Recover(slot);
+  const std::optional<std::string> folder = HostFolder();
+  if (!folder) return;
+  for (int32_t slot = 0; slot < kSlotCount; ++slot) (void)RecoverIn(*folder, slot);
 }
 
 std::string SlotFiles::Label(int32_t slot) const {

@@ -34,6 +34,8 @@ class SlotFiles {
   // one cut before its commit is dropped, so the slot holds its last whole save. Says on stderr
   // what was done. False, errno set, when that fails.
   [[nodiscard]] bool Recover(int32_t slot) const;
+  // The same in the slot folder's host path `hostFolder`, found already.
+  [[nodiscard]] static bool RecoverIn(const std::string& hostFolder, int32_t slot);
   // The same for every slot, at start.
   void RecoverAll() const;
 

@@ -21,7 +21,7 @@ bool SlotSave::Begin() {
     ReportFailure(files_.Folder(), errno);
     return false;
   }
-  if (!files_.Recover(slot_)) {
+  if (!SlotFiles::RecoverIn(*folder, slot_)) {
     ReportFailure(files_.Folder(), errno);
     return false;
   }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/os/FileSystem.h"
 #include "platform/os/HostFile.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/ReplacementFile.h"
@@ -267,9 +268,8 @@ bool ReplacementGroup::WriteManifest() {
   }
   text += kManifestEnd;
   text += '\n';
-  ReplacementFile file;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  if (!file.Begin(manifest_) || !file.Write(std::span(bytes, text.size())) || !file.Commit()) {
+  if (!FileSystem::WriteFileAtomically(manifest_, std::span(bytes, text.size()))) {
     return Fail(manifest_, errno);
   }
   SyncFolder(folder_);
