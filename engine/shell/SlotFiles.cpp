@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
@@ -78,7 +80,9 @@ bool SlotFiles::RecoverIn(const std::string& hostFolder, int32_t slot) {
 
 void SlotFiles::RecoverAll() const {
   const std::optional<std::string> folder = HostFolder();
-  if (!folder) return;
+  // Without the folder no slot was ever saved: nothing to look at, slot by slot.
+  std::error_code error;
+  if (!folder || !std::filesystem::is_directory(*folder, error)) return;
   for (int32_t slot = 0; slot < kSlotCount; ++slot) (void)RecoverIn(*folder, slot);
 }
 

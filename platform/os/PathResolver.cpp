@@ -39,6 +39,22 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// A game path component as the host names it: converted to UTF-8, or its bytes as they are when
+// they are not CP932.
+std::string Converted(const std::string& raw) {
+  return Cp932ToUtf8(raw).value_or(raw);
+}
+
+bool Exists(const std::string& hostPath) {
+  struct stat info;
+  return stat(hostPath.c_str(), &info) == 0;
+}
+
+bool IsDirectory(const std::string& hostPath) {
+  struct stat info;
+  return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::string ParentOf(const std::string& hostPath) {
   size_t slash = hostPath.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -183,26 +199,35 @@ std::optional<std::string> PathResolver::Resolve(std::string_view gamePath, bool
   }
   const std::string base = leading ? std::string("/") : CurrentFolder();
 
-  // Fast path: the converted path exists as it is written.
-  std::string direct = base;
-  for (const std::string& part : raw) direct = Join(direct, Cp932ToUtf8(part).value_or(part));
-  struct stat info;
-  if (!forCreate && stat(direct.c_str(), &info) == 0) return direct;
+  // Fast path: the converted path exists as it is written. Each of its components is then the
+  // name the lookup would pick (the exact name wins), so no folder needs listing.
+  std::string parent = base;
+  for (size_t i = 0; i + 1 < raw.size(); ++i) parent = Join(parent, Converted(raw[i]));
+  const std::string direct = Join(parent, Converted(raw.back()));
+  if (Exists(direct)) return direct;
+  if (!forCreate) return Walk(base, raw, raw.size());
 
+  // Where to create: the parent as it is written when it exists (for the same reason), else
+  // the parent looked up component by component; only the last component is matched in it.
+  std::optional<std::string> dir = parent;
+  if (!IsDirectory(parent)) {
+    dir = Walk(base, raw, raw.size() - 1);
+    if (!dir || !IsDirectory(*dir)) return std::nullopt;
+  }
+  std::optional<std::string> existing = MatchComponent(*dir, raw.back());
+  if (existing) return Join(*dir, *existing);
+  return Join(*dir, Converted(raw.back()));
+}
+
+std::optional<std::string> PathResolver::Walk(const std::string& base,
+                                              const std::vector<std::string>& raw, size_t count) {
   std::string dir = base;
-  size_t walked = forCreate ? raw.size() - 1 : raw.size();
-  for (size_t i = 0; i < walked; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     std::optional<std::string> name = MatchComponent(dir, raw[i]);
     if (!name) return std::nullopt;
     dir = Join(dir, *name);
   }
-  if (!forCreate) return dir;
-
-  struct stat parentInfo;
-  if (stat(dir.c_str(), &parentInfo) != 0 || !S_ISDIR(parentInfo.st_mode)) return std::nullopt;
-  std::optional<std::string> existing = MatchComponent(dir, raw.back());
-  if (existing) return Join(dir, *existing);
-  return Join(dir, Cp932ToUtf8(raw.back()).value_or(raw.back()));
+  return dir;
 }
 
 std::optional<std::string> PathResolver::MatchComponent(const std::string& dir,

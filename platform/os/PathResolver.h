@@ -59,6 +59,9 @@ class PathResolver {
 
   PathResolver() = default;
   std::optional<std::string> Resolve(std::string_view gamePath, bool forCreate);
+  // `base` joined with the first `count` components of `raw`, each looked up without case.
+  std::optional<std::string> Walk(const std::string& base, const std::vector<std::string>& raw,
+                                  size_t count);
   std::optional<std::string> MatchComponent(const std::string& dir, const std::string& raw);
   const Listing* GetListing(const std::string& dir);
 

@@ -87,13 +87,31 @@ TEST_F(PathResolverTest, EngineCreatedFilesAreFoundAtOnce) {
 }
 
 TEST_F(PathResolverTest, WritingReusesTheExistingNameOfAnyCase) {
-  std::optional<std::string> target =
-      os::PathResolver::Instance().ForCreate(Game(folder_.Path() + "\\data\\bg01.BMP"));
-  ASSERT_TRUE(target);
-  EXPECT_EQ(*target, folder_ / "Data/BG01.bmp");
-  EXPECT_FALSE(os::PathResolver::Instance().ForCreate(Game(folder_.Path() + "\\nowhere\\a.txt")));
-  EXPECT_EQ(os::PathResolver::Instance().ForCreate(Game(folder_.Path() + "\\saves\\ソ.dat")),
-            folder_ / "Saves/ソ.dat");
+  struct Case {
+    std::string gamePath;  // UTF-8 here, CP932 when resolved
+    std::string expected;  // relative host path, empty = nowhere to create it
+  };
+  const Case cases[] = {
+      {"data\\bg01.BMP", "Data/BG01.bmp"},  // the folder and the file in another case
+      {"Data\\bg01.BMP", "Data/BG01.bmp"},  // the folder as it is written
+      {"Data\\BG01.bmp", "Data/BG01.bmp"},  // both as they are written
+      {"saves\\ソ.dat", "Saves/ソ.dat"},    // a new file
+      {"Saves\\ソ.dat", "Saves/ソ.dat"},
+      {"ab.txt", "ab.txt"},  // the exact name wins
+      {"AB.TXT", "Ab.txt"},  // else the first in name order
+      {"nowhere\\a.txt", ""},
+      {"Ab.txt\\a.txt", ""},  // a file is no folder
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> target =
+        os::PathResolver::Instance().ForCreate(Game(folder_.Path() + "\\" + c.gamePath));
+    if (c.expected.empty()) {
+      EXPECT_FALSE(target) << c.gamePath;
+      continue;
+    }
+    ASSERT_TRUE(target) << c.gamePath;
+    EXPECT_EQ(*target, folder_ / c.expected) << c.gamePath;
+  }
 }
 
 TEST(PathResolverSplitTest, StepsOverDoubleByteCharacters) {
