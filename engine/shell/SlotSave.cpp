@@ -7,8 +7,21 @@
 #include <span>
 
 #include "engine/commands/DataMessages.h"
+#include "engine/script/RuntimeError.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/PathResolver.h"
+
+namespace {
+
+// The save whose function runs on this thread: a fatal error there ends the engine without the
+// function's return, and the save is dropped on the way out.
+thread_local SlotSave* tUnderWay = nullptr;
+
+void DropSaveUnderWay() {
+  if (tUnderWay != nullptr) tUnderWay->Finish(HandedFunction::Outcome::kNotRun);
+}
+
+}  // namespace
 
 bool SlotSave::Begin() {
   if (os::ReplacementGroup::Staging() != nullptr) {
@@ -29,6 +42,8 @@ bool SlotSave::Begin() {
     return false;
   }
   os::ReplacementGroup::SetStaging(group_.get());
+  AddFatalExitStep(&DropSaveUnderWay);
+  tUnderWay = this;
   return true;
 }
 
@@ -37,6 +52,7 @@ void SlotSave::StopStaging() {
 }
 
 void SlotSave::Finish(HandedFunction::Outcome outcome) {
+  if (tUnderWay == this) tUnderWay = nullptr;
   StopStaging();
   if (group_ == nullptr) return;  // nothing began
   CommitOrDrop(outcome);

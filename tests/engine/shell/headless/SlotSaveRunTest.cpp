@@ -243,7 +243,8 @@ TEST_F(SlotSaveRunTest, AFullDiskLeavesTheSlotAsItWas) {
 }
 
 // A list that the save function cannot store on a full disk: the engine ends with the list's
-// error, standard error names the file and why, and the slot keeps its last save.
+// error, standard error names the file and why, and the slot keeps its last save, with nothing
+// of the save left behind.
 TEST_F(SlotSaveRunTest, AListThatCannotBeStoredInASaveSaysWhy) {
   MakeGame();
   Assemble("save.spt", R"(stringlist l
@@ -269,6 +270,7 @@ ListString.SaveList(l, "list%02d.txt", slot)
   EXPECT_NE(log.find("slot 4 was not saved"), std::string::npos) << log;
   EXPECT_EQ(SlotState(), Slot::kOld);
   EXPECT_FALSE(fs::exists(game / "list03.txt"));
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
 }
 
 // The same on a disk that is really full: a small tmpfs with 8 KiB left, where the data file
