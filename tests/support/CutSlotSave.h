@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +49,75 @@ inline std::string Journal(const std::string& lines) {
 
 inline void Write(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// What a test puts where a slot's manifest or journal would lie: its text, or something that is
+// no file of ours.
+enum class Stand {
+  kManifest,
+  kJournal,
+  kManifestFolder,
+  kManifestFifo,
+  kManifestLink,
+  kManifestHuge,
+  kJournalFolder,
+  kJournalFifo,
+  kJournalLink,
+};
+
+inline bool OfJournal(Stand what) {
+  return what == Stand::kJournal || what == Stand::kJournalFolder || what == Stand::kJournalFifo ||
+         what == Stand::kJournalLink;
+}
+
+// Puts `what` where the manifest "<tag>.commit" or journal "<tag>.staging" in `thumbs` lies: a
+// manifest of the step lines `text` or a journal of its lines, a folder, a FIFO, a link to
+// `target`, or a manifest of 2 MiB; false when it cannot be made.
+inline bool Put(const std::filesystem::path& thumbs, const std::string& tag, Stand what,
+                const std::string& text, const std::filesystem::path& target) {
+  namespace fs = std::filesystem;
+  const fs::path path = thumbs / (tag + (OfJournal(what) ? ".staging" : ".commit"));
+  std::error_code error;
+  switch (what) {
+    case Stand::kManifest:
+      Write(path, Manifest(text));
+      break;
+    case Stand::kJournal:
+      Write(path, Journal(text));
+      break;
+    case Stand::kManifestFolder:
+    case Stand::kJournalFolder:
+      fs::create_directory(path, error);
+      break;
+    case Stand::kManifestFifo:
+    case Stand::kJournalFifo:
+      return mkfifo(path.c_str(), 0644) == 0;
+    case Stand::kManifestLink:
+    case Stand::kJournalLink:
+      fs::create_symlink(target, path, error);
+      break;
+    case Stand::kManifestHuge:
+      Write(path, Manifest(""));
+      fs::resize_file(path, uintmax_t{2} << 20, error);  // sparse: nothing of it is written
+      break;
+  }
+  return !error && fs::exists(fs::symlink_status(path));
+}
+
+// A case of a hostile manifest or journal: what stands in its place, its text, and a part of why
+// it is refused.
+struct Hostile {
+  const char* what;
+  Stand stand;
+  std::string text;  // the manifest's steps, or the journal's lines
+  const char* why;
+};
+
+// A name that climbs `levels` folders up.
+inline std::string Climb(int levels) {
+  std::string name;
+  for (int i = 0; i < levels; ++i) name += "../";
+  return name;
 }
 
 // One file of a save: where it lies, how the manifest names it, and its new bytes.

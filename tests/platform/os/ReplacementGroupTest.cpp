@@ -17,6 +17,7 @@
 
 #include "platform/os/ReplacementGroup.h"
 #include "tests/support/CutSlotSave.h"
+#include "tests/support/FolderSnapshot.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnwritableFile.h"
 #include "tests/support/Watchdog.h"
@@ -234,91 +235,53 @@ TEST_F(ReplacementGroupTest, RecoverFinishesACommittedGroupAndDropsOneCutBeforeI
   }
 }
 
-// Everything under the folder, links not followed: each path with its kind and contents (a
-// link's target; a FIFO is not opened).
-std::vector<std::string> Snapshot(const std::string& folder) {
-  std::vector<std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).string();
-    const fs::file_status status = entry.symlink_status();
-    if (fs::is_symlink(status)) {
-      entries.push_back(name + " -> " + fs::read_symlink(entry.path()).string());
-    } else if (fs::is_regular_file(status)) {
-      entries.push_back(name + ": " + Contents(entry.path()));
-    } else {
-      entries.push_back(name + " (" + std::to_string(static_cast<int>(status.type())) + ")");
-    }
-  }
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
 // A manifest or journal that names anything but a file the group may act on, that is no regular
 // file, that is longer than a group writes or not whole, or whose new file is not where it says:
 // Recover refuses it, naming it and why, and nothing changes anywhere, the refused file included.
 // None hangs, a FIFO neither.
 TEST(ReplacementGroupRecoverTest, AHostileManifestOrJournalIsRefusedAndChangesNothing) {
   const Watchdog watchdog(std::chrono::seconds(120));
-  enum class Kind {
-    kManifestText,
-    kJournalText,
-    kManifestFolder,
-    kManifestFifo,
-    kManifestLink,
-    kJournalFolder,
-    kJournalFifo,
-    kJournalLink
-  };
-  const std::string climb = [] {
-    std::string text;
-    for (int i = 0; i < 60; ++i) text += "../";
-    return text;
-  }();
+  using cutsave::Stand;
+  const std::string climb = cutsave::Climb(60);
   const std::string longName(900000, 'x');
-  const struct {
-    const char* what;
-    Kind kind;
-    std::string text;  // the manifest's steps, or the journal's lines
-    const char* why;
-  } cases[] = {
-      {"above the game", Kind::kManifestText, cutsave::RemoveLine("game", "../victim.txt"),
+  const cutsave::Hostile cases[] = {
+      {"above the game", Stand::kManifest, cutsave::RemoveLine("game", "../victim.txt"),
        "a \"..\" part"},
-      {"absolute", Kind::kManifestText, cutsave::RemoveLine("game", "@/victim.txt"),
+      {"absolute", Stand::kManifest, cutsave::RemoveLine("game", "@/victim.txt"),
        "an absolute path"},
-      {"climbing", Kind::kManifestText, cutsave::RemoveLine("slots", climb + "victim.txt"),
+      {"climbing", Stand::kManifest, cutsave::RemoveLine("slots", climb + "victim.txt"),
        "a \"..\" part"},
-      {"through a link", Kind::kManifestText, cutsave::RemoveLine("slots", "link/victim.txt"),
+      {"through a link", Stand::kManifest, cutsave::RemoveLine("slots", "link/victim.txt"),
        "a symbolic link on the way"},
-      {"a link", Kind::kManifestText, cutsave::RemoveLine("slots", "link"), "a symbolic link"},
-      {"NUL", Kind::kManifestText, cutsave::RemoveLine("game", std::string("kvr.agi\0x", 9)),
+      {"a link", Stand::kManifest, cutsave::RemoveLine("slots", "link"), "a symbolic link"},
+      {"NUL", Stand::kManifest, cutsave::RemoveLine("game", std::string("kvr.agi\0x", 9)),
        "a NUL byte"},
-      {"game's own", Kind::kManifestText, cutsave::RemoveLine("game", "kvr.agi"),
+      {"game's own", Stand::kManifest, cutsave::RemoveLine("game", "kvr.agi"),
        "one of the game's own files"},
-      {"another slot's", Kind::kManifestText, cutsave::RemoveLine("slots", "other01.sav"),
+      {"another slot's", Stand::kManifest, cutsave::RemoveLine("slots", "other01.sav"),
        "a file of another slot"},
-      {"a folder", Kind::kManifestText, cutsave::RemoveLine("game", "sub"), "a folder"},
-      {"the folder itself", Kind::kManifestText, cutsave::RemoveLine("slots", "."),
+      {"a folder", Stand::kManifest, cutsave::RemoveLine("game", "sub"), "a folder"},
+      {"the folder itself", Stand::kManifest, cutsave::RemoveLine("slots", "."),
        "an empty or \".\" part"},
-      {"onto a folder", Kind::kManifestText, cutsave::ReplaceLine("game", "sub", "new"),
-       "a folder"},
-      {"no root", Kind::kManifestText, cutsave::RemoveLine("elsewhere", "x"),
+      {"onto a folder", Stand::kManifest, cutsave::ReplaceLine("game", "sub", "new"), "a folder"},
+      {"no root", Stand::kManifest, cutsave::RemoveLine("elsewhere", "x"),
        "none of the folders a save writes in"},
-      {"a long name", Kind::kManifestText, cutsave::RemoveLine("game", longName), "bytes"},
-      {"no step", Kind::kManifestText, "rename game a b\n", "no step of a commit"},
-      {"new file lost", Kind::kManifestText, cutsave::ReplaceLine("game", "b.dat", "new b"),
+      {"a long name", Stand::kManifest, cutsave::RemoveLine("game", longName), "bytes"},
+      {"no step", Stand::kManifest, "rename game a b\n", "no step of a commit"},
+      {"new file lost", Stand::kManifest, cutsave::ReplaceLine("game", "b.dat", "new b"),
        "does not hold the new file"},
-      {"staged file damaged", Kind::kManifestText, cutsave::ReplaceLine("game", "c.dat", "new c"),
+      {"staged file damaged", Stand::kManifest, cutsave::ReplaceLine("game", "c.dat", "new c"),
        "does not hold the new file the manifest describes"},
-      {"manifest a folder", Kind::kManifestFolder, "", "a folder, no regular file"},
-      {"manifest a FIFO", Kind::kManifestFifo, "", "a FIFO, no regular file"},
-      {"manifest a link", Kind::kManifestLink, "", "a symbolic link"},
-      {"journal above the game", Kind::kJournalText, "game ../victim.txt\n", "a \"..\" part"},
-      {"journal through a link", Kind::kJournalText, "slots link/victim.txt\n",
+      {"manifest a folder", Stand::kManifestFolder, "", "a folder, no regular file"},
+      {"manifest a FIFO", Stand::kManifestFifo, "", "a FIFO, no regular file"},
+      {"manifest a link", Stand::kManifestLink, "", "a symbolic link"},
+      {"journal above the game", Stand::kJournal, "game ../victim.txt\n", "a \"..\" part"},
+      {"journal through a link", Stand::kJournal, "slots link/victim.txt\n",
        "a symbolic link on the way"},
-      {"journal of no root", Kind::kJournalText, "nowhere\n", "no file named"},
-      {"journal a folder", Kind::kJournalFolder, "", "Is a directory"},
-      {"journal a FIFO", Kind::kJournalFifo, "", "a FIFO, no regular file"},
-      {"journal a link", Kind::kJournalLink, "", "a symbolic link"},
+      {"journal of no root", Stand::kJournal, "nowhere\n", "no file named"},
+      {"journal a folder", Stand::kJournalFolder, "", "Is a directory"},
+      {"journal a FIFO", Stand::kJournalFifo, "", "a FIFO, no regular file"},
+      {"journal a link", Stand::kJournalLink, "", "a symbolic link"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -340,45 +303,19 @@ TEST(ReplacementGroupRecoverTest, AHostileManifestOrJournalIsRefusedAndChangesNo
     std::string text = c.text;
     if (const size_t at = text.find('@'); at != std::string::npos)
       text.replace(at, 1, place.Path());
-    switch (c.kind) {
-      case Kind::kManifestText:
-        Write(manifest, cutsave::Manifest(text));
-        break;
-      case Kind::kJournalText:
-        Write(journal, cutsave::Journal(text));
-        break;
-      case Kind::kManifestFolder:
-        fs::create_directory(manifest);
-        break;
-      case Kind::kManifestFifo:
-        ASSERT_EQ(mkfifo(manifest.c_str(), 0644), 0);
-        break;
-      case Kind::kManifestLink:
-        fs::create_symlink(place / "victim.txt", manifest);
-        break;
-      case Kind::kJournalFolder:
-        fs::create_directory(journal);
-        break;
-      case Kind::kJournalFifo:
-        ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0);
-        break;
-      case Kind::kJournalLink:
-        fs::create_symlink(place / "victim.txt", journal);
-        break;
-    }
-    const std::vector<std::string> before = Snapshot(place.Path());
+    ASSERT_TRUE(cutsave::Put(thumbs, "slot01", c.stand, text, place / "victim.txt"));
+    const std::vector<std::string> before = FolderSnapshot(place.Path());
     os::ReplacementGroup group(thumbs, "slot01", GameScope(root));
     EXPECT_TRUE(group.HasLeftovers());
     EXPECT_EQ(group.Recover(), Recovery::kFailed);
-    const bool ofJournal = c.kind == Kind::kJournalText || c.kind == Kind::kJournalFolder ||
-                           c.kind == Kind::kJournalFifo || c.kind == Kind::kJournalLink;
+    const bool ofJournal = cutsave::OfJournal(c.stand);
     const bool ofStaged =
         std::string(c.what).starts_with("new file") || std::string(c.what).starts_with("staged");
     if (!ofStaged) {
       EXPECT_EQ(group.FailedPath(), ofJournal ? journal : manifest);
     }
     EXPECT_NE(group.FailedReason().find(c.why), std::string::npos) << group.FailedReason();
-    EXPECT_EQ(Snapshot(place.Path()), before);
+    EXPECT_EQ(FolderSnapshot(place.Path()), before);
   }
 }
 
@@ -464,14 +401,14 @@ TEST_F(ReplacementGroupTest, AStepThatCannotBeTakenFailsTheGroupBeforeItsManifes
     Write(a_, "old a");
     Write(b_, "old b");
     Write(root_ / "kvr.agi", "start-up");
-    const std::vector<std::string> before = Snapshot(root_.Path());
+    const std::vector<std::string> before = FolderSnapshot(root_.Path());
     os::ReplacementGroup group = Group();
     ASSERT_TRUE(group.Stage(a_, Bytes("new a")));
     (void)c.stage(group);
     EXPECT_FALSE(group.Commit());
     EXPECT_FALSE(group.Committed());
     EXPECT_NE(group.FailedReason().find(c.why), std::string::npos) << group.FailedReason();
-    EXPECT_EQ(Snapshot(root_.Path()), before);
+    EXPECT_EQ(FolderSnapshot(root_.Path()), before);
   }
 }
 

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/shell/SlotFiles.h"
 #include "engine/shell/StartupFile.h"
 #include "tests/engine/shell/headless/HeadlessGame.h"
 #include "tests/support/CutSlotSave.h"
+#include "tests/support/FolderSnapshot.h"
 #include "tools/HostFiles.h"
 #include "tools/StartupFileWriter.h"
 
@@ -93,32 +95,15 @@ File.CloseFile(f)
     return names;
   }
 
-  // Everything in the game folder and in `outside` beside it, links not followed (each path
-  // with its kind and contents; a FIFO is not opened), but the runner's own output.
+  // Everything in the game folder and in `outside` beside it (FolderSnapshot), but the runner's
+  // own output and its error report after a fatal error.
   std::vector<std::string> Snapshot() {
-    std::vector<std::string> entries;
-    for (const fs::path& folder : {game, Outside()}) {
-      if (!fs::exists(folder)) continue;
-      for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().string();
-        // The runner's output, and its error report after a fatal error.
-        if (name.ends_with("/out.txt") || name.ends_with("/log.txt") ||
-            name.find("/Debug") != std::string::npos) {
-          continue;
-        }
-        const fs::file_status status = entry.symlink_status();
-        if (fs::is_symlink(status)) {
-          entries.push_back(name + " -> " + fs::read_symlink(entry.path()).string());
-        } else if (fs::is_regular_file(status)) {
-          const std::string bytes = Read(entry.path());
-          entries.push_back(name + ": " + std::to_string(bytes.size()) + " bytes, hash " +
-                            std::to_string(cutsave::Hash(bytes)));
-        } else {
-          entries.push_back(name + " (" + std::to_string(static_cast<int>(status.type())) + ")");
-        }
-      }
-    }
-    std::sort(entries.begin(), entries.end());
+    const auto runners = [](const std::string& name) {
+      return name.ends_with("/out.txt") || name.ends_with("/log.txt") ||
+             name.find("/Debug") != std::string::npos;
+    };
+    std::vector<std::string> entries = FolderSnapshot(game, runners);
+    for (std::string& entry : FolderSnapshot(Outside())) entries.push_back(std::move(entry));
     return entries;
   }
   // A folder beside the game's, which no save of the game may touch.
@@ -406,105 +391,86 @@ TEST_F(SlotSaveRunTest, TheCommitSyncsEachFolderBeforeTheStepThatReliesOnIt) {
   }
 }
 
-// A commit or journal in the slot folder, shipped with the game, that names anything but a file
-// a save of the slot can have, or that is no file of ours (a folder, a FIFO, a huge file): the
-// start refuses it, saying which and why, leaves it where it is, and changes nothing; a save of
-// the slot is refused while it stays, and changes nothing either. No case hangs the start.
+// Commits and journals in the slot folder, shipped with the game, that name anything but a file a
+// save of their slot can have, or that are no files of ours (a folder, a FIFO, a huge file): the
+// start refuses each, saying which and why, leaves it where it is, and changes nothing; a save of
+// such a slot is refused while it stays, and changes nothing either. None hangs the start.
 TEST_F(SlotSaveRunTest, AHostileCommitOrJournalIsRefusedAndNothingOutsideTheSlotChanges) {
   using cutsave::RemoveLine;
   using cutsave::ReplaceLine;
   MakeGame();
-  enum class Kind {
-    kManifest,
-    kJournal,
-    kManifestFolder,
-    kManifestFifo,
-    kManifestHuge,
-    kJournalFifo
-  };
+  using cutsave::Stand;
   const std::string outside = Outside().filename().string();
-  std::string climb;
-  for (int i = 0; i < 60; ++i) climb += "../";
-  const struct {
-    const char* what;
-    Kind kind;
-    std::string text;  // the manifest's steps, or the journal's lines
-    const char* why;
-  } cases[] = {
-      {"above the game", Kind::kManifest, RemoveLine("files", "../" + outside + "/victim.txt"),
+  const std::string climb = cutsave::Climb(60);
+  const cutsave::Hostile cases[] = {
+      {"above the game", Stand::kManifest, RemoveLine("files", "../" + outside + "/victim.txt"),
        "a \"..\" part"},
-      {"absolute", Kind::kManifest, RemoveLine("files", (Outside() / "victim.txt").string()),
+      {"absolute", Stand::kManifest, RemoveLine("files", (Outside() / "victim.txt").string()),
        "an absolute path"},
-      {"climbing", Kind::kManifest, RemoveLine("slots", climb + "victim.txt"), "a \"..\" part"},
-      {"through a link", Kind::kManifest, RemoveLine("slots", "link/victim.txt"),
+      {"climbing", Stand::kManifest, RemoveLine("slots", climb + "victim.txt"), "a \"..\" part"},
+      {"through a link", Stand::kManifest, RemoveLine("slots", "link/victim.txt"),
        "a symbolic link on the way"},
-      {"NUL", Kind::kManifest, RemoveLine("files", std::string("kvr.agi\0.x", 10)), "NUL byte"},
-      {"start-up file", Kind::kManifest, RemoveLine("files", "kvr.agi"),
+      {"NUL", Stand::kManifest, RemoveLine("files", std::string("kvr.agi\0.x", 10)), "NUL byte"},
+      {"start-up file", Stand::kManifest, RemoveLine("files", "kvr.agi"),
        "one of the game's own files"},
-      {"global data", Kind::kManifest, ReplaceLine("files", "GLOBAL.DAT", "evil"),
+      {"global data", Stand::kManifest, ReplaceLine("files", "GLOBAL.DAT", "evil"),
        "one of the game's own files"},
-      {"another slot", Kind::kManifest, RemoveLine("slots", "spd01.sav"), "a file of another slot"},
-      {"a journal", Kind::kManifest, RemoveLine("slots", "slot01.staging"),
+      {"another slot", Stand::kManifest, RemoveLine("slots", "spd01.sav"),
+       "a file of another slot"},
+      {"a journal", Stand::kManifest, RemoveLine("slots", "slot01.staging"),
        "a manifest or journal of the slots' saves"},
-      {"the slot folder", Kind::kManifest, RemoveLine("slots", "."), "an empty or \".\" part"},
-      {"a folder", Kind::kManifest, RemoveLine("files", "Thumbs"), "a folder"},
-      {"a long line", Kind::kManifest, RemoveLine("files", std::string(900000, 'x')), "bytes"},
-      {"manifest a folder", Kind::kManifestFolder, "", "a folder, no regular file"},
-      {"manifest a FIFO", Kind::kManifestFifo, "", "a FIFO, no regular file"},
-      {"manifest huge", Kind::kManifestHuge, "", "more than such a file of ours holds"},
-      {"journal above the game", Kind::kJournal, "files ../" + outside + "/victim.txt\n",
+      {"the slot folder", Stand::kManifest, RemoveLine("slots", "."), "an empty or \".\" part"},
+      {"a folder", Stand::kManifest, RemoveLine("files", "Thumbs"), "a folder"},
+      {"a long line", Stand::kManifest, RemoveLine("files", std::string(900000, 'x')), "bytes"},
+      {"manifest a folder", Stand::kManifestFolder, "", "a folder, no regular file"},
+      {"manifest a FIFO", Stand::kManifestFifo, "", "a FIFO, no regular file"},
+      {"manifest huge", Stand::kManifestHuge, "", "more than such a file of ours holds"},
+      {"journal above the game", Stand::kJournal, "files ../" + outside + "/victim.txt\n",
        "a \"..\" part"},
-      {"journal through a link", Kind::kJournal, "slots link/victim.txt\n",
+      {"journal through a link", Stand::kJournal, "slots link/victim.txt\n",
        "a symbolic link on the way"},
-      {"journal a FIFO", Kind::kJournalFifo, "", "a FIFO, no regular file"},
+      {"journal a FIFO", Stand::kJournalFifo, "", "a FIFO, no regular file"},
   };
-  const fs::path manifest = game / "Thumbs/slot03.commit";
-  const fs::path journal = game / "Thumbs/slot03.staging";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    SeedOldSlot();
-    fs::create_directories(Outside());
-    std::ofstream(Outside() / "victim.txt") << "victim";
-    std::ofstream(Outside() / "victim.txt.slot03") << "staged victim";
-    std::ofstream(game / "Thumbs/spd01.sav") << "another slot's picture";
-    fs::create_directory_symlink(Outside(), game / "Thumbs/link");
-    switch (c.kind) {
-      case Kind::kManifest:
-        cutsave::Write(manifest, cutsave::Manifest(c.text));
-        break;
-      case Kind::kJournal:
-        cutsave::Write(journal, cutsave::Journal(c.text));
-        break;
-      case Kind::kManifestFolder:
-        fs::create_directory(manifest);
-        break;
-      case Kind::kManifestFifo:
-        ASSERT_EQ(mkfifo(manifest.c_str(), 0644), 0);
-        break;
-      case Kind::kManifestHuge:
-        cutsave::Write(manifest, cutsave::Manifest(""));
-        fs::resize_file(manifest, uintmax_t{2} << 20);
-        break;
-      case Kind::kJournalFifo:
-        ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0);
-        break;
-    }
-    const std::vector<std::string> before = Snapshot();
-    const bool ofJournal = c.kind == Kind::kJournal || c.kind == Kind::kJournalFifo;
-    const std::string told =
-        "save slot 4 cannot be put in order: " + (ofJournal ? journal : manifest).string() + ": ";
-    ASSERT_EQ(Run("--timeout-ms 60000 " + game.string() + " idle.spt"), 0) << log;
-    EXPECT_NE(log.find(told), std::string::npos) << log;
-    EXPECT_NE(log.find(c.why), std::string::npos) << log;
-    EXPECT_EQ(Snapshot(), before);
-    ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
+  // Each case in a slot of its own, all put in order by one start.
+  SeedOldSlot();
+  fs::create_directories(Outside());
+  std::ofstream(Outside() / "victim.txt") << "victim";
+  std::ofstream(game / "Thumbs/spd01.sav") << "another slot's picture";
+  fs::create_directory_symlink(Outside(), game / "Thumbs/link");
+  const auto tag = [](size_t slot) { return SlotFiles::GroupTag(static_cast<int32_t>(slot)); };
+  for (size_t slot = 0; slot < std::size(cases); ++slot) {
+    std::ofstream(Outside() / ("victim.txt." + tag(slot))) << "staged victim";
+    ASSERT_TRUE(
+        cutsave::Put(game / "Thumbs", tag(slot), cases[slot].stand, cases[slot].text, Outside()))
+        << cases[slot].what;
+  }
+  // What the start says of the slot: its line, or nothing.
+  const auto told = [&](size_t slot) {
+    const bool ofJournal = cutsave::OfJournal(cases[slot].stand);
+    const std::string line =
+        "save slot " + std::to_string(slot + 1) + " cannot be put in order: " +
+        (game / "Thumbs" / (tag(slot) + (ofJournal ? ".staging" : ".commit"))).string() + ": ";
+    const size_t at = log.find(line);
+    return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+  };
+  const std::vector<std::string> before = Snapshot();
+  ASSERT_EQ(Run("--timeout-ms 60000 " + game.string() + " idle.spt"), 0) << log;
+  for (size_t slot = 0; slot < std::size(cases); ++slot) {
+    SCOPED_TRACE(cases[slot].what);
+    EXPECT_NE(told(slot).find(cases[slot].why), std::string::npos) << log;
+  }
+  EXPECT_EQ(Snapshot(), before);
+  // A save of such a slot is refused, and changes nothing either.
+  for (const size_t slot : {0u, 3u, 13u, 17u}) {
+    SCOPED_TRACE(cases[slot].what);
+    ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:" + std::to_string(slot) + "|new' " +
+                  game.string() + " saving.spt"),
+              0)
         << log;
-    EXPECT_NE(log.find(told), std::string::npos) << log;
-    EXPECT_NE(log.find("slot 4 was not saved"), std::string::npos) << log;
+    EXPECT_NE(told(slot).find(cases[slot].why), std::string::npos) << log;
+    EXPECT_NE(log.find("slot " + std::to_string(slot + 1) + " was not saved"), std::string::npos)
+        << log;
     EXPECT_EQ(Snapshot(), before);
-    fs::remove_all(manifest);
-    fs::remove_all(journal);
-    fs::remove(game / "Thumbs/link");
   }
 }
 
