@@ -182,14 +182,12 @@ bool ReplacementGroup::OpenJournal() {
     fd = -1;
     errno = error;
   }
+  const int failure = fd < 0 ? errno : 0;
   PathResolver::Instance().NoteChanged(journal_);
-  if (fd < 0) {
-    if (errno == EEXIST) {
-      return Refuse(journal_, "another save of the slot is under way, or one was cut short",
-                    EEXIST);
-    }
-    return Fail(journal_, errno);
+  if (failure == EEXIST) {
+    return Refuse(journal_, "another save of the slot is under way, or one was cut short", EEXIST);
   }
+  if (fd < 0) return Fail(journal_, failure);
   journalFd_ = fd;
   journalBytes_ = static_cast<int64_t>(kJournalHead.size() + 1);
   return true;
@@ -240,12 +238,13 @@ ReplacementGroup::Lock ReplacementGroup::LockForRecovery() {
     }
     struct stat opened {};
     struct stat named {};
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-      if (fstat(fd, &opened) != 0) {
-        Fail(journal_, errno);
-      } else {
-        Refuse(journal_, ReplacementList::KindOf(opened.st_mode) + ", no regular file");
-      }
+    if (fstat(fd, &opened) != 0) {
+      Fail(journal_, errno);
+      close(fd);
+      return Lock::kFailed;
+    }
+    if (!S_ISREG(opened.st_mode)) {
+      Refuse(journal_, ReplacementList::KindOf(opened.st_mode) + ", no regular file");
       close(fd);
       return Lock::kFailed;
     }
@@ -438,10 +437,11 @@ bool ReplacementGroup::Expect(const std::string& destination) {
   if (journalBytes_ + static_cast<int64_t>(line.size()) > ReplacementList::kMaxBytes) {
     return Refuse(destination, "the save names more files than its journal may hold");
   }
-  const ssize_t written = write(journalFd_, line.data(), line.size());
+  const ssize_t written =
+      pwrite(journalFd_, line.data(), line.size(), static_cast<off_t>(journalBytes_));
   if (written != static_cast<ssize_t>(line.size())) {
-    // A line cut short names nothing; the next one must start on a line of its own.
-    if (written > 0) (void)ftruncate(journalFd_, journalBytes_);
+    // A line cut short names nothing; the next one must start where it started.
+    if (written > 0) (void)ftruncate(journalFd_, static_cast<off_t>(journalBytes_));
     return Fail(journal_, written < 0 ? errno : ENOSPC);
   }
   journalBytes_ += static_cast<int64_t>(line.size());
@@ -457,9 +457,8 @@ void ReplacementGroup::Forget(const std::string& destination) {
   entries_.erase(found);
 }
 
-bool ReplacementGroup::AddStaged(const std::string& destination, std::span<const uint8_t> bytes) {
+void ReplacementGroup::AddStaged(const std::string& destination, std::span<const uint8_t> bytes) {
   entries_.push_back({Action::kReplace, destination, bytes.size(), HashBytes(bytes)});
-  return true;
 }
 
 bool ReplacementGroup::Stage(ReplacementFile& file, std::span<const uint8_t> bytes) {
@@ -473,7 +472,8 @@ bool ReplacementGroup::Stage(ReplacementFile& file, std::span<const uint8_t> byt
   // A second file for the same destination replaces the first.
   Forget(destination);
   if (!file.CommitTo(StagedPath(destination))) return Fail(destination, errno);
-  return AddStaged(destination, bytes);
+  AddStaged(destination, bytes);
+  return true;
 }
 
 bool ReplacementGroup::Stage(const std::string& destination, std::span<const uint8_t> bytes) {

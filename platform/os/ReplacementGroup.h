@@ -120,7 +120,7 @@ class ReplacementGroup {
   // A file the group may not act on, or a list of ours that is not whole.
   bool Refuse(const std::string& path, const std::string& why, int error = EPERM);
   void Forget(const std::string& destination);
-  bool AddStaged(const std::string& destination, std::span<const uint8_t> bytes);
+  void AddStaged(const std::string& destination, std::span<const uint8_t> bytes);
 
   // The journal, created whole under a temporary name and locked before it takes its place.
   bool OpenJournal();
