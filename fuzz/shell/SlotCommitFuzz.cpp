@@ -18,17 +18,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Left to the end of the process (never destroyed), so that the exit handler can still read it.
 const std::string& Place() {
-  static const std::string path = [] {
-    std::string name =
-        (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : std::string("/tmp")) +
-        "/kvr-fuzz-slot-" + std::to_string(getpid());
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(Place(), ignored);
-    });
-    return name;
+  static const std::string& path = *new std::string(
+      (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : std::string("/tmp")) +
+      "/kvr-fuzz-slot-" + std::to_string(getpid()));
+  static const bool cleaned = [] {
+    return std::atexit([] {
+             std::error_code ignored;
+             fs::remove_all(Place(), ignored);
+           }) == 0;
   }();
+  (void)cleaned;
   return path;
 }
 
