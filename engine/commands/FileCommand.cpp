@@ -163,8 +163,13 @@ void FileCommand::GetFileSize() {
       file != nullptr ? static_cast<int32_t>(std::min<int64_t>(file->Size(), INT32_MAX)) : -1;
 }
 
+// Files only: a folder of the name stays, as a missing file is no error.
 void FileCommand::RemoveFile() {
   const std::string path = PathOf(GetStringArg(0));
+  if (os::FileSystem::DirectoryExists(path)) {
+    LogRuntimeDetail(path, "is a folder, which File.RemoveFile does not remove: nothing removed");
+    return;
+  }
   os::ReplacementGroup* group = os::ReplacementGroup::Staging();
   if (group == nullptr) {
     (void)os::FileSystem::RemoveFile(path);  // a missing file is no error
@@ -198,7 +203,7 @@ void FileCommand::CopyFileTo() {
     return;
   }
   if (!WriteFileAtomically(destination, bytes)) {
-    LogRuntimeDetail(destination, "cannot be written; nothing copied");
+    LogRuntimeDetail(destination, "cannot be written (" + ErrnoReason(errno) + "); nothing copied");
   }
 }
 

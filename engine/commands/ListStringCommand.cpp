@@ -1,5 +1,7 @@
 #include "engine/commands/ListStringCommand.h"
 
+#include <cerrno>
+
 #include "engine/commands/DataMessages.h"
 #include "engine/commands/ElementHandlers.h"
 #include "engine/commands/StatementResults.h"
@@ -104,7 +106,7 @@ void ListStringCommand::SaveList(StringList& list) {
   const std::string path =
       UserFilePathOrExit(TheSystemDevices().system, name, UserFileBase::kUserFolder);
   if (WriteFileAtomically(path, ListFileText(list))) return;
-  LogRuntimeDetail(path, "cannot be written");
+  LogRuntimeDetail(path, "cannot be written: " + ErrnoReason(errno));
   FatalRuntimeError("%s", DataText(DataMessage::FileSaveFailed, name).c_str());
 }
 

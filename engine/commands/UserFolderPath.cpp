@@ -1,8 +1,13 @@
 #include "engine/commands/UserFolderPath.h"
 
+#include <vector>
+
 #include "engine/commands/DataMessages.h"
 #include "engine/script/RuntimeError.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/PathResolver.h"
+#include "platform/os/ReplacementGroup.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/JoinPath.h"
 #include "pmx47/base/TextUtil.h"
@@ -50,17 +55,52 @@ NamePlace PlaceOf(const GameSystem* system, UserFileBase base) {
   return direct ? NamePlace::kBehindFolder : NamePlace::kAlone;
 }
 
+// Whether a game path names a manifest or journal in the slot folder, however it is spelt.
+bool NamesSaveCommitFile(const GameSystem& system, std::string_view path) {
+  bool leading = false;
+  std::vector<std::string> parts = os::PathResolver::SplitGamePath(path, &leading);
+  std::erase(parts, ".");
+  if (parts.empty() || !os::ReplacementGroup::IsOwnFileName(os::Cp932ToUtf8Lossy(parts.back()))) {
+    return false;
+  }
+  std::string folder = leading ? "/" : "";
+  for (size_t i = 0; i + 1 < parts.size(); ++i) folder += parts[i] + "/";
+  os::PathResolver& resolver = os::PathResolver::Instance();
+  const std::optional<std::string> host = resolver.FindExisting(folder.empty() ? "." : folder);
+  const std::optional<std::string> slots = resolver.FindExisting(SlotFolder(system));
+  return host && slots && os::FileSystem::SameFile(*host, *slots);
+}
+
 }  // namespace
+
+UserFileRoot UserFileRootOf(const GameSystem& system, UserFileBase base) {
+  if (PlaceOf(&system, base) == NamePlace::kAlone) {
+    return {system.dataFolders.programFolder, NamePlace::kAlone};
+  }
+  return {base == UserFileBase::kUserFiles ? system.UserBase() : system.dataFolders.userDataFolder,
+          NamePlace::kBehindFolder};
+}
+
+std::string SlotUserFolder(const GameSystem& system) {
+  const GameSystem::DataFolders& folders = system.dataFolders;
+  return folders.userDataFolder.empty() ? folders.programFolder : folders.userDataFolder;
+}
+
+std::string SlotFolder(const GameSystem& system) {
+  return JoinPath(SlotUserFolder(system), kSlotFolderName);
+}
 
 std::optional<std::string> UserFilePath(const GameSystem* system, std::string_view name,
                                         UserFileBase base) {
-  const NamePlace place = PlaceOf(system, base);
-  if (CheckUserFileName(name, place) != UserFileName::kAccepted) return std::nullopt;
+  if (CheckUserFileName(name, PlaceOf(system, base)) != UserFileName::kAccepted) {
+    return std::nullopt;
+  }
   if (system == nullptr) return std::string(name);
-  if (place == NamePlace::kAlone) return JoinPath(system->dataFolders.programFolder, name);
-  return (base == UserFileBase::kUserFiles ? system->UserBase()
-                                           : system->dataFolders.userDataFolder) +
-         std::string(name);
+  const UserFileRoot root = UserFileRootOf(*system, base);
+  std::string path = root.place == NamePlace::kAlone ? JoinPath(root.folder, name)
+                                                     : root.folder + std::string(name);
+  if (NamesSaveCommitFile(*system, path)) return std::nullopt;
+  return path;
 }
 
 std::string UserFilePathOrExit(const GameSystem* system, const std::string& name,
@@ -107,6 +147,14 @@ std::string WhyOutside(std::string_view name, NamePlace place) {
 void ExitForUserFileName(const GameSystem* system, const std::string& name, UserFileBase base) {
   if (CheckUserFileName(name) == UserFileName::kFullPath) {
     FatalRuntimeError("%s", DataText(DataMessage::FullPath).c_str());
+  }
+  if (system != nullptr &&
+      CheckUserFileName(name, PlaceOf(system, base)) == UserFileName::kAccepted) {
+    LogRuntimeDetail(name, "refused: it names a manifest or journal of the slots' saves in \"" +
+                               os::Cp932ToUtf8Lossy(SlotFolder(*system)) +
+                               "\", which the engine keeps for itself: a game may not read, "
+                               "write or remove it");
+    FatalRuntimeError("%s", DataText(DataMessage::OutsideUserFolder, name).c_str());
   }
   LogRuntimeDetail(name, "refused: the name is taken in " + UserFileFolderText(system, base) +
                              ", and " + WhyOutside(name, PlaceOf(system, base)) +

@@ -35,8 +35,23 @@ std::optional<std::string> UserFolderPath(std::string_view folder, std::string_v
 // name, or the name inside the program folder when the game has no user folder.
 enum class UserFileBase { kUserFiles, kUserFolder };
 
+// The text that names for `base` are taken in, and how a name stands behind it.
+struct UserFileRoot {
+  std::string folder;
+  NamePlace place;
+};
+UserFileRoot UserFileRootOf(const GameSystem& system, UserFileBase base);
+
+// The folder of the save slots' files, and of the manifests and journals of the commits that
+// save them: kSlotFolderName in the slots' user folder (the user folder, or the program folder
+// when the game has none).
+inline constexpr const char* kSlotFolderName = "Thumbs";
+std::string SlotUserFolder(const GameSystem& system);
+std::string SlotFolder(const GameSystem& system);
+
 // The game path of a script's user file; the name as it stands without a system object;
-// nothing when the name is refused.
+// nothing when the name is refused: also when it names a manifest or journal of the slots'
+// saves, which the engine keeps for itself.
 std::optional<std::string> UserFilePath(const GameSystem* system, std::string_view name,
                                         UserFileBase base = UserFileBase::kUserFiles);
 // The same, or the runtime error of a refused name (below).

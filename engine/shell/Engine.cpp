@@ -303,13 +303,14 @@ bool Engine::PrepareGameData() {
     FatalExit();  // the player cancelled the search for the game CD
     return false;
   }
-  // A save that a kill or a crash cut short is finished or dropped before anything reads a slot.
-  SlotFiles::ForGame(gameSystem_).RecoverAll();
   ConnectTextSetting(config_.file, gameSystem_, &skipMap_, TheTextSetting());
   source_ = std::make_unique<GameDataSource>(gameSystem_);
   Runtime().source = source_.get();
   if (!LoadGlobalData()) return false;
   CheckSingleInstance();
+  // A save that a kill or a crash cut short is finished or dropped before anything reads a slot,
+  // and only by the game's one running copy: a second start leaves a save under way alone.
+  if (!config_.aborted) SlotFiles::ForGame(gameSystem_).RecoverAll();
   if (!config_.Title().empty()) mainWindow_.caption.Format("%s", config_.Title().c_str());
   LoadWindowIcon();
   config_.LoadConfiguredScripts();

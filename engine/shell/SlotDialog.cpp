@@ -1,8 +1,12 @@
 #include "engine/shell/SlotDialog.h"
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
+#include "engine/commands/DataMessages.h"
 #include "engine/shell/SlotSave.h"
+#include "platform/os/CodePage.h"
 #include "pmx47/graphics/Bitmap.h"
 
 void SlotDialog::Open(bool saveMode) {
@@ -76,11 +80,17 @@ HandedFunction::Around SlotDialog::SaveAround(int32_t slot,
   return SlotSave::Around(std::move(save));
 }
 
-// The slot is put in order before the game's load function reads it.
+// The slot is put in order before the game's load function reads it; one that cannot be is not
+// read, lest the function take in a mix of two saves.
 HandedFunction::Around SlotDialog::LoadAround(int32_t slot) const {
-  return {[files = files_, slot] {
-            (void)files.Recover(slot);
-            return true;
+  return {[files = files_, slot, tellPlayer = hooks_.tellPlayer] {
+            const std::optional<SlotFiles::Fault> fault = files.Recover(slot);
+            if (!fault) return true;
+            const std::string text = WriteFailureText(
+                DataMessage::FileLoadFailed, os::Utf8ToCp932Escaped(fault->path), fault->reason);
+            std::fprintf(stderr, "kvr: slot %d was not loaded\n", slot + 1);
+            if (tellPlayer) tellPlayer(text);
+            return false;
           },
           nullptr};
 }

@@ -82,7 +82,8 @@ class SlotDialog {
   // What the script thread does around the save function: gathers and commits the slot
   // (SlotSave).
   HandedFunction::Around SaveAround(int32_t slot, const std::vector<std::string>& commentLines);
-  // And around the load function: puts the slot in order first.
+  // And around the load function: puts the slot in order first, and keeps the function from
+  // running when that fails.
   HandedFunction::Around LoadAround(int32_t slot) const;
 
   SlotFiles files_;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/commands/UserFolderPath.h"
+#include "engine/text/SkipMap.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/HostFile.h"
@@ -15,13 +17,63 @@
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/JoinPath.h"
 
+namespace {
+
+// The folder (host path) and the case-folded name of a file.
+struct FolderAndName {
+  std::string folder;
+  std::string name;
+};
+
+std::optional<FolderAndName> Split(const std::optional<std::string>& hostPath) {
+  if (!hostPath) return std::nullopt;
+  const size_t slash = hostPath->find_last_of('/');
+  if (slash == std::string::npos) return std::nullopt;
+  return FolderAndName{slash == 0 ? "/" : hostPath->substr(0, slash),
+                       os::PathResolver::FoldName(hostPath->substr(slash + 1))};
+}
+
+bool SameFolder(const std::string& one, const std::string& other) {
+  return one == other || os::FileSystem::SameFile(one, other);
+}
+
+// "spdNN.sav" or "stdNN.sav" (any case) of a slot other than `slot`.
+bool IsOtherSlotsFile(const std::string& foldedName, int32_t slot) {
+  if (foldedName.size() != 9 || !foldedName.ends_with(".sav")) return false;
+  if (!foldedName.starts_with("spd") && !foldedName.starts_with("std")) return false;
+  const char tens = foldedName[3];
+  const char ones = foldedName[4];
+  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return false;
+  const int32_t other = (tens - '0') * 10 + (ones - '0');
+  return other < SlotFiles::kSlotCount && other != slot;
+}
+
+}  // namespace
+
+SlotFiles::SlotFiles(std::string userFolder) : userFolder_(std::move(userFolder)) {
+  places_.push_back({"user", userFolder_, /*direct=*/false});
+}
+
 SlotFiles SlotFiles::ForGame(const GameSystem& game) {
-  const GameSystem::DataFolders& folders = game.dataFolders;
-  return SlotFiles(folders.userDataFolder.empty() ? folders.programFolder : folders.userDataFolder);
+  SlotFiles files(SlotUserFolder(game));
+  files.places_.clear();
+  const std::pair<const char*, UserFileBase> bases[] = {{"files", UserFileBase::kUserFiles},
+                                                        {"user", UserFileBase::kUserFolder}};
+  for (const auto& [label, base] : bases) {
+    const UserFileRoot root = UserFileRootOf(game, base);
+    files.places_.push_back({label, root.folder, root.place == NamePlace::kBehindFolder});
+  }
+  const std::string& program = game.dataFolders.programFolder;
+  files.gameFiles_ = {JoinPath(program, "kvr.agi"), JoinPath(program, "global.dat"),
+                      JoinPath(program, SkipMap::kFileName)};
+  if (game.UsesUserFolder()) {
+    files.gameFiles_.push_back(JoinPath(game.UserBase(), SkipMap::kFileName));
+  }
+  return files;
 }
 
 std::string SlotFiles::Folder() const {
-  return JoinPath(userFolder_, "Thumbs");
+  return JoinPath(userFolder_, kSlotFolderName);
 }
 
 std::string SlotFiles::SlotPath(const char* prefix, int32_t slot) const {
@@ -48,34 +100,104 @@ std::string SlotFiles::GroupTag(int32_t slot) {
   return tag;
 }
 
-bool SlotFiles::Recover(int32_t slot) const {
-  const std::optional<std::string> folder = HostFolder();
-  return !folder || RecoverIn(*folder, slot);  // without a folder no slot was ever saved
+os::ReplacementScope SlotFiles::Scope(const std::string& hostFolder) const {
+  os::ReplacementScope scope;
+  scope.AddRoot("slots", hostFolder);
+  for (const WritePlace& place : places_) {
+    // A folder whose parent is missing holds nothing a save could have written.
+    const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(place.folder);
+    if (!host) continue;
+    const size_t slash = host->find_last_of('/');
+    if (!place.direct || slash == std::string::npos) {
+      scope.AddRoot(place.label, *host);
+      continue;
+    }
+    // A name following the folder's text lands inside the folder or beside it.
+    scope.AddRoot(place.label, slash == 0 ? "/" : host->substr(0, slash), host->substr(slash + 1));
+  }
+  return scope;
 }
 
-bool SlotFiles::RecoverIn(const std::string& hostFolder, int32_t slot) {
-  os::ReplacementGroup group(hostFolder, GroupTag(slot));
-  if (!group.HasLeftovers()) return true;
+os::ReplacementScope::Refusal SlotFiles::Refusal(const std::string& hostFolder,
+                                                 int32_t slot) const {
+  std::vector<FolderAndName> gameFiles;
+  for (const std::string& file : gameFiles_) {
+    if (auto split = Split(os::PathResolver::Instance().ForCreate(file))) {
+      gameFiles.push_back(*std::move(split));
+    }
+  }
+  return [hostFolder, slot, gameFiles](const std::string& folder,
+                                       const std::string& name) -> std::string {
+    const std::string folded = os::PathResolver::FoldName(name);
+    if (os::ReplacementGroup::IsOwnFileName(name) || IsOtherSlotsFile(folded, slot)) {
+      if (SameFolder(folder, hostFolder)) {
+        return os::ReplacementGroup::IsOwnFileName(name)
+                   ? "a manifest or journal of the slots' saves"
+                   : "a file of another slot";
+      }
+    }
+    for (const FolderAndName& file : gameFiles) {
+      if (file.name == folded && SameFolder(folder, file.folder))
+        return "one of the game's own files";
+    }
+    return {};
+  };
+}
+
+std::unique_ptr<os::ReplacementGroup> SlotFiles::Group(const std::string& hostFolder,
+                                                       int32_t slot) const {
+  os::ReplacementScope scope = Scope(hostFolder);
+  scope.SetRefusal(Refusal(hostFolder, slot));
+  return std::make_unique<os::ReplacementGroup>(hostFolder, GroupTag(slot), std::move(scope));
+}
+
+std::optional<SlotFiles::Fault> SlotFiles::Recover(int32_t slot) const {
+  const std::optional<std::string> folder = HostFolder();
+  if (!folder) return std::nullopt;  // without a folder no slot was ever saved
+  // Most slots have nothing left over: their scope is not worked out.
+  if (!os::ReplacementGroup(*folder, GroupTag(slot), {}).HasLeftovers()) return std::nullopt;
+  return PutInOrder(*Group(*folder, slot), slot);
+}
+
+std::optional<SlotFiles::Fault> SlotFiles::PutInOrder(os::ReplacementGroup& group, int32_t slot) {
+  using Recovery = os::ReplacementGroup::Recovery;
+  const os::ReplacementGroup::Counts& done = group.Done();
   switch (group.Recover()) {
-    case os::ReplacementGroup::Recovery::kNothing:
-      return true;
-    case os::ReplacementGroup::Recovery::kFinished:
-      std::fprintf(stderr, "kvr: save slot %d: a save cut short after its commit was finished\n",
-                   slot + 1);
-      return true;
-    case os::ReplacementGroup::Recovery::kDropped:
+    case Recovery::kNothing:
+      return std::nullopt;
+    case Recovery::kFinished:
       std::fprintf(stderr,
-                   "kvr: save slot %d: a save cut short before its commit was dropped; the "
-                   "slot keeps its last save\n",
+                   "kvr: save slot %d: a save cut short after its commit was finished: %d new "
+                   "files put in place, %d files removed\n",
+                   slot + 1, done.placed, done.removed);
+      return std::nullopt;
+    case Recovery::kDropped:
+      std::fprintf(stderr,
+                   "kvr: save slot %d: a save cut short before its commit was dropped: %d files "
+                   "it had begun were removed; the slot keeps its last save\n",
+                   slot + 1, done.dropped);
+      return std::nullopt;
+    case Recovery::kCleared:
+      std::fprintf(stderr,
+                   "kvr: save slot %d: the journal of a save was left, naming no file that is "
+                   "still staged (the save had ended, or had not begun a file): it was removed, "
+                   "and the slot holds its last whole save\n",
                    slot + 1);
-      return true;
-    case os::ReplacementGroup::Recovery::kFailed:
+      return std::nullopt;
+    case Recovery::kBusy:
+      std::fprintf(stderr,
+                   "kvr: save slot %d: a save under way in another process (it holds %s) is left "
+                   "alone\n",
+                   slot + 1, group.JournalPath().c_str());
+      return Fault{group.JournalPath(), "a save of the slot is under way in another process"};
+    case Recovery::kFailed:
       break;
   }
-  std::fprintf(stderr, "kvr: save slot %d cannot be put in order: %s: %s\n", slot + 1,
-               group.FailedPath().c_str(), std::strerror(group.FailedError()));
-  errno = group.FailedError();
-  return false;
+  std::fprintf(stderr,
+               "kvr: save slot %d cannot be put in order: %s: %s; it is left as it is, and the "
+               "slot is neither saved nor loaded until it is put in order\n",
+               slot + 1, group.FailedPath().c_str(), group.FailedReason().c_str());
+  return Fault{group.FailedPath(), group.FailedReason()};
 }
 
 void SlotFiles::RecoverAll() const {
@@ -83,7 +205,10 @@ void SlotFiles::RecoverAll() const {
   // Without the folder no slot was ever saved: nothing to look at, slot by slot.
   std::error_code error;
   if (!folder || !std::filesystem::is_directory(*folder, error)) return;
-  for (int32_t slot = 0; slot < kSlotCount; ++slot) (void)RecoverIn(*folder, slot);
+  for (int32_t slot = 0; slot < kSlotCount; ++slot) {
+    if (!os::ReplacementGroup(*folder, GroupTag(slot), {}).HasLeftovers()) continue;
+    (void)PutInOrder(*Group(*folder, slot), slot);
+  }
 }
 
 std::string SlotFiles::Label(int32_t slot) const {

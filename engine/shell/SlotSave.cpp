@@ -7,8 +7,21 @@
 #include <span>
 
 #include "engine/commands/DataMessages.h"
+#include "engine/script/RuntimeError.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/PathResolver.h"
+
+namespace {
+
+// The save whose function runs on this thread: a fatal error there ends the engine without the
+// function's return, and the save is dropped on the way out.
+thread_local SlotSave* tUnderWay = nullptr;
+
+void DropSaveUnderWay() {
+  if (tUnderWay != nullptr) tUnderWay->Finish(HandedFunction::Outcome::kNotRun);
+}
+
+}  // namespace
 
 bool SlotSave::Begin() {
   if (os::ReplacementGroup::Staging() != nullptr) {
@@ -18,15 +31,19 @@ bool SlotSave::Begin() {
   errno = 0;
   const std::optional<std::string> folder = files_.HostFolder();
   if (!folder || !files_.MakeFolder()) {
-    ReportFailure(files_.Folder(), errno);
+    ReportFailure(files_.Folder(),
+                  errno != 0 ? ErrnoReason(errno) : "the folder above it is missing or is a file");
     return false;
   }
-  if (!SlotFiles::RecoverIn(*folder, slot_)) {
-    ReportFailure(files_.Folder(), errno);
+  group_ = files_.Group(*folder, slot_);
+  if (const std::optional<SlotFiles::Fault> fault = SlotFiles::PutInOrder(*group_, slot_)) {
+    group_.reset();
+    ReportFailure(os::Utf8ToCp932Escaped(fault->path), fault->reason);
     return false;
   }
-  group_ = std::make_unique<os::ReplacementGroup>(*folder, SlotFiles::GroupTag(slot_));
   os::ReplacementGroup::SetStaging(group_.get());
+  AddFatalExitStep(&DropSaveUnderWay);
+  tUnderWay = this;
   return true;
 }
 
@@ -35,8 +52,15 @@ void SlotSave::StopStaging() {
 }
 
 void SlotSave::Finish(HandedFunction::Outcome outcome) {
+  if (tUnderWay == this) tUnderWay = nullptr;
   StopStaging();
   if (group_ == nullptr) return;  // nothing began
+  CommitOrDrop(outcome);
+  // The group's lock goes with it, so that the slot can be put in order at once.
+  group_.reset();
+}
+
+void SlotSave::CommitOrDrop(HandedFunction::Outcome outcome) {
   using Outcome = HandedFunction::Outcome;
   if (outcome != Outcome::kReturned && outcome != Outcome::kSkipped) {
     group_->Abandon();
@@ -50,14 +74,25 @@ void SlotSave::Finish(HandedFunction::Outcome outcome) {
     std::fprintf(stderr,
                  "kvr: slot %d was not saved: %s could not be stored (%s); it keeps its "
                  "last save\n",
-                 slot_ + 1, group_->FailedPath().c_str(), std::strerror(group_->FailedError()));
+                 slot_ + 1, group_->FailedPath().c_str(), group_->FailedReason().c_str());
     group_->Abandon();
     return;
   }
   if (!StageOwnFiles()) return;
-  if (!group_->Commit()) {
-    ReportFailure(os::Utf8ToCp932Escaped(group_->FailedPath()), group_->FailedError());
+  if (group_->Commit()) return;
+  const std::string path = os::Utf8ToCp932Escaped(group_->FailedPath());
+  if (!group_->Committed()) {
+    ReportFailure(path, group_->FailedReason());
+    return;
   }
+  // The commit landed: the slot ends all new once the rest is carried out.
+  const std::string text = WriteFailureText(DataMessage::WriteFailed, path, group_->FailedReason());
+  std::fprintf(stderr,
+               "kvr: slot %d: the save was committed but not carried out to its end; its next "
+               "save, a load of it or the next start finishes it, and it is not loaded until "
+               "then\n",
+               slot_ + 1);
+  if (tellPlayer_) tellPlayer_(text);
 }
 
 bool SlotSave::StageOwnFiles() {
@@ -73,14 +108,14 @@ bool SlotSave::StageFile(const std::string& gamePath, std::span<const uint8_t> b
   const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(gamePath);
   errno = 0;
   if (host && group_->Stage(*host, bytes)) return true;
-  const int error = host ? group_->FailedError() : errno;
+  const std::string reason = host ? group_->FailedReason() : ErrnoReason(errno);
   group_->Abandon();
-  ReportFailure(gamePath, error);
+  ReportFailure(gamePath, reason);
   return false;
 }
 
-void SlotSave::ReportFailure(const std::string& path, int error) const {
-  const std::string text = WriteFailureText(DataMessage::WriteFailed, path, ErrnoReason(error));
+void SlotSave::ReportFailure(const std::string& path, const std::string& reason) const {
+  const std::string text = WriteFailureText(DataMessage::WriteFailed, path, reason);
   std::fprintf(stderr, "kvr: slot %d was not saved; it keeps its last save\n", slot_ + 1);
   if (tellPlayer_) tellPlayer_(text);
 }

@@ -35,20 +35,24 @@ class SlotSave {
   Bitmap& Thumbnail() { return thumbnail_; }
 
   // Before the save function: false, the player told, when the slot cannot be saved (its folder
-  // cannot be made, an earlier save cannot be put in order, another save is under way); the
-  // function is then not run and nothing changes.
+  // cannot be made, an earlier save cannot be put in order, another save is under way, here or
+  // in another process); the function is then not run and nothing changes.
   bool Begin();
   // After it: commits when it returned or the game has none, drops what was gathered otherwise.
+  // A commit that fails after its manifest landed is told as such: the slot is finished when it
+  // is next put in order.
   void Finish(HandedFunction::Outcome outcome);
 
   // What the slot dialog hands with the save function.
   static HandedFunction::Around Around(std::shared_ptr<SlotSave> save);
 
  private:
+  void CommitOrDrop(HandedFunction::Outcome outcome);
   bool StageOwnFiles();
   bool StageFile(const std::string& gamePath, std::span<const uint8_t> bytes);
-  // Tells the player of the file (a game path, engine text) and why (an errno value).
-  void ReportFailure(const std::string& path, int error) const;
+  // Tells the player that the slot was not saved, naming the file (a game path, engine text) and
+  // why (UTF-8).
+  void ReportFailure(const std::string& path, const std::string& reason) const;
   void StopStaging();
 
   SlotFiles files_;

@@ -64,6 +64,13 @@ bool FileSystem::IsSymbolicLink(const std::string& hostPath) {
   return lstat(hostPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool FileSystem::SameFile(const std::string& hostPath, const std::string& otherHostPath) {
+  struct stat one;
+  struct stat other;
+  return stat(hostPath.c_str(), &one) == 0 && stat(otherHostPath.c_str(), &other) == 0 &&
+         one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 bool FileSystem::WriteFileAtomically(const std::string& hostPath, std::span<const uint8_t> bytes) {
   ReplacementFile file;
   return file.Begin(hostPath) && file.Write(bytes) && file.Commit();

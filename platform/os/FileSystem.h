@@ -21,6 +21,8 @@ class FileSystem {
   [[nodiscard]] static bool RemoveFile(std::string_view gamePath);
   // True when the host path itself is a symbolic link (whatever it points to).
   static bool IsSymbolicLink(const std::string& hostPath);
+  // True when both host paths exist and are the same file or folder (links followed).
+  static bool SameFile(const std::string& hostPath, const std::string& otherHostPath);
 
   // Writes the bytes as the replacement of hostPath (ReplacementFile): the old contents survive a
   // crash or a full disk. On failure errno says why.

@@ -30,21 +30,26 @@ pid_t TemporaryOwner(std::string_view entry, std::string_view prefix) {
 
 // Removes the temporary files beside hostPath that a write interrupted in a process that no
 // longer runs left behind. A file of a running process (or of one whose id was reused) stays.
-void RemoveStaleTemporaries(const std::string& hostPath) {
+// Answers how many were removed.
+int RemoveStaleTemporaries(const std::string& hostPath) {
   const size_t slash = hostPath.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
                                                         : hostPath.substr(0, slash);
   const std::string prefix = hostPath.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
   DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
+  if (dir == nullptr) return 0;
+  int removed = 0;
   while (const dirent* entry = readdir(dir)) {
     const pid_t owner = TemporaryOwner(entry->d_name, prefix);
     if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
     const std::string stale = folder + "/" + entry->d_name;
-    if (unlink(stale.c_str()) == 0) PathResolver::Instance().NoteChanged(stale);
+    if (unlink(stale.c_str()) != 0) continue;
+    PathResolver::Instance().NoteChanged(stale);
+    ++removed;
   }
   closedir(dir);
+  return removed;
 }
 
 // The temporary files that replacements of this process hold open. One of our own id that is
@@ -72,13 +77,13 @@ OpenTemporaries& Temporaries() {
 
 }  // namespace
 
-void ReplacementFile::RemoveLeftovers(const std::string& hostPath) {
-  RemoveStaleTemporaries(hostPath);
+int ReplacementFile::RemoveLeftovers(const std::string& hostPath) {
+  return RemoveStaleTemporaries(hostPath);
 }
 
 bool ReplacementFile::Begin(const std::string& hostPath) {
   Abandon();
-  RemoveStaleTemporaries(hostPath);
+  (void)RemoveStaleTemporaries(hostPath);
   std::string temporary = hostPath + ".tmp" + std::to_string(getpid());
   if (!Temporaries().Claim(temporary)) return false;
   if (!file_.Open(temporary, HostFile::Mode::kWriteNoLink)) {

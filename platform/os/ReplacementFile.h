@@ -38,8 +38,9 @@ class ReplacementFile {
   // The destination of the replacement begun (empty when none is).
   const std::string& Destination() const { return destination_; }
 
-  // Removes the temporary files beside hostPath that processes no longer running left behind.
-  static void RemoveLeftovers(const std::string& hostPath);
+  // Removes the temporary files beside hostPath that processes no longer running left behind;
+  // answers how many.
+  static int RemoveLeftovers(const std::string& hostPath);
 
  private:
   HostFile file_;

@@ -1,41 +1,63 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/os/ReplacementScope.h"
 
 namespace os {
 
 class ReplacementFile;
 
-// Files that replace (or remove) others together, as one commit: after a crash, a kill or a full
-// disk, once Recover has run, either every one of them is new or every one is as it was.
+// Files that replace (or remove) others together, as one commit: after a crash, a kill, a full
+// disk or a power cut, once Recover has run, either every one of them is new or every one is as
+// it was.
 //
 // Each file is written whole and synced under a staged name beside its destination
-// ("<destination>.<tag>"). Commit then writes the manifest "<folder>/<tag>.commit", which names
-// every destination, through a replacement file: the moment it lands the group is committed.
-// The staged files are then renamed into place, the removals made, and the manifest removed.
-// Before anything is staged for a destination, the journal "<folder>/<tag>.staging" names it, so
-// that what a group cut short leaves behind can be found again.
+// ("<destination>.<tag>"). Commit checks every step it will take, syncs the staged files'
+// folders, then writes the manifest "<folder>/<tag>.commit", which names every destination with
+// the size and a hash of its new file: the moment it lands the group is committed. The staged
+// files are then renamed into place, the removals made, the destinations' folders synced, and
+// the manifest removed. Before anything is staged for a destination, the journal
+// "<folder>/<tag>.staging" names it, so that what a group cut short leaves behind can be found
+// again; the journal is the group's lock, held by its owner from the first file staged until the
+// group is over, so that no other process puts a live group "in order".
 //
 // Recover puts things in order after a cut: a manifest is carried out to its end (a staged file
-// that is gone was renamed already), so a committed group ends all new; then every staged file
-// and dead process's temporary file of a destination the journal names is removed, so a group cut
-// before its commit ends all old.
+// that is gone counts as renamed only when its destination holds the new file), so a committed
+// group ends all new; then every staged file and dead process's temporary file of a destination
+// the journal names is removed, so a group cut before its commit ends all old. A manifest or
+// journal is a file anyone may have put there: one that cannot be read, is no regular file, is
+// longer than this class writes, or names anything the scope does not allow is refused, reported
+// and left as it is, with every file it names.
 //
-// Paths are host paths; the manifest and journal keep them relative to their folder, so a game
-// folder moved as a whole still recovers. Not thread-safe: one user at a time.
+// Paths are host paths; the manifest and journal name each file by its scope's root and the
+// path below it, so a game folder moved as a whole still recovers. Not thread-safe: one user at
+// a time.
 class ReplacementGroup {
  public:
   enum class Recovery {
     kNothing,   // nothing was left over
-    kFinished,  // a committed group's renames were finished: all new
-    kDropped,   // a group cut before its commit was removed: all old
-    kFailed,    // a step failed (FailedPath and FailedError say which and why); the rest stays
+    kFinished,  // a committed group was carried out to its end: all new
+    kDropped,   // what a group cut before its commit had staged was removed: all old
+    kCleared,   // only a journal was left, naming nothing staged any more: it was removed
+    kBusy,      // a live process holds the group's journal: left alone
+    kFailed,    // a step failed, or a manifest or journal was refused (FailedPath and
+                // FailedReason say which and why); what is left stays as it is
+  };
+  // What Recover did.
+  struct Counts {
+    int placed = 0;   // new files renamed into place
+    int removed = 0;  // files removed as the manifest said
+    int dropped = 0;  // staged files and dead processes' temporary files removed
   };
 
-  ReplacementGroup(std::string folder, std::string tag);
+  ReplacementGroup(std::string folder, std::string tag, ReplacementScope scope);
   // Abandons what was staged and not committed.
   ~ReplacementGroup();
   ReplacementGroup(const ReplacementGroup&) = delete;
@@ -45,16 +67,20 @@ class ReplacementGroup {
   // files at once; null when there is none.
   static ReplacementGroup* Staging();
   static void SetStaging(ReplacementGroup* group);
+  // Whether a file name is one that groups keep their manifests or journals under (any case).
+  static bool IsOwnFileName(std::string_view name);
 
   const std::string& ManifestPath() const { return manifest_; }
   const std::string& JournalPath() const { return journal_; }
   std::string StagedPath(const std::string& destination) const;
-  // True when a manifest or a journal of the group is on disk.
+  // True when something stands where the manifest or the journal would.
   bool HasLeftovers() const;
   [[nodiscard]] Recovery Recover();
+  const Counts& Done() const { return done_; }
 
   // Names a destination in the journal before a file is made for it (done by the Stage calls
-  // too): a temporary file the process leaves there when it dies is then found by Recover.
+  // too): a temporary file the process leaves there when it dies is then found by Recover. A
+  // destination outside the scope fails the group.
   [[nodiscard]] bool Expect(const std::string& destination);
   // The bytes, written into a begun replacement, become its destination's staged file (the
   // replacement is over either way). False, errno set, when that fails or the group has failed
@@ -65,41 +91,70 @@ class ReplacementGroup {
   [[nodiscard]] bool StageRemoval(const std::string& destination);
 
   // Commits and carries out what was staged. False, errno set, when the group has failed or a
-  // step fails: before the manifest landed nothing changed (the staged files are removed); after
-  // it, what is left is for Recover.
+  // step fails: before the manifest landed (Committed() false) nothing changed and what was
+  // staged is removed; after it, what is left is for Recover.
   [[nodiscard]] bool Commit();
   // Removes what was staged and not committed, and the journal.
   void Abandon();
 
+  bool Committed() const { return committed_; }
   bool Failed() const { return failedError_ != 0; }
-  // The file of the first failure and its errno value.
+  // The file of the first failure, its errno value, and why for a person (UTF-8): the system's
+  // text of the errno value, or what makes a file one the group may not act on.
   const std::string& FailedPath() const { return failedPath_; }
   int FailedError() const { return failedError_; }
+  std::string FailedReason() const;
 
  private:
   enum class Action { kReplace, kRemove };
   struct Entry {
     Action action;
     std::string destination;
+    // Of the new file, so that a destination that holds it is known to be renamed already.
+    uint64_t size = 0;
+    uint64_t hash = 0;
   };
+  enum class Lock { kNone, kHeld, kBusy, kFailed };
 
   bool Fail(const std::string& path, int error);
+  // A file the group may not act on, or a list of ours that is not whole.
+  bool Refuse(const std::string& path, const std::string& why, int error = EPERM);
   void Forget(const std::string& destination);
-  bool WriteManifest();
-  bool CarryOut(const std::vector<Entry>& entries);
-  void RemoveJournalled();
-  std::string Relative(const std::string& path) const;
-  std::string Absolute(const std::string& path) const;
+  void AddStaged(const std::string& destination, std::span<const uint8_t> bytes);
+
+  // The journal, created whole under a temporary name and locked before it takes its place.
+  bool OpenJournal();
+  // The journal's first line in a new file at the path, locked; -1, errno set, when that fails.
+  static int CreateLockedJournal(const std::string& path);
+  void CloseJournal();
+  Lock LockForRecovery();
+  Recovery RecoverLocked();
+  std::optional<std::vector<std::string>> ReadJournal();
+  std::optional<std::vector<Entry>> ReadManifest();
+  std::optional<Entry> ParseStep(std::string_view line, size_t number);
+
+  std::optional<std::string> ManifestText();
+  bool CheckSteps();
+  bool SyncFolders(const std::vector<Entry>& entries);
+  bool WriteManifest(const std::string& text);
+  bool CarryOut(const std::vector<Entry>& entries, bool verify);
+  bool PlaceStaged(const Entry& entry, bool verify);
 
   std::string folder_;
   std::string tag_;
+  ReplacementScope scope_;
   std::string manifest_;
   std::string journal_;
+  int journalFd_ = -1;
+  int64_t journalBytes_ = 0;
+  bool journalMadeHere_ = false;  // by Recover, for a manifest without one
   std::vector<Entry> entries_;
   std::vector<std::string> expected_;
   bool committed_ = false;
+  Counts done_;
   std::string failedPath_;
   int failedError_ = 0;
+  std::string failedWhy_;
 };
 
 }  // namespace os

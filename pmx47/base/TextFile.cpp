@@ -107,7 +107,10 @@ bool WriteWholeFile(std::string_view path, std::string_view text) {
 
 bool WriteFileAtomically(std::string_view path, std::string_view bytes) {
   std::optional<std::string> hostPath = os::PathResolver::Instance().ForCreate(path);
-  if (!hostPath) return false;
+  if (!hostPath) {
+    errno = ENOENT;  // its folder is missing
+    return false;
+  }
   const std::span data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   // While a save gathers its files on this thread, the file lands when the save commits.
   if (os::ReplacementGroup* group = os::ReplacementGroup::Staging()) {

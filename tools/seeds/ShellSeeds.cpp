@@ -1,4 +1,4 @@
-// Seeds of the shell's readers: start-up files, global data and skip maps.
+// Seeds of the shell's readers: start-up files, global data, skip maps and slot commits.
 #include "engine/text/SkipMap.h"
 #include "tools/GlobalDataWriter.h"
 #include "tools/StartupFileWriter.h"
@@ -49,6 +49,17 @@ KVR_FUZZ_SEEDS(fuzz_skip_map) {
   map.entries.push_back({"start", "start.txt", {{1, 0}, {2, 1}}});
   map.entries.push_back({"op", "", {}});
   seeds.Add("two-entries", map.Serialize());
+}
+
+// A manifest, then 0xFF and a journal, of slot 4 (see fuzz/shell/SlotCommitFuzz.cpp).
+KVR_FUZZ_SEEDS(fuzz_slot_commit) {
+  const std::string manifest =
+      "kvr replacement group 2\nreplace slots 11 0123456789abcdef std03.sav\n"
+      "remove user slot03.dat\nend\n";
+  const std::string journal = "kvr replacement journal 2\nslots std03.sav\nuser slot03.dat\n";
+  seeds.Add("manifest", manifest);
+  seeds.Add("manifest-and-journal", manifest + "\xFF" + journal);
+  seeds.Add("journal", "\xFF" + journal);
 }
 
 }  // namespace kvr::tools

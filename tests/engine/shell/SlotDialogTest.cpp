@@ -316,7 +316,9 @@ TEST_F(SlotDialogTest, TheSlotIsPutInOrderBeforeTheLoadFunctionReadsIt) {
     WriteHostFile(data, "old data");
     WriteHostFile(files_.CommentPath(4), "old comment");
     WriteCutSlotSave(user_.Path(), "slot04",
-                     {{"../slot04.dat", "new data"}, {"std04.sav", "new comment"}}, committed);
+                     {{data, "user", "slot04.dat", "new data"},
+                      {files_.CommentPath(4), "slots", "std04.sav", "new comment"}},
+                     committed);
     std::string seen;
     engine_.function = [&] { seen = ReadHostFile(data) + "/" + *files_.ReadComment(4); };
     engine_.onHanding = Outcome::kReturned;
@@ -327,6 +329,26 @@ TEST_F(SlotDialogTest, TheSlotIsPutInOrderBeforeTheLoadFunctionReadsIt) {
     EXPECT_EQ(Names(folder), std::vector<std::string>{"std04.sav"});
     EXPECT_EQ(Names(user_.Path()), (std::vector<std::string>{"Thumbs", "slot04.dat"}));
   }
+  engine_.function = nullptr;
+}
+
+// A slot that cannot be put in order (its manifest names a file above the user folder) is not
+// loaded: the load function does not run, the player is told which file, and the manifest stays.
+TEST_F(SlotDialogTest, ASlotThatCannotBePutInOrderIsNotLoaded) {
+  ASSERT_TRUE(files_.MakeFolder());
+  const std::string manifest = files_.Folder() + "/slot04.commit";
+  WriteHostFile(manifest, cutsave::Manifest(cutsave::RemoveLine("user", "../victim.txt")));
+  bool ran = false;
+  engine_.function = [&] { ran = true; };
+  engine_.onHanding = Outcome::kReturned;
+  engine_.told.clear();
+  dialog_.Open(/*saveMode=*/false);
+  dialog_.Choose(4, {});
+  EXPECT_EQ(dialog_.GetState(), SlotDialog::State::kClosed);
+  EXPECT_FALSE(ran);
+  ASSERT_EQ(engine_.told.size(), 1u);
+  EXPECT_EQ(engine_.told[0], DataText(DataMessage::FileLoadFailed, manifest));
+  EXPECT_TRUE(std::filesystem::exists(manifest));
   engine_.function = nullptr;
 }
 

@@ -1,6 +1,7 @@
 // Files that replace others together: gathered under staged names, committed by a manifest,
 // and put in order by Recover after a cut.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,14 +9,18 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/os/ReplacementGroup.h"
+#include "tests/support/CutSlotSave.h"
+#include "tests/support/FolderSnapshot.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnwritableFile.h"
+#include "tests/support/Watchdog.h"
 
 namespace {
 
@@ -55,11 +60,27 @@ pid_t EndedProcess() {
   return child;
 }
 
+// Where a group of a game in `root` may act: "Thumbs" and the game folder, which hold its
+// destinations; "kvr.agi" and the files in "Thumbs" whose names start with "other" it may not
+// touch.
+os::ReplacementScope GameScope(const std::string& root) {
+  os::ReplacementScope scope;
+  scope.AddRoot("slots", root + "/Thumbs");
+  scope.AddRoot("game", root);
+  scope.SetRefusal([root](const std::string& folder, const std::string& name) -> std::string {
+    if (folder == root && name == "kvr.agi") return "one of the game's own files";
+    if (folder == root + "/Thumbs" && name.starts_with("other")) return "a file of another slot";
+    return {};
+  });
+  return scope;
+}
+
 // A group whose manifest and journal live in "Thumbs", with two destinations: one beside them and
 // one in the folder above.
 class ReplacementGroupTest : public ::testing::Test {
  protected:
   ReplacementGroupTest() { fs::create_directory(thumbs_); }
+  os::ReplacementGroup Group() const { return {thumbs_, "slot01", GameScope(root_.Path())}; }
   TempFolder root_;
   const std::string thumbs_ = root_ / "Thumbs";
   const std::string a_ = root_ / "Thumbs/a.sav";
@@ -86,7 +107,7 @@ TEST_F(ReplacementGroupTest, ACommitLandsEveryFileTogether) {
     SCOPED_TRACE(c.a + "/" + c.b);
     Write(a_, "old a");
     Write(b_, "old b");
-    os::ReplacementGroup group(thumbs_, "slot01");
+    os::ReplacementGroup group(thumbs_, "slot01", GameScope(root_.Path()));
     for (const Op op : c.ops) {
       const bool staged = op == Op::kWriteA    ? group.Stage(a_, Bytes("new a"))
                           : op == Op::kWriteA2 ? group.Stage(a_, Bytes("second a"))
@@ -120,7 +141,7 @@ TEST_F(ReplacementGroupTest, AGroupThatFailsOrIsGivenUpChangesNothing) {
     Write(a_, "old a");
     Write(b_, "old b");
     {
-      os::ReplacementGroup group(thumbs_, "slot01");
+      os::ReplacementGroup group(thumbs_, "slot01", GameScope(root_.Path()));
       ASSERT_TRUE(group.Stage(a_, Bytes("new a")));
       if (fails) {
         const UnwritableAt full(b_);
@@ -142,9 +163,9 @@ TEST_F(ReplacementGroupTest, AGroupThatFailsOrIsGivenUpChangesNothing) {
 // The states a kill leaves at each step of a commit, and what Recover makes of them: a group
 // whose manifest landed ends all new, whatever of its renames were done; one cut before ends all
 // old; either way nothing of it is left, not even a temporary file of the process that died.
-// The manifest names its files relative to its folder, so a game moved as a whole recovers too.
+// The manifest names its files by their roots, so a game moved as a whole recovers too.
 TEST_F(ReplacementGroupTest, RecoverFinishesACommittedGroupAndDropsOneCutBeforeItsCommit) {
-  enum class Manifest { kNone, kWhole, kCutShort };
+  enum class Manifest { kNone, kWhole, kBeingWritten };
   const struct {
     Manifest manifest;
     int renamed;  // of the two files, before the cut
@@ -154,12 +175,14 @@ TEST_F(ReplacementGroupTest, RecoverFinishesACommittedGroupAndDropsOneCutBeforeI
   } cases[] = {
       {Manifest::kNone, 0, false, false, Recovery::kNothing},
       {Manifest::kNone, 0, true, false, Recovery::kDropped},
-      {Manifest::kCutShort, 0, true, false, Recovery::kDropped},
+      {Manifest::kBeingWritten, 0, true, false, Recovery::kDropped},
       {Manifest::kWhole, 0, true, false, Recovery::kFinished},
       {Manifest::kWhole, 1, true, false, Recovery::kFinished},
       {Manifest::kWhole, 2, true, false, Recovery::kFinished},
       {Manifest::kWhole, 2, false, false, Recovery::kFinished},
       {Manifest::kWhole, 1, true, true, Recovery::kFinished},
+      // Cut as the journal was removed: the group had ended; nothing is staged any more.
+      {Manifest::kNone, 2, true, false, Recovery::kCleared},
   };
   const std::string deadTemporary = ".tmp" + std::to_string(EndedProcess());
   for (const auto& c : cases) {
@@ -171,24 +194,29 @@ TEST_F(ReplacementGroupTest, RecoverFinishesACommittedGroupAndDropsOneCutBeforeI
     const std::string b = root + "/b.dat";
     Write(a, c.renamed >= 1 ? "new a" : "old a");
     Write(b, c.renamed >= 2 ? "new b" : "old b");
-    if (c.manifest != Manifest::kNone || c.journal) {
+    const bool cut = c.manifest != Manifest::kNone || c.renamed == 0;
+    if (cut && (c.manifest != Manifest::kNone || c.journal)) {
       if (c.renamed < 1) Write(a + ".slot01", "new a");
       if (c.renamed < 2) Write(b + ".slot01", "new b");
       Write(b + deadTemporary, "half");
     }
-    if (c.journal) Write(root + "/Thumbs/slot01.staging", "a.sav\n../b.dat\n");
-    const std::string head = "kvr replacement group 1\nreplace a.sav\nreplace ../b.dat\n";
-    if (c.manifest == Manifest::kWhole) Write(root + "/Thumbs/slot01.commit", head + "end\n");
-    if (c.manifest == Manifest::kCutShort) Write(root + "/Thumbs/slot01.commit", head);
+    if (c.journal)
+      Write(root + "/Thumbs/slot01.staging", cutsave::Journal("slots a.sav\ngame b.dat\n"));
+    const std::string manifest = cutsave::Manifest(cutsave::ReplaceLine("slots", "a.sav", "new a") +
+                                                   cutsave::ReplaceLine("game", "b.dat", "new b"));
+    if (c.manifest == Manifest::kWhole) Write(root + "/Thumbs/slot01.commit", manifest);
+    if (c.manifest == Manifest::kBeingWritten) {
+      Write(root + "/Thumbs/slot01.commit" + deadTemporary, manifest.substr(0, 30));
+    }
     std::string now = root;
     if (c.moved) {
       now = place / "moved";
       fs::rename(root, now);
     }
-    os::ReplacementGroup group(now + "/Thumbs", "slot01");
+    os::ReplacementGroup group(now + "/Thumbs", "slot01", GameScope(now));
     EXPECT_EQ(group.HasLeftovers(), c.recovery != Recovery::kNothing);
-    EXPECT_EQ(group.Recover(), c.recovery);
-    const bool isNew = c.recovery == Recovery::kFinished;
+    EXPECT_EQ(group.Recover(), c.recovery) << group.FailedPath() << ": " << group.FailedReason();
+    const bool isNew = c.recovery == Recovery::kFinished || c.renamed == 2;
     EXPECT_EQ(Contents(now + "/Thumbs/a.sav"), isNew ? "new a" : "old a");
     EXPECT_EQ(Contents(now + "/b.dat"), isNew ? "new b" : "old b");
     std::vector<std::string> expected = {"Thumbs", "Thumbs/a.sav", "b.dat"};
@@ -198,12 +226,195 @@ TEST_F(ReplacementGroupTest, RecoverFinishesACommittedGroupAndDropsOneCutBeforeI
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Tree(now), expected);
     EXPECT_FALSE(group.HasLeftovers());
+    if (c.recovery == Recovery::kFinished) {
+      EXPECT_EQ(group.Done().placed, 2 - c.renamed);
+    }
+    if (c.recovery == Recovery::kDropped) {
+      EXPECT_GE(group.Done().dropped, 1);
+    }
+  }
+}
+
+// A manifest or journal that names anything but a file the group may act on, that is no regular
+// file, that is longer than a group writes or not whole, or whose new file is not where it says:
+// Recover refuses it, naming it and why, and nothing changes anywhere, the refused file included.
+// None hangs, a FIFO neither.
+TEST(ReplacementGroupRecoverTest, AHostileManifestOrJournalIsRefusedAndChangesNothing) {
+  const Watchdog watchdog(std::chrono::seconds(120));
+  using cutsave::Stand;
+  const std::string climb = cutsave::Climb(60);
+  const std::string longName(900000, 'x');
+  const cutsave::Hostile cases[] = {
+      {"above the game", Stand::kManifest, cutsave::RemoveLine("game", "../victim.txt"),
+       "a \"..\" part"},
+      {"absolute", Stand::kManifest, cutsave::RemoveLine("game", "@/victim.txt"),
+       "an absolute path"},
+      {"climbing", Stand::kManifest, cutsave::RemoveLine("slots", climb + "victim.txt"),
+       "a \"..\" part"},
+      {"through a link", Stand::kManifest, cutsave::RemoveLine("slots", "link/victim.txt"),
+       "a symbolic link on the way"},
+      {"a link", Stand::kManifest, cutsave::RemoveLine("slots", "link"), "a symbolic link"},
+      {"NUL", Stand::kManifest, cutsave::RemoveLine("game", std::string("kvr.agi\0x", 9)),
+       "a NUL byte"},
+      {"game's own", Stand::kManifest, cutsave::RemoveLine("game", "kvr.agi"),
+       "one of the game's own files"},
+      {"another slot's", Stand::kManifest, cutsave::RemoveLine("slots", "other01.sav"),
+       "a file of another slot"},
+      {"a folder", Stand::kManifest, cutsave::RemoveLine("game", "sub"), "a folder"},
+      {"the folder itself", Stand::kManifest, cutsave::RemoveLine("slots", "."),
+       "an empty or \".\" part"},
+      {"onto a folder", Stand::kManifest, cutsave::ReplaceLine("game", "sub", "new"), "a folder"},
+      {"no root", Stand::kManifest, cutsave::RemoveLine("elsewhere", "x"),
+       "none of the folders a save writes in"},
+      {"a long name", Stand::kManifest, cutsave::RemoveLine("game", longName), "bytes"},
+      {"no step", Stand::kManifest, "rename game a b\n", "no step of a commit"},
+      {"new file lost", Stand::kManifest, cutsave::ReplaceLine("game", "b.dat", "new b"),
+       "does not hold the new file"},
+      {"staged file damaged", Stand::kManifest, cutsave::ReplaceLine("game", "c.dat", "new c"),
+       "does not hold the new file the manifest describes"},
+      {"manifest a folder", Stand::kManifestFolder, "", "a folder, no regular file"},
+      {"manifest a FIFO", Stand::kManifestFifo, "", "a FIFO, no regular file"},
+      {"manifest a link", Stand::kManifestLink, "", "a symbolic link"},
+      {"journal above the game", Stand::kJournal, "game ../victim.txt\n", "a \"..\" part"},
+      {"journal through a link", Stand::kJournal, "slots link/victim.txt\n",
+       "a symbolic link on the way"},
+      {"journal of no root", Stand::kJournal, "nowhere\n", "no file named"},
+      {"journal a folder", Stand::kJournalFolder, "", "Is a directory"},
+      {"journal a FIFO", Stand::kJournalFifo, "", "a FIFO, no regular file"},
+      {"journal a link", Stand::kJournalLink, "", "a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder place;
+    const std::string root = place / "game";
+    const std::string thumbs = root + "/Thumbs";
+    fs::create_directories(thumbs);
+    fs::create_directories(root + "/sub");
+    Write(place / "victim.txt", "victim");
+    Write(place / "victim.txt.slot01", "staged victim");
+    Write(root + "/kvr.agi", "start-up");
+    Write(root + "/b.dat", "old b");
+    Write(root + "/c.dat", "old c");
+    Write(root + "/c.dat.slot01", "not new c");
+    Write(thumbs + "/other01.sav", "another slot");
+    fs::create_directory_symlink(place.Path(), thumbs + "/link");
+    const std::string manifest = thumbs + "/slot01.commit";
+    const std::string journal = thumbs + "/slot01.staging";
+    std::string text = c.text;
+    if (const size_t at = text.find('@'); at != std::string::npos)
+      text.replace(at, 1, place.Path());
+    ASSERT_TRUE(cutsave::Put(thumbs, "slot01", c.stand, text, place / "victim.txt"));
+    const std::vector<std::string> before = FolderSnapshot(place.Path());
+    os::ReplacementGroup group(thumbs, "slot01", GameScope(root));
+    EXPECT_TRUE(group.HasLeftovers());
+    EXPECT_EQ(group.Recover(), Recovery::kFailed);
+    const bool ofJournal = cutsave::OfJournal(c.stand);
+    const bool ofStaged =
+        std::string(c.what).starts_with("new file") || std::string(c.what).starts_with("staged");
+    if (!ofStaged) {
+      EXPECT_EQ(group.FailedPath(), ofJournal ? journal : manifest);
+    }
+    EXPECT_NE(group.FailedReason().find(c.why), std::string::npos) << group.FailedReason();
+    EXPECT_EQ(FolderSnapshot(place.Path()), before);
+  }
+}
+
+// A huge manifest is refused without being read: it is longer than a group may write.
+TEST(ReplacementGroupRecoverTest, AManifestLongerThanAGroupWritesIsRefused) {
+  TempFolder place;
+  const std::string thumbs = place / "Thumbs";
+  fs::create_directories(thumbs);
+  const std::string manifest = thumbs + "/slot01.commit";
+  Write(manifest, "x");
+  fs::resize_file(manifest, uint64_t{3} << 30);  // sparse: nothing of it is written
+  os::ReplacementGroup group(thumbs, "slot01", GameScope(place.Path()));
+  EXPECT_EQ(group.Recover(), Recovery::kFailed);
+  EXPECT_EQ(group.FailedPath(), manifest);
+  EXPECT_NE(group.FailedReason().find("more than such a file of ours holds"), std::string::npos);
+  EXPECT_EQ(fs::file_size(manifest), uint64_t{3} << 30);
+  EXPECT_FALSE(fs::exists(thumbs + "/slot01.staging"));
+}
+
+// While a group's owner stages its files it holds the journal: another recovery, here or in
+// another process, leaves the group alone, and the owner's commit lands whole.
+TEST_F(ReplacementGroupTest, ALiveGroupIsLeftAloneByAnotherRecovery) {
+  Write(a_, "old a");
+  Write(b_, "old b");
+  os::ReplacementGroup owner = Group();
+  ASSERT_TRUE(owner.Stage(a_, Bytes("new a")));
+  const std::vector<std::string> staged = Tree(root_.Path());
+  {
+    os::ReplacementGroup other = Group();
+    EXPECT_TRUE(other.HasLeftovers());
+    EXPECT_EQ(other.Recover(), Recovery::kBusy);
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    os::ReplacementGroup other(thumbs_, "slot01", GameScope(root_.Path()));
+    _exit(other.Recover() == Recovery::kBusy ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Tree(root_.Path()), staged);
+  ASSERT_TRUE(owner.Stage(b_, Bytes("new b")));
+  ASSERT_TRUE(owner.Commit());
+  EXPECT_EQ(Contents(a_), "new a");
+  EXPECT_EQ(Contents(b_), "new b");
+  EXPECT_FALSE(owner.HasLeftovers());
+  // A second group of the slot cannot begin while the first holds its journal.
+  os::ReplacementGroup first = Group();
+  ASSERT_TRUE(first.Stage(a_, Bytes("third a")));
+  os::ReplacementGroup second = Group();
+  EXPECT_FALSE(second.Stage(b_, Bytes("third b")));
+  EXPECT_NE(second.FailedReason().find("another save of the slot is under way"), std::string::npos);
+}
+
+// What can be found out before the manifest lands is: a destination out of reach (a folder, a
+// link, a file the owner keeps), or a staged file gone, fails the group with nothing changed.
+TEST_F(ReplacementGroupTest, AStepThatCannotBeTakenFailsTheGroupBeforeItsManifest) {
+  fs::create_directory(root_ / "sub");
+  fs::create_directory_symlink(root_.Path(), thumbs_ + "/link");
+  const struct {
+    const char* what;
+    std::function<bool(os::ReplacementGroup&)> stage;
+    const char* why;
+  } cases[] = {
+      {"remove a folder", [&](auto& g) { return g.StageRemoval(root_ / "sub"); }, "a folder"},
+      {"write through a link",
+       [&](auto& g) { return g.Stage(thumbs_ + "/link/b.dat", Bytes("b")); },
+       "a symbolic link on the way"},
+      {"remove the game's own", [&](auto& g) { return g.StageRemoval(root_ / "kvr.agi"); },
+       "one of the game's own files"},
+      {"outside", [&](auto& g) { return g.StageRemoval(root_.Path() + "-elsewhere/x"); },
+       "outside the folders a save writes in"},
+      {"staged file gone",
+       [&](auto& g) {
+         const bool staged = g.Stage(b_, Bytes("new b"));
+         fs::remove(g.StagedPath(b_));
+         return staged;
+       },
+       "the staged file is gone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(a_, "old a");
+    Write(b_, "old b");
+    Write(root_ / "kvr.agi", "start-up");
+    const std::vector<std::string> before = FolderSnapshot(root_.Path());
+    os::ReplacementGroup group = Group();
+    ASSERT_TRUE(group.Stage(a_, Bytes("new a")));
+    (void)c.stage(group);
+    EXPECT_FALSE(group.Commit());
+    EXPECT_FALSE(group.Committed());
+    EXPECT_NE(group.FailedReason().find(c.why), std::string::npos) << group.FailedReason();
+    EXPECT_EQ(FolderSnapshot(root_.Path()), before);
   }
 }
 
 // The group that writes join is the calling thread's own: another thread's writes land at once.
 TEST_F(ReplacementGroupTest, TheStagingGroupBelongsToTheThreadThatSetsIt) {
-  os::ReplacementGroup group(thumbs_, "slot01");
+  os::ReplacementGroup group(thumbs_, "slot01", GameScope(root_.Path()));
   os::ReplacementGroup::SetStaging(&group);
   os::ReplacementGroup* elsewhere = &group;
   std::thread([&] { elsewhere = os::ReplacementGroup::Staging(); }).join();

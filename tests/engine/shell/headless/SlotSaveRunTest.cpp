@@ -2,15 +2,21 @@
 // the command line runs the game's save and load functions named in the start-up file, and the
 // slot's files land as one commit, whatever kills the process or fills the disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/shell/SlotFiles.h"
 #include "engine/shell/StartupFile.h"
 #include "tests/engine/shell/headless/HeadlessGame.h"
+#include "tests/support/CutSlotSave.h"
+#include "tests/support/FolderSnapshot.h"
 #include "tools/HostFiles.h"
 #include "tools/StartupFileWriter.h"
 
@@ -89,6 +95,25 @@ File.CloseFile(f)
     return names;
   }
 
+  // Everything in the game folder and in `outside` beside it (FolderSnapshot), but the runner's
+  // own output and its error report after a fatal error.
+  std::vector<std::string> Snapshot() {
+    const auto runners = [](const std::string& name) {
+      return name.ends_with("/out.txt") || name.ends_with("/log.txt") ||
+             name.find("/Debug") != std::string::npos;
+    };
+    std::vector<std::string> entries = FolderSnapshot(game, runners);
+    for (std::string& entry : FolderSnapshot(Outside())) entries.push_back(std::move(entry));
+    return entries;
+  }
+  // A folder beside the game's, which no save of the game may touch.
+  fs::path Outside() const { return game.string() + "-outside"; }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(Outside(), ignored);
+    HeadlessGame::TearDown();
+  }
+
   // After a save that failed on `file` for `reason`: the slot keeps its last save whole, nothing
   // of the save is left, and standard error names the file and why.
   void ExpectTheSlotKept(const std::string& file, const std::string& reason) {
@@ -126,8 +151,9 @@ return total
 // strace kills the runner as it enters its Nth rename (then, in a second round, its Nth
 // removal), for every N until a save runs to its end. Right after the kill each of the slot's
 // files is old or new, and a slot with both has its commit on disk; once the runner has started
-// again the slot is all old or all new (all new when the commit had landed), and nothing of the
-// save is left.
+// again the slot is all old or all new (all new when the commit had landed), nothing of the save
+// is left, and what the start tells of it is true: a save is told dropped only when the slot
+// keeps its old files, and finished only when its commit had landed.
 TEST_F(SlotSaveRunTest, AKillAtAnyStepOfASaveLeavesTheSlotAllOldOrAllNew) {
   if (std::system("strace -f -o /dev/null true > /dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace cannot trace processes here";
@@ -161,6 +187,10 @@ TEST_F(SlotSaveRunTest, AKillAtAnyStepOfASaveLeavesTheSlotAllOldOrAllNew) {
       ASSERT_EQ(Run("--timeout-ms 60000 " + game.string() + " idle.spt"), 0) << log;
       EXPECT_EQ(SlotState(), committed ? Slot::kNew : cut == Slot::kNew ? Slot::kNew : Slot::kOld);
       EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+      // What the start says it found and did is what happened.
+      const bool dropped = log.find("before its commit was dropped") != std::string::npos;
+      EXPECT_EQ(log.find("after its commit was finished") != std::string::npos, committed) << log;
+      EXPECT_TRUE(!dropped || cut == Slot::kOld) << log;
     }
     EXPECT_TRUE(finished) << calls;
   }
@@ -197,6 +227,37 @@ TEST_F(SlotSaveRunTest, AFullDiskLeavesTheSlotAsItWas) {
   ASSERT_EQ(sigaction(SIGXFSZ, &saved, nullptr), 0);
 }
 
+// A list that the save function cannot store on a full disk: the engine ends with the list's
+// error, standard error names the file and why, and the slot keeps its last save, with nothing
+// of the save left behind.
+TEST_F(SlotSaveRunTest, AListThatCannotBeStoredInASaveSaysWhy) {
+  MakeGame();
+  Assemble("save.spt", R"(stringlist l
+int slot, n
+slot = int(System.GetSaveSlot())
+while (n < 2000) {
+  ListString.AddListString(l, "a line of the list that fills the disk")
+  n += 1
+}
+ListString.SaveList(l, "list%02d.txt", slot)
+)");
+  SeedOldSlot();
+  struct sigaction ignore = {}, saved = {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
+  const int status =
+      Run("prlimit --fsize=20000 -- " + std::string(KVR_HEADLESS_PATH) +
+              " --timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt",
+          /*prefixed=*/true);
+  ASSERT_EQ(sigaction(SIGXFSZ, &saved, nullptr), 0);
+  EXPECT_EQ(status, 255) << log;
+  EXPECT_NE(log.find("list03.txt: cannot be written: File too large"), std::string::npos) << log;
+  EXPECT_NE(log.find("slot 4 was not saved"), std::string::npos) << log;
+  EXPECT_EQ(SlotState(), Slot::kOld);
+  EXPECT_FALSE(fs::exists(game / "list03.txt"));
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+}
+
 // The same on a disk that is really full: a small tmpfs with 8 KiB left, where the data file
 // fits and the picture does not. A user namespace mounts it, where the system allows one.
 TEST_F(SlotSaveRunTest, ARealFullDiskLeavesTheSlotAsItWas) {
@@ -227,3 +288,289 @@ TEST_F(SlotSaveRunTest, ARealFullDiskLeavesTheSlotAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// strace's "<name>(<arguments>) = <result>" lines of the traced run, unfinished calls joined
+// with their ends, in the order they ended.
+std::vector<std::string> TracedCalls(const std::string& trace) {
+  std::vector<std::string> calls;
+  std::map<std::string, std::string> unfinished;  // by thread
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    const std::string thread = line.substr(0, space);
+    // strace pads the thread column.
+    std::string call = line.substr(line.find_first_not_of(' ', space));
+    if (const size_t cut = call.find(" <unfinished ...>"); cut != std::string::npos) {
+      unfinished[thread] = call.substr(0, cut);
+      continue;
+    }
+    if (call.starts_with("<... ")) {
+      const size_t resumed = call.find(" resumed>");
+      if (resumed == std::string::npos) continue;
+      call = unfinished[thread] + call.substr(resumed + 9);
+    }
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+// The folders that `fsync` made durable from call `from` to call `to` (exclusive), found through
+// the folders opened with O_DIRECTORY.
+std::vector<std::string> SyncedFolders(const std::vector<std::string>& calls, size_t from,
+                                       size_t to) {
+  std::map<std::string, std::string> open;  // fd -> folder
+  std::vector<std::string> synced;
+  for (size_t i = 0; i < to && i < calls.size(); ++i) {
+    const std::string& call = calls[i];
+    const size_t equals = call.rfind(" = ");
+    if (equals == std::string::npos) continue;
+    const std::string result = call.substr(equals + 3, call.find(' ', equals + 3) - equals - 3);
+    if (call.starts_with("openat(") && call.find("O_DIRECTORY") != std::string::npos) {
+      const size_t quote = call.find('"');
+      open[result] = call.substr(quote + 1, call.find('"', quote + 1) - quote - 1);
+    } else if (call.starts_with("fsync(") && i >= from && result == "0") {
+      const std::string fd = call.substr(6, call.find(')') - 6);
+      if (open.contains(fd)) synced.push_back(open[fd]);
+    }
+  }
+  return synced;
+}
+
+// The index of the last call before `before` that starts with one of the names and holds the
+// text; calls.size() when there is none.
+size_t LastCall(const std::vector<std::string>& calls, size_t before,
+                const std::vector<std::string>& names, const std::string& text) {
+  for (size_t i = std::min(before, calls.size()); i-- > 0;) {
+    for (const std::string& name : names) {
+      if (calls[i].starts_with(name + "(") && calls[i].find(text) != std::string::npos) return i;
+    }
+  }
+  return calls.size();
+}
+
+}  // namespace
+
+// A power cut keeps what was synced: the folders of the staged files are synced after the last
+// of them was staged and before the manifest lands, and the destinations' folders after the last
+// rename into place and before the manifest is removed.
+TEST_F(SlotSaveRunTest, TheCommitSyncsEachFolderBeforeTheStepThatReliesOnIt) {
+  if (std::system("strace -f -o /dev/null true > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace processes here";
+  }
+  MakeGame();
+  SeedOldSlot();
+  const std::string trace = (game / "strace.txt").string();
+  ASSERT_EQ(Run("ASAN_OPTIONS=detect_leaks=0 strace -f -o " + trace +
+                    " -e trace=openat,fsync,rename,renameat,renameat2,unlink,unlinkat " +
+                    KVR_HEADLESS_PATH + " --timeout-ms 60000 --dialog 'ok:3|new' " + game.string() +
+                    " saving.spt",
+                /*prefixed=*/true),
+            0)
+      << log;
+  EXPECT_EQ(SlotState(), Slot::kNew);
+  const std::vector<std::string> calls = TracedCalls(Read(trace));
+  fs::remove(trace);
+  const std::vector<std::string> renames = {"rename", "renameat", "renameat2"};
+  const size_t landed = LastCall(calls, calls.size(), renames, "slot03.commit\"");
+  ASSERT_LT(landed, calls.size());
+  const size_t staged = LastCall(calls, landed, renames, ".slot03\"");
+  ASSERT_LT(staged, landed);
+  const size_t removed = LastCall(calls, calls.size(), {"unlink", "unlinkat"}, "slot03.commit\"");
+  ASSERT_LT(landed, removed);
+  const size_t placed = LastCall(calls, removed, renames, ".slot03\", ");
+  ASSERT_LT(landed, placed);
+  for (const fs::path& folder : {game, game / "Thumbs"}) {
+    SCOPED_TRACE(folder.string());
+    const std::vector<std::string> before = SyncedFolders(calls, staged, landed);
+    EXPECT_NE(std::find(before.begin(), before.end(), folder.string()), before.end());
+    const std::vector<std::string> after = SyncedFolders(calls, placed, removed);
+    EXPECT_NE(std::find(after.begin(), after.end(), folder.string()), after.end());
+  }
+}
+
+// Commits and journals in the slot folder, shipped with the game, that name anything but a file a
+// save of their slot can have, or that are no files of ours (a folder, a FIFO, a huge file): the
+// start refuses each, saying which and why, leaves it where it is, and changes nothing; a save of
+// such a slot is refused while it stays, and changes nothing either. None hangs the start.
+TEST_F(SlotSaveRunTest, AHostileCommitOrJournalIsRefusedAndNothingOutsideTheSlotChanges) {
+  using cutsave::RemoveLine;
+  using cutsave::ReplaceLine;
+  MakeGame();
+  using cutsave::Stand;
+  const std::string outside = Outside().filename().string();
+  const std::string climb = cutsave::Climb(60);
+  const cutsave::Hostile cases[] = {
+      {"above the game", Stand::kManifest, RemoveLine("files", "../" + outside + "/victim.txt"),
+       "a \"..\" part"},
+      {"absolute", Stand::kManifest, RemoveLine("files", (Outside() / "victim.txt").string()),
+       "an absolute path"},
+      {"climbing", Stand::kManifest, RemoveLine("slots", climb + "victim.txt"), "a \"..\" part"},
+      {"through a link", Stand::kManifest, RemoveLine("slots", "link/victim.txt"),
+       "a symbolic link on the way"},
+      {"NUL", Stand::kManifest, RemoveLine("files", std::string("kvr.agi\0.x", 10)), "NUL byte"},
+      {"start-up file", Stand::kManifest, RemoveLine("files", "kvr.agi"),
+       "one of the game's own files"},
+      {"global data", Stand::kManifest, ReplaceLine("files", "GLOBAL.DAT", "evil"),
+       "one of the game's own files"},
+      {"another slot", Stand::kManifest, RemoveLine("slots", "spd01.sav"),
+       "a file of another slot"},
+      {"a journal", Stand::kManifest, RemoveLine("slots", "slot01.staging"),
+       "a manifest or journal of the slots' saves"},
+      {"the slot folder", Stand::kManifest, RemoveLine("slots", "."), "an empty or \".\" part"},
+      {"a folder", Stand::kManifest, RemoveLine("files", "Thumbs"), "a folder"},
+      {"a long line", Stand::kManifest, RemoveLine("files", std::string(900000, 'x')), "bytes"},
+      {"manifest a folder", Stand::kManifestFolder, "", "a folder, no regular file"},
+      {"manifest a FIFO", Stand::kManifestFifo, "", "a FIFO, no regular file"},
+      {"manifest huge", Stand::kManifestHuge, "", "more than such a file of ours holds"},
+      {"journal above the game", Stand::kJournal, "files ../" + outside + "/victim.txt\n",
+       "a \"..\" part"},
+      {"journal through a link", Stand::kJournal, "slots link/victim.txt\n",
+       "a symbolic link on the way"},
+      {"journal a FIFO", Stand::kJournalFifo, "", "a FIFO, no regular file"},
+  };
+  // Each case in a slot of its own, all put in order by one start.
+  SeedOldSlot();
+  fs::create_directories(Outside());
+  std::ofstream(Outside() / "victim.txt") << "victim";
+  std::ofstream(game / "Thumbs/spd01.sav") << "another slot's picture";
+  fs::create_directory_symlink(Outside(), game / "Thumbs/link");
+  const auto tag = [](size_t slot) { return SlotFiles::GroupTag(static_cast<int32_t>(slot)); };
+  for (size_t slot = 0; slot < std::size(cases); ++slot) {
+    std::ofstream(Outside() / ("victim.txt." + tag(slot))) << "staged victim";
+    ASSERT_TRUE(
+        cutsave::Put(game / "Thumbs", tag(slot), cases[slot].stand, cases[slot].text, Outside()))
+        << cases[slot].what;
+  }
+  // What the start says of the slot: its line, or nothing.
+  const auto told = [&](size_t slot) {
+    const bool ofJournal = cutsave::OfJournal(cases[slot].stand);
+    const std::string line =
+        "save slot " + std::to_string(slot + 1) + " cannot be put in order: " +
+        (game / "Thumbs" / (tag(slot) + (ofJournal ? ".staging" : ".commit"))).string() + ": ";
+    const size_t at = log.find(line);
+    return at == std::string::npos ? std::string() : log.substr(at, log.find('\n', at) - at);
+  };
+  const std::vector<std::string> before = Snapshot();
+  ASSERT_EQ(Run("--timeout-ms 60000 " + game.string() + " idle.spt"), 0) << log;
+  for (size_t slot = 0; slot < std::size(cases); ++slot) {
+    SCOPED_TRACE(cases[slot].what);
+    EXPECT_NE(told(slot).find(cases[slot].why), std::string::npos) << log;
+  }
+  EXPECT_EQ(Snapshot(), before);
+  // A save of such a slot is refused, and changes nothing either.
+  for (const size_t slot : {0u, 3u, 13u, 17u}) {
+    SCOPED_TRACE(cases[slot].what);
+    ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:" + std::to_string(slot) + "|new' " +
+                  game.string() + " saving.spt"),
+              0)
+        << log;
+    EXPECT_NE(told(slot).find(cases[slot].why), std::string::npos) << log;
+    EXPECT_NE(log.find("slot " + std::to_string(slot + 1) + " was not saved"), std::string::npos)
+        << log;
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+// The game's statements cannot write, make or remove a manifest or journal of the slots' saves,
+// however they spell its name: the name is refused as one outside the player's files, the
+// engine ends saying why, and the file is as it was (here a manifest that the start refuses and
+// leaves where it is, and names that are not there).
+TEST_F(SlotSaveRunTest, TheGamesStatementsCannotWriteOrRemoveACommitOrJournal) {
+  MakeGame();
+  fs::create_directories(game / "Thumbs");
+  std::ofstream(game / "evil.txt") << cutsave::Manifest(cutsave::RemoveLine("files", "kvr.agi"));
+  std::ofstream(game / "Thumbs/slot03.commit")
+      << cutsave::Manifest(cutsave::RemoveLine("files", "../victim.txt"));
+  const struct {
+    const char* what;
+    std::string script;
+  } cases[] = {
+      {"copy", R"(File.CopyFileTo("evil.txt", "Thumbs\\slot03.commit"))"},
+      {"copy through a dot", R"(File.CopyFileTo("evil.txt", "Thumbs\\.\\slot05.commit"))"},
+      {"copy with a trailing separator",
+       R"(File.CopyFileTo("evil.txt", "Thumbs\\slot05.staging\\"))"},
+      {"write in another case",
+       "file f\n"
+       R"(File.OpenForWrite(f, "thumbs\\SLOT03.COMMIT"))"
+       "\nFile.CloseFile(f)"},
+      {"remove", R"(File.RemoveFile("Thumbs\\slot03.commit"))"},
+      {"make a folder", R"(String.MakeFolder("Thumbs\\slot05.commit"))"},
+      {"save a list",
+       "stringlist l\nListString.AddListString(l, \"x\")\n"
+       R"(ListString.SaveList(l, "Thumbs/slot05.staging"))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Assemble("evil.spt", c.script + "\nreturn 0\n");
+    const std::vector<std::string> before = Snapshot();
+    EXPECT_EQ(Run("--timeout-ms 60000 " + game.string() + " evil.spt"), 255) << log;
+    EXPECT_NE(log.find("names a manifest or journal of the slots' saves"), std::string::npos)
+        << log;
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+// The save function removes a file. A folder of that name is no file to remove: it stays and
+// the save lands. A removal that fails after the commit landed (the disk refuses it) is told as
+// a commit not carried out to its end; a load then refuses the slot while it cannot be finished,
+// and the next save of the slot finishes it and lands, all new, as a load then shows.
+TEST_F(SlotSaveRunTest, ASaveWhoseRemovalFailsEndsAllOldOrAllNew) {
+  MakeGame();
+  Assemble("save.spt", R"(file f
+int slot
+slot = int(System.GetSaveSlot())
+if (!bool(File.OpenForWrite(f, "slot%02d.dat", slot))) { return }
+File.WriteData(f, total, 1)
+File.CloseFile(f)
+File.RemoveFile("extra03.dat")
+word = "saved"
+)");
+  Assemble("loading.spt", "System.OpenSystemDialog(6)\nreturn 0\n");
+  SeedOldSlot();
+  fs::create_directory(game / "extra03.dat");
+  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
+      << log;
+  EXPECT_NE(log.find("extra03.dat: is a folder"), std::string::npos) << log;
+  EXPECT_EQ(SlotState(), Slot::kNew);
+  EXPECT_TRUE(fs::is_directory(game / "extra03.dat"));
+  EXPECT_TRUE(Leftovers().empty());
+  fs::remove(game / "extra03.dat");
+  if (std::system("strace -f -o /dev/null true > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace processes here";
+  }
+  SeedOldSlot();
+  std::ofstream(game / "extra03.dat") << "extra";
+  // Every removal of that file fails, as on a disk that refuses it.
+  const std::string refuse = "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -P " +
+                             (game / "extra03.dat").string() +
+                             " -e trace=unlink,unlinkat -e inject=unlink,unlinkat:error=EIO " +
+                             KVR_HEADLESS_PATH + " --timeout-ms 60000 --dump-globals ";
+  ASSERT_EQ(Run(refuse + "--dialog 'ok:3|new' " + game.string() + " saving.spt", true), 0) << log;
+  EXPECT_NE(log.find("extra03.dat ]の書き込みに失敗しました (Input/output error)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("slot 4: the save was committed but not carried out to its end"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("it keeps its last save"), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(game / "Thumbs/slot03.commit"));
+  ASSERT_EQ(Run(refuse + "--dialog ok:3 " + game.string() + " loading.spt", true), 0) << log;
+  EXPECT_NE(log.find("slot 4 was not loaded"), std::string::npos) << log;
+  EXPECT_EQ(output.find("cells[0]=3"), std::string::npos) << output;
+  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
+      << log;
+  EXPECT_NE(log.find("save slot 4: a save cut short after its commit was finished"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(SlotState(), Slot::kNew);
+  EXPECT_FALSE(fs::exists(game / "extra03.dat"));
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  ASSERT_EQ(
+      Run("--timeout-ms 60000 --dump-globals --dialog ok:3 " + game.string() + " loading.spt"), 0)
+      << log;
+  EXPECT_NE(output.find("cells[0]=3"), std::string::npos) << output;
+  EXPECT_NE(output.find("total[0]=7"), std::string::npos) << output;
+}

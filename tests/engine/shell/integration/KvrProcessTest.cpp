@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "tests/engine/shell/integration/KvrRun.h"
+#include "tests/support/AssembleFile.h"
 #include "tests/support/CutSlotSave.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
 #include "tools/StartupFileWriter.h"
@@ -221,7 +223,9 @@ TEST(KvrProcessTest, ASaveCutShortIsPutInOrderAtStart) {
     kvr_run::WriteOneScriptGame(game, "CutSave", "return\n");
     std::ofstream(game / "slot03.dat") << "old data";
     std::ofstream(game / "Thumbs/std03.sav") << "old comment";
-    WriteCutSlotSave(game, "slot03", {{"../slot03.dat", "new data"}, {"std03.sav", "new comment"}},
+    WriteCutSlotSave(game, "slot03",
+                     {{game / "slot03.dat", "files", "slot03.dat", "new data"},
+                      {game / "Thumbs/std03.sav", "slots", "std03.sav", "new comment"}},
                      committed);
     const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -239,6 +243,76 @@ TEST(KvrProcessTest, ASaveCutShortIsPutInOrderAtStart) {
     }
     EXPECT_EQ(thumbs, std::vector<std::string>{"std03.sav"});
     EXPECT_FALSE(fs::exists(game / "slot03.dat.slot03"));
+  }
+}
+
+// A save of slot 4 sleeps in its save function, its data file staged, until the test lets it go
+// on. A second start of the game meanwhile is refused as already running and touches nothing;
+// kvr-headless, which takes no instance lock, leaves the save under way alone too. The first
+// then commits: the slot is all new, nothing of the save is left, and it told of no failure.
+TEST(KvrProcessTest, ASecondStartLeavesASaveUnderWayWhole) {
+  TempFolder folder;
+  TempFolder others;
+  const fs::path game = folder / "game";
+  fs::create_directories(game / "Thumbs");
+  kvr_run::WriteOneScriptGame(game, "SaveUnderWay", "System.OpenSystemDialog(5)\nreturn\n",
+                              [](StartupFile& startup) { startup.scripts[3] = "save"; });
+  AssembleFile(game / "save.spt", R"(file f
+int slot, n
+slot = int(System.GetSaveSlot())
+if (!bool(File.OpenForWrite(f, "slot%02d.dat", slot))) { return }
+n = 7
+File.WriteData(f, n, 1)
+File.CloseFile(f)
+while (!bool(File.FileExists("go.txt"))) { Sleep(5) }
+)");
+  AssembleFile(game / "idle.spt", "return 0\n");
+  std::ofstream(game / "slot03.dat") << "old data";
+  std::ofstream(game / "Thumbs/spd03.sav") << "old picture";
+  std::ofstream(game / "Thumbs/std03.sav") << "old comment";
+  const std::string kvr = (fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string();
+  const program::Running first = program::Start(
+      folder.Path(),
+      {kvr, game.string(), "--headless", "--dialog", "ok:3|new", "--time-limit", "300000"});
+  const bool staged =
+      WaitUntil([&] { return fs::exists(game / "slot03.dat.slot03"); }, std::chrono::seconds(120));
+  if (!staged) {
+    ::kill(first.pid, SIGKILL);
+    const Outcome ended = program::Wait(first);
+    FAIL() << "the save function never staged its file: " << ended.err;
+  }
+  const auto untouched = [&] {
+    EXPECT_EQ(ReadAll(game / "slot03.dat"), "old data");
+    EXPECT_EQ(ReadAll(game / "Thumbs/std03.sav"), "old comment");
+    EXPECT_TRUE(fs::exists(game / "slot03.dat.slot03"));
+    EXPECT_TRUE(fs::exists(game / "Thumbs/slot03.staging"));
+  };
+  const Outcome second =
+      program::Run(others.Path(), {kvr, game.string(), "--headless", "--time-limit", "20000"});
+  EXPECT_EQ(second.status, 3) << second.err;
+  EXPECT_NE(second.err.find("is already running"), std::string::npos) << second.err;
+  EXPECT_EQ(second.err.find("save slot"), std::string::npos) << second.err;
+  untouched();
+  const Outcome unlocked =
+      program::Run(others.Path(), {KVR_HEADLESS_PATH, game.string(), "idle.spt"});
+  EXPECT_EQ(unlocked.status, 0) << unlocked.err;
+  EXPECT_NE(unlocked.err.find("save slot 4: a save under way in another process"),
+            std::string::npos)
+      << unlocked.err;
+  untouched();
+  std::ofstream(game / "go.txt") << "go";
+  const Outcome saved = program::Wait(first);
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(saved.err.find("not saved"), std::string::npos) << saved.err;
+  EXPECT_EQ(saved.err.find("slot 4"), std::string::npos) << saved.err;
+  EXPECT_EQ(ReadAll(game / "slot03.dat"), std::string("\0\0\0\0\7\0\0\0", 8));
+  EXPECT_EQ(ReadAll(game / "Thumbs/std03.sav"), "new\r\n");
+  EXPECT_EQ(ReadAll(game / "Thumbs/spd03.sav").substr(0, 2), "BM");
+  for (const auto& entry : fs::recursive_directory_iterator(game)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(name.ends_with(".slot03") || name.find(".tmp") != std::string::npos ||
+                 name == "slot03.commit" || name == "slot03.staging")
+        << name;
   }
 }
 
