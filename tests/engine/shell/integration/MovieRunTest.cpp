@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/shell/StartupConfig.h"
+#include "platform/movie/writer/MovieFileFields.h"
 #include "platform/movie/writer/MovieWriter.h"
 #include "tests/engine/shell/integration/KvrRun.h"
 #include "tests/platform/movie/FfmpegMovies.h"
@@ -263,8 +264,8 @@ TEST(MovieRunTest, SoundTimesThatJumpFarAheadCostNeitherTimeNorMemory) {
     const fs::path game = fs::path(folder.Path()) / damage.name;
     fs::create_directories(game);
     std::vector<uint8_t> bytes = whole;
-    ASSERT_TRUE(movie::testing::MoveFlvTimes(bytes, {movie::testing::kFlvSound}, damage.addMs,
-                                             damage.onlyOne));
+    ASSERT_TRUE(movie::fields::MoveFlvTimes(bytes, {movie::fields::kFlvSound}, damage.addMs,
+                                            damage.onlyOne));
     ASSERT_TRUE(kvr::tools::HostFiles::Write((game / row.movie.file).string(), bytes));
     WriteMovieGame(game, row.movie.file, LimitMs(row));
     const program::Command play = MovieGameCommand(game, row);
