@@ -85,7 +85,15 @@ void MovieCommand::MovieOpen() {
     OpenPendingMovie();
   }
   Results().resultStatus = openSucceeded_;
-  if (openSucceeded_) return;
+  if (openSucceeded_) {
+    // The pictures play; the report says which file's sound is left out and why.
+    const std::string leftOut = TheMoviePlayer().Playback().SoundLeftOut();
+    if (!leftOut.empty()) {
+      std::fprintf(stderr, "kvr: the movie %s plays without its sound: %s\n",
+                   os::Cp932ToUtf8Lossy(pendingPath_).c_str(), leftOut.c_str());
+    }
+    return;
+  }
   // The game goes on without the movie; the report says which file and why.
   std::fprintf(stderr, "kvr: the movie %s cannot be played: %s\n",
                os::Cp932ToUtf8Lossy(pendingPath_).c_str(), openProblem_.c_str());

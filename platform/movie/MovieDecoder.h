@@ -17,9 +17,17 @@ namespace movie {
 // the distance the file gives them; the decoded sound begins at time 0 (silence fills the time
 // before the file's first sound, and any gap in it). A time is taken as the file gives it only
 // within reach of what was read before it: a picture more than ten seconds away from the
-// pictures before it, or a gap in the sound that reaches more than a second beyond the furthest
-// point read (or beyond the length the file states), is damage, and what follows it follows on
-// directly; so no file makes a movie wait, or keep sound, much beyond what it holds.
+// pictures before it (by its decoding time), or shown more than ten seconds away from its
+// decoding time, or a gap in the sound that reaches more than a second beyond the furthest point
+// read, is damage, and what follows it follows on directly. Nor does a movie run much beyond the
+// length its file states in its headers (by a quarter of it, and at least two seconds): pictures
+// and sound beyond that are left out. So no file makes a movie wait, or keep sound, much beyond
+// what it holds.
+//
+// The sound is converted frame by frame with each frame's own layout, rate and sample format,
+// which a file may change part-way; sound at a rate outside what a sound can have is left out.
+// What a packet of sound becomes is converted a step at a time as it is wanted, so the sound held
+// stays bounded whatever rate the file claims.
 //
 // The decoders are FFmpeg's, in a module of their own that is loaded by the first Create.
 class MovieDecoder {
@@ -38,12 +46,16 @@ class MovieDecoder {
                                   std::string* why) = 0;
   virtual bool HasVideo() const = 0;
   virtual bool HasAudio() const = 0;
+  // Why the file's sound is left out, the movie playing without it (empty when it is not).
+  virtual const std::string& SoundLeftOut() const = 0;
   virtual int32_t Width() const = 0;
   virtual int32_t Height() const = 0;
 
-  // Reads the file's next packet. False at the end of the file (or at data the file cannot go
-  // on from), after the sound decoder has given what it still held.
+  // Reads the file's next packet, or converts the next step of the sound read before while more
+  // of it is held. False at the end of the file (or at data the file cannot go on from), once
+  // all its sound has been given.
   virtual bool ReadPacket() = 0;
+  // Whether ReadPacket has nothing more to give.
   virtual bool AtEnd() const = 0;
   // Picture packets read and not yet decoded.
   virtual size_t QueuedPackets() const = 0;

@@ -4,12 +4,12 @@
 #include "platform/audio/MixerDevice.h"
 #include "platform/audio/StreamVoice.h"
 #include "platform/movie/MovieDecoder.h"
+#include "platform/os/Clock.h"
 
 namespace movie {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 // The sound the voice holds ahead of what plays.
 constexpr uint32_t kSoundQueueSeconds = 1;
 // How often a running movie looks at the sound's progress (its clock moves on the mixer's
@@ -21,6 +21,15 @@ constexpr auto kSoundPoll = std::chrono::milliseconds(10);
 constexpr size_t kPicturesAhead = 64;
 constexpr size_t kMostPicturesAhead = 4096;
 constexpr size_t kMostBytesAhead = size_t{64} << 20;
+
+// The engine's clock in microseconds (a test may put a clock of its own in its place).
+int64_t Now() {
+  const os::Clock& clock = os::CurrentClock();
+  const uint64_t counter = clock.Counter();
+  const uint64_t frequency = clock.CounterFrequency();
+  return static_cast<int64_t>(counter / frequency * 1000000 +
+                              counter % frequency * 1000000 / frequency);
+}
 
 }  // namespace
 
@@ -46,6 +55,7 @@ bool MoviePlayback::Open(const std::string& path, audio::MixerDevice* mixer, Pic
   height_ = decoder->Height();
   hasVideo_ = decoder->HasVideo();
   hasAudio_ = decoder->HasAudio();
+  soundLeftOut_ = decoder->SoundLeftOut();
   decoder_ = std::move(decoder);
   voice_ = std::move(voice);
   if (voice_) (void)voice_->SetVolume(volume_);
@@ -95,6 +105,11 @@ bool MoviePlayback::HasAudio() const {
   return decoder_ && hasAudio_;
 }
 
+std::string MoviePlayback::SoundLeftOut() const {
+  std::lock_guard lock(mutex_);
+  return decoder_ ? soundLeftOut_ : std::string();
+}
+
 int32_t MoviePlayback::VideoWidth() const {
   std::lock_guard lock(mutex_);
   return decoder_ ? width_ : 0;
@@ -111,7 +126,7 @@ bool MoviePlayback::Run() {
     if (!decoder_) return false;
     if (state_ != State::kRunning) {
       state_ = State::kRunning;
-      runningSince_ = Clock::now();
+      runningSince_ = Now();
       if (voice_) voice_->SetPlaying(true);
     }
   }
@@ -181,6 +196,11 @@ void MoviePlayback::SetDestination(const ScreenRect& destination) {
   destination_ = destination;
 }
 
+int64_t MoviePlayback::Position() const {
+  std::lock_guard lock(mutex_);
+  return decoder_ ? ClockLocked() : 0;
+}
+
 uint64_t MoviePlayback::PicturesShown() const {
   return pictures_.load();
 }
@@ -190,14 +210,12 @@ int64_t MoviePlayback::ClockLocked() const {
     return static_cast<int64_t>(voice_->PlayedFrames() * 1000000 / voice_->Rate());
   }
   if (state_ != State::kRunning) return clockBase_;
-  return clockBase_ +
-         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - runningSince_)
-             .count();
+  return clockBase_ + (Now() - runningSince_);
 }
 
 void MoviePlayback::LeaveSound() {
   clockBase_ = ClockLocked();
-  runningSince_ = Clock::now();
+  runningSince_ = Now();
   followSound_ = false;
 }
 

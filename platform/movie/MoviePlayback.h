@@ -33,7 +33,7 @@ class MovieDecoder;
 // The media clock is the sound: while the movie's sound plays, a picture is due when the voice
 // has played the sound of its time, so the pictures keep with the sound whatever the output's
 // pace. Without sound, after it, or when the file holds back its sound beyond what may be read
-// ahead, the clock is the steady clock.
+// ahead, the clock is the engine's steady clock (os::CurrentClock).
 //
 // Every call is safe from any thread and returns at once: opening reads only the file's start,
 // and no call waits for the playback thread beyond a short lock.
@@ -56,6 +56,8 @@ class MoviePlayback {
   bool IsOpen() const;
   bool HasVideo() const;
   bool HasAudio() const;
+  // Why the file's sound is left out (empty when it is not; see MovieDecoder).
+  std::string SoundLeftOut() const;
   // The picture size of the file (0 without video).
   int32_t VideoWidth() const;
   int32_t VideoHeight() const;
@@ -75,6 +77,8 @@ class MoviePlayback {
   void SetDestination(const ScreenRect& destination);
   // Pictures that came due since the file was opened (handed to the sink when there is one).
   uint64_t PicturesShown() const;
+  // The media clock: microseconds of the movie played since its start (0 when stopped).
+  int64_t Position() const;
 
  private:
   // What the playback thread does next.
@@ -122,12 +126,13 @@ class MoviePlayback {
   // The steady media clock: microseconds of the movie played before the last start (or before
   // it left the sound), and when that was.
   int64_t clockBase_ = 0;
-  std::chrono::steady_clock::time_point runningSince_;
+  int64_t runningSince_ = 0;
   std::atomic<uint64_t> pictures_{0};
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool hasVideo_ = false;
   bool hasAudio_ = false;
+  std::string soundLeftOut_;
 };
 
 }  // namespace movie

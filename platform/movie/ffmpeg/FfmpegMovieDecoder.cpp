@@ -1,5 +1,6 @@
 #include "platform/movie/ffmpeg/FfmpegMovieDecoder.h"
 
+#include "platform/movie/ffmpeg/FfmpegSoundConverter.h"
 #include "platform/os/PlatformModule.h"
 
 extern "C" {
@@ -7,7 +8,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
-#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -26,6 +26,13 @@ constexpr int64_t kMostSoundLead = 1000000;
 // How far a picture may lie from the furthest picture before it, and how long one may last: a
 // still held longer than a scene would be is not a movie's.
 constexpr int64_t kMostPictureGap = 10000000;
+// How far a movie may run beyond the length its file states, at least: the stated lengths are
+// rounded, and tools that cut or join files leave some of them short. Longer movies get a
+// quarter of their length.
+constexpr int64_t kLengthMargin = 2000000;
+// The most sound frames converted in one step: a frame that claims a low rate becomes many
+// times its own length, and is converted a step at a time as the sound is wanted.
+constexpr size_t kSoundStep = 16384;
 
 // a + b and a - b held within the range of times instead of overflowing: damaged times reach
 // its ends.
@@ -42,13 +49,16 @@ int64_t SubtractTimes(int64_t a, int64_t b) {
   return b < 0 ? INT64_MAX : INT64_MIN + 1;
 }
 
-// The length the file states, when it states one rather than guessing it from its bit rate.
-int64_t StatedLength(const AVFormatContext& format) {
+// The latest time a movie may reach: a little beyond the length its file states in its headers.
+// A length guessed from the bit rate, or from the times at the two ends of the file (a file
+// joined from several restarts its times at each join), is no limit.
+int64_t LimitOf(const AVFormatContext& format) {
   if (format.duration == AV_NOPTS_VALUE || format.duration <= 0 ||
-      format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) {
-    return 0;
+      format.duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
+    return INT64_MAX;
   }
-  return av_rescale_q(format.duration, AV_TIME_BASE_Q, kMicroseconds);
+  const int64_t length = av_rescale_q(format.duration, AV_TIME_BASE_Q, kMicroseconds);
+  return AddTimes(length, std::max(kLengthMargin, length / 4));
 }
 
 }  // namespace
@@ -71,9 +81,9 @@ struct FfmpegMovieDecoder::Stream {
   }
 
   // A time of the stream in microseconds from the movie's start.
-  int64_t Microseconds(int64_t stamp) const {
-    return av_rescale_q(SubtractTimes(stamp, origin), timeBase, kMicroseconds);
-  }
+  int64_t Microseconds(int64_t stamp) const { return Span(SubtractTimes(stamp, origin)); }
+  // A span of the stream's ticks in microseconds.
+  int64_t Span(int64_t ticks) const { return av_rescale_q(ticks, timeBase, kMicroseconds); }
   int64_t FrameMicroseconds() const {
     const int64_t stamp = frame->best_effort_timestamp;
     return stamp == AV_NOPTS_VALUE ? next : Microseconds(stamp);
@@ -102,6 +112,7 @@ void FfmpegMovieDecoder::ClearQueues() {
   packets_.clear();
   packetBytes_ = 0;
   sound_.Clear();
+  soundHeld_ = false;
   soundEnd_ = 0;
   pictureReach_ = 0;
   pictureShift_ = 0;
@@ -117,7 +128,9 @@ void FfmpegMovieDecoder::Reset() {
   av_packet_free(&packet_);
   sws_freeContext(scale_);
   scale_ = nullptr;
-  swr_free(&resample_);
+  converter_.reset();
+  soundLeftOut_.clear();
+  limit_ = INT64_MAX;
 }
 
 int32_t FfmpegMovieDecoder::Width() const {
@@ -158,7 +171,7 @@ bool FfmpegMovieDecoder::Open(const std::string& path, uint32_t soundRate, std::
   Reset();
   // The library's own messages would reach the player's terminal; failures are reported here.
   av_log_set_level(AV_LOG_QUIET);
-  const auto fail = [this, why](const char* reason) {
+  const auto fail = [this, why](const std::string& reason) {
     Reset();
     if (why != nullptr) *why = reason;
     return false;
@@ -174,6 +187,8 @@ bool FfmpegMovieDecoder::Open(const std::string& path, uint32_t soundRate, std::
     return fail("a decoder for the movie cannot be opened");
   }
   if (!video_ && !audio_) return fail("the file has neither pictures nor sound");
+  std::string soundFault;
+  if (!OpenSound(&soundFault)) return fail(soundFault);
   // The movie starts with its earliest stream.
   int64_t start = INT64_MAX;
   for (const Stream* stream : {video_.get(), audio_.get()}) {
@@ -183,22 +198,30 @@ bool FfmpegMovieDecoder::Open(const std::string& path, uint32_t soundRate, std::
       start = std::min(start, av_rescale_q(first, stream->timeBase, kMicroseconds));
   }
   if (start == INT64_MAX) start = 0;
-  length_ = StatedLength(*format_);
+  limit_ = LimitOf(*format_);
   for (Stream* stream : {video_.get(), audio_.get()}) {
     if (stream != nullptr) stream->origin = av_rescale_q(start, kMicroseconds, stream->timeBase);
   }
   packet_ = av_packet_alloc();
-  if (audio_) {
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&resample_, &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(soundRate),
-                            &audio_->codec->ch_layout, audio_->codec->sample_fmt,
-                            audio_->codec->sample_rate, 0, nullptr) < 0 ||
-        swr_init(resample_) < 0) {
-      return fail("the movie's sound cannot be converted");
-    }
-  }
   if (!ReadUntilDecoded()) return fail("nothing in the movie can be decoded");
   return true;
+}
+
+// Sound that no sound can be (its rate, its channels or its format) is left out as the file
+// describes it: the pictures play without it, as a player expects of a movie whose sound track
+// alone is damaged; a file of sound alone fails, with the reason.
+bool FfmpegMovieDecoder::OpenSound(std::string* why) {
+  if (!audio_) return true;
+  const AVCodecContext& codec = *audio_->codec;
+  soundLeftOut_ =
+      FfmpegSoundConverter::Unplayable(codec.sample_rate, codec.ch_layout, codec.sample_fmt);
+  if (soundLeftOut_.empty()) {
+    converter_ = std::make_unique<FfmpegSoundConverter>(soundRate_);
+    return true;
+  }
+  audio_.reset();
+  *why = soundLeftOut_;
+  return video_ != nullptr;
 }
 
 // The first picture or sound proves that the streams decode.
@@ -209,7 +232,7 @@ bool FfmpegMovieDecoder::ReadUntilDecoded() {
       return true;
     }
     if (SoundFrames() > 0) return true;
-    if (fileEnded_ && (!video_ || video_->ended)) return false;
+    if (AtEnd() && (!video_ || video_->ended)) return false;
     (void)ReadPacket();
   }
 }
@@ -223,12 +246,17 @@ bool FfmpegMovieDecoder::Receive(Stream& stream) {
 }
 
 bool FfmpegMovieDecoder::ReadPacket() {
-  if (fileEnded_ || format_ == nullptr) return false;
+  if (format_ == nullptr) return false;
+  if (soundHeld_) {
+    ConvertSound();
+    return true;
+  }
+  if (fileEnded_) return false;
   if (av_read_frame(format_, packet_) < 0) {
     // The end of the file, or data it cannot go on from: what was read still plays out.
     fileEnded_ = true;
     if (audio_) DecodeSound(nullptr);
-    return false;
+    return soundHeld_;
   }
   if (video_ && packet_->stream_index == video_->index) {
     QueuePicturePacket();
@@ -248,7 +276,9 @@ void FfmpegMovieDecoder::QueuePicturePacket() {
 }
 
 // A picture far from the furthest one before it has a damaged time: it follows on from there,
-// and the pictures after it, which mostly carry the same damage, keep their distance to it.
+// and the pictures after it, which mostly carry the same damage, keep their distance to it. A
+// picture is shown soon after it is decoded: a presentation time far from its decoding time is
+// damage too, and the picture is shown at its decoding time.
 void FfmpegMovieDecoder::MendPictureTime(AVPacket& packet) {
   const int64_t stamp = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
   if (stamp == AV_NOPTS_VALUE) return;
@@ -261,19 +291,53 @@ void FfmpegMovieDecoder::MendPictureTime(AVPacket& packet) {
   }
   pictureReach_ = std::max(pictureReach_, at);
   if (packet.pts != AV_NOPTS_VALUE) packet.pts = AddTimes(packet.pts, pictureShift_);
-  if (packet.dts != AV_NOPTS_VALUE) packet.dts = AddTimes(packet.dts, pictureShift_);
+  if (packet.dts == AV_NOPTS_VALUE) return;
+  packet.dts = AddTimes(packet.dts, pictureShift_);
+  if (packet.pts == AV_NOPTS_VALUE) return;
+  const int64_t shownAfter = video_->Span(SubtractTimes(packet.pts, packet.dts));
+  if (shownAfter > kMostPictureGap || shownAfter < -kMostPictureGap) packet.pts = packet.dts;
 }
 
-// Sends a packet (null: the end) to the sound decoder and converts every frame it gives.
+// Sends a packet (null: the end) to the sound decoder and converts what it gives.
 void FfmpegMovieDecoder::DecodeSound(const AVPacket* packet) {
   if (audio_->draining) return;
   // A damaged packet is skipped: the decoder takes up again at the next one.
   (void)avcodec_send_packet(audio_->codec, packet);
   if (packet == nullptr) audio_->draining = true;
-  while (Receive(*audio_)) AppendSound(*audio_->frame, audio_->FrameMicroseconds());
+  soundHeld_ = true;
+  ConvertSound();
 }
 
-void FfmpegMovieDecoder::AppendSound(const AVFrame& frame, int64_t time) {
+// Converts the sound the decoder gives, one step of it: the rest stays held (in the decoder, and
+// in the frame being converted) for the next ReadPacket. Sound beyond the movie's limit is
+// dropped.
+void FfmpegMovieDecoder::ConvertSound() {
+  size_t made = 0;
+  while (made < kSoundStep) {
+    if (!converter_->Pending()) {
+      if (!Receive(*audio_)) {
+        soundHeld_ = false;
+        return;
+      }
+      StartSound(*audio_->frame, audio_->FrameMicroseconds());
+      continue;
+    }
+    const uint64_t room = SoundRoom();
+    if (room == 0) {
+      converter_->Drop();
+      continue;
+    }
+    const size_t frames = converter_->Convert(
+        static_cast<size_t>(std::min<uint64_t>(kSoundStep - made, room)), sound_);
+    soundEnd_ += frames;
+    made += frames;
+  }
+}
+
+// Starts converting a frame of sound that belongs at `time`, after the silence of the gap
+// before it when the file may mean one. A frame whose sound no sound can be is left out.
+void FfmpegMovieDecoder::StartSound(const AVFrame& frame, int64_t time) {
+  if (!converter_->Start(frame)) return;
   const int64_t at = av_rescale(time, soundRate_, 1000000);
   const int64_t gap = at - static_cast<int64_t>(soundEnd_);
   // A gap the file cannot mean is dropped: the sound follows on.
@@ -281,23 +345,21 @@ void FfmpegMovieDecoder::AppendSound(const AVFrame& frame, int64_t time) {
     sound_.AddSilence(static_cast<uint64_t>(gap));
     soundEnd_ += static_cast<uint64_t>(gap);
   }
-  const int room = swr_get_out_samples(resample_, frame.nb_samples);
-  if (room <= 0) return;
-  uint8_t* out[1] = {reinterpret_cast<uint8_t*>(sound_.Extend(static_cast<size_t>(room)))};
-  const int made = swr_convert(resample_, out, room,
-                               const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
-  const size_t frames = made < 0 ? 0 : static_cast<size_t>(made);
-  sound_.Keep(frames);
-  soundEnd_ += frames;
+}
+
+// The sound frames left before the movie's limit.
+uint64_t FfmpegMovieDecoder::SoundRoom() const {
+  if (limit_ == INT64_MAX) return UINT64_MAX;
+  const auto last = static_cast<uint64_t>(av_rescale(limit_, soundRate_, 1000000));
+  return last > soundEnd_ ? last - soundEnd_ : 0;
 }
 
 // Whether the sound may go on at `frame` after a gap: no further than a little beyond the
 // furthest point of the movie read (the sound's end or the last picture's), nor beyond the
-// length the file states.
+// movie's limit.
 bool FfmpegMovieDecoder::SoundMayReach(int64_t frame) const {
   const int64_t soundEnd = av_rescale(static_cast<int64_t>(soundEnd_), 1000000, soundRate_);
-  int64_t limit = std::max(soundEnd, pictureReach_) + kMostSoundLead;
-  if (length_ > 0) limit = std::min(limit, AddTimes(length_, kMostSoundLead));
+  const int64_t limit = std::min(std::max(soundEnd, pictureReach_) + kMostSoundLead, limit_);
   return frame <= av_rescale(limit, soundRate_, 1000000);
 }
 
@@ -313,6 +375,9 @@ MovieDecoder::Picture FfmpegMovieDecoder::NextPicture() {
       pictureTime_ = video_->FrameMicroseconds();
       pictureEnd_ = AddTimes(pictureTime_, video_->PictureLength(frame.pkt_duration));
       video_->next = pictureEnd_;
+      // A picture beyond the movie's limit is not shown; one that reaches it ends there.
+      if (pictureTime_ >= limit_) continue;
+      pictureEnd_ = std::min(pictureEnd_, limit_);
       return Picture::kReady;
     }
     if (video_->ended) return Picture::kEnd;
@@ -365,10 +430,7 @@ bool FfmpegMovieDecoder::Rewind() {
     for (Stream* stream : {video_.get(), audio_.get()}) {
       if (stream != nullptr) stream->Restart();
     }
-    if (resample_ != nullptr) {
-      swr_close(resample_);
-      (void)swr_init(resample_);
-    }
+    if (converter_) converter_->Restart();
     return true;
   }
   // A file that cannot seek is opened again.

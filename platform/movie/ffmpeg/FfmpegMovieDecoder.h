@@ -12,9 +12,10 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct SwsContext;
-struct SwrContext;
 
 namespace movie {
+
+class FfmpegSoundConverter;
 
 // The movie decoder on FFmpeg's demuxers, decoders and converters (the movie module).
 class FfmpegMovieDecoder final : public MovieDecoder {
@@ -27,10 +28,11 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   bool Open(const std::string& path, uint32_t soundRate, std::string* why) override;
   bool HasVideo() const override { return video_ != nullptr; }
   bool HasAudio() const override { return audio_ != nullptr; }
+  const std::string& SoundLeftOut() const override { return soundLeftOut_; }
   int32_t Width() const override;
   int32_t Height() const override;
   bool ReadPacket() override;
-  bool AtEnd() const override { return fileEnded_; }
+  bool AtEnd() const override { return fileEnded_ && !soundHeld_; }
   size_t QueuedPackets() const override { return packets_.size(); }
   size_t QueuedBytes() const override;
   Picture NextPicture() override;
@@ -50,8 +52,11 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   void QueuePicturePacket();
   void MendPictureTime(AVPacket& packet);
   void DecodeSound(const AVPacket* packet);
-  void AppendSound(const AVFrame& frame, int64_t time);
+  void ConvertSound();
+  void StartSound(const AVFrame& frame, int64_t time);
+  uint64_t SoundRoom() const;
   bool SoundMayReach(int64_t frame) const;
+  [[nodiscard]] bool OpenSound(std::string* why);
   bool ReadUntilDecoded();
   bool Scale(int32_t width, int32_t height, uint32_t* pixels, int32_t strideBytes);
   void ClearQueues();
@@ -64,8 +69,11 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   std::unique_ptr<Stream> audio_;
   AVPacket* packet_ = nullptr;
   SwsContext* scale_ = nullptr;
-  SwrContext* resample_ = nullptr;
+  std::unique_ptr<FfmpegSoundConverter> converter_;
+  std::string soundLeftOut_;
   bool fileEnded_ = false;
+  // The sound decoder may hold more of what it was given than has been converted.
+  bool soundHeld_ = false;
   bool held_ = false;  // a picture decoded by Open, not yet handed out
   int64_t pictureTime_ = 0;
   int64_t pictureEnd_ = 0;
@@ -73,8 +81,9 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   size_t packetBytes_ = 0;
   SoundQueue sound_;
   uint64_t soundEnd_ = 0;  // frames decoded since the start, silence included
-  // The length the file states in microseconds (0: none it can be held to).
-  int64_t length_ = 0;
+  // The latest time the movie may reach, in microseconds: a little beyond the length its file
+  // states (INT64_MAX: it states none).
+  int64_t limit_ = INT64_MAX;
   // The time of the furthest picture packet read, in microseconds, and what the picture
   // packets' times are moved by to mend the damage found in them (in the stream's time base).
   int64_t pictureReach_ = 0;

@@ -20,7 +20,9 @@ namespace {
 constexpr int kAudioChunk = 1024;
 constexpr int kQuality = 2;  // quantiser: near lossless for flat test pictures
 constexpr int kGroupOfPictures = 12;
+// Layer II at half the usual rates carries at most 160 kbit/s.
 constexpr int64_t kLayer2BitRate = 192000;
+constexpr int64_t kLayer2HalfRateBitRate = 96000;
 
 // What a format is written with.
 struct Codecs {
@@ -30,15 +32,29 @@ struct Codecs {
 };
 
 Codecs CodecsOf(MovieFormat format) {
-  if (format == MovieFormat::kMpegProgram) {
-    return {"mpeg", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2};
+  switch (format) {
+    case MovieFormat::kMpegProgram:
+      return {"mpeg", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2};
+    case MovieFormat::kFlv:
+      return {"flv", AV_CODEC_ID_FLV1, AV_CODEC_ID_PCM_S16LE};
+    case MovieFormat::kMp4:
+      return {"mp4", AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP2};
+    case MovieFormat::kMatroska:
+      return {"matroska", AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP2};
+    case MovieFormat::kMpegTransport:
+      return {"mpegts", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2};
+    case MovieFormat::kAvi:
+      break;
   }
-  if (format == MovieFormat::kFlv) return {"flv", AV_CODEC_ID_FLV1, AV_CODEC_ID_PCM_S16LE};
   return {"avi", AV_CODEC_ID_MPEG4, AV_CODEC_ID_PCM_S16LE};
 }
 
 struct Deleter {
   void operator()(AVFormatContext* c) const {
+    if (c->iformat != nullptr) {
+      avformat_close_input(&c);
+      return;
+    }
     if (c->pb != nullptr) avio_closep(&c->pb);
     avformat_free_context(c);
   }
@@ -53,7 +69,11 @@ using Owned = std::unique_ptr<T, Deleter>;
 class Encoder {
  public:
   Encoder(const MovieClip& clip, std::string* why)
-      : clip_(clip), codecs_(CodecsOf(clip.format)), why_(why) {}
+      : clip_(clip),
+        codecs_(CodecsOf(clip.format)),
+        why_(why),
+        channels_(clip.soundChannels == 1 ? 1 : 2),
+        samples_(SoundInChannels(clip.stereoSamples, channels_)) {}
 
   bool Write(const std::string& path) {
     AVFormatContext* format = nullptr;
@@ -61,13 +81,13 @@ class Encoder {
       return Fail("the container's writer cannot be made");
     }
     format_.reset(format);
-    if (!AddVideo() || (!clip_.stereoSamples.empty() && !AddAudio())) return false;
+    if (!AddVideo() || (!samples_.empty() && !AddAudio())) return false;
     if (avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
       return Fail("the file cannot be created");
     }
     if (avformat_write_header(format_.get(), nullptr) < 0) return Fail("the header fails");
     packet_.reset(av_packet_alloc());
-    const size_t totalFrames = clip_.stereoSamples.size() / 2;
+    const size_t totalFrames = samples_.size() / channels_;
     for (size_t i = 0; i < clip_.pictures.size(); ++i) {
       if (!EncodePicture(i)) return false;
       // The sound up to the end of this picture, so that the file interleaves.
@@ -90,6 +110,16 @@ class Encoder {
     return false;
   }
 
+  // The clip's stereo sound as the file holds it: as it is, or mixed into one channel.
+  static std::vector<int16_t> SoundInChannels(const std::vector<int16_t>& stereo, size_t channels) {
+    if (channels == 2) return stereo;
+    std::vector<int16_t> mixed(stereo.size() / 2);
+    for (size_t i = 0; i < mixed.size(); ++i) {
+      mixed[i] = static_cast<int16_t>((stereo[2 * i] + stereo[2 * i + 1]) / 2);
+    }
+    return mixed;
+  }
+
   bool AddVideo() {
     const AVCodec* codec = avcodec_find_encoder(codecs_.video);
     if (codec == nullptr || clip_.width <= 0 || clip_.height <= 0 || clip_.width % 2 != 0 ||
@@ -105,6 +135,7 @@ class Encoder {
     c->framerate = {clip_.framesPerSecond, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->gop_size = kGroupOfPictures;
+    if (codecs_.video != AV_CODEC_ID_FLV1) c->max_b_frames = clip_.reorderedPictures;
     c->flags |= AV_CODEC_FLAG_QSCALE;
     c->global_quality = FF_QP2LAMBDA * kQuality;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -129,9 +160,8 @@ class Encoder {
     AVCodecContext* c = audio_.get();
     c->sample_fmt = AV_SAMPLE_FMT_S16;
     c->sample_rate = static_cast<int>(clip_.sampleRate);
-    c->bit_rate = kLayer2BitRate;
-    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    av_channel_layout_copy(&c->ch_layout, &stereo);
+    c->bit_rate = clip_.sampleRate < 32000 ? kLayer2HalfRateBitRate : kLayer2BitRate;
+    av_channel_layout_default(&c->ch_layout, static_cast<int>(channels_));
     c->time_base = {1, c->sample_rate};
     if (avcodec_open2(c, codec, nullptr) < 0) return Fail("the sound encoder cannot be opened");
     avcodec_parameters_from_context(audioStream_->codecpar, c);
@@ -156,7 +186,7 @@ class Encoder {
   // (`until` is its length) the last chunk is filled up with silence when the encoder takes
   // frames of a fixed size only.
   bool EncodeSoundUntil(size_t until) {
-    const size_t total = clip_.stereoSamples.size() / 2;
+    const size_t total = samples_.size() / channels_;
     const size_t fixed = static_cast<size_t>(audio_->frame_size);
     const size_t chunkFrames = fixed > 0 ? fixed : kAudioChunk;
     while (soundDone_ < until) {
@@ -169,9 +199,9 @@ class Encoder {
       av_channel_layout_copy(&chunk->ch_layout, &audio_->ch_layout);
       chunk->nb_samples = static_cast<int>(fixed > 0 ? fixed : count);
       if (av_frame_get_buffer(chunk.get(), 0) < 0) return Fail("no memory for sound");
-      std::memset(chunk->data[0], 0, static_cast<size_t>(chunk->nb_samples) * 2 * sizeof(int16_t));
-      std::memcpy(chunk->data[0], clip_.stereoSamples.data() + soundDone_ * 2,
-                  count * 2 * sizeof(int16_t));
+      const size_t frameBytes = channels_ * sizeof(int16_t);
+      std::memset(chunk->data[0], 0, static_cast<size_t>(chunk->nb_samples) * frameBytes);
+      std::memcpy(chunk->data[0], samples_.data() + soundDone_ * channels_, count * frameBytes);
       chunk->pts = static_cast<int64_t>(soundDone_);
       soundDone_ += count;
       if (!Drain(audio_.get(), audioStream_, chunk.get())) return false;
@@ -197,6 +227,8 @@ class Encoder {
   const MovieClip& clip_;
   const Codecs codecs_;
   std::string* why_;
+  const size_t channels_;
+  const std::vector<int16_t> samples_;
   Owned<AVFormatContext> format_;
   Owned<AVCodecContext> video_;
   Owned<AVCodecContext> audio_;
@@ -215,6 +247,104 @@ bool WriteMovie(const std::string& path, const MovieClip& clip, std::string* why
   av_log_set_level(AV_LOG_QUIET);
   Encoder encoder(clip, why);
   return encoder.Write(path);
+}
+
+namespace {
+
+// Copies the packets of movies one after the other into one file.
+class Joiner {
+ public:
+  explicit Joiner(std::string* why) : why_(why) {}
+
+  bool Join(const std::vector<std::string>& parts, MovieFormat format, const std::string& path) {
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, CodecsOf(format).container, path.c_str()) <
+        0) {
+      return Fail("the container's writer cannot be made");
+    }
+    out_.reset(out);
+    for (const std::string& part : parts) {
+      if (!CopyPart(part)) return false;
+    }
+    if (!started_) return Fail("there is nothing to join");
+    if (av_write_trailer(out_.get()) < 0) return Fail("the file cannot be finished");
+    return true;
+  }
+
+ private:
+  bool Fail(const char* reason) {
+    if (why_ != nullptr) *why_ = reason;
+    return false;
+  }
+
+  // The first part's streams are the file's.
+  bool Start(const AVFormatContext& in) {
+    for (unsigned i = 0; i < in.nb_streams; ++i) {
+      AVStream* stream = avformat_new_stream(out_.get(), nullptr);
+      if (stream == nullptr ||
+          avcodec_parameters_copy(stream->codecpar, in.streams[i]->codecpar) < 0) {
+        return Fail("a stream cannot be copied");
+      }
+      stream->codecpar->codec_tag = 0;
+      stream->time_base = in.streams[i]->time_base;
+    }
+    if (avio_open(&out_->pb, out_->url, AVIO_FLAG_WRITE) < 0) {
+      return Fail("the file cannot be created");
+    }
+    if (avformat_write_header(out_.get(), nullptr) < 0) return Fail("the header fails");
+    started_ = true;
+    return true;
+  }
+
+  bool CopyPart(const std::string& part) {
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, part.c_str(), nullptr, nullptr) < 0) {
+      return Fail("a part cannot be opened");
+    }
+    Owned<AVFormatContext> in(opened);
+    if (avformat_find_stream_info(in.get(), nullptr) < 0)
+      return Fail("a part's streams are unknown");
+    if (!started_ && !Start(*in)) return false;
+    if (in->nb_streams != out_->nb_streams) return Fail("the parts hold different streams");
+    // The part's times start where the part before ended.
+    const int64_t start = in->start_time == AV_NOPTS_VALUE ? 0 : in->start_time;
+    const int64_t shift = joinedEnd_ - start;
+    Owned<AVPacket> packet(av_packet_alloc());
+    while (av_read_frame(in.get(), packet.get()) >= 0) {
+      const AVRational from = in->streams[packet->stream_index]->time_base;
+      const AVRational to = out_->streams[packet->stream_index]->time_base;
+      for (int64_t* time : {&packet->pts, &packet->dts}) {
+        if (*time == AV_NOPTS_VALUE) continue;
+        *time = av_rescale_q(av_rescale_q(*time, from, AV_TIME_BASE_Q) + shift, AV_TIME_BASE_Q, to);
+      }
+      packet->duration = av_rescale_q(packet->duration, from, to);
+      const int64_t last = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+      if (last != AV_NOPTS_VALUE) {
+        partEnd_ = std::max(partEnd_, av_rescale_q(last + packet->duration, to, AV_TIME_BASE_Q));
+      }
+      packet->pos = -1;
+      if (av_interleaved_write_frame(out_.get(), packet.get()) < 0) {
+        return Fail("a packet cannot be written");
+      }
+    }
+    joinedEnd_ = partEnd_;
+    return true;
+  }
+
+  std::string* why_;
+  Owned<AVFormatContext> out_;
+  bool started_ = false;
+  int64_t joinedEnd_ = 0;  // microseconds
+  int64_t partEnd_ = 0;
+};
+
+}  // namespace
+
+bool JoinMovies(const std::vector<std::string>& parts, MovieFormat format, const std::string& path,
+                std::string* why) {
+  av_log_set_level(AV_LOG_QUIET);
+  Joiner joiner(why);
+  return joiner.Join(parts, format, path);
 }
 
 }  // namespace movie

@@ -1,11 +1,10 @@
 #pragma once
 
 // Movies made by the ffmpeg tool, as a game's maker makes them: its test pattern as the pictures
-// and a sine tone as the sound, in any container and codecs the tool writes; and the tags of an
-// FLV file, whose times the tests damage.
-#include <algorithm>
+// and a sine tone as the sound, in any container and codecs the tool writes.
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -59,61 +58,18 @@ inline std::string MakeWithFfmpeg(const std::filesystem::path& folder, const Ffm
   return FfmpegFailure(program::Run(command.folder, command.args));
 }
 
-// One tag of an FLV file: its type (8 sound, 9 pictures), and where its time lies.
-struct FlvTag {
-  uint8_t type = 0;
-  size_t offset = 0;  // of the tag's header
-};
-
-// The tags of an FLV file, in file order.
-inline std::vector<FlvTag> FlvTags(const std::vector<uint8_t>& file) {
-  std::vector<FlvTag> tags;
-  if (file.size() < 13) return tags;
-  const size_t header = static_cast<size_t>(file[5]) << 24 | static_cast<size_t>(file[6]) << 16 |
-                        static_cast<size_t>(file[7]) << 8 | file[8];
-  for (size_t at = header + 4; at + 11 <= file.size();) {
-    const size_t size = static_cast<size_t>(file[at + 1]) << 16 |
-                        static_cast<size_t>(file[at + 2]) << 8 | file[at + 3];
-    tags.push_back({file[at], at});
-    at += 11 + size + 4;
-  }
-  return tags;
-}
-
-// The time of a tag in milliseconds: 24 bits and 8 more above them.
-inline uint32_t FlvTime(const std::vector<uint8_t>& file, const FlvTag& tag) {
-  const uint8_t* t = file.data() + tag.offset + 4;
-  return static_cast<uint32_t>(t[3]) << 24 | static_cast<uint32_t>(t[0]) << 16 |
-         static_cast<uint32_t>(t[1]) << 8 | t[2];
-}
-
-inline void SetFlvTime(std::vector<uint8_t>& file, const FlvTag& tag, uint32_t ms) {
-  uint8_t* t = file.data() + tag.offset + 4;
-  t[0] = static_cast<uint8_t>(ms >> 16);
-  t[1] = static_cast<uint8_t>(ms >> 8);
-  t[2] = static_cast<uint8_t>(ms);
-  t[3] = static_cast<uint8_t>(ms >> 24);
-}
-
-inline constexpr uint8_t kFlvSound = 8;
-inline constexpr uint8_t kFlvPictures = 9;
-
-// Moves the times of the tags of the given types `addMs` on from the middle of the file: the
-// first tag of each type there when `onlyOne`, else every one from there on. False when a type
-// has no tag there.
-inline bool MoveFlvTimes(std::vector<uint8_t>& file, const std::vector<uint8_t>& types,
-                         uint32_t addMs, bool onlyOne) {
-  const std::vector<FlvTag> tags = FlvTags(file);
-  std::vector<bool> moved(types.size(), false);
-  for (size_t i = tags.size() / 2; i < tags.size(); ++i) {
-    const auto type = std::find(types.begin(), types.end(), tags[i].type);
-    if (type == types.end()) continue;
-    const auto which = static_cast<size_t>(type - types.begin());
-    if (onlyOne && moved[which]) continue;
-    SetFlvTime(file, tags[i], FlvTime(file, tags[i]) + addMs);
-    moved[which] = true;
-  }
-  return std::all_of(moved.begin(), moved.end(), [](bool m) { return m; });
+// Joins movies of `folder` into `joined` with the tool's reader of lists of files, their packets
+// copied as they are; empty, or what the tool said.
+inline std::string JoinWithFfmpeg(const std::filesystem::path& folder,
+                                  const std::vector<std::string>& parts,
+                                  const std::string& joined) {
+  const std::filesystem::path list = folder / "parts.txt";
+  std::ofstream names(list);
+  for (const std::string& part : parts) names << "file '" << (folder / part).string() << "'\n";
+  names.close();
+  return FfmpegFailure(
+      program::Run(folder, {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "concat", "-safe", "0",
+                            "-i", list.string(), "-c", "copy", (folder / joined).string()}));
 }
 
 }  // namespace movie::testing

@@ -1,7 +1,9 @@
-// Damaged times in a movie file, read by the decoder: an FLV made by the ffmpeg tool has the
-// times of some of its tags moved far ahead. Each picture still comes, within reach of the one
-// before it, and the sound is as long as the file's own, without the hour of silence a damaged
-// time asks for.
+// Movie files read by the decoder as the playback reads them. Damaged times (FLV tags moved far
+// ahead, presentation times far from the decoding times in FLV, MP4 and transport streams, MP4
+// time scales that make every tick a second or more) and damaged sound rates: each movie ends
+// within its length and a margin, without the hour of silence or pictures a damaged time asks
+// for, and without holding more than a few megabytes. Sound that changes its layout, rate or
+// sample format part-way, in several containers, is followed to the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,9 @@
 #include <vector>
 
 #include "platform/movie/MovieDecoder.h"
+#include "platform/movie/writer/MovieFileFields.h"
 #include "tests/platform/movie/FfmpegMovies.h"
+#include "tests/platform/movie/HardMovies.h"
 #include "tests/support/TempFolder.h"
 #include "tools/HostFiles.h"
 
@@ -21,24 +25,34 @@ using testing::FfmpegMovie;
 constexpr uint32_t kRate = 44100;
 constexpr uint32_t kHourMs = 3600 * 1000;
 constexpr uint32_t kFarMs = 1u << 30;
+// The most a movie of a few seconds may hold ahead of what is shown.
+constexpr size_t kMostQueuedBytes = size_t{4} << 20;
 
 // What the decoder gave for a whole file, read as the playback reads it.
 struct Decoded {
+  bool opened = false;
+  std::string why;
+  bool hasAudio = false;
+  std::string soundLeftOut;
   size_t pictures = 0;
   int64_t lastPictureEnd = 0;  // microseconds
   uint64_t soundFrames = 0;    // silence included
   size_t mostQueuedBytes = 0;
+
+  // How long the movie plays: until its pictures and its sound have both ended.
+  int64_t Microseconds() const {
+    return std::max<int64_t>(lastPictureEnd, static_cast<int64_t>(soundFrames * 1000000 / kRate));
+  }
 };
 
 Decoded DecodeAll(const std::string& path) {
   Decoded decoded;
-  std::string why;
-  std::unique_ptr<MovieDecoder> decoder = MovieDecoder::Create(&why);
-  EXPECT_TRUE(decoder) << why;
-  if (!decoder || !decoder->Open(path, kRate, &why)) {
-    ADD_FAILURE() << why;
-    return decoded;
-  }
+  std::unique_ptr<MovieDecoder> decoder = MovieDecoder::Create(&decoded.why);
+  EXPECT_TRUE(decoder) << decoded.why;
+  if (!decoder || !decoder->Open(path, kRate, &decoded.why)) return decoded;
+  decoded.opened = true;
+  decoded.hasAudio = decoder->HasAudio();
+  decoded.soundLeftOut = decoder->SoundLeftOut();
   const auto takeSound = [&] {
     decoded.mostQueuedBytes = std::max(decoded.mostQueuedBytes, decoder->QueuedBytes());
     decoded.soundFrames += decoder->SoundFrames();
@@ -57,7 +71,20 @@ Decoded DecodeAll(const std::string& path) {
   }
   while (decoder->ReadPacket()) takeSound();
   takeSound();
+  EXPECT_TRUE(decoder->AtEnd());
   return decoded;
+}
+
+Decoded DecodeOpened(const std::string& path) {
+  Decoded decoded = DecodeAll(path);
+  EXPECT_TRUE(decoded.opened) << decoded.why;
+  return decoded;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(kvr::tools::HostFiles::Read(path, &bytes)) << path;
+  return bytes;
 }
 
 TEST(MovieDecoderTest, DamagedTimesNeitherStretchTheMovieNorFillItWithSilence) {
@@ -70,14 +97,13 @@ TEST(MovieDecoderTest, DamagedTimesNeitherStretchTheMovieNorFillItWithSilence) {
                          .channels = 2,
                          .codecs = {"-c:v", "flv", "-c:a", "libmp3lame"}};
   ASSERT_EQ(testing::MakeWithFfmpeg(folder.Path(), made), "");
-  std::vector<uint8_t> clean;
-  ASSERT_TRUE(kvr::tools::HostFiles::Read(folder / made.file, &clean));
-  const Decoded whole = DecodeAll(folder / made.file);
+  const std::vector<uint8_t> clean = ReadBytes(folder / made.file);
+  const Decoded whole = DecodeOpened(folder / made.file);
   ASSERT_EQ(whole.pictures, 10u);
   ASSERT_NEAR(static_cast<double>(whole.soundFrames), kRate, kRate / 10);
 
-  using testing::kFlvPictures;
-  using testing::kFlvSound;
+  using fields::kFlvPictures;
+  using fields::kFlvSound;
   const struct {
     const char* name;
     std::vector<uint8_t> types;  // of the tags moved
@@ -93,16 +119,81 @@ TEST(MovieDecoderTest, DamagedTimesNeitherStretchTheMovieNorFillItWithSilence) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<uint8_t> bytes = clean;
-    ASSERT_TRUE(testing::MoveFlvTimes(bytes, row.types, row.addMs, row.onlyOne));
+    ASSERT_TRUE(fields::MoveFlvTimes(bytes, row.types, row.addMs, row.onlyOne));
     const std::string path = folder / "damaged.flv";
     ASSERT_TRUE(kvr::tools::HostFiles::Write(path, bytes));
-    const Decoded decoded = DecodeAll(path);
+    const Decoded decoded = DecodeOpened(path);
     EXPECT_EQ(decoded.pictures, whole.pictures);
     // Within a picture's length and a second of the whole movie's.
     EXPECT_LE(decoded.lastPictureEnd, whole.lastPictureEnd + 1100000);
     EXPECT_LE(decoded.soundFrames, whole.soundFrames + kRate + kRate / 10);
     EXPECT_GE(decoded.soundFrames, whole.soundFrames - kRate / 10);
-    EXPECT_LT(decoded.mostQueuedBytes, size_t{4} << 20);
+    EXPECT_LT(decoded.mostQueuedBytes, kMostQueuedBytes);
+  }
+}
+
+// Presentation times far from the decoding times (an FLV picture's composition time, an MP4
+// track's presentation offsets, a transport stream's picture times), time scales that make each
+// tick of a track a second or more, and sound rates no sound has: every movie ends within its
+// length and a margin, holding no more than a few megabytes. Rates outside what a sound can have
+// leave the sound out, and the pictures play.
+TEST(MovieDecoderTest, DamagedPresentationTimesTimeScalesAndRatesEndWithinTheLength) {
+  using testing::DamagedMovie;
+  TempFolder folder;
+  for (const DamagedMovie& row : testing::DamagedMovies()) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(testing::MakeDamaged(folder.Path(), row), "");
+    const Decoded whole = DecodeOpened(folder / row.made.file);
+    const Decoded decoded = DecodeOpened(folder / ("damaged-" + row.made.file));
+    const bool allPictures = row.pictures == DamagedMovie::Pictures::kAll;
+    EXPECT_GE(decoded.pictures, allPictures ? whole.pictures : 1u);
+    EXPECT_LE(decoded.Microseconds(), whole.Microseconds() + testing::kDamageMarginMicroseconds);
+    EXPECT_LT(decoded.mostQueuedBytes, kMostQueuedBytes);
+    if (row.sound == DamagedMovie::Sound::kLeftOut) {
+      EXPECT_FALSE(decoded.hasAudio);
+      EXPECT_NE(decoded.soundLeftOut.find(" Hz is outside"), std::string::npos)
+          << decoded.soundLeftOut;
+    } else {
+      EXPECT_TRUE(decoded.hasAudio);
+      EXPECT_EQ(decoded.soundLeftOut, "");
+      EXPECT_GT(decoded.soundFrames, 0u);
+    }
+  }
+}
+
+// A file of sound alone whose rate no sound has cannot be played: the reason names the rate.
+TEST(MovieDecoderTest, SoundAloneAtARateNoSoundHasIsRefused) {
+  TempFolder folder;
+  const FfmpegMovie made{"tone.avi", 0, 0, 1, 44100, 2, {"-c:a", "pcm_s16le"}};
+  ASSERT_EQ(testing::MakeWithFfmpeg(folder.Path(), made), "");
+  std::vector<uint8_t> bytes = ReadBytes(folder / made.file);
+  ASSERT_TRUE(fields::SetAviSoundRate(bytes, 1));
+  ASSERT_TRUE(kvr::tools::HostFiles::Write(folder / made.file, bytes));
+  const Decoded decoded = DecodeAll(folder / made.file);
+  EXPECT_FALSE(decoded.opened);
+  EXPECT_NE(decoded.why.find("rate of 1 Hz is outside"), std::string::npos) << decoded.why;
+}
+
+// Sound that turns from stereo to mono part-way, or to another rate, or to another sample
+// format (16-bit to 24-bit PCM), in program and transport streams, AVI, MP4 and Matroska files:
+// every part's sound is converted as what it is, for as long as it lasts, to the end.
+TEST(MovieDecoderTest, SoundThatChangesLayoutRateOrFormatPartWayIsFollowedToTheEnd) {
+  using testing::ChangingSound;
+  for (const ChangingSound& row : testing::ChangingSounds()) {
+    SCOPED_TRACE(row.file);
+    TempFolder folder;
+    ASSERT_EQ(testing::MakeJoined(folder.Path(), row), "");
+    const Decoded decoded = DecodeOpened(folder / row.file);
+    ASSERT_TRUE(decoded.hasAudio);
+    const size_t pictures = ChangingSound::kPartPictures * row.parts.size();
+    EXPECT_GE(decoded.pictures, pictures * 9 / 10);
+    // Every part's sound, as long as its pictures (give or take the frames its sound is coded
+    // in), and no part's sound taken at another part's rate or layout, which would make it
+    // half or twice as long.
+    const double seconds = static_cast<double>(decoded.soundFrames) / kRate;
+    EXPECT_GT(seconds, row.Seconds() * 0.9);
+    EXPECT_LT(seconds, row.Seconds() * 1.2);
+    EXPECT_LT(decoded.mostQueuedBytes, kMostQueuedBytes);
   }
 }
 

@@ -1,6 +1,7 @@
 // Movies played by the decoder: a clip written with the encoders plays to its completion event,
 // its pictures reach the sink at the destination, its sound reaches the mixer, and a stop
-// rewinds it. Files that are not movies are refused with the reason.
+// rewinds it. Files that are not movies are refused with the reason. Damaged movies, and movies
+// whose sound changes part-way, complete within their length on the movie's own clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 
 #include "platform/audio/MixerDevice.h"
 #include "platform/movie/MoviePlayback.h"
+#include "platform/os/Clock.h"
 #include "tests/platform/audio/MixerTestSupport.h"
+#include "tests/platform/movie/HardMovies.h"
 #include "tests/platform/movie/MovieClips.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
@@ -354,6 +357,82 @@ TEST_F(MoviePlaybackTest, FilesThatAreNotMoviesAreRefused) {
   ASSERT_TRUE(playback.Open(cut, device.get(), &sink, &why)) << why;
   ASSERT_TRUE(playback.Run());
   PlayToCompletion();
+}
+
+// The movie's clocks in the test's hands: the mixer's output, which the sound follows, and the
+// engine's steady clock, which the pictures follow without sound or after it.
+class MoviePlaybackOnTheTestsClockTest : public MoviePlaybackTest {
+ protected:
+  void SetUp() override {
+    MoviePlaybackTest::SetUp();
+    os::SetCurrentClock(&clock);
+  }
+  void TearDown() override {
+    playback.Close();  // its thread reads the clock
+    os::SetCurrentClock(nullptr);
+    MoviePlaybackTest::TearDown();
+  }
+
+  // Plays the movie to its completion event, moving both clocks on a hundredth of a second at a
+  // time while the movie's position is short of `bound`: a movie that would run longer never
+  // completes. Answers whether it completed, and the loudest sample mixed.
+  bool PlayWithin(int64_t bound, int* peak) {
+    int32_t code = 0;
+    return WaitUntil([&] {
+      if (playback.Position() < bound) {
+        for (int16_t s : audio::testing::Render(*device, 441))
+          *peak = std::max(*peak, std::abs(int{s}));
+        clock.AdvanceMilliseconds(10);
+      }
+      return playback.TakeEvent(&code);
+    });
+  }
+
+  os::ManualClock clock;
+};
+
+TEST_F(MoviePlaybackOnTheTestsClockTest, DamagedMoviesCompleteWithinTheirLength) {
+  using testing::DamagedMovie;
+  for (const DamagedMovie& row : testing::DamagedMovies()) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(testing::MakeDamaged(folder.Path(), row), "");
+    std::string why;
+    ASSERT_TRUE(playback.Open(folder / ("damaged-" + row.made.file), device.get(), &sink, &why))
+        << why;
+    EXPECT_EQ(playback.HasAudio(), row.sound == DamagedMovie::Sound::kKept);
+    EXPECT_EQ(playback.SoundLeftOut().empty(), row.sound == DamagedMovie::Sound::kKept);
+    sink.ResetFirst();
+    ASSERT_TRUE(playback.Run());
+    int peak = 0;
+    const auto length = static_cast<int64_t>(row.made.Seconds() * 1000000);
+    EXPECT_TRUE(PlayWithin(length + testing::kDamageMarginMicroseconds, &peak));
+    if (row.pictures == DamagedMovie::Pictures::kAll) {
+      EXPECT_GE(sink.Shown(),
+                static_cast<size_t>(row.made.pictureSeconds * row.made.picturesPerSecond));
+    }
+    if (row.sound == DamagedMovie::Sound::kLeftOut) {
+      EXPECT_EQ(peak, 0);
+    }
+  }
+}
+
+// Sound that turns from stereo to mono, to another rate or to another sample format part-way
+// plays on through the change to the end, in every container.
+TEST_F(MoviePlaybackOnTheTestsClockTest, SoundThatChangesPartWayPlaysToTheEnd) {
+  using testing::ChangingSound;
+  for (const ChangingSound& row : testing::ChangingSounds()) {
+    SCOPED_TRACE(row.file);
+    ASSERT_EQ(testing::MakeJoined(folder.Path(), row), "");
+    std::string why;
+    ASSERT_TRUE(playback.Open(folder / row.file, device.get(), &sink, &why)) << why;
+    ASSERT_TRUE(playback.HasAudio());
+    ASSERT_TRUE(playback.Run());
+    int peak = 0;
+    const auto length = static_cast<int64_t>(row.Seconds() * 1000000);
+    EXPECT_TRUE(PlayWithin(length + testing::kDamageMarginMicroseconds, &peak));
+    // The tones are an eighth of full scale (the ffmpeg tool's) or a quarter.
+    EXPECT_GT(peak, 2000);
+  }
 }
 
 }  // namespace

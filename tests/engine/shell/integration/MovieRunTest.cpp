@@ -2,20 +2,23 @@
 // MovieIsPlaying: kvr on a game that plays MIDI music and a movie without drawing anything itself
 // (the movie's pictures appear in the saved frames, scaled to the whole screen, and the run ends
 // normally), and kvr-headless on movies the ffmpeg tool makes, whole and damaged, each of which
-// ends within its length.
+// ends within its length, and on movies whose sound changes part-way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/shell/StartupConfig.h"
+#include "platform/movie/writer/MovieFileFields.h"
 #include "platform/movie/writer/MovieWriter.h"
 #include "tests/engine/shell/integration/KvrRun.h"
 #include "tests/platform/movie/FfmpegMovies.h"
+#include "tests/platform/movie/HardMovies.h"
 #include "tests/platform/movie/MovieClips.h"
 #include "tools/HostFiles.h"
 #include "tools/MidiFileWriter.h"
@@ -176,10 +179,14 @@ std::vector<int32_t> Played(const std::string& globals) {
   return played;
 }
 
-program::Command MovieGameCommand(const fs::path& game, const MovieGame& row) {
+program::Command MovieGameCommand(const fs::path& game, int32_t limitMs) {
   return {game,
-          {KVR_HEADLESS_PATH, "--dump-globals", "--timeout-ms", std::to_string(4 * LimitMs(row)),
+          {KVR_HEADLESS_PATH, "--dump-globals", "--timeout-ms", std::to_string(4 * limitMs),
            game.string(), "start.spt"}};
+}
+
+program::Command MovieGameCommand(const fs::path& game, const MovieGame& row) {
+  return MovieGameCommand(game, LimitMs(row));
 }
 
 // Every movie ends, whether its sound ends before its pictures or after them, in every container
@@ -263,8 +270,8 @@ TEST(MovieRunTest, SoundTimesThatJumpFarAheadCostNeitherTimeNorMemory) {
     const fs::path game = fs::path(folder.Path()) / damage.name;
     fs::create_directories(game);
     std::vector<uint8_t> bytes = whole;
-    ASSERT_TRUE(movie::testing::MoveFlvTimes(bytes, {movie::testing::kFlvSound}, damage.addMs,
-                                             damage.onlyOne));
+    ASSERT_TRUE(movie::fields::MoveFlvTimes(bytes, {movie::fields::kFlvSound}, damage.addMs,
+                                            damage.onlyOne));
     ASSERT_TRUE(kvr::tools::HostFiles::Write((game / row.movie.file).string(), bytes));
     WriteMovieGame(game, row.movie.file, LimitMs(row));
     const program::Command play = MovieGameCommand(game, row);
@@ -276,6 +283,78 @@ TEST(MovieRunTest, SoundTimesThatJumpFarAheadCostNeitherTimeNorMemory) {
     }
     if (damage.addMs == 0) wholePeak = outcome.peakBytes;
     EXPECT_LT(outcome.peakBytes, wholePeak + (uint64_t{128} << 20));
+  }
+}
+
+// Movies that once ended the engine or played for ever, played by their games through
+// kvr-headless: a movie whose sound turns from stereo to mono part-way (and one whose sound
+// turns from 16-bit to 24-bit PCM) plays to its end; damaged times, time scales and sound rates
+// end within the movie's length, and the engine does not grow by what a damaged rate asks for
+// (a second of sound claiming one sample a second once took 900 MB). A sound left out is
+// reported on standard error with the file and the reason.
+TEST(MovieRunTest, HardMoviesEndWithinTheirLengthWithoutGrowing) {
+  struct Row {
+    std::string name;
+    std::function<std::string(const fs::path& game)> make;  // answers the movie's file name
+    double seconds;
+  };
+  std::vector<Row> rows;
+  for (const movie::testing::ChangingSound& changing : movie::testing::ChangingSounds()) {
+    if (changing.file != "stereo-mono.mpg" && changing.file != "format.mpg") continue;
+    rows.push_back({changing.file,
+                    [changing](const fs::path& game) {
+                      EXPECT_EQ(movie::testing::MakeJoined(game, changing), "");
+                      return changing.file;
+                    },
+                    changing.Seconds()});
+  }
+  const std::vector<std::string> damages = {
+      "the 12th picture shown 600 s after it is decoded", "the first MP4 time scale 1",
+      "an AVI file's sound at 1 Hz", "an AVI file's sound at 100 Hz"};
+  for (const movie::testing::DamagedMovie& damaged : movie::testing::DamagedMovies()) {
+    if (std::find(damages.begin(), damages.end(), damaged.name) == damages.end()) continue;
+    rows.push_back({damaged.name,
+                    [damaged](const fs::path& game) {
+                      EXPECT_EQ(movie::testing::MakeDamaged(game, damaged), "");
+                      return "damaged-" + damaged.made.file;
+                    },
+                    damaged.made.Seconds()});
+  }
+  // The whole AVI file the damaged rates are made from: the memory the others are held to.
+  const movie::testing::FfmpegMovie whole{
+      "pcm.avi", 1, 25, 1, 44100, 2, {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}};
+  rows.push_back({"whole",
+                  [whole](const fs::path& game) {
+                    EXPECT_EQ(movie::testing::MakeWithFfmpeg(game, whole), "");
+                    return whole.file;
+                  },
+                  whole.Seconds()});
+  TempFolder folder;
+  std::vector<program::Command> plays;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const fs::path game = fs::path(folder.Path()) / std::to_string(i);
+    fs::create_directories(game);
+    const auto limitMs = static_cast<int32_t>(rows[i].seconds * 1000) + kMarginMs;
+    WriteMovieGame(game, rows[i].make(game), limitMs);
+    plays.push_back(MovieGameCommand(game, limitMs));
+  }
+  constexpr size_t kAtOnce = 4;
+  const std::vector<program::Outcome> outcomes = program::RunEach(plays, kAtOnce);
+  const uint64_t wholePeak = outcomes.back().peakBytes;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    ASSERT_EQ(outcomes[i].status, 0) << outcomes[i].err;
+    const auto limitMs = static_cast<int32_t>(rows[i].seconds * 1000) + kMarginMs;
+    for (const int32_t played : Played(outcomes[i].out)) {
+      EXPECT_GE(played, 0);
+      EXPECT_LT(played, limitMs) << "the movie did not end";
+    }
+    EXPECT_LT(outcomes[i].peakBytes, wholePeak + (uint64_t{128} << 20));
+    if (rows[i].name == "an AVI file's sound at 1 Hz") {
+      EXPECT_NE(outcomes[i].err.find("plays without its sound: its sound's rate of 1 Hz"),
+                std::string::npos)
+          << outcomes[i].err;
+    }
   }
 }
 

@@ -1,0 +1,212 @@
+#include "platform/movie/writer/MovieFileFields.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace movie::fields {
+
+namespace {
+
+uint32_t Big24(const std::vector<uint8_t>& file, size_t at) {
+  return static_cast<uint32_t>(file[at]) << 16 | static_cast<uint32_t>(file[at + 1]) << 8 |
+         file[at + 2];
+}
+uint32_t Big32(const std::vector<uint8_t>& file, size_t at) {
+  return static_cast<uint32_t>(file[at]) << 24 | Big24(file, at + 1);
+}
+void PutBig(std::vector<uint8_t>& file, size_t at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    file[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+  }
+}
+uint32_t Little32(const std::vector<uint8_t>& file, size_t at) {
+  return file[at] | static_cast<uint32_t>(file[at + 1]) << 8 |
+         static_cast<uint32_t>(file[at + 2]) << 16 | static_cast<uint32_t>(file[at + 3]) << 24;
+}
+bool NameIs(const std::vector<uint8_t>& file, size_t at, const char* name) {
+  return std::memcmp(file.data() + at, name, 4) == 0;
+}
+
+// H.264 pictures in an FLV tag: the codec in the low bits of the first byte, then the packet
+// type (1: pictures) and the composition time.
+constexpr uint8_t kFlvH264 = 7;
+constexpr size_t kFlvTagHeader = 11;
+
+// The first box named `name` in [begin, end) of an MP4 file, looking into the boxes that hold a
+// track's tables.
+std::optional<size_t> FindBox(const std::vector<uint8_t>& file, size_t begin, size_t end,
+                              const char* name) {
+  for (size_t at = begin; at + 8 <= end;) {
+    const size_t size = Big32(file, at);
+    if (size < 8 || size > end - at) return std::nullopt;
+    if (NameIs(file, at + 4, name)) return at;
+    for (const char* holder : {"moov", "trak", "mdia", "minf", "stbl"}) {
+      if (!NameIs(file, at + 4, holder)) continue;
+      if (const auto inner = FindBox(file, at + 8, at + size, name)) return inner;
+    }
+    at += size;
+  }
+  return std::nullopt;
+}
+
+// Where the time fields of an MPEG transport stream's picture headers lie (0: none).
+struct TsPictureTime {
+  size_t presentation = 0;
+  size_t decoding = 0;
+};
+
+std::vector<TsPictureTime> TsPictureTimes(const std::vector<uint8_t>& file) {
+  constexpr size_t kPacket = 188;
+  std::vector<TsPictureTime> times;
+  for (size_t packet = 0; packet + kPacket <= file.size(); packet += kPacket) {
+    const uint8_t* p = file.data() + packet;
+    // A packet that starts a picture's header: its payload after any adaptation field.
+    if (p[0] != 0x47 || (p[1] & 0x40) == 0) continue;
+    const int control = (p[3] >> 4) & 3;
+    size_t at = 4;
+    if ((control & 2) != 0) at += 1 + size_t{p[4]};
+    if ((control & 1) == 0 || at + 19 > kPacket) continue;
+    const bool pictures =
+        p[at] == 0 && p[at + 1] == 0 && p[at + 2] == 1 && (p[at + 3] & 0xF0) == 0xE0;
+    const int flags = p[at + 7] >> 6;
+    if (!pictures || (flags & 2) == 0) continue;
+    times.push_back({packet + at + 9, flags == 3 ? packet + at + 14 : 0});
+  }
+  return times;
+}
+
+// A 33-bit time of a picture header, in five bytes with marker bits.
+uint64_t TsTime(const std::vector<uint8_t>& file, size_t at) {
+  const uint8_t* t = file.data() + at;
+  return (uint64_t{t[0]} >> 1 & 7) << 30 | uint64_t{t[1]} << 22 | uint64_t{t[2]} >> 1 << 15 |
+         uint64_t{t[3]} << 7 | uint64_t{t[4]} >> 1;
+}
+void SetTsTime(std::vector<uint8_t>& file, size_t at, uint64_t time) {
+  uint8_t* t = file.data() + at;
+  t[0] = static_cast<uint8_t>((t[0] & 0xF0) | (time >> 29 & 0x0E) | 1);
+  t[1] = static_cast<uint8_t>(time >> 22);
+  t[2] = static_cast<uint8_t>((time >> 14 & 0xFE) | 1);
+  t[3] = static_cast<uint8_t>(time >> 7);
+  t[4] = static_cast<uint8_t>((time << 1 & 0xFE) | 1);
+}
+void MoveTsTime(std::vector<uint8_t>& file, size_t at, int64_t ticks) {
+  constexpr uint64_t kWrap = uint64_t{1} << 33;
+  SetTsTime(file, at, (TsTime(file, at) + static_cast<uint64_t>(ticks)) % kWrap);
+}
+
+// The data of the format chunk of an AVI file's sound stream: the chunks in [begin, end) are
+// walked through their lists, and the format that follows a sound stream's header is it.
+std::optional<size_t> AviSoundFormat(const std::vector<uint8_t>& file, size_t begin, size_t end,
+                                     bool& inSound) {
+  for (size_t at = begin; at + 8 <= end;) {
+    const size_t size = Little32(file, at + 4);
+    if (size > end - at - 8) return std::nullopt;
+    if (NameIs(file, at, "LIST") && size >= 4) {
+      if (const auto inner = AviSoundFormat(file, at + 12, at + 8 + size, inSound)) return inner;
+    } else if (NameIs(file, at, "strh") && size >= 4) {
+      inSound = NameIs(file, at + 8, "auds");
+    } else if (NameIs(file, at, "strf") && inSound) {
+      return at + 8;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<FlvTag> FlvTags(const std::vector<uint8_t>& file) {
+  std::vector<FlvTag> tags;
+  if (file.size() < 13) return tags;
+  const size_t header = Big32(file, 5);
+  for (size_t at = header + 4; at + kFlvTagHeader <= file.size();) {
+    tags.push_back({file[at], at});
+    at += kFlvTagHeader + Big24(file, at + 1) + 4;
+  }
+  return tags;
+}
+
+uint32_t FlvTime(const std::vector<uint8_t>& file, const FlvTag& tag) {
+  return static_cast<uint32_t>(file[tag.offset + 7]) << 24 | Big24(file, tag.offset + 4);
+}
+
+void SetFlvTime(std::vector<uint8_t>& file, const FlvTag& tag, uint32_t ms) {
+  PutBig(file, tag.offset + 4, ms & 0xFFFFFF, 3);
+  file[tag.offset + 7] = static_cast<uint8_t>(ms >> 24);
+}
+
+bool MoveFlvTimes(std::vector<uint8_t>& file, const std::vector<uint8_t>& types, uint32_t addMs,
+                  bool onlyOne) {
+  const std::vector<FlvTag> tags = FlvTags(file);
+  std::vector<bool> moved(types.size(), false);
+  for (size_t i = tags.size() / 2; i < tags.size(); ++i) {
+    const auto type = std::find(types.begin(), types.end(), tags[i].type);
+    if (type == types.end()) continue;
+    const auto which = static_cast<size_t>(type - types.begin());
+    if (onlyOne && moved[which]) continue;
+    SetFlvTime(file, tags[i], FlvTime(file, tags[i]) + addMs);
+    moved[which] = true;
+  }
+  return std::all_of(moved.begin(), moved.end(), [](bool m) { return m; });
+}
+
+bool SetFlvCompositionTime(std::vector<uint8_t>& file, size_t picture, int32_t ms) {
+  size_t seen = 0;
+  for (const FlvTag& tag : FlvTags(file)) {
+    const size_t data = tag.offset + kFlvTagHeader;
+    if (tag.type != kFlvPictures || data + 5 > file.size() || (file[data] & 0x0F) != kFlvH264 ||
+        file[data + 1] != 1) {
+      continue;
+    }
+    if (seen++ != picture) continue;
+    PutBig(file, data + 2, static_cast<uint32_t>(ms) & 0xFFFFFF, 3);
+    return true;
+  }
+  return false;
+}
+
+bool SetMp4TimeScale(std::vector<uint8_t>& file, uint32_t scale) {
+  const auto header = FindBox(file, 0, file.size(), "mdhd");
+  if (!header) return false;
+  // After the version and flags, the times of creation and change: 4 bytes each, 8 in version 1.
+  const size_t at = *header + 12 + (file[*header + 8] == 1 ? 16 : 8);
+  if (at + 4 > *header + Big32(file, *header)) return false;
+  PutBig(file, at, scale, 4);
+  return true;
+}
+
+bool SetMp4PresentationOffset(std::vector<uint8_t>& file, size_t entry, int32_t ticks) {
+  const auto offsets = FindBox(file, 0, file.size(), "ctts");
+  if (!offsets || Big32(file, *offsets) < 16 || entry >= Big32(file, *offsets + 12)) return false;
+  // Each entry is a count of pictures and their offset.
+  const size_t at = *offsets + 16 + 8 * entry + 4;
+  if (at + 4 > *offsets + Big32(file, *offsets)) return false;
+  PutBig(file, at, static_cast<uint32_t>(ticks), 4);
+  return true;
+}
+
+bool MoveTsPictureTimes(std::vector<uint8_t>& file, size_t first, size_t count, int64_t ticks,
+                        bool decodingToo) {
+  const std::vector<TsPictureTime> times = TsPictureTimes(file);
+  if (first >= times.size()) return false;
+  const size_t end = std::min(times.size(), first + count);
+  for (size_t i = first; i < end; ++i) {
+    MoveTsTime(file, times[i].presentation, ticks);
+    if (decodingToo && times[i].decoding != 0) MoveTsTime(file, times[i].decoding, ticks);
+  }
+  return true;
+}
+
+bool SetAviSoundRate(std::vector<uint8_t>& file, uint32_t rate) {
+  if (file.size() < 12 || !NameIs(file, 0, "RIFF")) return false;
+  bool inSound = false;
+  const auto format = AviSoundFormat(file, 12, file.size(), inSound);
+  // The rate follows the format tag and the channel count.
+  if (!format || *format + 8 > file.size()) return false;
+  for (int i = 0; i < 4; ++i)
+    file[*format + 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(rate >> (8 * i));
+  return true;
+}
+
+}  // namespace movie::fields

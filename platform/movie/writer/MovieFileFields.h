@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Fields of movie files that the tests and the fuzz seeds damage, found by walking each
+// container's structure: the times of FLV tags, the time scale and presentation offsets of an
+// MP4 file, the picture times of an MPEG transport stream, the sound rate of an AVI file. Each
+// change answers false when the file has no such field.
+namespace movie::fields {
+
+// One tag of an FLV file: its type (8 sound, 9 pictures), and where its header lies.
+struct FlvTag {
+  uint8_t type = 0;
+  size_t offset = 0;
+};
+inline constexpr uint8_t kFlvSound = 8;
+inline constexpr uint8_t kFlvPictures = 9;
+
+// The tags of an FLV file, in file order.
+std::vector<FlvTag> FlvTags(const std::vector<uint8_t>& file);
+// The time of a tag in milliseconds: 24 bits and 8 more above them.
+uint32_t FlvTime(const std::vector<uint8_t>& file, const FlvTag& tag);
+void SetFlvTime(std::vector<uint8_t>& file, const FlvTag& tag, uint32_t ms);
+// Moves the times of the tags of the given types `addMs` on from the middle of the file: the
+// first tag of each type there when `onlyOne`, else every one from there on. False when a type
+// has no tag there.
+bool MoveFlvTimes(std::vector<uint8_t>& file, const std::vector<uint8_t>& types, uint32_t addMs,
+                  bool onlyOne);
+// Sets the composition time (how long after its decoding a picture is shown, in milliseconds)
+// of the H.264 picture tag `picture` (0 the first, after the decoder's set-up tag).
+bool SetFlvCompositionTime(std::vector<uint8_t>& file, size_t picture, int32_t ms);
+
+// Sets the time scale of the first track's media header (ticks a second).
+bool SetMp4TimeScale(std::vector<uint8_t>& file, uint32_t scale);
+// Sets the presentation offset of entry `entry` of the first track's composition offsets, in
+// the track's ticks (negative: shown before it is decoded).
+bool SetMp4PresentationOffset(std::vector<uint8_t>& file, size_t entry, int32_t ticks);
+
+// Moves the presentation times of the pictures of an MPEG transport stream `ticks` (of 90 kHz)
+// on, from picture `first` (in file order) on, `count` of them; with `decodingToo` their
+// decoding times as well.
+bool MoveTsPictureTimes(std::vector<uint8_t>& file, size_t first, size_t count, int64_t ticks,
+                        bool decodingToo);
+
+// Sets the sample rate in the format of an AVI file's sound stream.
+bool SetAviSoundRate(std::vector<uint8_t>& file, uint32_t rate);
+
+}  // namespace movie::fields
