@@ -290,7 +290,10 @@ TEST_F(EngineRunTest, ClosingTheWindowDuringATransitionAsksAtOnce) {
   // The player closes the window once the transition is under way. (The engine and its window
   // exist before the script thread presents.)
   std::thread closer([this] {
-    if (!WaitUntil([this] { return presenter_.FrameCount() >= 3; })) return;
+    // As long as the run may last: a loaded machine can take over a minute to show 3 frames.
+    if (!WaitUntil([this] { return presenter_.FrameCount() >= 3; }, std::chrono::minutes(2))) {
+      return;
+    }
     ui::WindowSystem::Current()->PostMessage(engine_->MainWindow(), ui::WM_CLOSE, 0, 0);
   });
   // The closer is done with the window system before the run lets it go.
