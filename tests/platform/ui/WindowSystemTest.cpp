@@ -409,7 +409,7 @@ TEST_F(WindowSystemTest, AListsCellsLieWhereItsWidgetDrawsThemAndItsParentHearsO
   using Rect4 = std::array<int32_t, 4>;
   // Without a widget: under a header of kHeaderHeight, rows kRowHeight high.
   EXPECT_EQ(cell(1, 2), (Rect4{150, ListModel::kHeaderHeight + ListModel::kRowHeight, 220,
-                                    ListModel::kHeaderHeight + 2 * ListModel::kRowHeight}));
+                               ListModel::kHeaderHeight + 2 * ListModel::kRowHeight}));
   gNotifications.clear();
   model->PlaceFromWidget({2, 27, 18});
   model->ScrollFromWidget(3, 10);

@@ -156,6 +156,14 @@ class Player {
          [&] { return desktop_.host.Widget(window)->window()->isActiveWindow(); });
   }
   void FocusDebugger() { Focus(debugger_->Window(), "the debugger window"); }
+  // The window the stop shows (it shows itself soon after), then with the focus.
+  void FocusDebuggerOfTheStop() {
+    Step("the debugger is shown", [&] {
+      return Table(DebugTab::kMessages) != nullptr &&
+             Table(DebugTab::kMessages)->window()->isVisible();
+    });
+    FocusDebugger();
+  }
   // Once the looping game has logged its two rows, Alt+2 in the game shows the debugger, which
   // then gets the focus.
   void ShowDebuggerOfTheLoop(Engine& engine) {
@@ -968,11 +976,7 @@ TEST_F(DebuggerInputTest, SpriteSoundAndButtonRowsOpenAndAButtonIsDisabledInPlac
   std::string edited;
   const std::string failed = Play([&](Player& p, Engine&) {
     p.StopsAgain(0, "the break statement stops the script");
-    p.Step("the debugger is shown", [&] {
-      return p.Table(DebugTab::kMessages) != nullptr &&
-             p.Table(DebugTab::kMessages)->window()->isVisible();
-    });
-    p.FocusDebugger();
+    p.FocusDebuggerOfTheStop();
     p.ClickTab(DebugTab::kGlobals, "the globals tab");
     for (const char* name : {"Sprite", "bg", "Sound", "se", "Button", "menu", "object", "[ 0 ]"})
       p.OpenRow(DebugTab::kGlobals, name);
@@ -1221,7 +1225,7 @@ TEST_F(DebuggerInputTest, TheValueEditorFollowsItsRowAndStoresIntoItsVariable) {
   std::vector<int> g5Rows;  // where g5's row was each time the editor was seen over it
   const std::string failed = Play([&](Player& p, Engine&) {
     p.StopsAgain(0, "the break statement stops the script");
-    p.FocusDebugger();
+    p.FocusDebuggerOfTheStop();
     p.ClickTab(DebugTab::kGlobals, "the globals tab");
     p.OpenRow(DebugTab::kGlobals, "Int");
     int row = -1;
@@ -1277,7 +1281,7 @@ TEST_F(DebuggerInputTest, TheBreakpointEditorFollowsItsBreakpointAndClosesWithIt
       p.Model().SetBreakpointCell(row, BreakpointList::kScript, "start.spt");
       p.Model().SetBreakpointCell(row, BreakpointList::kLine, line);
     }
-    p.FocusDebugger();
+    p.FocusDebuggerOfTheStop();
     p.ClickTab(DebugTab::kBreakpoints, "the breakpoint tab");
     p.Step("both breakpoints are listed",
            [&] { return p.Shown(DebugTab::kBreakpoints).size() == 3; });
@@ -1325,7 +1329,7 @@ TEST_F(DebuggerInputTest, TheSystemInformationTabShowsTrueValuesAtTheFirstStop) 
   Rows shown;
   const std::string failed = Play([&](Player& p, Engine&) {
     p.StopsAgain(0, "the break statement stops the script");
-    p.FocusDebugger();
+    p.FocusDebuggerOfTheStop();
     p.ClickTab(DebugTab::kSystemInfo, "the system-information tab");
     p.Step("the tab shows its values", [&] {
       shown = p.Shown(DebugTab::kSystemInfo);
