@@ -52,6 +52,29 @@ class WindowSystemTest : public ::testing::Test {
     return system_.CreateWindow(create);
   }
 
+  // A report list, child of a new window, with columns of the widths and `rows` empty rows.
+  Hwnd MakeList(const std::vector<int32_t>& widths, int32_t rows) {
+    WindowCreate create;
+    create.className = kListViewClass;
+    create.parent = MakeWindow();
+    create.style = WS_CHILD | LVS_REPORT;
+    create.id = 7;
+    const Hwnd list = system_.CreateWindow(create);
+    for (const int32_t width : widths) {
+      ListColumnRecord column;
+      column.mask = LVCF_WIDTH;
+      column.width = width;
+      system_.SendMessage(list, LVM_INSERTCOLUMN, widths.size(),
+                          reinterpret_cast<intptr_t>(&column));
+    }
+    for (int32_t r = 0; r < rows; ++r) {
+      ListItemRecord item;
+      item.item = r;
+      system_.SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<intptr_t>(&item));
+    }
+    return list;
+  }
+
   std::vector<uint32_t> Messages() const {
     std::vector<uint32_t> out;
     for (const auto& m : log_) out.push_back(m.message);
@@ -323,20 +346,7 @@ TEST_F(WindowSystemTest, AcceleratorsGiveTheCommandOfAKeyWithItsModifiers) {
 // reports is the list's page, and a list at its end stays there when the page changes.
 TEST_F(WindowSystemTest, AListTakesItsPageFromItsWidgetAndKeepsItsEnd) {
   WindowSystem::SetCurrent(&system_);
-  WindowCreate create;
-  create.className = kListViewClass;
-  create.parent = MakeWindow();
-  create.style = WS_CHILD | LVS_REPORT;
-  const Hwnd list = system_.CreateWindow(create);
-  ListColumnRecord column;
-  column.mask = LVCF_WIDTH;
-  column.width = 100;
-  system_.SendMessage(list, LVM_INSERTCOLUMN, 0, reinterpret_cast<intptr_t>(&column));
-  for (int32_t r = 0; r < 100; ++r) {
-    ListItemRecord item;
-    item.item = r;
-    system_.SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<intptr_t>(&item));
-  }
+  const Hwnd list = MakeList({100}, 100);
   auto* model = system_.State<ListModel>(list);
   ASSERT_NE(model, nullptr);
   const auto layout = model->Layout();
@@ -378,24 +388,8 @@ intptr_t NotifiedProc(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t 
 // move on screen by the widget's doing (only then).
 TEST_F(WindowSystemTest, AListsCellsLieWhereItsWidgetDrawsThemAndItsParentHearsOfMoves) {
   WindowSystem::SetCurrent(&system_);
-  WindowCreate create;
-  create.className = kListViewClass;
-  create.parent = MakeWindow();
-  create.style = WS_CHILD | LVS_REPORT;
-  create.id = 7;
-  const Hwnd list = system_.CreateWindow(create);
-  (void)system_.SetWindowProc(create.parent, &NotifiedProc);
-  for (const int32_t width : {100, 50, 70}) {
-    ListColumnRecord column;
-    column.mask = LVCF_WIDTH;
-    column.width = width;
-    system_.SendMessage(list, LVM_INSERTCOLUMN, 9, reinterpret_cast<intptr_t>(&column));
-  }
-  for (int32_t r = 0; r < 20; ++r) {
-    ListItemRecord item;
-    item.item = r;
-    system_.SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<intptr_t>(&item));
-  }
+  const Hwnd list = MakeList({100, 50, 70}, 20);
+  (void)system_.SetWindowProc(system_.GetParent(list), &NotifiedProc);
   auto* model = system_.State<ListModel>(list);
   ASSERT_NE(model, nullptr);
   const auto cell = [&](uintptr_t row, int32_t column) {
