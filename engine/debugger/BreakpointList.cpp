@@ -33,7 +33,7 @@ bool BreakpointList::ResetHitBreakCounts() {
 
 void BreakpointList::SetCell(size_t row, int column, std::string text) {
   if (row > rows_.size() || column < 0 || column >= kColumnCount) return;
-  if (row == rows_.size()) rows_.push_back(Breakpoint{AddRowText(), "", "", "", 0});
+  if (row == rows_.size()) rows_.push_back(Breakpoint{AddRowText(), "", "", "", 0, NewId()});
   Breakpoint& b = rows_[row];
   switch (column) {
     case kScript:
@@ -52,6 +52,14 @@ void BreakpointList::SetCell(size_t row, int column, std::string text) {
   }
 }
 
+std::optional<size_t> BreakpointList::RowOf(uint64_t id) const {
+  if (id == kAddRowId) return rows_.size();
+  for (size_t row = 0; row < rows_.size(); ++row) {
+    if (rows_[row].id == id) return row;
+  }
+  return std::nullopt;
+}
+
 bool BreakpointList::Remove(size_t row) {
   if (row >= rows_.size()) return false;
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
@@ -60,7 +68,7 @@ bool BreakpointList::Remove(size_t row) {
 
 void BreakpointList::Add(std::string script, int32_t storedLine) {
   const int32_t shown = storedLine + 1;
-  rows_.push_back(Breakpoint{std::move(script), std::to_string(shown), "", "", shown});
+  rows_.push_back(Breakpoint{std::move(script), std::to_string(shown), "", "", shown, NewId()});
 }
 
 int32_t BreakpointList::LeadingNumber(std::string_view text) {

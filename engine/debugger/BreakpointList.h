@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@ struct Breakpoint {
   std::string stopCount;
   std::string currentCount;
   int32_t shownLine = 0;  // `line` read as a number (0 when it is not one)
+  uint64_t id = 0;        // the list's number for it, never given to another breakpoint
 };
 
 // The breakpoints in their tab's order. Not locked: the debugger model guards it.
@@ -24,6 +26,8 @@ class BreakpointList {
   // it after the breakpoints.
   static const std::string& AddRowText();
   enum Column { kScript = 0, kLine = 1, kStopCount = 2, kCurrentCount = 3, kColumnCount = 4 };
+  // The id that stands for the add row.
+  static constexpr uint64_t kAddRowId = 0;
 
   size_t Size() const { return rows_.size(); }
   bool Empty() const { return rows_.empty(); }
@@ -39,6 +43,8 @@ class BreakpointList {
   // Writes a cell. Row Size() is the add row: writing there makes a new breakpoint whose script
   // cell reads the add row's caption until it is written.
   void SetCell(size_t row, int column, std::string text);
+  // The row of the breakpoint with the id (Size() for kAddRowId); none when it was removed.
+  std::optional<size_t> RowOf(uint64_t id) const;
   // Removes a breakpoint; the add row (and rows past it) cannot be removed.
   bool Remove(size_t row);
   // Appends a breakpoint at the script and stored line (counts empty).
@@ -48,5 +54,8 @@ class BreakpointList {
   static int32_t LeadingNumber(std::string_view text);
 
  private:
+  uint64_t NewId() { return ++lastId_; }
+
   std::vector<Breakpoint> rows_;
+  uint64_t lastId_ = kAddRowId;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "platform/os/CodePage.h"
 #include "platform/ui/ControlTypes.h"
@@ -47,6 +48,11 @@ constexpr int32_t kMinSide = 100;
 constexpr int32_t kViewFontHeight = 13;
 constexpr int32_t kViewFontWeight = 400;
 constexpr int32_t kTabStripHeight = 28;
+// The lists lie this far in from the dialog's client edges.
+constexpr int32_t kViewInset = 4;
+// The in-place editor's least size, for a cell too small to type in.
+constexpr int32_t kMinEditorWidth = 40;
+constexpr int32_t kMinEditorHeight = 18;
 
 // The one window: the list and search procedures are plain functions that reach it here.
 DebugWindow* gWindow = nullptr;
@@ -295,6 +301,9 @@ intptr_t DebugWindow::Procedure(ui::Hwnd dialog, uint32_t message, uintptr_t wPa
     case kShowMessage:
       self->Show();
       return 1;
+    case kPlaceEditorMessage:
+      self->PlaceEditor();
+      return 1;
     default:
       return 0;
   }
@@ -406,10 +415,10 @@ void DebugWindow::Layout() {
   const ui::WindowRect client = system_.GetClientRect(dialog_);
   (void)system_.MoveWindow(tabStrip_, 0, 0);
   (void)system_.SetClientSize(tabStrip_, client.right, client.bottom);
-  const int32_t w = client.right - 8;
-  const int32_t h = client.bottom - kTabStripHeight - 4;
+  const int32_t w = client.right - 2 * kViewInset;
+  const int32_t h = client.bottom - kTabStripHeight - kViewInset;
   for (ui::Hwnd list : views_) {
-    (void)system_.MoveWindow(list, 4, 4);
+    (void)system_.MoveWindow(list, kViewInset, kViewInset);
     (void)system_.SetClientSize(list, w, h);
   }
 }
@@ -457,8 +466,7 @@ void DebugWindow::Tick() {
   // The memory rows are the script thread's to refresh; it does so at its next statement.
   model_.RequestRefresh();
   FollowStop();
-  // An open editor keeps its row where it is.
-  if (editing_.tab < 0 && system_.IsVisible(dialog_)) Refresh();
+  if (system_.IsVisible(dialog_)) Refresh();
 }
 
 void DebugWindow::Refresh() {
@@ -466,13 +474,19 @@ void DebugWindow::Refresh() {
   DebugListView& list = lists_[static_cast<size_t>(tab)];
   if (IsVariableTab(tab)) {
     const uint64_t version = model_.Version(static_cast<DebugTab>(tab));
-    if (version != list.Version()) ShowVariables(tab, version);
+    if (version == list.Version()) return;
+    ShowVariables(tab, version);
+    PlaceEditor();
     return;
   }
   const auto which = static_cast<DebugTab>(tab);
   DebuggerModel::RowsUpdate update = model_.RowsSince(which, list.Version(), list.ShownCount());
   if (update.version == list.Version()) return;
   list.Show(update.version, update.first, std::move(update.rows));
+  if (which == DebugTab::kBreakpoints) {
+    rowIds_[static_cast<size_t>(tab)] = std::move(update.ids);
+    PlaceEditor();
+  }
   if (which == DebugTab::kSkip) {
     // The row of the script whose text line started last.
     const std::optional<size_t> row = model_.SelectedSkipRow();
@@ -504,11 +518,12 @@ std::string DebugWindow::IndentedName(const VariableRow& row, int depth) {
 
 void DebugWindow::ShowVariables(int32_t tab, uint64_t version) {
   std::vector<RowPath>& paths = PathsOf(tab);
-  const bool hex = model_.HexDisplay();
+  std::vector<uint64_t>& ids = rowIds_[static_cast<size_t>(tab)];
   std::vector<DebugRow> rows;
   int32_t selected = -1;
-  model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool live) {
+  model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool) {
     paths.clear();
+    ids.clear();
     for (const VariableTree::VisibleRow& visible : tree.VisibleRows()) {
       VariableRow* row = tree.Find(visible.path);
       if (row == nullptr) continue;
@@ -517,10 +532,11 @@ void DebugWindow::ShowVariables(int32_t tab, uint64_t version) {
       if (row->info) {
         cells.push_back(row->info->place);
         cells.push_back(row->info->TypeName());
-        cells.push_back(VariableViews::ValueText(*row->info, live, hex));
+        cells.push_back(row->info->displayText);
       }
       rows.push_back(std::move(cells));
       paths.push_back(visible.path);
+      ids.push_back(row->id);
     }
   });
   DebugListView& list = lists_[static_cast<size_t>(tab)];
@@ -650,6 +666,10 @@ bool DebugWindow::Notify(const ui::NotifyHeader& header, intptr_t lParam, intptr
       if (IsVariableTab(tab))
         SelectVariable(tab, reinterpret_cast<const ui::ItemActivate*>(lParam)->item);
       return true;
+    case ui::LVN_ENDSCROLL:
+      // After the list has done with the move: the editor is placed from its new rows.
+      if (tab == editing_.tab) (void)system_.PostMessage(dialog_, kPlaceEditorMessage, 0, 0);
+      return true;
     case ui::NM_DBLCLK: {
       const auto* activate = reinterpret_cast<const ui::ItemActivate*>(lParam);
       if (IsVariableTab(tab)) VariableDoubleClick(tab, activate->item);
@@ -776,13 +796,12 @@ void DebugWindow::VariableDoubleClick(int32_t tab, int32_t row) {
   const RowPath path = paths[static_cast<size_t>(row)];
   bool hasRows = false;
   std::optional<std::string> text;
-  const bool hex = model_.HexDisplay();
-  model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool live) {
+  model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool stopped) {
     VariableRow* found = tree.Find(path);
     if (found == nullptr) return;
     hasRows = !found->children.empty();
-    if (!hasRows && found->info && !found->info->readOnly && live)
-      text = VariableViews::ValueText(*found->info, live, hex);
+    if (!hasRows && found->info && !found->info->readOnly && stopped)
+      text = found->info->displayText;
   });
   if (hasRows) {
     ToggleVariable(tab, row, std::nullopt);
@@ -818,48 +837,61 @@ void DebugWindow::VariableKey(int32_t tab, uint32_t key) {
 // ---- The in-place editor ---------------------------------------------------------------------
 
 void DebugWindow::OpenEditor(int32_t tab, int32_t row, int32_t column, const std::string& text) {
-  const ui::Hwnd list = views_[static_cast<size_t>(tab)];
-  ui::WindowRect cell;
-  cell.left = ui::LVIR_BOUNDS;
-  (void)system_.SendMessage(list, ui::LVM_GETITEMRECT, static_cast<uintptr_t>(row),
-                            reinterpret_cast<intptr_t>(&cell));
-  int32_t left = 0;
-  for (int32_t c = 0; c < column; ++c)
-    left += static_cast<int32_t>(system_.SendMessage(list, ui::LVM_GETCOLUMNWIDTH, c, 0));
-  const auto width = static_cast<int32_t>(
-      system_.SendMessage(list, ui::LVM_GETCOLUMNWIDTH, static_cast<uintptr_t>(column), 0));
-  // The list lies at (4, 4) in the dialog; the cell's frame is 2 pixels in.
-  const int32_t x = 4 + left + 2;
-  const int32_t y = 4 + cell.top + 2;
-  editing_ = {tab, row, column};
+  const std::vector<uint64_t>& ids = rowIds_[static_cast<size_t>(tab)];
+  if (row < 0 || static_cast<size_t>(row) >= ids.size()) return;
+  editing_ = {tab, ids[static_cast<size_t>(row)], column};
   system_.SetWindowText(editor_, text);
-  (void)system_.MoveWindow(editor_, x, y);
-  (void)system_.SetClientSize(editor_, std::max(width, 40), std::max(cell.bottom - cell.top, 18));
+  PlaceEditor();
+  if (editing_.tab < 0) return;
   (void)system_.SendMessage(editor_, ui::EM_SETSEL, 0, 65536);
   (void)system_.ShowWindow(editor_, true);
   (void)system_.SetFocus(editor_);
   (void)system_.EnableWindow(tabStrip_, false);
 }
 
+void DebugWindow::PlaceEditor() {
+  if (editing_.tab < 0) return;
+  const ui::Hwnd list = views_[static_cast<size_t>(editing_.tab)];
+  const int32_t row = RowOfId(editing_.tab, editing_.id);
+  const auto top = static_cast<int32_t>(system_.SendMessage(list, ui::LVM_GETTOPINDEX, 0, 0));
+  const ui::WindowRect client = system_.GetClientRect(list);
+  ui::WindowRect cell;
+  cell.top = editing_.column;
+  cell.left = ui::LVIR_BOUNDS;
+  // Only a row shown whole: one scrolled above the top or below the bottom takes no editor.
+  if (row < top ||
+      system_.SendMessage(list, ui::LVM_GETSUBITEMRECT, static_cast<uintptr_t>(row),
+                          reinterpret_cast<intptr_t>(&cell)) == 0 ||
+      cell.bottom > client.bottom) {
+    CloseEditor(false);
+    return;
+  }
+  // A value column that reaches past the list's right edge gets an editor as wide as is shown.
+  const int32_t right = std::min(cell.right, client.right - kViewInset);
+  (void)system_.MoveWindow(editor_, kViewInset + cell.left, kViewInset + cell.top);
+  (void)system_.SetClientSize(editor_, std::max(right - cell.left, kMinEditorWidth),
+                              std::max(cell.bottom - cell.top, kMinEditorHeight));
+}
+
+int32_t DebugWindow::RowOfId(int32_t tab, uint64_t id) const {
+  const std::vector<uint64_t>& ids = rowIds_[static_cast<size_t>(tab)];
+  const auto found = std::find(ids.begin(), ids.end(), id);
+  return found == ids.end() ? -1 : static_cast<int32_t>(found - ids.begin());
+}
+
 void DebugWindow::CloseEditor(bool store) {
   if (editing_.tab < 0) return;
-  const EditTarget target = editing_;
-  editing_ = {};
+  const EditTarget target = std::exchange(editing_, {});
   const std::string text = system_.GetWindowText(editor_);
   (void)system_.ShowWindow(editor_, false);
   (void)system_.EnableWindow(tabStrip_, true);
   if (store && target.tab == static_cast<int32_t>(DebugTab::kBreakpoints)) {
-    model_.SetBreakpointCell(static_cast<size_t>(target.row), target.column, text);
+    model_.SetBreakpointCellOf(target.id, target.column, text);
   } else if (store && IsVariableTab(target.tab)) {
-    const std::vector<RowPath>& paths = PathsOf(target.tab);
-    if (static_cast<size_t>(target.row) < paths.size()) {
-      (void)model_.Variables().EditValue(
-          WhichOf(target.tab), paths[static_cast<size_t>(target.row)], text, model_.HexDisplay());
-    }
+    model_.EditVariable(WhichOf(target.tab), target.id, text);
   }
   (void)system_.SetFocus(views_[static_cast<size_t>(target.tab)]);
-  Invalidate(target.tab);
-  Refresh();
+  if (store) Refresh();
 }
 
 // ---- The search dialogs --------------------------------------------------------------------

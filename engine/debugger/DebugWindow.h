@@ -38,6 +38,8 @@ class DebugWindow {
   static constexpr uint32_t kRefreshMs = 100;
   // Posted to the window by ShowSoon.
   static constexpr uint32_t kShowMessage = kvr::ui::WM_USER + 1;
+  // Posted when the rows of the edited list moved on screen: the editor follows its cell.
+  static constexpr uint32_t kPlaceEditorMessage = kvr::ui::WM_USER + 2;
 
   DebugWindow(kvr::ui::WindowSystem& system, DebuggerModel& model);
   ~DebugWindow();
@@ -137,9 +139,15 @@ class DebugWindow {
   void SearchVariables();
   void SearchMessages();
 
-  // The in-place editor over a cell of a tab's list.
+  // The in-place editor over a cell of a tab's list, bound to the record the row shows (a
+  // variable row or a breakpoint): whatever moves the rows, Enter stores into that record.
   void OpenEditor(int32_t tab, int32_t row, int32_t column, const std::string& text);
   void CloseEditor(bool store);
+  // Lays the editor over its cell, where its record's row now is; closes it, storing nothing,
+  // when the list no longer shows the row in full.
+  void PlaceEditor();
+  // The row of the tab's list that shows the record with the id; -1 when none does.
+  int32_t RowOfId(int32_t tab, uint64_t id) const;
 
   kvr::ui::WindowSystem& system_;
   DebuggerModel& model_;
@@ -157,12 +165,15 @@ class DebugWindow {
   std::array<DebugListView, kDebugTabCount> lists_;
   // The variable tabs' rows as paths into their trees, in list order.
   std::array<std::vector<RowPath>, 2> variablePaths_;
+  // The ids of the records the rows of the variable and breakpoint lists show, in list order.
+  std::array<std::vector<uint64_t>, kDebugTabCount> rowIds_;
   bool paused_ = false;
   bool ctrlHeld_ = false;
-  // The editor's target: a variable row (tab 2 or 3) or a breakpoint cell (tab 5).
+  // The editor's target: the value of a variable row (tab 2 or 3) or a cell of a breakpoint
+  // (tab 5, the add row's id for the add row); no tab while the editor is closed.
   struct EditTarget {
     int32_t tab = -1;
-    int32_t row = -1;
+    uint64_t id = 0;
     int32_t column = 0;
   };
   EditTarget editing_;

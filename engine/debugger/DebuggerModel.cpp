@@ -244,8 +244,10 @@ void DebuggerModel::RefreshCallStack() {
 
 void DebuggerModel::SelectTab(DebugTab tab) {
   selectedTab_.store(tab, std::memory_order_relaxed);
-  // The system-information rows are refreshed on the script thread by the clock.
+  // The system-information rows are refreshed on the script thread by the clock, and once as
+  // the tab is shown, so that it never shows values the engine does not have.
   WantHook(kHookNowAndThen, tab == DebugTab::kSystemInfo);
+  if (tab == DebugTab::kSystemInfo) ChangeOnScriptThread([this] { RefreshSystemInfo(true); });
 }
 
 void DebuggerModel::RefreshSystemInfo(bool force) {
@@ -360,6 +362,9 @@ bool DebuggerModel::ExecuteCommand(DebugCommand command) {
       return true;
     case DebugCommand::kHexDisplay:
       hexDisplay_ = !hexDisplay_;
+      // The texts of a stop are made again in the new form; while the script runs they stay
+      // those of the last stop.
+      ChangeOnScriptThread([this] { variables_.RemakeTexts(HexDisplay()); });
       VariablesChanged();
       return true;
     case DebugCommand::kAutoMode:
@@ -388,17 +393,28 @@ void DebuggerModel::OnClose() {
 // between two statements or in a wait, and at once by a script stopped here. Without a running
 // script there is no top script and nothing is added.
 void DebuggerModel::RegisterBreakpoint() {
-  ScriptDoor& door = Runtime().door;
-  (void)door.Post([this] { AddBreakpointAtTop(); });
+  ChangeOnScriptThread([this] { AddBreakpointAtTop(); });
+}
+
+void DebuggerModel::ChangeOnScriptThread(std::function<void()> change) {
+  (void)Runtime().door.Post(std::move(change));
   (void)stepper_.RunWhileParked([this] { ServeDoorWhileStopped(); });
 }
 
+void DebuggerModel::EditVariable(VariableViews::Which which, uint64_t rowId, std::string text) {
+  ChangeOnScriptThread([this, which, rowId, text = std::move(text)] {
+    (void)variables_.EditValue(which, rowId, text, HexDisplay());
+  });
+}
+
 // A stopped script waits here as it waits in a statement: the changes posted to it are carried
-// out, while the views do not read the values they may change.
+// out, and the variable tabs then show the values as the changes left them.
 void DebuggerModel::ServeDoorWhileStopped() {
   ScriptDoor& door = Runtime().door;
   if (!door.Pending()) return;
-  variables_.Unread([&door] { door.ServeInWait(); });
+  door.ServeInWait();
+  variables_.RemakeTexts(HexDisplay());
+  VariablesChanged();
 }
 
 void DebuggerModel::AddBreakpointAtTop() {
@@ -413,7 +429,17 @@ void DebuggerModel::AddBreakpointAtTop() {
 
 void DebuggerModel::SetBreakpointCell(size_t row, int column, std::string text) {
   std::lock_guard lock(mutex_);
-  breakpoints_.SetCell(row, column, std::move(text));
+  SetCellLocked(row, column, std::move(text));
+}
+
+void DebuggerModel::SetBreakpointCellOf(uint64_t id, int column, std::string text) {
+  std::lock_guard lock(mutex_);
+  SetCellLocked(breakpoints_.RowOf(id), column, std::move(text));
+}
+
+void DebuggerModel::SetCellLocked(std::optional<size_t> row, int column, std::string text) {
+  if (!row) return;
+  breakpoints_.SetCell(*row, column, std::move(text));
   WantHook(kHookBreakpoints, !breakpoints_.Empty());
   Rewritten(DebugTab::kBreakpoints);
 }
@@ -483,6 +509,10 @@ DebuggerModel::RowsUpdate DebuggerModel::RowsSince(DebugTab tab, uint64_t shownV
   const bool onlyAdded = rewritten_[static_cast<size_t>(tab)] <= shownVersion;
   update.first = onlyAdded ? shownCount : 0;
   update.rows = RowsLocked(tab, update.first);
+  if (tab == DebugTab::kBreakpoints) {
+    for (const Breakpoint& b : breakpoints_.Rows()) update.ids.push_back(b.id);
+    update.ids.push_back(BreakpointList::kAddRowId);
+  }
   return update;
 }
 

@@ -133,6 +133,7 @@ class DebuggerModel : public ScriptDebugger {
   // Releases a parked script thread for good (shutdown).
   void Shutdown() { stepper_.Shutdown(); }
 
+  // Showing the system-information tab asks the script thread for its values at once.
   void SelectTab(DebugTab tab);
   DebugTab SelectedTab() const { return selectedTab_.load(std::memory_order_relaxed); }
   bool AutoMode() const { return autoMode_.load(std::memory_order_relaxed); }
@@ -154,14 +155,24 @@ class DebuggerModel : public ScriptDebugger {
     uint64_t version = 0;
     size_t first = 0;  // `rows` replace the view's rows from this one on
     std::vector<DebugRow> rows;
+    // The breakpoint tab's: the id of each of its rows at this version (BreakpointList::kAddRowId
+    // for the add row). Empty for the other tabs, and when nothing changed.
+    std::vector<uint64_t> ids;
   };
   RowsUpdate RowsSince(DebugTab tab, uint64_t shownVersion, size_t shownCount) const;
   // The selected skip row (the script whose line started last).
   std::optional<size_t> SelectedSkipRow() const;
 
-  // Breakpoint editing (the cell editor, Delete).
+  // Breakpoint editing (the cell editor, Delete). A cell is written by the row it is in now,
+  // or by the id of its breakpoint (BreakpointList::kAddRowId: the add row, which makes a new
+  // one); the id of one that was removed writes nothing.
   void SetBreakpointCell(size_t row, int column, std::string text);
+  void SetBreakpointCellOf(uint64_t id, int column, std::string text);
   bool RemoveBreakpoint(size_t row);
+  // Window thread: the script thread stores an edited text into the value of a variable row
+  // (the row with the id in the globals or the locals tree), if it is still stopped at the stop
+  // the tree shows; the tabs then show the new value.
+  void EditVariable(VariableViews::Which which, uint64_t rowId, std::string text);
   void SortMessages(int column);
   void SortProfiler(int column);
   std::optional<size_t> SearchMessages(const MessageLog::Query& query,
@@ -184,9 +195,14 @@ class DebuggerModel : public ScriptDebugger {
   void StopHere(StatementPosition position, size_t depth);
   // Window thread: asks the script thread to add a breakpoint where its top script stands.
   void RegisterBreakpoint();
+  // Window thread: the script thread carries the change out through its door, at once when it
+  // is stopped here.
+  void ChangeOnScriptThread(std::function<void()> change);
   // Script thread.
   void AddBreakpointAtTop();
   void ServeDoorWhileStopped();
+  // Writes a breakpoint cell of the row (none: nothing); the lock is held.
+  void SetCellLocked(std::optional<size_t> row, int column, std::string text);
   // The Run command: the breakpoints that just fired count again, and the script runs.
   void RunFromHere();
   bool ToggleProfiling();
@@ -216,7 +232,7 @@ class DebuggerModel : public ScriptDebugger {
   std::optional<size_t> selectedSkipRow_;
   std::vector<DebugRow> routes_;
   std::vector<DebugRow> callStack_;
-  std::vector<DebugRow> systemInfo_ = SystemInfoTab::Rows({});
+  std::vector<DebugRow> systemInfo_ = SystemInfoTab::LabelRows();
   std::vector<DebugRow> hardware_;
   BreakpointList breakpoints_;
   ProfilerTable profiler_;

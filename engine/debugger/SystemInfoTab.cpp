@@ -22,3 +22,9 @@ std::vector<std::vector<std::string>> SystemInfoTab::Rows(const SystemInfoValues
   for (size_t i = 0; i < kLabels.size(); ++i) rows.push_back({kLabels[i], values[i]});
   return rows;
 }
+
+std::vector<std::vector<std::string>> SystemInfoTab::LabelRows() {
+  std::vector<std::vector<std::string>> rows;
+  for (const char* label : kLabels) rows.push_back({label, ""});
+  return rows;
+}

@@ -23,7 +23,9 @@ struct SystemInfoValues {
 class SystemInfoTab {
  public:
   static constexpr std::array<const char*, 11> kLabels = {
-      "SystemLock", "SystemProcess", "Close",         "ButtonMessage", "Menu", "Popup",
+      "SystemLock", "SystemProcess", "Close",        "ButtonMessage", "Menu", "Popup",
       "Voice",      "BackLog Voice", "BackLog Size", "BackLog Limit", "MMX"};
   static std::vector<std::vector<std::string>> Rows(const SystemInfoValues& values);
+  // The rows before the values were first read: the labels, every value empty.
+  static std::vector<std::vector<std::string>> LabelRows();
 };

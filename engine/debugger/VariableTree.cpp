@@ -1,6 +1,7 @@
 #include "engine/debugger/VariableTree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <set>
 #include <utility>
@@ -186,6 +187,23 @@ void ApplyOpen(std::vector<VariableRow>& rows, const std::string& prefix,
   }
 }
 
+// Gives every row a number that no row had before.
+void NumberRows(std::vector<VariableRow>& rows) {
+  static std::atomic<uint64_t> last{0};
+  for (VariableRow& row : rows) {
+    row.id = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    NumberRows(row.children);
+  }
+}
+
+VariableRow* FindIn(std::vector<VariableRow>& rows, uint64_t id) {
+  for (VariableRow& row : rows) {
+    if (row.id == id) return &row;
+    if (VariableRow* found = FindIn(row.children, id)) return found;
+  }
+  return nullptr;
+}
+
 int Compare(const std::string& a, const std::string& b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -215,6 +233,7 @@ void VariableTree::Build(VariableTable& table) {
   AddVariableRows<VT::RectList>(top_[9], VariableInfo::kRectList, table.Vars<VT::RectList>(),
                                 fresh);
   AddVariableRows<VT::Point>(top_[10], VariableInfo::kPoint, table.Vars<VT::Point>(), fresh);
+  NumberRows(top_);
 }
 
 VariableRow* VariableTree::Find(const RowPath& path) {
@@ -230,6 +249,10 @@ const VariableRow* VariableTree::Find(const RowPath& path) const {
     rows = &row->children;
   }
   return row;
+}
+
+VariableRow* VariableTree::FindById(uint64_t id) {
+  return id == 0 ? nullptr : FindIn(top_, id);
 }
 
 void VariableTree::Select(const RowPath& path) {

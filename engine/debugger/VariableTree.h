@@ -18,6 +18,10 @@ struct VariableRow {
   std::optional<VariableInfo> info;
   std::vector<VariableRow> children;
   bool expanded = false;
+  // The row's own number, given by Build: no other row of any tree of the process has it, so a
+  // row found by it is this row wherever opening, closing or sorting has moved it, and never a
+  // row of a tree built at a later stop.
+  uint64_t id = 0;
 };
 
 // A row's place in the tree: the child index at each level from the top.
@@ -40,6 +44,8 @@ class VariableTree {
   const std::vector<VariableRow>& Top() const { return top_; }
   VariableRow* Find(const RowPath& path);
   const VariableRow* Find(const RowPath& path) const;
+  // The row with the number; null when this tree has none.
+  VariableRow* FindById(uint64_t id);
 
   const std::optional<RowPath>& Selection() const { return selection_; }
   // Selects the row and opens the rows above it.

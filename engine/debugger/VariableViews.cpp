@@ -1,12 +1,11 @@
 #include "engine/debugger/VariableViews.h"
 
-#include <functional>
-
 #include "engine/script/Script.h"
 
 namespace {
 
-// Makes every row's value text now, so the rows can be drawn after the script went on.
+// Makes every row's value text now, so the rows can be drawn by the window thread and after the
+// script went on.
 void CacheTexts(std::vector<VariableRow>& rows, bool hexDisplay) {
   for (VariableRow& row : rows) {
     if (row.info) (void)row.info->ValueText(hexDisplay);
@@ -35,15 +34,17 @@ void VariableViews::Resumed() {
   stopped_ = false;
 }
 
-const std::string& VariableViews::ValueText(VariableInfo& info, bool live, bool hexDisplay) {
-  return live ? info.ValueText(hexDisplay) : info.displayText;
+void VariableViews::RemakeTexts(bool hexDisplay) {
+  std::lock_guard lock(mutex_);
+  if (!stopped_) return;
+  CacheTexts(globals_.Top(), hexDisplay);
+  CacheTexts(locals_.Top(), hexDisplay);
 }
 
-bool VariableViews::EditValue(Which which, const RowPath& path, std::string_view text,
-                              bool hexDisplay) {
+bool VariableViews::EditValue(Which which, uint64_t rowId, std::string_view text, bool hexDisplay) {
   std::lock_guard lock(mutex_);
   if (!stopped_) return false;
-  VariableRow* row = (which == Which::kGlobals ? globals_ : locals_).Find(path);
+  VariableRow* row = (which == Which::kGlobals ? globals_ : locals_).FindById(rowId);
   if (row == nullptr || !row->info || row->info->readOnly || !row->children.empty()) return false;
   if (!row->info->StoreEditedText(text)) return false;
   (void)row->info->ValueText(hexDisplay);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -10,10 +11,11 @@ class Script;
 class VariableTable;
 
 // The globals and locals trees between the two threads. The script thread builds new trees
-// each time it stops and swaps them in (keeping which rows are open and the selection); the
-// window thread draws, opens, sorts, searches and edits them. Live values are read and written
-// only while the script thread is stopped: it takes the lock before it goes on, so an edit never
-// meets a running script, and while it runs the rows show the texts of the last stop.
+// each time it stops and swaps them in (keeping which rows are open and the selection), makes
+// every row's value text, and is the only thread that reads or writes the values behind the
+// rows. The window thread draws, opens, sorts and searches the trees from those texts, and asks
+// the script thread for an edit (DebuggerModel::EditVariable). While the script runs the rows
+// show the texts of the last stop.
 class VariableViews {
  public:
   enum class Which { kGlobals, kLocals };
@@ -23,24 +25,21 @@ class VariableViews {
   // Script thread, before it goes on.
   void Resumed();
 
-  // Window thread: `f(tree, live)` under the lock; `live` says whether references may be read.
+  // Window thread: `f(tree, stopped)` under the lock; `stopped` says whether the trees are the
+  // stop's that the script waits in (their values may be edited then). Only the rows' texts,
+  // open marks and the selection are the window's to read.
   template <typename F>
   auto With(Which which, F&& f) {
     std::lock_guard lock(mutex_);
     return f(which == Which::kGlobals ? globals_ : locals_, stopped_);
   }
-  // Script thread, stopped: runs `work`, which may change values, while no view reads them.
-  template <typename F>
-  void Unread(F&& work) {
-    std::lock_guard lock(mutex_);
-    work();
-  }
-  // The value text of a row: read live while stopped, else the text of the last stop.
-  static const std::string& ValueText(VariableInfo& info, bool live, bool hexDisplay);
-  // Window thread: stores an edited text into the row's value while the script is stopped.
-  // False when the script runs, the row is read-only or has rows under it, or the text is not
-  // accepted.
-  bool EditValue(Which which, const RowPath& path, std::string_view text, bool hexDisplay);
+  // Script thread, stopped: the value texts made again from the values (they were changed, or
+  // are to be shown in the other form). Nothing once the script has gone on.
+  void RemakeTexts(bool hexDisplay);
+  // Script thread, stopped: stores an edited text into the value of the row with the id. False
+  // when the script has gone on since the trees were built, the row is not in the tree, is
+  // read-only or has rows under it, or the text is not accepted.
+  bool EditValue(Which which, uint64_t rowId, std::string_view text, bool hexDisplay);
 
  private:
   std::mutex mutex_;

@@ -538,6 +538,9 @@ inline constexpr uint32_t LVM_GETIMAGELIST = 0x718u;
 inline constexpr uint32_t LVM_GETCOUNTPERPAGE = 0x719u;
 inline constexpr uint32_t LVM_GETCOLUMNCOUNT = 0x71Au;  // this layer's: the columns the control has
 inline constexpr uint32_t LVM_HITTEST = 0x71Bu;  // lParam ListHitTest*; answers the row or -1
+// wParam row; lParam WindowRect* whose top holds the column and left the LVIR_ portion; answers
+// the cell's rectangle in the control's coordinates
+inline constexpr uint32_t LVM_GETSUBITEMRECT = 0x71Cu;
 inline constexpr uint32_t LVIF_TEXT = 1u;
 inline constexpr uint32_t LVIF_IMAGE = 2u;
 inline constexpr uint32_t LVIF_PARAM = 4u;
@@ -601,6 +604,8 @@ inline constexpr int32_t LVN_BEGINRDRAG = -111;
 inline constexpr int32_t LVN_GETDISPINFO = -150;
 inline constexpr int32_t LVN_SETDISPINFO = -151;
 inline constexpr int32_t LVN_KEYDOWN = -155;
+// The rows moved on screen: the list was scrolled, a column resized or the rows laid out anew.
+inline constexpr int32_t LVN_ENDSCROLL = -181;
 inline constexpr uint32_t LVIF_CHANGED_STATE = LVIF_STATE;
 
 struct ListNotify {

@@ -1,8 +1,8 @@
 #include "pmx47/graphics/ImageEffect.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "pmx47/base/CpuInfo.h"
@@ -12,8 +12,8 @@
 
 namespace {
 
-std::atomic<bool> gReady{false};
-std::atomic<bool> gHasMmx{false};
+std::once_flag gReady;
+bool gHasMmx = false;  // written once, under gReady
 
 inline uint32_t Channel(uint32_t argb, int shift) {
   return (argb >> shift) & 0xFFu;
@@ -312,15 +312,17 @@ bool ImageEffect::Apply(int type) {
 }
 
 void ImageEffectReady() {
-  if (gReady.exchange(true)) {
-    return;
-  }
-  CpuInfo cpu;
-  cpu.SetMeasureMilliseconds(0);  // only the feature flags are wanted
-  gHasMmx = cpu.Detect() && cpu.GetRecord().mmx;
-  (void)PixelRows::Best();
+  std::call_once(gReady, [] {
+    CpuInfo cpu;
+    cpu.SetMeasureMilliseconds(0);  // only the feature flags are wanted
+    gHasMmx = cpu.Detect() && cpu.GetRecord().mmx;
+    (void)PixelRows::Best();
+  });
 }
 
 bool ImageEffectFeature() {
-  return gHasMmx.load();
+  // Asked before the check ran (nothing drew yet), it runs now: the answer is always the
+  // processor's.
+  ImageEffectReady();
+  return gHasMmx;
 }

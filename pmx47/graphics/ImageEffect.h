@@ -44,7 +44,8 @@ class ImageEffect {
 };
 
 // The one-time processor check; the pixel code needs no particular feature, so drawing works
-// whether or not it ran.
+// whether or not it ran. Any thread; later calls return at once.
 void ImageEffectReady();
-// Whether the processor has MMX (informational, for the debugger's hardware page).
+// Whether the processor has MMX (informational, for the debugger's system-information tab);
+// makes the check first when it has not run.
 bool ImageEffectFeature();

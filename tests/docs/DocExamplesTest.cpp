@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,6 +132,76 @@ void ExpectTheLoadWentBack(const TempFolder& folder) {
   EXPECT_FALSE(fs::exists(FramePath(frames, 1000)));
 }
 
+// The colour at a point of the last frame saved in a folder.
+uint32_t LastFrameAt(const fs::path& folder, int32_t x, int32_t y) {
+  int frames = 0;
+  while (fs::exists(FramePath(folder, frames + 1))) ++frames;
+  const SavedFrame last = savedframe::ReadFrame(FramePath(folder, frames));
+  return last.width > 0 ? last.At(x, y) : 0xDEADBEEF;
+}
+
+// The choice example's start script changed as `change` does, run again with the same input:
+// what it told on standard error. Its frames go into `frames`.
+std::string RunChoiceVariant(const DocExample& example, const TempFolder& folder,
+                             const std::function<void(std::string&)>& change,
+                             const std::string& frames) {
+  std::string start;
+  for (const auto& [name, text] : example.files) {
+    if (name == "start.kvs") start = text;
+  }
+  change(start);
+  const DocExample variant{
+      {{"start.kvs", start}},
+      {"kvr-asm -o start.spt start.kvs",
+       "kvr . --headless --input choose.txt --frames 1000 --dump-frames " + frames}};
+  EXPECT_EQ(docexamples::RunDocExample(variant, folder.Path()), "");
+  return docexamples::ReadText(folder / "output.txt");
+}
+
+// The choice example's run: the Enter that ended the line, let go with the pointer over "yes",
+// chose nothing, and the later click on "no" chose it (the box says so on standard error); the
+// last frame shows "no" alone in its normal colour. Without the wait before the first poll, or
+// with only `Button.ResetInput` and `Input.ClearKeyQueues` there, that Enter chooses "yes"; drawn
+// without `animate`, the chosen button keeps the frame the poll gave it.
+void ExpectTheChoiceWaitedForTheRelease(const DocExample& example, const TempFolder& folder) {
+  using namespace buttonexample;
+  const std::string output = docexamples::ReadText(folder / "output.txt");
+  EXPECT_NE(output.find("選んだボタン: 1"), std::string::npos) << output;
+  EXPECT_EQ(output.find("選んだボタン: 0"), std::string::npos) << output;
+  EXPECT_TRUE(fs::exists(FramePath(folder / "frames", 60))) << "the choice waited for the click";
+  EXPECT_TRUE(
+      ColourNear(LastFrameAt(folder / "frames", kNoLeft + 10, kNoTop + 10), kNoColours[0], 4));
+  EXPECT_TRUE(ColourNear(LastFrameAt(folder / "frames", kYesLeft + 10, kYesTop + 10), 0, 4));
+
+  const std::string waitFrom = "while (bool(Input.IsKeyDown";
+  const std::string waitTo = "Button.ResetInput(choices)\n";
+  const auto withoutTheWait = [&](const std::string& instead) {
+    return [&waitFrom, &waitTo, instead](std::string& start) {
+      const size_t from = start.find(waitFrom);
+      const size_t to = start.find(waitTo, from);
+      ASSERT_NE(to, std::string::npos) << "the page's wait is not where the test looks for it";
+      start.replace(from, to + waitTo.size() - from, instead);
+    };
+  };
+  for (const std::string instead : {"", "Input.ClearKeyQueues()\nButton.ResetInput(choices)\n"}) {
+    SCOPED_TRACE(instead);
+    const std::string unwaited = RunChoiceVariant(example, folder, withoutTheWait(instead), "x");
+    EXPECT_NE(unwaited.find("選んだボタン: 0"), std::string::npos) << unwaited;
+  }
+  const std::string kept = RunChoiceVariant(
+      example, folder,
+      [](std::string& start) {
+        const std::string drawn = "Sprite.Draw(no, true, false, true, 0)";
+        const size_t at = start.find(drawn);
+        ASSERT_NE(at, std::string::npos);
+        start.replace(at, drawn.size(), "Sprite.Draw(no, false, false, true, 0)");
+      },
+      "kept");
+  EXPECT_NE(kept.find("選んだボタン: 1"), std::string::npos) << kept;
+  EXPECT_TRUE(ColourNear(LastFrameAt(folder / "kept", kNoLeft + 10, kNoTop + 10), kNoColours[1], 4))
+      << "the hover frame the last poll gave it";
+}
+
 TEST(DocExamplesTest, EveryPagesExampleRuns) {
   for (const auto& entry : fs::directory_iterator(Docs())) {
     if (entry.path().extension() != ".md") continue;
@@ -145,6 +216,7 @@ TEST(DocExamplesTest, EveryPagesExampleRuns) {
     if (page == "game-files.md") ExpectBothButtonsShown(folder);
     if (page == "message-text.md") ExpectMessageRunsEnded(folder);
     if (page == "saving.md") ExpectTheLoadWentBack(folder);
+    if (page == "choices.md") ExpectTheChoiceWaitedForTheRelease(example, folder);
   }
 }
 

@@ -15,7 +15,70 @@ constexpr std::string_view kWhereUserFiles =
     "(its text followed directly by the name); never in the data folders or archives "
     "([game-files.md](game-files.md#where-the-statements-read-and-write))";
 
+constexpr std::string_view kRegistryRoots =
+    "`root` picks the tree the key lies in: 0 HKEY_CLASSES_ROOT, 1 HKEY_CURRENT_USER, 2 "
+    "HKEY_LOCAL_MACHINE, 3 HKEY_USERS, as on Windows. Here all four are trees of the user's one "
+    "registry store ([game-files.md](game-files.md#player-data-and-reports)), kept apart from "
+    "each other and shared by every game the user plays: a game keeps its values under a key of "
+    "its own, usually below 1 (`Software\\MAKER\\GAME`). Any other root is the range error, "
+    "which ends the engine. The value statements work in the key opened or created last.";
+
+constexpr std::string_view kLogText =
+    "writes the text as a row of the debugger window's message tab, in a game in debug mode "
+    "while debug output is on (`System.SetDebugOutput`, on at start), and nowhere else: not on "
+    "standard error, not into a file. A headless run (`kvr --headless`, `kvr-headless`) has no "
+    "debugger window, so its log goes nowhere; there a value shows through "
+    "`kvr-headless --dump-globals` or a `MessageBox`, whose text `kvr --headless` and "
+    "`kvr-headless` print on standard error as they answer it "
+    "([interpreter.md](interpreter.md#kvr-headless)).";
+
 constexpr Note kNotes[] = {
+    {spt::op::global::LogMessage, kLogText},
+    {spt::op::global::LogMessageLevel, kLogText},
+    {spt::op::global::BreakPoint,
+     "in a game in debug mode, stops the script before its next statement and shows the "
+     "debugger window (Alt+2 in the game shows it at any time). While the script is stopped the "
+     "variable tabs, the call stack and the breakpoint tab take input: a double click edits a "
+     "value or a breakpoint's cell (the \"追加\" row adds one), Delete removes the selected "
+     "breakpoint. While the script runs they are grayed and take no edit; ブレイク > 現在値を登録 "
+     "adds a breakpoint where the script is at any time. A headless run says where it would "
+     "stop on standard error and goes on ([interpreter.md](interpreter.md#kvr-headless))."},
+    {spt::op::sprite::Draw,
+     "`animate` false draws the sprite as it stands, in the frame it showed last (for a sprite "
+     "that is also a button, the frame the last `Button.Poll` gave it: under the pointer, the "
+     "hover frame); `fixedFrame`, `frame` and `addFrameOffset` count for nothing then. `animate` "
+     "with `fixedFrame` draws frame `frame` (a frame the picture lacks leaves the frame as it "
+     "was); `animate` without `fixedFrame` moves the animation on by the time gone, each frame "
+     "staying its milliseconds. `addFrameOffset`, with `animate`, draws at the sprite's position "
+     "plus the frame's offset, for this draw only. `Sprite.Draw(s, true, false, true, 0)` draws "
+     "frame 0 whatever a button set ([choices.md](choices.md#drawing-a-buttons-sprite-yourself))."},
+    {spt::op::font::SetLayoutSwitches,
+     "for `Font.DrawText`: `spacingX` pixels are added after each character of a line written "
+     "across and between the columns of vertical text, `spacingY` between the lines of text "
+     "written across and after each character of a column (the message text takes both from the "
+     "font in slot 0); `drawFlag` (true after `Font.Reset`) draws the font's smoothed glyphs, "
+     "false its plain ones (1-bit glyphs in the glyph-atlas form; GDI mode draws the same "
+     "either way); `centerLines` centres each line on the point given instead of starting it "
+     "there; `vertical` writes top to bottom in columns; `rightToLeft` puts each new column of "
+     "vertical text left of the one before, not right. `Font.GetLayoutSwitches` reads the six "
+     "back."},
+    {spt::op::button::Poll,
+     "answers the index of the button chosen, -1 while none is, -2 for a click beside every "
+     "button, and draws each button in the frame of its state. Each poll takes the releases that "
+     "came since the poll before or `Button.ResetInput`: the left button's release presses the "
+     "button under the pointer (chosen on the next poll with the pointer still on it), a decide "
+     "key's release chooses the button with the focus, which the pointer gives while it is over "
+     "a button. So the release of the click or Enter that ended a line reaches the first polls "
+     "after it, and `Button.ResetInput` or `Input.ClearKeyQueues` made before it comes does not "
+     "stop it: wait until `Input.IsKeyDown` shows it let go ([choices.md](choices.md))."},
+    {spt::op::button::ResetInput,
+     "drops the releases waiting for the next poll and the keys' focus. A key or button still "
+     "held when it runs is let go later, and the next poll sees that release "
+     "([choices.md](choices.md))."},
+    {spt::op::registry::CreateRegistryKey, kRegistryRoots},
+    {spt::op::registry::OpenRegistryKey, kRegistryRoots},
+    {spt::op::registry::DeleteRegistryKey, kRegistryRoots},
+    {spt::op::system::DebugPrint, kLogText},
     {spt::op::text::AbortLine,
      "ends the line showing at its next step (called from a hook, at the end of the pass) with "
      "result 6, which returns from the script function that holds the `text` statement, as "

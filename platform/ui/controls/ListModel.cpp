@@ -217,7 +217,11 @@ intptr_t ListModel::HandleColumns(uint32_t message, uintptr_t wParam, intptr_t l
 
 int32_t ListModel::RowsPerPage() const {
   if (widgetRowsPerPage_ > 0) return widgetRowsPerPage_;
-  return std::max(0, (ClientHeight() - kHeaderHeight) / kRowHeight);
+  return std::max(0, (ClientHeight() - place_.top) / std::max(1, place_.rowHeight));
+}
+
+int32_t ListModel::RowTop(int32_t row) const {
+  return place_.top + (row - top_) * place_.rowHeight;
 }
 
 int32_t ListModel::TotalWidth() const {
@@ -234,8 +238,8 @@ void ListModel::SetTop(int64_t top) {
 intptr_t ListModel::ItemRect(uintptr_t row, WindowRect* rect) const {
   if (rect == nullptr || !ValidRow(static_cast<intptr_t>(row))) return 0;
   const uint32_t portion = static_cast<uint32_t>(rect->left);
-  const int32_t y = kHeaderHeight + (static_cast<int32_t>(row) - top_) * kRowHeight;
-  const int32_t left = -scrollX_;
+  const int32_t y = RowTop(static_cast<int32_t>(row));
+  const int32_t left = place_.left - scrollX_;
   const int32_t firstWidth = columns_.empty() ? TotalWidth() : columns_[0].width;
   int32_t right = left + TotalWidth();
   if (portion == LVIR_ICON) right = left;
@@ -243,7 +247,19 @@ intptr_t ListModel::ItemRect(uintptr_t row, WindowRect* rect) const {
   if (portion == LVIR_SELECTBOUNDS && (exStyle_ & LVS_EX_FULLROWSELECT) == 0) {
     right = left + firstWidth;
   }
-  *rect = {left, y, right, y + kRowHeight};
+  *rect = {left, y, right, y + place_.rowHeight};
+  return 1;
+}
+
+// A cell: its column's part of the row (the label portion and the bounds are the same here).
+intptr_t ListModel::SubItemRect(uintptr_t row, WindowRect* rect) const {
+  if (rect == nullptr || !ValidRow(static_cast<intptr_t>(row))) return 0;
+  const int32_t column = rect->top;
+  if (column < 0 || static_cast<size_t>(column) >= columns_.size()) return 0;
+  int32_t left = place_.left - scrollX_;
+  for (int32_t c = 0; c < column; ++c) left += columns_[static_cast<size_t>(c)].width;
+  const int32_t y = RowTop(static_cast<int32_t>(row));
+  *rect = {left, y, left + columns_[static_cast<size_t>(column)].width, y + place_.rowHeight};
   return 1;
 }
 
@@ -282,10 +298,10 @@ intptr_t ListModel::HitTest(ListHitTest* test) const {
   if (test == nullptr) return -1;
   test->item = -1;
   test->subItem = -1;
-  if (test->y < kHeaderHeight) return -1;
-  const int32_t row = top_ + (test->y - kHeaderHeight) / kRowHeight;
+  if (test->y < place_.top) return -1;
+  const int32_t row = top_ + (test->y - place_.top) / std::max(1, place_.rowHeight);
   if (!ValidRow(row)) return -1;
-  int32_t left = -scrollX_;
+  int32_t left = place_.left - scrollX_;
   for (size_t c = 0; c < columns_.size(); ++c) {
     if (test->x >= left && test->x < left + columns_[c].width)
       test->subItem = static_cast<int32_t>(c);
@@ -324,12 +340,14 @@ intptr_t ListModel::HandleView(uint32_t message, uintptr_t wParam, intptr_t lPar
     case LVM_GETITEMPOSITION: {
       auto* point = reinterpret_cast<int32_t*>(lParam);
       if (point == nullptr || !ValidRow(static_cast<intptr_t>(wParam))) return 0;
-      point[0] = -scrollX_;
-      point[1] = kHeaderHeight + (static_cast<int32_t>(wParam) - top_) * kRowHeight;
+      point[0] = place_.left - scrollX_;
+      point[1] = RowTop(static_cast<int32_t>(wParam));
       return 1;
     }
     case LVM_GETITEMRECT:
       return ItemRect(wParam, reinterpret_cast<WindowRect*>(lParam));
+    case LVM_GETSUBITEMRECT:
+      return SubItemRect(wParam, reinterpret_cast<WindowRect*>(lParam));
     case LVM_SORTITEMS:
       return Sort(static_cast<intptr_t>(wParam), reinterpret_cast<ListCompare>(lParam));
     case LVM_FINDITEM:
@@ -441,7 +459,16 @@ void ListModel::ColumnClickFromWidget(int32_t column) {
 
 void ListModel::ColumnWidthFromWidget(int32_t column, int32_t width) {
   if (column < 0 || static_cast<size_t>(column) >= columns_.size()) return;
-  columns_[static_cast<size_t>(column)].width = width;
+  if (std::exchange(columns_[static_cast<size_t>(column)].width, width) != width) AnnounceMove();
+}
+
+void ListModel::PlaceFromWidget(RowsPlace place) {
+  if (std::exchange(place_, place) != place) AnnounceMove();
+}
+
+void ListModel::AnnounceMove() {
+  ListNotify notify;
+  Notify(notify.header, LVN_ENDSCROLL);
 }
 
 void ListModel::AnnounceKey(uint32_t key) {
@@ -457,13 +484,14 @@ void ListModel::ScrollFromWidget(int32_t top, int32_t rowsPerPage) {
   const bool keepsEnd = rowsPerPage != widgetRowsPerPage_ && top == top_ &&
                         int64_t{top_} + RowsPerPage() >= static_cast<int64_t>(rows_.size());
   widgetRowsPerPage_ = rowsPerPage;
+  const int32_t before = top_;
   if (!keepsEnd) {
     SetTop(top);
-    return;
+  } else {
+    SetTop(static_cast<int64_t>(rows_.size()) - RowsPerPage());
+    if (top_ != before) Changed();
   }
-  const int32_t before = top_;
-  SetTop(static_cast<int64_t>(rows_.size()) - RowsPerPage());
-  if (top_ != before) Changed();
+  if (top_ != before) AnnounceMove();
 }
 
 }  // namespace kvr::ui

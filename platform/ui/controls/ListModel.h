@@ -10,8 +10,9 @@ namespace kvr::ui {
 
 // A list view ("SysListView32") in report form: columns, rows of cells, a state per row
 // (selected, focused, check box), the first row shown and the extended styles. State changes
-// are announced with LVN_ITEMCHANGED, whoever makes them. Layout without a display: rows are
-// kRowHeight high below a header of kHeaderHeight.
+// are announced with LVN_ITEMCHANGED, whoever makes them; the rows moving on screen by the
+// user's or the display's doing with LVN_ENDSCROLL. Layout without a display: rows are
+// kRowHeight high below a header of kHeaderHeight; the display's widget reports its own.
 class ListModel : public ControlState {
  public:
   static constexpr int32_t kRowHeight = 16;
@@ -27,6 +28,15 @@ class ListModel : public ControlState {
     intptr_t param = 0;
     uint32_t state = 0;
     int32_t image = 0;
+  };
+  // Where the rows are drawn, in the control's coordinates: the left edge of the first column
+  // (left of the rows' area when the view is scrolled sideways), the top edge of the top row
+  // (under the frame and the header) and the height of a row.
+  struct RowsPlace {
+    int32_t left = 0;
+    int32_t top = kHeaderHeight;
+    int32_t rowHeight = kRowHeight;
+    bool operator==(const RowsPlace&) const = default;
   };
 
   ListModel(WindowSystem& system, Hwnd window, uint32_t style);
@@ -58,6 +68,8 @@ class ListModel : public ControlState {
   // The widget shows `rowsPerPage` whole rows from row `top` on (its rows need not be
   // kRowHeight high: the page it reports is the page).
   void ScrollFromWidget(int32_t top, int32_t rowsPerPage);
+  // The widget draws the rows there.
+  void PlaceFromWidget(RowsPlace place);
 
  private:
   // A key that reached the control: the parent hears of it (WM_NOTIFY).
@@ -77,6 +89,11 @@ class ListModel : public ControlState {
   intptr_t HandleColumns(uint32_t message, uintptr_t wParam, intptr_t lParam);
   intptr_t HandleView(uint32_t message, uintptr_t wParam, intptr_t lParam);
   intptr_t ItemRect(uintptr_t row, WindowRect* rect) const;
+  intptr_t SubItemRect(uintptr_t row, WindowRect* rect) const;
+  // The top edge of a row on screen.
+  int32_t RowTop(int32_t row) const;
+  // The parent hears that the rows moved on screen.
+  void AnnounceMove();
   intptr_t Sort(intptr_t value, ListCompare compare);
   intptr_t Find(intptr_t start, const ListFindRecord* find) const;
   intptr_t HitTest(ListHitTest* test) const;
@@ -94,6 +111,7 @@ class ListModel : public ControlState {
   uint64_t layout_ = 0;
   uint64_t reshape_ = 0;
   int32_t widgetRowsPerPage_ = 0;  // 0: none reported, the layout above decides
+  RowsPlace place_;
 };
 
 }  // namespace kvr::ui

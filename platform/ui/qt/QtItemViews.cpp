@@ -305,6 +305,7 @@ QtListControl::QtListControl(WindowSystem& system, Hwnd window, QWidget* parent)
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ReportView(); });
   connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { ReportView(); });
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { ReportPlace(); });
   SyncWindow();
   SyncContent();
 }
@@ -338,6 +339,11 @@ void QtListControl::resizeEvent(QResizeEvent* event) {
   ReportView();
 }
 
+void QtListControl::updateGeometries() {
+  QTableView::updateGeometries();
+  ReportPlace();
+}
+
 void QtListControl::showEvent(QShowEvent* event) {
   QTableView::showEvent(event);
   ShowTop();
@@ -365,9 +371,18 @@ void QtListControl::ShowTop() {
 // Only a list on screen that shows the model's rows can say what it shows: a hidden one keeps
 // the model's top row.
 void QtListControl::ReportView() {
+  ReportPlace();
   ListModel* model = adapter_->Model();
   if (!ShowsModel() || syncing_ || !isVisible() || viewport()->height() <= 0) return;
   model->ScrollFromWidget(verticalScrollBar()->value(), verticalScrollBar()->pageStep());
+}
+
+void QtListControl::ReportPlace() {
+  ListModel* model = adapter_->Model();
+  if (model == nullptr || syncing_) return;
+  const QRect rows = viewport()->geometry();
+  model->PlaceFromWidget(
+      {rows.left() - horizontalOffset(), rows.top(), verticalHeader()->defaultSectionSize()});
 }
 
 void QtListControl::ReportSelection() {

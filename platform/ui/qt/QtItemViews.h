@@ -98,6 +98,8 @@ class QtListControl : public QTableView, public QtWindowWidget {
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // The header and the scroll bars take their places here.
+  void updateGeometries() override;
 
  private:
   void SyncRows(const ListModel& model);
@@ -108,6 +110,8 @@ class QtListControl : public QTableView, public QtWindowWidget {
   void ReportSelection();
   // Tells the model which rows the user sees, so that its top row and page follow scrolling.
   void ReportView();
+  // Tells the model where the rows are drawn, so that its rectangles are those on screen.
+  void ReportPlace();
 
   QtListAdapter* adapter_;
   uint64_t shownLayout_ = ~uint64_t{0};

@@ -526,20 +526,30 @@ TEST(SystemInfoTabTest, RowsRefreshOnlyOnTheirTabAtMostEveryHalfSecond) {
   SystemInfoValues values;
   values.backlogSize = 12;
   model.systemInfoSource = [&values] { return values; };
+  // Until the tab is first shown its rows have no values: none is made up.
   const Rows initial = model.Rows(DebugTab::kSystemInfo);
   ASSERT_EQ(initial.size(), 11u);
-  EXPECT_EQ(initial[9], (std::vector<std::string>{"BackLog Limit", "-1"}));
+  for (size_t i = 0; i < initial.size(); ++i)
+    EXPECT_EQ(initial[i], (std::vector<std::string>{SystemInfoTab::kLabels[i], ""}));
 
   model.RefreshSystemInfo(false);
   EXPECT_EQ(model.Rows(DebugTab::kSystemInfo), initial) << "another tab is shown";
+  // Selecting the tab asks for the values at once (nothing runs scripts here: the request is
+  // carried out as it is made).
   model.SelectTab(DebugTab::kSystemInfo);
-  clock.AdvanceMilliseconds(500);
-  model.RefreshSystemInfo(false);
   EXPECT_EQ(model.Rows(DebugTab::kSystemInfo)[8][1], "12");
+  EXPECT_EQ(model.Rows(DebugTab::kSystemInfo)[9][1], "-1");
+  values.backlogSize = 14;
+  clock.AdvanceMilliseconds(499);
+  model.RefreshSystemInfo(false);
+  EXPECT_EQ(model.Rows(DebugTab::kSystemInfo)[8][1], "12") << "within 500 ms of the first";
+  clock.AdvanceMilliseconds(1);
+  model.RefreshSystemInfo(false);
+  EXPECT_EQ(model.Rows(DebugTab::kSystemInfo)[8][1], "14");
   values.backlogSize = 13;
   clock.AdvanceMilliseconds(499);
   model.RefreshSystemInfo(false);
-  EXPECT_EQ(model.Rows(DebugTab::kSystemInfo)[8][1], "12") << "within 500 ms";
+  EXPECT_EQ(model.Rows(DebugTab::kSystemInfo)[8][1], "14") << "within 500 ms";
   clock.AdvanceMilliseconds(1);
   model.RefreshSystemInfo(false);
   EXPECT_EQ(model.Rows(DebugTab::kSystemInfo)[8][1], "13");

@@ -343,18 +343,21 @@ TEST(VariableInfoTest, EditorAcceptsTheTextsItsTypeAllows) {
   EXPECT_FALSE(unbound.StoreEditedText("5")) << "no reference: nothing stored";
 }
 
-TEST_F(VariableTreeTest, EditsReachTheVariableOnlyWhileStopped) {
+// An edit names its row by the row's id: it reaches that row's variable wherever sorting or
+// opening moved the row, only while the script is stopped at the stop the tree was built at.
+TEST_F(VariableTreeTest, EditsReachTheirRowsVariableOnlyWhileStoppedThere) {
   VariableViews views;
   using W = VariableViews::Which;
   views.RefreshAtStop(Runtime().globals, nullptr, false);
-  const RowPath count =
-      views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "count"); });
-  const RowPath left =
-      views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "left", "area"); });
-  const RowPath area =
-      views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "area"); });
-  const RowPath names0 =
-      views.With(W::kGlobals, [](VariableTree& t, bool) { return PathOf(t, "[ 0 ]", "names"); });
+  const auto idOf = [&](const std::string& label, const std::string& owner = "") {
+    return views.With(W::kGlobals,
+                      [&](VariableTree& t, bool) { return t.Find(PathOf(t, label, owner))->id; });
+  };
+  const uint64_t count = idOf("count");
+  const uint64_t left = idOf("left", "area");
+  const uint64_t area = idOf("area");
+  const uint64_t names0 = idOf("[ 0 ]", "names");
+  const uint64_t arr1 = idOf("[ 1 ]", "arr");
   EXPECT_TRUE(views.EditValue(W::kGlobals, count, "25", false));
   EXPECT_EQ(Var<VT::Int>(0), 25);
   EXPECT_TRUE(views.EditValue(W::kGlobals, left, "5", false));
@@ -362,15 +365,47 @@ TEST_F(VariableTreeTest, EditsReachTheVariableOnlyWhileStopped) {
   EXPECT_FALSE(views.EditValue(W::kGlobals, area, "5", false)) << "a row with rows under it";
   EXPECT_FALSE(views.EditValue(W::kGlobals, names0, "z", false)) << "read-only";
   EXPECT_FALSE(views.EditValue(W::kLocals, count, "1", false)) << "no such local row";
+  EXPECT_FALSE(views.EditValue(W::kGlobals, 0, "1", false)) << "no row has id 0";
 
+  // Sorted by name ("arr" before "count") and opened, the rows lie elsewhere; the ids hold.
+  views.With(W::kGlobals, [&](VariableTree& t, bool) {
+    const RowPath before = PathOf(t, "count");
+    t.SortVariableTree(0);
+    t.Select(PathOf(t, "[ 1 ]", "arr"));
+    EXPECT_NE(PathOf(t, "count"), before);
+  });
+  EXPECT_TRUE(views.EditValue(W::kGlobals, count, "26", false));
+  EXPECT_TRUE(views.EditValue(W::kGlobals, arr1, "7", false));
+  EXPECT_EQ(Var<VT::Int>(0), 26);
+  EXPECT_EQ(Var<VT::Int>(1, 1), 7);
+  EXPECT_EQ(Var<VT::Int>(1, 0), 0) << "nothing but the edited rows";
+  EXPECT_EQ(Var<VT::Int>(1, 2), 0);
+
+  // The window reads the texts the script thread made; remade, they show a change made
+  // meanwhile, in the form asked for.
+  Var<VT::Int>(0) = 255;
+  views.With(W::kGlobals, [&](VariableTree& t, bool stopped) {
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(t.FindById(count)->info->displayText, "26");
+  });
+  views.RemakeTexts(/*hexDisplay=*/true);
+  views.With(W::kGlobals, [&](VariableTree& t, bool) {
+    EXPECT_EQ(t.FindById(count)->info->displayText, "0x000000ff");
+  });
+
+  // The next stop builds new rows: an id of the last stop's names none of them.
   views.Resumed();
   EXPECT_FALSE(views.EditValue(W::kGlobals, count, "30", false));
-  EXPECT_EQ(Var<VT::Int>(0), 25);
-  // While the script runs the rows show the texts of the stop (an edit made then included).
+  views.RefreshAtStop(Runtime().globals, nullptr, false);
+  EXPECT_FALSE(views.EditValue(W::kGlobals, count, "30", false));
+  EXPECT_EQ(Var<VT::Int>(0), 255);
+  views.Resumed();
+  // While the script runs the rows show the texts of the stop, whatever the values become.
   Var<VT::Int>(0) = 99;
-  views.With(W::kGlobals, [&](VariableTree& t, bool live) {
-    EXPECT_FALSE(live);
-    EXPECT_EQ(VariableViews::ValueText(*t.Find(count)->info, live, false), "25");
+  views.RemakeTexts(false);
+  views.With(W::kGlobals, [&](VariableTree& t, bool stopped) {
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(t.Find(PathOf(t, "count"))->info->displayText, "255");
   });
 }
 
@@ -482,27 +517,24 @@ TEST_F(VariableTreeTest, ObjectRowsShowSpritesSoundsAndButtons) {
   VariableViews views;
   using W = VariableViews::Which;
   views.RefreshAtStop(Runtime().globals, nullptr, false);
-  const auto pathOf = [&](const char* label, size_t nth) {
+  const auto idOf = [&](const char* label, size_t nth) {
     return views.With(W::kGlobals, [&](VariableTree& t, bool) {
-      std::vector<RowPath> found;
-      std::function<void(const std::vector<VariableRow>&, RowPath&)> walk =
-          [&](const std::vector<VariableRow>& rows, RowPath& path) {
-            for (size_t i = 0; i < rows.size(); ++i) {
-              path.push_back(i);
-              if (rows[i].info && rows[i].info->label == label) found.push_back(path);
-              walk(rows[i].children, path);
-              path.pop_back();
+      std::vector<uint64_t> found;
+      std::function<void(const std::vector<VariableRow>&)> walk =
+          [&](const std::vector<VariableRow>& rows) {
+            for (const VariableRow& row : rows) {
+              if (row.info && row.info->label == label) found.push_back(row.id);
+              walk(row.children);
             }
           };
-      RowPath path;
-      walk(t.Top(), path);
-      return nth < found.size() ? found[nth] : RowPath();
+      walk(t.Top());
+      return nth < found.size() ? found[nth] : uint64_t{0};
     });
   };
-  EXPECT_TRUE(views.EditValue(W::kGlobals, pathOf("enable", 1), "true", false));
+  EXPECT_TRUE(views.EditValue(W::kGlobals, idOf("enable", 1), "true", false));
   EXPECT_TRUE(buttons.buttons[1].enable);
-  EXPECT_FALSE(views.EditValue(W::kGlobals, pathOf("num", 0), "5", false));
-  EXPECT_FALSE(views.EditValue(W::kGlobals, pathOf("mode", 0), "play", false));
+  EXPECT_FALSE(views.EditValue(W::kGlobals, idOf("num", 0), "5", false));
+  EXPECT_FALSE(views.EditValue(W::kGlobals, idOf("mode", 0), "play", false));
 }
 
 }  // namespace

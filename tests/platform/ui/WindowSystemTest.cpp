@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -49,6 +50,29 @@ class WindowSystemTest : public ::testing::Test {
     create.parent = parent;
     create.proc = &LoggingProc;
     return system_.CreateWindow(create);
+  }
+
+  // A report list, child of a new window, with columns of the widths and `rows` empty rows.
+  Hwnd MakeList(const std::vector<int32_t>& widths, int32_t rows) {
+    WindowCreate create;
+    create.className = kListViewClass;
+    create.parent = MakeWindow();
+    create.style = WS_CHILD | LVS_REPORT;
+    create.id = 7;
+    const Hwnd list = system_.CreateWindow(create);
+    for (const int32_t width : widths) {
+      ListColumnRecord column;
+      column.mask = LVCF_WIDTH;
+      column.width = width;
+      system_.SendMessage(list, LVM_INSERTCOLUMN, widths.size(),
+                          reinterpret_cast<intptr_t>(&column));
+    }
+    for (int32_t r = 0; r < rows; ++r) {
+      ListItemRecord item;
+      item.item = r;
+      system_.SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<intptr_t>(&item));
+    }
+    return list;
   }
 
   std::vector<uint32_t> Messages() const {
@@ -322,20 +346,7 @@ TEST_F(WindowSystemTest, AcceleratorsGiveTheCommandOfAKeyWithItsModifiers) {
 // reports is the list's page, and a list at its end stays there when the page changes.
 TEST_F(WindowSystemTest, AListTakesItsPageFromItsWidgetAndKeepsItsEnd) {
   WindowSystem::SetCurrent(&system_);
-  WindowCreate create;
-  create.className = kListViewClass;
-  create.parent = MakeWindow();
-  create.style = WS_CHILD | LVS_REPORT;
-  const Hwnd list = system_.CreateWindow(create);
-  ListColumnRecord column;
-  column.mask = LVCF_WIDTH;
-  column.width = 100;
-  system_.SendMessage(list, LVM_INSERTCOLUMN, 0, reinterpret_cast<intptr_t>(&column));
-  for (int32_t r = 0; r < 100; ++r) {
-    ListItemRecord item;
-    item.item = r;
-    system_.SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<intptr_t>(&item));
-  }
+  const Hwnd list = MakeList({100}, 100);
   auto* model = system_.State<ListModel>(list);
   ASSERT_NE(model, nullptr);
   const auto layout = model->Layout();
@@ -360,6 +371,65 @@ TEST_F(WindowSystemTest, AListTakesItsPageFromItsWidgetAndKeepsItsEnd) {
   // Scrolled away from the end, a new page keeps the row the widget shows at the top.
   model->ScrollFromWidget(40, 20);
   EXPECT_EQ(system_.SendMessage(list, LVM_GETTOPINDEX, 0, 0), 40);
+  WindowSystem::SetCurrent(nullptr);
+}
+
+// The notification codes a list's parent heard.
+std::vector<int32_t> gNotifications;
+
+intptr_t NotifiedProc(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == WM_NOTIFY)
+    gNotifications.push_back(reinterpret_cast<const NotifyHeader*>(lParam)->code);
+  return gSystem->DefWindowProc(window, message, wParam, lParam);
+}
+
+// A list's rectangles are those of the rows as its widget draws them (under its frame and
+// header, rows as high as the widget's, moved when scrolled), and the parent hears when the rows
+// move on screen by the widget's doing (only then).
+TEST_F(WindowSystemTest, AListsCellsLieWhereItsWidgetDrawsThemAndItsParentHearsOfMoves) {
+  WindowSystem::SetCurrent(&system_);
+  const Hwnd list = MakeList({100, 50, 70}, 20);
+  (void)system_.SetWindowProc(system_.GetParent(list), &NotifiedProc);
+  auto* model = system_.State<ListModel>(list);
+  ASSERT_NE(model, nullptr);
+  const auto cell = [&](uintptr_t row, int32_t column) {
+    WindowRect rect;
+    rect.top = column;
+    rect.left = static_cast<int32_t>(LVIR_BOUNDS);
+    EXPECT_EQ(system_.SendMessage(list, LVM_GETSUBITEMRECT, row, reinterpret_cast<intptr_t>(&rect)),
+              1);
+    return std::array<int32_t, 4>{rect.left, rect.top, rect.right, rect.bottom};
+  };
+  using Rect4 = std::array<int32_t, 4>;
+  // Without a widget: under a header of kHeaderHeight, rows kRowHeight high.
+  EXPECT_EQ(cell(1, 2), (Rect4{150, ListModel::kHeaderHeight + ListModel::kRowHeight, 220,
+                               ListModel::kHeaderHeight + 2 * ListModel::kRowHeight}));
+  gNotifications.clear();
+  model->PlaceFromWidget({2, 27, 18});
+  model->ScrollFromWidget(3, 10);
+  EXPECT_EQ(cell(5, 2), (Rect4{152, 27 + 2 * 18, 222, 27 + 3 * 18}));
+  EXPECT_EQ(cell(5, 0), (Rect4{2, 63, 102, 81}));
+  ListHitTest hit;
+  hit.x = 160;
+  hit.y = 27 + 2 * 18 + 5;
+  EXPECT_EQ(system_.SendMessage(list, LVM_HITTEST, 0, reinterpret_cast<intptr_t>(&hit)), 5);
+  EXPECT_EQ(hit.subItem, 2);
+  // Scrolled sideways by 30 pixels, with the second column 10 wider.
+  model->PlaceFromWidget({-28, 27, 18});
+  model->ColumnWidthFromWidget(1, 60);
+  EXPECT_EQ(cell(5, 2), (Rect4{132, 63, 202, 81}));
+  EXPECT_EQ(gNotifications, (std::vector<int32_t>(4, LVN_ENDSCROLL)));
+  // Nothing moved: nothing heard. A row or rectangle that is not there answers 0.
+  model->PlaceFromWidget({-28, 27, 18});
+  model->ScrollFromWidget(3, 10);
+  model->ColumnWidthFromWidget(1, 60);
+  EXPECT_EQ(gNotifications.size(), 4u);
+  WindowRect rect;
+  rect.top = 3;
+  EXPECT_EQ(system_.SendMessage(list, LVM_GETSUBITEMRECT, 5, reinterpret_cast<intptr_t>(&rect)), 0);
+  rect.top = 0;
+  EXPECT_EQ(system_.SendMessage(list, LVM_GETSUBITEMRECT, 20, reinterpret_cast<intptr_t>(&rect)),
+            0);
   WindowSystem::SetCurrent(nullptr);
 }
 

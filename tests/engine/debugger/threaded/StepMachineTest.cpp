@@ -530,9 +530,10 @@ TEST_F(StepMachineTest, WhatNeedsTheHookReachesARunningScript) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     model = std::make_unique<DebuggerModel>();
-    // Read on the script thread inside the hook, which the script's loop calls now and then
-    // while the system-information tab is shown. The first refresh also leaves the tab: the
-    // script then goes on from inside its loop without the hook, and the test acts after that.
+    // Read on the script thread: once at once when the tab is selected, and inside the hook,
+    // which the script's loop calls now and then while the tab is shown. The first refresh also
+    // leaves the tab: the script then goes on from inside its loop without the hook, and the
+    // test acts after that.
     std::atomic<int32_t> refreshes{0};
     // Read on the script thread by the refresh the first statements make, and by each request.
     uint64_t memoryRefreshes = 0;
@@ -621,30 +622,30 @@ TEST_F(StepMachineTest, StoppedScriptIsReleasedByShutdownCloseAndTheRunEnding) {
 
 namespace {
 
+// The window asks for an edit; the stopped script thread carries it out, and the script goes
+// on with the value. Once the script has gone on, an edit of the stop's row changes nothing.
 TEST_F(StepMachineTest, IntEditedWhileStoppedIsWhatTheScriptReads) {
   AddBreakpoint("main.spt", "9");  // total += 100, after three calls of sub
   Start("main.spt");
   ASSERT_EQ(Next({}), "main.spt:9");
   using W = VariableViews::Which;
-  const auto find = [](VariableTree& tree, bool live) -> std::optional<RowPath> {
-    EXPECT_TRUE(live);
-    const auto& ints = tree.Top()[3].children;  // the "Int" category
-    for (size_t i = 0; i < ints.size(); ++i)
-      if (ints[i].info->label == "total") return RowPath{3, i};
-    return std::nullopt;
+  // The row of "total" in the "Int" category, and its text.
+  const auto total = [&] {
+    return model->Variables().With(W::kGlobals, [](VariableTree& tree, bool stopped) {
+      EXPECT_TRUE(stopped);
+      for (const VariableRow& row : tree.Top()[3].children)
+        if (row.info->label == "total") return std::pair(row.id, row.info->displayText);
+      return std::pair(uint64_t{0}, std::string());
+    });
   };
-  const auto total = model->Variables().With(W::kGlobals, find);
-  ASSERT_TRUE(total);
-  EXPECT_EQ(model->Variables().With(W::kGlobals,
-                                    [&](VariableTree& t, bool live) {
-                                      return VariableViews::ValueText(*t.Find(*total)->info, live,
-                                                                      false);
-                                    }),
-            "9");
-  EXPECT_TRUE(model->Variables().EditValue(W::kGlobals, *total, "1000", false));
+  const uint64_t id = total().first;
+  EXPECT_EQ(total().second, "9");
+  model->EditVariable(W::kGlobals, id, "1000");
+  EXPECT_TRUE(WaitUntil([&] { return total().second == "1000"; }));
   EXPECT_EQ(Next(DebugCommand::kRun), "end");
   EXPECT_EQ(GlobalInt(0), 1100);
-  EXPECT_FALSE(model->Variables().EditValue(W::kGlobals, *total, "5", false)) << "not stopped";
+  model->EditVariable(W::kGlobals, id, "5");
+  EXPECT_EQ(GlobalInt(0), 1100) << "not stopped";
 }
 
 }  // namespace

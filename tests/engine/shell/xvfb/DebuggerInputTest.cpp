@@ -32,10 +32,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "engine/debugger/DebugWindow.h"
 #include "engine/debugger/DebuggerModel.h"
@@ -154,6 +156,14 @@ class Player {
          [&] { return desktop_.host.Widget(window)->window()->isActiveWindow(); });
   }
   void FocusDebugger() { Focus(debugger_->Window(), "the debugger window"); }
+  // The window the stop shows (it shows itself soon after), then with the focus.
+  void FocusDebuggerOfTheStop() {
+    Step("the debugger is shown", [&] {
+      return Table(DebugTab::kMessages) != nullptr &&
+             Table(DebugTab::kMessages)->window()->isVisible();
+    });
+    FocusDebugger();
+  }
   // Once the looping game has logged its two rows, Alt+2 in the game shows the debugger, which
   // then gets the focus.
   void ShowDebuggerOfTheLoop(Engine& engine) {
@@ -304,6 +314,35 @@ class Player {
     if (viewport == nullptr) return;
     ClickAt(viewport, centre);
     if (Ok()) x_.Click();
+  }
+
+  // The in-place editor's widget, and whether it is shown over the cell of a list: its top-left
+  // corner where the cell's is, as high as the row.
+  QWidget* Editor() { return desktop_.host.Widget(debugger_->Editor()); }
+  bool EditorOver(DebugTab tab, int row, int column) {
+    QWidget* editor = Editor();
+    QTableView* view = Table(tab);
+    if (editor == nullptr || !editor->isVisible() || row < 0) return false;
+    const QRect cell = view->visualRect(view->model()->index(row, column));
+    const QPoint cellAt = view->viewport()->mapToGlobal(cell.topLeft());
+    const QPoint editorAt = editor->mapToGlobal(QPoint(0, 0));
+    return std::abs(cellAt.x() - editorAt.x()) <= 2 && std::abs(cellAt.y() - editorAt.y()) <= 2 &&
+           std::abs(cell.height() - editor->height()) <= 2;
+  }
+  bool EditorHasFocus() {
+    return QApplication::focusWidget() != nullptr &&
+           QApplication::focusWidget()->inherits("QLineEdit");
+  }
+  // A click into the editor where it is now.
+  void ClickEditor() {
+    QWidget* editor = nullptr;
+    QPoint centre;
+    Do([&] {
+      editor = Editor();
+      centre = editor->rect().center();
+    });
+    if (editor != nullptr) ClickAt(editor, centre);
+    Step("a click into the editor gives it the focus", [&] { return EditorHasFocus(); });
   }
 
   uint64_t Frames() const { return desktop_.presenter.FrameCount(); }
@@ -937,11 +976,7 @@ TEST_F(DebuggerInputTest, SpriteSoundAndButtonRowsOpenAndAButtonIsDisabledInPlac
   std::string edited;
   const std::string failed = Play([&](Player& p, Engine&) {
     p.StopsAgain(0, "the break statement stops the script");
-    p.Step("the debugger is shown", [&] {
-      return p.Table(DebugTab::kMessages) != nullptr &&
-             p.Table(DebugTab::kMessages)->window()->isVisible();
-    });
-    p.FocusDebugger();
+    p.FocusDebuggerOfTheStop();
     p.ClickTab(DebugTab::kGlobals, "the globals tab");
     for (const char* name : {"Sprite", "bg", "Sound", "se", "Button", "menu", "object", "[ 0 ]"})
       p.OpenRow(DebugTab::kGlobals, name);
@@ -1094,6 +1129,8 @@ TEST_F(DebuggerInputTest, EveryEditPutsInWhatWasTypedAndEscapeLeavesTheValue) {
     for (const std::string text : {"5", "170"}) {
       edit(DebugTab::kGlobals, row, 3, text, XK_Return, "value " + text);
       p.Step("the script reads " + text, [&] { return GlobalInt(3) == std::stoi(text); });
+      // The stopped script stores the value, then the tab shows it.
+      p.Step("the value reads " + text, cell(DebugTab::kGlobals, row, 3, text));
       if (p.Ok()) typed.push_back(p.Shown(DebugTab::kGlobals)[static_cast<size_t>(row)][3]);
     }
     edit(DebugTab::kGlobals, row, 3, "99", XK_Escape, "escape in the value");
@@ -1161,6 +1198,159 @@ TEST_F(DebuggerInputTest, TheWindowsAreKeptWhereThePlayerPutThem) {
   const std::array<int32_t, 4> search = kept("mes-rect");
   EXPECT_EQ(search[0], 300);
   EXPECT_EQ(search[1], 200);
+}
+
+constexpr const char* kEditorGlobals =
+    "global int phase, g1, g2, g3, g4, g5\nglobal sprite s1, s2, s3\n";
+
+// Six ints with values of their own, then a stop; the script then waits for ever.
+constexpr const char* kEditorStart =
+    "phase = 1\n"
+    "g1 = 11\n"
+    "g2 = 22\n"
+    "g3 = 33\n"
+    "g4 = 44\n"
+    "g5 = 55\n"
+    "BreakPoint\n"
+    "while (true) {\n"
+    "  Sleep(5)\n"
+    "}\n";
+
+// The value editor stays over the value of the row it was opened on while the rows above it
+// open, close and open again, and Enter stores into that row's variable alone (not into g2,
+// whose row is where g5's was when the editor opened).
+TEST_F(DebuggerInputTest, TheValueEditorFollowsItsRowAndStoresIntoItsVariable) {
+  WriteGame(kEditorGlobals, kEditorStart);
+  std::vector<std::optional<int32_t>> values;  // phase, g1 ... g5 after the edit
+  std::vector<int> g5Rows;  // where g5's row was each time the editor was seen over it
+  const std::string failed = Play([&](Player& p, Engine&) {
+    p.StopsAgain(0, "the break statement stops the script");
+    p.FocusDebuggerOfTheStop();
+    p.ClickTab(DebugTab::kGlobals, "the globals tab");
+    p.OpenRow(DebugTab::kGlobals, "Int");
+    int row = -1;
+    const auto editorOverG5 = [&](const std::string& name) {
+      p.Step(name, [&] {
+        row = p.RowOf(DebugTab::kGlobals, "g5");
+        return p.EditorOver(DebugTab::kGlobals, row, 3);
+      });
+      if (p.Ok()) g5Rows.push_back(row);
+    };
+    p.Step("g5 is listed", [&] { return (row = p.RowOf(DebugTab::kGlobals, "g5")) >= 0; });
+    if (p.Ok()) p.DoubleClickCell(DebugTab::kGlobals, row, 3);
+    p.Step("a double click opens the editor", [&] { return p.EditorHasFocus(); });
+    editorOverG5("the editor lies over g5's value");
+    if (p.Ok()) p.X().Type("9");
+    // The three sprites above open, close and open again: g5's row moves down, up and down.
+    for (const char* change : {"open", "close", "open again"}) {
+      const int before = row;
+      int sprite = -1;
+      p.Do([&] { sprite = p.RowOf(DebugTab::kGlobals, "Sprite"); });
+      p.DoubleClickCell(DebugTab::kGlobals, sprite, 0);
+      p.Step(std::string("a double click makes the sprites ") + change,
+             [&] { return p.RowOf(DebugTab::kGlobals, "g5") != before; });
+      editorOverG5(std::string("the editor follows g5 as the sprites ") + change);
+    }
+    p.ClickEditor();
+    p.Tap(XK_Return);
+    p.Step("the editor closes", [&] { return !p.Editor()->isVisible(); });
+    p.Step("the value typed is stored", [&] {
+      values.clear();
+      for (int i = 0; i < 6; ++i) values.push_back(xvfbgame::GameRead(i));
+      return std::find(values.begin(), values.end(), 9) != values.end();
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  ASSERT_EQ(g5Rows.size(), 4u);
+  EXPECT_EQ(g5Rows[1], g5Rows[0] + 3) << "the three sprite rows opened above";
+  EXPECT_EQ(g5Rows[2], g5Rows[0]);
+  EXPECT_EQ(g5Rows[3], g5Rows[1]);
+  EXPECT_EQ(values, (std::vector<std::optional<int32_t>>{1, 11, 22, 33, 44, 9}))
+      << "nothing but the edited variable changes";
+}
+
+// A breakpoint's cell editor stays with its breakpoint when a row above it is deleted, and Enter
+// writes that breakpoint's cell; when its own row is deleted, it closes and nothing is written.
+TEST_F(DebuggerInputTest, TheBreakpointEditorFollowsItsBreakpointAndClosesWithIt) {
+  WriteGame(kEditorGlobals, kEditorStart);
+  Rows afterAbove, afterOwn;
+  const std::string failed = Play([&](Player& p, Engine&) {
+    p.StopsAgain(0, "the break statement stops the script");
+    // Two breakpoints at lines the script never reaches (set as the cell editor sets them).
+    for (const auto& [row, line] : {std::pair(0, "100"), std::pair(1, "200")}) {
+      p.Model().SetBreakpointCell(row, BreakpointList::kScript, "start.spt");
+      p.Model().SetBreakpointCell(row, BreakpointList::kLine, line);
+    }
+    p.FocusDebuggerOfTheStop();
+    p.ClickTab(DebugTab::kBreakpoints, "the breakpoint tab");
+    p.Step("both breakpoints are listed",
+           [&] { return p.Shown(DebugTab::kBreakpoints).size() == 3; });
+    // The second one's stop count is being edited while the first is deleted.
+    p.DoubleClickCell(DebugTab::kBreakpoints, 1, BreakpointList::kStopCount);
+    p.Step("a double click opens the editor", [&] { return p.EditorHasFocus(); });
+    p.Step("the editor lies over the second breakpoint's stop count",
+           [&] { return p.EditorOver(DebugTab::kBreakpoints, 1, BreakpointList::kStopCount); });
+    if (p.Ok()) p.X().Type("5");
+    p.ClickRow(DebugTab::kBreakpoints, 0, "a click selects the first breakpoint");
+    p.Tap(XK_Delete);
+    p.Step("Delete removes it; the editor moves up with its breakpoint", [&] {
+      return p.Shown(DebugTab::kBreakpoints).size() == 2 &&
+             p.EditorOver(DebugTab::kBreakpoints, 0, BreakpointList::kStopCount);
+    });
+    p.ClickEditor();
+    p.Tap(XK_Return);
+    p.Step("Enter writes the stop count of the breakpoint edited", [&] {
+      afterAbove = p.Shown(DebugTab::kBreakpoints);
+      return !p.Editor()->isVisible() && afterAbove.size() == 2 && afterAbove[0][2] == "5";
+    });
+    // Now its own row goes while its current count is being edited.
+    p.DoubleClickCell(DebugTab::kBreakpoints, 0, BreakpointList::kCurrentCount);
+    p.Step("a double click opens the editor again", [&] { return p.EditorHasFocus(); });
+    if (p.Ok()) p.X().Type("7");
+    p.ClickRow(DebugTab::kBreakpoints, 0, "a click selects the edited breakpoint");
+    p.Tap(XK_Delete);
+    p.Step("Delete removes it and closes the editor",
+           [&] { return p.Shown(DebugTab::kBreakpoints).size() == 1 && !p.Editor()->isVisible(); });
+    p.Tap(XK_Return);
+    p.Step("Enter writes nothing", [&] {
+      afterOwn = Player::Decoded(p.Model().Rows(DebugTab::kBreakpoints));
+      return p.Shown(DebugTab::kBreakpoints) == afterOwn;
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  EXPECT_EQ(afterAbove, (Rows{{"start.spt", "200", "5", ""}, {"追加", "", "", ""}}));
+  EXPECT_EQ(afterOwn, (Rows{{"追加", "", "", ""}}));
+}
+
+// At the first stop the system-information tab, shown for the first time, reads what the engine
+// has: the flags as they are and the processor's own MMX answer, never a made-up value.
+TEST_F(DebuggerInputTest, TheSystemInformationTabShowsTrueValuesAtTheFirstStop) {
+  WriteGame(kEditorGlobals, kEditorStart);
+  Rows shown;
+  const std::string failed = Play([&](Player& p, Engine&) {
+    p.StopsAgain(0, "the break statement stops the script");
+    p.FocusDebuggerOfTheStop();
+    p.ClickTab(DebugTab::kSystemInfo, "the system-information tab");
+    p.Step("the tab shows its values", [&] {
+      shown = p.Shown(DebugTab::kSystemInfo);
+      return shown.size() == 11 && !shown[10][1].empty();
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  CpuInfo cpu;
+  cpu.SetMeasureMilliseconds(0);
+  const bool mmx = cpu.Detect() && cpu.GetRecord().mmx;
+  EXPECT_EQ(shown, (Rows{{"SystemLock", "false"},
+                         {"SystemProcess", "false"},
+                         {"Close", "false"},
+                         {"ButtonMessage", ""},
+                         {"Menu", "false"},
+                         {"Popup", "false"},
+                         {"Voice", "無効"},
+                         {"BackLog Voice", "無効"},
+                         {"BackLog Size", "0"},
+                         {"BackLog Limit", "-1"},
+                         {"MMX", mmx ? "有効" : "無効"}}));
 }
 
 }  // namespace
