@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -51,19 +53,44 @@ std::string ThreadName(const std::string& id) {
   return name.empty() ? "?" : name;
 }
 
-// The threads of the process other than the main one, as "name (thread id)".
+// Threads that are not the tests': ThreadSanitizer's runtime starts a background thread of its
+// own with the first thread a process makes, and keeps it to the end.
+std::vector<std::string>& RuntimeThreads() {
+  static std::vector<std::string> ids;
+  return ids;
+}
+
+// The ids of the process's threads other than the main one and the runtime's.
 std::vector<std::string> OtherThreads() {
-  std::vector<std::string> threads;
+  std::vector<std::string> ids;
   DIR* tasks = ::opendir("/proc/self/task");
-  if (tasks == nullptr) return threads;
+  if (tasks == nullptr) return ids;
   const std::string main = std::to_string(::getpid());
+  const std::vector<std::string>& runtime = RuntimeThreads();
   while (const dirent* entry = ::readdir(tasks)) {
     const std::string id = entry->d_name;
     if (id == "." || id == ".." || id == main) continue;
-    threads.push_back(ThreadName(id) + " (" + id + ")");
+    if (std::find(runtime.begin(), runtime.end(), id) != runtime.end()) continue;
+    ids.push_back(id);
   }
   ::closedir(tasks);
-  return threads;
+  return ids;
+}
+
+// Has the sanitizer runtime start its threads now, before the first test (with a thread made and
+// joined), and notes them: they are then the only other threads.
+void NoteRuntimeThreads() {
+#if defined(__SANITIZE_THREAD__)
+  std::thread([] {}).join();
+  std::vector<std::string> ids;
+  (void)WaitUntil(
+      [&] {
+        ids = OtherThreads();
+        return ids.size() <= 1;
+      },
+      std::chrono::seconds(5));
+  RuntimeThreads() = ids;
+#endif
 }
 
 // Registered with atexit before the first test, so it runs after everything made during the run
@@ -84,7 +111,9 @@ void CheckNoThreadIsLeft() {
       std::chrono::seconds(5));
   if (none) return;
   std::string names;
-  for (const std::string& thread : left) names += (names.empty() ? "" : ", ") + thread;
+  for (const std::string& id : left) {
+    names += (names.empty() ? "" : ", ") + ThreadName(id) + " (" + id + ")";
+  }
   std::fprintf(stderr,
                "test process: %zu thread(s) still running at exit: %s; a test process ends only "
                "after every thread it started has ended\n",
@@ -125,6 +154,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_RUNTIME_DIR", userRoot.c_str(), 1);
   }
 
+  NoteRuntimeThreads();
   std::atexit(&CheckNoThreadIsLeft);
   testing::InitGoogleMock(&argc, argv);
   const int status = RUN_ALL_TESTS();
