@@ -42,6 +42,21 @@ function(kvr_target_defaults target)
   target_compile_options(${target} PRIVATE ${KVR_WARNINGS})
 endfunction()
 
+# The sanitizer runtime's settings that every executable of the AddressSanitizer build carries.
+if(KVR_SANITIZE)
+  add_library(kvr_sanitizer_options OBJECT ${CMAKE_CURRENT_LIST_DIR}/SanitizerOptions.cpp)
+  kvr_target_defaults(kvr_sanitizer_options)
+endif()
+
+# Applies what every executable of ours has: the defaults above, and the sanitizer runtime's
+# settings in a sanitizer build.
+function(kvr_executable_defaults target)
+  kvr_target_defaults(${target})
+  if(TARGET kvr_sanitizer_options)
+    target_link_libraries(${target} PRIVATE kvr_sanitizer_options)
+  endif()
+endfunction()
+
 # kvr_library(NAME <name> [SUBDIRS <dir>...] [DEPS <target>...] [PRIVATE_DEPS <target>...])
 # Makes one static library of the .cpp files in the calling folder (and the named subfolders).
 # A folder without sources yet becomes an interface library so that its dependents still link.
@@ -91,7 +106,7 @@ function(kvr_executable)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS})
-  kvr_target_defaults(${ARG_NAME})
+  kvr_executable_defaults(${ARG_NAME})
 endfunction()
 
 # kvr_test(NAME <name> [LABELS <label>...] [DEPS <target>...] [SUBDIRS <dir>...])
@@ -113,7 +128,7 @@ function(kvr_test)
   add_executable(${ARG_NAME} ${sources})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} kvr_test_main)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
-  kvr_target_defaults(${ARG_NAME})
+  kvr_executable_defaults(${ARG_NAME})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -149,7 +164,7 @@ function(kvr_benchmark)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
-  kvr_target_defaults(${ARG_NAME})
+  kvr_executable_defaults(${ARG_NAME})
   set_property(GLOBAL APPEND PROPERTY KVR_BENCH_TARGETS ${ARG_NAME})
 endfunction()
 

@@ -57,6 +57,38 @@ kvr_build() {
   cmake --build "$dir" -j "$KVR_JOBS" "${targets[@]}"
 }
 
+# The tests of every kvr_run_ctest so far that passed and that failed.
+kvr_tests_passed=0
+kvr_tests_failed=0
+
+# kvr_run_ctest [COMMAND... --] BUILD_DIR [ctest args...]: runs ctest in BUILD_DIR, inside
+# COMMAND when one is given (an X display, a window manager), and adds its counts to
+# kvr_tests_passed and kvr_tests_failed; ctest's status is the function's.
+kvr_run_ctest() {
+  local runner=()
+  if [[ " $* " == *" -- "* ]]; then
+    while [ "$1" != -- ]; do
+      runner+=("$1")
+      shift
+    done
+    shift
+  fi
+  local dir=$1 log status=0 line
+  shift
+  log=$(mktemp)
+  (cd "$dir" && "${runner[@]}" ctest --output-on-failure "$@") 2>&1 | tee "$log" || status=$?
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+  rm -f "$log"
+  if [ -n "$line" ]; then
+    local failed total
+    failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+    kvr_tests_passed=$((kvr_tests_passed + total - failed))
+    kvr_tests_failed=$((kvr_tests_failed + failed))
+  fi
+  return $status
+}
+
 # kvr_demo_copy BUILD_DIR [NAME]: brings BUILD_DIR/run/NAME up to date with the built demo game
 # BUILD_DIR/demo/NAME ("game" by default) and prints its path. The engine writes the player's
 # data (skip map, error reports, saves) into the game folder it runs; running a copy keeps the

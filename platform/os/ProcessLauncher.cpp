@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,12 +11,101 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
 extern char** environ;
 
 namespace os {
+
+// Reaps the children whose handles were closed while they ran, on one thread that ends with the
+// reaper's last owner (the launcher, or a handle it gave out that outlives it). A child still
+// running then is left to the system, which reaps it once the engine has ended.
+class ChildReaper {
+ public:
+  ChildReaper() : wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~ChildReaper() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    Wake();
+    if (thread_.joinable()) thread_.join();
+    for (const Adopted& child : children_) {
+      if (child.pidfd >= 0) close(child.pidfd);
+    }
+    if (wake_ >= 0) close(wake_);
+  }
+  ChildReaper(const ChildReaper&) = delete;
+  ChildReaper& operator=(const ChildReaper&) = delete;
+
+  // Takes over a child that is still running, with its pidfd (-1 on kernels without them).
+  void Adopt(pid_t pid, int pidfd) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      children_.push_back({pid, pidfd});
+      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    }
+    Wake();
+  }
+
+ private:
+  struct Adopted {
+    pid_t pid;
+    int pidfd;
+  };
+
+  void Wake() {
+    if (wake_ < 0) return;
+    const uint64_t one = 1;
+    (void)!write(wake_, &one, sizeof one);
+  }
+
+  // Sleeps until an adopted child ends, a child is adopted or the reaper stops. Without a pidfd
+  // for every child (or without the wake-up descriptor) it looks again every few milliseconds.
+  void Run() {
+    std::vector<pollfd> watched;
+    for (;;) {
+      watched.assign(1, pollfd{wake_, POLLIN, 0});
+      bool blind = wake_ < 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) return;
+        ReapEnded();
+        for (const Adopted& child : children_) {
+          if (child.pidfd >= 0) watched.push_back({child.pidfd, POLLIN, 0});
+          blind = blind || child.pidfd < 0;
+        }
+      }
+      if (poll(watched.data(), watched.size(), blind ? 5 : -1) > 0 && watched[0].revents != 0) {
+        uint64_t count;
+        (void)!read(wake_, &count, sizeof count);
+      }
+    }
+  }
+
+  // Called with the lock held.
+  void ReapEnded() {
+    std::erase_if(children_, [](const Adopted& child) {
+      int status;
+      pid_t reaped;
+      do {
+        reaped = waitpid(child.pid, &status, WNOHANG);
+      } while (reaped < 0 && errno == EINTR);
+      if (reaped == 0) return false;
+      if (child.pidfd >= 0) close(child.pidfd);
+      return true;
+    });
+  }
+
+  std::mutex mutex_;
+  std::vector<Adopted> children_;
+  bool stopping_ = false;
+  const int wake_;
+  std::thread thread_;
+};
+
 namespace {
 
 int StatusFromWait(int status) {
@@ -26,19 +116,17 @@ int StatusFromWait(int status) {
 
 class PosixChildProcess final : public ChildProcess {
  public:
-  explicit PosixChildProcess(pid_t pid) : pid_(pid) {
+  PosixChildProcess(pid_t pid, std::shared_ptr<ChildReaper> reaper)
+      : pid_(pid), reaper_(std::move(reaper)) {
     pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   }
   ~PosixChildProcess() override {
-    if (pidfd_ >= 0) close(pidfd_);
-    if (ended_ || TryReap()) return;
-    // Still running: reap it whenever it ends, without holding anyone up.
-    pid_t pid = pid_;
-    std::thread([pid] {
-      int status;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
+    if (ended_ || TryReap()) {
+      if (pidfd_ >= 0) close(pidfd_);
+      return;
+    }
+    // Still running: reaped whenever it ends, without holding anyone up.
+    reaper_->Adopt(pid_, pidfd_);
   }
 
   bool Wait(uint32_t milliseconds) override {
@@ -86,6 +174,7 @@ class PosixChildProcess final : public ChildProcess {
   }
 
   pid_t pid_;
+  std::shared_ptr<ChildReaper> reaper_;
   int pidfd_ = -1;
   bool ended_ = false;
   int status_ = -1;
@@ -142,6 +231,10 @@ class SpawnSetup {
 
 }  // namespace
 
+PosixProcessLauncher::PosixProcessLauncher() : reaper_(std::make_shared<ChildReaper>()) {}
+
+PosixProcessLauncher::~PosixProcessLauncher() = default;
+
 std::unique_ptr<ChildProcess> PosixProcessLauncher::Launch(const LaunchRequest& request) {
   if (request.program.empty()) return nullptr;
   SpawnSetup setup;
@@ -161,7 +254,7 @@ std::unique_ptr<ChildProcess> PosixProcessLauncher::Launch(const LaunchRequest& 
                   environ) != 0) {
     return nullptr;
   }
-  return std::make_unique<PosixChildProcess>(pid);
+  return std::make_unique<PosixChildProcess>(pid, reaper_);
 }
 
 std::unique_ptr<ChildProcess> RecordingProcessLauncher::Launch(const LaunchRequest& request) {

@@ -8,7 +8,8 @@
 namespace os {
 
 // A started child process. Destroying the object never leaves a zombie: a child that is still
-// running is reaped in the background when it ends.
+// running is reaped when it ends, by a thread of its launcher's that ends with the launcher (a
+// child still running then is the system's to reap once the engine has ended).
 class ChildProcess {
  public:
   virtual ~ChildProcess() = default;
@@ -35,10 +36,18 @@ class ProcessLauncher {
   virtual std::unique_ptr<ChildProcess> Launch(const LaunchRequest& request) = 0;
 };
 
+class ChildReaper;
+
 // posix_spawn; the child inherits no descriptor beyond standard input, output and error.
 class PosixProcessLauncher final : public ProcessLauncher {
  public:
+  PosixProcessLauncher();
+  ~PosixProcessLauncher() override;
   std::unique_ptr<ChildProcess> Launch(const LaunchRequest& request) override;
+
+ private:
+  // Shared with the children it launched: a handle may outlive the launcher.
+  std::shared_ptr<ChildReaper> reaper_;
 };
 
 // Records requests and hands out children that end when the test says so.

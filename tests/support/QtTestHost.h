@@ -7,15 +7,25 @@
 
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
+#include "tests/support/TestProcess.h"
 
 // Qt keeps one application for the process: every test of a process shares one host, offscreen
-// or on the X display named by DISPLAY.
+// or on the X display named by DISPLAY. The host, and with it the application and the threads it
+// started, ends after the last test: Qt's own statics go at exit, and no thread of Qt's may be
+// using them then.
 inline kvr::ui::QtWindowHost& SharedQtHost(bool offscreen) {
   static int argc = 1;
   static char name[] = "test";
   static char* argv[] = {name, nullptr};
-  if (!offscreen) setenv("QT_QPA_PLATFORM", "xcb", 1);
-  static auto* host = new kvr::ui::QtWindowHost(argc, argv, offscreen);
+  static kvr::ui::QtWindowHost* host = nullptr;
+  if (host == nullptr) {
+    if (!offscreen) setenv("QT_QPA_PLATFORM", "xcb", 1);
+    host = new kvr::ui::QtWindowHost(argc, argv, offscreen);
+    StopAtTestProcessEnd([] {
+      delete host;
+      host = nullptr;
+    });
+  }
   return *host;
 }
 

@@ -1,12 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/os/ProcessLauncher.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/Watchdog.h"
 
 namespace {
 
@@ -34,6 +39,23 @@ class ProcessLauncherTest : public ::testing::Test {
     if (!child->Wait(10000)) return -200;
     return child->ExitStatus();
   }
+
+  // Starts a shell that writes its process id into "pid" and then waits until a line can be read
+  // from the pipe "go" (made here) before it ends; answers the id once it is written.
+  pid_t LaunchWaiter(os::ProcessLauncher& launcher, std::unique_ptr<os::ChildProcess>& child) {
+    EXPECT_EQ(mkfifo((dir_ / "go").c_str(), 0600), 0);
+    child = launcher.Launch({"/bin/sh", {"-c", "echo $$ > pid; read line < go"}, dir_.string()});
+    if (!child) return 0;
+    std::string written;
+    EXPECT_TRUE(WaitUntil([&] {
+      written = ReadText(dir_ / "pid");
+      return written.ends_with('\n');
+    }));
+    return static_cast<pid_t>(std::atoi(written.c_str()));
+  }
+
+  // Lets the waiter end.
+  void LetTheWaiterGo() { std::ofstream(dir_ / "go") << "go\n"; }
 
   std::string ReadText(const fs::path& path) {
     std::ifstream in(path);
@@ -98,6 +120,35 @@ TEST_F(ProcessLauncherTest, WaitIsBoundedAndDescriptorsAreNotInherited) {
   EXPECT_FALSE(child->Wait(30));
   EXPECT_EQ(child->ExitStatus(), -1);
   // Destroying a running child hands it to a background reaper: the test does not wait 10 s.
+}
+
+TEST_F(ProcessLauncherTest, AChildLetGoWhileRunningIsReapedWhenItEnds) {
+  std::unique_ptr<os::ChildProcess> child;
+  const pid_t pid = LaunchWaiter(launcher_, child);
+  ASSERT_GT(pid, 0);
+  child.reset();
+  const fs::path process = "/proc/" + std::to_string(pid);
+  EXPECT_TRUE(fs::exists(process));
+  LetTheWaiterGo();
+  // An ended child that nobody reaps stays in the process table (and in /proc) as a zombie.
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists(process); }));
+}
+
+TEST_F(ProcessLauncherTest, ALauncherThatGoesDoesNotWaitForTheChildrenItLetGo) {
+  Watchdog watchdog(std::chrono::seconds(60));
+  pid_t pid = 0;
+  {
+    os::PosixProcessLauncher launcher;
+    std::unique_ptr<os::ChildProcess> child;
+    pid = LaunchWaiter(launcher, child);
+    ASSERT_GT(pid, 0);
+    // The handle goes first, then the launcher, while the child still waits for its line.
+  }
+  LetTheWaiterGo();
+  // Still the test's child: the launcher neither waited for it nor left a thread to reap it.
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(RecordingProcessLauncherTest, RecordsAndAnswersAsTold) {
