@@ -1,5 +1,6 @@
 #include "engine/commands/SpriteDevices.h"
 
+#include "platform/video/FrameSink.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/GdiGraphics.h"
@@ -30,6 +31,12 @@ void SpriteDevices::Present(bool gdiDevice, bool clearAfter) {
   if (graphics->error.GetCode() == DGraphics::kDeviceLost && requestDeviceReset) {
     requestDeviceReset();
   }
+}
+
+void SpriteDevices::PresentAgain(bool gdiDevice) {
+  if (system != nullptr) system->CapturePending(CaptureSource::kPresentedFrame);
+  if (sink != nullptr && sink->PresentAgain()) return;
+  Present(gdiDevice, /*clearAfter=*/false);
 }
 
 SpriteDevices& TheSpriteDevices() {

@@ -9,6 +9,9 @@
 class DGraphics;
 class GameSystem;
 class GdiGraphics;
+namespace video {
+class FrameSink;
+}
 
 // What the sprite commands draw with and load through: the system-services object, the
 // Direct3D-mode device or the GDI-mode device (the one the engine option chose), and the window
@@ -19,6 +22,8 @@ class SpriteDevices {
   GameSystem* system = nullptr;
   DGraphics* graphics = nullptr;
   GdiGraphics* gdi = nullptr;
+  // Where the mode's device hands its presented frames; null: nowhere.
+  video::FrameSink* sink = nullptr;
   // The GDI drawing mode (engine option bit 4); new and reset sprites take it.
   bool gdiMode = false;
   // Blocks until the window thread has reset the device after a lost present.
@@ -31,6 +36,10 @@ class SpriteDevices {
   // asked): serves a pending screen capture first, paints pending borders after, and asks for a
   // reset when the present found the device lost.
   void Present(bool gdi, bool clearAfter);
+  // While a box or a dialog holds the script: the frame the player last saw is shown again and
+  // a pending capture is served from it, whatever the game has cleared or drawn since. Before
+  // the first present, the back buffer is presented instead.
+  void PresentAgain(bool gdi);
 
   // The picture loaders for GameSystem::SetDeviceLoaders: textures to `graphics`, GDI
   // pictures to `gdi`; the caller adds the sound and MIDI loaders it has.

@@ -32,8 +32,10 @@ bool SpriteGraphics::Create(GameSystem& system, bool gdiMode, int32_t width, int
     devices.gdi = nullptr;
   }
   devices.system = &system;
+  devices.sink = sink;
   system.SetDeviceLoaders(devices.PictureLoaders());
   capture_.SetGdiBackBuffer(gdiMode ? &backBuffer_.Image().GetBitmap() : nullptr);
+  capture_.SetPresentedFrames(sink);
   system.SetScreenCapture(&capture_);
   system_ = &system;
   created_ = true;
@@ -53,6 +55,7 @@ void SpriteGraphics::Release() {
   SpriteDevices& devices = TheSpriteDevices();
   if (devices.graphics == &graphics_) devices.graphics = nullptr;
   if (devices.gdi == &gdi_) devices.gdi = nullptr;
+  if (devices.graphics == nullptr && devices.gdi == nullptr) devices.sink = nullptr;
   if (system_ != nullptr) system_->SetScreenCapture(nullptr);
   if (gdiMode_) {
     gdi_.SetRenderTarget(nullptr);

@@ -1,5 +1,7 @@
 #include "engine/script/ScriptRuntime.h"
 
+#include <utility>
+
 #include "engine/script/Command.h"
 #include "engine/script/FunctionCommand.h"
 #include "engine/script/GlobalCommand.h"
@@ -45,15 +47,28 @@ void ScriptRuntime::SetCommand(int commandClass, Command* command) {
 }
 
 void ScriptRuntime::RequestEnd() {
-  // The request goes first: a run that starts after it reads it, one already running stops on
-  // the flag.
+  std::lock_guard lock(endMutex_);
+  // A run that starts after the request reads it; one already running stops on the flag.
   endRequested = true;
-  runningFlag = false;
+  if (!endFunctionRunning_) runningFlag = false;
+  if (endWatcher_) endWatcher_();
 }
 
 void ScriptRuntime::StartRunning() {
+  std::lock_guard lock(endMutex_);
+  runningFlag = !endRequested;
+}
+
+void ScriptRuntime::StartEndFunction() {
+  std::lock_guard lock(endMutex_);
+  endFunctionRunning_ = true;
   runningFlag = true;
-  if (endRequested) runningFlag = false;
+}
+
+void ScriptRuntime::SetEndWatcher(std::function<void()> watcher) {
+  std::lock_guard lock(endMutex_);
+  endWatcher_ = std::move(watcher);
+  if (endWatcher_ && endRequested) endWatcher_();
 }
 
 void ScriptRuntime::ResetAll() {
@@ -70,7 +85,12 @@ void ScriptRuntime::ResetAll() {
   quitRequest = false;
   displayChangePending = false;
   quitConfirmShowing = false;
-  endRequested = false;
+  {
+    std::lock_guard lock(endMutex_);
+    endRequested = false;
+    endFunctionRunning_ = false;
+    endWatcher_ = nullptr;
+  }
   pendingMenuCommand = -1;
   door.Reopen();
   pendingPopupCommand = -1;

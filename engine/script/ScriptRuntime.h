@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -126,15 +127,27 @@ class ScriptRuntime {
   void DropPendingSwitch();
 
   // Any thread: ends the run as a confirmed quit does (the scripts stop at their next statement,
-  // the end function still runs), also when the scripts have not started yet.
+  // the end function still runs), also when the scripts have not started yet. An end function
+  // that runs already is left to finish. The watcher, if any, hears of it.
   void RequestEnd();
   // Script thread: the scripts start running, unless the end was asked for already.
   void StartRunning();
+  // Script thread: the end function starts; the running flag is set for it, and an end asked
+  // for from now on lets it finish.
+  void StartEndFunction();
+  // Any thread: `watcher` is called (on the thread that asks) whenever the end is asked for, and
+  // at once when it was asked for already; null: none. Not called any more once this returns,
+  // so that its owner may go.
+  void SetEndWatcher(std::function<void()> watcher);
 
  private:
   struct Defaults;
   std::unique_ptr<Defaults> defaults_;
   Command* noCommand_ = nullptr;
+  // Orders an end asked for against the start of the end function, and guards the watcher.
+  std::mutex endMutex_;
+  bool endFunctionRunning_ = false;
+  std::function<void()> endWatcher_;
 };
 
 // The one runtime object; constructed before main (it needs no other global).

@@ -163,10 +163,10 @@ class Engine::WindowBoxHost final : public ScriptMessageBoxHost {
 Engine::Engine(ui::WindowSystem& windows, Settings settings)
     : windows_(windows),
       settings_(WithAbsoluteGameFolder(std::move(settings))),
-      message_(
-          *this, InputQueues::Main(),
-          ShellFlags{&Runtime().runningFlag, &Runtime().closeRequest, &Runtime().pendingMenuCommand,
-                     &Runtime().pendingPopupCommand, &TheSystemDevices().slotDialog.saveMode}),
+      message_(*this, InputQueues::Main(),
+               ShellFlags{&Runtime().runningFlag, &Runtime().closeRequest,
+                          &Runtime().pendingMenuCommand, &Runtime().pendingPopupCommand,
+                          &TheSystemDevices().slotDialog.saveMode, &Runtime().endRequested}),
       skipMap_(settings_.gameFolder),
       shellHost_(std::make_unique<WindowShellHost>(*this)),
       boxHost_(std::make_unique<WindowBoxHost>(*this)),
@@ -191,9 +191,13 @@ Engine::Engine(ui::WindowSystem& windows, Settings settings)
   rt.shell = shellHost_.get();
   rt.boxes = boxHost_.get();
   rt.errorFolder = settings_.gameFolder;
+  // An end asked for from outside (a log-out) leaves nobody to answer a box that holds the
+  // scripts or the shutdown: each is answered as a quit would answer it, and printed.
+  rt.SetEndWatcher([this] { windows_.AnswerBoxesForEnd(stderr); });
 }
 
 Engine::~Engine() {
+  Runtime().SetEndWatcher(nullptr);
   StopScriptThread();
   // Whatever the scripts still hold goes with the device's context current on this thread.
   (void)graphics_.AttachDrawingThread();
@@ -639,15 +643,10 @@ void Engine::SaveWindowRect() {
 }
 
 // While a box or a dialog holds the script, the window shows the frame the game last presented:
-// the back buffer may hold a frame the game has only begun to draw (or has cleared). Before the
-// game's first present there is only the back buffer.
+// the back buffer may hold a frame the game has only begun to draw (or has cleared). A capture
+// asked for meanwhile (the slot dialog's thumbnail) is served from that frame.
 void Engine::PresentAgain() {
-  if (settings_.presenter != nullptr) {
-    // A capture asked for meanwhile (the slot dialog's thumbnail) is still served.
-    gameSystem_.CapturePending();
-    if (settings_.presenter->PresentAgain()) return;
-  }
-  PresentBackBuffer();
+  TheSpriteDevices().PresentAgain(graphics_.IsGdi());
 }
 
 void Engine::PresentBackBuffer() {

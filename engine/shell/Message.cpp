@@ -253,7 +253,10 @@ void Message::ConfirmQuit(intptr_t argument) {
     answer =
         System().MessageBox(window_, QuitText(), QuitCaption(), ui::MB_YESNO | ui::MB_ICONQUESTION);
   }
-  if (answer == ui::IDYES && flags_.runningFlag != nullptr) *flags_.runningFlag = false;
+  // Once the end is asked for from outside, the scripts are stopping already and the yes that
+  // answered the box for the player must not cut short the end function that runs meanwhile.
+  const bool ending = flags_.endRequested != nullptr && *flags_.endRequested;
+  if (answer == ui::IDYES && !ending && flags_.runningFlag != nullptr) *flags_.runningFlag = false;
   quitConfirmBusy = false;
   *busy = false;
 }

@@ -19,6 +19,8 @@ struct ShellFlags {
   std::atomic<int32_t>* pendingMenuCommand = nullptr;
   std::atomic<int32_t>* pendingPopupCommand = nullptr;
   std::atomic<bool>* saveLoadMode = nullptr;
+  // Set once the end was asked for from outside (a signal): the run is ending as a quit ends it.
+  std::atomic<bool>* endRequested = nullptr;
 };
 
 // The main window's procedure: serves the window's messages on the window thread, fills the

@@ -1,5 +1,7 @@
 #include "engine/shell/PresenterSink.h"
 
+#include <cstdint>
+
 #include "platform/ui/FramePresenter.h"
 
 // The device's bytes B, G, R, A are, read as little-endian 32-bit words, the presenter's
@@ -9,4 +11,21 @@ void PresenterSink::OnFrame(const video::Frame& frame) {
   presenter_.Present(reinterpret_cast<const uint32_t*>(frame.pixels),
                      static_cast<int32_t>(frame.width), static_cast<int32_t>(frame.height),
                      frame.pitch);
+}
+
+bool PresenterSink::ReadLastFrame(const std::function<void(const video::Frame&)>& read) const {
+  const kvr::ui::Frame newest = presenter_.Newest();
+  if (newest.pixels.empty()) return false;
+  video::Frame frame;
+  frame.width = static_cast<uint32_t>(newest.width);
+  frame.height = static_cast<uint32_t>(newest.height);
+  frame.pitch = newest.width * 4;
+  frame.pixels = reinterpret_cast<const uint8_t*>(newest.pixels.data());
+  frame.index = newest.number > 0 ? newest.number - 1 : 0;
+  read(frame);
+  return true;
+}
+
+bool PresenterSink::PresentAgain() {
+  return presenter_.PresentAgain();
 }

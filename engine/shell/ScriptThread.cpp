@@ -31,7 +31,7 @@ void RunEndFunction(const std::string& name) {
   if (end == nullptr) return;
   ScriptRuntime& rt = Runtime();
   rt.stateStack.Clear();
-  rt.runningFlag = true;
+  rt.StartEndFunction();
   end->current = 0;
   end->Run();
   rt.runningFlag = false;

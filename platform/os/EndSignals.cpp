@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <system_error>
 #include <utility>
 
 namespace os {
@@ -65,11 +67,33 @@ bool EndSignals::BlockedInThisThread(int signal) {
 }
 
 EndSignals::EndSignals(std::function<void(int)> onFirst) : onFirst_(std::move(onFirst)) {
+  if (Start()) return;
+  // Blocked with nobody to read them, the signals would be lost: they end the process instead.
+  const sigset_t set = AllEndSignals();
+  (void)pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+bool EndSignals::Start() {
   const sigset_t watched = WatchedSignals();
   signals_ = signalfd(-1, &watched, SFD_CLOEXEC);
+  if (signals_ < 0) return Fail("signalfd");
   stop_ = eventfd(0, EFD_CLOEXEC);
-  if (signals_ < 0 || stop_ < 0) return;
-  thread_ = std::thread([this] { Watch(); });
+  if (stop_ < 0) return Fail("eventfd");
+  try {
+    thread_ = std::thread([this] { Watch(); });
+  } catch (const std::system_error& error) {
+    errno = error.code().value();
+    return Fail("the reader thread");
+  }
+  return true;
+}
+
+bool EndSignals::Fail(const std::string& what) {
+  problem_ = what + ": " + std::strerror(errno);
+  if (signals_ >= 0) close(signals_);
+  if (stop_ >= 0) close(stop_);
+  signals_ = stop_ = -1;
+  return false;
 }
 
 EndSignals::~EndSignals() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace os {
@@ -10,6 +11,9 @@ namespace os {
 // them, so nothing runs in a signal handler and no library's handler ever sees them: the first
 // one calls `onFirst` (on that thread), a second one ends the process at once, by that signal.
 // A signal that was ignored when the process started (nohup, a background job) stays ignored.
+// When the reader cannot be started, the signals are unblocked in the thread that made this
+// object (and so in the threads it starts afterwards): they keep their default handling, and a
+// signal ends the process at once.
 class EndSignals {
  public:
   // Blocks the three signals in the calling thread, and so in every thread started from it
@@ -24,13 +28,18 @@ class EndSignals {
   EndSignals(const EndSignals&) = delete;
   EndSignals& operator=(const EndSignals&) = delete;
 
-  // Whether the watcher runs (false when the descriptors could not be made).
+  // Whether the watcher runs; when not, why ("signalfd: Too many open files").
   bool Watching() const { return thread_.joinable(); }
+  const std::string& Problem() const { return problem_; }
 
  private:
+  // Makes the descriptors and the thread; false, with the problem noted, when one cannot be made.
+  bool Start();
+  bool Fail(const std::string& what);
   void Watch();
 
   std::function<void(int)> onFirst_;
+  std::string problem_;
   int signals_ = -1;  // a signalfd of the watched signals
   int stop_ = -1;     // an eventfd that ends the watcher
   std::thread thread_;

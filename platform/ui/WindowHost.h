@@ -113,6 +113,9 @@ class WindowHost {
   virtual void WindowChanged(Hwnd) {}
   // Shows a modal box; posted messages and sends keep being served meanwhile.
   virtual int32_t ShowMessageBox(const BoxRequest& box) = 0;
+  // Closes every box ShowMessageBox has open, each with the answer `answerFor` gives it (a
+  // button the box has), as if that button had been pressed.
+  virtual void EndBoxes(const std::function<int32_t(const BoxRequest&)>& /*answerFor*/) {}
   // Shows a pop-up menu at the cursor; answers the chosen command id, 0 when none.
   virtual uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu) = 0;
   // Moves the cursor to a client position of the window; false when the display cannot.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -423,6 +424,18 @@ intptr_t WindowSystem::RunOnWindowThread(const std::function<intptr_t()>& work) 
   lock.lock();
   wake_.wait(lock, [&] { return send->done; });
   return send->result;
+}
+
+void WindowSystem::QueueWork(std::function<intptr_t()> work) {
+  auto send = std::make_shared<PendingSend>();
+  send->work = std::move(work);
+  {
+    std::lock_guard lock(mutex_);
+    if (sendsCancelled_) return;
+    sends_.push_back(std::move(send));
+  }
+  wake_.notify_all();
+  host_.Wake();
 }
 
 void WindowSystem::CancelSends() {
@@ -1437,8 +1450,53 @@ int32_t WindowSystem::MessageBox(Hwnd owner, const std::string& text, const std:
 }
 
 int32_t WindowSystem::ShowBox(const BoxRequest& box) {
+  if (const std::optional<int32_t> answer = AnswerForEnd(box)) return *answer;
   ModalOwner hold(*this, box.owner);
   return host_.ShowMessageBox(box);
+}
+
+void WindowSystem::AnswerBoxesForEnd(std::FILE* echo) {
+  {
+    std::lock_guard lock(mutex_);
+    if (boxesEnded_) return;
+    boxesEnded_ = true;
+    endEcho_ = echo;
+  }
+  // A box that ShowBox found still wanted is open by the time the window thread gets here.
+  QueueWork([this] {
+    host_.EndBoxes([this](const BoxRequest& box) { return AnswerForEnd(box).value_or(IDOK); });
+    return intptr_t{0};
+  });
+}
+
+int32_t WindowSystem::EndAnswer(uint32_t type) {
+  switch (type & 0xF) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+      return IDYES;
+    case MB_RETRYCANCEL:
+      return IDCANCEL;  // a retry would ask again
+    case MB_ABORTRETRYIGNORE:
+      return IDIGNORE;
+    default:
+      return IDOK;
+  }
+}
+
+std::optional<int32_t> WindowSystem::AnswerForEnd(const BoxRequest& box) {
+  std::FILE* echo = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (!boxesEnded_) return std::nullopt;
+    echo = endEcho_;
+  }
+  const int32_t answer = EndAnswer(box.type);
+  if (echo != nullptr) {
+    std::fprintf(echo, "box [%s] %s -> %d\n", os::Cp932ToUtf8Lossy(box.caption).c_str(),
+                 os::Cp932ToUtf8Lossy(box.text).c_str(), answer);
+    std::fflush(echo);
+  }
+  return answer;
 }
 
 ModalOwner::ModalOwner(WindowSystem& system, Hwnd owner)

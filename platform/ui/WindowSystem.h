@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -314,6 +315,14 @@ class WindowSystem {
   int32_t MessageBox(Hwnd owner, const std::string& text, const std::string& caption,
                      uint32_t type);
   void SetBoxResponder(std::function<int32_t(const BoxRequest&)> responder);
+  // Any thread: nobody will answer boxes any more (the program is ending on a signal). Every box
+  // open now, and every one shown from now on, gets its EndAnswer at once, and is printed on
+  // `echo` (null: nowhere) as "box [CAPTION] TEXT -> ANSWER" in UTF-8. A responder still answers
+  // the boxes it is asked.
+  void AnswerBoxesForEnd(std::FILE* echo);
+  // What a box answers when nobody will: the button that lets the program go on to its end
+  // without asking again (yes, OK, ignore; cancel of retry and cancel).
+  static int32_t EndAnswer(uint32_t type);
 
   // Modal dialogs, file and folder dialogs: when a responder is set it acts instead of a user
   // (headless runs and tests). The dialog responder is called once a modal dialog (or property
@@ -348,7 +357,11 @@ class WindowSystem {
   template <typename F>
   bool Change(Hwnd window, F&& change);
   bool ServeOneSend();
+  // Queues work for the window thread that nobody waits for (dropped once sends are cancelled).
+  void QueueWork(std::function<intptr_t()> work);
   int32_t ShowBox(const BoxRequest& box);
+  // The EndAnswer of a box, printed; nothing before AnswerBoxesForEnd.
+  std::optional<int32_t> AnswerForEnd(const BoxRequest& box);
   bool TakeDueTimer(Msg& msg);
   void DestroyTree(Hwnd window);
   void MoveFocus(Hwnd window);
@@ -393,6 +406,8 @@ class WindowSystem {
   int32_t cursorX_ = 0;
   int32_t cursorY_ = 0;
   bool sendsCancelled_ = false;
+  bool boxesEnded_ = false;
+  std::FILE* endEcho_ = nullptr;
   bool quitPosted_ = false;
   int quitCode_ = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/video/VideoTypes.h"
 
@@ -25,6 +26,14 @@ class FrameSink {
  public:
   virtual ~FrameSink() = default;
   virtual void OnFrame(const Frame& frame) = 0;
+  // The frame taken last, as the player sees it, handed to `read` (its pixels valid during the
+  // call); false, and no call, before the first frame or for a sink that keeps none.
+  virtual bool ReadLastFrame(const std::function<void(const Frame&)>& /*read*/) const {
+    return false;
+  }
+  // Takes the last frame once more, as a new frame (a view repaints, a frame dump writes it);
+  // false, and nothing done, before the first frame or for a sink that keeps none.
+  virtual bool PresentAgain() { return false; }
 };
 
 }  // namespace video

@@ -22,10 +22,31 @@ void PngFrameSink::OnFrame(const Frame& frame) {
                 frame.pixels + static_cast<size_t>(y) * frame.pitch,
                 static_cast<size_t>(frame.width) * 4);
   }
+  TakeLast();
+}
+
+bool PngFrameSink::ReadLastFrame(const std::function<void(const Frame&)>& read) const {
+  if (frames_ == 0) return false;
+  Frame frame;
+  frame.width = width_;
+  frame.height = height_;
+  frame.pitch = static_cast<int32_t>(width_ * 4);
+  frame.pixels = last_.data();
+  frame.index = frames_ - 1;
+  read(frame);
+  return true;
+}
+
+bool PngFrameSink::PresentAgain() {
+  if (frames_ == 0) return false;
+  TakeLast();
+  return true;
+}
+
+void PngFrameSink::TakeLast() {
   if (!folder_.empty() && failedFile_.empty()) {
     const std::string path = folder_ + "/" + FileName(frames_ + 1);
-    if (!PngWriter::WriteFile(path, frame.width, frame.height,
-                              static_cast<int32_t>(frame.width * 4), last_.data(),
+    if (!PngWriter::WriteFile(path, width_, height_, static_cast<int32_t>(width_ * 4), last_.data(),
                               /*alpha=*/false)) {
       failedFile_ = path;
     }

@@ -20,6 +20,8 @@ class PngFrameSink : public FrameSink {
   static std::string FileName(uint64_t number);
 
   void OnFrame(const Frame& frame) override;
+  bool ReadLastFrame(const std::function<void(const Frame&)>& read) const override;
+  bool PresentAgain() override;
 
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
@@ -31,6 +33,9 @@ class PngFrameSink : public FrameSink {
   const std::string& failedFile() const { return failedFile_; }
 
  private:
+  // Counts the frame now in `last_` and writes it when there is a folder.
+  void TakeLast();
+
   std::string folder_;
   std::vector<uint8_t> last_;
   uint32_t width_ = 0;

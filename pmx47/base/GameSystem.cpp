@@ -529,11 +529,11 @@ void GameSystem::ReadRecords(std::string_view data, std::vector<Rect>& rects) {
 
 // ---- Capture --------------------------------------------------------------------------------
 
-void GameSystem::CapturePending() {
+void GameSystem::CapturePending(CaptureSource source) {
   if (!captureRequest.requested.load()) return;
   const bool unservable = captureRequest.screenshot.load() && dataFolders.screenshotFolder.empty();
   if (screenCapture != nullptr && !unservable) {
-    screenCapture->CapturePending(*this);
+    screenCapture->CapturePending(*this, source);
     return;
   }
   captureRequest.screenshot.store(false);

@@ -196,9 +196,10 @@ class GameSystem {
   // not read.
   static void ReadRecords(std::string_view data, std::vector<Rect>& rects);
 
-  // Serves a pending capture request just before a frame is presented (script thread). Without
-  // a capture device the request is dropped, so nobody waits for it.
-  void CapturePending();
+  // Serves a pending capture request just before a frame is presented, or (from the presented
+  // frame) while the last one is shown again (script thread). Without a capture device the
+  // request is dropped, so nobody waits for it.
+  void CapturePending(CaptureSource source = CaptureSource::kBackBuffer);
 
   // Engine option 5: the player's files go under the user-files folder.
   bool UsesUserFolder() const { return startup.userFolderOption; }

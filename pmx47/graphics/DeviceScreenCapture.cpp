@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "platform/video/FrameSink.h"
 #include "pmx47/base/File.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/JoinPath.h"
 #include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/ImageEffect.h"
+#include "pmx47/graphics/PixelFormat.h"
 #include "pmx47/graphics/Surface.h"
 
 namespace {
@@ -29,7 +31,39 @@ bool DeviceScreenCapture::CreateBitmaps(int32_t width, int32_t height) {
          thumbnail.Create(kThumbnailWidth, kThumbnailHeight, 24);
 }
 
-bool DeviceScreenCapture::CaptureScreen() {
+bool DeviceScreenCapture::CaptureScreen(CaptureSource source) {
+  bool captured = false;
+  if (source == CaptureSource::kPresentedFrame && presentedFrames_ != nullptr &&
+      presentedFrames_->ReadLastFrame(
+          [&](const video::Frame& frame) { captured = CaptureFrame(frame); })) {
+    return captured;
+  }
+  return CaptureBackBuffer();
+}
+
+bool DeviceScreenCapture::CaptureFrame(const video::Frame& frame) {
+  const auto width = static_cast<int32_t>(frame.width);
+  const auto height = static_cast<int32_t>(frame.height);
+  if (frame.pixels == nullptr || width <= 0 || height <= 0 || frame.pitch < width * 4 ||
+      !CreateBitmaps(width, height)) {
+    return false;
+  }
+  // The frame's unused alpha byte is not a channel: the picture takes the colours alone.
+  PixelFormat format;
+  (void)format.Set(32, 0, 0x00FF0000u, 0x0000FF00u, 0x000000FFu);
+  BitmapLock from;
+  from.base = const_cast<uint8_t*>(frame.pixels);
+  from.current = from.base;
+  from.rect = Rect(0, 0, width, height);
+  from.width = width;
+  from.height = height;
+  from.bitsPerPixel = 32;
+  from.stride = frame.pitch;
+  from.pixelFormat = &format;
+  return CopyWhole(from, &picture);
+}
+
+bool DeviceScreenCapture::CaptureBackBuffer() {
   if (gdiBackBuffer_ != nullptr) {
     if (!CreateBitmaps(gdiBackBuffer_->Width(), gdiBackBuffer_->Height())) return false;
     BitmapLockGuard from(gdiBackBuffer_, Rect());
@@ -62,10 +96,11 @@ std::string DeviceScreenCapture::SaveScreenShot(const std::string& folder) {
   return picture.Save(path) ? path : std::string();
 }
 
-void DeviceScreenCapture::Serve(bool screenshot, const std::string& screenshotFolder) {
+void DeviceScreenCapture::Serve(bool screenshot, const std::string& screenshotFolder,
+                                CaptureSource source) {
   if (screenshot && screenshotFolder.empty()) return;
   // A failed capture leaves the bitmaps as created; the request is served all the same.
-  if (!CaptureScreen()) return;
+  if (!CaptureScreen(source)) return;
   if (screenshot) {
     (void)SaveScreenShot(screenshotFolder);
   } else {
@@ -73,10 +108,10 @@ void DeviceScreenCapture::Serve(bool screenshot, const std::string& screenshotFo
   }
 }
 
-void DeviceScreenCapture::CapturePending(GameSystem& system) {
+void DeviceScreenCapture::CapturePending(GameSystem& system, CaptureSource source) {
   CaptureRequest& request = system.captureRequest;
   if (!request.requested.load()) return;
-  Serve(request.screenshot.load(), system.dataFolders.screenshotFolder);
+  Serve(request.screenshot.load(), system.dataFolders.screenshotFolder, source);
   request.screenshot.store(false);
   request.requested.store(false);
 }

@@ -66,6 +66,18 @@ class SignalledChild {
   pid_t Pid() const { return pid_; }
   bool Running() { return pid_ > 0 && !Ended(); }
   void Signal(int signal) const { ::kill(pid_, signal); }
+  // Waits until the process has taken a signal sent to it: it is no longer pending (a process
+  // that blocks it and reads it has read it). False when the process ended first, or the signal
+  // stays pending past the limit.
+  bool WaitUntilTaken(int signal, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    return WaitUntil(
+               [&] {
+                 const std::optional<uint64_t> pending = ProcessMask("ShdPnd");
+                 return !Running() || (pending && (*pending & Bit(signal)) == 0);
+               },
+               limit) &&
+           Running();
+  }
 
   // Waits for the child to end: its exit code, or 128 + the signal that ended it; nothing when
   // it is still running after the limit (a hang the test reports).

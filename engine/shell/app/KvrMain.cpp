@@ -49,6 +49,12 @@ int main(int argc, char** argv) {
   os::EndSignals::BlockInThisThread();
   // A log-out, kill or Ctrl+C ends the game as a confirmed quit does.
   const os::EndSignals endSignals([](int) { Engine::RequestEnd(); });
+  if (!endSignals.Watching()) {
+    std::fprintf(stderr,
+                 "kvr: a kill, log-out or Ctrl+C ends the game at once, without its end "
+                 "function: the end signals cannot be read (%s)\n",
+                 endSignals.Problem().c_str());
+  }
   LaunchOptions options;
   std::string why;
   if (!options.Parse(std::vector<std::string>(argv + 1, argv + argc), why)) {

@@ -85,8 +85,8 @@ void PrintLine(const Script& script, const TextLineRecord& line) {
 class HeadlessShell : public NullShellHost {
  public:
   explicit HeadlessShell(ScriptMessageBoxHost& boxes) : boxes_(boxes) {}
-  // A statement waiting for a dialog shows the frame again (which also serves a capture).
-  void PresentFrame() override { TheSpriteDevices().Present(gdiMode, /*clearAfter=*/false); }
+  // A statement waiting for a dialog shows the last frame again (which also serves a capture).
+  void PresentFrame() override { TheSpriteDevices().PresentAgain(gdiMode); }
   void PostConfirmQuit(std::atomic<bool>& showing) override {
     const int answer =
         boxes_.ShowMessageBox(os::Utf8ToCp932Lossy("終了します。\nよろしいですか？"),
@@ -340,6 +340,12 @@ int main(int argc, char** argv) {
   // A kill or Ctrl+C stops the scripts at their next statement; the run then ends as after a
   // return, with exit code 0.
   const os::EndSignals endSignals([](int) { Runtime().RequestEnd(); });
+  if (!endSignals.Watching()) {
+    std::fprintf(stderr,
+                 "kvr-headless: a kill or Ctrl+C ends the run at once: the end signals "
+                 "cannot be read (%s)\n",
+                 endSignals.Problem().c_str());
+  }
   // The pixel routines' one-time processor check comes first, as in the engine.
   ImageEffectReady();
   Options o;
@@ -386,10 +392,13 @@ int main(int argc, char** argv) {
   std::thread scriptThread([&] {
     (void)game.graphics.AttachDrawingThread();
     Script* start = Runtime().scripts.Load(os::Utf8ToCp932Lossy(o.start));
-    RunScriptChain(*start);
+    const ExecuteResult result = RunScriptChain(*start);
     game.graphics.DetachDrawingThread();
     std::lock_guard lock(mutex);
-    status = Runtime().stateStack.current.resultInt & 0xFF;
+    // A run that a signal stopped ends as after a return, with 0; one that returned keeps its
+    // code, also when a signal comes after.
+    const bool signalled = result == ExecuteResult::Stop && Runtime().endRequested;
+    status = signalled ? 0 : Runtime().stateStack.current.resultInt & 0xFF;
     finished = true;
     done.notify_all();
   });
@@ -405,7 +414,6 @@ int main(int argc, char** argv) {
   }
   lock.unlock();
   scriptThread.join();
-  if (rt.endRequested) status = 0;
   if (o.dumpGlobals) DumpGlobals();
   // What the scripts still hold goes before the device, with its context current here.
   (void)game.graphics.AttachDrawingThread();

@@ -1,5 +1,6 @@
 #include "platform/ui/qt/QtWindowHost.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
@@ -389,23 +390,24 @@ class TopWindow : public QMainWindow {
   bool syncPending_ = false;
 };
 
+// The box's buttons and the answers they give; OK stands for any other button.
+constexpr std::pair<QMessageBox::StandardButton, int32_t> kBoxAnswers[] = {
+    {QMessageBox::Yes, IDYES},     {QMessageBox::No, IDNO},       {QMessageBox::Cancel, IDCANCEL},
+    {QMessageBox::Retry, IDRETRY}, {QMessageBox::Abort, IDABORT}, {QMessageBox::Ignore, IDIGNORE},
+};
+
 int32_t BoxResult(QMessageBox::StandardButton button) {
-  switch (button) {
-    case QMessageBox::Yes:
-      return IDYES;
-    case QMessageBox::No:
-      return IDNO;
-    case QMessageBox::Cancel:
-      return IDCANCEL;
-    case QMessageBox::Retry:
-      return IDRETRY;
-    case QMessageBox::Abort:
-      return IDABORT;
-    case QMessageBox::Ignore:
-      return IDIGNORE;
-    default:
-      return IDOK;
+  for (const auto& [standard, answer] : kBoxAnswers) {
+    if (standard == button) return answer;
   }
+  return IDOK;
+}
+
+QMessageBox::StandardButton BoxButton(int32_t answer) {
+  for (const auto& [standard, id] : kBoxAnswers) {
+    if (id == answer) return standard;
+  }
+  return QMessageBox::Ok;
 }
 
 QMessageBox::StandardButtons BoxButtons(uint32_t type) {
@@ -459,6 +461,8 @@ struct QtWindowHost::State {
   std::string dumpFolder;
   DumpFailure onDumpFailure;
   std::unique_ptr<QtScriptedInput> scriptedInput;
+  // The boxes ShowMessageBox has open, the newest last.
+  std::vector<std::pair<QMessageBox*, BoxRequest>> openBoxes;
 
   TopWindow* Top(Hwnd window) {
     const auto it = windows.find(window);
@@ -819,7 +823,23 @@ int32_t QtWindowHost::ShowMessageBox(const BoxRequest& box) {
   TopWindow* owner = state_->Top(box.owner);
   QMessageBox dialog(BoxIcon(box.type), FromSjis(box.caption), FromSjis(box.text),
                      BoxButtons(box.type), owner);
-  return BoxResult(static_cast<QMessageBox::StandardButton>(dialog.exec()));
+  state_->openBoxes.emplace_back(&dialog, box);
+  const int result = dialog.exec();
+  std::erase_if(state_->openBoxes, [&dialog](const auto& open) { return open.first == &dialog; });
+  return BoxResult(static_cast<QMessageBox::StandardButton>(result));
+}
+
+void QtWindowHost::EndBoxes(const std::function<int32_t(const BoxRequest&)>& answerFor) {
+  // Each box's loop ends once the loops of the boxes over it have: the newest goes first.
+  const auto open = state_->openBoxes;
+  for (auto it = open.rbegin(); it != open.rend(); ++it) {
+    const QMessageBox::StandardButton button = BoxButton(answerFor(it->second));
+    if (QAbstractButton* pressed = it->first->button(button)) {
+      pressed->click();
+    } else {
+      it->first->done(button);
+    }
+  }
 }
 
 uint32_t QtWindowHost::TrackPopupMenu(Hwnd owner, Hmenu menu) {

@@ -56,6 +56,7 @@ class QtWindowHost : public WindowHost {
   void WindowDestroyed(Hwnd window) override;
   void WindowChanged(Hwnd window) override;
   int32_t ShowMessageBox(const BoxRequest& box) override;
+  void EndBoxes(const std::function<int32_t(const BoxRequest&)>& answerFor) override;
   uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu) override;
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y) override;
   void CursorShown(bool shown) override;

@@ -553,7 +553,7 @@ TEST_F(GameSystemTest, ListAndRecordFilesLoadThroughTheDataKind) {
 
 class RecordingCapture : public ScreenCapture {
  public:
-  void CapturePending(GameSystem& system) override {
+  void CapturePending(GameSystem& system, CaptureSource) override {
     ++calls;
     system.captureRequest.screenshot = false;
     system.captureRequest.requested = false;

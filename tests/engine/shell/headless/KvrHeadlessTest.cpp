@@ -1,5 +1,8 @@
 // Game folders assembled from source text, run by kvr-headless.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +106,38 @@ TEST_F(KvrHeadlessTest, ASignalEndsTheRunAsAReturnDoes) {
     EXPECT_EQ(runner.Wait(), 0) << runner.Err();
     EXPECT_NE(runner.Out().find("total[0]=7"), std::string::npos) << runner.Out();
   }
+}
+
+// A signal that lands after the script has returned changes nothing: the run keeps the script's
+// own code. The runner is held after the return while it prints the globals into a pipe that
+// the test leaves unread until the signal has been taken.
+TEST_F(KvrHeadlessTest, ASignalAfterTheReturnKeepsTheScriptsCode) {
+  // More than a pipe holds.
+  Assemble("global.dat", ".globaldata\nglobal int big[20000]\n");
+  Assemble("main.spt", "return 5\n");
+  const fs::path run = game / "run";
+  fs::create_directories(run);
+  ASSERT_EQ(::mkfifo((run / "stdout.txt").c_str(), 0600), 0);
+  SignalledChild runner({KVR_HEADLESS_PATH, "--dump-globals", game.string(), "main.spt"}, run);
+  const int out = ::open((run / "stdout.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(out, 0);
+  // Printing has begun: the script has returned.
+  ASSERT_TRUE(WaitUntil([&] {
+    pollfd ready{out, POLLIN, 0};
+    return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
+  }));
+  runner.Signal(SIGTERM);
+  EXPECT_TRUE(runner.WaitUntilTaken(SIGTERM)) << runner.Err();
+  std::string printed;
+  EXPECT_TRUE(WaitUntil([&] {
+    char buffer[65536];
+    const ssize_t n = ::read(out, buffer, sizeof buffer);
+    if (n > 0) printed.append(buffer, static_cast<size_t>(n));
+    return n == 0;
+  }));
+  ::close(out);
+  EXPECT_EQ(runner.Wait(), 5) << runner.Err();
+  EXPECT_NE(printed.find("big[19999]=0"), std::string::npos);
 }
 
 TEST_F(KvrHeadlessTest, ScriptSwitchContinuesInTheTargetWithItsArguments) {

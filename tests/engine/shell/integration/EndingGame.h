@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,26 +21,60 @@
 
 namespace endinggame {
 
-// Made by the start script once it runs, and by the end function.
+// Made by the start script once it runs, and by the end function as it starts and ends.
 constexpr const char* kRunningFile = "running.txt";
+constexpr const char* kEndStartedFile = "end-started.txt";
 constexpr const char* kEndedFile = "ended.txt";
+// What the end function waits for before it writes its records, and where it writes them.
+constexpr const char* kGoFile = "go.txt";
+constexpr const char* kRecordsFile = "records.dat";
+constexpr int kRecords = 10;
 
 enum class End { kReturns, kNeverReturns };
 
+// What the game does.
+struct Plan {
+  // Statements of the start script that open a box or a dialog before it waits for ever.
+  std::string opening = {};
+  // The start script returns at once (once it has marked that it runs).
+  bool startReturns = false;
+  // The end function marks that it started, waits for kGoFile, and writes kRecords records (the
+  // Int n, counted from 0) into kRecordsFile with a pause after each, before it marks its end.
+  bool endWritesRecords = false;
+  // Whether the end function returns once it has marked its end, or waits for ever.
+  End end = End::kReturns;
+  // Start-up option 1: a runtime error's box offers to go on.
+  bool offerToGoOn = false;
+};
+
+// Statements that make the file (the script declares `file mark`).
 inline std::string MarkFile(const char* name) {
-  return std::string("file mark\nFile.OpenForWrite(mark, \"") + name +
-         "\")\nFile.CloseFile(mark)\n";
+  return std::string("File.OpenForWrite(mark, \"") + name + "\")\nFile.CloseFile(mark)\n";
 }
 
-// The start script marks that it runs, runs `opening` (statements that open a box or a dialog)
-// and then waits for ever; the end function marks that it ran and returns, or waits for ever.
-// The skip map lists a line, so that shutdown writes it.
-inline void Write(const std::filesystem::path& game, End end, const std::string& opening = "") {
+inline std::string EndFunction(const Plan& plan) {
+  const std::string waitForEver = "while (true) {\n  Sleep(10)\n}\n";
+  std::string source = "file mark, records\nint n\n";
+  if (plan.endWritesRecords) {
+    source += MarkFile(kEndStartedFile) + "while (!bool(File.FileExists(\"" + kGoFile +
+              "\"))) {\n  Sleep(10)\n}\n" + "File.OpenForWrite(records, \"" + kRecordsFile +
+              "\")\nwhile (n < " + std::to_string(kRecords) +
+              ") {\n  File.WriteData(records, n, 1)\n  Sleep(20)\n  n += 1\n}\n"
+              "File.CloseFile(records)\n";
+  }
+  return source + MarkFile(kEndedFile) + (plan.end == End::kNeverReturns ? waitForEver : "");
+}
+
+// The start script marks that it runs, runs the opening and then waits for ever (or returns at
+// once); the end function does what the plan says. The skip map lists a line, so that shutdown
+// writes it.
+inline void Write(const std::filesystem::path& game, const Plan& plan) {
   std::filesystem::create_directories(game);
   StartupFile startup;
   startup.scripts = {"", "", "end", "", "", "start"};
   // The title keys the single-instance check: each test folder is a game of its own.
   startup.gameInfo = {"", "Ending " + game.parent_path().filename().string(), ""};
+  if (plan.offerToGoOn) startup.runOptions = {false, true};
   ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "kvr.agi").string(),
                                            kvr::tools::WriteStartupFile(startup)));
   SkipMap map;
@@ -48,9 +84,9 @@ inline void Write(const std::filesystem::path& game, End end, const std::string&
                                            std::vector<uint8_t>(skip.begin(), skip.end())));
   AssembleFile(game / "global.dat", ".globaldata\n");
   const std::string waitForEver = "while (true) {\n  Sleep(10)\n}\n";
-  AssembleFile(game / "start.spt", MarkFile(kRunningFile) + opening + waitForEver);
-  AssembleFile(game / "end.spt",
-               MarkFile(kEndedFile) + (end == End::kNeverReturns ? waitForEver : ""));
+  AssembleFile(game / "start.spt", "file mark\n" + MarkFile(kRunningFile) + plan.opening +
+                                       (plan.startReturns ? "return\n" : waitForEver));
+  AssembleFile(game / "end.spt", EndFunction(plan));
 }
 
 // Until the game's start script runs; false when the engine ended first.
@@ -76,6 +112,36 @@ inline void ExpectNoHandlers(const SignalledChild& engine) {
 inline bool SkipMapWritten(const std::filesystem::path& game) {
   SkipMap map(game.string());
   return map.Load() && map.entries.size() == 1;
+}
+
+// Until the end function has started (and waits for kGoFile); false when the engine ended first.
+inline bool WaitForTheEndFunction(const std::filesystem::path& game, SignalledChild& engine) {
+  return WaitUntil([&] {
+           return std::filesystem::exists(game / kEndStartedFile) || !engine.Running();
+         }) &&
+         engine.Running();
+}
+
+// Sends `signal` while the end function waits, and lets it go on to its records once the engine
+// has read the signal: the signal comes while the end function runs, whatever the pace. False
+// when the engine ended first.
+inline bool SignalAndGoOn(const std::filesystem::path& game, SignalledChild& engine, int signal) {
+  engine.Signal(signal);
+  if (!engine.WaitUntilTaken(signal)) return false;
+  std::ofstream(game / kGoFile) << "go";
+  return true;
+}
+
+// Whether the end function wrote all its records, each in its place.
+inline bool RecordsWhole(const std::filesystem::path& game) {
+  std::ifstream in(game / kRecordsFile, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A record is 8 bytes: 4 of its own, then the Int, little-endian.
+  if (bytes.size() != static_cast<size_t>(kRecords) * 8) return false;
+  for (int n = 0; n < kRecords; ++n) {
+    if (static_cast<unsigned char>(bytes[static_cast<size_t>(n) * 8 + 4]) != n) return false;
+  }
+  return true;
 }
 
 }  // namespace endinggame

@@ -1,12 +1,14 @@
 // kvr in a window on the X display (Xvfb in CI), with its sound library started, ended by a
 // signal as a desktop's log-out ends it: no library has kept a handler for the signal, and the
-// game ends as a confirmed quit ends it, also while a box or a dialog is open.
+// game ends as a confirmed quit ends it, also while a box or a dialog is open and while the end
+// function runs.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/engine/shell/integration/EndingGame.h"
 #include "tests/support/SignalledChild.h"
@@ -18,27 +20,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::vector<std::string> KvrInAWindow(const fs::path& game) {
+  return {(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(), game.string()};
+}
+
+// On the X display (the tests run offscreen otherwise); the sound library plays into nothing, so
+// that it starts whether or not the machine has a sound card.
+const std::vector<std::string> kOnTheDisplay = {"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy"};
+
 TEST(KvrWindowSignalTest, ALogOutEndsTheGameInItsWindowAsAConfirmedQuitDoes) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
   const struct {
     const char* name;
-    std::string opening;  // the start script's statements before it waits
-    const char* shown;    // the title of the window open when the signal comes; null: none
+    endinggame::Plan plan;
+    const char* shown;  // the title of the window open when the signal comes; null: none
+    int status;
   } cases[] = {
-      {"nothing open", "", nullptr},
+      {"nothing open", {}, nullptr, 0},
       // The player asked to close the game; the log-out is the answer.
-      {"the quit confirmation open", "System.RequestClose()\n", "確認"},
-      {"a dialog open", "stringlist items\nSystem.ChooseFromList(items, \"choose\")\n", "choose"},
+      {"the quit confirmation open", {.opening = "System.RequestClose()\n"}, "確認", 0},
+      {"a dialog open",
+       {.opening = "stringlist items\nSystem.ChooseFromList(items, \"choose\")\n"},
+       "choose",
+       0},
+      // The box holds the script: it is answered as a quit answers it (go on), and the scripts
+      // then stop at their next statement.
+      {"a runtime error's box offering to go on",
+       {.opening = "Stream.StreamOpen(\"missing.ogg\")\n", .offerToGoOn = true},
+       "ランタイムエラー",
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     const fs::path game = folder / "game";
-    endinggame::Write(game, endinggame::End::kReturns, c.opening);
-    // On the X display (the tests run offscreen otherwise); the sound library plays into
-    // nothing, so that it starts whether or not the machine has a sound card.
-    SignalledChild kvr({(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(), game.string()},
-                       folder.Path(), {}, {"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy"});
+    endinggame::Write(game, c.plan);
+    SignalledChild kvr(KvrInAWindow(game), folder.Path(), {}, kOnTheDisplay);
     ASSERT_TRUE(endinggame::WaitForRunning(game, kvr)) << kvr.Err();
     XWindows windows;
     if (c.shown != nullptr) {
@@ -48,10 +65,47 @@ TEST(KvrWindowSignalTest, ALogOutEndsTheGameInItsWindowAsAConfirmedQuitDoes) {
     endinggame::ExpectNoHandlers(kvr);
     fs::remove(game / "skip.map");
     kvr.Signal(SIGTERM);
-    EXPECT_EQ(kvr.Wait(), 0) << kvr.Err();
+    EXPECT_EQ(kvr.Wait(), c.status) << kvr.Err();
     EXPECT_TRUE(fs::exists(game / endinggame::kEndedFile)) << "the end function did not run";
     EXPECT_TRUE(endinggame::SkipMapWritten(game));
   }
+}
+
+// A fatal error's box has one answer: the signal gives it, and the game ends as after a fatal
+// error (its report written, the skip map kept, exit 255).
+TEST(KvrWindowSignalTest, ALogOutAnswersAFatalErrorsBox) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  endinggame::Write(game, {.opening = "int zero, x\nx = 1 % zero\n"});
+  SignalledChild kvr(KvrInAWindow(game), folder.Path(), {}, kOnTheDisplay);
+  ASSERT_TRUE(endinggame::WaitForRunning(game, kvr)) << kvr.Err();
+  XWindows windows;
+  ASSERT_TRUE(WaitUntil([&] { return windows.Shown("ランタイムエラー") || !kvr.Running(); }));
+  ASSERT_TRUE(kvr.Running()) << kvr.Err();
+  fs::remove(game / "skip.map");
+  kvr.Signal(SIGTERM);
+  EXPECT_EQ(kvr.Wait(), 255) << kvr.Err();
+  EXPECT_NE(kvr.Err().find("box [ランタイムエラー] Integer Divide by Zero"), std::string::npos)
+      << kvr.Err();
+  EXPECT_TRUE(fs::exists(game / "Debug" / "err.txt"));
+  EXPECT_TRUE(endinggame::SkipMapWritten(game));
+}
+
+// A log-out while the end function runs lets it finish in the window too.
+TEST(KvrWindowSignalTest, ALogOutWhileTheEndFunctionRunsLetsItFinish) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  endinggame::Write(game, {.startReturns = true, .endWritesRecords = true});
+  SignalledChild kvr(KvrInAWindow(game), folder.Path(), {}, kOnTheDisplay);
+  ASSERT_TRUE(endinggame::WaitForTheEndFunction(game, kvr)) << kvr.Err();
+  fs::remove(game / "skip.map");
+  ASSERT_TRUE(endinggame::SignalAndGoOn(game, kvr, SIGTERM)) << kvr.Err();
+  EXPECT_EQ(kvr.Wait(), 0) << kvr.Err();
+  EXPECT_TRUE(endinggame::RecordsWhole(game)) << "the end function was cut short";
+  EXPECT_TRUE(fs::exists(game / endinggame::kEndedFile)) << "the end function was cut short";
+  EXPECT_TRUE(endinggame::SkipMapWritten(game));
 }
 
 }  // namespace
