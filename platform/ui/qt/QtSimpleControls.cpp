@@ -349,9 +349,8 @@ void QtDialogWindow::Arrange() {
 }
 
 bool QtDialogWindow::event(QEvent* event) {
-  const bool handled = QWidget::event(event);
   if (place_ != nullptr) place_->Heard(*event);
-  return handled;
+  return QWidget::event(event);
 }
 
 void QtDialogWindow::resizeEvent(QResizeEvent* event) {

@@ -291,7 +291,7 @@ class TopWindow : public QMainWindow {
 
   // Called by the view: its size changed.
   void ViewResized() {
-    if (isFullScreen() || !isVisible()) return;
+    if (!place_.Settled() || !isVisible()) return;
     const WindowRect client = system_.GetClientRect(window_);
     if (view_->width() == client.right && view_->height() == client.bottom) return;
     system_.ReportResized(window_, view_->width(), view_->height());
@@ -299,9 +299,8 @@ class TopWindow : public QMainWindow {
 
  protected:
   bool event(QEvent* event) override {
-    const bool handled = QMainWindow::event(event);
     place_.Heard(*event);
-    return handled;
+    return QMainWindow::event(event);
   }
   void resizeEvent(QResizeEvent* event) override {
     QMainWindow::resizeEvent(event);
@@ -386,8 +385,10 @@ class TopWindow : public QMainWindow {
   // server does what any program asks of it where no window manager runs): the client area is
   // then what the window got, and the window hears it.
   void TakeGivenSize() {
-    if (isFullScreen() || !isVisible() || minimumSize() != maximumSize() || size() == minimumSize())
+    if (!place_.Settled() || !isVisible() || minimumSize() != maximumSize() ||
+        size() == minimumSize()) {
       return;
+    }
     const QMargins inside = Inside();
     const QSize client(width() - inside.left() - inside.right(),
                        height() - inside.top() - inside.bottom());
@@ -432,11 +433,14 @@ class TopWindow : public QMainWindow {
     view_->setMinimumSize(0, 0);
     view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     showFullScreen();
-    if (!WindowManagerRuns() && screen() != nullptr) setGeometry(screen()->geometry());
+    // (Through the window: a widget given a geometry leaves full screen.)
+    if (!WindowManagerRuns() && screen() != nullptr && windowHandle() != nullptr)
+      windowHandle()->setGeometry(screen()->geometry());
   }
 
   // Back in a window: its size hints, its client size and its place are the record's again.
   void Uncover() {
+    place_.Hold();
     showNormal();
     SyncSize();
     place_.ReportFrame();

@@ -28,6 +28,16 @@ bool QtWindowPlace::Covering() const {
   return widget_.isFullScreen();
 }
 
+bool QtWindowPlace::Judge() {
+  if (Covering()) return false;
+  if (!awaited_) return true;
+  // The display may still report where the widget was before it was last placed (the window
+  // manager answers what came before), and a manager may put it elsewhere for good: the widget
+  // settles once it has the geometry asked, or after a few reports of another.
+  if (widget_.geometry() == *awaited_ || ++staleReports_ > kMaxStaleReports) awaited_.reset();
+  return !awaited_;
+}
+
 void QtWindowPlace::ReportFrame() {
   if (Covering()) return;
   const QMargins frame = extents_ + inside_();
@@ -45,8 +55,19 @@ void QtWindowPlace::Place(bool again) {
   shownCorner_ = corner;
   // The widget's own window is the client area with the menu bar; the manager's frame lies
   // around it.
-  const QPoint at = corner + QPoint(extents_.left(), extents_.top());
-  if (widget_.geometry().topLeft() != at) widget_.setGeometry(QRect(at, widget_.size()));
+  const QRect at(corner + QPoint(extents_.left(), extents_.top()), widget_.size());
+  if (widget_.geometry() == at) {
+    awaited_.reset();
+    return;
+  }
+  widget_.setGeometry(at);
+  awaited_ = at;
+  staleReports_ = 0;
+}
+
+void QtWindowPlace::Hold() {
+  awaited_ = QRect();
+  staleReports_ = 0;
 }
 
 void QtWindowPlace::Heard(const QEvent& event) {
@@ -59,12 +80,12 @@ void QtWindowPlace::Heard(const QEvent& event) {
         system_.ReportShowState(window_, *state);
       return;
     case QEvent::Resize:
-      ReportFrame();
-      ReportCorner();
-      return;
     case QEvent::Move:
     case QEvent::Show:
     case QEvent::WindowStateChange:
+      settled_ = Judge();
+      if (!settled_) return;
+      ReportFrame();
       ReportCorner();
       return;
     default:
@@ -85,7 +106,7 @@ void QtWindowPlace::FrameChanged() {
 }
 
 void QtWindowPlace::ReportCorner() {
-  if (Covering() || !widget_.isVisible()) return;
+  if (!widget_.isVisible()) return;
   const QPoint corner = widget_.geometry().topLeft() - QPoint(extents_.left(), extents_.top());
   if (shownCorner_ == corner) return;
   shownCorner_ = corner;

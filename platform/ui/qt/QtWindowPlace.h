@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <functional>
 #include <optional>
 
@@ -36,12 +37,21 @@ class QtWindowPlace {
   // Puts the widget where the record says: its frame's corner at the record's corner, when that
   // differs from where the widget was last put or seen (always with `again`).
   void Place(bool again = false);
-  // After any event of the widget: tells the record where the display has put it, and the frame
-  // and the state the window manager gave it.
+  // The widget is about to change as a whole (it leaves full screen): what the display says of it
+  // is held back until it is placed again.
+  void Hold();
+  // Before the widget handles any of its events: tells the record where the display has put it,
+  // and the frame and the state the window manager gave it.
   void Heard(const QEvent& event);
+  // Whether what the display last said of the widget's geometry is its own: not while it covers
+  // the screen, nor while the display still reports a geometry from before it was last placed.
+  bool Settled() const { return settled_; }
 
  private:
+  static constexpr int kMaxStaleReports = 8;
+
   bool Covering() const;
+  bool Judge();
   void FrameChanged();
   void ReportCorner();
 
@@ -52,6 +62,9 @@ class QtWindowPlace {
   std::function<void()> clientResized_;
   QMargins extents_;                   // the window manager's frame
   std::optional<QPoint> shownCorner_;  // where the frame's corner was last put or seen
+  std::optional<QRect> awaited_;       // the geometry last asked of the display, until it has it
+  int staleReports_ = 0;
+  bool settled_ = true;
 };
 
 }  // namespace kvr::ui

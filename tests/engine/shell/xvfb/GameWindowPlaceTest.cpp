@@ -37,6 +37,7 @@ namespace fs = std::filesystem;
 namespace ui = kvr::ui;
 using xvfbgame::Eventually;
 using xvfbgame::GameRead;
+using xvfbgame::GameWrite;
 
 namespace {
 
@@ -58,28 +59,6 @@ std::string Text(const std::optional<XWindows::Geometry>& g) {
   if (!g) return "none";
   return std::to_string(g->x) + "," + std::to_string(g->y) + " " + std::to_string(g->width) + "x" +
          std::to_string(g->height);
-}
-
-// Sets a global int of the game, on the script thread; false when the game did not answer.
-bool GameWrite(int index, int32_t value) {
-  return Runtime()
-             .door
-             .Ask<int32_t>(
-                 [index, value] {
-                   auto& ints = Runtime().globals.Vars<spt::ValueType::Int>();
-                   if (static_cast<size_t>(index) >= ints.size() || ints[index].elements.empty())
-                     return 0;
-                   *ints[index].elements[0] = value;
-                   return 1;
-                 },
-                 kGenerous)
-             .value_or(0) == 1;
-}
-
-// The colour (0xRRGGBB) the X server shows at a point of the screen.
-uint32_t ScreenColour(int x, int y) {
-  const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage();
-  return image.isNull() ? 0xFFFFFFFFu : (image.pixel(0, 0) & 0xFFFFFF);
 }
 
 class GameWindowPlaceTest : public ::testing::Test {
@@ -163,8 +142,9 @@ while (true) {
       const bool taller = screen.height * 640 > screen.width * 480;
       const auto pictureShown = [&] {
         return windows.RunOnWindowThread([&] {
-          return intptr_t{ScreenColour(screen.width / 2, screen.height / 2) == kGameColour &&
-                          (!taller || ScreenColour(screen.width / 2, 2) == 0)};
+          return intptr_t{QtDesktop::ScreenColour({screen.width / 2, screen.height / 2}) ==
+                              kGameColour &&
+                          (!taller || QtDesktop::ScreenColour({screen.width / 2, 2}) == 0)};
         }) != 0;
       };
       if (!WaitUntil(pictureShown, kGenerous)) return;

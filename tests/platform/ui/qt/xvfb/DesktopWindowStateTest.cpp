@@ -20,8 +20,6 @@ namespace ui = kvr::ui;
 
 namespace {
 
-constexpr auto kGenerous = std::chrono::seconds(20);
-
 std::vector<ui::Msg> gMoves;  // the WM_MOVE, WM_SIZE and WM_LBUTTONDOWN messages the windows got
 
 intptr_t RecordingProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -29,17 +27,6 @@ intptr_t RecordingProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t
     gMoves.push_back({window, message, wParam, lParam});
   }
   return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
-}
-
-// Keeps the window thread's loop turning (this test's thread) while it waits for a state.
-bool Until(const std::function<bool()>& ready) {
-  return WaitUntil(
-      [&] {
-        QApplication::processEvents();
-        ui::WindowSystem::Current()->Pump();
-        return ready();
-      },
-      kGenerous);
 }
 
 class DesktopWindowStateTest : public XDisplayTest {

@@ -24,7 +24,6 @@ namespace ui = kvr::ui;
 
 namespace {
 
-constexpr auto kGenerous = std::chrono::seconds(20);
 constexpr int kClientWidth = 320;
 constexpr int kClientHeight = 240;
 
@@ -34,17 +33,6 @@ intptr_t RecordingProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t
   if (message == ui::WM_SIZE || message == ui::WM_MOVE || message == ui::WM_USER)
     gHeard.push_back({window, message, wParam, lParam});
   return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
-}
-
-// Keeps the window thread's loop turning (this test's thread) while it waits for a state.
-bool Until(const std::function<bool()>& ready) {
-  return WaitUntil(
-      [&] {
-        QApplication::processEvents();
-        ui::WindowSystem::Current()->Pump();
-        return ready();
-      },
-      kGenerous);
 }
 
 class WindowGeometryTest : public XDisplayTest {
