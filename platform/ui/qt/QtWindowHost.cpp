@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <cerrno>
 #include <chrono>

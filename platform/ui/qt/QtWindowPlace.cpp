@@ -33,8 +33,13 @@ bool QtWindowPlace::Judge() {
   if (!awaited_) return true;
   // The display may still report where the widget was before it was last placed (the window
   // manager answers what came before), and a manager may put it elsewhere for good: the widget
-  // settles once it has the geometry asked, or after a few reports of another.
-  if (widget_.geometry() == *awaited_ || ++staleReports_ > kMaxStaleReports) awaited_.reset();
+  // settles once it is where it was asked to be, or after a few reports of another place.
+  const bool stillCovering = heldSize_ && widget_.size() == *heldSize_;
+  if ((!stillCovering && widget_.geometry().topLeft() == *awaited_) ||
+      ++staleReports_ > kMaxStaleReports) {
+    awaited_.reset();
+    heldSize_.reset();
+  }
   return !awaited_;
 }
 
@@ -55,18 +60,19 @@ void QtWindowPlace::Place(bool again) {
   shownCorner_ = corner;
   // The widget's own window is the client area with the menu bar; the manager's frame lies
   // around it.
-  const QRect at(corner + QPoint(extents_.left(), extents_.top()), widget_.size());
-  if (widget_.geometry() == at) {
+  const QPoint at = corner + QPoint(extents_.left(), extents_.top());
+  if (widget_.geometry().topLeft() == at && !heldSize_) {
     awaited_.reset();
     return;
   }
-  widget_.setGeometry(at);
+  widget_.setGeometry(QRect(at, widget_.size()));
   awaited_ = at;
   staleReports_ = 0;
 }
 
 void QtWindowPlace::Hold() {
-  awaited_ = QRect();
+  heldSize_ = widget_.size();
+  awaited_ = QPoint(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX);
   staleReports_ = 0;
 }
 

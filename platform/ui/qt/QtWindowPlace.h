@@ -2,7 +2,7 @@
 
 #include <QMargins>
 #include <QPoint>
-#include <QRect>
+#include <QSize>
 #include <functional>
 #include <optional>
 
@@ -48,7 +48,7 @@ class QtWindowPlace {
   bool Settled() const { return settled_; }
 
  private:
-  static constexpr int kMaxStaleReports = 8;
+  static constexpr int kMaxStaleReports = 4;
 
   bool Covering() const;
   bool Judge();
@@ -62,7 +62,8 @@ class QtWindowPlace {
   std::function<void()> clientResized_;
   QMargins extents_;                   // the window manager's frame
   std::optional<QPoint> shownCorner_;  // where the frame's corner was last put or seen
-  std::optional<QRect> awaited_;       // the geometry last asked of the display, until it has it
+  std::optional<QPoint> awaited_;      // the place last asked of the display, until it has it
+  std::optional<QSize> heldSize_;      // the size of the screen the widget covered
   int staleReports_ = 0;
   bool settled_ = true;
 };
