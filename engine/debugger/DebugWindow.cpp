@@ -27,14 +27,15 @@ constexpr uint32_t kVkF6 = 0x75;
 constexpr uint32_t kVkF7 = 0x76;
 constexpr uint32_t kVkF8 = 0x77;
 
-// Where the window stands, and its size, when the engine has no registry key. Heights count the
-// whole framed window, as the desktop shows it; our window rectangles hold the client area, which
-// the caption, the menu bar and the borders make this much lower.
+// Where the window stands, and its size, when the engine has no registry key: the whole framed
+// window, as the desktop shows it.
 constexpr int32_t kLeft = 646;
 constexpr int32_t kTop = 0;
 constexpr int32_t kWidth = 634;
 constexpr int32_t kHeight = 766;
-constexpr int32_t kFrameHeight = 46;
+// The template's client area: the whole window less about what a caption, a menu bar and the
+// borders take.
+constexpr int32_t kTemplateHeight = kHeight - 46;
 // With the key but no kept rectangle: the height on a desktop of this height (as wide as the game
 // window), so that the window fits under the game's.
 struct DesktopHeightRule {
@@ -42,7 +43,7 @@ struct DesktopHeightRule {
   int32_t height;
 };
 constexpr DesktopHeightRule kDesktopHeightRules[] = {{768, 215}, {1024, 352}};
-// The smallest client side a kept rectangle or the game window's width can give.
+// The smallest side a kept rectangle or the game window's width can give.
 constexpr int32_t kMinSide = 100;
 // The font of the tab strip, the variable tabs and the in-place editor.
 constexpr int32_t kViewFontHeight = 13;
@@ -179,7 +180,7 @@ constexpr ui::DialogTemplate kMainTemplate = {DebugWindow::kTemplateId,
                                               0,
                                               0,
                                               kWidth * 4 / 6,
-                                              (kHeight - kFrameHeight) * 8 / 12,
+                                              kTemplateHeight * 8 / 12,
                                               kDialogStyle | ui::WS_THICKFRAME,
                                               "MS Shell Dlg",
                                               8,
@@ -313,7 +314,7 @@ void DebugWindow::CreateControls() {
   system_.SetWindowText(dialog_, Sjis("デバックウインドウ"));
   // The template's place; the engine places the window once it knows the desktop and the kept
   // places (PlaceAtStart).
-  (void)system_.SetClientSize(dialog_, kWidth, kHeight - kFrameHeight);
+  (void)system_.SetWindowSize(dialog_, kWidth, kHeight);
   CreateMenu();
   tabStrip_ = CreateChild(system_, dialog_, ui::kTabControlClass, kTabId,
                           ui::TCS_BOTTOM | ui::WS_VISIBLE, 0);
@@ -370,12 +371,12 @@ ui::WindowRect DebugWindow::StartRect(const ui::WindowRect& created, const KeptP
     return ui::WindowRect{left, top, left + std::max(width, kMinSide),
                           top + std::max(height, kMinSide)};
   };
-  if (!kept.keyFound) return at(kLeft, kTop, kWidth, kHeight - kFrameHeight);
+  if (!kept.keyFound) return at(kLeft, kTop, kWidth, kHeight);
   if (const std::optional<ui::WindowRect>& rect = kept.rects[0])
     return at(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
   for (const DesktopHeightRule& rule : kDesktopHeightRules) {
     if (desktopHeight == rule.desktopHeight)
-      return at(created.left, created.top, gameWidth, rule.height - kFrameHeight);
+      return at(created.left, created.top, gameWidth, rule.height);
   }
   return created;
 }
@@ -384,7 +385,7 @@ void DebugWindow::PlaceAtStart(const KeptPlaces& kept, int32_t desktopHeight, in
   const ui::WindowRect rect =
       StartRect(system_.GetWindowRect(dialog_), kept, desktopHeight, gameWidth);
   (void)system_.MoveWindow(dialog_, rect.left, rect.top);
-  (void)system_.SetClientSize(dialog_, rect.right - rect.left, rect.bottom - rect.top);
+  (void)system_.SetWindowSize(dialog_, rect.right - rect.left, rect.bottom - rect.top);
   Layout();
   // The search dialogs keep their size.
   const std::array<ui::Hwnd, 3> dialogs = Dialogs();

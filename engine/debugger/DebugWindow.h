@@ -69,8 +69,8 @@ class DebugWindow {
   // The window's rectangle at start-up (`created`: as it was made). The kept rectangle when there
   // is one. Without the key, (646, 0) and 634 by 766. With the key but no kept rectangle, the
   // place as made and, on a desktop 768 or 1024 pixels high, the game window's width by 215 or
-  // 352, so that it fits under the game; other desktops keep the size as made. Heights count the
-  // framed window; the rectangle is the client area, lower by the caption and the menu bar.
+  // 352, so that it fits under the game; other desktops keep the size as made. The rectangles are
+  // whole windows, frame and menu bar included, as the desktop shows them.
   static kvr::ui::WindowRect StartRect(const kvr::ui::WindowRect& created, const KeptPlaces& kept,
                                        int32_t desktopHeight, int32_t gameWidth);
   // Places the window by StartRect, and the search dialogs at their kept places (their size

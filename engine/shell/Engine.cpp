@@ -624,8 +624,7 @@ void Engine::PlaceWindow() {
     for (size_t i = 0; i < kept.rects.size(); ++i)
       kept.rects[i] = StoredRect(key, kDebuggerRectValues[i], desktop);
   }
-  if (debugWindow_)
-    debugWindow_->PlaceAtStart(kept, desktop.height, windows_.GetClientRect(MainWindow()).right);
+  if (debugWindow_) debugWindow_->PlaceAtStart(kept, desktop.height, mainWindow_.rect.width.Get());
 }
 
 void Engine::SaveWindowRect() {

@@ -96,6 +96,13 @@ struct WindowRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// What a top-level window has around its client area, in pixels on each side: the frame that a
+// window manager draws (its title bar on top) and the menu bar. A child window has nothing.
+struct FrameInsets {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const FrameInsets&) const = default;
+};
+
 // A paint pass (BeginPaint, EndPaint): the context to draw with and the part of the client area
 // to draw, which is all of it (the window layer keeps no dirty region).
 struct PaintStruct {

@@ -17,7 +17,13 @@ namespace kvr::ui {
 struct WindowSystem::Window {
   std::string className;
   std::string title;
+  // The whole window: a top-level window's frame and menu bar on the desktop, a child's place in
+  // its parent's client area. The client area is what the frame leaves of it.
   WindowRect rect;
+  FrameInsets frame;
+  // The size was last asked of the whole window, not of its client area: a frame that the
+  // display gives the window later leaves the whole window its size.
+  bool wholeSizeAsked = false;
   uint32_t style = 0;
   uint32_t exStyle = 0;
   Hwnd parent = 0;
@@ -33,6 +39,7 @@ struct WindowSystem::Window {
   bool visible = false;
   bool enabled = true;
   bool minimized = false;
+  bool maximized = false;
   bool destroying = false;
   bool imeOpen = false;
   bool topMost = false;
@@ -41,6 +48,25 @@ struct WindowSystem::Window {
   const FramePresenter* presenter = nullptr;
   std::shared_ptr<const ClientPicture> picture;
   uint64_t pictures = 0;
+
+  int32_t ClientWidth() const {
+    return std::max(0, rect.right - rect.left - frame.left - frame.right);
+  }
+  int32_t ClientHeight() const {
+    return std::max(0, rect.bottom - rect.top - frame.top - frame.bottom);
+  }
+  void MoveTo(int32_t x, int32_t y) {
+    rect = {x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
+  }
+  void SetClientSize(int32_t width, int32_t height) {
+    rect.right = rect.left + frame.left + width + frame.right;
+    rect.bottom = rect.top + frame.top + height + frame.bottom;
+    wholeSizeAsked = false;
+  }
+  // The WM_SIZE kind of the window's state.
+  uint32_t SizeKind() const {
+    return minimized ? SIZE_MINIMIZED : (maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
+  }
 };
 
 // The pixels a window's device contexts draw into.
@@ -639,21 +665,41 @@ WindowRect WindowSystem::GetWindowRect(Hwnd window) const {
 }
 
 WindowRect WindowSystem::GetClientRect(Hwnd window) const {
-  const WindowRect rect = GetWindowRect(window);
-  return {0, 0, rect.right - rect.left, rect.bottom - rect.top};
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w == nullptr ? WindowRect{} : WindowRect{0, 0, w->ClientWidth(), w->ClientHeight()};
+}
+
+bool WindowSystem::ClientOrigin(Hwnd window, int32_t& x, int32_t& y) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  if (w == nullptr) return false;
+  x = 0;
+  y = 0;
+  // A child lies in its parent's client area, and that in its own parent's, up to the desktop.
+  for (size_t depth = 0; w != nullptr && depth < windows_.size(); ++depth) {
+    x += w->rect.left + w->frame.left;
+    y += w->rect.top + w->frame.top;
+    w = w->parent != 0 ? Find(w->parent) : nullptr;
+  }
+  return true;
 }
 
 bool WindowSystem::MoveWindow(Hwnd window, int32_t x, int32_t y) {
-  return Change(window, [&](Window& w) {
-    w.rect = {x, y, x + (w.rect.right - w.rect.left), y + (w.rect.bottom - w.rect.top)};
-  });
+  return Change(window, [&](Window& w) { w.MoveTo(x, y); });
 }
 
 bool WindowSystem::SetClientSize(Hwnd window, int32_t width, int32_t height) {
   if (width < 0 || height < 0) return false;
+  return Change(window, [&](Window& w) { w.SetClientSize(width, height); });
+}
+
+bool WindowSystem::SetWindowSize(Hwnd window, int32_t width, int32_t height) {
+  if (width < 0 || height < 0) return false;
   return Change(window, [&](Window& w) {
-    w.rect.right = w.rect.left + width;
-    w.rect.bottom = w.rect.top + height;
+    w.rect.right = w.rect.left + std::max(width, w.frame.left + w.frame.right);
+    w.rect.bottom = w.rect.top + std::max(height, w.frame.top + w.frame.bottom);
+    w.wholeSizeAsked = true;
   });
 }
 
@@ -684,7 +730,6 @@ bool WindowSystem::ShowWindow(Hwnd window, bool show) {
   return Change(window, [&](Window& w) {
     w.visible = show;
     w.style = show ? (w.style | WS_VISIBLE) : (w.style & ~WS_VISIBLE);
-    if (show) w.minimized = false;
   });
 }
 
@@ -695,13 +740,23 @@ bool WindowSystem::IsVisible(Hwnd window) const {
 }
 
 bool WindowSystem::Minimize(Hwnd window) {
-  return Change(window, [&](Window& w) { w.minimized = true; });
+  if (!IsWindow(window)) return false;
+  // The display minimises the window and reports it; without one the record is all there is.
+  if (host_.MinimizeWindow(window)) return true;
+  ReportShowState(window, SIZE_MINIMIZED);
+  return true;
 }
 
 bool WindowSystem::IsMinimized(Hwnd window) const {
   std::lock_guard lock(mutex_);
   const Window* w = Find(window);
   return w != nullptr && w->minimized;
+}
+
+bool WindowSystem::IsMaximized(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  return w != nullptr && w->maximized;
 }
 
 bool WindowSystem::EnableWindow(Hwnd window, bool enable) {
@@ -747,7 +802,7 @@ void WindowSystem::ReportMoved(Hwnd window, int32_t x, int32_t y) {
     std::lock_guard lock(mutex_);
     Window* w = Find(window);
     if (w == nullptr) return;
-    w->rect = {x, y, x + (w->rect.right - w->rect.left), y + (w->rect.bottom - w->rect.top)};
+    w->MoveTo(x, y);
   }
   PostMessage(window, WM_MOVE, 0, MakeLParam(x, y));
 }
@@ -758,9 +813,59 @@ void WindowSystem::ReportResized(Hwnd window, int32_t width, int32_t height) {
     std::lock_guard lock(mutex_);
     Window* w = Find(window);
     if (w == nullptr) return;
-    w->rect.right = w->rect.left + width;
-    w->rect.bottom = w->rect.top + height;
-    if (w->minimized) kind = SIZE_MINIMIZED;
+    w->SetClientSize(width, height);
+    kind = w->SizeKind();
+  }
+  PostMessage(window, WM_SIZE, kind, MakeLParam(width, height));
+}
+
+bool WindowSystem::ReportFrame(Hwnd window, FrameInsets frame) {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t kind = SIZE_RESTORED;
+  {
+    std::lock_guard lock(mutex_);
+    Window* w = Find(window);
+    if (w == nullptr || w->frame == frame) return false;
+    const int32_t oldWidth = w->ClientWidth();
+    const int32_t oldHeight = w->ClientHeight();
+    if (w->wholeSizeAsked) {
+      // The whole window keeps the size it was given; the client area is what is left of it.
+      w->frame = frame;
+      w->rect.right = std::max(w->rect.right, w->rect.left + frame.left + frame.right);
+      w->rect.bottom = std::max(w->rect.bottom, w->rect.top + frame.top + frame.bottom);
+    } else {
+      w->frame = frame;
+      w->SetClientSize(oldWidth, oldHeight);
+    }
+    width = w->ClientWidth();
+    height = w->ClientHeight();
+    if (width == oldWidth && height == oldHeight) return false;
+    kind = w->SizeKind();
+  }
+  PostMessage(window, WM_SIZE, kind, MakeLParam(width, height));
+  return true;
+}
+
+void WindowSystem::ReportShowState(Hwnd window, uint32_t kind) {
+  int32_t width = 0;
+  int32_t height = 0;
+  {
+    std::lock_guard lock(mutex_);
+    Window* w = Find(window);
+    if (w == nullptr) return;
+    const bool minimized = kind == SIZE_MINIMIZED;
+    // A minimised window that is restored comes back as it was: maximised or not.
+    const bool maximized = kind == SIZE_MAXIMIZED || (minimized && w->maximized);
+    if (w->minimized == minimized && w->maximized == maximized) return;
+    w->minimized = minimized;
+    w->maximized = maximized;
+    // A minimised window has no client area to speak of; the record keeps the size it comes
+    // back with.
+    if (!minimized) {
+      width = w->ClientWidth();
+      height = w->ClientHeight();
+    }
   }
   PostMessage(window, WM_SIZE, kind, MakeLParam(width, height));
 }
@@ -1014,8 +1119,8 @@ bool WindowSystem::GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const {
   if (cursorWindow_ != window && cursorWindow_ != 0) {
     const Window* from = Find(cursorWindow_);
     if (from != nullptr) {
-      x += from->rect.left - w->rect.left;
-      y += from->rect.top - w->rect.top;
+      x += from->rect.left + from->frame.left - w->rect.left - w->frame.left;
+      y += from->rect.top + from->frame.top - w->rect.top - w->frame.top;
     }
   }
   return true;
@@ -1126,8 +1231,8 @@ gdi::DeviceContext* WindowSystem::GetDC(Hwnd window) {
     }
     ClientSurface& surface = *w->surface;
     if (surface.held) return nullptr;
-    const int32_t width = std::max(0, w->rect.right - w->rect.left);
-    const int32_t height = std::max(0, w->rect.bottom - w->rect.top);
+    const int32_t width = w->ClientWidth();
+    const int32_t height = w->ClientHeight();
     if (surface.dib == nullptr || surface.dib->Width() != width ||
         surface.dib->Height() != height) {
       std::unique_ptr<gdi::Dib> resized = ResizedSurface(surface.dib.get(), width, height);

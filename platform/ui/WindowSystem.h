@@ -140,19 +140,31 @@ class WindowSystem {
   // changed stores its content here, so that the text read is always the content.
   bool StoreWindowText(Hwnd window, const std::string& text);
   std::string GetClassName(Hwnd window) const;
+  // The whole window: a top-level window on the desktop with the frame that a window manager
+  // draws around it and its menu bar (FrameInsets), a child in its parent's client area.
   WindowRect GetWindowRect(Hwnd window) const;
   WindowRect GetClientRect(Hwnd window) const;  // origin 0, 0
+  // Where the client area's top-left corner lies on the desktop.
+  bool ClientOrigin(Hwnd window, int32_t& x, int32_t& y) const;
+  // Puts the whole window's top-left corner (a top-level window's frame's) at (x, y).
   bool MoveWindow(Hwnd window, int32_t x, int32_t y);
-  // The client size; the menu bar takes no space from it.
+  // The client size; the window grows or shrinks around it (a menu bar that comes or goes
+  // leaves it as it is).
   bool SetClientSize(Hwnd window, int32_t width, int32_t height);
+  // The whole window's size; the client area is what the frame and the menu bar leave of it, also
+  // when the display frames the window only later.
+  bool SetWindowSize(Hwnd window, int32_t width, int32_t height);
   uint32_t GetStyle(Hwnd window) const;
   bool SetStyle(Hwnd window, uint32_t style);
   uint32_t GetExStyle(Hwnd window) const;
   bool SetExStyle(Hwnd window, uint32_t style);
   bool ShowWindow(Hwnd window, bool show);
   bool IsVisible(Hwnd window) const;
+  // Asks the display to minimise a top-level window; the state it takes comes back through
+  // ReportShowState (without a display the record follows at once). A window manager may refuse.
   bool Minimize(Hwnd window);
   bool IsMinimized(Hwnd window) const;
+  bool IsMaximized(Hwnd window) const;
   // A disabled window takes no input (nor do its children); the display refuses it.
   bool EnableWindow(Hwnd window, bool enable);
   bool IsEnabled(Hwnd window) const;
@@ -167,6 +179,15 @@ class WindowSystem {
   // area a new size. The record follows, and the window hears WM_MOVE or WM_SIZE (posted).
   void ReportMoved(Hwnd window, int32_t x, int32_t y);
   void ReportResized(Hwnd window, int32_t width, int32_t height);
+  // The display's side: the window's frame or menu bar changed. The window keeps its corner and
+  // the size last asked of it (its client size, or the whole size from SetWindowSize); true when
+  // the client area changed size with it (the window hears WM_SIZE and the display is to show
+  // the new size).
+  bool ReportFrame(Hwnd window, FrameInsets frame);
+  // The display's side: the window was minimised, maximised or restored (SIZE_MINIMIZED,
+  // SIZE_MAXIMIZED, SIZE_RESTORED), by the player, the window manager or a request. The window
+  // hears WM_SIZE of that kind when its state changed.
+  void ReportShowState(Hwnd window, uint32_t kind);
   // A window keeps a small and a big icon (ICON_SMALL, ICON_BIG); WM_SETICON sets one of them
   // (answering the one it replaced) and WM_GETICON answers it. The display shows the big one,
   // or the small one when there is no big one; GetIcon without a type answers that one.

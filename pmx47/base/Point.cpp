@@ -5,14 +5,10 @@
 
 namespace {
 
-// The screen position of the window's client origin. The window layer's window rectangle is
-// its client area (frames are the display's), so the two origins coincide.
+// The screen position of the window's client origin.
 bool ClientOrigin(kvr::ui::Hwnd window, Point& out) {
   kvr::ui::WindowSystem* system = kvr::ui::WindowSystem::Current();
-  if (system == nullptr || !system->IsWindow(window)) return false;
-  kvr::ui::WindowRect r = system->GetWindowRect(window);
-  out = Point(r.left, r.top);
-  return true;
+  return system != nullptr && system->ClientOrigin(window, out.x, out.y);
 }
 
 }  // namespace

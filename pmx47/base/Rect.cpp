@@ -162,9 +162,10 @@ bool Rect::GetWindowRect(kvr::ui::Hwnd window) {
 }
 
 bool Rect::GetClientRect(kvr::ui::Hwnd window) {
-  Rect frame;
-  if (!WindowRectOf(window, frame)) return false;
-  *this = Rect(0, 0, frame.Width(), frame.Height());
+  kvr::ui::WindowSystem* system = kvr::ui::WindowSystem::Current();
+  if (system == nullptr || !system->IsWindow(window)) return false;
+  const kvr::ui::WindowRect r = system->GetClientRect(window);
+  *this = Rect(r.left, r.top, r.right, r.bottom);
   return true;
 }
 

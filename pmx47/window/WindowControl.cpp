@@ -125,16 +125,16 @@ bool WinRectProperty::Set(int32_t value) {
     case kY:
       return System().MoveWindow(hwnd_, r.left, value);
     case kWidth:
-      return System().SetClientSize(hwnd_, value, r.bottom - r.top);
+      return System().SetWindowSize(hwnd_, value, r.bottom - r.top);
     case kHeight:
-      return System().SetClientSize(hwnd_, r.right - r.left, value);
+      return System().SetWindowSize(hwnd_, r.right - r.left, value);
     default:
       return false;
   }
 }
 
-// The frame and the menu bar lie outside the client area here, so the client size is the
-// size asked for; scroll bars, which would take room inside, do not exist in this layer.
+// The window grows around the client area by its frame and menu bar; scroll bars, which would
+// take room inside, do not exist in this layer.
 bool WinRectProperty::SetClientSize(int32_t width, int32_t height) {
   return IsValid() && System().SetClientSize(hwnd_, width, height);
 }
@@ -179,7 +179,7 @@ bool WinRect::Move(int32_t x, int32_t y) {
 }
 
 bool WinRect::Resize(int32_t w, int32_t h) {
-  return IsValid() && System().SetClientSize(hwnd_, w, h);
+  return IsValid() && System().SetWindowSize(hwnd_, w, h);
 }
 
 void WinRect::Center(HWND target) {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
 #include "tests/support/TestProcess.h"
+#include "tests/support/WaitUntil.h"
 
 // Qt keeps one application for the process: every test of a process shares one host, offscreen
 // or on the X display named by DISPLAY. The host, and with it the application and the threads it
@@ -43,6 +47,17 @@ class XDisplayTest : public ::testing::Test {
   }
   void TearDown() override {
     if (system_ != nullptr) kvr::ui::WindowSystem::SetCurrent(nullptr);
+  }
+
+  // Waits for a state while keeping the window thread's loop turning (the test's own thread).
+  static bool Until(const std::function<bool()>& ready) {
+    return WaitUntil(
+        [&] {
+          QApplication::processEvents();
+          kvr::ui::WindowSystem::Current()->Pump();
+          return ready();
+        },
+        std::chrono::seconds(20));
   }
 
   std::unique_ptr<kvr::ui::WindowSystem> system_;

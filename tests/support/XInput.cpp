@@ -131,6 +131,18 @@ void XInput::MoveResize(unsigned long window, int x, int y, int width, int heigh
   Sync();
 }
 
+void XInput::Move(unsigned long window, int x, int y) {
+  if (display_ == nullptr) return;
+  if (WindowManagerRunning()) {
+    // Gravity north-west; x and y given; source 2: the user.
+    constexpr long kFlags = (1 << 8) | (1 << 9) | (2 << 12) | 1;
+    SendToRoot(window, "_NET_MOVERESIZE_WINDOW", {kFlags, x, y, 0, 0});
+  } else {
+    XMoveWindow(display_, window, x, y);
+  }
+  Sync();
+}
+
 void XInput::Close(unsigned long window) {
   if (display_ == nullptr) return;
   XEvent event{};
@@ -141,6 +153,29 @@ void XInput::Close(unsigned long window) {
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display_, window, False, NoEventMask, &event);
+  Sync();
+}
+
+void XInput::Minimize(unsigned long window) {
+  if (display_ == nullptr) return;
+  XIconifyWindow(display_, window, DefaultScreen(display_));
+  Sync();
+}
+
+void XInput::Restore(unsigned long window) {
+  if (display_ == nullptr) return;
+  if (WindowManagerRunning()) {
+    SendToRoot(window, "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0, 0, 0});
+  } else {
+    XMapRaised(display_, window);
+  }
+  Sync();
+}
+
+void XInput::Configure(unsigned long window, int x, int y, int width, int height) {
+  if (display_ == nullptr) return;
+  XMoveResizeWindow(display_, window, x, y, static_cast<unsigned int>(width),
+                    static_cast<unsigned int>(height));
   Sync();
 }
 

@@ -34,9 +34,20 @@ class XInput {
   // does by dragging its title bar or frame: through the window manager when one runs, else
   // directly (which is what a window manager does).
   void MoveResize(unsigned long window, int x, int y, int width, int height);
+  // Moves a top-level window's frame to (x, y), keeping its size, as dragging its title bar does.
+  void Move(unsigned long window, int x, int y);
   // Asks a top-level window to close, as the window manager does when the player clicks the close
   // button of its title bar (the WM_DELETE_WINDOW protocol).
   void Close(unsigned long window);
+  // Minimises a top-level window as the button of its title bar does: through the window manager
+  // (ICCCM's iconify request), which is what does it; without one nothing happens.
+  void Minimize(unsigned long window);
+  // Brings a minimised window back as a click on it in the task list does: the window manager
+  // activates it (without one the window is mapped and raised).
+  void Restore(unsigned long window);
+  // Gives a top-level window a place and a size through the X server itself, as any program may:
+  // a window manager may refuse it.
+  void Configure(unsigned long window, int x, int y, int width, int height);
   // Presses or releases the key of an X key symbol (XK_Return, XK_KP_8, XK_F6, 'a', ...).
   void Press(unsigned long keysym);
   void Release(unsigned long keysym);

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 XWindows::XWindows() : display_(XOpenDisplay(nullptr)) {}
 
@@ -27,11 +28,102 @@ bool XWindows::ShownBelow(unsigned long parent, const std::string& title) {
 }
 
 bool XWindows::IsShown(unsigned long window, const std::string& title) {
+  return Viewable(window) && HasTitle(window, title);
+}
+
+bool XWindows::Viewable(unsigned long window) {
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display_, window, &attributes) == 0 ||
-      attributes.map_state != IsViewable) {
+  return display_ != nullptr && XGetWindowAttributes(display_, window, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+unsigned long XWindows::Find(const std::string& title) {
+  return display_ != nullptr ? FindBelow(DefaultRootWindow(display_), title) : 0;
+}
+
+unsigned long XWindows::FindBelow(unsigned long parent, const std::string& title) {
+  Window root = 0;
+  Window up = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display_, parent, &root, &up, &children, &count) == 0) return 0;
+  unsigned long found = 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i)
+    found = HasTitle(children[i], title) ? children[i] : FindBelow(children[i], title);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+std::optional<XWindows::Geometry> XWindows::Outer(unsigned long window) {
+  if (display_ == nullptr) return std::nullopt;
+  const Window root = DefaultRootWindow(display_);
+  Window current = window;
+  for (;;) {
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, current, &rootReturn, &parent, &children, &count) == 0)
+      return std::nullopt;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) break;
+    current = parent;
+  }
+  Window rootReturn = 0;
+  int x = 0;
+  int y = 0;
+  unsigned int width = 0;
+  unsigned int height = 0;
+  unsigned int border = 0;
+  unsigned int depth = 0;
+  if (XGetGeometry(display_, current, &rootReturn, &x, &y, &width, &height, &border, &depth) == 0)
+    return std::nullopt;
+  return Geometry{x, y, static_cast<int>(width + 2 * border),
+                  static_cast<int>(height + 2 * border)};
+}
+
+XWindows::Geometry XWindows::Screen() {
+  if (display_ == nullptr) return {};
+  const int screen = DefaultScreen(display_);
+  return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+}
+
+XWindows::Limits XWindows::SizeLimits(unsigned long window) {
+  Limits limits;
+  XSizeHints hints{};
+  long supplied = 0;
+  if (display_ == nullptr || XGetWMNormalHints(display_, window, &hints, &supplied) == 0)
+    return limits;
+  if ((hints.flags & PMinSize) != 0) {
+    limits.minWidth = hints.min_width;
+    limits.minHeight = hints.min_height;
+  }
+  if ((hints.flags & PMaxSize) != 0) {
+    limits.maxWidth = hints.max_width;
+    limits.maxHeight = hints.max_height;
+  }
+  return limits;
+}
+
+bool XWindows::Iconic(unsigned long window) {
+  if (display_ == nullptr) return false;
+  const Atom state = XInternAtom(display_, "WM_STATE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, window, state, 0, 2, False, state, &type, &format, &items, &left,
+                         &data) != Success ||
+      data == nullptr) {
     return false;
   }
+  const bool iconic = format == 32 && items > 0 && reinterpret_cast<long*>(data)[0] == IconicState;
+  XFree(data);
+  return iconic;
+}
+
+bool XWindows::HasTitle(unsigned long window, const std::string& title) {
   Atom type = 0;
   int format = 0;
   unsigned long items = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // What the X display shows, seen from outside the program that shows it: for tests that run a
@@ -15,7 +16,31 @@ class XWindows {
   // Whether a mapped window of the display has this title (_NET_WM_NAME, UTF-8).
   bool Shown(const std::string& title);
 
+  // A rectangle on the screen (root window coordinates).
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Geometry&) const = default;
+  };
+  // The size limits a window gives the window manager (WM_NORMAL_HINTS): 0 where it sets none.
+  struct Limits {
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+  };
+
+  // The top-level window with this title, mapped or not (0: none).
+  unsigned long Find(const std::string& title);
+  // The window as the screen shows it as a whole: under a window manager the frame that holds it
+  // (the child of the root window it lies in), else the window itself; nothing when it is gone.
+  std::optional<Geometry> Outer(unsigned long window);
+  Geometry Screen();
+  Limits SizeLimits(unsigned long window);
+  // Whether the window manager keeps the window minimised (ICCCM's iconic state).
+  bool Iconic(unsigned long window);
+  // Whether the window is mapped and viewable.
+  bool Viewable(unsigned long window);
+
  private:
+  unsigned long FindBelow(unsigned long parent, const std::string& title);
+  bool HasTitle(unsigned long window, const std::string& title);
   bool ShownBelow(unsigned long parent, const std::string& title);
   bool IsShown(unsigned long window, const std::string& title);
 

@@ -81,11 +81,13 @@ void QtChildWindows::Place(Hwnd window) {
   QWidget* widget = WidgetOf(window);
   if (widget == nullptr) return;
   const WindowRect rect = system_.GetWindowRect(window);
+  const Hwnd parent = system_.GetParent(window);
+  // A top-level window is its frame's corner and its client size; the frame lies around it.
+  const WindowRect size = parent != 0 ? rect : system_.GetClientRect(window);
   int32_t x = rect.left;
   int32_t y = rect.top;
-  int32_t width = rect.right - rect.left;
-  int32_t height = rect.bottom - rect.top;
-  const Hwnd parent = system_.GetParent(window);
+  int32_t width = size.right - size.left;
+  int32_t height = size.bottom - size.top;
   if (QWidget* view = parent != 0 ? contentOf_(parent) : nullptr) {
     const WindowRect game = system_.GetClientRect(parent);
     const bool fitted = view->width() != game.right || view->height() != game.bottom;

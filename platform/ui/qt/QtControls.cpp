@@ -57,14 +57,6 @@ void QtWindowWidget::PlaceWindow(const QRect& place) {
   Widget()->setFixedSize(place.size());
 }
 
-void ReportCorner(WindowSystem& system, Hwnd window, const QWidget& widget) {
-  if (!widget.isWindow() || !widget.isVisible() || widget.isFullScreen()) return;
-  const WindowRect rect = system.GetWindowRect(window);
-  if (widget.pos() != QPoint(rect.left, rect.top)) {
-    system.ReportMoved(window, widget.x(), widget.y());
-  }
-}
-
 void PassActivation(WindowSystem& system, Hwnd window, QWidget& widget) {
   QTimer::singleShot(0, &widget, [&system, window] {
     const Hwnd popup = system.EnabledPopup(window);

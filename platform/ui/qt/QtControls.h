@@ -42,11 +42,6 @@ class QtWindowWidget {
 // top-level dialog gets a dialog window of its own, placed over `parent` when one is given.
 QtWindowWidget* MakeWindowWidget(WindowSystem& system, Hwnd window, QWidget* parent);
 
-// Tells `system` where the shown top-level `widget` of `window` is when its rectangle says
-// otherwise: after the player or the desktop moved it, and after a window manager framed it,
-// which moves the frame's corner without any move event.
-void ReportCorner(WindowSystem& system, Hwnd window, const QWidget& widget);
-
 // A disabled top-level `window` that was activated or clicked passes the activation on to the
 // window that holds its input (the modal dialog over it), once Qt has finished with the event
 // (`widget` is the window's widget).

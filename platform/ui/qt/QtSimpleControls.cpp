@@ -272,9 +272,17 @@ QtDialogWindow::QtDialogWindow(WindowSystem& system, Hwnd window, QWidget* paren
     menu_ = new QtMenuBar(system, window, bar_);
     // Keys reach the control that has the focus; the dialog looks at each one first.
     qApp->installEventFilter(this);
+    place_ = std::make_unique<QtWindowPlace>(
+        system, window, *this, [this] { return QMargins(0, BarHeight(), 0, 0); },
+        [this] {
+          const WindowRect client = system_.GetClientRect(window_);
+          clientSize_ = QSize(client.right, client.bottom);
+          Arrange();
+        });
   }
   setFocusPolicy(Qt::StrongFocus);
   SyncWindow();
+  if (place_ != nullptr) place_->LearnFrame();
 }
 
 void QtDialogWindow::SyncWindow() {
@@ -283,13 +291,20 @@ void QtDialogWindow::SyncWindow() {
   if (menu_ == nullptr) return;
   const bool hadMenu = menu_->Shown();
   menu_->Sync();
-  if (menu_->Shown() != hadMenu) Arrange();
+  if (menu_->Shown() == hadMenu) return;
+  Arrange();
+  place_->ReportFrame();
 }
 
 void QtDialogWindow::PlaceWindow(const QRect& place) {
-  move(place.topLeft());
   clientSize_ = place.size();
   Arrange();
+  if (place_ == nullptr) {
+    move(place.topLeft());
+    return;
+  }
+  place_->ReportFrame();
+  place_->Place();
 }
 
 void QtDialogWindow::SetInputEnabled(bool enabled) {
@@ -334,9 +349,8 @@ void QtDialogWindow::Arrange() {
 }
 
 bool QtDialogWindow::event(QEvent* event) {
-  const bool handled = QWidget::event(event);
-  ReportCorner(system_, window_, *this);
-  return handled;
+  if (place_ != nullptr) place_->Heard(*event);
+  return QWidget::event(event);
 }
 
 void QtDialogWindow::resizeEvent(QResizeEvent* event) {

@@ -7,8 +7,10 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QWidget>
+#include <memory>
 
 #include "platform/ui/qt/QtControls.h"
+#include "platform/ui/qt/QtWindowPlace.h"
 
 namespace kvr::ui {
 
@@ -123,6 +125,7 @@ class QtDialogWindow : public QWidget, public QtWindowWidget {
   QWidget* client_ = nullptr;  // top-level dialogs only
   QMenuBar* bar_ = nullptr;
   QtMenuBar* menu_ = nullptr;
+  std::unique_ptr<QtWindowPlace> place_;  // top-level dialogs only
   QSize clientSize_;
   bool arranging_ = false;
 };

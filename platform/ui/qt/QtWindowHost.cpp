@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -63,6 +64,8 @@
 #include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/qt/QtStacking.h"
 #include "platform/ui/qt/QtText.h"
+#include "platform/ui/qt/QtWindowFrame.h"
+#include "platform/ui/qt/QtWindowPlace.h"
 
 namespace kvr::ui {
 namespace {
@@ -231,10 +234,23 @@ class ClientView : public QWidget {
 class TopWindow : public QMainWindow {
  public:
   TopWindow(WindowSystem& system, Hwnd window)
-      : system_(system), window_(window), menu_(new QtMenuBar(system, window, menuBar())) {
+      : system_(system),
+        window_(window),
+        menu_(new QtMenuBar(system, window, menuBar())),
+        place_(
+            system, window, *this, [this] { return Inside(); }, [this] { SyncSize(); }) {
     view_ = new ClientView(system, window);
     setCentralWidget(view_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+  }
+
+  // Before the window is first shown: its rectangle becomes the framed window's.
+  void LearnFrame() { place_.LearnFrame(); }
+  // A hidden window's rectangle follows its menu bar at once: the window is centred or placed by
+  // it before it is shown.
+  void SyncFrame() {
+    menu_->Sync();
+    place_.ReportFrame();
   }
 
   ClientView* View() { return view_; }
@@ -254,11 +270,11 @@ class TopWindow : public QMainWindow {
 
   void Sync() {
     setWindowTitle(FromSjis(system_.GetWindowText(window_)));
-    SyncSize();
-    const WindowRect rect = system_.GetWindowRect(window_);
-    if (pos() != QPoint(rect.left, rect.top)) move(rect.left, rect.top);
-    SyncEnabled();
     menu_->Sync();
+    SyncSize();
+    place_.ReportFrame();
+    place_.Place();
+    SyncEnabled();
     SyncIcon();
     setAcceptDrops(system_.AcceptsFiles(window_));
     const Hcursor cursor = system_.GetWindowCursor(window_);
@@ -273,12 +289,11 @@ class TopWindow : public QMainWindow {
       if (visible) activateWindow();
     }
     SyncFullScreen(visible);
-    if (system_.IsMinimized(window_) && !isMinimized()) showMinimized();
   }
 
   // Called by the view: its size changed.
   void ViewResized() {
-    if (isFullScreen() || !isVisible()) return;
+    if (!place_.Settled() || !isVisible()) return;
     const WindowRect client = system_.GetClientRect(window_);
     if (view_->width() == client.right && view_->height() == client.bottom) return;
     system_.ReportResized(window_, view_->width(), view_->height());
@@ -286,9 +301,12 @@ class TopWindow : public QMainWindow {
 
  protected:
   bool event(QEvent* event) override {
-    const bool handled = QMainWindow::event(event);
-    ReportCorner(system_, window_, *this);
-    return handled;
+    place_.Heard(*event);
+    return QMainWindow::event(event);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QMainWindow::resizeEvent(event);
+    TakeGivenSize();
   }
   void mousePressEvent(QMouseEvent* event) override {
     // A click that a disabled window refused goes to the window that holds its input.
@@ -342,20 +360,51 @@ class TopWindow : public QMainWindow {
   }
 
   // The client size is the window's own; a window with a sizing frame may be resized by the user
-  // (and the size comes back through the view), any other keeps its size.
+  // (and the size comes back through the view), any other keeps its size: its size hints say
+  // so, and follow the style.
   void SyncSize() {
     if (isFullScreen()) return;
     const WindowRect client = system_.GetClientRect(window_);
     if ((system_.GetStyle(window_) & WS_THICKFRAME) == 0) {
+      layout()->setSizeConstraint(QLayout::SetFixedSize);
       view_->setFixedSize(client.right, client.bottom);
+      layout()->activate();
       return;
     }
     layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     view_->setMinimumSize(1, 1);
     view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (view_->size() != QSize(client.right, client.bottom)) {
-      resize(client.right, client.bottom + (menuBar()->isVisible() ? menuBar()->height() : 0));
+      const QMargins inside = Inside();
+      resize(client.right + inside.left() + inside.right(),
+             client.bottom + inside.top() + inside.bottom());
     }
+  }
+
+  // A window without a sizing frame keeps its size, yet the display may give it another (the X
+  // server does what any program asks of it where no window manager runs): the client area is
+  // then what the window got, and the window hears it.
+  void TakeGivenSize() {
+    if (!place_.Settled() || !isVisible() || minimumSize() != maximumSize() ||
+        size() == minimumSize()) {
+      return;
+    }
+    const QMargins inside = Inside();
+    const QSize client(width() - inside.left() - inside.right(),
+                       height() - inside.top() - inside.bottom());
+    if (client.isValid() && client != view_->size()) view_->setFixedSize(client);
+  }
+
+  // The window's own parts around the client view: the menu bar above it. Where it lies while
+  // the window is shown; before that, the height the bar will take.
+  QMargins Inside() const {
+    if (isVisible()) return QMargins(view_->x(), view_->y(), 0, 0);
+    if (!menu_->Shown()) return QMargins();
+    const int width = system_.GetClientRect(window_).right;
+    const int height = menuBar()->heightForWidth(width);
+    return QMargins(0, height > 0 ? height : menuBar()->sizeHint().height(), 0, 0);
   }
 
   void SyncIcon() {
@@ -370,21 +419,41 @@ class TopWindow : public QMainWindow {
     const bool wanted = presenter != nullptr && presenter->FullScreen();
     if (!visible || wanted == isFullScreen()) return;
     if (wanted) {
-      layout()->setSizeConstraint(QLayout::SetNoConstraint);
-      view_->setMinimumSize(0, 0);
-      view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-      showFullScreen();
-      return;
+      CoverScreen();
+    } else {
+      Uncover();
     }
+  }
+
+  // Full screen: the size hints let the window take any size, a window manager gives it the
+  // whole screen (without one the window takes it itself), and the client view covers it: the
+  // presenter fits the picture into it and paints the border.
+  void CoverScreen() {
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    view_->setMinimumSize(0, 0);
+    view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    showFullScreen();
+    // (Through the window: a widget given a geometry leaves full screen.)
+    if (!WindowManagerRuns() && screen() != nullptr && windowHandle() != nullptr)
+      windowHandle()->setGeometry(screen()->geometry());
+  }
+
+  // Back in a window: its size hints, its client size and its place are the record's again.
+  void Uncover() {
+    place_.Hold();
     showNormal();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
     SyncSize();
+    place_.ReportFrame();
+    place_.Place(/*again=*/true);
   }
 
   WindowSystem& system_;
   Hwnd window_;
   ClientView* view_ = nullptr;
   QtMenuBar* menu_;
+  QtWindowPlace place_;
   uintptr_t shownIcon_ = 0;
   Hcursor shownCursor_ = 0;
   bool syncPending_ = false;
@@ -589,6 +658,7 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new 
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
   WatchWindowFrames();
+  WatchWindowStates();
   QObject::connect(state_->app.get(), &QGuiApplication::applicationStateChanged,
                    [this](Qt::ApplicationState now) {
                      if (state_->system != nullptr)
@@ -687,6 +757,7 @@ void QtWindowHost::WindowCreated(Hwnd window) {
   if (state_->children && state_->children->Created(window)) return;
   if (state_->system->GetClassName(window).starts_with('#')) return;  // the layer's own windows
   auto top = std::make_unique<TopWindow>(*state_->system, window);
+  top->LearnFrame();
   top->View()->SetResized([this, window, shown = top.get()] {
     if (state_->children) state_->children->PlaceChildrenOf(window);
     shown->ViewResized();
@@ -721,6 +792,7 @@ void QtWindowHost::WindowChanged(Hwnd window) {
     // itself) cost one update, made after the work that asked for them (at start-up the script
     // thread is running by then). The window appears with its menu bar already laid out.
     if (!top->isVisible()) {
+      top->SyncFrame();
       top->SyncLater();
       return;
     }
@@ -797,6 +869,20 @@ bool QtWindowHost::Restack(Hwnd window, intptr_t insertAfter) {
     return true;
   }
   StackWindowUnder(*widget, *above);
+  return true;
+}
+
+bool QtWindowHost::MinimizeWindow(Hwnd window) {
+  // Off X nothing minimises a window: the record is all there is.
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return false;
+  // The window manager minimises the window, and the state it gives comes back as an event;
+  // without a manager the window stays as it is.
+  QMetaObject::invokeMethod(
+      state_->app.get(),
+      [this, window] {
+        if (TopWindow* top = state_->Top(window)) (void)AskMinimize(*top);
+      },
+      Qt::QueuedConnection);
   return true;
 }
 

@@ -68,6 +68,7 @@ class QtWindowHost : public WindowHost {
   void FocusChanged(Hwnd window) override;
   bool ActivateWindow(Hwnd window) override;
   bool Restack(Hwnd window, intptr_t insertAfter) override;
+  bool MinimizeWindow(Hwnd window) override;
   void ContentChanged(Hwnd window) override;
   void UpdateWindow(Hwnd window) override;
   void ClientDrawn(Hwnd window) override;

@@ -306,7 +306,7 @@ TEST_F(SystemDialogTest, TheWindowIsMinimisedOnlyWhenWindowed) {
   SystemDevices& devices = TheSystemDevices();
   devices.mainWindow = &window_;
   devices.isWindowed = [&] { return windowed; };
-  EXPECT_EQ(Run("System.SY_MW()\nreturn int(System.IsMinimized())\n"), 0);
+  EXPECT_EQ(Run("System.SY_MW()\nif (bool(System.IsMinimized())) {\n  return 1\n}\nreturn 0\n"), 0);
   ASSERT_EQ(debugger.rows.size(), 1u);
   EXPECT_EQ(debugger.rows[0].text, DataText(DataMessage::MinimizeInFullScreen));
   windowed = true;

@@ -506,9 +506,9 @@ std::array<int32_t, 4> Edges(const kvr::ui::WindowRect& r) {
 
 }  // namespace
 
-// Where the window stands at start-up. The kept rectangle wins; with the registry key but none
-// kept, the place as made, the game window's width and a height by the desktop's (215 or 352 as
-// a framed window, a client area 46 lower); without the key, (646, 0) at 634 by 766 (720).
+// Where the window stands at start-up, as a whole framed window. The kept rectangle wins; with
+// the registry key but none kept, the place as made, the game window's width and a height by the
+// desktop's (215 or 352); without the key, (646, 0) at 634 by 766.
 TEST(DebugWindowPlaceTest, StartRectFollowsTheKeptRectangleTheKeyAndTheDesktop) {
   using kvr::ui::WindowRect;
   const WindowRect created{5, 7, 639, 727};
@@ -523,15 +523,15 @@ TEST(DebugWindowPlaceTest, StartRectFollowsTheKeptRectangleTheKeyAndTheDesktop) 
     WindowRect expected;
   };
   const Case cases[] = {
-      {"no key", false, std::nullopt, 768, 640, {646, 0, 1280, 720}},
-      {"no key on another desktop", false, std::nullopt, 1080, 800, {646, 0, 1280, 720}},
+      {"no key", false, std::nullopt, 768, 640, {646, 0, 1280, 766}},
+      {"no key on another desktop", false, std::nullopt, 1080, 800, {646, 0, 1280, 766}},
       {"kept rectangle", true, kept, 768, 640, kept},
       {"kept rectangle on a 1024 desktop", true, kept, 1024, 800, kept},
-      {"768 desktop", true, std::nullopt, 768, 640, {5, 7, 645, 176}},
-      {"1024 desktop", true, std::nullopt, 1024, 800, {5, 7, 805, 313}},
+      {"768 desktop", true, std::nullopt, 768, 640, {5, 7, 645, 222}},
+      {"1024 desktop", true, std::nullopt, 1024, 800, {5, 7, 805, 359}},
       {"other desktops keep the size as made", true, std::nullopt, 1080, 640, created},
       {"a kept rectangle keeps a usable size", true, tiny, 768, 640, {10, 20, 110, 120}},
-      {"a narrow game window", true, std::nullopt, 768, 40, {5, 7, 105, 176}},
+      {"a narrow game window", true, std::nullopt, 768, 40, {5, 7, 105, 222}},
   };
   for (const Case& c : cases) {
     DebugWindow::KeptPlaces places;

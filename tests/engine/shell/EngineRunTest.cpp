@@ -520,7 +520,7 @@ TEST_F(EngineRunTest, AHeadlessRunReportsADebuggerStopAndTheScriptGoesOn) {
 
 // Where the debugger window stands at start-up (this host's desktop is 1024 by 768): (646, 0)
 // without the registry key; with the key but no kept rectangle, the game window's width by a
-// 215-pixel window (a client area 46 lower) at the place as made; a kept rectangle, and the
+// 215-pixel window at the place as made; a kept rectangle, and the
 // search dialogs' kept places, from then on. Each run's shutdown keeps the places it had.
 TEST_F(EngineRunTest, TheDebuggerWindowStartsWhereTheRegistryAndTheDesktopSay) {
   startup_.scripts = {"", "", "", "", "", "start"};
@@ -535,12 +535,12 @@ TEST_F(EngineRunTest, TheDebuggerWindowStartsWhereTheRegistryAndTheDesktopSay) {
   };
   const auto kept = [&](const char* name) { return KeptRect(kKey, name); };
   run();
-  EXPECT_EQ(kept("dwin-rect"), (std::array<int32_t, 4>{646, 0, 646 + 634, 720}));
+  EXPECT_EQ(kept("dwin-rect"), (std::array<int32_t, 4>{646, 0, 646 + 634, 766}));
   const int32_t gameWidth = mainWindowRect_.right - mainWindowRect_.left;
   ASSERT_GT(gameWidth, 100);
   ASSERT_TRUE(key.OpenLocalMachine(kKey) && key.DeleteValue("dwin-rect"));
   run();
-  EXPECT_EQ(kept("dwin-rect"), (std::array<int32_t, 4>{0, 0, gameWidth, 215 - 46}));
+  EXPECT_EQ(kept("dwin-rect"), (std::array<int32_t, 4>{0, 0, gameWidth, 215}));
   const int32_t window[4] = {10, 20, 510, 420};
   const int32_t searchPlace[4] = {30, 40, 0, 0};  // only the place is used
   ASSERT_TRUE(key.SetBinary("dwin-rect", window, sizeof(window)));

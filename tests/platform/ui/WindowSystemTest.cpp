@@ -240,6 +240,84 @@ TEST_F(WindowSystemTest, StateOfAWindow) {
   EXPECT_EQ(SignedHigh(MakeLParam(-5, -300)), -300);
 }
 
+// The display tells a top-level window's frame (a window manager's and the menu bar): the window
+// keeps its corner and the size last asked of it, its client size or, once asked for a whole size,
+// its whole size; a frame that changes the client area's size says so with WM_SIZE. A child lies
+// in its parent's client area.
+TEST_F(WindowSystemTest, TheWholeWindowIsTheClientAreaWithItsFrame) {
+  const Hwnd window = MakeWindow();
+  ASSERT_TRUE(system_.MoveWindow(window, 100, 50));
+  const FrameInsets frame{1, 40, 1, 1};
+  EXPECT_FALSE(system_.ReportFrame(window, frame)) << "the client area keeps its size";
+  const auto edges = [&](const WindowRect& r) {
+    return std::array{r.left, r.top, r.right, r.bottom};
+  };
+  EXPECT_EQ(edges(system_.GetWindowRect(window)), (std::array{100, 50, 100 + 642, 50 + 521}));
+  EXPECT_EQ(edges(system_.GetClientRect(window)), (std::array{0, 0, 640, 480}));
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(system_.ClientOrigin(window, x, y));
+  EXPECT_EQ(x, 101);
+  EXPECT_EQ(y, 90);
+
+  // A whole size: the client area is what the frame leaves, also when the frame changes later.
+  ASSERT_TRUE(system_.SetWindowSize(window, 500, 400));
+  EXPECT_EQ(edges(system_.GetClientRect(window)), (std::array{0, 0, 498, 359}));
+  log_.clear();
+  EXPECT_TRUE(system_.ReportFrame(window, {2, 20, 2, 2}));
+  EXPECT_EQ(edges(system_.GetWindowRect(window)), (std::array{100, 50, 600, 450}));
+  EXPECT_EQ(edges(system_.GetClientRect(window)), (std::array{0, 0, 496, 378}));
+  Msg msg;
+  ASSERT_TRUE(system_.PeekMessage(msg));
+  EXPECT_EQ(msg.message, WM_SIZE);
+  EXPECT_EQ(msg.lParam, MakeLParam(496, 378));
+  // A frame wider than the whole window leaves no client area, never a negative one.
+  EXPECT_TRUE(system_.ReportFrame(window, {300, 20, 300, 2}));
+  EXPECT_EQ(system_.GetClientRect(window).right, 0);
+  EXPECT_GE(system_.GetWindowRect(window).right - system_.GetWindowRect(window).left, 600);
+
+  // A client size again: the frame grows the window around it.
+  ASSERT_TRUE(system_.SetClientSize(window, 320, 240));
+  EXPECT_FALSE(system_.ReportFrame(window, frame));
+  EXPECT_EQ(edges(system_.GetWindowRect(window)), (std::array{100, 50, 100 + 322, 50 + 281}));
+
+  const Hwnd child = MakeWindow(window);
+  ASSERT_TRUE(system_.MoveWindow(child, 10, 5));
+  ASSERT_TRUE(system_.ClientOrigin(child, x, y));
+  EXPECT_EQ(x, 111);
+  EXPECT_EQ(y, 95);
+}
+
+// Without a display a minimised window is the record alone; the display's reports of the state
+// come to the window as WM_SIZE of their kind, once per change.
+TEST_F(WindowSystemTest, ShowStatesComeBackAsWmSizeOfTheirKind) {
+  const Hwnd window = MakeWindow();
+  ASSERT_TRUE(system_.ShowWindow(window, true));
+  Msg drained;
+  while (system_.PeekMessage(drained)) {
+  }
+  const auto next = [&] {
+    Msg msg;
+    return system_.PeekMessage(msg)
+               ? std::array<intptr_t, 3>{msg.message, static_cast<intptr_t>(msg.wParam), msg.lParam}
+               : std::array<intptr_t, 3>{0, 0, 0};
+  };
+  ASSERT_TRUE(system_.Minimize(window));
+  EXPECT_TRUE(system_.IsMinimized(window));
+  EXPECT_EQ(next(), (std::array<intptr_t, 3>{WM_SIZE, SIZE_MINIMIZED, 0}));
+  system_.ReportShowState(window, SIZE_MINIMIZED);
+  EXPECT_EQ(next()[0], 0) << "no change, no message";
+  EXPECT_TRUE(system_.ShowWindow(window, true));
+  EXPECT_TRUE(system_.IsMinimized(window)) << "showing a window keeps it minimised";
+  system_.ReportShowState(window, SIZE_RESTORED);
+  EXPECT_FALSE(system_.IsMinimized(window));
+  EXPECT_EQ(next(), (std::array<intptr_t, 3>{WM_SIZE, SIZE_RESTORED, MakeLParam(640, 480)}));
+  system_.ReportShowState(window, SIZE_MAXIMIZED);
+  EXPECT_TRUE(system_.IsMaximized(window));
+  EXPECT_EQ(next(), (std::array<intptr_t, 3>{WM_SIZE, SIZE_MAXIMIZED, MakeLParam(640, 480)}));
+  system_.ReportResized(window, 800, 600);
+  EXPECT_EQ(next(), (std::array<intptr_t, 3>{WM_SIZE, SIZE_MAXIMIZED, MakeLParam(800, 600)}));
+}
+
 // A window's text is what the window makes of WM_SETTEXT: an edit control's content (each set
 // replaces the last, and typing after it starts from it), a plain window's title; a procedure that
 // refuses the message keeps the old text. Sets from another thread are served the same way.

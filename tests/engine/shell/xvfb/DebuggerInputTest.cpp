@@ -1165,10 +1165,12 @@ TEST_F(DebuggerInputTest, TheWindowsAreKeptWhereThePlayerPutThem) {
       shown = p.Windows().GetWindowRect(p.Debugger().Window());
       client = tabs->parentWidget()->size();  // the client area, under the menu bar
       strip = tabs->size();
+      // The rectangle is the framed window as the screen shows it.
+      const QRect frame = window->window()->frameGeometry();
       return window->window()->pos() == QPoint(120, 90) && window->window()->width() == 700 &&
              window->window()->height() == 480 && shown.left == 120 && shown.top == 90 &&
-             shown.right - shown.left == client.width() &&
-             shown.bottom - shown.top == client.height() && strip == client;
+             shown.right - shown.left == frame.width() &&
+             shown.bottom - shown.top == frame.height() && strip == client;
     });
     p.ClickRow(DebugTab::kMessages, 0, "a click selects a row of the message tab");
     p.Tap('f', XInput::kControl);

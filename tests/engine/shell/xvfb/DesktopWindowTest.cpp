@@ -54,13 +54,6 @@ uint32_t FrameColour(QtDesktop& desktop, int x, int y) {
   return frame.pixels[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFF;
 }
 
-// The colour the X server shows at a point of the screen.
-uint32_t ScreenColour(const QPoint& at) {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const QImage image = screen->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
-  return image.isNull() ? 0xFFFFFFFFu : (image.pixel(0, 0) & 0xFFFFFF);
-}
-
 class DesktopWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -227,7 +220,7 @@ TEST_P(PictureBehindBoxTest, TheGamesPictureStaysBehindTheQuitConfirmation) {
           [&] {
             return desktop.presenter.FrameCount() > frames + 3 && windows.RunOnWindowThread([&] {
               behind.clear();
-              for (const QPoint& at : points) behind.push_back(ScreenColour(at));
+              for (const QPoint& at : points) behind.push_back(QtDesktop::ScreenColour(at));
               return intptr_t{behind[0] == kGameColour && behind[1] == kGameColour};
             }) != 0;
           },

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QMainWindow>
+#include <QPixmap>
+#include <QPoint>
+#include <QScreen>
 #include <cstdlib>
 
 #include "platform/ui/FramePresenter.h"
@@ -19,6 +24,13 @@ struct QtDesktop {
       if (window != nullptr && window->isVisible()) return window;
     }
     return nullptr;
+  }
+
+  // The colour (0xRRGGBB) the X server shows at a point of the screen (window thread only).
+  static uint32_t ScreenColour(const QPoint& at) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QImage image = screen->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+    return image.isNull() ? 0xFFFFFFFFu : (image.pixel(0, 0) & 0xFFFFFF);
   }
 
   QtDesktop() : host(OnX11(argc), argv, /*offscreen=*/false), windows(host) {

@@ -69,4 +69,23 @@ inline std::optional<int32_t> GameRead(int index,
   return Runtime().door.Ask<int32_t>([index] { return GlobalInt(index); }, limit);
 }
 
+// Sets a global int of the game on the script thread (between two of its statements); false when
+// the game did not answer within `limit` or has no such variable.
+inline bool GameWrite(int index, int32_t value,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return Runtime()
+             .door
+             .Ask<int32_t>(
+                 [index, value] {
+                   auto& ints = Runtime().globals.Vars<spt::ValueType::Int>();
+                   if (static_cast<size_t>(index) >= ints.size()) return 0;
+                   auto& elements = ints[static_cast<size_t>(index)].elements;
+                   if (elements.empty() || elements[0] == nullptr) return 0;
+                   *elements[0] = value;
+                   return 1;
+                 },
+                 limit)
+             .value_or(0) == 1;
+}
+
 }  // namespace xvfbgame

@@ -20,8 +20,6 @@ namespace ui = kvr::ui;
 
 namespace {
 
-constexpr auto kGenerous = std::chrono::seconds(20);
-
 std::vector<ui::Msg> gMoves;  // the WM_MOVE, WM_SIZE and WM_LBUTTONDOWN messages the windows got
 
 intptr_t RecordingProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -29,17 +27,6 @@ intptr_t RecordingProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t
     gMoves.push_back({window, message, wParam, lParam});
   }
   return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
-}
-
-// Keeps the window thread's loop turning (this test's thread) while it waits for a state.
-bool Until(const std::function<bool()>& ready) {
-  return WaitUntil(
-      [&] {
-        QApplication::processEvents();
-        ui::WindowSystem::Current()->Pump();
-        return ready();
-      },
-      kGenerous);
 }
 
 class DesktopWindowStateTest : public XDisplayTest {
@@ -155,17 +142,18 @@ TEST_F(DesktopWindowStateTest, AnActivatedWindowHasTheKeyboardAndSaysSo) {
 
 // The player drags a window to a new place and, where it has a sizing frame, to a new size: the
 // window hears it and its rectangle says where it is. A window without a sizing frame keeps its
-// size.
+// size where a window manager holds it to it; without one it has the size it was given.
 TEST_F(DesktopWindowStateTest, AMoveOrResizeThroughTheDesktopComesBackToTheWindow) {
   Make(first_, 40, 40, ui::WS_THICKFRAME);
   Make(second_, 400, 40);
   Input().MoveResize(Id(first_), 200, 150, 500, 300);
   ASSERT_TRUE(Until([&] {
     const Rect rect = first_.rect.Get();
-    return rect.left == 200 && rect.top == 150 && rect.Width() == 500 && rect.Height() == 300;
+    const Rect client = first_.client.Get();
+    return rect.left == 200 && rect.top == 150 && client.Width() == 500 && client.Height() == 300;
   })) << "the rectangle does not follow the window: "
       << first_.rect.Get().left << ", " << first_.rect.Get().top << ", "
-      << first_.rect.Get().Width() << " by " << first_.rect.Get().Height();
+      << first_.client.Get().Width() << " by " << first_.client.Get().Height();
   EXPECT_EQ(TopLevel(first_)->pos(), QPoint(200, 150));
   const auto heard = [&](uint32_t message, intptr_t lParam) {
     for (const ui::Msg& m : gMoves) {
@@ -179,8 +167,9 @@ TEST_F(DesktopWindowStateTest, AMoveOrResizeThroughTheDesktopComesBackToTheWindo
   Input().MoveResize(Id(second_), 420, 300, 500, 300);
   ASSERT_TRUE(
       Until([&] { return second_.rect.Get().left == 420 && second_.rect.Get().top == 300; }));
-  EXPECT_EQ(second_.rect.Get().Width(), 320);
-  EXPECT_EQ(second_.rect.Get().Height(), 240);
+  const bool held = Input().WindowManagerRunning();
+  EXPECT_TRUE(Until([&] { return second_.client.Get().Width() == (held ? 320 : 500); }));
+  EXPECT_EQ(second_.client.Get().Height(), held ? 240 : 300);
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#include "platform/ui/qt/QtWindowPlace.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <utility>
+
+#include "platform/ui/WindowSystem.h"
+#include "platform/ui/qt/QtStacking.h"
+#include "platform/ui/qt/QtWindowFrame.h"
+
+namespace kvr::ui {
+
+QtWindowPlace::QtWindowPlace(WindowSystem& system, Hwnd window, QWidget& widget,
+                             std::function<QMargins()> inside, std::function<void()> clientResized)
+    : system_(system),
+      window_(window),
+      widget_(widget),
+      inside_(std::move(inside)),
+      clientResized_(std::move(clientResized)) {}
+
+void QtWindowPlace::LearnFrame() {
+  extents_ = RequestFrameExtents();
+  ReportFrame();
+}
+
+// While the widget covers the screen the record keeps the rectangle the window goes back to.
+bool QtWindowPlace::Covering() const {
+  return widget_.isFullScreen();
+}
+
+bool QtWindowPlace::Judge() {
+  if (Covering()) return false;
+  if (!awaited_) return true;
+  // The display may still report where the widget was before it was last placed (the window
+  // manager answers what came before), and a manager may put it elsewhere for good: the widget
+  // settles once it is where it was asked to be, or after a few reports of another place.
+  const bool stillCovering = heldSize_ && widget_.size() == *heldSize_;
+  if ((!stillCovering && widget_.geometry().topLeft() == *awaited_) ||
+      ++staleReports_ > kMaxStaleReports) {
+    awaited_.reset();
+    heldSize_.reset();
+  }
+  return !awaited_;
+}
+
+void QtWindowPlace::ReportFrame() {
+  if (Covering()) return;
+  const QMargins frame = extents_ + inside_();
+  if (system_.ReportFrame(window_, {frame.left(), frame.top(), frame.right(), frame.bottom()}) &&
+      clientResized_) {
+    clientResized_();
+  }
+}
+
+void QtWindowPlace::Place(bool again) {
+  if (Covering()) return;
+  const WindowRect rect = system_.GetWindowRect(window_);
+  const QPoint corner(rect.left, rect.top);
+  if (!again && shownCorner_ == corner) return;
+  shownCorner_ = corner;
+  // The widget's own window is the client area with the menu bar; the manager's frame lies
+  // around it.
+  const QPoint at = corner + QPoint(extents_.left(), extents_.top());
+  if (widget_.geometry().topLeft() == at && !heldSize_) {
+    awaited_.reset();
+    return;
+  }
+  widget_.setGeometry(QRect(at, widget_.size()));
+  awaited_ = at;
+  staleReports_ = 0;
+}
+
+void QtWindowPlace::Hold() {
+  heldSize_ = widget_.size();
+  awaited_ = QPoint(-QWIDGETSIZE_MAX, -QWIDGETSIZE_MAX);
+  staleReports_ = 0;
+}
+
+void QtWindowPlace::Heard(const QEvent& event) {
+  switch (static_cast<int>(event.type())) {
+    case kFrameChanged:
+      FrameChanged();
+      return;
+    case kStateChanged:
+      if (const std::optional<uint32_t> state = ManagedState(widget_))
+        system_.ReportShowState(window_, *state);
+      return;
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::WindowStateChange:
+      settled_ = Judge();
+      if (!settled_) return;
+      ReportFrame();
+      ReportCorner();
+      return;
+    default:
+      return;
+  }
+}
+
+// The window manager framed the window, or drew its frame anew. It framed the window where it
+// stood, so the frame's corner is put back at the record's: the window stays where it was asked
+// to be, whatever frame it got.
+void QtWindowPlace::FrameChanged() {
+  if (Covering() || !widget_.isVisible()) return;
+  const QMargins extents = FrameExtents(widget_);
+  if (extents == extents_) return;
+  extents_ = extents;
+  ReportFrame();
+  Place(/*again=*/true);
+}
+
+void QtWindowPlace::ReportCorner() {
+  if (!widget_.isVisible()) return;
+  const QPoint corner = widget_.geometry().topLeft() - QPoint(extents_.left(), extents_.top());
+  if (shownCorner_ == corner) return;
+  shownCorner_ = corner;
+  const WindowRect rect = system_.GetWindowRect(window_);
+  if (corner != QPoint(rect.left, rect.top)) system_.ReportMoved(window_, corner.x(), corner.y());
+}
+
+}  // namespace kvr::ui

@@ -1,0 +1,334 @@
+// The game's window keeps its place on a real X display (Xvfb in CI, with and without a window
+// manager): full screen covers the screen with the picture fitted and gives the window back
+// exactly as it was, and a game in debug mode started again and again (ended each time as a
+// desktop's log-out ends it) comes back exactly where the player left it, its rectangle kept and
+// read back by the game being the window as the screen shows it.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QScreen>
+#include <array>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "engine/script/ScriptRuntime.h"
+#include "engine/shell/Engine.h"
+#include "pmx47/base/RegistryKey.h"
+#include "tests/engine/shell/xvfb/QtDesktop.h"
+#include "tests/engine/shell/xvfb/XvfbGame.h"
+#include "tests/support/AssembleFile.h"
+#include "tests/support/KeptRect.h"
+#include "tests/support/SignalledChild.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
+#include "tests/support/XWindows.h"
+
+namespace fs = std::filesystem;
+namespace ui = kvr::ui;
+using xvfbgame::Eventually;
+using xvfbgame::GameRead;
+using xvfbgame::GameWrite;
+
+namespace {
+
+constexpr auto kGenerous = std::chrono::seconds(20);
+constexpr const char* kKey = "Software\\varnel\\ukvr3.0";
+constexpr uint32_t kGameColour = 0x1E8C50;
+
+// One connection each for all the tests: a server that loses its last client resets itself.
+XInput& Input() {
+  static XInput input;
+  return input;
+}
+XWindows& Windows() {
+  static XWindows windows;
+  return windows;
+}
+
+std::string Text(const std::optional<XWindows::Geometry>& g) {
+  if (!g) return "none";
+  return std::to_string(g->x) + "," + std::to_string(g->y) + " " + std::to_string(g->width) + "x" +
+         std::to_string(g->height);
+}
+
+class GameWindowPlaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    if (!Input().Available()) GTEST_SKIP() << "the X server has no test extension";
+  }
+
+  // Runs a game in a window that presents its picture in a loop and, each time round, runs
+  // `actions` (statements that act on the global `step`, which the player sets, and report
+  // through the global `state`); `player` plays it on a thread of its own, with the game's
+  // window's X id, and names the step it waits for in `step` ("done" at its end).
+  void Play(const std::string& actions,
+            const std::function<void(Engine& engine, unsigned long id)>& player) {
+    TempFolder root;
+    xvfbgame::WriteStartupFiles(root.Path(), "Window place");
+    const std::string globals = "global int step\nglobal int state\nglobal sprite screen\n";
+    AssembleFile(fs::path(root.Path()) / "global.dat", ".globaldata\n" + globals);
+    AssembleFile(fs::path(root.Path()) / "start.spt",
+                 globals +
+                     "Sprite.CreateRenderTarget(screen, 0, 0, false, false)\n"
+                     "Sprite.SetColor(screen, -1, 255, 30, 140, 80)\n"
+                     "while (true) {\n" +
+                     actions +
+                     "  Sprite.Draw(screen, false, false, false, 0)\n"
+                     "  Sprite.PresentFrame(true)\n"
+                     "  Sleep(10)\n"
+                     "}\n");
+    QtDesktop desktop;
+    ui::WindowSystem& windows = desktop.windows;
+    step_ = "start";
+    Engine engine(windows, xvfbgame::GameSettings(root.Path(), desktop.presenter));
+    std::thread playing([&] {
+      unsigned long id = 0;
+      step_ = "the game runs in its window, which is active";
+      if (!Eventually(windows, [&] {
+            QMainWindow* game = QtDesktop::GameWindow();
+            if (game == nullptr || !game->isActiveWindow() || desktop.presenter.FrameCount() < 3)
+              return false;
+            id = game->winId();
+            return true;
+          })) {
+        return;
+      }
+      player(engine, id);
+    });
+    std::thread end([&] {
+      playing.join();
+      Engine::RequestEnd();
+    });
+    EXPECT_EQ(engine.Run(), 0);
+    end.join();
+  }
+
+  // Whether the record of the window is the window the screen shows (`shown`).
+  static bool Settled(Engine& engine, unsigned long id, std::optional<XWindows::Geometry>& shown) {
+    const ui::WindowRect rect = ui::WindowSystem::Current()->GetWindowRect(engine.MainWindow());
+    shown = Windows().Outer(id);
+    return shown && *shown == XWindows::Geometry{rect.left, rect.top, rect.right - rect.left,
+                                                 rect.bottom - rect.top};
+  }
+
+  std::string step_;  // the step the player waits for; "done" after the last
+};
+
+// The game asks for full screen: the window covers the whole screen, its size limits let it, and
+// the picture is fitted in (the border above and below it on a screen taller than the picture).
+// Back in a window, the window is exactly where and as it was, its size fixed again.
+TEST_F(GameWindowPlaceTest, FullScreenCoversTheScreenAndComesBackAsItWas) {
+  std::optional<XWindows::Geometry> before, shown;
+  Play(
+      "  if (step == 1) {\n    System.SetFullScreen(true)\n    step = 0\n  }\n"
+      "  if (step == 2) {\n    System.SetFullScreen(false)\n    step = 0\n  }\n"
+      "  state = 1\n  if (bool(System.IsFullScreen())) {\n    state = 2\n  }\n",
+      [&](Engine& engine, unsigned long id) {
+        step_ = "the window settles";
+        if (!WaitUntil([&] { return GameRead(1) == 1 && Settled(engine, id, shown); }, kGenerous))
+          return;
+        before = shown;
+        const XWindows::Limits fixed = Windows().SizeLimits(id);
+        step_ = "full screen";
+        const XWindows::Geometry screen = Windows().Screen();
+        if (!GameWrite(0, 1) || !WaitUntil(
+                                    [&] {
+                                      shown = Windows().Outer(id);
+                                      return GameRead(1) == 2 && shown == screen;
+                                    },
+                                    kGenerous)) {
+          return;
+        }
+        step_ = "the size limits let the window cover the screen";
+        const XWindows::Limits open = Windows().SizeLimits(id);
+        if (open.maxWidth != 0 && open.maxWidth < screen.width) return;
+        // 640 by 480 fitted into the screen: a band of border above the picture on a screen of
+        // another shape (5:4 under Xvfb), the picture in the middle.
+        step_ = "the picture fitted into the screen";
+        const bool taller = screen.height * 640 > screen.width * 480;
+        const auto pictureShown = [&] {
+          return ui::WindowSystem::Current()->RunOnWindowThread([&] {
+            return intptr_t{QtDesktop::ScreenColour({screen.width / 2, screen.height / 2}) ==
+                                kGameColour &&
+                            (!taller || QtDesktop::ScreenColour({screen.width / 2, 2}) == 0)};
+          }) != 0;
+        };
+        if (!WaitUntil(pictureShown, kGenerous)) return;
+        step_ = "back in a window, exactly as before";
+        if (!GameWrite(0, 2) || !WaitUntil(
+                                    [&] {
+                                      return GameRead(1) == 1 && Settled(engine, id, shown) &&
+                                             shown == before &&
+                                             Windows().SizeLimits(id).maxWidth == fixed.maxWidth &&
+                                             Windows().SizeLimits(id).maxHeight == fixed.maxHeight;
+                                    },
+                                    kGenerous)) {
+          return;
+        }
+        step_ = "done";
+      });
+  EXPECT_EQ(step_, "done") << "the step that did not come about; the window before: "
+                           << Text(before) << ", last seen: " << Text(shown);
+}
+
+// The player minimises the game's window with the title bar's button and brings it back from the
+// task list: the game's own statement sees both. A change of the window afterwards (the game's
+// title here; every box opening is one too) leaves it shown, and the game's own request to
+// minimise goes through the window manager the same way. Without a window manager nothing
+// minimises a window: the game's request changes nothing, and the game reads that.
+TEST_F(GameWindowPlaceTest, MinimizeAndRestoreByTheWindowManagerAreSeenByTheGame) {
+  Play(
+      "  if (step == 1) {\n    System.SY_MW()\n    step = 0\n  }\n"
+      "  if (step == 2) {\n    System.SetWindowTitle(\"changed\")\n    step = 0\n  }\n"
+      "  if (step == 3) {\n    System.SetWindowTitle(\"changed again\")\n    step = 0\n  }\n"
+      "  state = 1\n  if (bool(System.IsMinimized())) {\n    state = 2\n  }\n",
+      [&](Engine&, unsigned long id) {
+        const auto minimized = [&](bool wanted) {
+          return WaitUntil([&] { return GameRead(1) == (wanted ? 2 : 1); }, kGenerous);
+        };
+        // The game takes each step in turn: it clears the step once it has taken it.
+        const auto order = [&](int step) {
+          return GameWrite(0, step) && WaitUntil([&] { return GameRead(0) == 0; }, kGenerous);
+        };
+        const auto retitled = [&](int step, const char* title) {
+          return order(step) && WaitUntil([&] { return Windows().Shown(title); }, kGenerous);
+        };
+        step_ = "the game reads its window shown";
+        if (!minimized(false)) return;
+        if (!Input().WindowManagerRunning()) {
+          step_ = "the game's request changes nothing without a window manager";
+          // The title is changed after the request: once it shows, the request has been served.
+          if (!order(1) || !retitled(2, "changed") || !minimized(false) ||
+              !Windows().Viewable(id)) {
+            return;
+          }
+          step_ = "done";
+          return;
+        }
+        step_ = "minimised with the title bar's button";
+        Input().Minimize(id);
+        if (!minimized(true) || !Windows().Iconic(id)) return;
+        step_ = "restored from the task list";
+        Input().Restore(id);
+        if (!minimized(false)) return;
+        step_ = "a change of the window leaves it shown";
+        if (!retitled(2, "changed") || Windows().Iconic(id) || GameRead(1) != 1) return;
+        step_ = "the game minimises its window itself";
+        if (!order(1) || !minimized(true) || !Windows().Iconic(id)) return;
+        Input().Restore(id);
+        if (!minimized(false) || !retitled(3, "changed again") || Windows().Iconic(id)) return;
+        step_ = "done";
+      });
+  EXPECT_EQ(step_, "done") << "the step that did not come about";
+}
+
+// The rectangle a run kept ("win-rect"), as the game reads it back with its registry statements.
+std::array<int32_t, 4> ReadBack(const fs::path& game) {
+  std::array<int32_t, 4> edges{};
+  std::ifstream in(game / "kept.lst");
+  std::string line;
+  for (size_t i = 0; i < edges.size() && std::getline(in, line); ++i)
+    edges[i] = static_cast<int32_t>(std::strtol(line.c_str(), nullptr, 10));
+  return edges;
+}
+
+// A game in debug mode keeps its window's rectangle for the next run. The player puts the window
+// somewhere and logs out; three more starts, each ended the same way, find the window exactly
+// there, and the rectangle kept and read back by the game is the window the screen showed.
+TEST_F(GameWindowPlaceTest, FourStartsInARowLeaveTheWindowWhereItWas) {
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  fs::create_directories(game);
+  xvfbgame::WriteStartupFiles(game, "Four starts");
+  const std::string title = "Four starts " + game.filename().string();
+  // Debug mode is the game's (its global data's), with the statement texts in every script.
+  AssembleFile(game / "global.dat", ".globaldata\n.debugmode 1\n");
+  AssembleFile(game / "start.spt", R"(.debugmode 1
+int edges[4], x, y
+stringlist lines
+file mark
+if (bool(Registry.OpenRegistryKey(2, "Software\\varnel\\ukvr3.0"))) {
+  Registry.ReadRegistryValue("win-rect", edges, 4)
+  Registry.CloseRegistryKey()
+}
+ListString.AddListString(lines, string(String.FormatText("%d", edges[0])))
+ListString.AddListString(lines, string(String.FormatText("%d", edges[1])))
+ListString.AddListString(lines, string(String.FormatText("%d", edges[2])))
+ListString.AddListString(lines, string(String.FormatText("%d", edges[3])))
+ListString.SaveList(lines, "kept.lst")
+File.OpenForWrite(mark, "running.txt")
+File.CloseFile(mark)
+while (true) {
+  Input.GetMousePos(x, y)
+  if (x == 37) {
+    if (y == 41) {
+      File.OpenForWrite(mark, "pointed.txt")
+      File.CloseFile(mark)
+    }
+  }
+  Sleep(10)
+}
+)");
+  RegistryKey key;
+  (void)key.DeleteKey(RegistryKey::Root::LocalMachine, kKey);
+  std::optional<XWindows::Geometry> place;
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    fs::remove(game / "running.txt");
+    SignalledChild kvr({(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(), game.string()},
+                       folder.Path(), {}, {"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(game / "running.txt") || !kvr.Running(); }) &&
+                kvr.Running())
+        << kvr.Err();
+    unsigned long id = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+      id = Windows().Find(title);
+      return id != 0 && Windows().Viewable(id);
+    })) << "the game's window is not shown";
+    std::optional<XWindows::Geometry> shown;
+    if (run == 0) {
+      EXPECT_EQ(ReadBack(game), (std::array<int32_t, 4>{0, 0, 0, 0})) << "nothing kept yet";
+      // The player drags the window to a place of their own.
+      Input().Move(id, 200, 150);
+      ASSERT_TRUE(WaitUntil([&] {
+        shown = Windows().Outer(id);
+        return shown && shown->x == 200 && shown->y == 150;
+      })) << "the window did not go where the player put it: "
+          << Text(shown);
+      place = shown;
+      // The game sees the pointer put into its window afterwards where the moved window has it:
+      // the window's move has come back to it too.
+      Input().MoveTo(id, 37, 41);
+      EXPECT_TRUE(WaitUntil([&] { return fs::exists(game / "pointed.txt"); }))
+          << "the game did not see the pointer in its moved window";
+    } else {
+      // Where the last run left it, exactly, and the game read that rectangle back.
+      EXPECT_TRUE(WaitUntil([&] {
+        shown = Windows().Outer(id);
+        return shown == place;
+      })) << "the window is at "
+          << Text(shown) << ", not where it was left: " << Text(place);
+      EXPECT_EQ(ReadBack(game), (std::array<int32_t, 4>{place->x, place->y, place->x + place->width,
+                                                        place->y + place->height}));
+    }
+    kvr.Signal(SIGTERM);
+    EXPECT_EQ(kvr.Wait(), 0) << kvr.Err();
+    EXPECT_EQ(KeptRect(kKey, "win-rect"),
+              (std::array<int32_t, 4>{place->x, place->y, place->x + place->width,
+                                      place->y + place->height}));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// A top-level window's rectangle, size limits and state on a real X display (Xvfb in CI, with
+// and without a window manager). The rectangle the window library reads and sets is the window
+// as the screen shows it: the frame a window manager draws and the menu bar included. The size
+// limits the window gives the window manager follow its style. What the window manager or
+// another program does to the window's size and state comes back to it as WM_SIZE of its kind.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/WindowSystem.h"
+#include "pmx47/base/Point.h"
+#include "pmx47/window/WindowControl.h"
+#include "tests/support/QtTestHost.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
+#include "tests/support/XWindows.h"
+
+namespace ui = kvr::ui;
+
+namespace {
+
+constexpr int kClientWidth = 320;
+constexpr int kClientHeight = 240;
+
+std::vector<ui::Msg> gHeard;  // the WM_SIZE, WM_MOVE and WM_USER messages the window got
+
+intptr_t RecordingProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == ui::WM_SIZE || message == ui::WM_MOVE || message == ui::WM_USER)
+    gHeard.push_back({window, message, wParam, lParam});
+  return ui::WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam);
+}
+
+class WindowGeometryTest : public XDisplayTest {
+ protected:
+  void SetUp() override {
+    XDisplayTest::SetUp();
+    if (IsSkipped()) return;
+    if (!Input().Available()) GTEST_SKIP() << "the X server has no test extension";
+    system_->RegisterClass("geometry", &RecordingProc);
+    gHeard.clear();
+  }
+  void TearDown() override {
+    if (system_ != nullptr && window_.GetHwnd() != 0) system_->DestroyWindow(window_.GetHwnd());
+    QApplication::processEvents();
+    XDisplayTest::TearDown();
+  }
+
+  // A shown top-level window with a menu bar, at (40, 40) with a client area of 320 by 240, once
+  // its rectangle is the one the screen shows (a window manager frames a window as it maps it).
+  void Make(uint32_t style = 0) {
+    ASSERT_TRUE(window_.Create(0, Rect(40, 40, 40 + kClientWidth, 40 + kClientHeight),
+                               ui::WS_CAPTION | style, 0, "geometry", "geometry"));
+    const ui::Hmenu bar = system_->CreateMenu();
+    const ui::Hmenu popup = system_->CreatePopupMenu();
+    ASSERT_TRUE(system_->AppendMenu(popup, "Item", 1));
+    ui::MenuItemInfo file;
+    file.text = "File";
+    file.subMenu = popup;
+    ASSERT_TRUE(system_->InsertMenuItem(bar, 0, file));
+    ASSERT_TRUE(system_->SetMenu(window_.GetHwnd(), bar));
+    ASSERT_TRUE(window_.visible.Set(true));
+    ASSERT_TRUE(Until([&] { return Shown() && RecordIsScreens(); })) << Describe();
+  }
+
+  // Shown, and active as a shown window becomes (the activation has come about: a window manager
+  // would otherwise carry it out over what the test does next).
+  bool Shown() {
+    QWidget* view = Host().Widget(window_.GetHwnd());
+    return view != nullptr && view->window()->isVisible() && view->window()->isActiveWindow() &&
+           Windows().Viewable(view->window()->winId());
+  }
+  unsigned long Id() { return Host().Widget(window_.GetHwnd())->window()->winId(); }
+  std::optional<XWindows::Geometry> Outer() { return Windows().Outer(Id()); }
+  // The record's rectangle is the window as the screen shows it, and its client area the view's.
+  bool RecordIsScreens() {
+    const std::optional<XWindows::Geometry> outer = Outer();
+    const Rect rect = window_.rect.Get();
+    const Rect client = window_.client.Get();
+    const QWidget* view = Host().Widget(window_.GetHwnd());
+    return outer &&
+           *outer == XWindows::Geometry{rect.left, rect.top, rect.Width(), rect.Height()} &&
+           client.Width() == view->width() && client.Height() == view->height();
+  }
+  std::string Describe() {
+    const std::optional<XWindows::Geometry> outer = Outer();
+    const Rect rect = window_.rect.Get();
+    const Rect client = window_.client.Get();
+    std::string text = "record " + std::to_string(rect.left) + "," + std::to_string(rect.top) +
+                       " " + std::to_string(rect.Width()) + "x" + std::to_string(rect.Height()) +
+                       " client " + std::to_string(client.Width()) + "x" +
+                       std::to_string(client.Height());
+    if (outer) {
+      text += "; screen " + std::to_string(outer->x) + "," + std::to_string(outer->y) + " " +
+              std::to_string(outer->width) + "x" + std::to_string(outer->height);
+    }
+    return text;
+  }
+  // Whether the window heard WM_SIZE of the kind with this client size since `from`.
+  bool HeardSize(size_t from, uint32_t kind, int width, int height) const {
+    for (size_t i = from; i < gHeard.size(); ++i) {
+      const ui::Msg& m = gHeard[i];
+      if (m.window == window_.GetHwnd() && m.message == ui::WM_SIZE && m.wParam == kind &&
+          m.lParam == ui::MakeLParam(width, height)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Heard(size_t from, uint32_t message) const {
+    for (size_t i = from; i < gHeard.size(); ++i) {
+      if (gHeard[i].window == window_.GetHwnd() && gHeard[i].message == message) return true;
+    }
+    return false;
+  }
+  // The menu bar's height: the client view lies under it.
+  int MenuHeight() { return Host().Widget(window_.GetHwnd())->y(); }
+  // Until what was asked so far has been served by the window thread and the server: a message
+  // posted after it has reached the window.
+  void Settle() {
+    const size_t before = gHeard.size();
+    ASSERT_TRUE(system_->PostMessage(window_.GetHwnd(), ui::WM_USER, 0, 0));
+    ASSERT_TRUE(Until([&] { return Heard(before, ui::WM_USER); }));
+    Input().Sync();
+  }
+
+  // One connection each for all the tests: a server that loses its last client resets itself.
+  static XInput& Input() {
+    static XInput input;
+    return input;
+  }
+  static XWindows& Windows() {
+    static XWindows windows;
+    return windows;
+  }
+
+  WindowControl window_;
+};
+
+// What the window library reads is the window on the screen: its rectangle is the frame's (with
+// the menu bar), its client area lies inside it where the view is, and centring, a whole size and
+// a move are the frame's too.
+TEST_F(WindowGeometryTest, TheRectangleIsTheWindowAsTheScreenShowsIt) {
+  Make();
+  const Rect rect = window_.rect.Get();
+  EXPECT_EQ(window_.client.width.Get(), kClientWidth);
+  EXPECT_EQ(window_.client.height.Get(), kClientHeight);
+  EXPECT_GT(rect.Height(), kClientHeight) << "the menu bar lies outside the client area";
+  if (Input().WindowManagerRunning()) {
+    EXPECT_GT(rect.Width(), kClientWidth) << "the frame";
+  }
+  EXPECT_EQ(rect.left, 40);
+  EXPECT_EQ(rect.top, 40);
+  Point origin(0, 0);
+  ASSERT_TRUE(origin.ClientToScreen(window_.GetHwnd()));
+  const QPoint view = Host().Widget(window_.GetHwnd())->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(origin.x, view.x());
+  EXPECT_EQ(origin.y, view.y());
+
+  // Centred on the screen as a whole.
+  const XWindows::Geometry screen = Windows().Screen();
+  window_.rect.Center(0);
+  const int left = (screen.width >> 1) - (rect.Width() >> 1);
+  const int top = (screen.height >> 1) - (rect.Height() >> 1);
+  EXPECT_TRUE(Until([&] { return RecordIsScreens() && Outer()->x == left && Outer()->y == top; }))
+      << Describe();
+
+  // A whole size: the client area is what the frame and the menu bar leave of it.
+  ASSERT_TRUE(window_.rect.Resize(500, 400));
+  EXPECT_TRUE(Until([&] {
+    return RecordIsScreens() && Outer()->width == 500 && Outer()->height == 400;
+  })) << Describe();
+  EXPECT_EQ(window_.client.width.Get(), 500 - (rect.Width() - kClientWidth));
+  EXPECT_EQ(window_.client.height.Get(), 400 - (rect.Height() - kClientHeight));
+
+  // Moved by its frame's corner.
+  ASSERT_TRUE(window_.rect.Move(100, 80));
+  EXPECT_TRUE(Until([&] { return RecordIsScreens() && Outer()->x == 100 && Outer()->y == 80; }))
+      << Describe();
+}
+
+// A sizing frame given after the window was made lets the player resize it (the window's size
+// limits open up); taken away, it fixes the window's size again.
+TEST_F(WindowGeometryTest, ASizingFrameAddedAfterCreationCanBeUsed) {
+  Make();
+  const XWindows::Limits fixed = Windows().SizeLimits(Id());
+  EXPECT_GT(fixed.minWidth, 0);
+  EXPECT_EQ(fixed.minWidth, fixed.maxWidth);
+  EXPECT_EQ(fixed.minHeight, fixed.maxHeight);
+  ASSERT_TRUE(window_.style.Add(ui::WS_THICKFRAME));
+  ASSERT_TRUE(Until([&] {
+    const XWindows::Limits open = Windows().SizeLimits(Id());
+    return open.maxWidth == 0 || open.maxWidth > 1000;
+  }));
+  const int menu = MenuHeight();
+  const size_t before = gHeard.size();
+  // The player drags the sizing frame: the window (menu bar and client area) becomes 500 by 300.
+  Input().MoveResize(Id(), 60, 50, 500, 300);
+  EXPECT_TRUE(Until([&] {
+    return HeardSize(before, ui::SIZE_RESTORED, 500, 300 - menu) && RecordIsScreens();
+  })) << Describe();
+  EXPECT_EQ(window_.client.width.Get(), 500);
+  EXPECT_EQ(window_.client.height.Get(), 300 - menu);
+
+  ASSERT_TRUE(window_.style.Mask(~ui::WS_THICKFRAME));
+  EXPECT_TRUE(Until([&] {
+    const XWindows::Limits limits = Windows().SizeLimits(Id());
+    return limits.minWidth == 500 && limits.maxWidth == 500 && limits.minHeight == 300 &&
+           limits.maxHeight == 300;
+  }));
+}
+
+// Another program gives the fixed-size window a new size through the X server. Without a window
+// manager the server does it, and the window says so: its client area is what it got. A window
+// manager holds the window to its size limits: the window keeps its size.
+TEST_F(WindowGeometryTest, ASizeTheFixedWindowGetsIsReported) {
+  Make();
+  const int menu = MenuHeight();
+  const size_t before = gHeard.size();
+  Input().Configure(Id(), 120, 90, 500, 400);
+  if (!Input().WindowManagerRunning()) {
+    EXPECT_TRUE(Until([&] {
+      return HeardSize(before, ui::SIZE_RESTORED, 500, 400 - menu) && RecordIsScreens();
+    })) << Describe();
+    EXPECT_EQ(window_.client.width.Get(), 500);
+    EXPECT_EQ(window_.client.height.Get(), 400 - menu);
+    return;
+  }
+  // The manager moves the window as asked, and keeps its size.
+  ASSERT_TRUE(Until([&] { return Heard(before, ui::WM_MOVE) && RecordIsScreens(); })) << Describe();
+  EXPECT_EQ(window_.client.width.Get(), kClientWidth);
+  EXPECT_EQ(window_.client.height.Get(), kClientHeight);
+}
+
+// The player minimises the window with its title bar's button and brings it back from the task
+// list: the window hears both as WM_SIZE of their kind, and its state says so; a change of the
+// window afterwards leaves it shown. The program's own request goes the same way. Without a
+// window manager nothing minimises a window: the request changes nothing, and the window says so.
+TEST_F(WindowGeometryTest, MinimizeAndRestoreByTheWindowManagerComeBack) {
+  Make();
+  const ui::Hwnd hwnd = window_.GetHwnd();
+  if (!Input().WindowManagerRunning()) {
+    ASSERT_TRUE(system_->Minimize(hwnd));
+    Input().Minimize(Id());
+    Settle();
+    EXPECT_FALSE(system_->IsMinimized(hwnd));
+    EXPECT_TRUE(Windows().Viewable(Id()));
+    EXPECT_FALSE(HeardSize(0, ui::SIZE_MINIMIZED, 0, 0));
+    return;
+  }
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "the title bar's button" : "the program's request");
+    size_t before = gHeard.size();
+    if (round == 0) {
+      Input().Minimize(Id());
+    } else {
+      ASSERT_TRUE(system_->Minimize(hwnd));
+    }
+    EXPECT_TRUE(Until(
+        [&] { return system_->IsMinimized(hwnd) && HeardSize(before, ui::SIZE_MINIMIZED, 0, 0); }));
+    EXPECT_TRUE(Windows().Iconic(Id()));
+    before = gHeard.size();
+    Input().Restore(Id());
+    EXPECT_TRUE(Until([&] {
+      return !system_->IsMinimized(hwnd) &&
+             HeardSize(before, ui::SIZE_RESTORED, kClientWidth, kClientHeight);
+    }));
+    EXPECT_TRUE(Until([&] { return Windows().Viewable(Id()); }));
+    // The window's record no longer says minimised: showing a change minimises nothing.
+    ASSERT_TRUE(window_.caption.Set(round == 0 ? "changed" : "changed again"));
+    EXPECT_TRUE(Until([&] { return Windows().Shown(round == 0 ? "changed" : "changed again"); }));
+    EXPECT_FALSE(Windows().Iconic(Id()));
+    EXPECT_FALSE(system_->IsMinimized(hwnd));
+  }
+}
+
+}  // namespace
