@@ -244,7 +244,7 @@ ReplacementGroup::Lock ReplacementGroup::LockForRecovery() {
       return Lock::kFailed;
     }
     if (!S_ISREG(opened.st_mode)) {
-      Refuse(journal_, ReplacementList::KindOf(opened.st_mode) + ", no regular file");
+      Refuse(journal_, FileSystem::KindOf(opened.st_mode) + ", no regular file");
       close(fd);
       return Lock::kFailed;
     }

@@ -148,6 +148,35 @@ return total
   EXPECT_TRUE(Leftovers().empty());
 }
 
+// FIFOs where the slot's picture, its comment and the game's data file of the slot should be:
+// the slot dialog shows the slot and the load function runs without waiting on any of them, each
+// named on standard error as no regular file; a save of the slot is refused, naming the file its
+// function cannot write and why, and every FIFO stays as it was.
+TEST_F(SlotSaveRunTest, AFifoInASlotsPlaceIsNeitherWaitedOnNorRead) {
+  MakeGame();
+  Assemble("loading.spt", "System.OpenSystemDialog(6)\nreturn 0\n");
+  fs::create_directories(game / "Thumbs");
+  const fs::path fifos[] = {game / "Thumbs/spd03.sav", game / "Thumbs/std03.sav",
+                            game / "slot03.dat"};
+  for (const fs::path& fifo : fifos) ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(
+      Run("--timeout-ms 60000 --dump-globals --dialog ok:3 " + game.string() + " loading.spt"), 0)
+      << log;
+  EXPECT_NE(output.find("cells[0]=3"), std::string::npos) << output;
+  for (const fs::path& fifo : fifos) {
+    EXPECT_NE(log.find(fifo.string() + " is a FIFO, no regular file"), std::string::npos) << log;
+  }
+  // The save function's file cannot be written: the runtime error ends the game, saying why.
+  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 255)
+      << log;
+  EXPECT_NE(log.find("slot03.dat ]の書き込みに失敗しました (a special file, no regular one)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("slot 4 was not saved"), std::string::npos) << log;
+  for (const fs::path& fifo : fifos) EXPECT_TRUE(fs::is_fifo(fifo)) << fifo;
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+}
+
 // strace kills the runner as it enters its Nth rename (then, in a second round, its Nth
 // removal), for every N until a save runs to its end. Right after the kill each of the slot's
 // files is old or new, and a slot with both has its commit on disk; once the runner has started
