@@ -37,15 +37,30 @@ bool SameFolder(const std::string& one, const std::string& other) {
   return one == other || os::FileSystem::SameFile(one, other);
 }
 
+// Whether two digits at `at` of the name number a slot other than `slot`.
+bool NumbersOtherSlot(const std::string& name, size_t at, int32_t slot) {
+  const char tens = name[at];
+  const char ones = name[at + 1];
+  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return false;
+  const int32_t other = (tens - '0') * 10 + (ones - '0');
+  return other < SlotFiles::kSlotCount && other != slot;
+}
+
 // "spdNN.sav" or "stdNN.sav" (any case) of a slot other than `slot`.
 bool IsOtherSlotsFile(const std::string& foldedName, int32_t slot) {
   if (foldedName.size() != 9 || !foldedName.ends_with(".sav")) return false;
   if (!foldedName.starts_with("spd") && !foldedName.starts_with("std")) return false;
-  const char tens = foldedName[3];
-  const char ones = foldedName[4];
-  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return false;
-  const int32_t other = (tens - '0') * 10 + (ones - '0');
-  return other < SlotFiles::kSlotCount && other != slot;
+  return NumbersOtherSlot(foldedName, 3, slot);
+}
+
+// A file that a save of a slot other than `slot` stages beside its destination, "<name>.slotNN"
+// (any case): after a cut in that save's commit it may be the only copy of a new file.
+bool IsOtherSlotsStagedFile(const std::string& foldedName, int32_t slot) {
+  const std::string tag = "." + SlotFiles::GroupTag(0);
+  if (foldedName.size() <= tag.size()) return false;
+  const size_t at = foldedName.size() - tag.size();
+  return foldedName.compare(at, tag.size() - 2, tag, 0, tag.size() - 2) == 0 &&
+         NumbersOtherSlot(foldedName, foldedName.size() - 2, slot);
 }
 
 }  // namespace
@@ -136,6 +151,7 @@ os::ReplacementScope::Refusal SlotFiles::Refusal(const std::string& hostFolder,
                    : "a file of another slot";
       }
     }
+    if (IsOtherSlotsStagedFile(folded, slot)) return "a file of another slot";
     for (const FolderAndName& file : gameFiles) {
       if (file.name == folded && SameFolder(folder, file.folder))
         return "one of the game's own files";

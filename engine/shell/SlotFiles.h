@@ -20,8 +20,9 @@ class ReplacementGroup;
 // and "slotNN.staging" are the manifest and journal of a save under way (os::ReplacementGroup),
 // and stay only when a save was cut short, until the slot is put in order. A save, and so the
 // putting in order of one, acts only on the files a save of the slot can have: below the folders
-// the game's statements write in, never another slot's files, the manifests and journals, or the
-// game's own files ("kvr.agi", "global.dat", "skip.map").
+// the game's statements write in, never another slot's files (its thumbnail and comment, and the
+// "<file>.slotNN" files a save of it stages anywhere), the manifests and journals, or the game's
+// own files ("kvr.agi", "global.dat", "skip.map").
 class SlotFiles {
  public:
   static constexpr int32_t kSlotCount = 50;

@@ -446,6 +446,10 @@ TEST_F(SlotSaveRunTest, AHostileCommitOrJournalIsRefusedAndNothingOutsideTheSlot
        "one of the game's own files"},
       {"another slot", Stand::kManifest, RemoveLine("slots", "spd01.sav"),
        "a file of another slot"},
+      {"another slot's staged file", Stand::kManifest, RemoveLine("slots", "spd01.sav.slot01"),
+       "a file of another slot"},
+      {"another slot's staged data", Stand::kManifest,
+       ReplaceLine("files", "slot01.dat.slot01", "evil"), "a file of another slot"},
       {"a journal", Stand::kManifest, RemoveLine("slots", "slot01.staging"),
        "a manifest or journal of the slots' saves"},
       {"the slot folder", Stand::kManifest, RemoveLine("slots", "."), "an empty or \".\" part"},
@@ -465,6 +469,10 @@ TEST_F(SlotSaveRunTest, AHostileCommitOrJournalIsRefusedAndNothingOutsideTheSlot
   fs::create_directories(Outside());
   std::ofstream(Outside() / "victim.txt") << "victim";
   std::ofstream(game / "Thumbs/spd01.sav") << "another slot's picture";
+  // What a save of slot 2 cut in its commit staged: the only copy of its new files.
+  std::ofstream(game / "Thumbs/spd01.sav.slot01") << "another slot's new picture";
+  std::ofstream(game / "slot01.dat.slot01") << "another slot's new data";
+  std::ofstream(game / "slot01.dat.slot01.slot09") << "evil";
   fs::create_directory_symlink(Outside(), game / "Thumbs/link");
   const auto tag = [](size_t slot) { return SlotFiles::GroupTag(static_cast<int32_t>(slot)); };
   for (size_t slot = 0; slot < std::size(cases); ++slot) {
@@ -490,7 +498,7 @@ TEST_F(SlotSaveRunTest, AHostileCommitOrJournalIsRefusedAndNothingOutsideTheSlot
   }
   EXPECT_EQ(Snapshot(), before);
   // A save of such a slot is refused, and changes nothing either.
-  for (const size_t slot : {0u, 3u, 13u, 17u}) {
+  for (const size_t slot : {0u, 3u, 15u, 19u}) {
     SCOPED_TRACE(cases[slot].what);
     ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:" + std::to_string(slot) + "|new' " +
                   game.string() + " saving.spt"),
