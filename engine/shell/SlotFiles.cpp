@@ -209,10 +209,17 @@ std::optional<SlotFiles::Fault> SlotFiles::PutInOrder(os::ReplacementGroup& grou
     case Recovery::kFailed:
       break;
   }
+  // A manifest or journal refused as it stands is no file of this engine's: its way out is the
+  // player's. A step that failed may succeed when it is tried again.
+  const bool refusedList =
+      group.FailedPath() == group.ManifestPath() || group.FailedPath() == group.JournalPath();
   std::fprintf(stderr,
                "kvr: save slot %d cannot be put in order: %s: %s; it is left as it is, and the "
-               "slot is neither saved nor loaded until it is put in order\n",
-               slot + 1, group.FailedPath().c_str(), group.FailedReason().c_str());
+               "slot is neither saved nor loaded until %s\n",
+               slot + 1, group.FailedPath().c_str(), group.FailedReason().c_str(),
+               refusedList ? "that file is removed"
+                           : "it is put in order (its next save, a load of it or the next start "
+                             "tries again)");
   return Fault{group.FailedPath(), group.FailedReason()};
 }
 

@@ -21,6 +21,8 @@ namespace os {
 namespace {
 
 constexpr std::string_view kManifestHead = "kvr replacement group 2";
+// Of earlier versions, whose steps named any path: never carried out.
+constexpr std::string_view kEarlierManifestHead = "kvr replacement group 1";
 constexpr std::string_view kJournalHead = "kvr replacement journal 2";
 constexpr std::string_view kManifestEnd = "end";
 constexpr std::string_view kReplaceWord = "replace ";
@@ -367,6 +369,12 @@ std::optional<std::vector<ReplacementGroup::Entry>> ReplacementGroup::ReadManife
   close(fd);
   if (!list) {
     Refuse(manifest_, why);
+    return std::nullopt;
+  }
+  if (!list->lines.empty() && list->lines.front() == kEarlierManifestHead) {
+    Refuse(manifest_,
+           "a commit of an earlier version of kvr, which this one does not carry out: its steps "
+           "are not checked as this one's are, and the slot may hold parts of two saves");
     return std::nullopt;
   }
   // Ours are written whole before they take their name.

@@ -511,6 +511,45 @@ TEST_F(SlotSaveRunTest, AHostileCommitOrJournalIsRefusedAndNothingOutsideTheSlot
   }
 }
 
+// A commit an earlier version of the engine left (its steps named any path) is not carried out:
+// the start, a save and a load of the slot each refuse it, naming it and saying that the slot is
+// kept until it is removed, and nothing changes. Once the player has removed it, the slot saves
+// as any other, all new, and nothing of the earlier save is left.
+TEST_F(SlotSaveRunTest, AnEarlierVersionsCommitKeepsItsSlotUntilItIsRemoved) {
+  MakeGame();
+  Assemble("loading.spt", "System.OpenSystemDialog(6)\nreturn 0\n");
+  SeedOldSlot();
+  const fs::path commit = game / "Thumbs/slot03.commit";
+  cutsave::Write(commit,
+                 "kvr replacement group 1\nreplace ../slot03.dat\nreplace spd03.sav\n"
+                 "remove ../victim.txt\nend\n");
+  cutsave::Write(game / "slot03.dat.slot03", IntRecord(9));
+  cutsave::Write(game / "Thumbs/spd03.sav.slot03", "BM earlier");
+  cutsave::Write(game / "victim.txt", "victim");
+  const std::string refused = "save slot 4 cannot be put in order: " + commit.string() +
+                              ": a commit of an earlier version of kvr";
+  const std::string kept = "neither saved nor loaded until that file is removed";
+  const std::vector<std::string> before = Snapshot();
+  const std::string runs[] = {"idle.spt", "--dialog 'ok:3|new' " + game.string() + " saving.spt",
+                              "--dialog ok:3 " + game.string() + " loading.spt"};
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run);
+    const std::string args = run.starts_with("--") ? run : game.string() + " " + run;
+    ASSERT_EQ(Run("--timeout-ms 60000 --dump-globals " + args), 0) << log;
+    EXPECT_NE(log.find(refused), std::string::npos) << log;
+    EXPECT_NE(log.find(kept), std::string::npos) << log;
+    EXPECT_EQ(output.find("cells[0]=3"), std::string::npos) << output;
+    EXPECT_EQ(Snapshot(), before);
+  }
+  EXPECT_NE(log.find("slot 4 was not loaded"), std::string::npos) << log;
+  fs::remove(commit);
+  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
+      << log;
+  EXPECT_EQ(SlotState(), Slot::kNew);
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  EXPECT_EQ(Read(game / "victim.txt"), "victim");
+}
+
 // The game's statements cannot write, make or remove a manifest or journal of the slots' saves,
 // however they spell its name: the name is refused as one outside the player's files, the
 // engine ends saying why, and the file is as it was (here a manifest that the start refuses and
