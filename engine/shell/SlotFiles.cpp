@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -257,6 +258,13 @@ bool SlotFiles::HasThumbnail(int32_t slot) const {
 std::optional<std::string> SlotFiles::ReadComment(int32_t slot) const {
   os::HostFile file;
   if (!file.OpenGamePath(CommentPath(slot), os::HostFile::Mode::kRead)) return std::nullopt;
+  const int64_t size = file.Size();
+  if (size > kMaxCommentBytes) {
+    std::fprintf(stderr,
+                 "kvr: %s: %" PRId64 " bytes, more than a slot's comment holds: not shown\n",
+                 file.HostPath().c_str(), size);
+    return std::nullopt;
+  }
   std::string text;
   char buffer[4096];
   for (;;) {
@@ -264,6 +272,8 @@ std::optional<std::string> SlotFiles::ReadComment(int32_t slot) const {
     if (got < 0) return std::nullopt;
     if (got == 0) return text;
     text.append(buffer, static_cast<size_t>(got));
+    // One that grows as it is read stops at the most a comment holds.
+    if (text.size() > static_cast<size_t>(kMaxCommentBytes)) return std::nullopt;
   }
 }
 

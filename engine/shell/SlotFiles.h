@@ -26,6 +26,7 @@ class ReplacementGroup;
 class SlotFiles {
  public:
   static constexpr int32_t kSlotCount = 50;
+  static constexpr int64_t kMaxCommentBytes = 64 * 1024;
 
   // What keeps a slot from being saved or loaded: the file (host path) and why (UTF-8).
   struct Fault {
@@ -65,7 +66,8 @@ class SlotFiles {
   // for the time when the slot has no thumbnail.
   std::string Label(int32_t slot) const;
   bool HasThumbnail(int32_t slot) const;
-  // The comment file's bytes, or nothing when it cannot be read.
+  // The comment file's bytes, or nothing when it cannot be read or is longer than any comment
+  // the dialog writes (kMaxCommentBytes; standard error says so).
   std::optional<std::string> ReadComment(int32_t slot) const;
 
   // What the comment field shows for a slot without a comment: "ここにコメントを追加できます"

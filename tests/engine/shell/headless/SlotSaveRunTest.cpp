@@ -148,17 +148,21 @@ return total
   EXPECT_TRUE(Leftovers().empty());
 }
 
-// FIFOs where the slot's picture, its comment and the game's data file of the slot should be:
-// the slot dialog shows the slot and the load function runs without waiting on any of them, each
-// named on standard error as no regular file; a save of the slot is refused, naming the file its
-// function cannot write and why, and every FIFO stays as it was.
-TEST_F(SlotSaveRunTest, AFifoInASlotsPlaceIsNeitherWaitedOnNorRead) {
+// FIFOs where the slot's picture, its comment and the game's data file of the slot should be, and
+// a huge comment in the next slot: the slot dialog shows the slots and the load function runs
+// without waiting on any of them or reading the huge one, each named on standard error; a save of
+// the slot is refused, naming the file its function cannot write and why, and every FIFO stays as
+// it was.
+TEST_F(SlotSaveRunTest, ASpecialOrHugeFileInASlotsPlaceIsNeitherWaitedOnNorRead) {
   MakeGame();
   Assemble("loading.spt", "System.OpenSystemDialog(6)\nreturn 0\n");
   fs::create_directories(game / "Thumbs");
   const fs::path fifos[] = {game / "Thumbs/spd03.sav", game / "Thumbs/std03.sav",
                             game / "slot03.dat"};
   for (const fs::path& fifo : fifos) ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // And a comment of 8 GiB, sparse, in the next slot of the page.
+  std::ofstream(game / "Thumbs/std04.sav").close();
+  fs::resize_file(game / "Thumbs/std04.sav", uintmax_t{8} << 30);
   ASSERT_EQ(
       Run("--timeout-ms 60000 --dump-globals --dialog ok:3 " + game.string() + " loading.spt"), 0)
       << log;
@@ -166,6 +170,9 @@ TEST_F(SlotSaveRunTest, AFifoInASlotsPlaceIsNeitherWaitedOnNorRead) {
   for (const fs::path& fifo : fifos) {
     EXPECT_NE(log.find(fifo.string() + " is a FIFO, no regular file"), std::string::npos) << log;
   }
+  EXPECT_NE(log.find("std04.sav: 8589934592 bytes, more than a slot's comment holds"),
+            std::string::npos)
+      << log;
   // The save function's file cannot be written: the runtime error ends the game, saying why.
   ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 255)
       << log;
