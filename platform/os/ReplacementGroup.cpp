@@ -164,6 +164,29 @@ bool ReplacementGroup::Refuse(const std::string& path, const std::string& why, i
   return Fail(path, error);
 }
 
+// ---- Where the group may act -------------------------------------------------------------------
+
+bool ReplacementGroup::IsStagedName(const std::string& path, std::string* why) const {
+  const std::string suffix = "." + tag_;
+  if (!path.ends_with(suffix)) return false;
+  // Its file and the one staged for the destination before it would be the same.
+  *why = "a name this save stages its files under (\"" + suffix + "\")";
+  return true;
+}
+
+std::optional<ReplacementScope::Place> ReplacementGroup::Locate(const std::string& hostPath,
+                                                                std::string* why) const {
+  if (IsStagedName(hostPath, why)) return std::nullopt;
+  return scope_.Locate(hostPath, why);
+}
+
+std::optional<std::string> ReplacementGroup::Resolve(const ReplacementScope::Place& place,
+                                                     std::string* why) const {
+  std::optional<std::string> path = scope_.Resolve(place, why);
+  if (path && IsStagedName(*path, why)) return std::nullopt;
+  return path;
+}
+
 // ---- The journal, which is the group's lock ----------------------------------------------------
 
 bool ReplacementGroup::OpenJournal() {
@@ -342,7 +365,7 @@ std::optional<std::vector<std::string>> ReplacementGroup::ReadJournal() {
     const std::string root(ReplacementList::TakeWord(line));
     const std::optional<std::string> name = ReplacementList::Unescape(line);
     std::optional<std::string> destination;
-    if (!root.empty() && name) destination = scope_.Resolve({root, *name}, &why);
+    if (!root.empty() && name) destination = Resolve({root, *name}, &why);
     if (destination && !ReplacementScope::IsFileOrMissing(StagedPath(*destination), &why)) {
       why = StagedPath(*destination) + ": " + why;
       destination.reset();
@@ -416,7 +439,7 @@ std::optional<ReplacementGroup::Entry> ReplacementGroup::ParseStep(std::string_v
     return std::nullopt;
   }
   std::string why;
-  std::optional<std::string> destination = scope_.Resolve({root, *name}, &why);
+  std::optional<std::string> destination = Resolve({root, *name}, &why);
   if (destination && replace &&
       !ReplacementScope::IsFileOrMissing(StagedPath(*destination), &why)) {
     why = StagedPath(*destination) + ": " + why;
@@ -438,7 +461,7 @@ bool ReplacementGroup::Expect(const std::string& destination) {
   if (Failed()) return Fail(failedPath_, failedError_);
   if (std::find(expected_.begin(), expected_.end(), destination) != expected_.end()) return true;
   std::string why;
-  const std::optional<ReplacementScope::Place> place = scope_.Locate(destination, &why);
+  const std::optional<ReplacementScope::Place> place = Locate(destination, &why);
   if (!place) return Refuse(destination, why);
   if (journalFd_ < 0 && !OpenJournal()) return false;
   const std::string line = place->root + " " + ReplacementList::Escape(place->name) + "\n";
@@ -506,7 +529,7 @@ std::optional<std::string> ReplacementGroup::ManifestText() {
   std::string text = std::string(kManifestHead) + "\n";
   for (const Entry& entry : entries_) {
     std::string why;
-    const std::optional<ReplacementScope::Place> place = scope_.Locate(entry.destination, &why);
+    const std::optional<ReplacementScope::Place> place = Locate(entry.destination, &why);
     if (!place) {
       Refuse(entry.destination, why);
       return std::nullopt;
