@@ -6,6 +6,7 @@
 
 #include "engine/commands/EngineTexts.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/ReplacementGroup.h"
 #include "pmx47/base/TextUtil.h"
 
 namespace {
@@ -54,4 +55,12 @@ std::string WriteFailureText(DataMessage message, const std::string& name,
 
 std::string ErrnoReason(int error) {
   return error != 0 ? std::strerror(error) : "the reason is not known";
+}
+
+std::string WriteReason(int error) {
+  const os::ReplacementGroup* group = os::ReplacementGroup::Staging();
+  if (group != nullptr && group->Failed() && group->FailedError() == error) {
+    return group->FailedReason();
+  }
+  return ErrnoReason(error);
 }

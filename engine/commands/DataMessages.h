@@ -38,3 +38,7 @@ std::string WriteFailureText(DataMessage message, const std::string& name,
                              const std::string& reason);
 // The reason of an errno value (0: none is known).
 std::string ErrnoReason(int error);
+// Why a write of one of the game's files failed with the errno value: while a save gathers its
+// files and has refused one (a file no save of the slot may touch), the save's own reason;
+// ErrnoReason otherwise.
+std::string WriteReason(int error);

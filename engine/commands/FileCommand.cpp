@@ -148,7 +148,7 @@ void FileCommand::CloseFile() {
   const bool writing = file->GetMode() == FileObject::Mode::kWrite;
   const std::string path = file->Path();
   if (file->Close() || !writing) return;
-  ContinueAfter(WriteFailureText(DataMessage::WriteFailed, path, ErrnoReason(errno)));
+  ContinueAfter(WriteFailureText(DataMessage::WriteFailed, path, WriteReason(errno)));
 }
 
 void FileCommand::GetFileTime() {
@@ -180,7 +180,7 @@ void FileCommand::RemoveFile() {
   std::optional<std::string> hostPath = resolver.FindExisting(path);
   if (!hostPath) hostPath = resolver.ForCreate(path);
   if (hostPath && !group->StageRemoval(*hostPath)) {
-    LogRuntimeDetail(path, "cannot be removed with the save: " + ErrnoReason(errno));
+    LogRuntimeDetail(path, "cannot be removed with the save: " + WriteReason(errno));
   }
 }
 
@@ -203,7 +203,7 @@ void FileCommand::CopyFileTo() {
     return;
   }
   if (!WriteFileAtomically(destination, bytes)) {
-    LogRuntimeDetail(destination, "cannot be written (" + ErrnoReason(errno) + "); nothing copied");
+    LogRuntimeDetail(destination, "cannot be written (" + WriteReason(errno) + "); nothing copied");
   }
 }
 

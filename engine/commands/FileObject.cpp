@@ -153,7 +153,7 @@ void FileObject::Reset() {
 }
 
 std::string FileObject::NotStoredText(int error) {
-  return "the written data could not be stored (" + ErrnoReason(error) + "); the file is unchanged";
+  return "the written data could not be stored (" + WriteReason(error) + "); the file is unchanged";
 }
 
 void FileObject::LandOpenWrites() {

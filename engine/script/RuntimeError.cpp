@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "engine/script/Script.h"
@@ -15,6 +16,7 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/ShellHost.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/FileSystem.h"
 #include "pmx47/base/TextUtil.h"
 
 namespace {
@@ -66,22 +68,17 @@ std::string ToCrLf(std::string_view text) {
 }
 
 // Writes "Debug/err.txt" (the folder made when missing); the file's path, or an empty one when
-// it could not be written.
+// it could not be written. The folder lies in the game's folders, where anything may stand: the
+// report is written as any replaced file of the player (no link followed, no FIFO waited on), and
+// never through a "Debug" that is a symbolic link.
 std::filesystem::path WriteErrorReport(const std::string& bytes) {
   std::error_code ec;
   std::filesystem::path folder = Runtime().errorFolder / "Debug";
   std::filesystem::create_directory(folder, ec);
+  if (os::FileSystem::IsSymbolicLink(folder.string())) return {};
   std::filesystem::path path = folder / "err.txt";
-  std::filesystem::path temp = folder / "err.txt.tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return {};
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) std::filesystem::rename(temp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temp, ec);
-    return {};
-  }
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (!os::FileSystem::WriteFileAtomically(path.string(), std::span(data, bytes.size()))) return {};
   return path;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,15 +38,30 @@ bool SameFolder(const std::string& one, const std::string& other) {
   return one == other || os::FileSystem::SameFile(one, other);
 }
 
+// Whether two digits at `at` of the name number a slot other than `slot`.
+bool NumbersOtherSlot(const std::string& name, size_t at, int32_t slot) {
+  const char tens = name[at];
+  const char ones = name[at + 1];
+  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return false;
+  const int32_t other = (tens - '0') * 10 + (ones - '0');
+  return other < SlotFiles::kSlotCount && other != slot;
+}
+
 // "spdNN.sav" or "stdNN.sav" (any case) of a slot other than `slot`.
 bool IsOtherSlotsFile(const std::string& foldedName, int32_t slot) {
   if (foldedName.size() != 9 || !foldedName.ends_with(".sav")) return false;
   if (!foldedName.starts_with("spd") && !foldedName.starts_with("std")) return false;
-  const char tens = foldedName[3];
-  const char ones = foldedName[4];
-  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return false;
-  const int32_t other = (tens - '0') * 10 + (ones - '0');
-  return other < SlotFiles::kSlotCount && other != slot;
+  return NumbersOtherSlot(foldedName, 3, slot);
+}
+
+// A file that a save of a slot other than `slot` stages beside its destination, "<name>.slotNN"
+// (any case): after a cut in that save's commit it may be the only copy of a new file.
+bool IsOtherSlotsStagedFile(const std::string& foldedName, int32_t slot) {
+  const std::string tag = "." + SlotFiles::GroupTag(0);
+  if (foldedName.size() <= tag.size()) return false;
+  const size_t at = foldedName.size() - tag.size();
+  return foldedName.compare(at, tag.size() - 2, tag, 0, tag.size() - 2) == 0 &&
+         NumbersOtherSlot(foldedName, foldedName.size() - 2, slot);
 }
 
 }  // namespace
@@ -136,6 +152,7 @@ os::ReplacementScope::Refusal SlotFiles::Refusal(const std::string& hostFolder,
                    : "a file of another slot";
       }
     }
+    if (IsOtherSlotsStagedFile(folded, slot)) return "a file of another slot";
     for (const FolderAndName& file : gameFiles) {
       if (file.name == folded && SameFolder(folder, file.folder))
         return "one of the game's own files";
@@ -193,10 +210,17 @@ std::optional<SlotFiles::Fault> SlotFiles::PutInOrder(os::ReplacementGroup& grou
     case Recovery::kFailed:
       break;
   }
+  // A manifest or journal refused as it stands is no file of this engine's: its way out is the
+  // player's. A step that failed may succeed when it is tried again.
+  const bool refusedList =
+      group.FailedPath() == group.ManifestPath() || group.FailedPath() == group.JournalPath();
   std::fprintf(stderr,
                "kvr: save slot %d cannot be put in order: %s: %s; it is left as it is, and the "
-               "slot is neither saved nor loaded until it is put in order\n",
-               slot + 1, group.FailedPath().c_str(), group.FailedReason().c_str());
+               "slot is neither saved nor loaded until %s\n",
+               slot + 1, group.FailedPath().c_str(), group.FailedReason().c_str(),
+               refusedList ? "that file is removed"
+                           : "it is put in order (its next save, a load of it or the next start "
+                             "tries again)");
   return Fault{group.FailedPath(), group.FailedReason()};
 }
 
@@ -234,6 +258,13 @@ bool SlotFiles::HasThumbnail(int32_t slot) const {
 std::optional<std::string> SlotFiles::ReadComment(int32_t slot) const {
   os::HostFile file;
   if (!file.OpenGamePath(CommentPath(slot), os::HostFile::Mode::kRead)) return std::nullopt;
+  const int64_t size = file.Size();
+  if (size > kMaxCommentBytes) {
+    std::fprintf(stderr,
+                 "kvr: %s: %" PRId64 " bytes, more than a slot's comment holds: not shown\n",
+                 file.HostPath().c_str(), size);
+    return std::nullopt;
+  }
   std::string text;
   char buffer[4096];
   for (;;) {
@@ -241,6 +272,8 @@ std::optional<std::string> SlotFiles::ReadComment(int32_t slot) const {
     if (got < 0) return std::nullopt;
     if (got == 0) return text;
     text.append(buffer, static_cast<size_t>(got));
+    // One that grows as it is read stops at the most a comment holds.
+    if (text.size() > static_cast<size_t>(kMaxCommentBytes)) return std::nullopt;
   }
 }
 

@@ -20,11 +20,13 @@ class ReplacementGroup;
 // and "slotNN.staging" are the manifest and journal of a save under way (os::ReplacementGroup),
 // and stay only when a save was cut short, until the slot is put in order. A save, and so the
 // putting in order of one, acts only on the files a save of the slot can have: below the folders
-// the game's statements write in, never another slot's files, the manifests and journals, or the
-// game's own files ("kvr.agi", "global.dat", "skip.map").
+// the game's statements write in, never another slot's files (its thumbnail and comment, and the
+// "<file>.slotNN" files a save of it stages anywhere), the manifests and journals, or the game's
+// own files ("kvr.agi", "global.dat", "skip.map").
 class SlotFiles {
  public:
   static constexpr int32_t kSlotCount = 50;
+  static constexpr int64_t kMaxCommentBytes = 64 * 1024;
 
   // What keeps a slot from being saved or loaded: the file (host path) and why (UTF-8).
   struct Fault {
@@ -64,7 +66,8 @@ class SlotFiles {
   // for the time when the slot has no thumbnail.
   std::string Label(int32_t slot) const;
   bool HasThumbnail(int32_t slot) const;
-  // The comment file's bytes, or nothing when it cannot be read.
+  // The comment file's bytes, or nothing when it cannot be read or is longer than any comment
+  // the dialog writes (kMaxCommentBytes; standard error says so).
   std::optional<std::string> ReadComment(int32_t slot) const;
 
   // What the comment field shows for a slot without a comment: "ここにコメントを追加できます"

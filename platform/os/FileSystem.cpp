@@ -71,6 +71,16 @@ bool FileSystem::SameFile(const std::string& hostPath, const std::string& otherH
          one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+std::string FileSystem::KindOf(uint32_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "a special file";
+}
+
 bool FileSystem::WriteFileAtomically(const std::string& hostPath, std::span<const uint8_t> bytes) {
   ReplacementFile file;
   return file.Begin(hostPath) && file.Write(bytes) && file.Commit();

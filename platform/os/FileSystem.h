@@ -23,6 +23,8 @@ class FileSystem {
   static bool IsSymbolicLink(const std::string& hostPath);
   // True when both host paths exist and are the same file or folder (links followed).
   static bool SameFile(const std::string& hostPath, const std::string& otherHostPath);
+  // What a file of the mode (st_mode) is, for a message: "a regular file", "a folder", "a FIFO"...
+  static std::string KindOf(uint32_t mode);
 
   // Writes the bytes as the replacement of hostPath (ReplacementFile): the old contents survive a
   // crash or a full disk. On failure errno says why.

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <utility>
 
+#include "platform/os/FileSystem.h"
 #include "platform/os/PathResolver.h"
 
 namespace os {
@@ -94,7 +96,9 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
 bool HostFile::Open(const std::string& hostPath, Mode mode) {
   Close();
   if (hostPath.empty()) return false;
-  int flags = O_CLOEXEC;
+  // A FIFO or a device where a file of the game or the player should be is never waited on: the
+  // open does not block, and only a regular file is kept.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case Mode::kRead:
       flags |= O_RDONLY;
@@ -113,17 +117,35 @@ bool HostFile::Open(const std::string& hostPath, Mode mode) {
   do {
     fd = open(hostPath.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
+  // A FIFO opened for writing without a reader.
+  if (fd < 0 && errno == ENXIO) return RefuseSpecialFile(hostPath, S_IFIFO);
   if (fd < 0) return false;
   struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return false;
   }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    if (!S_ISDIR(info.st_mode)) return RefuseSpecialFile(hostPath, info.st_mode);
+    errno = EISDIR;
+    return false;
+  }
+  (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_CREAT & ~O_TRUNC);
   fd_ = fd;
   hostPath_ = hostPath;
   writing_ = mode != Mode::kRead;
   if (writing_) PathResolver::Instance().NoteChanged(hostPath_);
   return true;
+}
+
+bool HostFile::RefuseSpecialFile(const std::string& hostPath, uint32_t mode) {
+  std::fprintf(stderr, "kvr: %s is %s, no regular file: it is not opened\n", hostPath.c_str(),
+               FileSystem::KindOf(mode).c_str());
+  errno = EINVAL;
+  return false;
 }
 
 bool HostFile::OpenGamePath(std::string_view gamePath, Mode mode) {

@@ -65,7 +65,8 @@ class HostFile {
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
 
-  // Opens a host path. Directories are refused in every mode.
+  // Opens a host path. Only a regular file is opened, in every mode: a folder is refused with
+  // EISDIR; a FIFO, a socket or a device with EINVAL, saying so on stderr, without waiting on it.
   [[nodiscard]] bool Open(const std::string& hostPath, Mode mode);
   // Opens a game path (CP932, '\' or '/', any case), resolved through PathResolver. Writing
   // modes create the last component in its resolved parent directory.
@@ -91,6 +92,8 @@ class HostFile {
   [[nodiscard]] bool SetTime(FileTimeKind kind, FileTimeValue time);
 
  private:
+  static bool RefuseSpecialFile(const std::string& hostPath, uint32_t mode);
+
   int fd_ = -1;
   bool writing_ = false;
   std::string hostPath_;

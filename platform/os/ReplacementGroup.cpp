@@ -21,6 +21,8 @@ namespace os {
 namespace {
 
 constexpr std::string_view kManifestHead = "kvr replacement group 2";
+// Of earlier versions, whose steps named any path: never carried out.
+constexpr std::string_view kEarlierManifestHead = "kvr replacement group 1";
 constexpr std::string_view kJournalHead = "kvr replacement journal 2";
 constexpr std::string_view kManifestEnd = "end";
 constexpr std::string_view kReplaceWord = "replace ";
@@ -162,6 +164,29 @@ bool ReplacementGroup::Refuse(const std::string& path, const std::string& why, i
   return Fail(path, error);
 }
 
+// ---- Where the group may act -------------------------------------------------------------------
+
+bool ReplacementGroup::IsStagedName(const std::string& path, std::string* why) const {
+  const std::string suffix = "." + tag_;
+  if (!path.ends_with(suffix)) return false;
+  // Its file and the one staged for the destination before it would be the same.
+  *why = "a name this save stages its files under (\"" + suffix + "\")";
+  return true;
+}
+
+std::optional<ReplacementScope::Place> ReplacementGroup::Locate(const std::string& hostPath,
+                                                                std::string* why) const {
+  if (IsStagedName(hostPath, why)) return std::nullopt;
+  return scope_.Locate(hostPath, why);
+}
+
+std::optional<std::string> ReplacementGroup::Resolve(const ReplacementScope::Place& place,
+                                                     std::string* why) const {
+  std::optional<std::string> path = scope_.Resolve(place, why);
+  if (path && IsStagedName(*path, why)) return std::nullopt;
+  return path;
+}
+
 // ---- The journal, which is the group's lock ----------------------------------------------------
 
 bool ReplacementGroup::OpenJournal() {
@@ -244,7 +269,7 @@ ReplacementGroup::Lock ReplacementGroup::LockForRecovery() {
       return Lock::kFailed;
     }
     if (!S_ISREG(opened.st_mode)) {
-      Refuse(journal_, ReplacementList::KindOf(opened.st_mode) + ", no regular file");
+      Refuse(journal_, FileSystem::KindOf(opened.st_mode) + ", no regular file");
       close(fd);
       return Lock::kFailed;
     }
@@ -340,7 +365,7 @@ std::optional<std::vector<std::string>> ReplacementGroup::ReadJournal() {
     const std::string root(ReplacementList::TakeWord(line));
     const std::optional<std::string> name = ReplacementList::Unescape(line);
     std::optional<std::string> destination;
-    if (!root.empty() && name) destination = scope_.Resolve({root, *name}, &why);
+    if (!root.empty() && name) destination = Resolve({root, *name}, &why);
     if (destination && !ReplacementScope::IsFileOrMissing(StagedPath(*destination), &why)) {
       why = StagedPath(*destination) + ": " + why;
       destination.reset();
@@ -367,6 +392,12 @@ std::optional<std::vector<ReplacementGroup::Entry>> ReplacementGroup::ReadManife
   close(fd);
   if (!list) {
     Refuse(manifest_, why);
+    return std::nullopt;
+  }
+  if (!list->lines.empty() && list->lines.front() == kEarlierManifestHead) {
+    Refuse(manifest_,
+           "a commit of an earlier version of kvr, which this one does not carry out: its steps "
+           "are not checked as this one's are, and the slot may hold parts of two saves");
     return std::nullopt;
   }
   // Ours are written whole before they take their name.
@@ -408,7 +439,7 @@ std::optional<ReplacementGroup::Entry> ReplacementGroup::ParseStep(std::string_v
     return std::nullopt;
   }
   std::string why;
-  std::optional<std::string> destination = scope_.Resolve({root, *name}, &why);
+  std::optional<std::string> destination = Resolve({root, *name}, &why);
   if (destination && replace &&
       !ReplacementScope::IsFileOrMissing(StagedPath(*destination), &why)) {
     why = StagedPath(*destination) + ": " + why;
@@ -430,7 +461,7 @@ bool ReplacementGroup::Expect(const std::string& destination) {
   if (Failed()) return Fail(failedPath_, failedError_);
   if (std::find(expected_.begin(), expected_.end(), destination) != expected_.end()) return true;
   std::string why;
-  const std::optional<ReplacementScope::Place> place = scope_.Locate(destination, &why);
+  const std::optional<ReplacementScope::Place> place = Locate(destination, &why);
   if (!place) return Refuse(destination, why);
   if (journalFd_ < 0 && !OpenJournal()) return false;
   const std::string line = place->root + " " + ReplacementList::Escape(place->name) + "\n";
@@ -498,7 +529,7 @@ std::optional<std::string> ReplacementGroup::ManifestText() {
   std::string text = std::string(kManifestHead) + "\n";
   for (const Entry& entry : entries_) {
     std::string why;
-    const std::optional<ReplacementScope::Place> place = scope_.Locate(entry.destination, &why);
+    const std::optional<ReplacementScope::Place> place = Locate(entry.destination, &why);
     if (!place) {
       Refuse(entry.destination, why);
       return std::nullopt;

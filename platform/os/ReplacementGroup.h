@@ -116,6 +116,12 @@ class ReplacementGroup {
   };
   enum class Lock { kNone, kHeld, kBusy, kFailed };
 
+  // The scope's answers, refusing too a name the group's own staged files take, "<file>.<tag>".
+  bool IsStagedName(const std::string& path, std::string* why) const;
+  std::optional<ReplacementScope::Place> Locate(const std::string& hostPath,
+                                                std::string* why) const;
+  std::optional<std::string> Resolve(const ReplacementScope::Place& place, std::string* why) const;
+
   bool Fail(const std::string& path, int error);
   // A file the group may not act on, or a list of ours that is not whole.
   bool Refuse(const std::string& path, const std::string& why, int error = EPERM);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/os/FileSystem.h"
+
 namespace os {
 
 std::string ReplacementList::Escape(std::string_view path) {
@@ -107,7 +109,7 @@ std::optional<ReplacementList::Text> ReplacementList::Read(int fd, std::string* 
     return std::nullopt;
   }
   if (!S_ISREG(info.st_mode)) {
-    *why = KindOf(info.st_mode) + ", no regular file";
+    *why = FileSystem::KindOf(info.st_mode) + ", no regular file";
     return std::nullopt;
   }
   if (info.st_size > kMaxBytes) {
@@ -137,13 +139,6 @@ std::optional<ReplacementList::Text> ReplacementList::Read(int fd, std::string* 
     start = end + 1;
   }
   return text;
-}
-
-std::string ReplacementList::KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  return "a special file";
 }
 
 }  // namespace os

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,8 +36,6 @@ class ReplacementList {
   // The lines of the open file; nothing, with why, when it is no regular file, is longer than
   // kMaxBytes, or cannot be read.
   static std::optional<Text> Read(int fd, std::string* why);
-  // What a file of the mode is, for a message: "a folder", "a FIFO"...
-  static std::string KindOf(mode_t mode);
 };
 
 }  // namespace os

@@ -55,6 +55,7 @@ inline void Write(const std::filesystem::path& path, const std::string& bytes) {
 // no file of ours.
 enum class Stand {
   kManifest,
+  kManifestAsIs,  // `text` is the whole file
   kJournal,
   kManifestFolder,
   kManifestFifo,
@@ -81,6 +82,9 @@ inline bool Put(const std::filesystem::path& thumbs, const std::string& tag, Sta
   switch (what) {
     case Stand::kManifest:
       Write(path, Manifest(text));
+      break;
+    case Stand::kManifestAsIs:
+      Write(path, text);
       break;
     case Stand::kJournal:
       Write(path, Journal(text));

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/script/RuntimeError.h"
 #include "engine/script/statements/CommandStatements.h"
@@ -96,6 +102,60 @@ TEST_F(RuntimeErrorTest, BoxOffersToContinueOnlyAfterStartUpWithTheOptionAndTheR
       EXPECT_NE(ReadReport().find(Sjis("続行しますか？")), std::string::npos);
     }
   }
+}
+
+// The report lies in the game's folder, where a game may have put anything: a link at the report
+// or at a temporary name beside it is never followed (the file outside stays as it was), a FIFO
+// is never waited on, and a "Debug" that is a link elsewhere gets no report (standard error says
+// so).
+TEST_F(RuntimeErrorTest, TheReportFollowsNoLinkAndWaitsOnNoFifo) {
+  namespace fs = std::filesystem;
+  const fs::path debug = folder / "Debug";
+  const fs::path outside = folder.string() + "-outside";
+  const struct {
+    const char* what;
+    std::function<void()> put;
+    bool written;
+  } cases[] = {
+      {"link at the report", [&] { fs::create_symlink(outside / "victim.txt", debug / "err.txt"); },
+       true},
+      {"link at a temporary name",
+       [&] { fs::create_symlink(outside / "victim.txt", debug / "err.txt.tmp"); }, true},
+      {"FIFO at the report", [&] { ASSERT_EQ(mkfifo((debug / "err.txt").c_str(), 0644), 0); },
+       true},
+      {"FIFO at a temporary name",
+       [&] { ASSERT_EQ(mkfifo((debug / "err.txt.tmp").c_str(), 0644), 0); }, true},
+      {"Debug a link", [&] { fs::create_directory_symlink(outside, debug); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(debug);
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    std::ofstream(outside / "victim.txt") << "victim";
+    if (std::string(c.what) != "Debug a link") fs::create_directories(debug);
+    c.put();
+    ScriptedMessageBoxHost host;
+    host.AddRule({"", "", box::kIdOk});
+    Runtime().boxes = &host;
+    testing::internal::CaptureStderr();
+    (void)ReportRuntimeError("%s", "hostile");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fs::is_regular_file(fs::symlink_status(debug / "err.txt")), c.written) << printed;
+    if (c.written) {
+      EXPECT_NE(ReadReport().find("hostile"), std::string::npos);
+    } else {
+      EXPECT_NE(printed.find("the error report cannot be written"), std::string::npos) << printed;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(outside)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"victim.txt"});
+    std::ifstream victim(outside / "victim.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "victim");
+  }
+  fs::remove_all(outside);
 }
 
 TEST_F(RuntimeErrorTest, ArgumentRangeMessageAndCheck) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -10,14 +12,30 @@ namespace {
 
 using os::HostFile;
 
-TEST(HostFileTest, DirectoriesAreRefusedInEveryMode) {
+// Only a regular file is opened: a FIFO (which would block the open until a writer or reader
+// came), a device or a folder is refused at once, in every mode, and left as it is.
+TEST(HostFileTest, OnlyRegularFilesAreOpenedInEveryMode) {
   TempFolder folder;
+  const std::string fifo = folder.Path() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {{folder.Path(), EISDIR}, {fifo, EINVAL}, {"/dev/null", EINVAL}};
   HostFile file;
-  for (HostFile::Mode mode :
-       {HostFile::Mode::kRead, HostFile::Mode::kWriteTruncate, HostFile::Mode::kWriteKeep}) {
-    EXPECT_FALSE(file.Open(folder.Path(), mode));
-    EXPECT_FALSE(file.IsOpen());
+  for (const auto& c : cases) {
+    for (HostFile::Mode mode : {HostFile::Mode::kRead, HostFile::Mode::kWriteTruncate,
+                                HostFile::Mode::kWriteKeep, HostFile::Mode::kWriteNoLink}) {
+      SCOPED_TRACE(c.path + " in mode " + std::to_string(static_cast<int>(mode)));
+      errno = 0;
+      EXPECT_FALSE(file.Open(c.path, mode));
+      EXPECT_EQ(errno, c.error);
+      EXPECT_FALSE(file.IsOpen());
+    }
   }
+  struct stat info;
+  ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_FALSE(file.Open("", HostFile::Mode::kRead));
 }
 

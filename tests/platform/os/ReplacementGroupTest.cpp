@@ -260,6 +260,8 @@ TEST(ReplacementGroupRecoverTest, AHostileManifestOrJournalIsRefusedAndChangesNo
        "one of the game's own files"},
       {"another slot's", Stand::kManifest, cutsave::RemoveLine("slots", "other01.sav"),
        "a file of another slot"},
+      {"a staged name", Stand::kManifest, cutsave::RemoveLine("game", "c.dat.slot01"),
+       "a name this save stages its files under"},
       {"a folder", Stand::kManifest, cutsave::RemoveLine("game", "sub"), "a folder"},
       {"the folder itself", Stand::kManifest, cutsave::RemoveLine("slots", "."),
        "an empty or \".\" part"},
@@ -272,6 +274,9 @@ TEST(ReplacementGroupRecoverTest, AHostileManifestOrJournalIsRefusedAndChangesNo
        "does not hold the new file"},
       {"staged file damaged", Stand::kManifest, cutsave::ReplaceLine("game", "c.dat", "new c"),
        "does not hold the new file the manifest describes"},
+      {"an earlier version's", Stand::kManifestAsIs,
+       "kvr replacement group 1\nremove ../victim.txt\nreplace @/victim.txt\nend\n",
+       "a commit of an earlier version of kvr"},
       {"manifest a folder", Stand::kManifestFolder, "", "a folder, no regular file"},
       {"manifest a FIFO", Stand::kManifestFifo, "", "a FIFO, no regular file"},
       {"manifest a link", Stand::kManifestLink, "", "a symbolic link"},
@@ -388,6 +393,9 @@ TEST_F(ReplacementGroupTest, AStepThatCannotBeTakenFailsTheGroupBeforeItsManifes
        "one of the game's own files"},
       {"outside", [&](auto& g) { return g.StageRemoval(root_.Path() + "-elsewhere/x"); },
        "outside the folders a save writes in"},
+      {"a name the group stages under",
+       [&](auto& g) { return g.Stage(b_ + ".slot01", Bytes("x")) && g.Stage(b_, Bytes("new b")); },
+       "a name this save stages its files under"},
       {"staged file gone",
        [&](auto& g) {
          const bool staged = g.Stage(b_, Bytes("new b"));

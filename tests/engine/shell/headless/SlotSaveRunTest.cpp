@@ -148,6 +148,42 @@ return total
   EXPECT_TRUE(Leftovers().empty());
 }
 
+// FIFOs where the slot's picture, its comment and the game's data file of the slot should be, and
+// a huge comment in the next slot: the slot dialog shows the slots and the load function runs
+// without waiting on any of them or reading the huge one, each named on standard error; a save of
+// the slot is refused, naming the file its function cannot write and why, and every FIFO stays as
+// it was.
+TEST_F(SlotSaveRunTest, ASpecialOrHugeFileInASlotsPlaceIsNeitherWaitedOnNorRead) {
+  MakeGame();
+  Assemble("loading.spt", "System.OpenSystemDialog(6)\nreturn 0\n");
+  fs::create_directories(game / "Thumbs");
+  const fs::path fifos[] = {game / "Thumbs/spd03.sav", game / "Thumbs/std03.sav",
+                            game / "slot03.dat"};
+  for (const fs::path& fifo : fifos) ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // And a comment of 8 GiB, sparse, in the next slot of the page.
+  std::ofstream(game / "Thumbs/std04.sav").close();
+  fs::resize_file(game / "Thumbs/std04.sav", uintmax_t{8} << 30);
+  ASSERT_EQ(
+      Run("--timeout-ms 60000 --dump-globals --dialog ok:3 " + game.string() + " loading.spt"), 0)
+      << log;
+  EXPECT_NE(output.find("cells[0]=3"), std::string::npos) << output;
+  for (const fs::path& fifo : fifos) {
+    EXPECT_NE(log.find(fifo.string() + " is a FIFO, no regular file"), std::string::npos) << log;
+  }
+  EXPECT_NE(log.find("std04.sav: 8589934592 bytes, more than a slot's comment holds"),
+            std::string::npos)
+      << log;
+  // The save function's file cannot be written: the runtime error ends the game, saying why.
+  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 255)
+      << log;
+  EXPECT_NE(log.find("slot03.dat ]の書き込みに失敗しました (a special file, no regular one)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("slot 4 was not saved"), std::string::npos) << log;
+  for (const fs::path& fifo : fifos) EXPECT_TRUE(fs::is_fifo(fifo)) << fifo;
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+}
+
 // strace kills the runner as it enters its Nth rename (then, in a second round, its Nth
 // removal), for every N until a save runs to its end. Right after the kill each of the slot's
 // files is old or new, and a slot with both has its commit on disk; once the runner has started
@@ -417,6 +453,10 @@ TEST_F(SlotSaveRunTest, AHostileCommitOrJournalIsRefusedAndNothingOutsideTheSlot
        "one of the game's own files"},
       {"another slot", Stand::kManifest, RemoveLine("slots", "spd01.sav"),
        "a file of another slot"},
+      {"another slot's staged file", Stand::kManifest, RemoveLine("slots", "spd01.sav.slot01"),
+       "a file of another slot"},
+      {"another slot's staged data", Stand::kManifest,
+       ReplaceLine("files", "slot01.dat.slot01", "evil"), "a file of another slot"},
       {"a journal", Stand::kManifest, RemoveLine("slots", "slot01.staging"),
        "a manifest or journal of the slots' saves"},
       {"the slot folder", Stand::kManifest, RemoveLine("slots", "."), "an empty or \".\" part"},
@@ -436,6 +476,10 @@ TEST_F(SlotSaveRunTest, AHostileCommitOrJournalIsRefusedAndNothingOutsideTheSlot
   fs::create_directories(Outside());
   std::ofstream(Outside() / "victim.txt") << "victim";
   std::ofstream(game / "Thumbs/spd01.sav") << "another slot's picture";
+  // What a save of slot 2 cut in its commit staged: the only copy of its new files.
+  std::ofstream(game / "Thumbs/spd01.sav.slot01") << "another slot's new picture";
+  std::ofstream(game / "slot01.dat.slot01") << "another slot's new data";
+  std::ofstream(game / "slot01.dat.slot01.slot09") << "evil";
   fs::create_directory_symlink(Outside(), game / "Thumbs/link");
   const auto tag = [](size_t slot) { return SlotFiles::GroupTag(static_cast<int32_t>(slot)); };
   for (size_t slot = 0; slot < std::size(cases); ++slot) {
@@ -461,7 +505,7 @@ TEST_F(SlotSaveRunTest, AHostileCommitOrJournalIsRefusedAndNothingOutsideTheSlot
   }
   EXPECT_EQ(Snapshot(), before);
   // A save of such a slot is refused, and changes nothing either.
-  for (const size_t slot : {0u, 3u, 13u, 17u}) {
+  for (const size_t slot : {0u, 3u, 15u, 19u}) {
     SCOPED_TRACE(cases[slot].what);
     ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:" + std::to_string(slot) + "|new' " +
                   game.string() + " saving.spt"),
@@ -472,6 +516,45 @@ TEST_F(SlotSaveRunTest, AHostileCommitOrJournalIsRefusedAndNothingOutsideTheSlot
         << log;
     EXPECT_EQ(Snapshot(), before);
   }
+}
+
+// A commit an earlier version of the engine left (its steps named any path) is not carried out:
+// the start, a save and a load of the slot each refuse it, naming it and saying that the slot is
+// kept until it is removed, and nothing changes. Once the player has removed it, the slot saves
+// as any other, all new, and nothing of the earlier save is left.
+TEST_F(SlotSaveRunTest, AnEarlierVersionsCommitKeepsItsSlotUntilItIsRemoved) {
+  MakeGame();
+  Assemble("loading.spt", "System.OpenSystemDialog(6)\nreturn 0\n");
+  SeedOldSlot();
+  const fs::path commit = game / "Thumbs/slot03.commit";
+  cutsave::Write(commit,
+                 "kvr replacement group 1\nreplace ../slot03.dat\nreplace spd03.sav\n"
+                 "remove ../victim.txt\nend\n");
+  cutsave::Write(game / "slot03.dat.slot03", IntRecord(9));
+  cutsave::Write(game / "Thumbs/spd03.sav.slot03", "BM earlier");
+  cutsave::Write(game / "victim.txt", "victim");
+  const std::string refused = "save slot 4 cannot be put in order: " + commit.string() +
+                              ": a commit of an earlier version of kvr";
+  const std::string kept = "neither saved nor loaded until that file is removed";
+  const std::vector<std::string> before = Snapshot();
+  const std::string runs[] = {"idle.spt", "--dialog 'ok:3|new' " + game.string() + " saving.spt",
+                              "--dialog ok:3 " + game.string() + " loading.spt"};
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run);
+    const std::string args = run.starts_with("--") ? run : game.string() + " " + run;
+    ASSERT_EQ(Run("--timeout-ms 60000 --dump-globals " + args), 0) << log;
+    EXPECT_NE(log.find(refused), std::string::npos) << log;
+    EXPECT_NE(log.find(kept), std::string::npos) << log;
+    EXPECT_EQ(output.find("cells[0]=3"), std::string::npos) << output;
+    EXPECT_EQ(Snapshot(), before);
+  }
+  EXPECT_NE(log.find("slot 4 was not loaded"), std::string::npos) << log;
+  fs::remove(commit);
+  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
+      << log;
+  EXPECT_EQ(SlotState(), Slot::kNew);
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  EXPECT_EQ(Read(game / "victim.txt"), "victim");
 }
 
 // The game's statements cannot write, make or remove a manifest or journal of the slots' saves,
