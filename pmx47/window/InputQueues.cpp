@@ -61,6 +61,14 @@ size_t InputQueues::KeyReleaseCount() const {
   return releases_.size();
 }
 
+bool InputQueues::InputBlocked() const {
+  return holders_.load() > 0 || menuBlock_.load();
+}
+
+void InputQueues::SetMenuBlock(bool blocked) {
+  menuBlock_.store(blocked);
+}
+
 InputQueues& InputQueues::Main() {
   static InputQueues queues;
   return queues;

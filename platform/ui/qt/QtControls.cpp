@@ -1,5 +1,6 @@
 #include "platform/ui/qt/QtControls.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <cstring>
 #include <string>
@@ -67,8 +68,18 @@ void ReportCorner(WindowSystem& system, Hwnd window, const QWidget& widget) {
 
 void PassActivation(WindowSystem& system, Hwnd window, QWidget& widget) {
   QTimer::singleShot(0, &widget, [&system, window] {
+    if (system.IsEnabled(window)) return;
     const Hwnd popup = system.EnabledPopup(window);
-    if (popup != 0) system.SetForegroundWindow(popup);
+    if (popup != 0) {
+      system.SetForegroundWindow(popup);
+      return;
+    }
+    // A box or a chooser of the toolkit's own holds the window: it takes the keyboard.
+    if (QWidget* modal = QApplication::activeModalWidget();
+        modal != nullptr && modal->isVisible()) {
+      modal->raise();
+      modal->activateWindow();
+    }
   });
 }
 

@@ -47,9 +47,10 @@ QtWindowWidget* MakeWindowWidget(WindowSystem& system, Hwnd window, QWidget* par
 // which moves the frame's corner without any move event.
 void ReportCorner(WindowSystem& system, Hwnd window, const QWidget& widget);
 
-// A disabled top-level `window` that was activated or clicked passes the activation on to the
-// window that holds its input (the modal dialog over it), once Qt has finished with the event
-// (`widget` is the window's widget).
+// A disabled top-level `window` that was activated, given the keyboard or clicked passes the
+// activation on to the window that holds its input (the modal dialog over it: one of the window
+// layer's, or a box or chooser of the toolkit), once Qt has finished with the event (`widget` is
+// the window's widget).
 void PassActivation(WindowSystem& system, Hwnd window, QWidget& widget);
 
 // The widget of a window made by MakeWindowWidget, null for any other widget.

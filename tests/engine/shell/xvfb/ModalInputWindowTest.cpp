@@ -110,20 +110,6 @@ void WriteGame(const fs::path& root, const ModalCase& c) {
                                        "while (true) {\n  Sleep(10)\n}\n");
 }
 
-bool GameWrite(int index, int32_t value) {
-  return Runtime()
-      .door
-      .Ask<int32_t>(
-          [index, value] {
-            auto& ints = Runtime().globals.Vars<spt::ValueType::Int>();
-            auto& elements = ints.at(static_cast<size_t>(index)).elements;
-            if (!elements.empty() && elements[0] != nullptr) *elements[0] = value;
-            return value;
-          },
-          kGenerous)
-      .has_value();
-}
-
 // The dialog shown over the game: a visible top-level window of the dialog kind (0: none).
 QWidget* OpenDialog() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -305,7 +291,7 @@ TEST_P(ModalInputWindowTest, InputOnTheGameWindowReachesNothingWhileTheDialogIsO
       keys.Tap('b');
       if (!Settle(keys, desktop, engine.MainWindow(), *markers)) return;
       step = "the game counts";
-      if (!GameWrite(kRelease, 1)) return;
+      if (!xvfbgame::GameWrite(kRelease, 1)) return;
       if (!WaitUntil([] { return xvfbgame::GameRead(kCounted) == 1; }, kGenerous)) return;
       presses = xvfbgame::GameRead(kPresses);
       first = xvfbgame::GameRead(kFirst);

@@ -527,4 +527,77 @@ waved = 1
   EXPECT_EQ(image.pixel(100, 100) & 0xFFFFFF, 0u) << std::hex << image.pixel(100, 100);
 }
 
+// The pointer leaves the game's window and moves on to a second point outside it, of which the
+// window hears nothing: the game's cursor statement reads the second point, where the pointer is.
+TEST_F(PlayerInputWindowTest, TheCursorStatementReadsThePointerWhereItIsNow) {
+  enum { kReady = 1, kX, kY };
+  const char* script = R"(
+ready = 1
+while (true) {
+  Input.GetMousePos(x, y)
+  Sleep(2)
+}
+)";
+  Play("ready, x, y", script, [&](Player& p) {
+    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.FocusGame());
+    const QRect client = p.OnScreen(p.engine.MainWindow());
+    // Inside, then beside the window, then below it.
+    for (const QPoint offset : {QPoint(40, 30), QPoint(client.width() + 30, 20),
+                                QPoint(client.width() / 2, client.height() + 40)}) {
+      const QPoint at = client.topLeft() + offset;
+      p.keys.MoveTo(at.x(), at.y());
+      EXPECT_TRUE(p.Until([&] {
+        return GlobalInt(kX) == offset.x() && GlobalInt(kY) == offset.y();
+      })) << "for "
+          << offset.x() << ", " << offset.y() << " the game read " << p.Read(kX) << ", "
+          << p.Read(kY);
+    }
+  });
+}
+
+// A box holds the game; the player gives the keyboard to the game's window through X (a click on
+// its title bar, a pager, a focus request of another program). The keys go to the box, which the
+// player answers with Escape; once it is gone the game's window takes the keys again.
+TEST_F(PlayerInputWindowTest, KeysGivenToTheGameWindowReachTheBoxThatHoldsIt) {
+  enum { kReady = 1, kGo, kAnswer, kClosed, kGotB };
+  const char* script = R"(
+int key
+ready = 1
+while (go == 0) {
+  Sleep(2)
+}
+AskBox(3, 2, "ask", "answer by keys")
+PushResults
+answer = ResultInt
+closed = 1
+while (true) {
+  key = int(Input.PopKeyPress())
+  if (key == 0x42) { gotB = 1 }
+  Sleep(2)
+}
+)";
+  Play("ready, go, answer, closed, gotB", script, [&](Player& p) {
+    // The box is the player's to answer.
+    p.Windows().SetBoxResponder(nullptr);
+    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(xvfbgame::GameWrite(kGo, 1));
+    const unsigned long box = p.DialogWindow();
+    ASSERT_NE(box, 0u) << "no box";
+    const unsigned long game = p.GameWindow();
+    p.keys.Focus(game);
+    EXPECT_TRUE(p.Until([&] { return p.keys.FocusWindow() == box; }))
+        << "the keyboard stayed with the game's window";
+    p.keys.Tap(XK_Escape);
+    ASSERT_TRUE(p.Global(kClosed, 1)) << "the box did not hear the key";
+    EXPECT_EQ(p.Read(kAnswer), ui::IDCANCEL - 1);
+    EXPECT_TRUE(p.Until([&] {
+      return p.keys.FocusWindow() == game &&
+             input::InputState::System().ForegroundWindow() == p.engine.MainWindow();
+    })) << "the game's window did not take the keyboard back";
+    p.keys.Tap('b');
+    EXPECT_TRUE(p.Global(kGotB, 1)) << "the game did not take the key after the box";
+  });
+}
+
 }  // namespace

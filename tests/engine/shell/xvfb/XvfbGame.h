@@ -69,4 +69,21 @@ inline std::optional<int32_t> GameRead(int index,
   return Runtime().door.Ask<int32_t>([index] { return GlobalInt(index); }, limit);
 }
 
+// Sets a global int of the game on the script thread; false when the game did not take it within
+// `limit`.
+inline bool GameWrite(int index, int32_t value,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return Runtime()
+      .door
+      .Ask<int32_t>(
+          [index, value] {
+            auto& ints = Runtime().globals.Vars<spt::ValueType::Int>();
+            auto& elements = ints.at(static_cast<size_t>(index)).elements;
+            if (!elements.empty() && elements[0] != nullptr) *elements[0] = value;
+            return value;
+          },
+          limit)
+      .has_value();
+}
+
 }  // namespace xvfbgame
