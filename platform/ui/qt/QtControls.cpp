@@ -8,6 +8,7 @@
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/controls/TextControl.h"
+#include "platform/ui/qt/QtFocus.h"
 #include "platform/ui/qt/QtItemViews.h"
 #include "platform/ui/qt/QtSimpleControls.h"
 #include "platform/ui/qt/QtTextControls.h"
@@ -75,11 +76,8 @@ void PassActivation(WindowSystem& system, Hwnd window, QWidget& widget) {
       return;
     }
     // A box or a chooser of the toolkit's own holds the window: it takes the keyboard.
-    if (QWidget* modal = QApplication::activeModalWidget();
-        modal != nullptr && modal->isVisible()) {
-      modal->raise();
-      modal->activateWindow();
-    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal->isVisible()) GiveKeyboard(*modal);
   });
 }
 

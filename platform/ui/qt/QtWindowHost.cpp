@@ -59,6 +59,7 @@
 #include "platform/ui/qt/QtChildWindows.h"
 #include "platform/ui/qt/QtControls.h"
 #include "platform/ui/qt/QtFileDialogs.h"
+#include "platform/ui/qt/QtFocus.h"
 #include "platform/ui/qt/QtInputFeed.h"
 #include "platform/ui/qt/QtKeepAbove.h"
 #include "platform/ui/qt/QtKeyMap.h"
@@ -601,6 +602,7 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new 
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
   WatchWindowFrames();
+  PassFocusToModals();
   QObject::connect(state_->app.get(), &QGuiApplication::applicationStateChanged,
                    [this](Qt::ApplicationState now) {
                      if (state_->system != nullptr)
@@ -786,9 +788,7 @@ QWidget* QtWindowHost::WindowWidget(Hwnd window) {
 bool QtWindowHost::ActivateWindow(Hwnd window) {
   QWidget* widget = Widget(window);
   if (widget == nullptr) return false;
-  QWidget* top = widget->window();
-  top->raise();
-  top->activateWindow();
+  GiveKeyboard(*widget->window());
   return true;
 }
 

@@ -127,6 +127,13 @@ class DesktopWindowStateTest : public XDisplayTest {
     if (!Input().WindowManagerRunning()) return;
     ASSERT_TRUE(Until([&] { return Input().FocusWindow() == Id(window); }));
   }
+  // The windows made active one after another, each down and right of the one before.
+  void MakeCascade(const std::vector<WindowControl*>& windows) {
+    for (size_t i = 0; i < windows.size(); ++i) {
+      const auto step = static_cast<int32_t>(i);
+      MakeActive(*windows[i], 40 + 80 * step, 40 + 40 * step);
+    }
+  }
   // Whether the windows lie on the desktop in this order, bottom first, as X stacks them.
   bool StackedAs(const std::vector<WindowControl*>& order) {
     for (size_t i = 1; i < order.size(); ++i) {
@@ -231,10 +238,7 @@ TEST_F(DesktopWindowStateTest, StackingUnderANamedWindowPutsItJustUnderThatWindo
   WindowControl& main = second_;
   WindowControl& b = third_;
   WindowControl& a = fourth_;
-  MakeActive(c, 40, 40);
-  MakeActive(main, 120, 80);
-  MakeActive(b, 200, 120);
-  MakeActive(a, 280, 160);
+  MakeCascade({&c, &main, &b, &a});
   std::vector<WindowControl*> stack;
   for (WindowControl* window : {&c, &main, &b, &a}) {
     ASSERT_TRUE(window->zOrder.Set(WinZOrder::kTop));
@@ -273,9 +277,7 @@ TEST_F(DesktopWindowStateTest, ATopmostWindowStaysAboveWindowsRaisedAfterIt) {
   WindowControl& topmost = first_;
   WindowControl& other = second_;
   WindowControl& third = third_;
-  MakeActive(topmost, 40, 40);
-  MakeActive(other, 120, 80);
-  MakeActive(third, 200, 120);
+  MakeCascade({&topmost, &other, &third});
   ASSERT_TRUE(Until([&] { return StackedAs({&topmost, &other, &third}); }));
   ASSERT_TRUE(topmost.zOrder.Set(WinZOrder::kTopMost));
   ASSERT_TRUE(Until([&] { return topmost.zOrder.Get() == WinZOrder::kTopMost; }))
