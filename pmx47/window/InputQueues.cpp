@@ -69,6 +69,10 @@ void InputQueues::SetMenuBlock(bool blocked) {
   menuBlock_.store(blocked);
 }
 
+void InputQueues::EndHold() {
+  if (holders_.fetch_sub(1) == 1) menuBlock_.store(false);
+}
+
 InputQueues& InputQueues::Main() {
   static InputQueues queues;
   return queues;

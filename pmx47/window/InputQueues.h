@@ -44,10 +44,12 @@ class InputQueues {
   // Held while a menu or a modal dialog or box of the engine is open: input is blocked from
   // construction to destruction. Holders are counted, not nested: boxes of the script thread and
   // menus of the window thread end in any order, and input is blocked until the last one ends.
+  // The last one to end also clears the menu block: a menu that ended without a command while a
+  // box was open (the box closed it, or the player left it) blocks nothing any more.
   class ModalBlock {
    public:
     explicit ModalBlock(InputQueues& queues) : queues_(queues) { queues_.holders_.fetch_add(1); }
-    ~ModalBlock() { queues_.holders_.fetch_sub(1); }
+    ~ModalBlock() { queues_.EndHold(); }
     ModalBlock(const ModalBlock&) = delete;
     ModalBlock& operator=(const ModalBlock&) = delete;
 
@@ -56,6 +58,8 @@ class InputQueues {
   };
 
  private:
+  void EndHold();
+
   std::atomic<int32_t> holders_{0};
   std::atomic<bool> menuBlock_{false};
   mutable std::mutex mutex_;

@@ -23,6 +23,7 @@
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
@@ -349,11 +350,18 @@ class TopWindow : public QMainWindow {
 
   // A disabled window takes no input: its client view and menu bar refuse it. The main window
   // itself stays enabled, since the dialogs it owns are its children for Qt and would lose their
-  // input with it.
+  // input with it. Disabling the view takes the keyboard focus from it (or from the control in it
+  // that had it), and the window may be activated again before it is enabled: enabled, the widget
+  // that had the focus takes it back, or keys would reach nothing until the player clicked.
   void SyncEnabled() {
     const bool enabled = system_.IsEnabled(window_);
-    view_->setEnabled(enabled);
     menuBar()->setEnabled(enabled);
+    if (enabled == view_->isEnabled()) return;
+    if (!enabled) focusBefore_ = focusWidget();
+    view_->setEnabled(enabled);
+    if (!enabled || focusWidget() != nullptr) return;
+    QWidget* target = focusBefore_ != nullptr ? focusBefore_.data() : view_;
+    target->setFocus(Qt::OtherFocusReason);
   }
 
   // The client size is the window's own; a window with a sizing frame may be resized by the user
@@ -402,6 +410,7 @@ class TopWindow : public QMainWindow {
   QtMenuBar* menu_;
   uintptr_t shownIcon_ = 0;
   Hcursor shownCursor_ = 0;
+  QPointer<QWidget> focusBefore_;
   bool syncPending_ = false;
 };
 

@@ -1,6 +1,6 @@
 // The input block: modal holders are counted, so that blocks taken by the script thread's boxes
 // and the window thread's menus may end in any order, and a menu's own block is a separate mark
-// that the window procedure clears.
+// that the window procedure clears, and that the last holder's end clears too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +30,7 @@ TEST(InputQueuesTest, BlocksEndedInAnyOrderLeaveInputUnblockedOnlyOnceAllHaveEnd
   } while (std::next_permutation(order.begin(), order.end()));
 }
 
-TEST(InputQueuesTest, TheMenuBlockAndTheModalHoldersDoNotEndEachOther) {
+TEST(InputQueuesTest, TheMenuBlockEndsWithTheLastHolderButNeverEndsAHolder) {
   InputQueues queues;
   EXPECT_FALSE(queues.InputBlocked());
   {
@@ -39,9 +39,17 @@ TEST(InputQueuesTest, TheMenuBlockAndTheModalHoldersDoNotEndEachOther) {
     queues.SetMenuBlock(true);
     queues.SetMenuBlock(false);
     EXPECT_TRUE(queues.InputBlocked());
-    queues.SetMenuBlock(true);
+    {
+      const InputQueues::ModalBlock menu(queues);
+      queues.SetMenuBlock(true);
+    }
+    // The box still holds the input.
+    EXPECT_TRUE(queues.InputBlocked());
   }
-  // The box has ended; the menu opened meanwhile still blocks until its block is cleared.
+  // The box has ended, and with it the block of a menu that ended without a command meanwhile.
+  EXPECT_FALSE(queues.InputBlocked());
+  // A menu opened while nothing holds the input blocks until its block is cleared.
+  queues.SetMenuBlock(true);
   EXPECT_TRUE(queues.InputBlocked());
   queues.SetMenuBlock(false);
   EXPECT_FALSE(queues.InputBlocked());
