@@ -60,7 +60,7 @@ ExecuteResult InputCommand::Execute(Script& s) {
 }
 
 bool InputCommand::Blocked() {
-  return TheInputDevices().Queues().inputBlocked.load(std::memory_order_relaxed);
+  return TheInputDevices().Queues().InputBlocked();
 }
 
 bool InputCommand::InClient(const InputObject& input) {

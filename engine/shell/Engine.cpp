@@ -375,7 +375,7 @@ void Engine::ConnectDebuggerViews() {
     TextSetting& text = TheTextSetting();
     SystemInfoValues v;
     v.systemLock = rt.uninterruptible.load(std::memory_order_relaxed);
-    v.inputBlocked = InputQueues::Main().inputBlocked.load(std::memory_order_relaxed);
+    v.inputBlocked = InputQueues::Main().InputBlocked();
     v.closeRequest = rt.closeRequest.load(std::memory_order_relaxed);
     v.menuRunning = rt.menuCommandRunning;
     v.popupRunning = rt.popupCommandRunning;
@@ -751,7 +751,7 @@ void Engine::OpenSettings() {
   values.keys = &TheKeyAssignPage();
   values.mixerOff = config_.IsMixerDisabled();
   SettingsSheet sheet(windows_, std::move(values));
-  (void)sheet.Run(MainWindow(), &InputQueues::Main().inputBlocked);
+  (void)sheet.Run(MainWindow(), &InputQueues::Main());
 }
 
 void Engine::RunDialogRequest(uint32_t code, intptr_t argument) {

@@ -81,7 +81,7 @@ intptr_t Message::WindowProc(ui::Hwnd window, uint32_t message, uintptr_t wParam
       }
       return 0;
     case ui::WM_ACTIVATEAPP:
-      if (!waitOnStop && services_.IsWindowed()) input_.inputBlocked = false;
+      if (!waitOnStop && services_.IsWindowed()) input_.SetMenuBlock(false);
       services_.ApplicationActivated(wParam != 0);
       return 0;
     case ui::WM_ERASEBKGND:
@@ -106,7 +106,7 @@ intptr_t Message::WindowProc(ui::Hwnd window, uint32_t message, uintptr_t wParam
       Command(static_cast<uint32_t>(ui::LowWord(wParam)));
       return 0;
     case ui::WM_INITMENU:
-      input_.inputBlocked = true;
+      input_.SetMenuBlock(true);
       return 0;
     case ui::WM_MENUSELECT:
       MenuSelect(wParam, lParam);
@@ -342,7 +342,7 @@ void Message::Command(uint32_t id) {
   auto* pending =
       MenuTables::IsPopupCommand(id) ? flags_.pendingPopupCommand : flags_.pendingMenuCommand;
   if (pending != nullptr) *pending = static_cast<int32_t>(id);
-  input_.inputBlocked = false;
+  input_.SetMenuBlock(false);
 }
 
 void Message::MenuSelect(uintptr_t wParam, intptr_t lParam) {
@@ -367,7 +367,7 @@ void Message::ShowMenuBar(bool show) {
 }
 
 void Message::MouseMove(intptr_t lParam) {
-  if (input_.inputBlocked || waitOnStop) return;
+  if (input_.InputBlocked() || waitOnStop) return;
   // Signed: a captured mouse left of or above the client area has negative coordinates.
   const int32_t x = ui::SignedLow(lParam);
   const int32_t y = ui::SignedHigh(lParam);
@@ -382,7 +382,7 @@ void Message::MouseMove(intptr_t lParam) {
 }
 
 void Message::Button(uint32_t message, intptr_t lParam) {
-  const bool blocked = input_.inputBlocked;
+  const bool blocked = input_.InputBlocked();
   switch (message) {
     case ui::WM_LBUTTONDOWN:
     case ui::WM_RBUTTONDOWN:
@@ -397,7 +397,7 @@ void Message::Button(uint32_t message, intptr_t lParam) {
     case ui::WM_LBUTTONUP:
       System().ReleaseCapture();
       if (blocked) {
-        input_.inputBlocked = false;
+        input_.SetMenuBlock(false);
         return;
       }
       if (FullScreen() && ui::SignedHigh(lParam) > kMenuBarZone) ShowMenuBar(false);
@@ -407,7 +407,7 @@ void Message::Button(uint32_t message, intptr_t lParam) {
     case ui::WM_RBUTTONUP:
       System().ReleaseCapture();
       if (blocked) {
-        if (!trackingPopup) input_.inputBlocked = false;
+        if (!trackingPopup) input_.SetMenuBlock(false);
         return;
       }
       input_.PushKeyRelease(2);
@@ -415,7 +415,7 @@ void Message::Button(uint32_t message, intptr_t lParam) {
       return;
     case ui::WM_MBUTTONUP:
       if (blocked) {
-        input_.inputBlocked = false;
+        input_.SetMenuBlock(false);
         input_.PushMouseEvent(4);
         return;
       }

@@ -9,6 +9,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/sound/Mixer.h"
+#include "pmx47/window/InputQueues.h"
 #include "pmx47/window/PropertySheet.h"
 
 namespace ui = kvr::ui;
@@ -57,7 +58,7 @@ SettingsPage* SettingsSheet::PageObject(int32_t templateId) {
   }
 }
 
-intptr_t SettingsSheet::Run(ui::Hwnd owner, std::atomic<bool>* inputBlocked) {
+intptr_t SettingsSheet::Run(ui::Hwnd owner, InputQueues* input) {
   if (PageTemplates().empty()) return -1;
   // Sends of the script thread are served meanwhile: it may be waiting for this thread.
   std::optional<SettingsSnapshot> shown = values_.Door().Ask<SettingsSnapshot>(
@@ -71,7 +72,7 @@ intptr_t SettingsSheet::Run(ui::Hwnd owner, std::atomic<bool>* inputBlocked) {
     return -1;
   }
   edit_ = SettingsEdit{std::move(*shown), {}, {}};
-  const intptr_t result = Show(owner, inputBlocked);
+  const intptr_t result = Show(owner, input);
   if (result == 1) {
     ApplyChoices();
   } else {
@@ -80,7 +81,7 @@ intptr_t SettingsSheet::Run(ui::Hwnd owner, std::atomic<bool>* inputBlocked) {
   return result;
 }
 
-intptr_t SettingsSheet::Show(ui::Hwnd owner, std::atomic<bool>* inputBlocked) {
+intptr_t SettingsSheet::Show(ui::Hwnd owner, InputQueues* input) {
   const std::string caption = os::Utf8ToCp932Lossy("設定");
   PropertySheet sheet;
   (void)sheet.hwnd.Set(owner);
@@ -92,10 +93,9 @@ intptr_t SettingsSheet::Show(ui::Hwnd owner, std::atomic<bool>* inputBlocked) {
     page.record.param = reinterpret_cast<intptr_t>(object);
     sheet.AddPage(page);
   }
-  if (inputBlocked != nullptr) *inputBlocked = true;
-  const intptr_t result = sheet.Show();
-  if (inputBlocked != nullptr) *inputBlocked = false;
-  return result;
+  std::optional<InputQueues::ModalBlock> block;
+  if (input != nullptr) block.emplace(*input);
+  return sheet.Show();
 }
 
 void SettingsSheet::ApplyChoices() {

@@ -9,6 +9,8 @@
 #include "engine/shell/ButtonPage.h"
 #include "engine/shell/SettingsPages.h"
 
+class InputQueues;
+
 // The settings sheet "設定" that the main menu's settings item opens: a modal property sheet of
 // the pages the game's settings flags choose (screen, volume, text, buttons, game and engine
 // version). It reads what it shows from the script thread as it opens, its pages hand their
@@ -29,7 +31,7 @@ class SettingsSheet {
   // Shows the sheet over `owner` with the input blocked meanwhile (when given); answers when the
   // player has closed it: 1 closed with OK, 0 cancelled, -1 when there was nothing to show or
   // the script thread did not answer in time.
-  intptr_t Run(kvr::ui::Hwnd owner, std::atomic<bool>* inputBlocked);
+  intptr_t Run(kvr::ui::Hwnd owner, InputQueues* input);
 
   const ScreenPage& Screen() const { return screen_; }
   const VolumePage& Volume() const { return volume_; }
@@ -42,7 +44,7 @@ class SettingsSheet {
  private:
   // The page object of a template; null for the version pages.
   SettingsPage* PageObject(int32_t templateId);
-  intptr_t Show(kvr::ui::Hwnd owner, std::atomic<bool>* inputBlocked);
+  intptr_t Show(kvr::ui::Hwnd owner, InputQueues* input);
   void ApplyChoices();
   // Cancel: the levels and mixer lines here, the rest on the script thread.
   void PutBack();

@@ -19,12 +19,6 @@ void InputState::ReleaseAll() {
   for (std::atomic<bool>& key : keys) key.store(false, std::memory_order_relaxed);
 }
 
-void InputState::SetCursor(CursorPosition position) {
-  cursor.store(static_cast<uint64_t>(static_cast<uint32_t>(position.x)) |
-                   static_cast<uint64_t>(static_cast<uint32_t>(position.y)) << 32,
-               std::memory_order_relaxed);
-}
-
 void InputState::SetForegroundWindow(WindowId window) {
   foreground.store(window, std::memory_order_relaxed);
 }
@@ -46,12 +40,6 @@ bool InputState::IsKeyDown(int key) const {
     default:
       return held(static_cast<uint8_t>(key));
   }
-}
-
-CursorPosition InputState::Cursor() const {
-  const uint64_t packed = cursor.load(std::memory_order_relaxed);
-  return {static_cast<int32_t>(static_cast<uint32_t>(packed)),
-          static_cast<int32_t>(static_cast<uint32_t>(packed >> 32))};
 }
 
 WindowId InputState::ForegroundWindow() const {

@@ -490,7 +490,9 @@ std::optional<std::string> BrowseForFolder(WindowSystem& system, FolderDialogReq
     const Hwnd browser = system.CreateWindow(create);
     if (browser != 0) {
       callback(browser, BFFM_INITIALIZED, 0, data);
+      // What the callback made of the browser's window is the dialog's.
       request.initialFolder = system.GetWindowText(browser);
+      request.topMost = system.IsTopMost(browser);
       system.DestroyWindow(browser);
     }
   }

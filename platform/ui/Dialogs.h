@@ -61,8 +61,8 @@ inline constexpr int32_t kSheetApplyId = 0x3021;
 intptr_t PropertySheet(WindowSystem& system, const SheetRequest& request);
 
 // The folder browser: `callback` gets BFFM_INITIALIZED with the browser's window and `data`,
-// and may send it BFFM_SETSELECTIONA to choose the folder shown first. The chosen folder, or
-// nothing when cancelled.
+// and may send it BFFM_SETSELECTIONA to choose the folder shown first, or make it topmost (kept
+// above the desktop's other windows). The chosen folder, or nothing when cancelled.
 std::optional<std::string> BrowseForFolder(WindowSystem& system, FolderDialogRequest request,
                                            BrowseCallback callback, intptr_t data);
 

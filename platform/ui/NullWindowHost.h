@@ -12,9 +12,10 @@ class NullWindowHost : public WindowHost {
   int RunLoop(WindowSystem& system) override;
   void Quit(int) override {}
   int32_t ShowMessageBox(const BoxRequest& box) override;
-  uint32_t TrackPopupMenu(Hwnd, Hmenu) override { return 0; }
-  // The recorded cursor is all there is: moving it always works.
+  uint32_t TrackPopupMenu(Hwnd, Hmenu, ClientPoint) override { return 0; }
+  // The recorded cursor and stacking are all there is: changing them always works.
   bool SetCursorPos(Hwnd, int32_t, int32_t) override { return true; }
+  bool Restack(Hwnd, intptr_t) override { return true; }
 };
 
 }  // namespace kvr::ui

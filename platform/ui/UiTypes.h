@@ -85,9 +85,17 @@ enum : uint32_t {
 enum : uint32_t { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
 
 // Where SetZOrder puts a window among its siblings, besides under another window's handle: on
-// top, or at the bottom.
+// top, at the bottom, kept above the windows that are not (topmost), or no longer kept above.
 inline constexpr intptr_t HWND_TOP = 0;
 inline constexpr intptr_t HWND_BOTTOM = 1;
+inline constexpr intptr_t HWND_TOPMOST = -1;
+inline constexpr intptr_t HWND_NOTOPMOST = -2;
+
+// A point in the client coordinates of a window.
+struct ClientPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
 
 // The icon a WM_SETICON or WM_GETICON names (wParam): the title bar's and the task list's.
 enum : uint32_t { ICON_SMALL = 0, ICON_BIG = 1 };

@@ -92,6 +92,7 @@ struct FolderDialogRequest {
   std::string title;
   std::string initialFolder;
   bool editBox = false;
+  bool topMost = false;  // kept above the desktop's other windows
 };
 
 // The display side of the window layer: Qt on a desktop or offscreen, or nothing at all. The
@@ -116,10 +117,15 @@ class WindowHost {
   // Closes every box ShowMessageBox has open, each with the answer `answerFor` gives it (a
   // button the box has), as if that button had been pressed.
   virtual void EndBoxes(const std::function<int32_t(const BoxRequest&)>& /*answerFor*/) {}
-  // Shows a pop-up menu at the cursor; answers the chosen command id, 0 when none.
-  virtual uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu) = 0;
+  // Shows a pop-up menu at a client position of the owner (where the pointer is); answers the
+  // chosen command id, 0 when none.
+  virtual uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu, ClientPoint at) = 0;
   // Moves the cursor to a client position of the window; false when the display cannot.
   virtual bool SetCursorPos(Hwnd, int32_t, int32_t) { return false; }
+  // Any thread: where the pointer is now, in the client coordinates of the top-level window
+  // (outside its client area too), read from the display; nothing where the display has no
+  // pointer of its own to read, and the last position its events reported stands.
+  virtual std::optional<ClientPoint> PointerPosition(Hwnd) const { return std::nullopt; }
   // The pointer is to be shown or hidden over every window of the process.
   virtual void CursorShown(bool) {}
   // Shows an icon in the notification area; false when the desktop has none.
@@ -150,6 +156,10 @@ class WindowHost {
   // Puts the window on top of its siblings, at the bottom (HWND_TOP, HWND_BOTTOM) or just under
   // the window given. False when there is no display to ask.
   virtual bool Restack(Hwnd, intptr_t) { return false; }
+  // The window's place among its siblings as the display stacks it now: HWND_TOPMOST while the
+  // display keeps it above the others, else HWND_TOP, HWND_BOTTOM or the sibling just above it.
+  // Nothing when the display cannot say (no display, a hidden window).
+  virtual std::optional<intptr_t> StackPlace(Hwnd) { return std::nullopt; }
   // A control's content (rows, items, text, colours, selection) changed.
   virtual void ContentChanged(Hwnd) {}
   // The window shows what changed in it now, not at the loop's next pass.

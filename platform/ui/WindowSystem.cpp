@@ -43,6 +43,7 @@ struct WindowSystem::Window {
   bool destroying = false;
   bool imeOpen = false;
   bool topMost = false;
+  intptr_t zOrder = HWND_TOP;  // the last place set that the display took
   std::vector<AcceleratorKey> accelerators;
   std::shared_ptr<ClientSurface> surface;  // made by the first GetDC
   const FramePresenter* presenter = nullptr;
@@ -359,6 +360,17 @@ std::vector<Hwnd> WindowSystem::Children(Hwnd window) const {
     if (w->parent == window && window != 0) children.push_back(handle);
   }
   return children;
+}
+
+std::vector<Hwnd> WindowSystem::Siblings(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  if (w == nullptr) return {};
+  std::vector<Hwnd> siblings;
+  for (const auto& [handle, other] : windows_) {
+    if (other->parent == w->parent) siblings.push_back(handle);
+  }
+  return siblings;
 }
 
 WindowProc WindowSystem::SetWindowProc(Hwnd window, WindowProc proc) {
@@ -787,14 +799,31 @@ Hwnd WindowSystem::EnabledPopup(Hwnd owner) const {
 }
 
 bool WindowSystem::SetZOrder(Hwnd window, intptr_t insertAfter) {
+  if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)
+    return SetTopMost(window, insertAfter == HWND_TOPMOST);
   if (!IsWindow(window)) return false;
   const bool named = insertAfter != HWND_TOP && insertAfter != HWND_BOTTOM;
-  if (named && (insertAfter <= 0 || !IsWindow(static_cast<Hwnd>(insertAfter)))) return false;
+  if (named && (insertAfter <= 0 || static_cast<Hwnd>(insertAfter) == window ||
+                !IsWindow(static_cast<Hwnd>(insertAfter)))) {
+    return false;
+  }
   if (!IsWindowThread()) {
     return RunOnWindowThread([=, this] { return SetZOrder(window, insertAfter) ? 1 : 0; }) != 0;
   }
-  (void)host_.Restack(window, insertAfter);
+  if (!host_.Restack(window, insertAfter)) return false;
+  std::lock_guard lock(mutex_);
+  if (Window* w = Find(window)) w->zOrder = insertAfter;
   return true;
+}
+
+intptr_t WindowSystem::GetZOrder(Hwnd window) {
+  if (!IsWindow(window)) return HWND_TOP;
+  if (!IsWindowThread()) return RunOnWindowThread([=, this] { return GetZOrder(window); });
+  if (const std::optional<intptr_t> place = host_.StackPlace(window)) return *place;
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  if (w == nullptr) return HWND_TOP;
+  return w->topMost ? HWND_TOPMOST : w->zOrder;
 }
 
 void WindowSystem::ReportMoved(Hwnd window, int32_t x, int32_t y) {
@@ -1108,7 +1137,38 @@ void WindowSystem::ReportCursor(Hwnd window, int32_t x, int32_t y) {
   cursorY_ = y;
 }
 
+bool WindowSystem::ClientOriginInTop(Hwnd window, Hwnd& top, ClientPoint& origin) const {
+  origin = {};
+  top = window;
+  const Window* w = Find(window);
+  // A child's rectangle lies in its parent's client coordinates; the depth is bounded by the
+  // number of windows.
+  for (size_t depth = 0; w != nullptr && w->parent != 0 && depth < windows_.size(); ++depth) {
+    origin.x += w->rect.left;
+    origin.y += w->rect.top;
+    top = w->parent;
+    w = Find(top);
+  }
+  return w != nullptr && w->parent == 0;
+}
+
 bool WindowSystem::GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const {
+  Hwnd top = 0;
+  ClientPoint origin;
+  {
+    std::lock_guard lock(mutex_);
+    if (!ClientOriginInTop(window, top, origin)) return false;
+  }
+  // Asked outside the lock: the display may take a round trip to its server.
+  if (const std::optional<ClientPoint> pointer = host_.PointerPosition(top)) {
+    x = pointer->x - origin.x;
+    y = pointer->y - origin.y;
+    return true;
+  }
+  return ReportedCursorPos(window, x, y);
+}
+
+bool WindowSystem::ReportedCursorPos(Hwnd window, int32_t& x, int32_t& y) const {
   std::lock_guard lock(mutex_);
   const Window* w = Find(window);
   if (w == nullptr) return false;
@@ -1416,7 +1476,9 @@ bool WindowSystem::TrackPopupMenu(Hmenu menu, Hwnd owner) {
     return RunOnWindowThread([this, menu, owner] { return TrackPopupMenu(menu, owner) ? 1 : 0; }) !=
            0;
   }
-  const uint32_t chosen = host_.TrackPopupMenu(owner, menu);
+  ClientPoint at;
+  (void)GetCursorPos(owner, at.x, at.y);
+  const uint32_t chosen = host_.TrackPopupMenu(owner, menu, at);
   if (chosen == 0) return false;
   PostMessage(owner, WM_COMMAND, chosen, 0);
   return true;

@@ -88,6 +88,9 @@ class WindowSystem {
   bool IsWindow(Hwnd window) const;
   Hwnd FindWindow(const std::string& className, const std::string& title) const;
   std::vector<Hwnd> Children(Hwnd window) const;
+  // The windows with the window's parent, the window among them: the top-level windows for a
+  // top-level window. Empty without the window.
+  std::vector<Hwnd> Siblings(Hwnd window) const;
 
   // Subclassing: installs a procedure and answers the one it replaced.
   WindowProc SetWindowProc(Hwnd window, WindowProc proc);
@@ -172,9 +175,13 @@ class WindowSystem {
   // window it owns (through owned windows that are disabled in turn); 0 when there is none.
   Hwnd EnabledPopup(Hwnd owner) const;
   // The place among the siblings (the top-level windows of the desktop for a top-level window):
-  // HWND_TOP, HWND_BOTTOM or just under the window whose handle is given. The display carries it
-  // out; false without a window.
+  // HWND_TOP, HWND_BOTTOM or just under the window whose handle is given; HWND_TOPMOST and
+  // HWND_NOTOPMOST set or clear SetTopMost. The display carries it out; false without a window,
+  // or when the display refused.
   bool SetZOrder(Hwnd window, intptr_t insertAfter);
+  // The place as the display stacks the window now (WindowHost::StackPlace); where it cannot
+  // say, the last place set that the display took (HWND_TOPMOST while topmost).
+  intptr_t GetZOrder(Hwnd window);
   // The display's side: the user or the desktop moved the window to (x, y) or gave its client
   // area a new size. The record follows, and the window hears WM_MOVE or WM_SIZE (posted).
   void ReportMoved(Hwnd window, int32_t x, int32_t y);
@@ -225,7 +232,9 @@ class WindowSystem {
   bool UpdateWindow(Hwnd window);
   bool SetImeOpen(Hwnd window, bool open);
   bool IsImeOpen(Hwnd window) const;
-  // Kept above the other children of its parent.
+  // Kept above its siblings that are not: a child above the other children of its parent, a
+  // top-level window above the desktop's windows. The record is the engine's wish; where the
+  // display refuses it (a window manager may), GetZOrder says so.
   bool SetTopMost(Hwnd window, bool topMost);
   bool IsTopMost(Hwnd window) const;
   // A top-level window's accelerator table: its keys become the window's commands (WM_COMMAND,
@@ -256,8 +265,11 @@ class WindowSystem {
   // another program's) or inactive; every top-level window hears it (WM_ACTIVATEAPP). Moving
   // the keyboard between the program's own windows says nothing of the kind.
   void ReportApplicationActive(bool active);
-  // Cursor position in the client coordinates of `window`, as last reported by the display.
+  // The display's side: the pointer was seen at a client position of the window. It stands for
+  // the pointer only where the display has no pointer of its own to read (offscreen).
   void ReportCursor(Hwnd window, int32_t x, int32_t y);
+  // Any thread: where the pointer is now, in the client coordinates of the window (outside its
+  // client area too): read from the display, else the last position reported.
   bool GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const;
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y);
   // The pointer's display counter: ShowCursor counts up or down and answers the new count; the
@@ -315,8 +327,8 @@ class WindowSystem {
   bool SetMenu(Hwnd window, Hmenu menu);
   Hmenu GetMenu(Hwnd window) const;
   bool DrawMenuBar(Hwnd window);
-  // Window thread (marshalled otherwise): shows the pop-up; the chosen item arrives as
-  // WM_COMMAND posted to the owner. False when nothing was chosen.
+  // Window thread (marshalled otherwise): shows the pop-up where the pointer is; the chosen item
+  // arrives as WM_COMMAND posted to the owner. False when nothing was chosen.
   bool TrackPopupMenu(Hmenu menu, Hwnd owner);
   // A snapshot of a menu and its sub-menus for the display.
   std::vector<MenuItemInfo> MenuItems(Hmenu menu) const;
@@ -386,6 +398,10 @@ class WindowSystem {
   bool TakeDueTimer(Msg& msg);
   void DestroyTree(Hwnd window);
   void MoveFocus(Hwnd window);
+  // The top-level window that holds the window, and the window's client origin in that window's
+  // client coordinates; the caller holds the lock. False without such a window.
+  bool ClientOriginInTop(Hwnd window, Hwnd& top, ClientPoint& origin) const;
+  bool ReportedCursorPos(Hwnd window, int32_t& x, int32_t& y) const;
 
   WindowHost& host_;
   std::thread::id windowThread_;

@@ -1,6 +1,7 @@
 #include "pmx47/base/Keyboard.h"
 
 #include "platform/input/VirtualKeys.h"
+#include "platform/ui/WindowSystem.h"
 
 Keyboard::Keyboard() : Keyboard(input::InputState::System()) {}
 
@@ -35,8 +36,13 @@ bool Keyboard::IsTriggeredIfActive(int key) {
 }
 
 bool Keyboard::IsMouseInRect(const Rect& rect) const {
-  const input::CursorPosition cursor = state.Cursor();
-  return rect.ContainsPoint(Point(cursor.x, cursor.y));
+  const kvr::ui::WindowSystem* system = kvr::ui::WindowSystem::Current();
+  Point cursor;
+  if (system == nullptr ||
+      !system->GetCursorPos(static_cast<kvr::ui::Hwnd>(window), cursor.x, cursor.y)) {
+    return false;
+  }
+  return rect.ContainsPoint(cursor);
 }
 
 bool Keyboard::IsMouseInRectIfActive(int32_t left, int32_t top, int32_t right,

@@ -25,8 +25,9 @@ class Keyboard {
   bool IsDownIfActive(int key) const;
   bool IsTriggeredIfActive(int key);
 
-  // Whether the cursor lies in the rectangle (left and top inclusive, right and bottom
-  // exclusive), in the client coordinates of the game window in every display mode.
+  // Whether the pointer lies in the rectangle (left and top inclusive, right and bottom
+  // exclusive), in the client coordinates of the owner window in every display mode, as the
+  // window layer reads the pointer (GetCursorPos); false without an owner window.
   bool IsMouseInRect(const Rect& rect) const;
   bool IsMouseInRectIfActive(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
 

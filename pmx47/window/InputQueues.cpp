@@ -61,6 +61,18 @@ size_t InputQueues::KeyReleaseCount() const {
   return releases_.size();
 }
 
+bool InputQueues::InputBlocked() const {
+  return holders_.load() > 0 || menuBlock_.load();
+}
+
+void InputQueues::SetMenuBlock(bool blocked) {
+  menuBlock_.store(blocked);
+}
+
+void InputQueues::EndHold() {
+  if (holders_.fetch_sub(1) == 1) menuBlock_.store(false);
+}
+
 InputQueues& InputQueues::Main() {
   static InputQueues queues;
   return queues;

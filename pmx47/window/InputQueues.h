@@ -29,28 +29,39 @@ class InputQueues {
 
   std::atomic<bool> wheelUp{false};
   std::atomic<bool> wheelDown{false};
-  std::atomic<bool> inputBlocked{false};
   std::atomic<int32_t> mouseX{0};
   std::atomic<int32_t> mouseY{0};
+
+  // Whether input is blocked: while a modal block is held, or from a menu's opening until the
+  // menu block is cleared. Any thread.
+  bool InputBlocked() const;
+  // The menu block: set as a menu opens; cleared by a menu command, a button release or the
+  // program's activation, none of which ends a modal block.
+  void SetMenuBlock(bool blocked);
 
   static InputQueues& Main();
 
   // Held while a menu or a modal dialog or box of the engine is open: input is blocked from
-  // construction to destruction. One opened inside another leaves the block as it found it.
+  // construction to destruction. Holders are counted, not nested: boxes of the script thread and
+  // menus of the window thread end in any order, and input is blocked until the last one ends.
+  // The last one to end also clears the menu block: a menu that ended without a command while a
+  // box was open (the box closed it, or the player left it) blocks nothing any more.
   class ModalBlock {
    public:
-    explicit ModalBlock(InputQueues& queues)
-        : queues_(queues), before_(queues.inputBlocked.exchange(true)) {}
-    ~ModalBlock() { queues_.inputBlocked = before_; }
+    explicit ModalBlock(InputQueues& queues) : queues_(queues) { queues_.holders_.fetch_add(1); }
+    ~ModalBlock() { queues_.EndHold(); }
     ModalBlock(const ModalBlock&) = delete;
     ModalBlock& operator=(const ModalBlock&) = delete;
 
    private:
     InputQueues& queues_;
-    bool before_;
   };
 
  private:
+  void EndHold();
+
+  std::atomic<int32_t> holders_{0};
+  std::atomic<bool> menuBlock_{false};
   mutable std::mutex mutex_;
   std::deque<int32_t> presses_;
   std::deque<int32_t> releases_;

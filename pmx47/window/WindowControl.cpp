@@ -418,13 +418,16 @@ void WinDrop::Set(bool accept) {
   if (IsValid()) System().DragAcceptFiles(hwnd_, accept);
 }
 
+static_assert(WinZOrder::kTop == ui::HWND_TOP && WinZOrder::kBottom == ui::HWND_BOTTOM &&
+              WinZOrder::kTopMost == ui::HWND_TOPMOST &&
+              WinZOrder::kNoTopMost == ui::HWND_NOTOPMOST);
+
 bool WinZOrder::Set(intptr_t insertAfter) {
-  if (!IsValid()) return false;
-  order_ = insertAfter;
-  if (insertAfter == kTopMost || insertAfter == kNoTopMost) {
-    return System().SetTopMost(hwnd_, insertAfter == kTopMost);
-  }
-  return System().SetZOrder(hwnd_, insertAfter);
+  return IsValid() && System().SetZOrder(hwnd_, insertAfter);
+}
+
+intptr_t WinZOrder::Get() {
+  return IsValid() ? System().GetZOrder(hwnd_) : kTop;
 }
 
 bool WinIme::Get() {

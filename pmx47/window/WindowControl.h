@@ -254,15 +254,14 @@ class WinIcon : public WinProperty {
 
 // The place among the window's siblings: on top (kTop), at the bottom (kBottom) or just under the
 // window whose handle is given; kTopMost keeps it above the others (a control over the game
-// picture), kNoTopMost lets it go.
+// picture, a window over the desktop's), kNoTopMost lets it go. Get reads the place the display
+// gives the window now, in the same terms (kTopMost while it is kept above); kTop without a
+// window.
 class WinZOrder : public WinProperty {
  public:
   static constexpr intptr_t kBottom = 1, kNoTopMost = -2, kTop = 0, kTopMost = -1;
   bool Set(intptr_t insertAfter);
-  intptr_t Get() const { return order_; }
-
- private:
-  intptr_t order_ = kTop;
+  intptr_t Get();
 };
 
 class WinSubClass : public WinProperty {

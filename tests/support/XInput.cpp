@@ -96,6 +96,18 @@ unsigned long XInput::FocusWindow() const {
   return focus == None || focus == PointerRoot ? 0 : focus;
 }
 
+bool XInput::FrameCorner(unsigned long window, int& x, int& y) const {
+  if (display_ == nullptr) return false;
+  const unsigned long frame = RootChild(window);
+  Window root = 0;
+  unsigned int width = 0;
+  unsigned int height = 0;
+  unsigned int border = 0;
+  unsigned int depth = 0;
+  return frame != 0 &&
+         XGetGeometry(display_, frame, &root, &x, &y, &width, &height, &border, &depth) != 0;
+}
+
 bool XInput::IsAbove(unsigned long window, unsigned long other) const {
   if (display_ == nullptr) return false;
   const unsigned long top = RootChild(window);
@@ -250,6 +262,19 @@ void XInput::MoveTo(unsigned long window, int x, int y) {
   XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
                         &child);
   MoveTo(rootX, rootY);
+}
+
+void XInput::PointerAt(int& x, int& y) const {
+  x = 0;
+  y = 0;
+  if (display_ == nullptr) return;
+  Window root = 0;
+  Window child = 0;
+  int windowX = 0;
+  int windowY = 0;
+  unsigned int buttons = 0;
+  XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &windowX, &windowY,
+                &buttons);
 }
 
 void XInput::ButtonDown(int button) {

@@ -27,6 +27,9 @@ class XInput {
   bool WindowManagerRunning() const;
   // The window that has the input focus, as the top-level window that holds it (0: none).
   unsigned long FocusWindow() const;
+  // Where the X server has a top-level window's frame (the window itself without a window
+  // manager): its corner in root window coordinates; false when the window is not on the desktop.
+  bool FrameCorner(unsigned long window, int& x, int& y) const;
   // Whether the first window lies above the second on the desktop (their frames, under a window
   // manager).
   bool IsAbove(unsigned long window, unsigned long other) const;
@@ -63,6 +66,8 @@ class XInput {
   // Moves the pointer to a point of the screen (root window coordinates), or of a window.
   void MoveTo(int x, int y);
   void MoveTo(unsigned long window, int x, int y);
+  // Where the pointer is on the screen (root window coordinates).
+  void PointerAt(int& x, int& y) const;
   // Presses and releases a mouse button (1 left, 2 middle, 3 right, 4/5 wheel up/down).
   void Click(int button = 1);
   void ButtonDown(int button = 1);

@@ -14,6 +14,55 @@ bool XWindows::Shown(const std::string& title) {
   return display_ != nullptr && ShownBelow(DefaultRootWindow(display_), title);
 }
 
+unsigned long XWindows::ShowOther(int x, int y, int width, int height) {
+  if (display_ == nullptr) return 0;
+  const Window root = DefaultRootWindow(display_);
+  const Window window = XCreateSimpleWindow(display_, root, x, y, static_cast<unsigned int>(width),
+                                            static_cast<unsigned int>(height), 0, 0,
+                                            WhitePixel(display_, DefaultScreen(display_)));
+  // A window manager places a window where its program asks only when told so.
+  XSizeHints hints{};
+  hints.flags = USPosition | PPosition;
+  hints.x = x;
+  hints.y = y;
+  XSetWMNormalHints(display_, window, &hints);
+  XMapRaised(display_, window);
+  XSync(display_, False);
+  return window;
+}
+
+void XWindows::Raise(unsigned long window) {
+  if (display_ == nullptr) return;
+  XRaiseWindow(display_, window);
+  XSync(display_, False);
+}
+
+void XWindows::Destroy(unsigned long window) {
+  if (display_ == nullptr) return;
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
+}
+
+bool XWindows::HasState(unsigned long window, const char* state) {
+  if (display_ == nullptr) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_STATE", False), 0, 64,
+                         False, XA_ATOM, &type, &format, &items, &left, &data) != Success ||
+      data == nullptr) {
+    return false;
+  }
+  const Atom wanted = XInternAtom(display_, state, False);
+  const auto* atoms = reinterpret_cast<const Atom*>(data);
+  bool found = false;
+  for (unsigned long i = 0; i < items && !found; ++i) found = atoms[i] == wanted;
+  XFree(data);
+  return found;
+}
+
 bool XWindows::ShownBelow(unsigned long parent, const std::string& title) {
   Window root = 0;
   Window up = 0;

@@ -38,6 +38,17 @@ class XWindows {
   // Whether the window is mapped and viewable.
   bool Viewable(unsigned long window);
 
+  // A window of another program (this connection's) mapped at a place of the screen, on top of
+  // the desktop's windows that are not kept above; its id. It lives until Destroy or until this
+  // connection closes.
+  unsigned long ShowOther(int x, int y, int width, int height);
+  // Raises a window to the top as its own program would: through the window manager when one
+  // runs (it handles the request), else directly.
+  void Raise(unsigned long window);
+  void Destroy(unsigned long window);
+  // Whether the window manager's state of the window (_NET_WM_STATE) holds the state named.
+  bool HasState(unsigned long window, const char* state);
+
  private:
   unsigned long FindBelow(unsigned long parent, const std::string& title);
   bool HasTitle(unsigned long window, const std::string& title);

@@ -12,6 +12,7 @@
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtControls.h"
+#include "platform/ui/qt/QtKeepAbove.h"
 
 namespace kvr::ui {
 
@@ -122,7 +123,11 @@ void QtChildWindows::Place(Hwnd window) {
   // (a script thread shows a box and then focuses it) takes it now.
   if (visible && system_.GetFocus() == window && !widget->hasFocus())
     widget->setFocus(Qt::OtherFocusReason);
-  if (system_.IsTopMost(window)) widget->raise();
+  if (widget->isWindow()) {
+    KeepAbove(*widget, system_.IsTopMost(window));
+  } else if (system_.IsTopMost(window)) {
+    widget->raise();
+  }
   ShowFont(window, *widget);
 }
 

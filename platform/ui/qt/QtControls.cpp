@@ -1,5 +1,6 @@
 #include "platform/ui/qt/QtControls.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/controls/TextControl.h"
+#include "platform/ui/qt/QtFocus.h"
 #include "platform/ui/qt/QtItemViews.h"
 #include "platform/ui/qt/QtSimpleControls.h"
 #include "platform/ui/qt/QtTextControls.h"
@@ -59,8 +61,15 @@ void QtWindowWidget::PlaceWindow(const QRect& place) {
 
 void PassActivation(WindowSystem& system, Hwnd window, QWidget& widget) {
   QTimer::singleShot(0, &widget, [&system, window] {
+    if (system.IsEnabled(window)) return;
     const Hwnd popup = system.EnabledPopup(window);
-    if (popup != 0) system.SetForegroundWindow(popup);
+    if (popup != 0) {
+      system.SetForegroundWindow(popup);
+      return;
+    }
+    // A box or a chooser of the toolkit's own holds the window: it takes the keyboard.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal->isVisible()) GiveKeyboard(*modal);
   });
 }
 

@@ -42,9 +42,10 @@ class QtWindowWidget {
 // top-level dialog gets a dialog window of its own, placed over `parent` when one is given.
 QtWindowWidget* MakeWindowWidget(WindowSystem& system, Hwnd window, QWidget* parent);
 
-// A disabled top-level `window` that was activated or clicked passes the activation on to the
-// window that holds its input (the modal dialog over it), once Qt has finished with the event
-// (`widget` is the window's widget).
+// A disabled top-level `window` that was activated, given the keyboard or clicked passes the
+// activation on to the window that holds its input (the modal dialog over it: one of the window
+// layer's, or a box or chooser of the toolkit), once Qt has finished with the event (`widget` is
+// the window's widget).
 void PassActivation(WindowSystem& system, Hwnd window, QWidget& widget);
 
 // The widget of a window made by MakeWindowWidget, null for any other widget.

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/ui/ControlTypes.h"
+#include "platform/ui/qt/QtKeepAbove.h"
 #include "platform/ui/qt/QtText.h"
 
 namespace kvr::ui {
@@ -133,6 +134,7 @@ std::optional<std::string> RunFolderDialog(const FolderDialogRequest& request, Q
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   if (!request.initialFolder.empty()) dialog.setDirectory(FromSjis(request.initialFolder));
+  if (request.topMost) KeepAbove(dialog, true);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return ToSjis(dialog.selectedFiles().first());
 }

@@ -1,6 +1,8 @@
 #include "platform/ui/qt/QtScriptedInput.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -80,6 +82,10 @@ void SendMouse(QWidget* view, QEvent::Type type, const InputStep& step, Qt::Mous
   QWindow* window = view->window()->windowHandle();
   const QPointF inWindow = view->mapTo(view->window(), QPoint(step.x, step.y));
   const QPointF global = view->mapToGlobal(QPoint(step.x, step.y));
+  // On a display with a pointer of its own, the game reads where that pointer is: it goes where
+  // the step puts the mouse, as a player's would.
+  if (type == QEvent::MouseMove && QGuiApplication::platformName() == QLatin1String("xcb"))
+    QCursor::setPos(global.toPoint());
   QMouseEvent event(type, inWindow, inWindow, global, button, held, Qt::NoModifier);
   QCoreApplication::sendEvent(window, &event);
 }

@@ -1,51 +1,34 @@
 #include "platform/ui/qt/QtStacking.h"
 
-#include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
+#include <QMoveEvent>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <memory>
+#include <iterator>
+#include <map>
+
+#include "platform/ui/qt/QtXcb.h"
 
 namespace kvr::ui {
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-  const xcb_intern_atom_cookie_t cookie =
-      xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-      xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-  return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-// Whether a window manager that takes restacking requests runs: it lists them on the root.
-bool ManagerRestacks(xcb_connection_t* connection, xcb_window_t root) {
-  const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
-  const xcb_atom_t restack = Atom(connection, "_NET_RESTACK_WINDOW");
-  if (supported == XCB_ATOM_NONE || restack == XCB_ATOM_NONE) return false;
-  const xcb_get_property_cookie_t cookie =
-      xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096);
-  std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-      xcb_get_property_reply(connection, cookie, nullptr), &std::free);
-  if (reply == nullptr) return false;
-  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-  const int count =
-      xcb_get_property_value_length(reply.get()) / static_cast<int>(sizeof(xcb_atom_t));
-  for (int i = 0; i < count; ++i) {
-    if (atoms[i] == restack) return true;
+// The widget keeps the frame its window had at the window's last move, and a manager may frame
+// the window after that: a move to where the window is makes the widget take the frame it has now.
+// Then the widget hears that its frame changed.
+void TakeFrame(QWidget& widget) {
+  if (QWindow* window = widget.windowHandle()) {
+    QMoveEvent move(window->position(), window->position());
+    QCoreApplication::sendEvent(window, &move);
   }
-  return false;
-}
-
-xcb_connection_t* Connection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 != nullptr ? x11->connection() : nullptr;
+  QEvent changed(static_cast<QEvent::Type>(kFrameChanged));
+  QCoreApplication::sendEvent(&widget, &changed);
 }
 
 // Hears the window manager set a window's frame extents, which it does as it frames the window
@@ -60,9 +43,10 @@ class FrameWatch : public QAbstractNativeEventFilter {
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
     const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
     if (property->atom != extents_) return false;
-    // Posted: the toolkit takes the new extents after this filter has seen them.
+    // Queued: the toolkit takes the new extents after this filter has seen them.
     if (QWidget* widget = QWidget::find(property->window); widget != nullptr)
-      QCoreApplication::postEvent(widget, new QEvent(static_cast<QEvent::Type>(kFrameChanged)));
+      QMetaObject::invokeMethod(
+          widget, [widget] { TakeFrame(*widget); }, Qt::QueuedConnection);
     return false;
   }
 
@@ -73,45 +57,73 @@ class FrameWatch : public QAbstractNativeEventFilter {
 }  // namespace
 
 void WatchWindowFrames() {
-  xcb_connection_t* connection = Connection();
+  xcb_connection_t* connection = xcb::Connection();
   if (connection == nullptr) return;
-  const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+  const xcb_atom_t extents = xcb::Atom(connection, "_NET_FRAME_EXTENTS");
   if (extents == XCB_ATOM_NONE) return;
   static FrameWatch watch(extents);
   QCoreApplication::instance()->installNativeEventFilter(&watch);
 }
 
-void StackWindowUnder(QWidget& window, QWidget& above) {
-  xcb_connection_t* connection = Connection();
+std::vector<QWidget*> StackedBottomFirst(const std::vector<QWidget*>& windows) {
+  xcb_connection_t* connection = xcb::Connection();
+  if (connection == nullptr) return {};
+  std::map<xcb_window_t, QWidget*> byRootChild;
+  for (QWidget* window : windows) {
+    if (window == nullptr || !window->isVisible()) continue;
+    const xcb_window_t child =
+        xcb::RootChild(connection, static_cast<xcb_window_t>(window->winId()));
+    if (child != XCB_WINDOW_NONE) byRootChild[child] = window;
+  }
+  std::vector<QWidget*> stacked;
+  for (const xcb_window_t child : xcb::RootChildren(connection)) {
+    const auto found = byRootChild.find(child);
+    if (found != byRootChild.end()) stacked.push_back(found->second);
+  }
+  return stacked;
+}
+
+namespace {
+
+// Asks for the window to go to the bottom of the desktop (of its layer, under a window manager).
+// With neither a sibling nor a source, any window manager takes it as the window's own wish.
+void Lower(xcb_connection_t* connection, const QWidget& window) {
+  const uint32_t values[] = {XCB_STACK_MODE_BELOW};
+  xcb_configure_window(connection, static_cast<xcb_window_t>(window.winId()),
+                       XCB_CONFIG_WINDOW_STACK_MODE, values);
+}
+
+}  // namespace
+
+bool StackWindowUnder(QWidget& window, QWidget& above, const std::vector<QWidget*>& ours) {
+  xcb_connection_t* connection = xcb::Connection();
   if (connection == nullptr) {
     window.raise();
     above.raise();
-    return;
+    return true;
   }
-  const auto id = static_cast<xcb_window_t>(window.winId());
-  const auto sibling = static_cast<xcb_window_t>(above.winId());
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  if (ManagerRestacks(connection, root)) {
-    // The window manager stacks the frames it put the windows in: it is asked, as the desktop's
-    // conventions say, with the window, the sibling and "below".
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = id;
-    event.type = Atom(connection, "_NET_RESTACK_WINDOW");
-    event.data.data32[0] = 2;  // the source: a request on the user's behalf
-    event.data.data32[1] = sibling;
-    event.data.data32[2] = XCB_STACK_MODE_BELOW;
-    xcb_send_event(connection, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-  } else {
-    // Without a manager the two windows are siblings on the root, which the server stacks.
-    const uint32_t values[] = {sibling, XCB_STACK_MODE_BELOW};
-    xcb_configure_window(connection, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
-                         values);
+  if (!xcb::WindowManagerRuns(connection)) {
+    // The two windows are siblings on the root, which the server stacks as asked.
+    const uint32_t values[] = {static_cast<uint32_t>(above.winId()), XCB_STACK_MODE_BELOW};
+    xcb_configure_window(connection, static_cast<xcb_window_t>(window.winId()),
+                         XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_flush(connection);
+    return true;
+  }
+  // A window manager stacks the frames, and some take a request to go under a sibling as one to
+  // go to the bottom. Lowering is what every manager grants: the window goes to the bottom, then
+  // each of ours that lay under the other window follows it down, nearest that window first.
+  // They keep their order and the window ends just under the other among our windows.
+  const std::vector<QWidget*> stacked = StackedBottomFirst(ours);
+  const auto at = std::find(stacked.begin(), stacked.end(), &above);
+  if (at == stacked.end()) return false;
+  if (at != stacked.begin() && *std::prev(at) == &window) return true;
+  Lower(connection, window);
+  for (auto below = std::make_reverse_iterator(at); below != stacked.rend(); ++below) {
+    if (*below != &window) Lower(connection, **below);
   }
   xcb_flush(connection);
+  return true;
 }
 
 }  // namespace kvr::ui

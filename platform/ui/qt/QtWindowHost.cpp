@@ -24,14 +24,17 @@
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -40,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,14 +62,18 @@
 #include "platform/ui/qt/QtChildWindows.h"
 #include "platform/ui/qt/QtControls.h"
 #include "platform/ui/qt/QtFileDialogs.h"
+#include "platform/ui/qt/QtFocus.h"
 #include "platform/ui/qt/QtInputFeed.h"
+#include "platform/ui/qt/QtKeepAbove.h"
 #include "platform/ui/qt/QtKeyMap.h"
 #include "platform/ui/qt/QtMenuBar.h"
+#include "platform/ui/qt/QtPointer.h"
 #include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/qt/QtStacking.h"
 #include "platform/ui/qt/QtText.h"
 #include "platform/ui/qt/QtWindowFrame.h"
 #include "platform/ui/qt/QtWindowPlace.h"
+#include "platform/ui/qt/QtXcb.h"
 
 namespace kvr::ui {
 namespace {
@@ -97,7 +105,8 @@ uint32_t TrayClickMessage(QSystemTrayIcon::ActivationReason reason) {
 // input events into the window's messages.
 class ClientView : public QWidget {
  public:
-  ClientView(WindowSystem& system, Hwnd window) : system_(system), window_(window) {
+  ClientView(WindowSystem& system, Hwnd window, QtPointer& pointer)
+      : system_(system), window_(window), pointer_(pointer) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -159,6 +168,16 @@ class ClientView : public QWidget {
     QWidget::resizeEvent(event);
     if (resized_) resized_();
   }
+  // The pointer is read in the client area's coordinates: where the area lies in the window
+  // (under the menu bar, or at its corner in full screen) is noted whenever it moves.
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    pointer_.Place(window_, *this);
+  }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    pointer_.Place(window_, *this);
+  }
   void focusInEvent(QFocusEvent* event) override {
     QWidget::focusInEvent(event);
     system_.ReportFocus(window_);
@@ -216,15 +235,12 @@ class ClientView : public QWidget {
     system_.PostMessage(window_, message, 0, MakeLParam(at.x(), at.y()));
   }
 
-  // The pollers read the cursor from the input state; the window system keeps it for the
-  // window properties.
-  void Cursor(const QPoint& at) {
-    system_.ReportCursor(window_, at.x(), at.y());
-    input::InputState::System().SetCursor({at.x(), at.y()});
-  }
+  // Where the display has no pointer to read (offscreen), the one its events report stands.
+  void Cursor(const QPoint& at) { system_.ReportCursor(window_, at.x(), at.y()); }
 
   WindowSystem& system_;
   Hwnd window_;
+  QtPointer& pointer_;
   FramePresenter* presenter_ = nullptr;
   uint64_t framesAtPicture_ = 0;
   std::function<void()> resized_;
@@ -233,13 +249,13 @@ class ClientView : public QWidget {
 // A top-level window: the menu bar above, the client view as the central widget.
 class TopWindow : public QMainWindow {
  public:
-  TopWindow(WindowSystem& system, Hwnd window)
+  TopWindow(WindowSystem& system, Hwnd window, QtPointer& pointer)
       : system_(system),
         window_(window),
         menu_(new QtMenuBar(system, window, menuBar())),
         place_(
             system, window, *this, [this] { return Inside(); }, [this] { SyncSize(); }) {
-    view_ = new ClientView(system, window);
+    view_ = new ClientView(system, window, pointer);
     setCentralWidget(view_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
   }
@@ -289,6 +305,7 @@ class TopWindow : public QMainWindow {
       if (visible) activateWindow();
     }
     SyncFullScreen(visible);
+    KeepAbove(*this, system_.IsTopMost(window_));
   }
 
   // Called by the view: its size changed.
@@ -352,11 +369,18 @@ class TopWindow : public QMainWindow {
 
   // A disabled window takes no input: its client view and menu bar refuse it. The main window
   // itself stays enabled, since the dialogs it owns are its children for Qt and would lose their
-  // input with it.
+  // input with it. Disabling the view takes the keyboard focus from it (or from the control in it
+  // that had it), and the window may be activated again before it is enabled: enabled, the widget
+  // that had the focus takes it back, or keys would reach nothing until the player clicked.
   void SyncEnabled() {
     const bool enabled = system_.IsEnabled(window_);
-    view_->setEnabled(enabled);
     menuBar()->setEnabled(enabled);
+    if (enabled == view_->isEnabled()) return;
+    if (!enabled) focusBefore_ = focusWidget();
+    view_->setEnabled(enabled);
+    if (!enabled || focusWidget() != nullptr) return;
+    QWidget* target = focusBefore_ != nullptr ? focusBefore_.data() : view_;
+    target->setFocus(Qt::OtherFocusReason);
   }
 
   // The client size is the window's own; a window with a sizing frame may be resized by the user
@@ -456,6 +480,7 @@ class TopWindow : public QMainWindow {
   QtWindowPlace place_;
   uintptr_t shownIcon_ = 0;
   Hcursor shownCursor_ = 0;
+  QPointer<QWidget> focusBefore_;
   bool syncPending_ = false;
 };
 
@@ -525,6 +550,7 @@ struct QtWindowHost::State {
   std::map<Hwnd, std::unique_ptr<TopWindow>> windows;
   std::map<std::pair<Hwnd, uint32_t>, std::unique_ptr<QSystemTrayIcon>> trayIcons;
   std::unique_ptr<QtChildWindows> children;
+  QtPointer pointer;
   FramePresenter* presenter = nullptr;
   Hwnd presenterWindow = 0;
   std::string dumpFolder;
@@ -659,6 +685,7 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new 
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
   WatchWindowFrames();
   WatchWindowStates();
+  PassFocusToModals();
   QObject::connect(state_->app.get(), &QGuiApplication::applicationStateChanged,
                    [this](Qt::ApplicationState now) {
                      if (state_->system != nullptr)
@@ -756,7 +783,7 @@ void QtWindowHost::WindowCreated(Hwnd window) {
   }
   if (state_->children && state_->children->Created(window)) return;
   if (state_->system->GetClassName(window).starts_with('#')) return;  // the layer's own windows
-  auto top = std::make_unique<TopWindow>(*state_->system, window);
+  auto top = std::make_unique<TopWindow>(*state_->system, window, state_->pointer);
   top->LearnFrame();
   top->View()->SetResized([this, window, shown = top.get()] {
     if (state_->children) state_->children->PlaceChildrenOf(window);
@@ -775,6 +802,7 @@ void QtWindowHost::WindowDestroyed(Hwnd window) {
   // A window's notification-area icons go with it.
   std::erase_if(state_->trayIcons,
                 [window](const auto& icon) { return icon.first.first == window; });
+  state_->pointer.Forget(window);
   if (state_->children && state_->children->Destroyed(window)) return;
   state_->windows.erase(window);
 }
@@ -845,21 +873,21 @@ QWidget* QtWindowHost::WindowWidget(Hwnd window) {
 bool QtWindowHost::ActivateWindow(Hwnd window) {
   QWidget* widget = Widget(window);
   if (widget == nullptr) return false;
-  QWidget* top = widget->window();
-  top->raise();
-  top->activateWindow();
+  GiveKeyboard(*widget->window());
   return true;
 }
 
 bool QtWindowHost::Restack(Hwnd window, intptr_t insertAfter) {
   QWidget* widget = WindowWidget(window);
   if (widget == nullptr) return false;
-  if (insertAfter == HWND_TOP) {
-    widget->raise();
-    return true;
-  }
-  if (insertAfter == HWND_BOTTOM) {
-    widget->lower();
+  if (insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM) {
+    if (insertAfter == HWND_TOP) {
+      widget->raise();
+    } else {
+      widget->lower();
+    }
+    // The toolkit sends its requests when its loop next waits: the desktop restacks now.
+    xcb::Flush();
     return true;
   }
   QWidget* above = WindowWidget(static_cast<Hwnd>(insertAfter));
@@ -868,8 +896,54 @@ bool QtWindowHost::Restack(Hwnd window, intptr_t insertAfter) {
     widget->stackUnder(above);
     return true;
   }
-  StackWindowUnder(*widget, *above);
-  return true;
+  return StackWindowUnder(*widget, *above, UnkeptSiblings(window, nullptr));
+}
+
+std::vector<QWidget*> QtWindowHost::UnkeptSiblings(Hwnd window, std::map<QWidget*, Hwnd>* handles) {
+  std::vector<QWidget*> widgets;
+  for (const Hwnd sibling : state_->system->Siblings(window)) {
+    QWidget* widget = WindowWidget(sibling);
+    if (widget == nullptr || !widget->isVisible()) continue;
+    const bool kept = widget->isWindow() ? KeptAbove(*widget) : state_->system->IsTopMost(sibling);
+    if (kept && sibling != window) continue;
+    widgets.push_back(widget);
+    if (handles != nullptr) (*handles)[widget] = sibling;
+  }
+  return widgets;
+}
+
+namespace {
+
+// The widgets among a parent's children, as the toolkit stacks them (its list of children is
+// its stacking order), bottom first.
+std::vector<QWidget*> ChildrenBottomFirst(const QWidget& parent,
+                                          const std::vector<QWidget*>& widgets) {
+  std::vector<QWidget*> stacked;
+  for (QObject* child : parent.children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (std::find(widgets.begin(), widgets.end(), widget) != widgets.end())
+      stacked.push_back(widget);
+  }
+  return stacked;
+}
+
+}  // namespace
+
+std::optional<intptr_t> QtWindowHost::StackPlace(Hwnd window) {
+  QWidget* widget = WindowWidget(window);
+  if (widget == nullptr || !widget->isVisible()) return std::nullopt;
+  const bool topLevel = widget->isWindow();
+  if (topLevel ? KeptAbove(*widget) : state_->system->IsTopMost(window)) return HWND_TOPMOST;
+  std::map<QWidget*, Hwnd> handles;
+  const std::vector<QWidget*> siblings = UnkeptSiblings(window, &handles);
+  const std::vector<QWidget*> stacked =
+      topLevel ? StackedBottomFirst(siblings)
+               : ChildrenBottomFirst(*widget->parentWidget(), siblings);
+  const auto at = std::find(stacked.begin(), stacked.end(), widget);
+  if (at == stacked.end()) return std::nullopt;
+  if (std::next(at) == stacked.end()) return HWND_TOP;
+  if (at == stacked.begin()) return HWND_BOTTOM;
+  return static_cast<intptr_t>(handles[*std::next(at)]);
 }
 
 bool QtWindowHost::MinimizeWindow(Hwnd window) {
@@ -928,12 +1002,12 @@ void QtWindowHost::EndBoxes(const std::function<int32_t(const BoxRequest&)>& ans
   }
 }
 
-uint32_t QtWindowHost::TrackPopupMenu(Hwnd owner, Hmenu menu) {
+uint32_t QtWindowHost::TrackPopupMenu(Hwnd owner, Hmenu menu, ClientPoint at) {
   QMenu popup(state_->Top(owner));
   std::map<QAction*, uint32_t> ids;
   FillQtMenu(&popup, *state_->system, menu,
              [&ids](QAction* action, const MenuItemInfo& item) { ids[action] = item.id; });
-  QAction* chosen = popup.exec(QCursor::pos());
+  QAction* chosen = popup.exec(ScreenPoint(owner, at));
   const auto it = ids.find(chosen);
   return it == ids.end() ? 0 : it->second;
 }
@@ -967,10 +1041,37 @@ void QtWindowHost::CursorShown(bool shown) {
   }
 }
 
+QWidget* QtWindowHost::ClientArea(Hwnd window) const {
+  if (TopWindow* top = state_->Top(window)) return top->View();
+  QWidget* widget = state_->children ? state_->children->WidgetOf(window) : nullptr;
+  QtWindowWidget* shown = WindowWidgetOf(widget);
+  return shown != nullptr ? shown->Content() : widget;
+}
+
+void QtWindowHost::PlacePointerArea(Hwnd window) const {
+  // On the window thread the area is noted afresh: a dialog's is noted only here.
+  if (state_->system == nullptr || !state_->system->IsWindowThread()) return;
+  if (const QWidget* area = ClientArea(window); area != nullptr && area->isVisible())
+    state_->pointer.Place(window, *area);
+}
+
+std::optional<ClientPoint> QtWindowHost::PointerPosition(Hwnd window) const {
+  PlacePointerArea(window);
+  return state_->pointer.Read(window);
+}
+
+QPoint QtWindowHost::ScreenPoint(Hwnd window, ClientPoint at) const {
+  // Where the X server has the window now; the toolkit's own idea of the place may lag behind a
+  // window manager's move.
+  PlacePointerArea(window);
+  if (const std::optional<QPoint> place = state_->pointer.ToScreen(window, at)) return *place;
+  const QWidget* area = ClientArea(window);
+  return area != nullptr ? area->mapToGlobal(QPoint(at.x, at.y)) : QCursor::pos();
+}
+
 bool QtWindowHost::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
-  TopWindow* top = state_->Top(window);
-  if (top == nullptr) return false;
-  QCursor::setPos(top->View()->mapToGlobal(QPoint(x, y)));
+  if (ClientArea(window) == nullptr) return false;
+  QCursor::setPos(ScreenPoint(window, {x, y}));
   return true;
 }
 

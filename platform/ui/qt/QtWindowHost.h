@@ -1,13 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/InputScript.h"
 #include "platform/ui/WindowHost.h"
 
+class QPoint;
 class QWidget;
 
 namespace kvr::ui {
@@ -57,8 +60,9 @@ class QtWindowHost : public WindowHost {
   void WindowChanged(Hwnd window) override;
   int32_t ShowMessageBox(const BoxRequest& box) override;
   void EndBoxes(const std::function<int32_t(const BoxRequest&)>& answerFor) override;
-  uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu) override;
+  uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu, ClientPoint at) override;
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y) override;
+  std::optional<ClientPoint> PointerPosition(Hwnd window) const override;
   void CursorShown(bool shown) override;
   bool AddTrayIcon(const TrayIcon& icon) override;
   bool RemoveTrayIcon(Hwnd window, uint32_t id) override;
@@ -69,6 +73,7 @@ class QtWindowHost : public WindowHost {
   bool ActivateWindow(Hwnd window) override;
   bool Restack(Hwnd window, intptr_t insertAfter) override;
   bool MinimizeWindow(Hwnd window) override;
+  std::optional<intptr_t> StackPlace(Hwnd window) override;
   void ContentChanged(Hwnd window) override;
   void UpdateWindow(Hwnd window) override;
   void ClientDrawn(Hwnd window) override;
@@ -79,6 +84,15 @@ class QtWindowHost : public WindowHost {
   // The widget that stands for a window among its siblings: a top-level window's own window, a
   // child's widget.
   QWidget* WindowWidget(Hwnd window);
+  // The widget of a top-level window's client area (a dialog's content); null when none.
+  QWidget* ClientArea(Hwnd window) const;
+  // Notes where the client area lies for the pointer's reads (window thread; nothing elsewhere).
+  void PlacePointerArea(Hwnd window) const;
+  // The screen position of a client position of a top-level window.
+  QPoint ScreenPoint(Hwnd window, ClientPoint at) const;
+  // The shown widgets of the window and its siblings that the display does not keep above
+  // (the window itself is among them whatever it is).
+  std::vector<QWidget*> UnkeptSiblings(Hwnd window, std::map<QWidget*, Hwnd>* handles);
 
   struct State;
   std::unique_ptr<State> state_;

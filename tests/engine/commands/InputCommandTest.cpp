@@ -33,7 +33,7 @@ class InputCommandTest : public InputTest {
       state.ReleaseAll();
       for (int key : p.down) state.SetKeyDown(key, true);
       SetForeground(p.front);
-      queues.inputBlocked = p.blocked;
+      queues.SetMenuBlock(p.blocked);
       EXPECT_EQ(Status(p.statement), p.expected);
     }
   }
@@ -104,9 +104,9 @@ TEST_F(InputCommandTest, WheelCodesReadAndClearTheWheelFlags) {
   EXPECT_FALSE(Status("Input.IsKeyDownInClient(in, -1)"));
   queues.wheelDown = true;
   // Blocked: false, and the flag stays for later.
-  queues.inputBlocked = true;
+  queues.SetMenuBlock(true);
   EXPECT_FALSE(Status("Input.IsKeyTriggeredInClient(in, -2)"));
-  queues.inputBlocked = false;
+  queues.SetMenuBlock(false);
   EXPECT_TRUE(Status("Input.IsKeyTriggeredInClient(in, -1, -2)"));
   EXPECT_FALSE(queues.wheelDown);
   // ResetInput clears both flags and the latches.
@@ -208,7 +208,7 @@ TEST_F(InputCommandTest, AWaitPollsUntilItsConditionHoldsSleepingBetweenPolls) {
       // Blocked waits stay, sleeping, until the block ends.
       {"Input.WaitKeyUp(in, 0x41)",
        [this](int n) {
-         queues.inputBlocked = n < 5;
+         queues.SetMenuBlock(n < 5);
          state.SetKeyDown(kA, n < 5);
        },
        5},
@@ -218,7 +218,7 @@ TEST_F(InputCommandTest, AWaitPollsUntilItsConditionHoldsSleepingBetweenPolls) {
     sleeps = 0;
     state.ReleaseAll();
     if (std::string(c.wait).find("WaitKeyUp") != std::string::npos) state.SetKeyDown(kA, true);
-    if (c.sleeps == 5) queues.inputBlocked = true;
+    if (c.sleeps == 5) queues.SetMenuBlock(true);
     onSleep = c.step;
     EXPECT_EQ(RunSource(c.wait), ExecuteResult::Return);
     EXPECT_EQ(sleeps, c.sleeps);
@@ -226,14 +226,14 @@ TEST_F(InputCommandTest, AWaitPollsUntilItsConditionHoldsSleepingBetweenPolls) {
 }
 
 TEST_F(InputCommandTest, BlockedWaitsThatGoOnAndTheKeyUpForms) {
-  queues.inputBlocked = true;
+  queues.SetMenuBlock(true);
   state.SetKeyDown(kA, true);
   // These go on at once while blocked, without a poll.
   EXPECT_EQ(
       RunSource("Input.WaitKeyUpUnlessBlocked(in, 0x41)\nInput.WaitNotAllDown(in, 0x41, 0x41, 0)"),
       ExecuteResult::Return);
   EXPECT_EQ(sleeps, 0);
-  queues.inputBlocked = false;
+  queues.SetMenuBlock(false);
   // Not all down: the joystick code (no joystick) is up.
   EXPECT_EQ(RunSource("Input.WaitNotAllDown(in, 0x41, 0x41, 0)"), ExecuteResult::Return);
   EXPECT_EQ(sleeps, 0);
@@ -256,9 +256,9 @@ TEST_F(InputCommandTest, TheWaitFunctionRunsAtEachPollAndMayEndTheWait) {
   EXPECT_EQ(sleeps, 0);
   // A blocked wait neither runs it nor spins.
   Runtime().globals.Reset();
-  queues.inputBlocked = true;
+  queues.SetMenuBlock(true);
   onSleep = [this](int n) {
-    if (n == 2) queues.inputBlocked = false;
+    if (n == 2) queues.SetMenuBlock(false);
   };
   RunSource("Input.SetWaitFunction(in, \"tick.spt\")\nInput.WaitKeyTrigger(in)");
   Expect("n=3 k=7");

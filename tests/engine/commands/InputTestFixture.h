@@ -119,11 +119,8 @@ class InputTest : public AssembledScriptTest {
     return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
   }
 
-  // The cursor in the main window's client area, for the pollers and the window properties.
-  void MoveMouse(int32_t x, int32_t y) {
-    state.SetCursor({x, y});
-    windows.ReportCursor(mainWindow.GetHwnd(), x, y);
-  }
+  // The pointer in the main window's client area, as the display-less window layer reads it.
+  void MoveMouse(int32_t x, int32_t y) { windows.ReportCursor(mainWindow.GetHwnd(), x, y); }
   void SetForeground(bool front) { state.SetForegroundWindow(front ? mainWindow.GetHwnd() : 0); }
   // Runs a script and answers the status register.
   bool Status(const std::string& source) {

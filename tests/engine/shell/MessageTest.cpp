@@ -59,7 +59,7 @@ class FakeServices : public ShellServices {
 // A window host whose pop-up menus report when they are open.
 class PopupHost : public ui::NullWindowHost {
  public:
-  uint32_t TrackPopupMenu(ui::Hwnd, ui::Hmenu) override {
+  uint32_t TrackPopupMenu(ui::Hwnd, ui::Hmenu, ui::ClientPoint) override {
     if (onPopup) onPopup();
     return 0;
   }
@@ -184,7 +184,7 @@ TEST_F(MessageTest, ScriptBoxRequestsAnswerTheirRecordBeforeTheBusyFlagClears) {
     bool busyWhenAnswered = false;
     system_.SetBoxResponder([&](const ui::BoxRequest& box) {
       busyWhenAnswered = message_.showMessageBusy || message_.askMessageBusy;
-      EXPECT_TRUE(input_.inputBlocked);
+      EXPECT_TRUE(input_.InputBlocked());
       return responder_.Respond(box);
     });
     responder_.AnswerOnce(ui::IDNO);
@@ -195,7 +195,7 @@ TEST_F(MessageTest, ScriptBoxRequestsAnswerTheirRecordBeforeTheBusyFlagClears) {
     EXPECT_TRUE(busyWhenAnswered);
     EXPECT_EQ(responder_.Boxes().back().type, c.shownType);
     EXPECT_FALSE(message_.askMessageBusy || message_.showMessageBusy);
-    EXPECT_FALSE(input_.inputBlocked);
+    EXPECT_FALSE(input_.InputBlocked());
   }
 }
 
@@ -258,7 +258,7 @@ TEST_F(MessageTest, AMenuClickOnlyUnblocksAndCommandsBecomePending) {
   system_.PostMessage(window, ui::WM_LBUTTONUP, 0, 0);
   Pump();
   EXPECT_EQ(pendingMenu_.load(), -2);
-  EXPECT_FALSE(input_.inputBlocked);
+  EXPECT_FALSE(input_.InputBlocked());
   EXPECT_EQ(input_.KeyReleaseCount(), 0u);  // the release that unblocks queues nothing
   system_.PostMessage(window, ui::WM_COMMAND, 100, 0);
   system_.PostMessage(window, ui::WM_COMMAND, 0x4000 + 65, 0);
@@ -321,7 +321,7 @@ TEST_F(MessageTest, InputIsBlockedWhileAModalOfTheEngineIsOpen) {
        }},
   };
   std::vector<bool> blocked;
-  const auto seen = [&] { blocked.push_back(input_.inputBlocked); };
+  const auto seen = [&] { blocked.push_back(input_.InputBlocked()); };
   services_.onModal = seen;
   host_.onPopup = seen;
   system_.SetBoxResponder([&](const ui::BoxRequest& box) {
@@ -334,7 +334,7 @@ TEST_F(MessageTest, InputIsBlockedWhileAModalOfTheEngineIsOpen) {
     c.open();
     Pump();
     EXPECT_EQ(blocked, std::vector<bool>{true});
-    EXPECT_FALSE(input_.inputBlocked);
+    EXPECT_FALSE(input_.InputBlocked());
   }
 }
 

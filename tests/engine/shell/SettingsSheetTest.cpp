@@ -21,6 +21,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/sound/Mixer.h"
 #include "pmx47/sound/VolumeLevels.h"
+#include "pmx47/window/InputQueues.h"
 #include "resources/Resources.h"
 #include "tests/engine/shell/SettingsPlayer.h"
 
@@ -68,7 +69,7 @@ class SettingsSheetTest : public ::testing::Test {
       SettingsPlayer player{system_, dialog};
       moves(player);
     });
-    const intptr_t result = sheet.Run(owner_, &inputBlocked_);
+    const intptr_t result = sheet.Run(owner_, &input_);
     system_.SetDialogResponder(nullptr);
     return result;
   }
@@ -82,7 +83,7 @@ class SettingsSheetTest : public ::testing::Test {
   std::atomic<bool> quality_{false};
   std::atomic<bool> bitmapCursor_{true};
   std::atomic<bool> autoMove_{false};
-  std::atomic<bool> inputBlocked_{false};
+  InputQueues input_;
   TextSetting text_;
   SkipMap skip_;
   KeyAssignPage keys_;
@@ -108,7 +109,7 @@ TEST_F(SettingsSheetTest, TheFlagsChooseThePagesInTheirOrder) {
   bool shown = false;
   EXPECT_EQ(Play([&](const SettingsPlayer&) { shown = true; }), -1);
   EXPECT_FALSE(shown);
-  EXPECT_FALSE(inputBlocked_);
+  EXPECT_FALSE(input_.InputBlocked());
 }
 
 TEST_F(SettingsSheetTest, TheSheetBlocksInputWhileItIsOpenAndShowsItsCaptionAndTabs) {
@@ -117,14 +118,14 @@ TEST_F(SettingsSheetTest, TheSheetBlocksInputWhileItIsOpenAndShowsItsCaptionAndT
   bool blocked = false;
   EXPECT_EQ(Play([&](const SettingsPlayer& p) {
               caption = system_.GetWindowText(p.sheet);
-              blocked = inputBlocked_;
+              blocked = input_.InputBlocked();
               tabs = p.Tabs();
               p.Ok();
             }),
             1);
   EXPECT_EQ(caption, Sjis("設定"));
   EXPECT_TRUE(blocked);
-  EXPECT_FALSE(inputBlocked_);
+  EXPECT_FALSE(input_.InputBlocked());
   EXPECT_EQ(tabs, (std::vector<std::string>{Sjis("画面"), Sjis("音量設定"), Sjis("テキスト"),
                                             Sjis("ボタン割り当て"), Sjis("ゲームバージョン"),
                                             Sjis("バージョン")}));

@@ -564,6 +564,23 @@ return 0
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// The folder chooser comes up in front of every window, in the folder the statement names: what
+// its browser callback asks for reaches the dialog the player sees.
+TEST_F(DialogScriptTest, TheFolderChooserIsTopmostAndStartsInTheFolderGiven) {
+  std::optional<ui::FolderDialogRequest> shown;
+  window_.System().SetFolderDialogResponder([&](const ui::FolderDialogRequest& request) {
+    shown = request;
+    return std::optional<std::string>("/tmp/chosen");
+  });
+  EXPECT_EQ(Run("string folder\nif (!bool(System.ChooseFolder(folder, \"where\", \"/tmp\"))) { "
+                "return 1 }\nreturn 0\n"),
+            0);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_TRUE(shown->topMost);
+  EXPECT_EQ(shown->initialFolder, "/tmp");
+  EXPECT_EQ(shown->title, "where");
+}
+
 // OpenSystemDialog 5 and 6 open the slot dialog; the slot chosen there is read once by
 // GetSaveSlot or GetLoadSlot, in the function the dialog hands to the script thread or after.
 TEST_F(DialogScriptTest, TheSlotDialogOpenedByItsStatementTellsTheChosenSlot) {

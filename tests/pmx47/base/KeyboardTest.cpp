@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "platform/input/VirtualKeys.h"
+#include "platform/ui/NullWindowHost.h"
+#include "platform/ui/WindowSystem.h"
 #include "pmx47/base/Keyboard.h"
 
 namespace {
@@ -98,22 +100,37 @@ TEST(KeyboardTest, SwappedButtonsAndEitherSideModifiers) {
 }
 
 TEST(KeyboardTest, MouseInRectExcludesRightAndBottomEdges) {
+  // The pointer as the window layer reads it: without a display, where its events left it.
+  kvr::ui::NullWindowHost host;
+  kvr::ui::WindowSystem system(host);
+  kvr::ui::WindowSystem::SetCurrent(&system);
+  kvr::ui::WindowCreate create;
+  create.className = "game";
+  create.width = 64;
+  create.height = 64;
+  const kvr::ui::Hwnd window = system.CreateWindow(create);
+  ASSERT_NE(window, 0u);
   input::InputState state;
   Keyboard keyboard(state);
+  // No owner window: the pointer lies in no rectangle.
+  system.ReportCursor(window, 10, 20);
+  EXPECT_FALSE(keyboard.IsMouseInRect(Rect(0, 0, 50, 60)));
+  keyboard.SetWindow(window);
   struct Case {
-    input::CursorPosition cursor;
+    kvr::ui::ClientPoint cursor;
     bool inside;
   };
   const Case cases[] = {{{10, 20}, true},  {{49, 59}, true}, {{50, 30}, false},
                         {{30, 60}, false}, {{9, 30}, false}, {{-5, -5}, false}};
   for (const Case& c : cases) {
-    state.SetCursor(c.cursor);
+    system.ReportCursor(window, c.cursor.x, c.cursor.y);
     EXPECT_EQ(keyboard.IsMouseInRect(Rect(10, 20, 50, 60)), c.inside)
         << c.cursor.x << "," << c.cursor.y;
   }
-  state.SetCursor({-3, -4});
+  system.ReportCursor(window, -3, -4);
   EXPECT_TRUE(keyboard.IsMouseInRect(Rect(-10, -10, 0, 0)));
   EXPECT_FALSE(keyboard.IsMouseInRectIfActive(-10, -10, 0, 0));
+  kvr::ui::WindowSystem::SetCurrent(nullptr);
 }
 
 }  // namespace

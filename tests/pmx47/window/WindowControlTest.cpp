@@ -126,6 +126,38 @@ TEST_F(WindowFixture, CreateAttachAndTheRectangleCodes) {
   EXPECT_EQ(other.caption.Get(), "");
 }
 
+// Without a display the place read is the last one the window took: a request refused (a window
+// that does not exist, the window itself) leaves it as it was, and a topmost window reads as
+// topmost until it is let go.
+TEST_F(WindowFixture, TheZOrderReadIsThePlaceTakenNotTheOneAskedFor) {
+  WindowControl window;
+  WindowControl other;
+  ASSERT_TRUE(window.Create(0, Rect(0, 0, 64, 48), 0, 0, "main", "a"));
+  ASSERT_TRUE(other.Create(0, Rect(0, 0, 64, 48), 0, 0, "main", "b"));
+  EXPECT_EQ(window.zOrder.Get(), WinZOrder::kTop);
+  const auto under = static_cast<intptr_t>(other.GetHwnd());
+  struct Step {
+    intptr_t set;
+    bool taken;
+    intptr_t read;
+  };
+  const Step steps[] = {
+      {under, true, under},
+      {under + 100, false, under},
+      {static_cast<intptr_t>(window.GetHwnd()), false, under},
+      {WinZOrder::kTopMost, true, WinZOrder::kTopMost},
+      {WinZOrder::kNoTopMost, true, under},
+      {WinZOrder::kBottom, true, WinZOrder::kBottom},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.set);
+    EXPECT_EQ(window.zOrder.Set(step.set), step.taken);
+    EXPECT_EQ(window.zOrder.Get(), step.read);
+  }
+  EXPECT_FALSE(WindowControl().zOrder.Set(WinZOrder::kTop));
+  EXPECT_EQ(WindowControl().zOrder.Get(), WinZOrder::kTop);
+}
+
 TEST_F(WindowFixture, CentreAndScaledMouse) {
   WindowControl control;
   ASSERT_TRUE(control.Create(0, Rect(0, 0, 640, 480), 0, 0, "main", "t"));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
@@ -24,6 +25,7 @@
 #include "engine/shell/Engine.h"
 #include "engine/shell/Message.h"
 #include "platform/input/InputState.h"
+#include "pmx47/window/InputQueues.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
 #include "tests/support/AssembleFile.h"
@@ -525,6 +527,161 @@ waved = 1
   const QImage image(QString::fromStdString(shot.string()));
   EXPECT_EQ(image.pixel(8, 8) & 0xFFFFFF, 0xFF0000u) << std::hex << image.pixel(8, 8);
   EXPECT_EQ(image.pixel(100, 100) & 0xFFFFFF, 0u) << std::hex << image.pixel(100, 100);
+}
+
+// The pointer leaves the game's window and moves on to a second point outside it, of which the
+// window hears nothing: the game's cursor statement reads the second point, where the pointer is.
+TEST_F(PlayerInputWindowTest, TheCursorStatementReadsThePointerWhereItIsNow) {
+  enum { kReady = 1, kX, kY };
+  const char* script = R"(
+ready = 1
+while (true) {
+  Input.GetMousePos(x, y)
+  Sleep(2)
+}
+)";
+  Play("ready, x, y", script, [&](Player& p) {
+    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.FocusGame());
+    const QRect client = p.OnScreen(p.engine.MainWindow());
+    // Inside, then beside the window, then below it.
+    for (const QPoint offset : {QPoint(40, 30), QPoint(client.width() + 30, 20),
+                                QPoint(client.width() / 2, client.height() + 40)}) {
+      const QPoint at = client.topLeft() + offset;
+      p.keys.MoveTo(at.x(), at.y());
+      EXPECT_TRUE(p.Until([&] {
+        return GlobalInt(kX) == offset.x() && GlobalInt(kY) == offset.y();
+      })) << "for "
+          << offset.x() << ", " << offset.y() << " the game read " << p.Read(kX) << ", "
+          << p.Read(kY);
+    }
+  });
+}
+
+// A box holds the game; the player gives the keyboard to the game's window through X (a click on
+// its title bar, a pager, a focus request of another program). The keys go to the box, which the
+// player answers with Escape; once it is gone the game's window takes the keys again.
+TEST_F(PlayerInputWindowTest, KeysGivenToTheGameWindowReachTheBoxThatHoldsIt) {
+  enum { kReady = 1, kGo, kAnswer, kClosed, kGotB };
+  const char* script = R"(
+int key
+ready = 1
+while (go == 0) {
+  Sleep(2)
+}
+AskBox(3, 2, "ask", "answer by keys")
+PushResults
+answer = ResultInt
+closed = 1
+while (true) {
+  key = int(Input.PopKeyPress())
+  if (key == 0x42) { gotB = 1 }
+  Sleep(2)
+}
+)";
+  Play("ready, go, answer, closed, gotB", script, [&](Player& p) {
+    // The box is the player's to answer.
+    p.Windows().SetBoxResponder(nullptr);
+    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(xvfbgame::GameWrite(kGo, 1));
+    const unsigned long box = p.DialogWindow();
+    ASSERT_NE(box, 0u) << "no box";
+    const unsigned long game = p.GameWindow();
+    p.keys.Focus(game);
+    EXPECT_TRUE(p.Until([&] { return p.keys.FocusWindow() == box; }))
+        << "the keyboard stayed with the game's window";
+    p.keys.Tap(XK_Escape);
+    ASSERT_TRUE(p.Global(kClosed, 1)) << "the box did not hear the key";
+    EXPECT_EQ(p.Read(kAnswer), ui::IDCANCEL - 1);
+    EXPECT_TRUE(p.Until([&] {
+      return p.keys.FocusWindow() == game &&
+             input::InputState::System().ForegroundWindow() == p.engine.MainWindow();
+    })) << "the game's window did not take the keyboard back";
+    p.keys.Tap('b');
+    EXPECT_TRUE(p.Global(kGotB, 1)) << "the game did not take the key after the box";
+  });
+}
+
+// A pop-up menu of the window thread and a box of the script thread (a failed registry write tells
+// the player) are open together, and end in either order: the menu first (its item chosen) and
+// then the box (Return), or the box first and then the menu. Each holds the game's input while it
+// is open; once both have ended the game's window takes the player's keys again.
+TEST_F(PlayerInputWindowTest, KeysReachTheGameOnceAMenuAndABoxHaveEndedInEitherOrder) {
+  enum { kReady = 1, kGo, kBoxed, kGot };
+  const char* script = R"(
+string value
+int key, round
+value = "v"
+Popup.PopupAddItem(0, "item")
+ready = 1
+while (round < 2) {
+  round += 1
+  Popup.PopupShow()
+  while (go < round) {
+    Sleep(2)
+  }
+  Registry.WriteRegistryValue("name", value, 1)
+  boxed = round
+  key = 0
+  while (key != 0x42) {
+    key = int(Input.PopKeyPress())
+    Sleep(2)
+  }
+  got = round
+}
+)";
+  Play("ready, go, boxed, got", script, [&](Player& p) {
+    p.Windows().SetBoxResponder(nullptr);
+    ASSERT_TRUE(p.Global(kReady, 1));
+    const auto menuShown = [] {
+      const QWidget* menu = QApplication::activePopupWidget();
+      return menu != nullptr && menu->isVisible();
+    };
+    // The player chooses the menu's item by keys: the open menu holds the keyboard. (Under a
+    // window manager the box closes the menu as it comes up.)
+    const auto closeMenu = [&] {
+      if (p.Until(menuShown, std::chrono::milliseconds(0))) {
+        p.keys.Tap(XK_Down);
+        p.keys.Tap(XK_Return);
+      }
+      return p.Until([&] { return !menuShown(); });
+    };
+    for (const int32_t round : {1, 2}) {
+      const bool menuFirst = round == 1;
+      SCOPED_TRACE(menuFirst ? "the menu ends first" : "the box ends first");
+      ASSERT_TRUE(p.Until(menuShown)) << "no menu";
+      ASSERT_TRUE(xvfbgame::GameWrite(kGo, round));
+      const unsigned long box = p.DialogWindow();
+      ASSERT_NE(box, 0u) << "no box";
+      if (menuFirst) {
+        ASSERT_TRUE(closeMenu()) << "the menu stayed open";
+        p.keys.Focus(box);
+        ASSERT_TRUE(p.Until([&] { return p.keys.FocusWindow() == box; })) << "the box has no keys";
+        p.keys.Tap(XK_Return);
+      } else {
+        // The open menu holds the keyboard and the pointer: the box is answered in its place.
+        p.Windows().RunOnWindowThread([] {
+          if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            modal->accept();
+          return intptr_t{0};
+        });
+      }
+      ASSERT_TRUE(p.Global(kBoxed, round)) << "the box was not answered";
+      if (!menuFirst) {
+        ASSERT_TRUE(closeMenu()) << "the menu stayed open";
+      }
+      // The keyboard is the game's once the X server has given it to the game's window (the
+      // window manager may still be handing it round after the box).
+      ASSERT_TRUE(p.FocusGame());
+      const unsigned long game = p.GameWindow();
+      ASSERT_TRUE(p.Until([&] { return p.keys.FocusWindow() == game; }));
+      // The menu's hold ends as the window thread leaves the menu, after the box has gone.
+      EXPECT_TRUE(p.Until([] { return !InputQueues::Main().InputBlocked(); }))
+          << "the game's input stayed blocked";
+      p.keys.Tap('b');
+      EXPECT_TRUE(p.Global(kGot, round)) << "the game did not take the key";
+    }
+  });
 }
 
 }  // namespace

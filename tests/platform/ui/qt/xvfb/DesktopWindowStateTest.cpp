@@ -6,15 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/WindowSystem.h"
+#include "pmx47/base/Keyboard.h"
 #include "pmx47/window/WindowControl.h"
 #include "tests/support/QtTestHost.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XInput.h"
+#include "tests/support/XWindows.h"
 
 namespace ui = kvr::ui;
 
@@ -39,7 +45,7 @@ class DesktopWindowStateTest : public XDisplayTest {
     gMoves.clear();
   }
   void TearDown() override {
-    for (WindowControl* window : {&first_, &second_}) {
+    for (WindowControl* window : {&first_, &second_, &third_, &fourth_}) {
       if (system_ != nullptr && window->GetHwnd() != 0) system_->DestroyWindow(window->GetHwnd());
     }
     QApplication::processEvents();
@@ -100,8 +106,49 @@ class DesktopWindowStateTest : public XDisplayTest {
     return input;
   }
 
+  // Make, and then, under a window manager, waits until the manager has given the new window the
+  // keyboard: it raises a window it activates, and a raise of another window asked before it has
+  // done so (the toolkit asks it to activate each window it shows) would be undone.
+  void MakeActive(WindowControl& window, int32_t x, int32_t y) {
+    Make(window, x, y);
+    if (!Input().WindowManagerRunning()) return;
+    ASSERT_TRUE(Until([&] { return Input().FocusWindow() == Id(window); }));
+  }
+  // The windows made active one after another, each down and right of the one before.
+  void MakeCascade(const std::vector<WindowControl*>& windows) {
+    for (size_t i = 0; i < windows.size(); ++i) {
+      const auto step = static_cast<int32_t>(i);
+      MakeActive(*windows[i], 40 + 80 * step, 40 + 40 * step);
+    }
+  }
+  // Whether the windows lie on the desktop in this order, bottom first, as X stacks them.
+  bool StackedAs(const std::vector<WindowControl*>& order) {
+    for (size_t i = 1; i < order.size(); ++i) {
+      if (!Above(*order[i], *order[i - 1])) return false;
+    }
+    return true;
+  }
+  // What WinZOrder::Get says of each window of a stack (bottom first): the bottom one is at the
+  // bottom, the top one on top, any other just under the next.
+  void ExpectPlacesRead(const std::vector<WindowControl*>& order) {
+    for (size_t i = 0; i < order.size(); ++i) {
+      const intptr_t expected = i + 1 == order.size() ? WinZOrder::kTop
+                                : i == 0              ? WinZOrder::kBottom
+                                         : static_cast<intptr_t>(order[i + 1]->GetHwnd());
+      EXPECT_EQ(order[i]->zOrder.Get(), expected) << "window " << i << " of the stack";
+    }
+  }
+
+  // Another program's windows, made with a connection of their own.
+  static XWindows& Others() {
+    static XWindows others;
+    return others;
+  }
+
   WindowControl first_;
   WindowControl second_;
+  WindowControl third_;
+  WindowControl fourth_;
 };
 
 TEST_F(DesktopWindowStateTest, RaisingLoweringAndStackingUnderAreWhatTheDesktopShows) {
@@ -170,6 +217,144 @@ TEST_F(DesktopWindowStateTest, AMoveOrResizeThroughTheDesktopComesBackToTheWindo
   const bool held = Input().WindowManagerRunning();
   EXPECT_TRUE(Until([&] { return second_.client.Get().Width() == (held ? 320 : 500); }));
   EXPECT_EQ(second_.client.Get().Height(), held ? 240 : 300);
+}
+
+// Four windows, named as a game's might be: C, the main window, B and A. Each move stacks one
+// window just under another, and the desktop (X's own stacking, frames under a window manager)
+// shows it there with the others in their order; WinZOrder::Get reads each place back.
+TEST_F(DesktopWindowStateTest, StackingUnderANamedWindowPutsItJustUnderThatWindow) {
+  WindowControl& c = first_;
+  WindowControl& main = second_;
+  WindowControl& b = third_;
+  WindowControl& a = fourth_;
+  MakeCascade({&c, &main, &b, &a});
+  std::vector<WindowControl*> stack;
+  for (WindowControl* window : {&c, &main, &b, &a}) {
+    ASSERT_TRUE(window->zOrder.Set(WinZOrder::kTop));
+    stack.push_back(window);
+    ASSERT_TRUE(Until([&] { return StackedAs(stack); })) << "raised one after another";
+  }
+  ExpectPlacesRead(stack);
+  struct Move {
+    WindowControl* window;
+    WindowControl* under;
+    std::vector<WindowControl*> after;
+  };
+  const Move moves[] = {
+      {&a, &b, {&c, &main, &a, &b}},     // from the top to just under the one below it
+      {&c, &b, {&main, &a, &c, &b}},     // from the bottom over two others
+      {&b, &main, {&b, &main, &a, &c}},  // from the top to the bottom, under the bottom one
+      {&main, &c, {&b, &a, &main, &c}},  // from the middle to just under the top
+      {&c, &main, {&b, &a, &c, &main}},  // the top under the one just below it: the two trade
+  };
+  for (const Move& move : moves) {
+    SCOPED_TRACE(std::to_string(move.window->GetHwnd()) + " under " +
+                 std::to_string(move.under->GetHwnd()));
+    ASSERT_TRUE(move.window->zOrder.Set(static_cast<intptr_t>(move.under->GetHwnd())));
+    ASSERT_TRUE(Until([&] { return StackedAs(move.after); })) << "not stacked as asked";
+    ExpectPlacesRead(move.after);
+  }
+  // No window stacks under itself.
+  EXPECT_FALSE(a.zOrder.Set(static_cast<intptr_t>(a.GetHwnd())));
+}
+
+// A topmost window stays above the others however they come up: raised by the window library, by
+// their program through X, or newly mapped by another program. Until it is let go: then a window
+// raised comes over it. Each raise is seen done (the raised window over the third one) before
+// the topmost window is looked at.
+TEST_F(DesktopWindowStateTest, ATopmostWindowStaysAboveWindowsRaisedAfterIt) {
+  WindowControl& topmost = first_;
+  WindowControl& other = second_;
+  WindowControl& third = third_;
+  MakeCascade({&topmost, &other, &third});
+  ASSERT_TRUE(Until([&] { return StackedAs({&topmost, &other, &third}); }));
+  ASSERT_TRUE(topmost.zOrder.Set(WinZOrder::kTopMost));
+  ASSERT_TRUE(Until([&] { return topmost.zOrder.Get() == WinZOrder::kTopMost; }))
+      << "the desktop does not keep the window above";
+  EXPECT_TRUE(Until([&] { return Above(topmost, other) && Above(topmost, third); }));
+  if (Input().WindowManagerRunning()) {
+    EXPECT_TRUE(Others().HasState(Id(topmost), "_NET_WM_STATE_ABOVE"));
+  }
+
+  // Raised in turn, each over the other: by the window library, then through X.
+  const std::function<void(WindowControl&)> raisers[] = {
+      [](WindowControl& window) { ASSERT_TRUE(window.zOrder.Set(WinZOrder::kTop)); },
+      [&](WindowControl& window) { Others().Raise(Id(window)); },
+  };
+  for (const auto& raise : raisers) {
+    for (auto [raised, below] : {std::pair{&other, &third}, std::pair{&third, &other}}) {
+      raise(*raised);
+      ASSERT_TRUE(Until([&] { return Above(*raised, *below); })) << "the raise was not done";
+      EXPECT_TRUE(Until([&] { return Above(topmost, *raised); }))
+          << "a raised window stays over the topmost one";
+    }
+  }
+  // Another program's window, mapped on top.
+  const unsigned long foreign = Others().ShowOther(160, 100, 200, 150);
+  EXPECT_TRUE(Until([&] {
+    return Input().IsAbove(Id(topmost), foreign) && Input().IsAbove(foreign, Id(other));
+  })) << "another program's new window stays over the topmost one";
+  Others().Destroy(foreign);
+
+  // Let go: it is a window like the others.
+  ASSERT_TRUE(topmost.zOrder.Set(WinZOrder::kNoTopMost));
+  EXPECT_TRUE(Until([&] { return topmost.zOrder.Get() != WinZOrder::kTopMost; }));
+  ASSERT_TRUE(other.zOrder.Set(WinZOrder::kTop));
+  EXPECT_TRUE(Until([&] { return Above(other, topmost); }));
+  Others().Raise(Id(third));
+  EXPECT_TRUE(Until([&] { return Above(third, topmost); }));
+}
+
+// The pointer goes over the window, out of it and on to other points outside (the window hears
+// nothing of those moves): the window library reads where it is now, on the window thread and
+// from another thread (as the script thread reads it); the key poller's rectangle test says
+// whether it is inside; and a pop-up menu comes where the pointer is. The pointer is placed in the
+// window's coordinates as the X server has the window, again until the reads agree: a window
+// manager may still be moving a window it has just framed.
+TEST_F(DesktopWindowStateTest, ThePointerIsReadWhereItIsNow) {
+  Make(first_, 40, 40);
+  Keyboard keys;
+  keys.SetWindow(first_.GetHwnd());
+  const Rect client(0, 0, 320, 240);
+  const auto readElsewhere = [&] {
+    Point read;
+    std::thread script([&] { read = first_.mouse.GetPos(); });
+    script.join();
+    return read;
+  };
+  const Point places[] = {{100, 80}, {360, 30}, {450, 200}, {-30, 260}, {10, 10}};
+  for (const Point& place : places) {
+    SCOPED_TRACE(std::to_string(place.x) + ", " + std::to_string(place.y));
+    Point read;
+    EXPECT_TRUE(Until([&] {
+      Input().MoveTo(Id(first_), place.x, place.y);
+      read = first_.mouse.GetPos();
+      return read == place && readElsewhere() == place &&
+             keys.IsMouseInRect(client) == client.ContainsPoint(place);
+    })) << "read at "
+        << read.x << ", " << read.y;
+  }
+
+  const ui::Hmenu menu = system_->CreatePopupMenu();
+  ASSERT_TRUE(system_->AppendMenu(menu, "item", 0x4001));
+  first_.popupMenu.SetMenu(menu);
+  QPoint shownAt;
+  // Closes the menu once it is shown, noting where (the menu's own loop runs meanwhile).
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget();
+        popup != nullptr && popup->isVisible()) {
+      shownAt = popup->pos();
+      popup->close();
+    }
+  });
+  watch.start(0);
+  EXPECT_FALSE(first_.popupMenu.Track()) << "nothing was chosen";
+  watch.stop();
+  QPoint pointer;
+  Input().PointerAt(pointer.rx(), pointer.ry());
+  EXPECT_EQ(shownAt, pointer);
+  system_->DestroyMenu(menu);
 }
 
 }  // namespace
