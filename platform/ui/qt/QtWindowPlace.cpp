@@ -19,13 +19,14 @@ QtWindowPlace::QtWindowPlace(WindowSystem& system, Hwnd window, QWidget& widget,
       clientResized_(std::move(clientResized)) {}
 
 void QtWindowPlace::LearnFrame() {
-  extents_ = RequestFrameExtents();
+  extents_ = RequestFrameExtents((system_.GetStyle(window_) & WS_THICKFRAME) != 0);
   ReportFrame();
 }
 
-// While the widget covers the screen the record keeps the rectangle the window goes back to.
+// While the widget covers the screen the record keeps the rectangle the window goes back to; the
+// window manager may still show it so (without a frame) after the widget has left full screen.
 bool QtWindowPlace::Covering() const {
-  return widget_.isFullScreen();
+  return widget_.isFullScreen() || ManagedFullScreen(widget_);
 }
 
 bool QtWindowPlace::Judge() {
@@ -53,7 +54,12 @@ void QtWindowPlace::ReportFrame() {
 }
 
 void QtWindowPlace::Place(bool again) {
-  if (Covering()) return;
+  if (Covering()) {
+    // Placed once the window manager has let the window go and framed it again.
+    placeLater_ = true;
+    return;
+  }
+  placeLater_ = false;
   const WindowRect rect = system_.GetWindowRect(window_);
   const QPoint corner(rect.left, rect.top);
   if (!again && shownCorner_ == corner) return;
@@ -65,7 +71,8 @@ void QtWindowPlace::Place(bool again) {
     awaited_.reset();
     return;
   }
-  widget_.setGeometry(QRect(at, widget_.size()));
+  if (!widget_.isVisible() || !MoveWindow(widget_, at))
+    widget_.setGeometry(QRect(at, widget_.size()));
   awaited_ = at;
   staleReports_ = 0;
 }
@@ -84,19 +91,27 @@ void QtWindowPlace::Heard(const QEvent& event) {
     case kStateChanged:
       if (const std::optional<uint32_t> state = ManagedState(widget_))
         system_.ReportShowState(window_, *state);
+      // The manager may have left full screen: the frame it ignored meanwhile is taken now.
+      FrameChanged();
+      Settle();
       return;
     case QEvent::Resize:
     case QEvent::Move:
     case QEvent::Show:
     case QEvent::WindowStateChange:
-      settled_ = Judge();
-      if (!settled_) return;
-      ReportFrame();
-      ReportCorner();
+      Settle();
       return;
     default:
       return;
   }
+}
+
+// What the display said of the widget is told to the record once the widget has settled.
+void QtWindowPlace::Settle() {
+  settled_ = Judge();
+  if (!settled_) return;
+  ReportFrame();
+  ReportCorner();
 }
 
 // The window manager framed the window, or drew its frame anew. It framed the window where it
@@ -105,7 +120,7 @@ void QtWindowPlace::Heard(const QEvent& event) {
 void QtWindowPlace::FrameChanged() {
   if (Covering() || !widget_.isVisible()) return;
   const QMargins extents = FrameExtents(widget_);
-  if (extents == extents_) return;
+  if (extents == extents_ && !placeLater_) return;
   extents_ = extents;
   ReportFrame();
   Place(/*again=*/true);

@@ -52,6 +52,7 @@ class QtWindowPlace {
 
   bool Covering() const;
   bool Judge();
+  void Settle();
   void FrameChanged();
   void ReportCorner();
 
@@ -65,6 +66,7 @@ class QtWindowPlace {
   std::optional<QPoint> awaited_;      // the place last asked of the display, until it has it
   std::optional<QSize> heldSize_;      // the size of the screen the widget covered
   int staleReports_ = 0;
+  bool placeLater_ = false;  // a place asked while the window covered the screen
   bool settled_ = true;
 };
 
