@@ -29,15 +29,16 @@ bool QtWindowPlace::Covering() const {
   return widget_.isFullScreen() || ManagedFullScreen(widget_);
 }
 
-bool QtWindowPlace::Judge() {
+bool QtWindowPlace::Judge(bool reported) {
   if (Covering()) return false;
   if (!awaited_) return true;
   // The display may still report where the widget was before it was last placed (the window
   // manager answers what came before), and a manager may put it elsewhere for good: the widget
   // settles once it is where it was asked to be, or after a few reports of another place.
   const bool stillCovering = heldSize_ && widget_.size() == *heldSize_;
+  // (A change of the manager's state is no report of a place.)
   if ((!stillCovering && widget_.geometry().topLeft() == *awaited_) ||
-      ++staleReports_ > kMaxStaleReports) {
+      (reported && ++staleReports_ > kMaxStaleReports)) {
     awaited_.reset();
     heldSize_.reset();
   }
@@ -93,13 +94,13 @@ void QtWindowPlace::Heard(const QEvent& event) {
         system_.ReportShowState(window_, *state);
       // The manager may have left full screen: the frame it ignored meanwhile is taken now.
       FrameChanged();
-      Settle();
+      Settle(/*reported=*/false);
       return;
     case QEvent::Resize:
     case QEvent::Move:
     case QEvent::Show:
     case QEvent::WindowStateChange:
-      Settle();
+      Settle(/*reported=*/true);
       return;
     default:
       return;
@@ -107,8 +108,8 @@ void QtWindowPlace::Heard(const QEvent& event) {
 }
 
 // What the display said of the widget is told to the record once the widget has settled.
-void QtWindowPlace::Settle() {
-  settled_ = Judge();
+void QtWindowPlace::Settle(bool reported) {
+  settled_ = Judge(reported);
   if (!settled_) return;
   ReportFrame();
   ReportCorner();

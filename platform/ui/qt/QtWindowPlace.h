@@ -51,8 +51,8 @@ class QtWindowPlace {
   static constexpr int kMaxStaleReports = 4;
 
   bool Covering() const;
-  bool Judge();
-  void Settle();
+  bool Judge(bool reported);
+  void Settle(bool reported);
   void FrameChanged();
   void ReportCorner();
 
