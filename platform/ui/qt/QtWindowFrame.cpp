@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +107,29 @@ class StateWatch : public QAbstractNativeEventFilter {
   xcb_atom_t netState_;
 };
 
+// The states the window manager keeps of a window after the desktop conventions.
+std::vector<uint32_t> NetStates(xcb_connection_t* connection, xcb_window_t window) {
+  return Values(connection, window, Atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+}
+
+bool Holds(xcb_connection_t* connection, const std::vector<uint32_t>& states, const char* name) {
+  const xcb_atom_t atom = Atom(connection, name);
+  return std::find(states.begin(), states.end(), atom) != states.end();
+}
+
+// Gives a window one size only in its WM_NORMAL_HINTS (the ICCCM's layout: flags, four unused
+// values, then the minimum and maximum sizes).
+void FixSize(xcb_connection_t* connection, xcb_window_t window) {
+  constexpr uint32_t kMinSize = 1u << 4;
+  constexpr uint32_t kMaxSize = 1u << 5;
+  std::array<uint32_t, 18> hints{};
+  hints[0] = kMinSize | kMaxSize;
+  hints[5] = hints[6] = hints[7] = hints[8] = 1;
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                      XCB_ATOM_WM_SIZE_HINTS, 32, static_cast<uint32_t>(hints.size()),
+                      hints.data());
+}
+
 }  // namespace
 
 bool WindowManagerRuns() {
@@ -122,9 +147,10 @@ QMargins FrameExtents(QWidget& window) {
   return ReadExtents(connection, id).value_or(QMargins());
 }
 
-QMargins RequestFrameExtents() {
-  // The manager draws the same frame around every titled window; its answer is kept.
-  static std::optional<QMargins> learnt;
+QMargins RequestFrameExtents(bool sizable) {
+  // The manager draws the same frame around every titled window of a kind; its answer is kept.
+  static std::array<std::optional<QMargins>, 2> learntOf;
+  std::optional<QMargins>& learnt = learntOf[sizable ? 1 : 0];
   if (learnt) return *learnt;
   xcb_connection_t* connection = Connection();
   if (connection == nullptr || !WindowManagerRuns()) return {};
@@ -135,6 +161,7 @@ QMargins RequestFrameExtents() {
   const xcb_window_t probe = xcb_generate_id(connection);
   xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+  if (!sizable) FixSize(connection, probe);
   // The desktop conventions' request: the manager sets the window's extents to the frame it
   // would draw, before the window is shown.
   xcb_client_message_event_t event{};
@@ -165,18 +192,29 @@ std::optional<uint32_t> ManagedState(QWidget& window) {
   if (state.empty()) return std::nullopt;
   if (state[0] == kIconicState) return SIZE_MINIMIZED;
   if (state[0] != kNormalState) return std::nullopt;
-  const std::vector<uint32_t> states =
-      Values(connection, id, Atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
-  const auto has = [&](const char* name) {
-    const xcb_atom_t atom = Atom(connection, name);
-    for (const uint32_t value : states) {
-      if (value == atom) return true;
-    }
-    return false;
-  };
-  if (has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ"))
+  const std::vector<uint32_t> states = NetStates(connection, id);
+  if (Holds(connection, states, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+      Holds(connection, states, "_NET_WM_STATE_MAXIMIZED_HORZ")) {
     return SIZE_MAXIMIZED;
+  }
   return SIZE_RESTORED;
+}
+
+bool ManagedFullScreen(QWidget& window) {
+  xcb_connection_t* connection = Connection();
+  const xcb_window_t id = WindowOf(window);
+  if (connection == nullptr || id == 0) return false;
+  return Holds(connection, NetStates(connection, id), "_NET_WM_STATE_FULLSCREEN");
+}
+
+bool MoveWindow(QWidget& window, QPoint at) {
+  xcb_connection_t* connection = Connection();
+  const xcb_window_t id = WindowOf(window);
+  if (connection == nullptr || id == 0) return false;
+  const auto values = std::array{static_cast<uint32_t>(at.x()), static_cast<uint32_t>(at.y())};
+  xcb_configure_window(connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data());
+  xcb_flush(connection);
+  return true;
 }
 
 bool AskMinimize(QWidget& window) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QPoint>
 #include <cstdint>
 #include <optional>
 
@@ -21,9 +22,19 @@ bool WindowManagerRuns();
 QMargins FrameExtents(QWidget& window);
 
 // The frame the window manager will draw around a window not shown yet, asked of it once with a
-// window of our own, and waited for a short while; none when no window manager runs or no answer
-// came in time (a window's frame is then learnt once it is shown).
-QMargins RequestFrameExtents();
+// window of our own with the same size limits (`sizable`: any size, else one fixed size, which
+// a manager frames without its sizing grips), and waited for a short while; none when no window
+// manager runs or no answer came in time (a window's frame is then learnt once it is shown).
+QMargins RequestFrameExtents(bool sizable);
+
+// Whether the window manager shows the widget's window as covering the screen: it may do so for
+// a while after the toolkit asked it to stop, and before it has framed the window again.
+bool ManagedFullScreen(QWidget& window);
+
+// Asks the display to put the widget's shown window at `at` (its own corner, without the frame),
+// whatever the toolkit last heard of it: the toolkit skips a move to where it believes the window
+// already is. False, with nothing asked, off X or before the window is made.
+bool MoveWindow(QWidget& window, QPoint at);
 
 // The state the window manager keeps of the widget's window: SIZE_MINIMIZED, SIZE_MAXIMIZED or
 // SIZE_RESTORED; nothing for a window it does not manage (a hidden one, or no manager runs).

@@ -19,24 +19,26 @@ QtWindowPlace::QtWindowPlace(WindowSystem& system, Hwnd window, QWidget& widget,
       clientResized_(std::move(clientResized)) {}
 
 void QtWindowPlace::LearnFrame() {
-  extents_ = RequestFrameExtents();
+  extents_ = RequestFrameExtents((system_.GetStyle(window_) & WS_THICKFRAME) != 0);
   ReportFrame();
 }
 
-// While the widget covers the screen the record keeps the rectangle the window goes back to.
+// While the widget covers the screen the record keeps the rectangle the window goes back to; the
+// window manager may still show it so (without a frame) after the widget has left full screen.
 bool QtWindowPlace::Covering() const {
-  return widget_.isFullScreen();
+  return widget_.isFullScreen() || ManagedFullScreen(widget_);
 }
 
-bool QtWindowPlace::Judge() {
+bool QtWindowPlace::Judge(bool reported) {
   if (Covering()) return false;
   if (!awaited_) return true;
   // The display may still report where the widget was before it was last placed (the window
   // manager answers what came before), and a manager may put it elsewhere for good: the widget
   // settles once it is where it was asked to be, or after a few reports of another place.
   const bool stillCovering = heldSize_ && widget_.size() == *heldSize_;
+  // (A change of the manager's state is no report of a place.)
   if ((!stillCovering && widget_.geometry().topLeft() == *awaited_) ||
-      ++staleReports_ > kMaxStaleReports) {
+      (reported && ++staleReports_ > kMaxStaleReports)) {
     awaited_.reset();
     heldSize_.reset();
   }
@@ -53,7 +55,12 @@ void QtWindowPlace::ReportFrame() {
 }
 
 void QtWindowPlace::Place(bool again) {
-  if (Covering()) return;
+  if (Covering()) {
+    // Placed once the window manager has let the window go and framed it again.
+    placeLater_ = true;
+    return;
+  }
+  placeLater_ = false;
   const WindowRect rect = system_.GetWindowRect(window_);
   const QPoint corner(rect.left, rect.top);
   if (!again && shownCorner_ == corner) return;
@@ -65,7 +72,8 @@ void QtWindowPlace::Place(bool again) {
     awaited_.reset();
     return;
   }
-  widget_.setGeometry(QRect(at, widget_.size()));
+  if (!widget_.isVisible() || !MoveWindow(widget_, at))
+    widget_.setGeometry(QRect(at, widget_.size()));
   awaited_ = at;
   staleReports_ = 0;
 }
@@ -84,19 +92,27 @@ void QtWindowPlace::Heard(const QEvent& event) {
     case kStateChanged:
       if (const std::optional<uint32_t> state = ManagedState(widget_))
         system_.ReportShowState(window_, *state);
+      // The manager may have left full screen: the frame it ignored meanwhile is taken now.
+      FrameChanged();
+      Settle(/*reported=*/false);
       return;
     case QEvent::Resize:
     case QEvent::Move:
     case QEvent::Show:
     case QEvent::WindowStateChange:
-      settled_ = Judge();
-      if (!settled_) return;
-      ReportFrame();
-      ReportCorner();
+      Settle(/*reported=*/true);
       return;
     default:
       return;
   }
+}
+
+// What the display said of the widget is told to the record once the widget has settled.
+void QtWindowPlace::Settle(bool reported) {
+  settled_ = Judge(reported);
+  if (!settled_) return;
+  ReportFrame();
+  ReportCorner();
 }
 
 // The window manager framed the window, or drew its frame anew. It framed the window where it
@@ -105,7 +121,7 @@ void QtWindowPlace::Heard(const QEvent& event) {
 void QtWindowPlace::FrameChanged() {
   if (Covering() || !widget_.isVisible()) return;
   const QMargins extents = FrameExtents(widget_);
-  if (extents == extents_) return;
+  if (extents == extents_ && !placeLater_) return;
   extents_ = extents;
   ReportFrame();
   Place(/*again=*/true);

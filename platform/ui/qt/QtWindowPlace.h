@@ -35,7 +35,9 @@ class QtWindowPlace {
   // changed, or the manager's frame).
   void ReportFrame();
   // Puts the widget where the record says: its frame's corner at the record's corner, when that
-  // differs from where the widget was last put or seen (always with `again`).
+  // differs from where the widget was last put or seen (always with `again`). While the window
+  // manager still shows the widget covering the screen, it is put there once the manager has let
+  // it go and framed it again.
   void Place(bool again = false);
   // The widget is about to change as a whole (it leaves full screen): what the display says of it
   // is held back until it is placed again.
@@ -51,7 +53,8 @@ class QtWindowPlace {
   static constexpr int kMaxStaleReports = 4;
 
   bool Covering() const;
-  bool Judge();
+  bool Judge(bool reported);
+  void Settle(bool reported);
   void FrameChanged();
   void ReportCorner();
 
@@ -65,6 +68,7 @@ class QtWindowPlace {
   std::optional<QPoint> awaited_;      // the place last asked of the display, until it has it
   std::optional<QSize> heldSize_;      // the size of the screen the widget covered
   int staleReports_ = 0;
+  bool placeLater_ = false;  // a place asked while the window covered the screen
   bool settled_ = true;
 };
 
