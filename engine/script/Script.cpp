@@ -904,7 +904,7 @@ Run_kCall : {
   Script& callee = self->BindFastCall(self->calls_[static_cast<size_t>(F.form)]);
   if (!kStepwise && callee.EntersInline(rt)) {
     // The callee's run starts here, as RunCalled would start it.
-    callee.EnterRun(Runtime());
+    callee.EnterRunKeepingFlags(Runtime());
     callee.current = 0;
     ++inlined;
     self = &callee;
@@ -1153,7 +1153,7 @@ void Script::MoveNext() {
   current += next != 0 ? next : 1;
 }
 
-inline Script::RunFlags Script::EnterRun(ScriptRuntime& rt) {
+inline void Script::EnterRunKeepingFlags(ScriptRuntime& rt) {
   if (rt.debugMode)
     BeginProfile();
   else
@@ -1162,6 +1162,10 @@ inline Script::RunFlags Script::EnterRun(ScriptRuntime& rt) {
     FatalRuntimeError("%s", Msg(RuntimeMessage::CallStackOverflow));
   rt.callStack.push_back(this);
   ++depth;
+}
+
+inline Script::RunFlags Script::EnterRun(ScriptRuntime& rt) {
+  EnterRunKeepingFlags(rt);
   // The flags are written only when they change (a store to an atomic costs a fence).
   RunFlags saved;
   saved.uninterruptible = rt.uninterruptible.load(std::memory_order_relaxed);

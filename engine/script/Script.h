@@ -206,6 +206,8 @@ class Script : public VariableTable {
   // A run's start (profile, call stack, depth, flags) and end (flags, the end of the scripts,
   // locals, profile, call stack), and its statements in between.
   [[gnu::always_inline]] RunFlags EnterRun(ScriptRuntime& rt);
+  // The start without the flags: for a run that changes none (see EntersInline).
+  [[gnu::always_inline]] void EnterRunKeepingFlags(ScriptRuntime& rt);
   ExecuteResult RunStatements(ScriptRuntime& rt);
   [[gnu::always_inline]] ExecuteResult LeaveRun(ScriptRuntime& rt, RunFlags saved,
                                                 ExecuteResult result);
