@@ -1,9 +1,10 @@
 // Interpreter speed beside the same loops in Lua 5.4, both sides warmed up and alternated
 // (speed_vs_lua: Lua's time over ours, 1.0 is as fast as Lua): counting loops in each shape game
 // makers write them (the bound a constant or in a variable; until, while and for; a local and a
-// global counter), a for loop with a body, a 2-D subscript loop against nested Lua tables, calls of a three-parameter
-// function with 100 locals; the command dispatch; and loading a 5 MB image of about 100,000
-// statements. The same loops run as whole processes in bench_script_process.
+// global counter), a for loop with a body, a 2-D subscript loop against nested Lua tables, calls of
+// a three-parameter function with 100 locals and calls in the other shapes game makers write; the
+// command dispatch; and loading a 5 MB image of about 100,000 statements. The same loops run as
+// whole processes in bench_script_process.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -49,10 +50,8 @@ constexpr int32_t kLoopIterations = 2'000'000;
 
 // Registers the comparison of the loop that `make` makes for kLoopIterations under `name`.
 void RegisterLoop(const std::string& name, std::function<BenchLoop()> make) {
-  benchmark::RegisterBenchmark(name.c_str(),
-                               [make](benchmark::State& state) {
-                                 Compare(state, make(), kLoopIterations);
-                               })
+  benchmark::RegisterBenchmark(
+      name.c_str(), [make](benchmark::State& state) { Compare(state, make(), kLoopIterations); })
       ->Apply(WithMinimum)
       ->Unit(benchmark::kMillisecond);
 }
@@ -68,10 +67,9 @@ const bool kLoopsRegistered = [] {
   for (const Counter counter : {Counter::kLocal, Counter::kGlobal}) {
     const std::string where = counter == Counter::kLocal ? "/local" : "/global";
     for (const auto& shape : shapes) {
-      RegisterLoop(std::string("BM_CountingLoop/") + shape.name + where,
-                   [shape = shape.shape, counter] {
-                     return CountingLoop(shape, counter, kLoopIterations);
-                   });
+      RegisterLoop(
+          std::string("BM_CountingLoop/") + shape.name + where,
+          [shape = shape.shape, counter] { return CountingLoop(shape, counter, kLoopIterations); });
     }
     RegisterLoop("BM_LoopWithBody/for_sum" + where,
                  [counter] { return SummingLoop(counter, kLoopIterations); });
@@ -90,6 +88,30 @@ void BM_Calls(benchmark::State& state) {
   Compare(state, Calls(n), n);
 }
 BENCHMARK(BM_Calls)->Arg(1'000'000)->Apply(WithMinimum)->Unit(benchmark::kMillisecond);
+
+const bool kCallShapesRegistered = [] {
+  const struct {
+    const char* name;
+    CallShape shape;
+  } shapes[] = {{"no_arguments", CallShape::kNoArguments},
+                {"one_argument", CallShape::kOneArgument},
+                {"three_arguments", CallShape::kThreeArguments},
+                {"six_arguments", CallShape::kSixArguments},
+                {"string_argument", CallShape::kStringArgument},
+                {"result_in_expression", CallShape::kResultInExpression},
+                {"nested", CallShape::kNested},
+                {"locals_at_work", CallShape::kLocalsAtWork}};
+  constexpr int32_t kCalls = 1'000'000;
+  for (const auto& shape : shapes) {
+    benchmark::RegisterBenchmark((std::string("BM_CallShapes/") + shape.name).c_str(),
+                                 [shape = shape.shape](benchmark::State& state) {
+                                   Compare(state, CallLoop(shape, kCalls), kCalls);
+                                 })
+        ->Apply(WithMinimum)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 // Ends a loop body: i += 1; if (i >= n) return, else back to the body's first statement.
 void AddLoopEnd(Image& img, int32_t i, int32_t n, int32_t bodyStatements) {

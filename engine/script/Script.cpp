@@ -120,6 +120,7 @@ void Script::Unload() {
   argumentForms_.clear();
   calls_.clear();
   parameters_.clear();
+  entersInline_ = false;
   Clear();
   statements.clear();
   current = 0;
@@ -258,6 +259,7 @@ void Script::PrepareFastForms(const VariableTable& globals) {
   for (size_t i = 0; i < n; ++i) fast_[i] = FastFormOf(static_cast<int32_t>(i), globals);
   FuseStepsWithTests();
   for (CompiledExpression& e : compiled_) e.Attach(steps_);
+  entersInline_ = !uninterruptible && !skipDebugger && fast_[0].kind != FastKind::kNone;
 }
 
 void Script::FuseStepsWithTests() {
@@ -789,9 +791,14 @@ Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& resu
       KVR_FAST_KINDS(KVR_FAST_HANDLER)
 #undef KVR_FAST_HANDLER
   };
-  const FastStatement* const first = fast_.data();
-  // Where `at` is: the index of its statement.
-  const auto index = [first](const FastStatement* at) { return static_cast<int32_t>(at - first); };
+  // The script whose statements run: this one, or (outside a stepwise run) a script that a fast
+  // call entered without a frame of its own, as Run would have entered it; `inlined` such runs
+  // are open, each one's caller below it on the call stack.
+  Script* self = this;
+  int inlined = 0;
+  const FastStatement* first = fast_.data();
+  // Where `at` is: the index of its statement in `self`.
+#define INDEX(at) static_cast<int32_t>((at)-first)
   const FastStatement* pos = first + current;
   const FastStatement* next = pos;
   constexpr int kLookEvery = 16;
@@ -804,7 +811,7 @@ Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& resu
 #define NEXT_STATEMENT()                                                           \
   do {                                                                             \
     if constexpr (kStepwise) {                                                     \
-      current = index(next);                                                       \
+      current = INDEX(next);                                                       \
       if (next->kind == FastKind::kNone || !NothingPending(rt, /*stepwise=*/true)) \
         return FastRun::kMoved;                                                    \
       DebuggerHook();                                                              \
@@ -819,14 +826,22 @@ look:
   __attribute__((unused));
   untilLook = kLookEvery;
   if (!NothingPending(rt, /*stepwise=*/false)) {
-    current = index(next);
-    return FastRun::kMoved;
+    self->current = INDEX(next);
+    goto moved;
   }
   pos = next;
   goto* kHandlers[static_cast<int>(pos->kind)];
-Run_kNone:  // also the end of the script
-  current = index(pos);
+moved:  // self goes on in the run loop from its current statement
+  if (inlined != 0) return FinishInlinedRuns(self, inlined, /*goOn=*/true, result);
   return FastRun::kMoved;
+ended:  // self's run ended with `result`
+  if (inlined != 0) return FinishInlinedRuns(self, inlined, /*goOn=*/false, result);
+  return FastRun::kEnded;
+Run_kNone:  // also the end of the script
+  // An entered run that reaches its end returns, as its run loop would have returned there.
+  if (!kStepwise && inlined != 0 && pos == first + self->StatementCount()) goto leaveInlined;
+  self->current = INDEX(pos);
+  goto moved;
 Run_kNext:
 Run_kJump:
   next = pos + F.next;
@@ -870,38 +885,65 @@ Run_kIntAddIfVar:
                      });
   NEXT_STATEMENT();
 Run_kExpression:
-  current = index(pos);
-  compiled_[F.form].Run(*this);
+  self->current = INDEX(pos);
+  self->compiled_[F.form].Run(*self);
   next = pos + F.next;
   NEXT_STATEMENT();
 Run_kCondition:
-  current = index(pos);
-  next = compiled_[F.form].Condition(*this, F.rule) ? pos + 1 : pos + F.next;
+  self->current = INDEX(pos);
+  next = self->compiled_[F.form].Condition(*self, F.rule) ? pos + 1 : pos + F.next;
   NEXT_STATEMENT();
 Run_kPushResults:
-  current = index(pos);
+  self->current = INDEX(pos);
   Runtime().stateStack.Push();
   next = pos + F.next;
   NEXT_STATEMENT();
-Run_kCall:
-  current = index(pos);
+Run_kCall : {
+  self->current = INDEX(pos);
   next = pos + F.next;
-  if (!RunFastCall(F, result)) return FastRun::kEnded;
+  Script& callee = self->BindFastCall(self->calls_[static_cast<size_t>(F.form)]);
+  if (!kStepwise && callee.EntersInline(rt)) {
+    // The callee's run starts here, as RunCalled would start it.
+    callee.EnterRunKeepingFlags(Runtime());
+    callee.current = 0;
+    ++inlined;
+    self = &callee;
+    first = self->fast_.data();
+    pos = first;
+    goto* kHandlers[static_cast<int>(pos->kind)];
+  }
+  if (!FinishFastCall(callee, result)) goto ended;
+}
+afterCall:
   // The called script may have stopped in the debugger, which now wants the hook before the
   // caller's next statement (a step, a breakpoint set meanwhile; a stepwise run asks anyway), or
   // may have replaced the global table that the forms point into: the run loop looks at the
   // next statement.
-  if ((!kStepwise && DebuggerHookNeeds(rt) != 0) || rt.globals.Generation() != globalsGeneration_) {
-    current = index(next);
-    return FastRun::kMoved;
+  if ((!kStepwise && DebuggerHookNeeds(rt) != 0) ||
+      rt.globals.Generation() != self->globalsGeneration_) {
+    self->current = INDEX(next);
+    goto moved;
   }
   NEXT_STATEMENT();
 Run_kReturn:
-  current = index(pos);
-  ReturnFast(F);
+  self->current = INDEX(pos);
+  self->ReturnFast(F);
   result = ExecuteResult::Return;
-  return FastRun::kEnded;
+  if (kStepwise || inlined == 0) return FastRun::kEnded;
+leaveInlined : {
+  // The entered run returns to its caller, whose call statement is its current one.
+  Script& callee = *self;
+  self = rt.callStack[rt.callStack.size() - 2];
+  --inlined;
+  result = callee.LeaveEnteredRun(ExecuteResult::Return);
+  first = self->fast_.data();
+  pos = first + self->current;
+  next = pos + F.next;
+  if (result != ExecuteResult::Return) goto ended;
+  goto afterCall;
+}
 #undef F
+#undef INDEX
 #undef NEXT_STATEMENT
 }
 
@@ -995,22 +1037,20 @@ void Script::BindPlannedOthers(const FastCall& call) {
   }
 }
 
-bool Script::RunFastCall(const FastStatement& f, ExecuteResult& result) {
-  ScriptRuntime& rt = Runtime();
-  FastCall& call = calls_[static_cast<size_t>(f.form)];
+inline Script& Script::BindFastCall(FastCall& call) {
   Script* const known = call.script;
-  if (known != nullptr && call.planned && call.generation == rt.scripts.Generation() &&
+  if (known != nullptr && call.planned && call.generation == Runtime().scripts.Generation() &&
       call.planGlobals == globalsGeneration_) {
     // Arguments that run nothing and cannot fail: the callee is the one found before.
     if (known->depth != 0) FatalRuntimeError("%s", Msg(RuntimeMessage::RecursiveCall));
     for (const FastCall::Word& w : call.words) std::memcpy(w.own, w.source, sizeof(int32_t));
     if (!call.plan.empty()) BindPlannedOthers(call);
-    return FinishFastCall(*known, result);
+    return *known;
   }
-  return RunFastCallEvaluated(call, result);
+  return BindFastCallEvaluated(call);
 }
 
-bool Script::RunFastCallEvaluated(FastCall& call, ExecuteResult& result) {
+Script& Script::BindFastCallEvaluated(FastCall& call) {
   ScriptRuntime& rt = Runtime();
   // Every argument evaluated first, in order (the name, a string immediate, needs nothing).
   const size_t n = statements[current].arguments.size();
@@ -1043,7 +1083,7 @@ bool Script::RunFastCallEvaluated(FastCall& call, ExecuteResult& result) {
   } else {
     callee->BindParameterValues(values.data(), n, call.firstParameter);
   }
-  return FinishFastCall(*callee, result);
+  return *callee;
 }
 
 bool Script::FinishFastCall(Script& callee, ExecuteResult& result) {
@@ -1053,6 +1093,36 @@ bool Script::FinishFastCall(Script& callee, ExecuteResult& result) {
   if (r == ExecuteResult::Return) return true;
   result = r;
   return false;
+}
+
+inline bool Script::EntersInline(const ScriptRuntime& rt) {
+  if (!entersInline_ || !rt.runningFlag.load(std::memory_order_relaxed) ||
+      DebuggerHookNeeds(rt) != 0)
+    return false;
+  RefreshFastForms(rt.globals);
+  return entersInline_;
+}
+
+inline ExecuteResult Script::LeaveEnteredRun(ExecuteResult result) {
+  ScriptRuntime& rt = Runtime();
+  result = LeaveRun(rt, RunFlags{}, result);
+  if (unloadAfterCall) rt.scripts.Erase(this);
+  return result;
+}
+
+Script::FastRun Script::FinishInlinedRuns(Script* self, int inlined, bool goOn,
+                                          ExecuteResult& result) {
+  ScriptRuntime& rt = Runtime();
+  for (; inlined > 0; --inlined) {
+    if (goOn) result = self->RunStatements(rt);
+    Script* const caller = rt.callStack[rt.callStack.size() - 2];
+    result = self->LeaveEnteredRun(result);
+    self = caller;
+    // The caller goes on after its call, or its run ends as the called run ended.
+    goOn = result == ExecuteResult::Return;
+    if (goOn) self->MoveNext();
+  }
+  return goOn ? FastRun::kMoved : FastRun::kEnded;
 }
 
 void Script::ReturnFast(const FastStatement& f) {
@@ -1083,7 +1153,7 @@ void Script::MoveNext() {
   current += next != 0 ? next : 1;
 }
 
-inline Script::RunFlags Script::EnterRun(ScriptRuntime& rt) {
+inline void Script::EnterRunKeepingFlags(ScriptRuntime& rt) {
   if (rt.debugMode)
     BeginProfile();
   else
@@ -1092,6 +1162,10 @@ inline Script::RunFlags Script::EnterRun(ScriptRuntime& rt) {
     FatalRuntimeError("%s", Msg(RuntimeMessage::CallStackOverflow));
   rt.callStack.push_back(this);
   ++depth;
+}
+
+inline Script::RunFlags Script::EnterRun(ScriptRuntime& rt) {
+  EnterRunKeepingFlags(rt);
   // The flags are written only when they change (a store to an atomic costs a fence).
   RunFlags saved;
   saved.uninterruptible = rt.uninterruptible.load(std::memory_order_relaxed);

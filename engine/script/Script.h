@@ -152,7 +152,7 @@ class Script : public VariableTable {
       int32_t next2;      // kIntAddIf, kIntAddIfVar: the offset when the test fails
     };
     union {
-      IntRange range{};      // kIntIf, kIntAddIf
+      IntRange range{};  // kIntIf, kIntAddIf
       // kIntIfVar, kIntAddIfVar: the element compared with; kIntAddVar, kIntSubVar: the
       // element added or subtracted.
       const int32_t* bound;
@@ -206,6 +206,8 @@ class Script : public VariableTable {
   // A run's start (profile, call stack, depth, flags) and end (flags, the end of the scripts,
   // locals, profile, call stack), and its statements in between.
   [[gnu::always_inline]] RunFlags EnterRun(ScriptRuntime& rt);
+  // The start without the flags: for a run that changes none (see EntersInline).
+  [[gnu::always_inline]] void EnterRunKeepingFlags(ScriptRuntime& rt);
   ExecuteResult RunStatements(ScriptRuntime& rt);
   [[gnu::always_inline]] ExecuteResult LeaveRun(ScriptRuntime& rt, RunFlags saved,
                                                 ExecuteResult result);
@@ -251,17 +253,30 @@ class Script : public VariableTable {
   static const FastStatement* StepOnly(const FastStatement* pos);
   template <typename Holds>
   static const FastStatement* StepAndTest(const FastStatement* pos, int& untilLook, Holds holds);
-  // The fast Call: the callee's run; false when it switched or stopped (result says which).
-  bool RunFastCall(const FastStatement& f, ExecuteResult& result);
+  // The fast Call's binding: the callee's parameters bound from the arguments; answers the
+  // callee.
+  Script& BindFastCall(FastCall& call);
   // The same with the arguments evaluated (the callee found again, the plan made when it can
   // be): when the plan made before does not hold.
-  [[gnu::noinline]] bool RunFastCallEvaluated(FastCall& call, ExecuteResult& result);
+  [[gnu::noinline]] Script& BindFastCallEvaluated(FastCall& call);
   // Makes the call's binding plan for `callee` when its arguments allow one.
   void PlanCall(FastCall& call, const Script& callee) const;
   // The parameters that the plan binds by `plan` (the words are copied where it is used).
   static void BindPlannedOthers(const FastCall& call);
   // The callee's run after its parameters are bound; false when it switched or stopped.
   static bool FinishFastCall(Script& callee, ExecuteResult& result);
+  // Whether a fast loop may run this callee's statements itself, entering its run without a
+  // frame of its own: running, no debugger hook wanted, the run flags left as they are, and a
+  // fast first statement.
+  bool EntersInline(const ScriptRuntime& rt);
+  // The end of such a run (`result` as its run loop would have ended it), as Run ends it; the
+  // script is unloaded when its flag asks. Answers the run's result.
+  ExecuteResult LeaveEnteredRun(ExecuteResult result);
+  // Ends the `inlined` runs that a fast loop entered, innermost (`self`) first, as their own
+  // frames would have ended them: `self` goes on in the run loop from its current statement
+  // (`goOn`), or its run ended with `result`; each caller then goes on after its call, or its run
+  // ends with the result of the run it called. Answers how the loop's own script goes on.
+  static FastRun FinishInlinedRuns(Script* self, int inlined, bool goOn, ExecuteResult& result);
   // The fast Return: the result registers from the first argument (if any).
   void ReturnFast(const FastStatement& f);
 
@@ -298,6 +313,8 @@ class Script : public VariableTable {
   void BindParameterValues(const EvaluatedArgument* args, size_t count, size_t position);
   // The global table's generation that the compiled forms point into.
   uint64_t globalsGeneration_ = 0;
+  // See EntersInline: the flags and the first statement, as the forms were made.
+  bool entersInline_ = false;
 };
 
 // Descrambles a data file in place (bytes 0-3 are its header); false when the header names a bit

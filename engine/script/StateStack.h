@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <vector>
 
 #include "engine/script/ScriptFormat.h"
 
 class ArgumentValue;
 
+// The result registers. The queue (StateStack.cpp) copies them field by field.
 struct StateRecord {
   int32_t resultInt = 0;
   bool resultStatus = false;
@@ -42,9 +43,20 @@ class StateStack {
   void Push();
   // Moves the oldest record into the registers; the empty queue is a fatal runtime error.
   void Pop();
-  void Clear() { queue_.clear(); }
-  size_t Size() const { return queue_.size(); }
+  void Clear() {
+    head_ = 0;
+    count_ = 0;
+  }
+  size_t Size() const { return count_; }
 
  private:
-  std::deque<StateRecord> queue_;
+  // Doubles the ring (a power of two), the queued records first in order.
+  void Grow();
+
+  // A ring of records that keeps its size and its strings' buffers: a call's result that is
+  // pushed and taken back at once allocates nothing. The queued ones are the `count_` from
+  // `head_` on, wrapping.
+  std::vector<StateRecord> ring_;
+  size_t head_ = 0;
+  size_t count_ = 0;
 };

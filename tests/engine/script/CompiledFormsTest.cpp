@@ -185,7 +185,8 @@ TEST_F(CompiledFormsTest, CountingLoopsOfEveryShape) {
       "while (k > 0) {\n  k += 3\n}\npos = 10\nwhile (pos != 0) {\n  pos--\n}\n"
       "a = 0\nwhile (a < i) {\n  a++\n  b += 2\n}\nr = 0\nsweep:\nr++\nif (r < 100) goto sweep\n"
       "out = 5\nwhile (out < 9) {\n  out += 1\n}\nidx = 3\nback:\nidx -= -2147483648\n"
-      "unless (idx == idx) goto back\nwhile (v <= 40) {\n  v++\n  if (v == 20) {\n    break\n  }\n}\n"
+      "unless (idx == idx) goto back\nwhile (v <= 40) {\n  v++\n  if (v == 20) {\n    break\n  "
+      "}\n}\n"
       "call(\"count.spt\")(v, 29)\nout[1] = v\ncall(\"count.spt\")(j, 21)\nPushResults\n"
       "out[2] = ResultInt\nm = 5\nup:\nm++\nunless (m >= c) goto up\nout[3] = m\n",
       30);
@@ -206,6 +207,40 @@ TEST_F(CompiledFormsTest, CallsParametersAndReturnedValues) {
       "k = int(call(\"deep.spt\")(j))\nwhile (n < 20) {\n  call(\"add.spt\")(n, n, 1)\n"
       "  PushResults\n  r += ResultInt\n  n += 1\n}\ncall(\"add.spt\")(1)\nreturn 3.5\n",
       6);
+}
+
+// Results pushed by the hundred come back first in, first out while the queue grows and its
+// oldest records are taken back between pushes, a string among them.
+TEST_F(CompiledFormsTest, QueuedResultsComeBackInOrderWhileTheQueueGrows) {
+  Assemble("triple.spt", "param int p\nreturn p * 3\n");
+  const std::string takeBack = "  if (ResultInt != j * 3) {\n    n += 1\n  }\n  j += 1\n}\n";
+  ExpectSameOutcome(
+      "Function.GetName\nPushResults\nwhile (i < 40) {\n  call(\"triple.spt\")(i)\n"
+      "  PushResults\n  i += 1\n}\ns = ResultString\nwhile (j < 25) {\n" +
+          takeBack +
+          "while (i < 170) {\n  call(\"triple.spt\")(i)\n  PushResults\n  i += 1\n}\n"
+          "while (j < 170) {\n" +
+          takeBack,
+      6);
+  Expect("s=main.spt n=0 j=170");
+  EXPECT_EQ(Runtime().stateStack.Size(), 0u);
+}
+
+// Calls from a loop into functions that call others, run a statement of the command table
+// between their own and end by falling off their last statement.
+TEST_F(CompiledFormsTest, NestedCallsThroughCommandStatementsAndFallingOffTheEnd) {
+  Assemble("triple.spt", "param int p\nreturn p * 3\n");
+  Assemble(
+      "tail.spt",
+      "param int p\nout[p % 10] += p\nFunction.GetName\nPushResults\nsa[p % 5] = ResultString\n");
+  Assemble("outer.spt",
+           "param int p\ncall(\"tail.spt\")(p)\nreturn int(call(\"triple.spt\")(p)) + 1\n");
+  ExpectSameOutcome(
+      "while (i < 30) {\n  call(\"outer.spt\")(i)\n  PushResults\n  r += ResultInt\n"
+      "  i += 1\n}\n",
+      4);
+  Expect("r=1335 out[3]=39 sa[2]=tail.spt");
+  EXPECT_EQ(Runtime().stateStack.Size(), 0u);
 }
 
 // Parameters of every basic type from arguments of their own type and of others (which give
