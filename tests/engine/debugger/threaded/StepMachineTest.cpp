@@ -542,10 +542,12 @@ TEST_F(StepMachineTest, WhatNeedsTheHookReachesARunningScript) {
       memoryThread = std::this_thread::get_id();
       return HardwareRecord::Memory{std::nullopt, 100, ++memoryRefreshes};
     };
+    // The count goes up only once the first refresh has left the tab: a test that has seen it
+    // select the tab again knows that the leaving is behind it.
     model->systemInfoSource = [&] {
-      if (refreshes.fetch_add(1) == 0) model->SelectTab(DebugTab::kMessages);
+      if (refreshes.load() == 0) model->SelectTab(DebugTab::kMessages);
       SystemInfoValues values;
-      values.backlogSize = refreshes.load();
+      values.backlogSize = refreshes.fetch_add(1) + 1;
       return values;
     };
     Runtime().debugger = model.get();
