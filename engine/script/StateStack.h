@@ -40,9 +40,20 @@ class StateStack {
 
   StateRecord current;
 
-  void Push();
+  // Push and Pop run for every call whose result an expression reads: the common case (room in
+  // the ring, no string to copy) is inline.
+  void Push() {
+    if (count_ == capacity_) return PushGrowing();
+    TakeRecord(ring_[(head_ + count_) & (capacity_ - 1)], current, /*fromIsFree=*/false);
+    ++count_;
+  }
   // Moves the oldest record into the registers; the empty queue is a fatal runtime error.
-  void Pop();
+  void Pop() {
+    if (count_ == 0) QueueEmpty();
+    TakeRecord(current, ring_[head_], /*fromIsFree=*/true);
+    head_ = (head_ + 1) & (capacity_ - 1);
+    --count_;
+  }
   void Clear() {
     head_ = 0;
     count_ = 0;
@@ -50,13 +61,28 @@ class StateStack {
   size_t Size() const { return count_; }
 
  private:
-  // Doubles the ring (a power of two), the queued records first in order.
-  void Grow();
+  // Record `to` takes the values of `from`; its string takes `from`'s (`from` is free after it and
+  // keeps a buffer for a later record). Most records hold no string: those copy three words.
+  static void TakeRecord(StateRecord& to, StateRecord& from, bool fromIsFree) {
+    to.resultInt = from.resultInt;
+    to.resultStatus = from.resultStatus;
+    to.resultFloat = from.resultFloat;
+    if (to.resultString.empty() && from.resultString.empty()) return;
+    if (fromIsFree)
+      to.resultString.swap(from.resultString);
+    else
+      to.resultString = from.resultString;
+  }
+  // Push into a full ring: the bound checked, the ring doubled (a power of two), the queued
+  // records first in order.
+  [[gnu::noinline]] void PushGrowing();
+  [[noreturn, gnu::noinline]] static void QueueEmpty();
 
   // A ring of records that keeps its size and its strings' buffers: a call's result that is
   // pushed and taken back at once allocates nothing. The queued ones are the `count_` from
   // `head_` on, wrapping.
   std::vector<StateRecord> ring_;
+  size_t capacity_ = 0;  // ring_.size(), kept to spare the division its size takes
   size_t head_ = 0;
   size_t count_ = 0;
 };

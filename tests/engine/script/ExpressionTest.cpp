@@ -347,6 +347,22 @@ TEST_F(ExpressionDeathTest, FatalEvaluationErrors) {
   }
 }
 
+// The queue takes records up to its bound, each taken back in order; one more is the error.
+TEST_F(ExpressionDeathTest, PushingPastTheQueuesBoundIsTheQueueFullError) {
+  StateStack& q = Runtime().stateStack;
+  for (size_t k = 0; k < StateStack::kMaxQueued; ++k) {
+    q.current.resultInt = static_cast<int32_t>(k);
+    q.Push();
+  }
+  EXPECT_EXIT(q.Push(), ::testing::ExitedWithCode(255),
+              RuntimeErrorFired("キューに取り出されない値が多すぎます(内部ｴﾗｰ)"));
+  for (size_t k = 0; k < StateStack::kMaxQueued; ++k) {
+    q.Pop();
+    ASSERT_EQ(q.current.resultInt, static_cast<int32_t>(k));
+  }
+  EXPECT_EQ(q.Size(), 0u);
+}
+
 TEST_F(ExpressionDeathTest, TwoHundredFiftySixOperandsOverflowTheStack) {
   TokenList fits(255, Int(1));
   Eval(fits);
