@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -521,8 +522,11 @@ TEST_F(StepMachineTest, WhatNeedsTheHookReachesARunningScript) {
        [&] {
          model->SelectTab(DebugTab::kSystemInfo);
          clock.AdvanceMilliseconds(500);
-         EXPECT_TRUE(WaitUntil([&] { return model->Rows(DebugTab::kSystemInfo)[8][1] == "2"; }))
-             << "the backlog size row shows the second refresh";
+         // Selecting the tab refreshes it once, and the clock may refresh it again just before
+         // or after: the row shows the second refresh or a later one.
+         EXPECT_TRUE(WaitUntil([&] {
+           return std::atoi(model->Rows(DebugTab::kSystemInfo)[8][1].c_str()) >= 2;
+         })) << "the backlog size row shows a second refresh";
          return std::string(model->Stepper().IsParked() ? "stopped" : "running");
        },
        "running"},
