@@ -262,12 +262,6 @@ class TopWindow : public QMainWindow {
 
   // Before the window is first shown: its rectangle becomes the framed window's.
   void LearnFrame() { place_.LearnFrame(); }
-  // A hidden window's rectangle follows its menu bar at once: the window is centred or placed by
-  // it before it is shown.
-  void SyncFrame() {
-    menu_->Sync();
-    place_.ReportFrame();
-  }
 
   ClientView* View() { return view_; }
 
@@ -818,9 +812,10 @@ void QtWindowHost::WindowChanged(Hwnd window) {
     // Until a window is first shown it shows nothing, so its widgets follow at the next turn of
     // the loop: the changes made meanwhile (the start-up's menu bar, title, size and the show
     // itself) cost one update, made after the work that asked for them (at start-up the script
-    // thread is running by then). The window appears with its menu bar already laid out.
+    // thread is running by then). The window appears with its menu bar already laid out, and its
+    // rectangle takes in the bar then: measuring the bar's texts waits for the font database,
+    // which is still being read while the game starts.
     if (!top->isVisible()) {
-      top->SyncFrame();
       top->SyncLater();
       return;
     }

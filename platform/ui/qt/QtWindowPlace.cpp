@@ -48,9 +48,24 @@ bool QtWindowPlace::Judge(bool reported) {
 void QtWindowPlace::ReportFrame() {
   if (Covering()) return;
   const QMargins frame = extents_ + inside_();
+  // A window not shown yet takes in its menu bar as it is shown; one that stood centred on the
+  // screen stays centred.
+  const DesktopMode screen = system_.Host().Desktop();
+  const WindowRect before = system_.GetWindowRect(window_);
+  const auto centred = [&](const WindowRect& rect) {
+    return QPoint(rect.left, rect.top) ==
+           QPoint((screen.width >> 1) - ((rect.right - rect.left) >> 1),
+                  (screen.height >> 1) - ((rect.bottom - rect.top) >> 1));
+  };
+  const bool keepCentred = !widget_.isVisible() && centred(before);
   if (system_.ReportFrame(window_, {frame.left(), frame.top(), frame.right(), frame.bottom()}) &&
       clientResized_) {
     clientResized_();
+  }
+  const WindowRect after = system_.GetWindowRect(window_);
+  if (keepCentred && !centred(after)) {
+    system_.ReportMoved(window_, (screen.width >> 1) - ((after.right - after.left) >> 1),
+                        (screen.height >> 1) - ((after.bottom - after.top) >> 1));
   }
 }
 

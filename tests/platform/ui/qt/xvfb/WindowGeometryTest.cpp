@@ -53,6 +53,11 @@ class WindowGeometryTest : public XDisplayTest {
   // A shown top-level window with a menu bar, at (40, 40) with a client area of 320 by 240, once
   // its rectangle is the one the screen shows (a window manager frames a window as it maps it).
   void Make(uint32_t style = 0) {
+    MakeHidden(style);
+    Show();
+  }
+  // The same window before it is shown.
+  void MakeHidden(uint32_t style = 0) {
     ASSERT_TRUE(window_.Create(0, Rect(40, 40, 40 + kClientWidth, 40 + kClientHeight),
                                ui::WS_CAPTION | style, 0, "geometry", "geometry"));
     const ui::Hmenu bar = system_->CreateMenu();
@@ -63,6 +68,8 @@ class WindowGeometryTest : public XDisplayTest {
     file.subMenu = popup;
     ASSERT_TRUE(system_->InsertMenuItem(bar, 0, file));
     ASSERT_TRUE(system_->SetMenu(window_.GetHwnd(), bar));
+  }
+  void Show() {
     ASSERT_TRUE(window_.visible.Set(true));
     ASSERT_TRUE(Until([&] { return Shown() && RecordIsScreens(); })) << Describe();
   }
@@ -181,6 +188,20 @@ TEST_F(WindowGeometryTest, TheRectangleIsTheWindowAsTheScreenShowsIt) {
   ASSERT_TRUE(window_.rect.Move(100, 80));
   EXPECT_TRUE(Until([&] { return RecordIsScreens() && Outer()->x == 100 && Outer()->y == 80; }))
       << Describe();
+}
+
+// A window centred before it is first shown, as the game's window is at start, appears centred
+// with its frame and menu bar (the bar is measured only as the window is shown), and the
+// rectangle the game reads is the one the screen shows.
+TEST_F(WindowGeometryTest, AWindowCentredBeforeItIsShownAppearsCentred) {
+  MakeHidden();
+  window_.rect.Center(0);
+  Show();
+  const XWindows::Geometry screen = Windows().Screen();
+  const Rect rect = window_.rect.Get();
+  EXPECT_GT(rect.Height(), kClientHeight) << "the menu bar lies outside the client area";
+  EXPECT_EQ(rect.left, (screen.width >> 1) - (rect.Width() >> 1)) << Describe();
+  EXPECT_EQ(rect.top, (screen.height >> 1) - (rect.Height() >> 1)) << Describe();
 }
 
 // A sizing frame given after the window was made lets the player resize it (the window's size
