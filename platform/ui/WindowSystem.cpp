@@ -502,12 +502,15 @@ void WindowSystem::PostQuitMessage(int code) {
 
 bool WindowSystem::ServeOneSend() {
   std::shared_ptr<PendingSend> send;
+  bool more = false;
   {
     std::lock_guard lock(mutex_);
     if (sends_.empty()) return false;
     send = sends_.front();
     sends_.pop_front();
+    more = MoreWaitingLocked();
   }
+  if (more) host_.Wake();
   const intptr_t result = send->work();
   {
     std::lock_guard lock(mutex_);
@@ -517,6 +520,11 @@ bool WindowSystem::ServeOneSend() {
   wake_.notify_all();
   return true;
 }
+
+// What is taken from the queues may open a modal loop of its own (a box, a menu, a dialog) that
+// runs until the player ends it, and what else waits is served from inside that loop: the host is
+// woken for it, as the wake that led here may have stood for all of it.
+bool WindowSystem::MoreWaitingLocked() const { return !sends_.empty() || !posted_.empty(); }
 
 void WindowSystem::ServeSends() {
   if (!IsWindowThread()) return;
@@ -540,15 +548,19 @@ bool WindowSystem::TakeDueTimer(Msg& msg) {
 
 bool WindowSystem::PeekMessage(Msg& msg) {
   ServeSends();
+  bool taken = false;
+  bool more = false;
   {
     std::lock_guard lock(mutex_);
     if (!posted_.empty()) {
       msg = posted_.front();
       posted_.pop_front();
-      return true;
+      taken = true;
+      more = MoreWaitingLocked();
     }
   }
-  return TakeDueTimer(msg);
+  if (more) host_.Wake();
+  return taken || TakeDueTimer(msg);
 }
 
 intptr_t WindowSystem::DispatchMessage(const Msg& msg) {

@@ -390,6 +390,8 @@ class WindowSystem {
   template <typename F>
   bool Change(Hwnd window, F&& change);
   bool ServeOneSend();
+  // Whether a send or a posted message waits (mutex_ held).
+  bool MoreWaitingLocked() const;
   // Queues work for the window thread that nobody waits for (dropped once sends are cancelled).
   void QueueWork(std::function<intptr_t()> work);
   int32_t ShowBox(const BoxRequest& box);

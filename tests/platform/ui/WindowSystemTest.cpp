@@ -511,5 +511,74 @@ TEST_F(WindowSystemTest, AListsCellsLieWhereItsWidgetDrawsThemAndItsParentHearsO
   WindowSystem::SetCurrent(nullptr);
 }
 
+// A desktop's loop: a wake stands for one pump of the queues, and a wake that comes while one is
+// pending is that same wake.
+class CoalescingHost : public NullWindowHost {
+ public:
+  void Wake() override {
+    pending = true;
+    ++wakes;
+  }
+  // One turn of the loop: the pump a pending wake asked for (false: nothing woke it).
+  bool Turn(WindowSystem& system) {
+    if (!pending.exchange(false)) return false;
+    system.Pump();
+    return true;
+  }
+  std::atomic<bool> pending{false};
+  std::atomic<int> wakes{0};
+};
+
+// A modal loop opened by work from the queues (a box, a menu): it turns the desktop's loop until
+// what ends it has come.
+struct ModalLoop {
+  CoalescingHost* host = nullptr;
+  WindowSystem* system = nullptr;
+  bool ended = false;
+  bool endedInside = false;
+  void Run() {
+    while (!ended && host->Turn(*system)) {
+    }
+    endedInside = ended;
+  }
+};
+ModalLoop* gModal = nullptr;
+
+intptr_t ModalProc(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == WM_USER + 1) gModal->Run();
+  if (message == WM_USER + 2) gModal->ended = true;
+  return gModal->system->DefWindowProc(window, message, wParam, lParam);
+}
+
+// What waits behind work that opens a modal loop is served from inside that loop, though the one
+// wake that led to both has been used: a posted message behind a posted message, and a send
+// behind a send (another thread waits for each).
+TEST(WindowSystemModalTest, WhatWaitsBehindAModalLoopIsServedInsideIt) {
+  CoalescingHost host;
+  WindowSystem system(host);
+  ModalLoop modal{&host, &system};
+  gModal = &modal;
+  WindowCreate create;
+  create.className = "test";
+  create.proc = &ModalProc;
+  const Hwnd window = system.CreateWindow(create);
+  system.PostMessage(window, WM_USER + 1, 0, 0);
+  system.PostMessage(window, WM_USER + 2, 0, 0);
+  EXPECT_TRUE(host.Turn(system));
+  EXPECT_TRUE(modal.endedInside) << "the posted message behind the modal loop waited for it";
+
+  modal = ModalLoop{&host, &system};
+  const int wakesBefore = host.wakes;
+  std::thread opens([&] { system.RunOnWindowThread([&] { return modal.Run(), intptr_t{0}; }); });
+  ASSERT_TRUE(WaitUntil([&] { return host.wakes == wakesBefore + 1; }));
+  std::thread ends([&] { system.RunOnWindowThread([&] { return modal.ended = true, intptr_t{0}; }); });
+  ASSERT_TRUE(WaitUntil([&] { return host.wakes == wakesBefore + 2; }));
+  EXPECT_TRUE(host.Turn(system));
+  opens.join();
+  ends.join();
+  EXPECT_TRUE(modal.endedInside) << "the send behind the modal loop waited for it";
+  gModal = nullptr;
+}
+
 }  // namespace
 }  // namespace kvr::ui

@@ -85,6 +85,17 @@ struct Player {
         [&] { return input::InputState::System().ForegroundWindow() == engine.MainWindow(); });
   }
 
+  // Gives the X keyboard focus to `window` and waits until it has it. A window manager ignores
+  // the request for a window it does not manage yet (a box just shown), so it is asked again
+  // meanwhile.
+  bool GiveKeysTo(unsigned long window) {
+    return Until([&] {
+      if (keys.FocusWindow() == window) return true;
+      keys.Focus(window);
+      return false;
+    });
+  }
+
   // The X id of the game's top-level window (0 while there is none).
   unsigned long GameWindow() {
     return static_cast<unsigned long>(Windows().RunOnWindowThread([&] {
@@ -655,8 +666,7 @@ while (round < 2) {
       ASSERT_NE(box, 0u) << "no box";
       if (menuFirst) {
         ASSERT_TRUE(closeMenu()) << "the menu stayed open";
-        p.keys.Focus(box);
-        ASSERT_TRUE(p.Until([&] { return p.keys.FocusWindow() == box; })) << "the box has no keys";
+        ASSERT_TRUE(p.GiveKeysTo(box)) << "the box has no keys";
         p.keys.Tap(XK_Return);
       } else {
         // The open menu holds the keyboard and the pointer: the box is answered in its place.
