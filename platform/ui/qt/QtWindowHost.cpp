@@ -269,13 +269,15 @@ class TopWindow : public QMainWindow {
   void SyncLater() {
     if (syncPending_) return;
     syncPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          syncPending_ = false;
-          Sync();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { SyncPending(); }, Qt::QueuedConnection);
+  }
+  // Brings the widgets up to date now when an update waits: a box, a menu or a dialog shown over
+  // the window finds it as its record says (shown, placed, with its menu bar), whenever the work
+  // that opens it comes.
+  void SyncPending() {
+    if (!syncPending_) return;
+    syncPending_ = false;
+    Sync();
   }
 
   void Sync() {
@@ -966,16 +968,19 @@ bool QtWindowHost::RunModalLoop(WindowSystem& system, const std::function<bool()
 
 std::optional<std::string> QtWindowHost::ShowFileDialog(const FileDialogRequest& request) {
   TopWindow* owner = state_->Top(request.owner);
+  if (owner != nullptr) owner->SyncPending();
   return RunSaveFileDialog(request, owner);
 }
 
 std::optional<std::string> QtWindowHost::ShowFolderDialog(const FolderDialogRequest& request) {
   TopWindow* owner = state_->Top(request.owner);
+  if (owner != nullptr) owner->SyncPending();
   return RunFolderDialog(request, owner);
 }
 
 int32_t QtWindowHost::ShowMessageBox(const BoxRequest& box) {
   TopWindow* owner = state_->Top(box.owner);
+  if (owner != nullptr) owner->SyncPending();
   QMessageBox dialog(BoxIcon(box.type), FromSjis(box.caption), FromSjis(box.text),
                      BoxButtons(box.type), owner);
   state_->openBoxes.emplace_back(&dialog, box);
@@ -998,7 +1003,9 @@ void QtWindowHost::EndBoxes(const std::function<int32_t(const BoxRequest&)>& ans
 }
 
 uint32_t QtWindowHost::TrackPopupMenu(Hwnd owner, Hmenu menu, ClientPoint at) {
-  QMenu popup(state_->Top(owner));
+  TopWindow* top = state_->Top(owner);
+  if (top != nullptr) top->SyncPending();
+  QMenu popup(top);
   std::map<QAction*, uint32_t> ids;
   FillQtMenu(&popup, *state_->system, menu,
              [&ids](QAction* action, const MenuItemInfo& item) { ids[action] = item.id; });
