@@ -50,23 +50,27 @@ void QtWindowPlace::ReportFrame() {
   const QMargins frame = extents_ + inside_();
   // A window not shown yet takes in its menu bar as it is shown; one that stood centred on the
   // screen stays centred.
-  const DesktopMode screen = system_.Host().Desktop();
-  const WindowRect before = system_.GetWindowRect(window_);
-  const auto centred = [&](const WindowRect& rect) {
-    return QPoint(rect.left, rect.top) ==
-           QPoint((screen.width >> 1) - ((rect.right - rect.left) >> 1),
-                  (screen.height >> 1) - ((rect.bottom - rect.top) >> 1));
-  };
-  const bool keepCentred = !widget_.isVisible() && centred(before);
+  bool keepCentred = false;
+  if (!widget_.isVisible()) {
+    const WindowRect before = system_.GetWindowRect(window_);
+    keepCentred = QPoint(before.left, before.top) == CentredCorner(before);
+  }
   if (system_.ReportFrame(window_, {frame.left(), frame.top(), frame.right(), frame.bottom()}) &&
       clientResized_) {
     clientResized_();
   }
+  if (!keepCentred) return;
   const WindowRect after = system_.GetWindowRect(window_);
-  if (keepCentred && !centred(after)) {
-    system_.ReportMoved(window_, (screen.width >> 1) - ((after.right - after.left) >> 1),
-                        (screen.height >> 1) - ((after.bottom - after.top) >> 1));
-  }
+  const QPoint centred = CentredCorner(after);
+  if (QPoint(after.left, after.top) != centred)
+    system_.ReportMoved(window_, centred.x(), centred.y());
+}
+
+// Where a window of the rectangle's size stands centred on the screen (as the game centres it).
+QPoint QtWindowPlace::CentredCorner(const WindowRect& rect) const {
+  const DesktopMode screen = system_.Host().Desktop();
+  return QPoint((screen.width >> 1) - ((rect.right - rect.left) >> 1),
+                (screen.height >> 1) - ((rect.bottom - rect.top) >> 1));
 }
 
 void QtWindowPlace::Place(bool again) {

@@ -53,6 +53,7 @@ class QtWindowPlace {
   static constexpr int kMaxStaleReports = 4;
 
   bool Covering() const;
+  QPoint CentredCorner(const WindowRect& rect) const;
   bool Judge(bool reported);
   void Settle(bool reported);
   void FrameChanged();

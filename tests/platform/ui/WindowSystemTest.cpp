@@ -30,6 +30,24 @@ intptr_t SubclassProc(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t 
   return LoggingProc(window, message, wParam, lParam);
 }
 
+// A desktop's loop: a wake stands for one pump of the queues, and a wake that comes while one is
+// pending is that same wake.
+class CoalescingHost : public NullWindowHost {
+ public:
+  void Wake() override {
+    pending = true;
+    ++wakes;
+  }
+  // One turn of the loop: the pump a pending wake asked for (false: nothing woke it).
+  bool Turn(WindowSystem& system) {
+    if (!pending.exchange(false)) return false;
+    system.Pump();
+    return true;
+  }
+  std::atomic<bool> pending{false};
+  std::atomic<int> wakes{0};
+};
+
 class WindowSystemTest : public ::testing::Test {
  protected:
   WindowSystemTest() : system_(host_) {
@@ -81,7 +99,7 @@ class WindowSystemTest : public ::testing::Test {
     return out;
   }
 
-  NullWindowHost host_;
+  CoalescingHost host_;
   WindowSystem system_;
   std::vector<Msg> log_;
 };
@@ -142,17 +160,18 @@ TEST_F(WindowSystemTest, CancelReleasesWaitingAndLaterSends) {
   const Hwnd window = MakeWindow();
   std::atomic<int> finished{0};
   std::vector<std::thread> senders;
+  const int wakesBefore = host_.wakes;
   for (int i = 0; i < 3; ++i) {
     senders.emplace_back([&] {
       EXPECT_EQ(system_.SendMessage(window, WM_USER, 1, 0), 0);
       ++finished;
     });
   }
-  // The window thread never pumps (it is busy shutting down): cancelling must free everyone.
-  while (!system_.SendsCancelled()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    system_.CancelSends();
-  }
+  // The window thread never pumps (it is busy shutting down): cancelling must free everyone
+  // waiting (each sender has woken the host once it queued its send).
+  ASSERT_TRUE(WaitUntil([&] { return host_.wakes == wakesBefore + 3; }));
+  EXPECT_EQ(finished.load(), 0);
+  system_.CancelSends();
   for (auto& t : senders) t.join();
   EXPECT_EQ(finished.load(), 3);
   std::thread late([&] { EXPECT_EQ(system_.SendMessage(window, WM_USER, 1, 0), 0); });
@@ -510,24 +529,6 @@ TEST_F(WindowSystemTest, AListsCellsLieWhereItsWidgetDrawsThemAndItsParentHearsO
             0);
   WindowSystem::SetCurrent(nullptr);
 }
-
-// A desktop's loop: a wake stands for one pump of the queues, and a wake that comes while one is
-// pending is that same wake.
-class CoalescingHost : public NullWindowHost {
- public:
-  void Wake() override {
-    pending = true;
-    ++wakes;
-  }
-  // One turn of the loop: the pump a pending wake asked for (false: nothing woke it).
-  bool Turn(WindowSystem& system) {
-    if (!pending.exchange(false)) return false;
-    system.Pump();
-    return true;
-  }
-  std::atomic<bool> pending{false};
-  std::atomic<int> wakes{0};
-};
 
 // A modal loop opened by work from the queues (a box, a menu): it turns the desktop's loop until
 // what ends it has come.
