@@ -559,6 +559,12 @@ struct QtWindowHost::State {
     const auto it = windows.find(window);
     return it == windows.end() ? nullptr : it->second.get();
   }
+  // The owner of a box, a menu or a dialog, its waiting update brought in first (null for none).
+  TopWindow* OwnerUpToDate(Hwnd window) {
+    TopWindow* top = Top(window);
+    if (top != nullptr) top->SyncPending();
+    return top;
+  }
 
   void Pump() {
     wakePending = false;
@@ -967,20 +973,17 @@ bool QtWindowHost::RunModalLoop(WindowSystem& system, const std::function<bool()
 }
 
 std::optional<std::string> QtWindowHost::ShowFileDialog(const FileDialogRequest& request) {
-  TopWindow* owner = state_->Top(request.owner);
-  if (owner != nullptr) owner->SyncPending();
+  TopWindow* owner = state_->OwnerUpToDate(request.owner);
   return RunSaveFileDialog(request, owner);
 }
 
 std::optional<std::string> QtWindowHost::ShowFolderDialog(const FolderDialogRequest& request) {
-  TopWindow* owner = state_->Top(request.owner);
-  if (owner != nullptr) owner->SyncPending();
+  TopWindow* owner = state_->OwnerUpToDate(request.owner);
   return RunFolderDialog(request, owner);
 }
 
 int32_t QtWindowHost::ShowMessageBox(const BoxRequest& box) {
-  TopWindow* owner = state_->Top(box.owner);
-  if (owner != nullptr) owner->SyncPending();
+  TopWindow* owner = state_->OwnerUpToDate(box.owner);
   QMessageBox dialog(BoxIcon(box.type), FromSjis(box.caption), FromSjis(box.text),
                      BoxButtons(box.type), owner);
   state_->openBoxes.emplace_back(&dialog, box);
@@ -1003,9 +1006,7 @@ void QtWindowHost::EndBoxes(const std::function<int32_t(const BoxRequest&)>& ans
 }
 
 uint32_t QtWindowHost::TrackPopupMenu(Hwnd owner, Hmenu menu, ClientPoint at) {
-  TopWindow* top = state_->Top(owner);
-  if (top != nullptr) top->SyncPending();
-  QMenu popup(top);
+  QMenu popup(state_->OwnerUpToDate(owner));
   std::map<QAction*, uint32_t> ids;
   FillQtMenu(&popup, *state_->system, menu,
              [&ids](QAction* action, const MenuItemInfo& item) { ids[action] = item.id; });
