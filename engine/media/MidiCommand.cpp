@@ -43,8 +43,7 @@ void MidiCommand::LoadOrFail(const std::string& fileName) {
     return;
   }
   PrintSoundLoadProblem(GameSystem::DataKind::kMidi, fileName);
-  (void)ReportRuntimeErrorText(MediaTextWith(MediaMessage::FileLoadFailed, fileName));
-  FatalExit();
+  FatalRuntimeErrorText(MediaTextWith(MediaMessage::FileLoadFailed, fileName));
 }
 
 void MidiCommand::MidiLoad() {

@@ -97,7 +97,7 @@ void MovieCommand::MovieOpen() {
   // The game goes on without the movie; the report says which file and why.
   std::fprintf(stderr, "kvr: the movie %s cannot be played: %s\n",
                os::Cp932ToUtf8Lossy(pendingPath_).c_str(), openProblem_.c_str());
-  (void)ReportRuntimeErrorText(MediaTextWith(MediaMessage::FileLoadFailed, pendingPath_));
+  ShowRuntimeErrorText(MediaTextWith(MediaMessage::FileLoadFailed, pendingPath_));
 }
 
 void MovieCommand::MoviePlay() {

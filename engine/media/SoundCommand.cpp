@@ -122,8 +122,7 @@ void SoundCommand::SoundLoadList(SoundObject& sound) {
   std::vector<std::string> names;
   GameSystem* system = TheMedia().system;
   if (system == nullptr || !system->LoadListFile(names, listName)) {
-    ReportRuntimeErrorText(MediaTextWith(MediaMessage::ListLoadFailed, listName));
-    FatalExit();
+    FatalRuntimeErrorText(MediaTextWith(MediaMessage::ListLoadFailed, listName));
   }
   // The names go into consecutive elements of the sound's variable, never past its end.
   auto* variable = GetVariableArg<spt::ValueType::Sound>(0);
@@ -141,8 +140,7 @@ void SoundCommand::SoundLoadList(SoundObject& sound) {
       std::vector<char> text(format.size() + names[i].size() + 16);
       std::snprintf(text.data(), text.size(), format.c_str(), static_cast<int>(i + 1),
                     names[i].c_str());
-      ReportRuntimeErrorText(text.data());
-      FatalExit();
+      FatalRuntimeErrorText(text.data());
     }
     target->name = names[i];
     target->ApplyVolume();
@@ -156,8 +154,7 @@ void SoundCommand::SoundRelease(SoundObject& sound) {
 void SoundCommand::ResetRange(bool release) {
   const auto sounds = ElementRangeArg<spt::ValueType::Sound>(0, GetIntArg(1));
   if (!sounds) {
-    ReportRuntimeErrorText(MediaText(MediaMessage::ReleaseNotSound));
-    FatalExit();
+    FatalRuntimeErrorText(MediaText(MediaMessage::ReleaseNotSound));
   }
   for (auto* slot : *sounds) {
     if (slot == nullptr || !slot->HasObject()) continue;

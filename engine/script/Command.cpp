@@ -67,8 +67,7 @@ std::string Command::GetStringArg(size_t i) const {
 int32_t Command::GetIntArgInRange(size_t i, int32_t max, int32_t min) const {
   const int32_t value = GetIntArg(i);
   if (min <= value && value < max) return value;
-  ReportRuntimeError(Msg(RuntimeMessage::ArgumentRange), static_cast<int>(i + 1), min, max, value);
-  FatalExit();
+  FatalRuntimeError(Msg(RuntimeMessage::ArgumentRange), static_cast<int>(i + 1), min, max, value);
 }
 
 Rect Command::GetRectArgs(size_t i) const {

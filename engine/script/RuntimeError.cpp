@@ -123,7 +123,11 @@ std::string BuildErrorReport(std::string_view message) {
   return ToCrLf(text);
 }
 
-bool ReportRuntimeErrorText(std::string_view text) {
+namespace {
+
+// The report of ReportRuntimeErrorText and ShowRuntimeErrorText: the question is asked only where
+// the caller acts on its answer.
+bool Report(std::string_view text, bool mayGoOn) {
   ScriptRuntime& rt = Runtime();
   std::string message(text.substr(0, kMessageLimit));
   TruncateText(message, kMessageLimit);
@@ -142,7 +146,7 @@ bool ReportRuntimeErrorText(std::string_view text) {
   // nobody sees (headless, or a box that goes on) still leaves both behind.
   PrintRuntimeError(message);
   bool continued = false;
-  if (rt.startupComplete && rt.continueAfterError) {
+  if (mayGoOn && rt.startupComplete && rt.continueAfterError) {
     message += Msg(RuntimeMessage::ContinueQuestion);
     continued =
         rt.boxes->ShowMessageBox(message, caption, box::kYesNo | box::kIconError) == box::kIdYes;
@@ -157,6 +161,21 @@ bool ReportRuntimeErrorText(std::string_view text) {
     std::fprintf(stderr, "kvr: error report: %s\n", report.c_str());
   }
   return continued;
+}
+
+}  // namespace
+
+bool ReportRuntimeErrorText(std::string_view text) {
+  return Report(text, /*mayGoOn=*/true);
+}
+
+void ShowRuntimeErrorText(std::string_view text) {
+  (void)Report(text, /*mayGoOn=*/false);
+}
+
+void FatalRuntimeErrorText(std::string_view text) {
+  ShowRuntimeErrorText(text);
+  FatalExit();
 }
 
 bool ReportRuntimeError(const char* format, ...) {
@@ -217,8 +236,7 @@ void FatalRuntimeError(const char* format, ...) {
   va_start(args, format);
   std::string message = FormatTextV(kMessageLimit, format, args);
   va_end(args);
-  ReportRuntimeErrorText(message);
-  FatalExit();
+  FatalRuntimeErrorText(message);
 }
 
 bool IsInRange(int32_t min, int32_t max, int32_t value) {

@@ -45,6 +45,11 @@ const char* Msg(RuntimeMessage id);
 bool ReportRuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same with a message that is already text (never interpreted as a format).
 bool ReportRuntimeErrorText(std::string_view message);
+// The same for an error whose caller does not act on an answer (it ends the engine, or goes on
+// whatever the player says): an OK box, never the question.
+void ShowRuntimeErrorText(std::string_view message);
+// An error that ends the engine: the OK box and the report, then the fatal exit.
+[[noreturn]] void FatalRuntimeErrorText(std::string_view message);
 
 // Runs the fatal-exit steps, the debugger's end hook and the shell's shutdown, then ends the
 // process with -1.
@@ -53,7 +58,7 @@ bool ReportRuntimeErrorText(std::string_view message);
 // lost when the process ends (the player's data still held open). Added once per step.
 void AddFatalExitStep(void (*step)());
 
-// A runtime error that ends the program: the report, then the fatal exit whatever the answer.
+// A runtime error that ends the program: the report in an OK box, then the fatal exit.
 [[noreturn]] void FatalRuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 bool IsInRange(int32_t min, int32_t max, int32_t value);

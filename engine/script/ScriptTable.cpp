@@ -32,15 +32,13 @@ Script* ScriptTable::TryLoad(const std::string& name, std::string* error) {
 
 Script* ScriptTable::Load(const std::string& name) {
   if (name.empty()) {
-    ReportRuntimeError("%s", Msg(RuntimeMessage::UnnamedFunction));
-    FatalExit();
+    FatalRuntimeError("%s", Msg(RuntimeMessage::UnnamedFunction));
   }
   std::string error;
   Script* script = TryLoad(name, &error);
   if (!script) {
     if (!error.empty()) LogRuntimeDetail(name, error);
-    ReportRuntimeError(Msg(RuntimeMessage::FunctionLoadFailed), KeyOf(name).c_str());
-    FatalExit();
+    FatalRuntimeError(Msg(RuntimeMessage::FunctionLoadFailed), KeyOf(name).c_str());
   }
   return script;
 }

@@ -229,8 +229,7 @@ int Engine::Run() {
 }
 
 void Engine::Fail(const std::string& message) {
-  ReportRuntimeErrorText(message);
-  FatalExit();
+  FatalRuntimeErrorText(message);
 }
 
 void Engine::Fail(const StartupFailure& failure) {
@@ -525,7 +524,7 @@ void Engine::FailGraphics() {
   // Also why, for the person who runs the game (the boxes carry only the codes).
   std::fprintf(stderr, "kvr: the drawing device cannot be made: %s\n",
                os::Cp932ToUtf8Lossy(graphics_.error).c_str());
-  ReportRuntimeErrorText(Sjis("DirectGraphicsの初期化に失敗しました"));
+  ShowRuntimeErrorText(Sjis("DirectGraphicsの初期化に失敗しました"));
   char codes[32];
   std::snprintf(codes, sizeof(codes), "%x %x", graphics_.LastResult(),
                 static_cast<uint32_t>(graphics_.ErrorCode()));

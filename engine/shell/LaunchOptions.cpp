@@ -33,12 +33,17 @@ const char* LaunchOptions::Usage() {
          "  --input FILE     play the player's input written in FILE, one step a line:\n"
          "                   FRAME key CODE | hold CODE | release CODE | click X Y | rclick X Y\n"
          "                   | move X Y | wheel up|down (the step is taken once FRAME frames\n"
-         "                   have been presented; CODE a virtual-key code, 13 for Enter)\n"
+         "                   have been presented); CODE a key's name (Return or Enter, Space,\n"
+         "                   Escape or Esc, Tab, Backspace, Shift, Ctrl or Control, Alt, Up,\n"
+         "                   Down, Left, Right, PageUp, PageDown, Home, End, Insert, Delete,\n"
+         "                   A to Z, F1 to F12) or its virtual-key code, 1 to 255 (13 Enter)\n"
          "  --dialog ANSWER  answer the next dialog: cancel, ok or ok:VALUE[|VALUE] (the slot\n"
          "                   of the save and load dialog and its comment, a text, a list\n"
          "                   index...)\n"
          "  --verbose        also show the messages of the libraries below the engine (Qt, "
-         "sound)\n";
+         "sound)\n"
+         "                   and the engine's debug output (a masked fade's value at every\n"
+         "                   frame)\n";
 }
 
 bool LaunchOptions::Parse(const std::vector<std::string>& args, std::string& why) {

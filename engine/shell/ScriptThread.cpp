@@ -57,7 +57,7 @@ unsigned RunScripts(const ScriptThreadContext& context) {
   RunInitFunction(context.initFunction);
   Script* start = FindConfigured(context.startScript);
   if (start == nullptr) {
-    ReportRuntimeErrorText(Msg(RuntimeMessage::StartScriptMissing));
+    ShowRuntimeErrorText(Msg(RuntimeMessage::StartScriptMissing));
     return 0;
   }
   // The chain ends when the scripts return, or stop while the running flag is off. A script that

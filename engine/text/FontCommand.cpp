@@ -1,10 +1,13 @@
 #include "engine/text/FontCommand.h"
 
+#include <cstdio>
+
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/text/SceneDrawing.h"
 #include "engine/text/TextMessages.h"
 #include "engine/text/TextSetting.h"
+#include "platform/os/CodePage.h"
 #include "pmx47/base/TextUtil.h"
 
 namespace {
@@ -69,9 +72,23 @@ void FontCommand::DrawText() {
     i += doubleByte ? 2 : 1;
   }
   PrepareLayout(GetBoolArg(3));
+  if (layout.wrapByColumns && layout.columnLimit <= 0) TellNoColumnCount();
   layout.Arrange();
   layout.RevealAll();
   DrawInScene(layout);
+}
+
+void FontCommand::TellNoColumnCount() {
+  static bool told = false;
+  if (told) return;
+  told = true;
+  std::fprintf(stderr,
+               "kvr: Font.DrawText in %s line %d wraps (its wrap argument is true) but the column "
+               "count is %d, so every character starts a line of its own: it wraps at the message "
+               "text's column count, which the start-up file's columns or Text.SetWrap gives "
+               "(Text.SetWrap(false, COLUMNS, WIDTH) keeps the message text wrapping by width)\n",
+               os::Cp932ToUtf8Lossy(script->name).c_str(), script->CurrentLine(),
+               layout.columnLimit);
 }
 
 void FontCommand::PrepareLayout(bool wrap) {

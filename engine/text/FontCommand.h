@@ -43,6 +43,8 @@ class FontCommand : public Command {
   ArgbColor ReadColor() const;
   // The layout's settings for DrawText from the font and the arguments.
   void PrepareLayout(bool wrap);
+  // Says once that a wrapping DrawText has no column count to wrap at.
+  void TellNoColumnCount();
 
   FontObject* font_ = nullptr;
 };

@@ -64,9 +64,10 @@ void TextCommand::LoadVoice() {
   const std::string archive = GetStringArg(2);
   bool loaded = false;
   if (sound != nullptr && sources.system != nullptr) {
-    loaded = archive.empty()
-                 ? sources.system->LoadVoice(*sound, JoinPath(sources.voiceFolder, name), "")
-                 : sources.system->LoadVoice(*sound, name, JoinPath(sources.voiceFolder, archive));
+    const std::string path = archive.empty() ? JoinPath(sources.voiceFolder, name) : name;
+    const std::string archivePath = archive.empty() ? "" : JoinPath(sources.voiceFolder, archive);
+    loaded = sources.system->LoadVoice(*sound, path, archivePath);
+    if (!loaded) TellVoiceNotLoaded(path, archivePath);
   }
   Runtime().stateStack.current.resultStatus = loaded;
 }

@@ -1,6 +1,7 @@
 #include "engine/text/TextSetting.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "engine/script/Command.h"
 #include "engine/script/RuntimeError.h"
@@ -260,10 +261,20 @@ void TakeFont(FontTable& table, int32_t slot, FontOperator& style) {
 
 }  // namespace
 
+void TextSetting::TellVerticalDefaultFont(const FontObject& font) {
+  if (!font.vertical || verticalFontTold_) return;
+  verticalFontTold_ = true;
+  std::fprintf(stderr,
+               "kvr: the message text's font (slot 0) is set vertical by Font.SetLayoutSwitches: "
+               "the message text is always laid out horizontally, with that font's spacing; "
+               "draw vertical text with Font.DrawText\n");
+}
+
 void TextSetting::LayoutLine() {
   FontObject* defaultFont = fontTable.Get(FontTable::kDefault);
   // The show hook may have let the default font go.
   if (defaultFont == nullptr) FatalRuntimeError("%s", TextText(TextMessage::NoDefaultFont).c_str());
+  TellVerticalDefaultFont(*defaultFont);
   layout.spacing.Set(static_cast<float>(defaultFont->spacingX),
                      static_cast<float>(defaultFont->spacingY));
   FontOperator style;

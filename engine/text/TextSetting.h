@@ -145,6 +145,8 @@ class TextSetting final : public TextLineHost {
   void TakeLineRecord();
   void ShowLine();
   void LayoutLine();
+  // Says once that the message text stays horizontal when its default font is set vertical.
+  void TellVerticalDefaultFont(const FontObject& font);
   void WaitLine();
   void AdvanceLine();
   void FinishLine();
@@ -156,6 +158,7 @@ class TextSetting final : public TextLineHost {
   SkipMap ownSkipMap_;  // the empty map of runs without one
   const TextLineRecord* lineRecord_ = nullptr;
   size_t entryCursor_ = 0;
+  bool verticalFontTold_ = false;  // once a run: the default font's vertical switch is not used
   std::array<Hook, static_cast<size_t>(HookSlot::kCount)> hooks_;
 };
 

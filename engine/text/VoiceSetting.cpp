@@ -6,6 +6,7 @@
 #include "engine/script/ScriptDebugger.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/text/TextMessages.h"
+#include "platform/os/CodePage.h"
 #include "pmx47/base/File.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/JoinPath.h"
@@ -21,6 +22,26 @@ constexpr const char* kWave = ".wav";
 constexpr const char* kOgg = ".ogg";
 
 }  // namespace
+
+void TellVoiceNotLoaded(const std::string& name, const std::string& archive) {
+  // A game that asks for the same missing voice again and again (a line shown anew, a hook that
+  // retries) is told once.
+  static std::string lastTold;
+  const std::string key = archive + '\n' + name;
+  if (key == lastTold) return;
+  lastTold = key;
+  std::string why;
+  if (archive.empty()) {
+    why = "the file is missing or cannot be read";
+  } else if (!File().Exists(archive)) {
+    why = "its archive \"" + os::Cp932ToUtf8Lossy(archive) + "\" is missing";
+  } else {
+    why = "it is not in the archive \"" + os::Cp932ToUtf8Lossy(archive) +
+          "\", or cannot be read from it";
+  }
+  std::fprintf(stderr, "kvr: the voice \"%s\" is not played: %s\n",
+               os::Cp932ToUtf8Lossy(name).c_str(), why.c_str());
+}
 
 void VoiceSetting::SetEnabled(bool on) {
   enabled = on;
@@ -58,6 +79,8 @@ void VoiceSetting::CopyInfo(const VoiceInfo& voice) {
 }
 
 bool VoiceSetting::Resolve(const VoiceSources& sources) {
+  path.clear();
+  archivePath.clear();
   if (!CheckBuffer()) return false;
   return info.voiceName.empty() ? ResolveNumbered(sources) : ResolveNamed(sources);
 }
@@ -101,9 +124,16 @@ bool VoiceSetting::Exists() const {
 }
 
 bool VoiceSetting::Load(const VoiceSources& sources) {
-  if (!Resolve(sources) || sources.system == nullptr) return false;
+  if (!Resolve(sources) || sources.system == nullptr) {
+    // A line without a voice resolves to no path; one whose file is not there names it.
+    if (!path.empty()) TellVoiceNotLoaded(path, archivePath);
+    return false;
+  }
   Sound* sound = AttachedSound();
-  if (!sources.system->LoadVoice(*sound, path, archivePath)) return false;
+  if (!sources.system->LoadVoice(*sound, path, archivePath)) {
+    TellVoiceNotLoaded(path, archivePath);
+    return false;
+  }
   (void)sound->SetVolume(TheVolumeLevels().voice.load());
   return true;
 }

@@ -30,6 +30,10 @@ struct VoiceSources {
   int32_t numberDigits = 0;
 };
 
+// Says on standard error that the voice `name` (an entry of `archive` when that is set; game
+// paths) cannot be loaded, and why; a voice told last is not told again. Script thread only.
+void TellVoiceNotLoaded(const std::string& name, const std::string& archive);
+
 // One voice channel of the message text: a script attaches one of its sounds, and the channel
 // loads the voice files of lines into it on request; playing is left to the script. The channel
 // never owns the sound, and lets go of it when its variable goes away. Script thread only.

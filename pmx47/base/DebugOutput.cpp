@@ -86,6 +86,13 @@ void DebugPrint(const char* format, ...) {
   va_end(args);
 }
 
+void WarnPrint(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteStderr(FormatTextV(kDebugPrintLimit, format, args));
+  va_end(args);
+}
+
 void DebugLog(const char* format, ...) {
   if (format == nullptr) return;
   va_list args;

@@ -24,6 +24,10 @@ void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void DebugPrintLastError();
 // Sends an already formatted text to the debug output, cut to kDebugPrintLimit.
 void DebugOutputText(std::string_view text);
+// Formats (bounded) a problem the game's maker must see whatever the run (a folder that cannot be
+// made, a path refused) and writes it to standard error as UTF-8, never only to the debug output,
+// which a run may keep quiet.
+void WarnPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Shows "復帰できないエラーが出ました..." with the file name part of `file` (after the last
 // separator), the line and the message in an error box captioned "致命的なエラー", then ends

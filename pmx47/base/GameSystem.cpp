@@ -45,7 +45,7 @@ void MakeFolders(const std::string& gamePath) {
     if (!os::FileSystem::DirectoryExists(prefix) && !os::FileSystem::MakeDirectory(prefix)) break;
   }
   if (!os::FileSystem::DirectoryExists(gamePath)) {
-    DebugPrint("GameSystem: cannot create the folder %s\n", gamePath.c_str());
+    WarnPrint("GameSystem: cannot create the folder %s\n", gamePath.c_str());
   }
 }
 
@@ -176,7 +176,7 @@ std::optional<std::string> GameSystem::ResolveDataFolder(std::string_view name) 
     }
   }
   if (!SetCurrentFolder(dataFolders.programFolder)) {
-    DebugPrint("GameSystem: cannot enter the program folder %s\n",
+    WarnPrint("GameSystem: cannot enter the program folder %s\n",
                dataFolders.programFolder.c_str());
   }
   return candidate;
@@ -248,7 +248,7 @@ namespace {
 // Names from scripts and data files stay inside the game's folders: a name that would reach
 // elsewhere is refused, and the refusal is logged for the game's maker.
 bool Refuse(std::string_view name) {
-  DebugPrint("GameSystem: refused the path \"%.*s\": it leaves the game's folders\n",
+  WarnPrint("GameSystem: refused the path \"%.*s\": it leaves the game's folders\n",
              static_cast<int>(name.size()), name.data());
   return false;
 }

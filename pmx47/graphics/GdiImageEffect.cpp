@@ -7,6 +7,7 @@ void GdiImageEffect::Start(GdiSprite* mask) {
   mask_ = mask;
   value = 1.0f;
   state = 0;
+  warned = false;
 }
 
 void GdiImageEffect::StartTimed(GdiSprite* mask, uint32_t totalMilliseconds) {

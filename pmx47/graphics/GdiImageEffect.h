@@ -35,6 +35,8 @@ class GdiImageEffect {
   uint32_t halfDuration = 0;
   uint32_t startTime = 0;
   uint32_t lastResult = 0;
+  // Whether this transition has said why it cannot draw (once a transition).
+  bool warned = false;
   Error error;
 
  private:

@@ -276,6 +276,51 @@ bool GdiSprite::CopyFrom(const GdiSprite* source, int32_t x, int32_t y, Rect sou
   return CopyBetween(*this, *source, destination, sourceRect, bounds);
 }
 
+std::string GdiSprite::PictureName(const GdiSprite& sprite) {
+  if (!sprite.fileName.empty()) return "\"" + sprite.fileName + "\"";
+  return sprite.HasImage() ? "a picture without a file" : "a sprite without a picture";
+}
+
+std::string GdiSprite::FadeProblem(const GdiSprite& mask, const GdiSprite& target,
+                                   const Rect& destinationRect, const Rect& sourceRect) const {
+  const auto size = [](const Rect& r) {
+    return std::to_string(r.Width()) + "x" + std::to_string(r.Height());
+  };
+  const int32_t w = sizeRect_.Width(), h = sizeRect_.Height();
+  if (&mask == this || &target == this || &mask == &target) {
+    return "the picture, its mask and the screen must be three different sprites";
+  }
+  const struct {
+    const GdiSprite& sprite;
+    const char* role;
+  } pictures[] = {{*this, "the picture"}, {mask, "the mask"}, {target, "the screen"}};
+  for (const auto& [sprite, role] : pictures) {
+    if (!sprite.HasImage()) return std::string(role) + " has no picture";
+    const int32_t bits = sprite.image_.GetBitmap().BitsPerPixel();
+    if (bits != 32) {
+      return std::string(role) + " " + PictureName(sprite) + " has " + std::to_string(bits) +
+             " bits a pixel; a masked fade reads the alpha channel of 32-bit pictures";
+    }
+  }
+  if (mask.sizeRect_ != sizeRect_) {
+    return "the mask " + PictureName(mask) + " is " + size(mask.sizeRect_) + ", the picture " +
+           size(sizeRect_) + ": they must be the same size";
+  }
+  if (target.sizeRect_ != sizeRect_) {
+    return "the picture is " + size(sizeRect_) + ", the screen " + size(target.sizeRect_) +
+           ": a masked fade covers the whole screen";
+  }
+  if (destinationRect != sourceRect) {
+    return "the picture is moved or scaled; a masked fade draws it at 0,0 as it is";
+  }
+  for (const auto& [sprite, role] : pictures) {
+    if (sprite.GetImageWidth() < w || sprite.GetImageHeight() < h || w <= 0 || h <= 0) {
+      return std::string(role) + " " + PictureName(sprite) + " is smaller than " + size(sizeRect_);
+    }
+  }
+  return {};
+}
+
 bool GdiSprite::DrawFade(GdiSprite& target, const Rect& destinationRect, const Rect& sourceRect) {
   if (effect_ == nullptr) {
     return false;
@@ -290,16 +335,18 @@ bool GdiSprite::DrawFade(GdiSprite& target, const Rect& destinationRect, const R
   if (mask == nullptr) {
     return false;
   }
-  const int32_t w = sizeRect_.Width(), h = sizeRect_.Height();
-  const auto covers = [w, h](const GdiSprite& s) {
-    return s.HasImage() && s.image_.GetBitmap().BitsPerPixel() == 32 && s.GetImageWidth() >= w &&
-           s.GetImageHeight() >= h;
-  };
-  if (mask->sizeRect_ != sizeRect_ || target.sizeRect_ != sizeRect_ ||
-      destinationRect != sourceRect || !covers(*this) || !covers(*mask) || !covers(target) ||
-      mask == this || &target == this || mask == &target || w <= 0 || h <= 0) {
+  const std::string unusable = FadeProblem(*mask, target, destinationRect, sourceRect);
+  if (!unusable.empty()) {
+    // The picture is drawn whole while the fade runs on its clock to its end; the game's maker
+    // learns why once a transition.
+    if (!fade.warned) {
+      WarnPrint("kvr: the masked fade of %s shows it whole at once: %s\n",
+                PictureName(*this).c_str(), unusable.c_str());
+      fade.warned = true;
+    }
     return false;
   }
+  const int32_t w = sizeRect_.Width(), h = sizeRect_.Height();
   BitmapLockGuard maskLock(&mask->image_.GetBitmap(), Rect());
   BitmapLockGuard targetLock(&target.image_.GetBitmap(), Rect());
   BitmapLockGuard spriteLock(&image_.GetBitmap(), Rect());

@@ -104,6 +104,11 @@ class GdiSprite {
   bool HasImage() const { return image_.HasSection(); }
 
  private:
+  // The sprite's file name in quotes, or what it is when it has none (for messages).
+  static std::string PictureName(const GdiSprite& sprite);
+  // Why the masked fade cannot draw this sprite through `mask` onto `target`; empty when it can.
+  std::string FadeProblem(const GdiSprite& mask, const GdiSprite& target,
+                          const Rect& destinationRect, const Rect& sourceRect) const;
   friend class GdiGraphics;
   void Bind(GdiGraphics* owner) { owner_ = owner; }
   // The target and source rectangles of a still or frame draw; false when nothing shows.

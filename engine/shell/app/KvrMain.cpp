@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/shell/DebugOutputRoute.h"
 #include "engine/shell/Engine.h"
 #include "engine/shell/LaunchOptions.h"
 #include "engine/shell/ScriptedDialogs.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   os::ShowLibraryMessages(options.verbose);
+  RouteDebugOutput(options.verbose);
   std::string noDisplay;
   if (!options.headless && !kvr::ui::QtWindowHost::DisplayAvailable(&noDisplay)) {
     std::fprintf(stderr, "kvr: %s\n", noDisplay.c_str());

@@ -24,6 +24,7 @@
 //     --dialog ANSWER     answer the next dialog: "cancel", "ok" or "ok:VALUE[|VALUE]" (the
 //                         text, the names, the list index, the folder, the slot and its
 //                         comment); in order
+//     --verbose           also print the debug output (a masked fade's value at every frame)
 
 #include <atomic>
 #include <chrono>
@@ -55,6 +56,7 @@
 #include "engine/script/ScriptSource.h"
 #include "engine/script/ShellHost.h"
 #include "engine/script/StatementState.h"
+#include "engine/shell/DebugOutputRoute.h"
 #include "engine/shell/CommandClasses.h"
 #include "engine/shell/GameDataSource.h"
 #include "engine/shell/HeadlessWindow.h"
@@ -111,13 +113,14 @@ struct Options {
   std::string frameFolder;
   std::string exitFunction;
   long timeoutMs = 0;
+  bool verbose = false;
 };
 
 int Usage() {
   std::fprintf(stderr,
                "usage: kvr-headless [--global NAME] [--box RULE]... [--boxes FILE] [--continue]\n"
                "                    [--exit-function NAME] [--dump-globals] [--dump-frames DIR]\n"
-               "                    [--timeout-ms N] [--dialog ANSWER]...\n"
+               "                    [--timeout-ms N] [--dialog ANSWER]... [--verbose]\n"
                "                    GAME_FOLDER START_SCRIPT\n");
   return 2;
 }
@@ -150,6 +153,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.continueAfterError = true;
     } else if (a == "--dump-globals") {
       o.dumpGlobals = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--dump-frames") {
       if (!value(o.frameFolder)) return false;
     } else if (a == "--exit-function") {
@@ -350,6 +355,7 @@ int main(int argc, char** argv) {
   ImageEffectReady();
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
+  RouteDebugOutput(o.verbose);
   ScriptRuntime& rt = Runtime();
   static ScriptedMessageBoxHost boxes;
   boxes.EchoTo(stderr);
