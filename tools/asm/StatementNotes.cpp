@@ -32,7 +32,90 @@ constexpr std::string_view kLogText =
     "`kvr-headless` print on standard error as they answer it "
     "([interpreter.md](interpreter.md#kvr-headless)).";
 
+constexpr std::string_view kMixerLevel =
+    "a level from 0 (silent) to 127 (full); any other value is the range error, which ends the "
+    "game ([values-and-text.md](values-and-text.md#value-ranges)).";
+
+constexpr std::string_view kBytes =
+    "positions and lengths count bytes of the Shift-JIS text, not characters: a Japanese "
+    "character is 2 bytes, so an odd count can cut one in half "
+    "([values-and-text.md](values-and-text.md#strings-count-bytes)).";
+
+constexpr std::string_view kSpriteCorner =
+    "`corner` 0 to 3 (any other value is the range error, which ends the game).";
+
+constexpr std::string_view kActionNumber =
+    "`action` 0 to 10, the settings sheet's button page's actions in order (any other value is "
+    "the range error, which ends the game).";
+
+constexpr std::string_view kMenuNumber =
+    "the menu number 0 to 255, or the pop-up number 0 to 254 (any other value is the range "
+    "error, which ends the game).";
+
 constexpr Note kNotes[] = {
+    {spt::op::mixer::MixerSetMaster, kMixerLevel},
+    {spt::op::mixer::MixerSetWave, kMixerLevel},
+    {spt::op::mixer::MixerSetBgm, kMixerLevel},
+    {spt::op::mixer::MixerSetCd, kMixerLevel},
+    {spt::op::mixer::MixerSetSe, kMixerLevel},
+    {spt::op::mixer::MixerSetVoice, kMixerLevel},
+    {spt::op::mixer::MixerSetAll,
+     "each of the six levels from 0 to 127; any other value is the range error, which ends the "
+     "game."},
+    {spt::op::sound::SoundSetLevel,
+     "`level` -1 to 127; any other value is the range error, which ends the game."},
+    {spt::op::sound::SoundSetCategory,
+     "0 or 1 (any other value is the range error, which ends the game)."},
+    {spt::op::movie::MovieSetVolume,
+     "a level from 0 to 127; any other value is the range error, which ends the game."},
+    {spt::op::text::SetFontSlot,
+     "`slot` 0 to 258: 0 the message text's font, 255 its readings (ruby); any other value is the "
+     "range error, which ends the game ([sound-novel.md](sound-novel.md#ruby))."},
+    {spt::op::text::GetCharacterName,
+     "`character` -1 to the number of names of `.characters` less 1; any other value is the "
+     "range error, which ends the game."},
+    {spt::op::sprite::SetColor,
+     "`corner` -1 (all four) or 0 to 3; any other value is the range error, which ends the game. "
+     "In GDI mode the colour is the whole sprite's, whatever the corner "
+     "([gdi-pictures.md](gdi-pictures.md))."},
+    {spt::op::sprite::SetBlendMode,
+     "the engine does not check the preset. In GDI mode presets 0 to 12 are those of "
+     "[gdi-pictures.md](gdi-pictures.md#what-differs); above 12 the sprite draws nothing."},
+    {spt::op::sprite::StartMaskTransition,
+     "in GDI mode the mask's alpha channel orders the wipe; the picture, the mask and the screen "
+     "must be 32-bit pictures of one size ([gdi-pictures.md](gdi-pictures.md#what-differs))."},
+    {spt::op::sprite::SetVertexTexel, kSpriteCorner},
+    {spt::op::sprite::SetVertexPosition, kSpriteCorner},
+    {spt::op::sprite::GetVertexTexel, kSpriteCorner},
+    {spt::op::sprite::GetVertexPosition, kSpriteCorner},
+    {spt::op::global::AskBox,
+     "`buttonSet` 0 to 4 and `icon` 0 to 2; any other value is the range error, which ends the "
+     "game."},
+    {spt::op::global::ScanSetResultMode,
+     "`mode` 0 or 1, the scan `id` 0 to 255 (as for every scan statement); outside them the "
+     "range error, which in a game whose start-up file offers to go on after an error "
+     "(`run-options`' second entry) asks, and going on leaves the scan as it was."},
+    {spt::op::global::ScanSetCursor,
+     "`cursor` 1 to 8, the scan `id` 0 to 255; outside them the range error, which in a game "
+     "whose start-up file offers to go on asks, and going on leaves the scan as it was."},
+    {spt::op::input::GetActionKey, kActionNumber},
+    {spt::op::input::GetActionJoystick, kActionNumber},
+    {spt::op::input::SetActionKey,
+     "`action` 0 to 10 and `keyCode` 0 to 254; any other value is the range error, which ends "
+     "the game."},
+    {spt::op::input::SetActionJoystick,
+     "`action` 0 to 10 and `joystickCode` 0 to 255; any other value is the range error, which ends "
+     "the game."},
+    {spt::op::menu::MenuAddItem, kMenuNumber},
+    {spt::op::popup::PopupAddItem, kMenuNumber},
+    {spt::op::string::Substring, kBytes},
+    {spt::op::string::AppendSubstring, kBytes},
+    {spt::op::string::EraseChars, kBytes},
+    {spt::op::string::InsertString, kBytes},
+    {spt::op::string::GetLength, "the length in bytes: a Japanese character counts 2."},
+    {spt::op::registry::ReadRegistryValue,
+     "a value that is not there (or no key open) leaves the variable as it was: give it its "
+     "default before the read ([values-and-text.md](values-and-text.md#a-value-not-in-the-registry))."},
     {spt::op::global::LogMessage, kLogText},
     {spt::op::global::LogMessageLevel, kLogText},
     {spt::op::global::BreakPoint,
@@ -61,7 +144,8 @@ constexpr Note kNotes[] = {
      "either way); `centerLines` centres each line on the point given instead of starting it "
      "there; `vertical` writes top to bottom in columns; `rightToLeft` puts each new column of "
      "vertical text left of the one before, not right. `Font.GetLayoutSwitches` reads the six "
-     "back."},
+     "back. The message text is always horizontal: slot 0's `vertical` is not used there "
+     "([sound-novel.md](sound-novel.md#vertical-text))."},
     {spt::op::button::Poll,
      "answers the index of the button chosen, -1 while none is, -2 for a click beside every "
      "button, and draws each button in the frame of its state. Each poll takes the releases that "

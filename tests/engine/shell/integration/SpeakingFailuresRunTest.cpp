@@ -204,7 +204,7 @@ TEST(SpeakingFailuresRunTest, WhatCannotBePlayedOrLaidOutAsAskedIsToldOnce) {
       {"a voice archive that is not there",
        "Text.LoadVoice(voice, \"v001.wav\", \"voice.pak\")\n"
        "Text.LoadVoice(voice, \"v001.wav\", \"voice.pak\")\n",
-       "v001.wav\" is not played: its archive \"",
+       "v001.wav\" is not played: its archive \""},
       {"a line's voice that is not there",
        "Text.AttachLineVoice(voice)\n"
        "text name=\"v002.wav\" \"一行め\"\nText.LoadLineVoice()\n"
