@@ -177,7 +177,7 @@ std::optional<std::string> GameSystem::ResolveDataFolder(std::string_view name) 
   }
   if (!SetCurrentFolder(dataFolders.programFolder)) {
     WarnPrint("GameSystem: cannot enter the program folder %s\n",
-               dataFolders.programFolder.c_str());
+              dataFolders.programFolder.c_str());
   }
   return candidate;
 }
@@ -249,7 +249,7 @@ namespace {
 // elsewhere is refused, and the refusal is logged for the game's maker.
 bool Refuse(std::string_view name) {
   WarnPrint("GameSystem: refused the path \"%.*s\": it leaves the game's folders\n",
-             static_cast<int>(name.size()), name.data());
+            static_cast<int>(name.size()), name.data());
   return false;
 }
 

@@ -17,6 +17,9 @@
 #include "tests/support/DocExamples.h"
 #include "tests/support/SavedFrame.h"
 #include "tests/support/TempFolder.h"
+#include "tools/BmpPictureWriter.h"
+#include "tools/HostFiles.h"
+#include "tools/SoundFiles.h"
 
 namespace {
 
@@ -202,6 +205,79 @@ void ExpectTheChoiceWaitedForTheRelease(const DocExample& example, const TempFol
       << "the hover frame the last poll gave it";
 }
 
+// The files the sound novel and GDI pages ask their reader to bring: a voice (a tenth of a second
+// of a tone) and three pictures of the screen's size: blue, red, and a mask whose alpha rises
+// from 0 at the left edge to 255 at the right.
+constexpr uint32_t kOldColour = 0x2828C8, kSceneColour = 0xC82828;
+void PaintPagePictures(const fs::path& folder) {
+  std::vector<int16_t> tone(2205);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = static_cast<int16_t>(i % 50 < 25 ? 3000 : -3000);
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((folder / "misaki001.wav").string(),
+                                           kvr::tools::SoundFiles::Wave16(22050, 1, tone)));
+  constexpr uint32_t kWidth = 640, kHeight = 480;
+  std::vector<uint32_t> mask(kWidth * kHeight);
+  for (uint32_t i = 0; i < mask.size(); ++i) mask[i] = ((i % kWidth) * 255 / (kWidth - 1)) << 24;
+  const struct {
+    const char* name;
+    std::vector<uint32_t> argb;
+  } pictures[] = {
+      {"old.bmp", std::vector<uint32_t>(kWidth * kHeight, 0xFF000000u | kOldColour)},
+      {"scene.bmp", std::vector<uint32_t>(kWidth * kHeight, 0xFF000000u | kSceneColour)},
+      {"mask.bmp", mask},
+  };
+  for (const auto& p : pictures) {
+    ASSERT_TRUE(kvr::tools::HostFiles::Write((folder / p.name).string(),
+                                             kvr::tools::WriteBmpPicture(kWidth, kHeight, p.argb)));
+  }
+}
+
+// The sound novel's run: each line's box as the page shows it, the voice played without a word.
+void ExpectTheNovelsLines(const TempFolder& folder) {
+  const std::string output = docexamples::ReadText(folder / "output.txt");
+  for (const char* line : {
+           "box [描かない間] 0 夕暮れの坂を、美咲が上ってくる。 -> 1\n",
+           "box [行] 0 夕暮れの坂を、美咲が上ってくる。 / 夕暮ゆうぐれれの坂を、美咲が上ってくる。 "
+           "-> 1\n",
+           "box [行] 1 「手紙、読んでくれた？」 / 「手紙、読んでくれた？」 -> 1\n",
+       }) {
+    EXPECT_NE(output.find(line), std::string::npos) << line << output;
+  }
+  EXPECT_EQ(output.find("kvr:"), std::string::npos) << output;
+}
+
+// The GDI page's run: the red scene comes in from the right (a frame shows it right and the blue
+// picture left), the fade's first frame is 80 % red and 20 % blue, the last frame all blue.
+void ExpectTheWipeAndTheFade(const TempFolder& folder) {
+  const fs::path frames = folder / "frames";
+  bool wipedFromTheRight = false, fadeStep = false;
+  int count = 0;
+  while (fs::exists(FramePath(frames, count + 1))) {
+    ++count;
+    const SavedFrame frame = savedframe::ReadFrame(FramePath(frames, count));
+    wipedFromTheRight = wipedFromTheRight || (ColourNear(frame.At(630, 240), kSceneColour, 4) &&
+                                              ColourNear(frame.At(10, 240), kOldColour, 4));
+    fadeStep = fadeStep || ColourNear(frame.At(320, 240), 0xA82848, 4);
+  }
+  EXPECT_TRUE(wipedFromTheRight);
+  EXPECT_TRUE(fadeStep);
+  EXPECT_TRUE(ColourNear(LastFrameAt(frames, 320, 240), kOldColour, 4));
+}
+
+// The values page's run: the byte counts, the cuts, the default kept, and the range error that
+// ends the game without asking, although the start-up file offers to go on.
+void ExpectTheValuesRun(const TempFolder& folder) {
+  const std::string output = docexamples::ReadText(folder / "output.txt");
+  for (const char* line :
+       {"box [バイト] 10 3 -> 1\n", "box [二文字] 美咲 -> 1\n", "box [前] 美咲 -> 1\n",
+        "box [後] ケン -> 1\n", "box [音量] 100 -> 1\n",
+        "値は 0 以上 128 未満で設定しなくてはいけません。", "exit status 255\n"}) {
+    EXPECT_NE(output.find(line), std::string::npos) << line << output;
+  }
+  EXPECT_EQ(output.find("続行しますか"), std::string::npos) << output;
+  EXPECT_EQ(output.find("ここには来ない"), std::string::npos) << output;
+}
+
 TEST(DocExamplesTest, EveryPagesExampleRuns) {
   for (const auto& entry : fs::directory_iterator(Docs())) {
     if (entry.path().extension() != ".md") continue;
@@ -212,11 +288,15 @@ TEST(DocExamplesTest, EveryPagesExampleRuns) {
     if (example.commands.empty()) continue;
     TempFolder folder;
     buttonexample::PaintPictures(folder.Path());
+    PaintPagePictures(folder.Path());
     EXPECT_EQ(docexamples::RunDocExample(example, folder.Path()), "");
     if (page == "game-files.md") ExpectBothButtonsShown(folder);
     if (page == "message-text.md") ExpectMessageRunsEnded(folder);
     if (page == "saving.md") ExpectTheLoadWentBack(folder);
     if (page == "choices.md") ExpectTheChoiceWaitedForTheRelease(example, folder);
+    if (page == "sound-novel.md") ExpectTheNovelsLines(folder);
+    if (page == "gdi-pictures.md") ExpectTheWipeAndTheFade(folder);
+    if (page == "values-and-text.md") ExpectTheValuesRun(folder);
   }
 }
 

@@ -115,7 +115,8 @@ constexpr Note kNotes[] = {
     {spt::op::string::GetLength, "the length in bytes: a Japanese character counts 2."},
     {spt::op::registry::ReadRegistryValue,
      "a value that is not there (or no key open) leaves the variable as it was: give it its "
-     "default before the read ([values-and-text.md](values-and-text.md#a-value-not-in-the-registry))."},
+     "default before the read "
+     "([values-and-text.md](values-and-text.md#a-value-not-in-the-registry))."},
     {spt::op::global::LogMessage, kLogText},
     {spt::op::global::LogMessageLevel, kLogText},
     {spt::op::global::BreakPoint,

@@ -91,7 +91,8 @@ void PaintFadePictures(const fs::path& game) {
   // The scene again in 24 bits a pixel: rows of blue, green, red, bottom row first.
   std::vector<uint8_t> bmp(54 + kWidth * kHeight * 3);
   const auto put32 = [&bmp](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bmp[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      bmp[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
   };
   bmp[0] = 'B';
   bmp[1] = 'M';
@@ -118,16 +119,20 @@ fs::path WriteFadeGame(const TempFolder& folder, const std::string& scene,
   kvr_run::WriteOneScriptGame(game, "Fade",
                               "sprite scene, mask\n"
                               "int frames\n"
-                              "Sprite.Load(scene, \"" + scene + "\")\n"
-                              "Sprite.Load(mask, \"" + mask + "\")\n"
-                              "Sprite.StartMaskTransition(scene, mask, 300)\n"
-                              "frames = 0\n"
-                              "while (bool(Sprite.HasEffect(scene)) && frames < 2000) {\n"
-                              "  Sprite.Draw(scene, false, false, false, 0)\n"
-                              "  Sprite.PresentFrame(true)\n"
-                              "  frames = frames + 1\n"
-                              "}\n"
-                              "return\n",
+                              "Sprite.Load(scene, \"" +
+                                  scene +
+                                  "\")\n"
+                                  "Sprite.Load(mask, \"" +
+                                  mask +
+                                  "\")\n"
+                                  "Sprite.StartMaskTransition(scene, mask, 300)\n"
+                                  "frames = 0\n"
+                                  "while (bool(Sprite.HasEffect(scene)) && frames < 2000) {\n"
+                                  "  Sprite.Draw(scene, false, false, false, 0)\n"
+                                  "  Sprite.PresentFrame(true)\n"
+                                  "  frames = frames + 1\n"
+                                  "}\n"
+                                  "return\n",
                               [](StartupFile& startup) {
                                 startup.engineOptions = {false, false, false, false, true, false};
                               });
