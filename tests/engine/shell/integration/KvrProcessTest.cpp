@@ -96,7 +96,7 @@ TEST(KvrProcessTest, AFrameThatCannotBeSavedEndsTheRunAndNamesTheFile) {
   }
 }
 
-// A game whose start script divides by zero; run option 1 offers to go on after the error.
+// A game whose start script divides by zero; run option 1 offers to go on after errors that can.
 void WriteFailingGame(const fs::path& game) {
   kvr_run::WriteOneScriptGame(game, "Failing", "int zero, x\nx = 1 % zero line 12\n",
                               [](StartupFile& startup) {
@@ -109,8 +109,7 @@ TEST(KvrProcessTest, HeadlessRunsPrintEveryBoxAndKeepTheErrorReportWhateverTheAn
   const fs::path game = folder / "game";
   fs::create_directories(game);
   WriteFailingGame(game);
-  // The default answer of the runtime error's Yes/No box is Yes, but this error ends the game
-  // whatever the answer.
+  // This error ends the game although the start-up file offers to go on: its box only tells.
   const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
   EXPECT_EQ(outcome.status, 255) << outcome.err;
   EXPECT_NE(outcome.err.find("kvr: runtime error: Integer Divide by Zero"), std::string::npos)
