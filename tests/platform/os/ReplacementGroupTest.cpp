@@ -67,7 +67,8 @@ os::ReplacementScope GameScope(const std::string& root) {
   os::ReplacementScope scope;
   scope.AddRoot("slots", root + "/Thumbs");
   scope.AddRoot("game", root);
-  scope.SetRefusal([root](const std::string& folder, const std::string& name) -> std::string {
+  scope.SetRefusal([root](const std::string& folder, const os::ReplacementScope::FolderId&,
+                          const std::string& name) -> std::string {
     if (folder == root && name == "kvr.agi") return "one of the game's own files";
     if (folder == root + "/Thumbs" && name.starts_with("other")) return "a file of another slot";
     return {};
@@ -284,7 +285,7 @@ TEST(ReplacementGroupRecoverTest, AHostileManifestOrJournalIsRefusedAndChangesNo
       {"journal through a link", Stand::kJournal, "slots link/victim.txt\n",
        "a symbolic link on the way"},
       {"journal of no root", Stand::kJournal, "nowhere\n", "no file named"},
-      {"journal a folder", Stand::kJournalFolder, "", "Is a directory"},
+      {"journal a folder", Stand::kJournalFolder, "", "a folder, no regular file"},
       {"journal a FIFO", Stand::kJournalFifo, "", "a FIFO, no regular file"},
       {"journal a link", Stand::kJournalLink, "", "a symbolic link"},
   };
