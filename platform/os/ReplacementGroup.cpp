@@ -443,14 +443,17 @@ std::optional<std::vector<ReplacementGroup::Entry>> ReplacementGroup::ReadManife
     }
   }
   // Ours are written whole before they take their name.
+  // Its last line, "end <seal>", without a seal too: the seal is what it lacks then.
+  const std::string_view last = list->lines.empty() ? "" : std::string_view(list->lines.back());
   if (!list->whole || list->lines.size() < 2 || list->lines.front() != kManifestHead ||
-      !list->lines.back().starts_with(kManifestEnd)) {
+      !(last.starts_with(kManifestEnd) || last == kManifestEnd.substr(0, 3))) {
     Refuse(manifest_, "no whole manifest of a save");
     return std::nullopt;
   }
   std::string text;
   for (size_t i = 0; i + 1 < list->lines.size(); ++i) text += list->lines[i] + "\n";
-  if (!Key().Opens(ManifestSealed(text), list->lines.back().substr(kManifestEnd.size()))) {
+  const std::string_view seal = last.substr(std::min(last.size(), kManifestEnd.size()));
+  if (!Key().Opens(ManifestSealed(text), seal)) {
     Refuse(manifest_, NoSealWhy());
     return std::nullopt;
   }
