@@ -243,8 +243,8 @@ TEST_F(SlotDialogTest, TheSlotIsWrittenOnlyWhenTheSaveFunctionReturnedOrTheGameH
 
 // A slot is one commit of the save function's files, the thumbnail and the comment: when any of
 // them fails, or the game ends before the function returns, every file of the slot stays as it
-// was and nothing of the save is left behind. The player is told of the engine's own files; a
-// file of the function's is told of by the statement that closed it.
+// was and nothing of the save is left behind. The player is told which file kept the slot from
+// being saved, the function's own too.
 TEST_F(SlotDialogTest, TheSlotsFilesAreAllNewOrAllAsTheyWere) {
   enum class Fault { kNone, kDataFile, kThumbnail, kComment, kGameEnds };
   const struct {
@@ -252,7 +252,7 @@ TEST_F(SlotDialogTest, TheSlotsFilesAreAllNewOrAllAsTheyWere) {
     bool saved;
     bool told;  // by the dialog
   } cases[] = {{Fault::kNone, true, false},
-               {Fault::kDataFile, false, false},
+               {Fault::kDataFile, false, true},
                {Fault::kThumbnail, false, true},
                {Fault::kComment, false, true},
                {Fault::kGameEnds, false, false}};
@@ -297,8 +297,9 @@ TEST_F(SlotDialogTest, TheSlotsFilesAreAllNewOrAllAsTheyWere) {
     EXPECT_EQ(Names(user.Path()), (std::vector<std::string>{"Thumbs", "slot02.dat"}));
     ASSERT_EQ(engine_.told.size(), c.told ? 1u : 0u);
     if (c.told) {
-      const std::string failed =
-          c.fault == Fault::kThumbnail ? files.ThumbnailPath(2) : files.CommentPath(2);
+      const std::string failed = c.fault == Fault::kThumbnail ? files.ThumbnailPath(2)
+                                 : c.fault == Fault::kComment ? files.CommentPath(2)
+                                                              : data;
       EXPECT_EQ(engine_.told[0], DataText(DataMessage::WriteFailed, failed));
     }
   }
