@@ -137,10 +137,21 @@ int ReplacementFile::RemoveLeftovers(const std::string& hostPath) {
 bool ReplacementFile::Begin(const std::string& hostPath) {
   Abandon();
   const std::string folderPath = FolderOf(hostPath);
-  const std::string name = NameOf(hostPath);
   const int folder = open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return false;
+  const bool begun = BeginAt(folder, NameOf(hostPath), folderPath);
+  const int error = errno;
+  close(folder);
+  errno = error;
+  return begun;
+}
+
+bool ReplacementFile::BeginAt(int folderFd, const std::string& name, const std::string& folderPath) {
+  Abandon();
+  const int folder = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+  if (folder < 0) return false;
   (void)RemoveLeftoversAt(folder, name, folderPath);
+  const std::string hostPath = JoinShown(folderPath, name);
   const std::string claim = hostPath + ".tmp" + std::to_string(getpid());
   if (!Replacements().Claim(claim)) {
     close(folder);

@@ -28,6 +28,9 @@ class ReplacementFile {
 
   // Creates the temporary file of the destination (a host path); false when it cannot be made.
   [[nodiscard]] bool Begin(const std::string& hostPath);
+  // The same for `name` in the folder of a descriptor (O_PATH will do), whose host path is
+  // `folderPath`: the file is made in that folder, whatever its path names meanwhile.
+  [[nodiscard]] bool BeginAt(int folder, const std::string& name, const std::string& folderPath);
   bool IsOpen() const { return file_.IsOpen(); }
   [[nodiscard]] bool Write(std::span<const uint8_t> bytes);
   // Syncs, closes and renames into place. False, with the temporary file removed and the
