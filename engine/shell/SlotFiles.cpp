@@ -86,7 +86,8 @@ SlotFiles::SlotFiles(std::string userFolder) : userFolder_(std::move(userFolder)
 SlotFiles SlotFiles::ForGame(const GameSystem& game) {
   SlotFiles files(SlotUserFolder(game));
   files.places_.clear();
-  files.anchor_ = game.UsesUserFolder() ? ParentOf(game.UserBase()) : game.dataFolders.programFolder;
+  files.anchor_ =
+      game.UsesUserFolder() ? ParentOf(game.UserBase()) : game.dataFolders.programFolder;
   const std::pair<const char*, UserFileBase> bases[] = {{"files", UserFileBase::kUserFiles},
                                                         {"user", UserFileBase::kUserFolder}};
   for (const auto& [label, base] : bases) {
@@ -174,8 +175,7 @@ os::ReplacementScope::Refusal SlotFiles::Refusal(const std::string& hostFolder,
     }
     if (IsOtherSlotsStagedFile(folded, slot)) return "a file of another slot";
     for (const FolderAndName& file : gameFiles) {
-      if (file.name == folded && folder == file.folder)
-        return "one of the game's own files";
+      if (file.name == folded && folder == file.folder) return "one of the game's own files";
     }
     return {};
   };
@@ -238,9 +238,10 @@ std::optional<SlotFiles::Fault> SlotFiles::PutInOrder(os::ReplacementGroup& grou
                "kvr: save slot %d cannot be put in order: %s: %s; it is left as it is, and the "
                "slot is neither saved nor loaded until %s\n",
                slot + 1, group.FailedPath().c_str(), group.FailedReason().c_str(),
-               refusedList ? "that file is removed"
-                           : "it is put in order (its next save, a load of it or the next start "
-                             "tries again)");
+               refusedList ? "that file is removed (a commit removed unfinished may leave the "
+                             "slot holding parts of two saves)"
+                           : "the step can be taken (its next save, a load of it or the next "
+                             "start tries again)");
   return Fault{group.FailedPath(), group.FailedReason()};
 }
 

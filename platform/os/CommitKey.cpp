@@ -73,13 +73,14 @@ bool CommitKey::Create(const std::filesystem::path& path, std::string* why) {
   }
   const std::string temporary = path.string() + ".new" + std::to_string(getpid());
   (void)unlink(temporary.c_str());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd =
+      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     *why = Reason(path, std::strerror(errno));
     return false;
   }
-  const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(kBytes) &&
-                       fsync(fd) == 0;
+  const bool written =
+      write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(kBytes) && fsync(fd) == 0;
   const int writeError = errno;
   close(fd);
   const bool linked = written && (link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST);
@@ -94,17 +95,34 @@ std::optional<CommitKey> CommitKey::ForReading(std::string* why) {
 }
 
 CommitKey CommitKey::ForWriting() {
+  return ForWriting({});
+}
+
+CommitKey CommitKey::ForWriting(const std::vector<std::string>& reachable) {
   const std::filesystem::path path = DefaultPath();
   std::string why;
+  std::error_code error;
+  const std::filesystem::path folder =
+      std::filesystem::weakly_canonical(path.parent_path(), error).string() + "/";
+  for (const std::string& place : reachable) {
+    const std::string real = std::filesystem::weakly_canonical(place, error).string();
+    if (!real.empty() && folder.string().starts_with(real == "/" ? real : real + "/")) {
+      why = path.string() + ": it lies in " + place + ", where a game's statements can reach it";
+      return OwnKey(why);
+    }
+  }
   if (std::optional<CommitKey> key = Read(path, &why)) return *key;
   std::string created;
-  std::error_code error;
   const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(path, error));
   if (missing && Create(path, &created)) {
     if (std::optional<CommitKey> key = Read(path, &why)) return *key;
   } else if (!created.empty()) {
     why = created;
   }
+  return OwnKey(why);
+}
+
+CommitKey CommitKey::OwnKey(const std::string& why) {
   static std::once_flag told;
   static std::array<uint8_t, kBytes> ownBytes{};
   std::call_once(told, [&] {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
@@ -24,6 +25,10 @@ class CommitKey {
   // process alone (standard error says why, once): what this process commits it also finishes,
   // and a commit it leaves unfinished is refused by the next start and left as it is.
   static CommitKey ForWriting();
+  // The same, but a key file that lies inside one of `reachable` (host paths of folders a game
+  // can name files in, as when a game's folder holds the config folder) is never used: this
+  // process's own key stands in, as when the key cannot be read.
+  static CommitKey ForWriting(const std::vector<std::string>& reachable);
   // The user's key as it stands, never made: nothing, with why, when it is missing or unusable.
   static std::optional<CommitKey> ForReading(std::string* why);
   static std::filesystem::path DefaultPath();
@@ -37,6 +42,8 @@ class CommitKey {
   explicit CommitKey(const std::array<uint8_t, kBytes>& bytes) : bytes_(bytes) {}
   static std::optional<CommitKey> Read(const std::filesystem::path& path, std::string* why);
   static bool Create(const std::filesystem::path& path, std::string* why);
+  // This process's own key; standard error says why it stands in, once.
+  static CommitKey OwnKey(const std::string& why);
 
   std::array<uint8_t, kBytes> bytes_;
 };

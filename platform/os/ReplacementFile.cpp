@@ -146,7 +146,8 @@ bool ReplacementFile::Begin(const std::string& hostPath) {
   return begun;
 }
 
-bool ReplacementFile::BeginAt(int folderFd, const std::string& name, const std::string& folderPath) {
+bool ReplacementFile::BeginAt(int folderFd, const std::string& name,
+                              const std::string& folderPath) {
   Abandon();
   const int folder = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
   if (folder < 0) return false;

@@ -12,11 +12,11 @@ namespace os {
 // A file that replaces another as a whole. Begin creates the temporary file beside the
 // destination ("<name>.tmp<process id>.<random>"), exclusively: whatever stands at a name it
 // tries (a leftover, a link) is never opened or written through, and another name is tried. It
-// keeps the file and its folder open, so a destination that cannot be created shows at once; Commit makes the written bytes durable and renames the temporary file
-// into place, so the old contents survive a crash or a full disk until then. A file not
-// committed is removed with its temporary file, the destination left as it was. Temporary files
-// of that naming left by processes that no longer run are removed when one is begun; those of
-// this process's id are left alone. While one
+// keeps the file and its folder open, so a destination that cannot be created shows at once; Commit
+// makes the written bytes durable and renames the temporary file into place, so the old contents
+// survive a crash or a full disk until then. A file not committed is removed with its temporary
+// file, the destination left as it was. Temporary files of that naming left by processes that no
+// longer run are removed when one is begun; those of this process's id are left alone. While one
 // replacement of a destination is open in this process, a second Begin of it fails. Not
 // thread-safe: one user at a time.
 class ReplacementFile {

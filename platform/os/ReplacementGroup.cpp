@@ -97,7 +97,8 @@ bool Holds(HostFile& file, uint64_t size, const std::string& hash) {
   uint8_t buffer[65536];
   uint64_t left = size;
   while (left > 0) {
-    const int64_t n = file.Read(buffer, static_cast<size_t>(std::min<uint64_t>(left, sizeof(buffer))));
+    const int64_t n =
+        file.Read(buffer, static_cast<size_t>(std::min<uint64_t>(left, sizeof(buffer))));
     if (n <= 0) return false;
     sha.Add(std::span(buffer, static_cast<size_t>(n)));
     left -= static_cast<uint64_t>(n);
@@ -223,7 +224,7 @@ std::string ReplacementGroup::StagedName(const ReplacementScope::Spot& spot) con
 }
 
 const CommitKey& ReplacementGroup::Key() {
-  if (!key_) key_ = CommitKey::ForWriting();
+  if (!key_) key_ = CommitKey::ForWriting(scope_.Folders());
   return *key_;
 }
 
@@ -342,7 +343,16 @@ ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
     std::optional<std::vector<Entry>> read = ReadManifest();
     if (!read) return Recovery::kFailed;
     steps = std::move(*read);
-    if (!CarryOut(steps) || !SyncFolders(steps)) return Recovery::kFailed;
+    if (!CarryOut(steps)) {
+      // A step the commit cannot take as it stands (its file's folder gone, its new file lost)
+      // is the commit's fault: it is reported against the commit file, which stays.
+      if (!failedWhy_.empty() && failedPath_ != manifest_) {
+        failedWhy_ = failedPath_ + ": " + failedWhy_ + "; the commit cannot be finished";
+        failedPath_ = manifest_;
+      }
+      return Recovery::kFailed;
+    }
+    if (!SyncFolders(steps)) return Recovery::kFailed;
     if (!RemoveIfThere(manifest_)) {
       Fail(manifest_, errno);
       return Recovery::kFailed;
@@ -384,7 +394,8 @@ std::optional<std::vector<ReplacementScope::Spot>> ReplacementGroup::ReadJournal
   // An empty one (cut as it was made where links cannot make it whole) names nothing.
   if (list->lines.empty() && list->whole) return std::vector<ReplacementScope::Spot>();
   if (!list->lines.empty() && list->lines.front() == kEarlierJournalHead) {
-    Refuse(journal_, "a journal of an earlier version of kvr, which carries no seal: " + NoSealWhy());
+    Refuse(journal_,
+           "a journal of an earlier version of kvr, which carries no seal: " + NoSealWhy());
     return std::nullopt;
   }
   if (list->lines.empty() || list->lines.front() != kJournalHead) {
@@ -568,7 +579,8 @@ bool ReplacementGroup::Stage(ReplacementFile& file, std::span<const uint8_t> byt
   if (!file.CommitAt(spot->folder.Get(), StagedName(*spot), StagedPath(destination))) {
     return Fail(destination, errno);
   }
-  entries_.push_back({Action::kReplace, destination, *std::move(spot), bytes.size(), HashOf(bytes)});
+  entries_.push_back(
+      {Action::kReplace, destination, *std::move(spot), bytes.size(), HashOf(bytes)});
   return true;
 }
 
@@ -604,8 +616,8 @@ std::optional<std::string> ReplacementGroup::ManifestText() {
       Refuse(entry.destination, why);
       return std::nullopt;
     }
-    const auto staged = entry.spot.folder.IsOpen() ? ReplacementScope::IdOf(entry.spot.folder.Get())
-                                                   : std::nullopt;
+    const auto staged =
+        entry.spot.folder.IsOpen() ? ReplacementScope::IdOf(entry.spot.folder.Get()) : std::nullopt;
     const auto current =
         now->folder.IsOpen() ? ReplacementScope::IdOf(now->folder.Get()) : std::nullopt;
     if (staged != current) {
@@ -642,7 +654,8 @@ bool ReplacementGroup::CheckSteps() {
          !S_ISREG(info.st_mode))) {
       return Refuse(StagedPath(entry.destination), "the staged file is gone");
     }
-    if (faccessat(folder, ".", W_OK | X_OK, 0) != 0) return Fail(FolderOf(entry.destination), errno);
+    if (faccessat(folder, ".", W_OK | X_OK, 0) != 0)
+      return Fail(FolderOf(entry.destination), errno);
   }
   return true;
 }
@@ -701,7 +714,8 @@ bool ReplacementGroup::PlaceStaged(const Entry& entry) {
   struct stat after;
   if (fstatat(folder, entry.spot.name.c_str(), &after, AT_SYMLINK_NOFOLLOW) != 0 ||
       after.st_dev != before.device || after.st_ino != before.inode) {
-    return Refuse(entry.destination, "the staged file was swapped for another as it was put in place");
+    return Refuse(entry.destination,
+                  "the staged file was swapped for another as it was put in place");
   }
   ++done_.placed;
   return true;

@@ -119,6 +119,15 @@ void ReplacementScope::AddRoot(std::string label, std::string folder, std::strin
   roots_.push_back({std::move(label), std::move(folder), std::move(prefix), std::move(anchor)});
 }
 
+std::vector<std::string> ReplacementScope::Folders() const {
+  std::vector<std::string> folders;
+  for (const Root& root : roots_) {
+    folders.push_back(root.folder);
+    folders.push_back(root.anchor);
+  }
+  return folders;
+}
+
 const ReplacementScope::Root* ReplacementScope::FindRoot(const std::string& label) const {
   for (const Root& root : roots_) {
     if (root.label == label) return &root;
@@ -151,8 +160,8 @@ std::optional<ReplacementScope::Place> ReplacementScope::Locate(const std::strin
 }
 
 std::optional<FolderHandle> ReplacementScope::Step(const FolderHandle& from,
-                                                   const std::string& part,
-                                                   const std::string& path, std::string* why) {
+                                                   const std::string& part, const std::string& path,
+                                                   std::string* why) {
   if (!from.IsOpen()) return FolderHandle();
   const int fd = openat(from.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) return FolderHandle(fd);

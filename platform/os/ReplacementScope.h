@@ -40,6 +40,9 @@ class FolderHandle {
 // does before it is written into one.
 class ReplacementScope {
  public:
+  // The host paths of the roots' folders and anchors: where a game can name files.
+  std::vector<std::string> Folders() const;
+
   // The identity of a folder.
   struct FolderId {
     dev_t device = 0;

@@ -251,18 +251,19 @@ TEST_F(SlotDialogTest, TheSlotsFilesAreAllNewOrAllAsTheyWere) {
   const struct {
     Fault fault;
     bool saved;
-    bool told;  // by the dialog
+    bool told;      // by the dialog
     int error = 0;  // of the data file's open
-  } cases[] = {{Fault::kNone, true, false},
-               {Fault::kDataFile, false, true},
-               // The function tests the open's result and goes on: the save is dropped all the same.
-               {Fault::kDataOpen, false, true, EIO},
-               {Fault::kDataOpen, false, true, ENOSPC},
-               {Fault::kDataOpen, false, true, EACCES},
-               {Fault::kDataFolder, false, true},
-               {Fault::kThumbnail, false, true},
-               {Fault::kComment, false, true},
-               {Fault::kGameEnds, false, false}};
+  } cases[] = {
+      {Fault::kNone, true, false},
+      {Fault::kDataFile, false, true},
+      // The function tests the open's result and goes on: the save is dropped all the same.
+      {Fault::kDataOpen, false, true, EIO},
+      {Fault::kDataOpen, false, true, ENOSPC},
+      {Fault::kDataOpen, false, true, EACCES},
+      {Fault::kDataFolder, false, true},
+      {Fault::kThumbnail, false, true},
+      {Fault::kComment, false, true},
+      {Fault::kGameEnds, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.fault) * 1000 + c.error);
     TempFolder user;

@@ -276,6 +276,8 @@ TEST(ReplacementGroupRecoverTest, AHostileManifestOrJournalIsRefusedAndChangesNo
        "does not hold the new file"},
       {"staged file damaged", Stand::kManifest, cutsave::ReplaceLine("game", "c.dat", "new c"),
        "does not hold the new file the manifest describes"},
+      {"a missing folder", Stand::kManifest, cutsave::ReplaceLine("game", "gone/x.dat", "new"),
+       "the commit cannot be finished"},
       {"an earlier version's", Stand::kManifestAsIs,
        "kvr replacement group 1\nremove ../victim.txt\nreplace @/victim.txt\nend\n",
        "a commit of an earlier version of kvr"},
@@ -438,8 +440,8 @@ TEST_F(ReplacementGroupTest, TheStagingGroupBelongsToTheThreadThatSetsIt) {
 // refused, naming it and why, and nothing changes anywhere: not the sibling of the game folder it
 // names, not a file of the game's.
 TEST(ReplacementGroupRecoverTest, ACommitOrJournalWithoutTheUsersSealIsRefusedAndChangesNothing) {
-  const std::string steps = cutsave::RemoveLine("game", "b.dat") +
-                            cutsave::ReplaceLine("game", "c.dat", "new c");
+  const std::string steps =
+      cutsave::RemoveLine("game", "b.dat") + cutsave::ReplaceLine("game", "c.dat", "new c");
   const std::string otherSeal(64, 'a');
   const struct {
     const char* what;

@@ -1,9 +1,9 @@
 // The digest that authenticates a slot's commit files, against the published test vectors.
-#include "platform/os/Sha256.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/os/Sha256.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ TEST(Sha256Test, HmacMatchesTheRfcVectors) {
   EXPECT_EQ(Hex(os::HmacSha256(Bytes("Jefe"), "what do ya want for nothing?")),
             "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
   const std::string longKey(131, '\xaa');
-  EXPECT_EQ(Hex(os::HmacSha256(Bytes(longKey),
-                               "Test Using Larger Than Block-Size Key - Hash Key First")),
-            "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+  EXPECT_EQ(
+      Hex(os::HmacSha256(Bytes(longKey), "Test Using Larger Than Block-Size Key - Hash Key First")),
+      "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
   EXPECT_EQ(Hex(os::HmacSha256(
                 Bytes(longKey),
                 "This is a test using a larger than block-size key and a larger than block-size "
