@@ -601,6 +601,26 @@ TEST_F(SlotSaveRunTest, TheGamesStatementsCannotWriteOrRemoveACommitOrJournal) {
   }
 }
 
+// A folder under a name that a save stages its file with ("slot03.dat.slot03") would make every
+// save of that slot fail: the game's statements cannot make one, and the slot saves as before.
+TEST_F(SlotSaveRunTest, TheGamesStatementsCannotMakeAFolderWhereASaveStages) {
+  MakeGame();
+  SeedOldSlot();
+  for (const char* name : {"slot03.dat.slot03", "Slot03.Dat.SLOT03"}) {
+    SCOPED_TRACE(name);
+    Assemble("folder.spt", std::string("String.MakeFolder(\"") + name + "\")\nreturn 0\n");
+    ASSERT_EQ(Run("--timeout-ms 60000 " + game.string() + " folder.spt"), 0) << log;
+    EXPECT_NE(log.find("refused: the saves stage their files under names ending in"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(fs::exists(game / "slot03.dat.slot03"));
+  }
+  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
+      << log;
+  EXPECT_EQ(SlotState(), Slot::kNew);
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+}
+
 // The save function removes a file. A folder of that name is no file to remove: it stays and
 // the save lands. A removal that fails after the commit landed (the disk refuses it) is told as
 // a commit not carried out to its end; a load then refuses the slot while it cannot be finished,
