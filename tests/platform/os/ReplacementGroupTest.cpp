@@ -77,6 +77,13 @@ os::ReplacementScope GameScope(const std::string& root) {
   return scope;
 }
 
+// A game folder "game" with its "Thumbs" in the place; the game folder's path.
+std::string GameIn(const TempFolder& place) {
+  const std::string root = place / "game";
+  fs::create_directories(root + "/Thumbs");
+  return root;
+}
+
 // A group whose manifest and journal live in "Thumbs", with two destinations: one beside them and
 // one in the folder above.
 class ReplacementGroupTest : public ::testing::Test {
@@ -295,9 +302,8 @@ TEST(ReplacementGroupRecoverTest, AHostileManifestOrJournalIsRefusedAndChangesNo
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder place;
-    const std::string root = place / "game";
+    const std::string root = GameIn(place);
     const std::string thumbs = root + "/Thumbs";
-    fs::create_directories(thumbs);
     fs::create_directories(root + "/sub");
     Write(place / "victim.txt", "victim");
     Write(place / "victim.txt.slot01", "staged victim");
@@ -465,9 +471,8 @@ TEST(ReplacementGroupRecoverTest, ACommitOrJournalWithoutTheUsersSealIsRefusedAn
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder place;
-    const std::string root = place / "game";
+    const std::string root = GameIn(place);
     const std::string thumbs = root + "/Thumbs";
-    fs::create_directories(thumbs);
     Write(root + "/b.dat", "old b");
     Write(root + "/b.dat.slot01", "staged b");
     Write(root + "/c.dat", "old c");
