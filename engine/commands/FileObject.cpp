@@ -89,21 +89,24 @@ bool FileObject::OpenRead(std::string_view path) {
 bool FileObject::OpenWrite(std::string_view path) {
   Close();
   const std::string failed = "opening \"" + os::Cp932ToUtf8Lossy(path) + "\" for writing failed: ";
-  if (os::FileSystem::DirectoryExists(path)) {
-    closedBecause_ = failed + "it is a folder";
-    return false;
-  }
+  os::ReplacementGroup* group = os::ReplacementGroup::Staging();
   std::optional<std::string> hostPath = os::PathResolver::Instance().ForCreate(path);
-  if (!hostPath) {
-    closedBecause_ = failed + "its folder does not exist";
+  // A file of a save that cannot be opened drops the whole save, even when the game tests the
+  // result and goes on: the slot never holds part of one.
+  const auto refuse = [&](const std::string& why, int error) {
+    closedBecause_ = failed + why;
+    if (group != nullptr) group->FailFor(hostPath.value_or(os::Cp932ToUtf8Lossy(path)), error);
     return false;
-  }
+  };
+  if (os::FileSystem::DirectoryExists(path)) return refuse("it is a folder", EISDIR);
+  if (!hostPath) return refuse("its folder does not exist", ENOENT);
   // A save under way learns of the file before its temporary file is made, so that a save cut
   // short leaves nothing behind for long; a group that has failed fails the file when it closes.
-  if (os::ReplacementGroup* group = os::ReplacementGroup::Staging()) (void)group->Expect(*hostPath);
+  if (group != nullptr) (void)group->Expect(*hostPath);
   if (!replacement_.Begin(*hostPath)) {
-    closedBecause_ = failed + "the file could not be created";
-    return false;
+    const int error = errno != 0 ? errno : EIO;
+    return refuse(std::string("the file could not be created (") + std::strerror(error) + ")",
+                  error);
   }
   mode_ = Mode::kWrite;
   path_ = path;

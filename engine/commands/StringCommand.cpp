@@ -222,6 +222,13 @@ void StringCommand::ToLower(std::string& s) {
 // One folder level; an existing folder is fine, a missing parent is told on stderr.
 void StringCommand::MakeFolder(std::string& s) {
   const std::string path = UserFilePathOrExit(TheSystemDevices().system, s);
+  // A folder under such a name would stand where a save of the slot stages its file.
+  if (IsSaveStagingName(path)) {
+    LogRuntimeDetail(path,
+                     "refused: the saves stage their files under names ending in "
+                     "\".slotNN\"; no folder is made");
+    return;
+  }
   if (!os::FileSystem::MakeDirectory(path)) LogRuntimeDetail(path, "the folder cannot be made");
 }
 

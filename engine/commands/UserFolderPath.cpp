@@ -90,6 +90,20 @@ std::string SlotFolder(const GameSystem& system) {
   return JoinPath(SlotUserFolder(system), kSlotFolderName);
 }
 
+bool IsSaveStagingName(std::string_view path) {
+  while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);
+  constexpr std::string_view kTag = ".slot";
+  if (path.size() < kTag.size() + 2) return false;
+  const std::string_view end = path.substr(path.size() - kTag.size() - 2);
+  for (size_t i = 0; i < kTag.size(); ++i) {
+    const char c = end[i];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kTag[i]) return false;
+  }
+  const char tens = end[kTag.size()];
+  const char ones = end[kTag.size() + 1];
+  return tens >= '0' && tens <= '4' && ones >= '0' && ones <= '9';
+}
+
 std::optional<std::string> UserFilePath(const GameSystem* system, std::string_view name,
                                         UserFileBase base) {
   if (CheckUserFileName(name, PlaceOf(system, base)) != UserFileName::kAccepted) {

@@ -49,6 +49,10 @@ inline constexpr const char* kSlotFolderName = "Thumbs";
 std::string SlotUserFolder(const GameSystem& system);
 std::string SlotFolder(const GameSystem& system);
 
+// Whether a path's last part ends in ".slotNN" (any case, NN a slot's two digits 00 to 49): the
+// name a save of that slot stages its file under beside the destination.
+bool IsSaveStagingName(std::string_view path);
+
 // The game path of a script's user file; the name as it stands without a system object;
 // nothing when the name is refused: also when it names a manifest or journal of the slots'
 // saves, which the engine keeps for itself.

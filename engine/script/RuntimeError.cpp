@@ -1,5 +1,9 @@
 #include "engine/script/RuntimeError.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdarg>
@@ -17,6 +21,7 @@
 #include "engine/script/ShellHost.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/ReplacementFile.h"
 #include "pmx47/base/TextUtil.h"
 
 namespace {
@@ -69,17 +74,25 @@ std::string ToCrLf(std::string_view text) {
 
 // Writes "Debug/err.txt" (the folder made when missing); the file's path, or an empty one when
 // it could not be written. The folder lies in the game's folders, where anything may stand: the
-// report is written as any replaced file of the player (no link followed, no FIFO waited on), and
-// never through a "Debug" that is a symbolic link.
+// report is written as any replaced file of the player (no link followed, no FIFO waited on), in
+// the "Debug" folder opened without following a link, so a "Debug" that is a symbolic link, or
+// becomes one, is never written through.
 std::filesystem::path WriteErrorReport(const std::string& bytes) {
-  std::error_code ec;
-  std::filesystem::path folder = Runtime().errorFolder / "Debug";
-  std::filesystem::create_directory(folder, ec);
-  if (os::FileSystem::IsSymbolicLink(folder.string())) return {};
-  std::filesystem::path path = folder / "err.txt";
+  const std::filesystem::path folder = Runtime().errorFolder / "Debug";
+  const std::filesystem::path& root = Runtime().errorFolder;
+  const int base = open(root.empty() ? "." : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (base < 0) return {};
+  (void)mkdirat(base, "Debug", 0755);
+  const int debug = openat(base, "Debug", O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+  close(base);
+  if (debug < 0) return {};
+  os::ReplacementFile file;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (!os::FileSystem::WriteFileAtomically(path.string(), std::span(data, bytes.size()))) return {};
-  return path;
+  const bool written = file.BeginAt(debug, "err.txt", folder.string()) &&
+                       file.Write(std::span(data, bytes.size())) && file.Commit();
+  close(debug);
+  if (!written) return {};
+  return folder / "err.txt";
 }
 
 // The message on standard error in UTF-8, its later lines indented under the first.

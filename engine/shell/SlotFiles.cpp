@@ -1,5 +1,7 @@
 #include "engine/shell/SlotFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -20,9 +22,17 @@
 
 namespace {
 
-// The folder (host path) and the case-folded name of a file.
+using FolderId = os::ReplacementScope::FolderId;
+
+std::optional<FolderId> IdOfFolder(const std::string& hostPath) {
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0) return std::nullopt;
+  return FolderId{info.st_dev, info.st_ino};
+}
+
+// The folder (its identity) and the case-folded name of a file.
 struct FolderAndName {
-  std::string folder;
+  FolderId folder;
   std::string name;
 };
 
@@ -30,12 +40,9 @@ std::optional<FolderAndName> Split(const std::optional<std::string>& hostPath) {
   if (!hostPath) return std::nullopt;
   const size_t slash = hostPath->find_last_of('/');
   if (slash == std::string::npos) return std::nullopt;
-  return FolderAndName{slash == 0 ? "/" : hostPath->substr(0, slash),
-                       os::PathResolver::FoldName(hostPath->substr(slash + 1))};
-}
-
-bool SameFolder(const std::string& one, const std::string& other) {
-  return one == other || os::FileSystem::SameFile(one, other);
+  const std::optional<FolderId> folder = IdOfFolder(slash == 0 ? "/" : hostPath->substr(0, slash));
+  if (!folder) return std::nullopt;
+  return FolderAndName{*folder, os::PathResolver::FoldName(hostPath->substr(slash + 1))};
 }
 
 // Whether two digits at `at` of the name number a slot other than `slot`.
@@ -64,6 +71,12 @@ bool IsOtherSlotsStagedFile(const std::string& foldedName, int32_t slot) {
          NumbersOtherSlot(foldedName, foldedName.size() - 2, slot);
 }
 
+// The folder a game path lies in ("" for none).
+std::string ParentOf(const std::string& gamePath) {
+  const size_t slash = gamePath.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : gamePath.substr(0, slash);
+}
+
 }  // namespace
 
 SlotFiles::SlotFiles(std::string userFolder) : userFolder_(std::move(userFolder)) {
@@ -73,6 +86,8 @@ SlotFiles::SlotFiles(std::string userFolder) : userFolder_(std::move(userFolder)
 SlotFiles SlotFiles::ForGame(const GameSystem& game) {
   SlotFiles files(SlotUserFolder(game));
   files.places_.clear();
+  files.anchor_ =
+      game.UsesUserFolder() ? ParentOf(game.UserBase()) : game.dataFolders.programFolder;
   const std::pair<const char*, UserFileBase> bases[] = {{"files", UserFileBase::kUserFiles},
                                                         {"user", UserFileBase::kUserFolder}};
   for (const auto& [label, base] : bases) {
@@ -118,18 +133,23 @@ std::string SlotFiles::GroupTag(int32_t slot) {
 
 os::ReplacementScope SlotFiles::Scope(const std::string& hostFolder) const {
   os::ReplacementScope scope;
-  scope.AddRoot("slots", hostFolder);
+  // The way from the folder the player or the game chose down to each root holds no link.
+  const std::optional<std::string> anchor =
+      anchor_.empty() ? std::nullopt : os::PathResolver::Instance().FindExisting(anchor_);
+  const std::string from = anchor.value_or(std::string());
+  scope.AddRoot("slots", hostFolder, {}, from);
   for (const WritePlace& place : places_) {
     // A folder whose parent is missing holds nothing a save could have written.
     const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(place.folder);
     if (!host) continue;
     const size_t slash = host->find_last_of('/');
     if (!place.direct || slash == std::string::npos) {
-      scope.AddRoot(place.label, *host);
+      scope.AddRoot(place.label, *host, {}, from);
       continue;
     }
     // A name following the folder's text lands inside the folder or beside it.
-    scope.AddRoot(place.label, slash == 0 ? "/" : host->substr(0, slash), host->substr(slash + 1));
+    scope.AddRoot(place.label, slash == 0 ? "/" : host->substr(0, slash), host->substr(slash + 1),
+                  from);
   }
   return scope;
 }
@@ -142,11 +162,12 @@ os::ReplacementScope::Refusal SlotFiles::Refusal(const std::string& hostFolder,
       gameFiles.push_back(*std::move(split));
     }
   }
-  return [hostFolder, slot, gameFiles](const std::string& folder,
-                                       const std::string& name) -> std::string {
+  const std::optional<FolderId> slots = IdOfFolder(hostFolder);
+  return [slots, slot, gameFiles](const std::string&, const FolderId& folder,
+                                  const std::string& name) -> std::string {
     const std::string folded = os::PathResolver::FoldName(name);
     if (os::ReplacementGroup::IsOwnFileName(name) || IsOtherSlotsFile(folded, slot)) {
-      if (SameFolder(folder, hostFolder)) {
+      if (slots && folder == *slots) {
         return os::ReplacementGroup::IsOwnFileName(name)
                    ? "a manifest or journal of the slots' saves"
                    : "a file of another slot";
@@ -154,8 +175,7 @@ os::ReplacementScope::Refusal SlotFiles::Refusal(const std::string& hostFolder,
     }
     if (IsOtherSlotsStagedFile(folded, slot)) return "a file of another slot";
     for (const FolderAndName& file : gameFiles) {
-      if (file.name == folded && SameFolder(folder, file.folder))
-        return "one of the game's own files";
+      if (file.name == folded && folder == file.folder) return "one of the game's own files";
     }
     return {};
   };
@@ -218,9 +238,10 @@ std::optional<SlotFiles::Fault> SlotFiles::PutInOrder(os::ReplacementGroup& grou
                "kvr: save slot %d cannot be put in order: %s: %s; it is left as it is, and the "
                "slot is neither saved nor loaded until %s\n",
                slot + 1, group.FailedPath().c_str(), group.FailedReason().c_str(),
-               refusedList ? "that file is removed"
-                           : "it is put in order (its next save, a load of it or the next start "
-                             "tries again)");
+               refusedList ? "that file is removed (a commit removed unfinished may leave the "
+                             "slot holding parts of two saves)"
+                           : "the step can be taken (its next save, a load of it or the next "
+                             "start tries again)");
   return Fault{group.FailedPath(), group.FailedReason()};
 }
 

@@ -97,6 +97,9 @@ class SlotFiles {
   os::ReplacementScope::Refusal Refusal(const std::string& hostFolder, int32_t slot) const;
 
   std::string userFolder_;
+  // The folder (game path) whose way down to the save's folders is walked without following a
+  // link; empty for each root's own folder.
+  std::string anchor_;
   std::vector<WritePlace> places_;
   // The game's own files (game paths), which no save touches.
   std::vector<std::string> gameFiles_;

@@ -71,11 +71,10 @@ void SlotSave::CommitOrDrop(HandedFunction::Outcome outcome) {
   }
   // A file of the save function that could not be stored was told of where it failed.
   if (group_->Failed()) {
-    std::fprintf(stderr,
-                 "kvr: slot %d was not saved: %s could not be stored (%s); it keeps its "
-                 "last save\n",
-                 slot_ + 1, group_->FailedPath().c_str(), group_->FailedReason().c_str());
+    const std::string path = os::Utf8ToCp932Escaped(group_->FailedPath());
+    const std::string reason = group_->FailedReason();
     group_->Abandon();
+    ReportFailure(path, reason);
     return;
   }
   if (!StageOwnFiles()) return;

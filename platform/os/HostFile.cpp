@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -93,9 +94,29 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
   return *this;
 }
 
+namespace {
+std::atomic<HostFile::OpenFault> gOpenFault{nullptr};
+}  // namespace
+
+void HostFile::SetOpenFault(OpenFault fault) {
+  gOpenFault.store(fault);
+}
+
 bool HostFile::Open(const std::string& hostPath, Mode mode) {
+  return OpenAt(AT_FDCWD, hostPath, hostPath, mode);
+}
+
+bool HostFile::OpenAt(int folder, const std::string& name, const std::string& shownPath,
+                      Mode mode) {
   Close();
-  if (hostPath.empty()) return false;
+  const std::string& hostPath = shownPath;
+  if (name.empty()) return false;
+  if (const OpenFault fault = gOpenFault.load()) {
+    if (const int error = fault(hostPath, mode)) {
+      errno = error;
+      return false;
+    }
+  }
   // A FIFO or a device where a file of the game or the player should be is never waited on: the
   // open does not block, and only a regular file is kept.
   int flags = O_CLOEXEC | O_NONBLOCK;
@@ -112,10 +133,19 @@ bool HostFile::Open(const std::string& hostPath, Mode mode) {
     case Mode::kWriteNoLink:
       flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
       break;
+    case Mode::kReadNoLink:
+      flags |= O_RDONLY | O_NOFOLLOW;
+      break;
+    case Mode::kUpdate:
+      flags |= O_RDWR | O_NOFOLLOW;
+      break;
+    case Mode::kCreateNew:
+      flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+      break;
   }
   int fd;
   do {
-    fd = open(hostPath.c_str(), flags, 0644);
+    fd = openat(folder, name.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
   // A FIFO opened for writing without a reader.
   if (fd < 0 && errno == ENXIO) return RefuseSpecialFile(hostPath, S_IFIFO);
@@ -133,10 +163,10 @@ bool HostFile::Open(const std::string& hostPath, Mode mode) {
     errno = EISDIR;
     return false;
   }
-  (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_CREAT & ~O_TRUNC);
+  (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_CREAT & ~O_TRUNC & ~O_EXCL);
   fd_ = fd;
   hostPath_ = hostPath;
-  writing_ = mode != Mode::kRead;
+  writing_ = mode != Mode::kRead && mode != Mode::kReadNoLink;
   if (writing_) PathResolver::Instance().NoteChanged(hostPath_);
   return true;
 }

@@ -55,6 +55,11 @@ class HostFile {
     kWriteTruncate,  // created, or emptied when it exists
     kWriteKeep,      // created, or opened as it is when it exists
     kWriteNoLink,    // as kWriteTruncate, but a symbolic link at the path is refused
+    kReadNoLink,     // as kRead, but a symbolic link at the path is refused (ELOOP)
+    kUpdate,         // an existing file for reading and writing, no symbolic link at the path
+    kCreateNew,      // a new file made here for reading and writing, never one that is there
+                     // (EEXIST), nor
+                     // one through a link
   };
   enum class Origin { kBegin, kCurrent, kEnd };
 
@@ -71,6 +76,13 @@ class HostFile {
   // Opens a game path (CP932, '\' or '/', any case), resolved through PathResolver. Writing
   // modes create the last component in its resolved parent directory.
   [[nodiscard]] bool OpenGamePath(std::string_view gamePath, Mode mode);
+  // Opens `name` in the folder of a descriptor (O_PATH will do), so that the file is the one in
+  // the folder that was checked, whatever its path names meanwhile; `shownPath` is what messages
+  // and HostPath() call it.
+  [[nodiscard]] bool OpenAt(int folder, const std::string& name, const std::string& shownPath,
+                            Mode mode);
+  // The open descriptor, for calls that act on the file itself (-1 when none is open).
+  int Descriptor() const { return fd_; }
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& HostPath() const { return hostPath_; }
@@ -85,6 +97,11 @@ class HostFile {
   int64_t Tell() { return Seek(0, Origin::kCurrent); }
   // The file's size, or -1.
   int64_t Size() const;
+
+  // Test hook: the errno value an open of a host path fails with instead of opening (0: it opens
+  // as usual); null in the engine.
+  using OpenFault = int (*)(const std::string& hostPath, Mode mode);
+  static void SetOpenFault(OpenFault fault);
 
   [[nodiscard]] bool GetIdentity(FileIdentity* out) const;
   [[nodiscard]] bool GetTime(FileTimeKind kind, FileTimeValue* out) const;

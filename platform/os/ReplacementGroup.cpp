@@ -10,21 +10,25 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/os/FileSystem.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/ReplacementFile.h"
 #include "platform/os/ReplacementList.h"
+#include "platform/os/Sha256.h"
 
 namespace os {
 namespace {
 
-constexpr std::string_view kManifestHead = "kvr replacement group 2";
-// Of earlier versions, whose steps named any path: never carried out.
-constexpr std::string_view kEarlierManifestHead = "kvr replacement group 1";
-constexpr std::string_view kJournalHead = "kvr replacement journal 2";
-constexpr std::string_view kManifestEnd = "end";
+constexpr std::string_view kManifestHead = "kvr replacement group 3";
+// Of earlier versions, which carried no seal: never acted on.
+constexpr std::string_view kEarlierManifestHeads[] = {"kvr replacement group 1",
+                                                      "kvr replacement group 2"};
+constexpr std::string_view kJournalHead = "kvr replacement journal 3";
+constexpr std::string_view kEarlierJournalHead = "kvr replacement journal 2";
+constexpr std::string_view kManifestEnd = "end ";
 constexpr std::string_view kReplaceWord = "replace ";
 constexpr std::string_view kRemoveWord = "remove ";
 constexpr std::string_view kManifestSuffix = ".commit";
@@ -32,14 +36,10 @@ constexpr std::string_view kJournalSuffix = ".staging";
 
 thread_local ReplacementGroup* tStaging = nullptr;
 
-// FNV-1a over the bytes, continued from `hash`.
-constexpr uint64_t kHashStart = 14695981039346656037ull;
-uint64_t HashBytes(std::span<const uint8_t> bytes, uint64_t hash = kHashStart) {
-  for (const uint8_t b : bytes) {
-    hash ^= b;
-    hash *= 1099511628211ull;
-  }
-  return hash;
+std::string HashOf(std::span<const uint8_t> bytes) {
+  Sha256 sha;
+  sha.Add(bytes);
+  return HexOf(sha.Finish());
 }
 
 std::string FolderOf(const std::string& path) {
@@ -62,10 +62,20 @@ bool RemoveIfThere(const std::string& path, int* removed = nullptr) {
   return true;
 }
 
+// The same for a name in a folder's descriptor (`shown` is its host path).
+bool RemoveAtIfThere(int folder, const std::string& name, const std::string& shown,
+                     int* removed = nullptr) {
+  if (folder < 0) return true;  // nothing lies in a folder that is missing
+  if (unlinkat(folder, name.c_str(), 0) != 0) return errno == ENOENT;
+  PathResolver::Instance().NoteChanged(shown);
+  if (removed != nullptr) ++*removed;
+  return true;
+}
+
 // Makes the renames into and out of the folder durable before what follows them. A file system
 // that cannot sync a folder (EINVAL) has nothing more to offer.
-bool SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool SyncFolderAt(int at, const char* name) {
+  const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool synced = fsync(fd) == 0 || errno == EINVAL;
   const int error = errno;
@@ -74,34 +84,43 @@ bool SyncFolder(const std::string& folder) {
   return synced;
 }
 
-// Whether the file at the path (a link not followed) holds exactly `size` bytes that hash to
-// `hash`.
-bool HoldsFile(const std::string& path, uint64_t size, uint64_t hash) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info;
-  bool same =
-      fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) == size;
-  uint64_t h = kHashStart;
+bool SyncFolder(const std::string& folder) {
+  return SyncFolderAt(AT_FDCWD, folder.c_str());
+}
+
+// Whether the open file holds exactly `size` bytes whose SHA-256 is `hash`.
+bool Holds(HostFile& file, uint64_t size, const std::string& hash) {
+  if (file.Size() != static_cast<int64_t>(size) || file.Seek(0, HostFile::Origin::kBegin) != 0) {
+    return false;
+  }
+  Sha256 sha;
   uint8_t buffer[65536];
   uint64_t left = size;
-  while (same && left > 0) {
-    const ssize_t n =
-        read(fd, buffer, static_cast<size_t>(std::min<uint64_t>(left, sizeof(buffer))));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      same = false;
-      break;
-    }
-    h = HashBytes(std::span(buffer, static_cast<size_t>(n)), h);
+  while (left > 0) {
+    const int64_t n =
+        file.Read(buffer, static_cast<size_t>(std::min<uint64_t>(left, sizeof(buffer))));
+    if (n <= 0) return false;
+    sha.Add(std::span(buffer, static_cast<size_t>(n)));
     left -= static_cast<uint64_t>(n);
   }
-  close(fd);
-  return same && h == hash;
+  return HexOf(sha.Finish()) == hash;
+}
+
+// Whether the name in the folder (a link not followed) holds exactly the new file.
+bool HoldsFile(int folder, const std::string& name, const std::string& shown, uint64_t size,
+               const std::string& hash) {
+  HostFile file;
+  return folder >= 0 && file.OpenAt(folder, name, shown, HostFile::Mode::kReadNoLink) &&
+         Holds(file, size, hash);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string NoSealWhy() {
+  return "it carries no seal of this user's key (" + CommitKey::DefaultPath().string() +
+         "): this engine did not write it for this user, so nothing it names is acted on";
 }
 
 }  // namespace
@@ -180,63 +199,79 @@ std::optional<ReplacementScope::Place> ReplacementGroup::Locate(const std::strin
   return scope_.Locate(hostPath, why);
 }
 
-std::optional<std::string> ReplacementGroup::Resolve(const ReplacementScope::Place& place,
-                                                     std::string* why) const {
-  std::optional<std::string> path = scope_.Resolve(place, why);
-  if (path && IsStagedName(*path, why)) return std::nullopt;
-  return path;
+std::optional<ReplacementScope::Spot> ReplacementGroup::Open(const ReplacementScope::Place& place,
+                                                             std::string* why) const {
+  std::optional<ReplacementScope::Spot> spot = scope_.Open(place, why);
+  if (spot && IsStagedName(spot->path, why)) return std::nullopt;
+  return spot;
+}
+
+std::optional<ReplacementScope::Spot> ReplacementGroup::OpenDestination(
+    const std::string& destination) {
+  std::string why;
+  const std::optional<ReplacementScope::Place> place = Locate(destination, &why);
+  std::optional<ReplacementScope::Spot> spot;
+  if (place) spot = Open(*place, &why);
+  if (!spot) {
+    Refuse(destination, why);
+    return std::nullopt;
+  }
+  return spot;
+}
+
+std::string ReplacementGroup::StagedName(const ReplacementScope::Spot& spot) const {
+  return spot.name + "." + tag_;
+}
+
+const CommitKey& ReplacementGroup::Key() {
+  if (!key_) key_ = CommitKey::ForWriting(scope_.Folders());
+  return *key_;
 }
 
 // ---- The journal, which is the group's lock ----------------------------------------------------
 
 bool ReplacementGroup::OpenJournal() {
   (void)ReplacementFile::RemoveLeftovers(journal_);
-  const std::string temporary = journal_ + ".tmp" + std::to_string(getpid());
-  (void)unlink(temporary.c_str());  // one of an earlier process that had our id
-  int fd = CreateLockedJournal(temporary);
-  if (fd < 0) return Fail(journal_, errno);
+  const std::string temporary = ReplacementFile::TemporaryName(journal_);
+  HostFile file;
+  if (!CreateLockedJournal(temporary, &file)) return Fail(journal_, errno);
   // The link fails when a journal is there already, and never replaces it.
   const int error = link(temporary.c_str(), journal_.c_str()) == 0 ? 0 : errno;
   (void)unlink(temporary.c_str());
+  bool made = error == 0;
   if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
     // A file system without links: the journal is created in place, and locked at once.
-    close(fd);
-    fd = CreateLockedJournal(journal_);
+    made = CreateLockedJournal(journal_, &file);
   } else if (error != 0) {
-    close(fd);
-    fd = -1;
     errno = error;
   }
-  const int failure = fd < 0 ? errno : 0;
+  const int failure = made ? 0 : errno;
   PathResolver::Instance().NoteChanged(journal_);
   if (failure == EEXIST) {
     return Refuse(journal_, "another save of the slot is under way, or one was cut short", EEXIST);
   }
-  if (fd < 0) return Fail(journal_, failure);
-  journalFd_ = fd;
+  if (!made) return Fail(journal_, failure);
+  journalFile_ = std::move(file);
   journalBytes_ = static_cast<int64_t>(kJournalHead.size() + 1);
   return true;
 }
 
-int ReplacementGroup::CreateLockedJournal(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
+bool ReplacementGroup::CreateLockedJournal(const std::string& path, HostFile* file) {
+  if (!file->Open(path, HostFile::Mode::kCreateNew)) return false;
   const std::string head = std::string(kJournalHead) + "\n";
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size())) {
-    return fd;
+  if (flock(file->Descriptor(), LOCK_EX | LOCK_NB) == 0 &&
+      file->Write(head.data(), head.size()) == static_cast<int64_t>(head.size())) {
+    return true;
   }
   const int error = errno != 0 ? errno : ENOSPC;
-  close(fd);
+  file->Close();
   (void)unlink(path.c_str());
   errno = error;
-  return -1;
+  return false;
 }
 
 void ReplacementGroup::CloseJournal() {
-  if (journalFd_ < 0) return;
-  close(journalFd_);  // the lock goes with it
-  journalFd_ = -1;
+  journalFile_.Close();  // the lock goes with it
   journalBytes_ = 0;
 }
 
@@ -244,8 +279,8 @@ ReplacementGroup::Lock ReplacementGroup::LockForRecovery() {
   journalMadeHere_ = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string why;
-    const int fd = ReplacementList::Open(journal_, O_RDWR, &why);
-    if (fd < 0 && errno == ENOENT) {
+    HostFile file;
+    if (!ReplacementList::Open(journal_, HostFile::Mode::kUpdate, &file, &why) && errno == ENOENT) {
       if (!Present(manifest_)) return Lock::kNone;
       // A manifest without its journal: the journal is made, and held, for the recovery.
       journalMadeHere_ = OpenJournal();
@@ -257,32 +292,22 @@ ReplacementGroup::Lock ReplacementGroup::LockForRecovery() {
       }
       return Lock::kFailed;
     }
-    if (fd < 0) {
+    if (!file.IsOpen()) {
       Refuse(journal_, why);
       return Lock::kFailed;
     }
     struct stat opened {};
     struct stat named {};
-    if (fstat(fd, &opened) != 0) {
+    if (fstat(file.Descriptor(), &opened) != 0) {
       Fail(journal_, errno);
-      close(fd);
       return Lock::kFailed;
     }
-    if (!S_ISREG(opened.st_mode)) {
-      Refuse(journal_, FileSystem::KindOf(opened.st_mode) + ", no regular file");
-      close(fd);
-      return Lock::kFailed;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      close(fd);
-      return Lock::kBusy;
-    }
+    if (flock(file.Descriptor(), LOCK_EX | LOCK_NB) != 0) return Lock::kBusy;
     // The owner may have ended the group between the open and the lock.
     if (lstat(journal_.c_str(), &named) == 0 && SameFile(opened, named)) {
-      journalFd_ = fd;
+      journalFile_ = std::move(file);
       return Lock::kHeld;
     }
-    close(fd);
   }
   return Lock::kBusy;
 }
@@ -310,7 +335,7 @@ ReplacementGroup::Recovery ReplacementGroup::Recover() {
 
 ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
   // Every name is checked before anything is done to any file.
-  const std::optional<std::vector<std::string>> journalled = ReadJournal();
+  const std::optional<std::vector<ReplacementScope::Spot>> journalled = ReadJournal();
   if (!journalled) return Recovery::kFailed;
   const bool committed = Present(manifest_);
   std::vector<Entry> steps;
@@ -318,7 +343,16 @@ ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
     std::optional<std::vector<Entry>> read = ReadManifest();
     if (!read) return Recovery::kFailed;
     steps = std::move(*read);
-    if (!CarryOut(steps, /*verify=*/true) || !SyncFolders(steps)) return Recovery::kFailed;
+    if (!CarryOut(steps)) {
+      // A step the commit cannot take as it stands (its file's folder gone, its new file lost)
+      // is the commit's fault: it is reported against the commit file, which stays.
+      if (!failedWhy_.empty() && failedPath_ != manifest_) {
+        failedWhy_ = failedPath_ + ": " + failedWhy_ + "; the commit cannot be finished";
+        failedPath_ = manifest_;
+      }
+      return Recovery::kFailed;
+    }
+    if (!SyncFolders(steps)) return Recovery::kFailed;
     if (!RemoveIfThere(manifest_)) {
       Fail(manifest_, errno);
       return Recovery::kFailed;
@@ -328,12 +362,17 @@ ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
   }
   // A manifest cut short as it was written is no commit; its temporary file goes too.
   done_.dropped += ReplacementFile::RemoveLeftovers(manifest_);
-  for (const std::string& destination : *journalled) {
-    if (!RemoveIfThere(StagedPath(destination), &done_.dropped)) {
-      Fail(StagedPath(destination), errno);
+  for (const ReplacementScope::Spot& spot : *journalled) {
+    const int folder = spot.folder.Get();
+    const std::string staged = spot.path + "." + tag_;
+    if (!RemoveAtIfThere(folder, StagedName(spot), staged, &done_.dropped)) {
+      Fail(staged, errno);
       return Recovery::kFailed;
     }
-    done_.dropped += ReplacementFile::RemoveLeftovers(destination);
+    if (folder >= 0) {
+      const std::string shownFolder = spot.path.substr(0, spot.path.size() - spot.name.size() - 1);
+      done_.dropped += ReplacementFile::RemoveLeftoversAt(folder, spot.name, shownFolder);
+    }
   }
   (void)ReplacementFile::RemoveLeftovers(journal_);
   if (!RemoveIfThere(journal_)) {
@@ -345,35 +384,48 @@ ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
 }
 
 // The destinations the held journal names, each checked with its staged file.
-std::optional<std::vector<std::string>> ReplacementGroup::ReadJournal() {
+std::optional<std::vector<ReplacementScope::Spot>> ReplacementGroup::ReadJournal() {
   std::string why;
-  const std::optional<ReplacementList::Text> list = ReplacementList::Read(journalFd_, &why);
+  const std::optional<ReplacementList::Text> list = ReplacementList::Read(journalFile_, &why);
   if (!list) {
     Refuse(journal_, why);
     return std::nullopt;
   }
   // An empty one (cut as it was made where links cannot make it whole) names nothing.
-  if (list->lines.empty() && list->whole) return std::vector<std::string>();
+  if (list->lines.empty() && list->whole) return std::vector<ReplacementScope::Spot>();
+  if (!list->lines.empty() && list->lines.front() == kEarlierJournalHead) {
+    Refuse(journal_,
+           "a journal of an earlier version of kvr, which carries no seal: " + NoSealWhy());
+    return std::nullopt;
+  }
   if (list->lines.empty() || list->lines.front() != kJournalHead) {
     Refuse(journal_, "no journal of a save");
     return std::nullopt;
   }
   // A last line cut short names a destination that nothing was made for yet.
-  std::vector<std::string> destinations;
+  std::vector<ReplacementScope::Spot> destinations;
   for (size_t i = 1; i < list->lines.size(); ++i) {
     std::string_view line = list->lines[i];
+    const std::string seal(ReplacementList::TakeWord(line));
+    const std::string_view sealed = line;
     const std::string root(ReplacementList::TakeWord(line));
     const std::optional<std::string> name = ReplacementList::Unescape(line);
-    std::optional<std::string> destination;
-    if (!root.empty() && name) destination = Resolve({root, *name}, &why);
-    if (destination && !ReplacementScope::IsFileOrMissing(StagedPath(*destination), &why)) {
-      why = StagedPath(*destination) + ": " + why;
+    const std::string quoted =
+        "line " + std::to_string(i + 1) + " (" + ReplacementList::Quoted(list->lines[i]) + "): ";
+    if (!Key().Opens(JournalSealed(sealed), seal)) {
+      Refuse(journal_, quoted + NoSealWhy());
+      return std::nullopt;
+    }
+    std::optional<ReplacementScope::Spot> destination;
+    if (!root.empty() && name) destination = Open({root, *name}, &why);
+    if (destination && destination->folder.IsOpen() &&
+        !ReplacementScope::IsFileOrMissing(destination->folder.Get(), StagedName(*destination),
+                                           &why)) {
+      why = destination->path + "." + tag_ + ": " + why;
       destination.reset();
     }
     if (!destination) {
-      Refuse(journal_, "line " + std::to_string(i + 1) + " (" +
-                           ReplacementList::Quoted(list->lines[i]) +
-                           "): " + (root.empty() || !name ? "no file named" : why));
+      Refuse(journal_, quoted + (root.empty() || !name ? "no file named" : why));
       return std::nullopt;
     }
     destinations.push_back(*std::move(destination));
@@ -383,27 +435,37 @@ std::optional<std::vector<std::string>> ReplacementGroup::ReadJournal() {
 
 std::optional<std::vector<ReplacementGroup::Entry>> ReplacementGroup::ReadManifest() {
   std::string why;
-  const int fd = ReplacementList::Open(manifest_, O_RDONLY, &why);
-  if (fd < 0) {
+  HostFile file;
+  if (!ReplacementList::Open(manifest_, HostFile::Mode::kReadNoLink, &file, &why)) {
     Refuse(manifest_, why);
     return std::nullopt;
   }
-  const std::optional<ReplacementList::Text> list = ReplacementList::Read(fd, &why);
-  close(fd);
+  const std::optional<ReplacementList::Text> list = ReplacementList::Read(file, &why);
   if (!list) {
     Refuse(manifest_, why);
     return std::nullopt;
   }
-  if (!list->lines.empty() && list->lines.front() == kEarlierManifestHead) {
-    Refuse(manifest_,
-           "a commit of an earlier version of kvr, which this one does not carry out: its steps "
-           "are not checked as this one's are, and the slot may hold parts of two saves");
-    return std::nullopt;
+  for (const std::string_view earlier : kEarlierManifestHeads) {
+    if (!list->lines.empty() && list->lines.front() == earlier) {
+      Refuse(manifest_,
+             "a commit of an earlier version of kvr, which this one does not carry out: " +
+                 NoSealWhy());
+      return std::nullopt;
+    }
   }
   // Ours are written whole before they take their name.
+  // Its last line, "end <seal>", without a seal too: the seal is what it lacks then.
+  const std::string_view last = list->lines.empty() ? "" : std::string_view(list->lines.back());
   if (!list->whole || list->lines.size() < 2 || list->lines.front() != kManifestHead ||
-      list->lines.back() != kManifestEnd) {
+      !(last.starts_with(kManifestEnd) || last == kManifestEnd.substr(0, 3))) {
     Refuse(manifest_, "no whole manifest of a save");
+    return std::nullopt;
+  }
+  std::string text;
+  for (size_t i = 0; i + 1 < list->lines.size(); ++i) text += list->lines[i] + "\n";
+  const std::string_view seal = last.substr(std::min(last.size(), kManifestEnd.size()));
+  if (!Key().Opens(ManifestSealed(text), seal)) {
+    Refuse(manifest_, NoSealWhy());
     return std::nullopt;
   }
   std::vector<Entry> steps;
@@ -425,34 +487,33 @@ std::optional<ReplacementGroup::Entry> ReplacementGroup::ParseStep(std::string_v
     return std::nullopt;
   }
   line.remove_prefix(replace ? kReplaceWord.size() : kRemoveWord.size());
-  Entry entry{replace ? Action::kReplace : Action::kRemove, {}};
   const std::string root(ReplacementList::TakeWord(line));
   std::optional<uint64_t> size = uint64_t{0};
-  std::optional<uint64_t> hash = uint64_t{0};
+  std::string hash;
   if (replace) {
     size = ReplacementList::ParseNumber(ReplacementList::TakeWord(line), 10);
-    hash = ReplacementList::ParseNumber(ReplacementList::TakeWord(line), 16);
+    hash = std::string(ReplacementList::TakeWord(line));
   }
   const std::optional<std::string> name = ReplacementList::Unescape(line);
-  if (root.empty() || !size || !hash || !name) {
+  if (root.empty() || !size || (replace && hash.size() != 64) || !name) {
     Refuse(manifest_, quoted + ": no step of a commit");
     return std::nullopt;
   }
   std::string why;
-  std::optional<std::string> destination = Resolve({root, *name}, &why);
-  if (destination && replace &&
-      !ReplacementScope::IsFileOrMissing(StagedPath(*destination), &why)) {
-    why = StagedPath(*destination) + ": " + why;
+  std::optional<ReplacementScope::Spot> destination = Open({root, *name}, &why);
+  if (destination && replace && destination->folder.IsOpen() &&
+      !ReplacementScope::IsFileOrMissing(destination->folder.Get(), StagedName(*destination),
+                                         &why)) {
+    why = destination->path + "." + tag_ + ": " + why;
     destination.reset();
   }
   if (!destination) {
     Refuse(manifest_, quoted + ": " + why);
     return std::nullopt;
   }
-  entry.destination = *std::move(destination);
-  entry.size = *size;
-  entry.hash = *hash;
-  return entry;
+  const std::string path = destination->path;
+  return Entry{replace ? Action::kReplace : Action::kRemove, path, *std::move(destination), *size,
+               hash};
 }
 
 // ---- Staging -----------------------------------------------------------------------------------
@@ -463,16 +524,17 @@ bool ReplacementGroup::Expect(const std::string& destination) {
   std::string why;
   const std::optional<ReplacementScope::Place> place = Locate(destination, &why);
   if (!place) return Refuse(destination, why);
-  if (journalFd_ < 0 && !OpenJournal()) return false;
-  const std::string line = place->root + " " + ReplacementList::Escape(place->name) + "\n";
+  if (!journalFile_.IsOpen() && !OpenJournal()) return false;
+  const std::string sealed = place->root + " " + ReplacementList::Escape(place->name);
+  const std::string line = Key().Seal(JournalSealed(sealed)) + " " + sealed + "\n";
   if (journalBytes_ + static_cast<int64_t>(line.size()) > ReplacementList::kMaxBytes) {
     return Refuse(destination, "the save names more files than its journal may hold");
   }
-  const ssize_t written =
-      pwrite(journalFd_, line.data(), line.size(), static_cast<off_t>(journalBytes_));
+  const int fd = journalFile_.Descriptor();
+  const ssize_t written = pwrite(fd, line.data(), line.size(), static_cast<off_t>(journalBytes_));
   if (written != static_cast<ssize_t>(line.size())) {
     // A line cut short names nothing; the next one must start where it started.
-    if (written > 0) (void)ftruncate(journalFd_, static_cast<off_t>(journalBytes_));
+    if (written > 0) (void)ftruncate(fd, static_cast<off_t>(journalBytes_));
     return Fail(journal_, written < 0 ? errno : ENOSPC);
   }
   journalBytes_ += static_cast<int64_t>(line.size());
@@ -480,16 +542,23 @@ bool ReplacementGroup::Expect(const std::string& destination) {
   return true;
 }
 
+std::string ReplacementGroup::JournalSealed(std::string_view line) const {
+  return "journal " + tag_ + "\n" + std::string(line);
+}
+
+std::string ReplacementGroup::ManifestSealed(std::string_view text) const {
+  return "commit " + tag_ + "\n" + std::string(text);
+}
+
 void ReplacementGroup::Forget(const std::string& destination) {
   const auto same = [&](const Entry& e) { return e.destination == destination; };
   const auto found = std::find_if(entries_.begin(), entries_.end(), same);
   if (found == entries_.end()) return;
-  if (found->action == Action::kReplace) (void)RemoveIfThere(StagedPath(destination));
+  if (found->action == Action::kReplace) {
+    (void)RemoveAtIfThere(found->spot.folder.Get(), StagedName(found->spot),
+                          StagedPath(destination));
+  }
   entries_.erase(found);
-}
-
-void ReplacementGroup::AddStaged(const std::string& destination, std::span<const uint8_t> bytes) {
-  entries_.push_back({Action::kReplace, destination, bytes.size(), HashBytes(bytes)});
 }
 
 bool ReplacementGroup::Stage(ReplacementFile& file, std::span<const uint8_t> bytes) {
@@ -500,10 +569,18 @@ bool ReplacementGroup::Stage(ReplacementFile& file, std::span<const uint8_t> byt
     file.Abandon();
     return Fail(destination, error);
   }
+  std::optional<ReplacementScope::Spot> spot = OpenDestination(destination);
+  if (!spot || !spot->folder.IsOpen()) {
+    file.Abandon();
+    return spot ? Fail(destination, ENOENT) : false;
+  }
   // A second file for the same destination replaces the first.
   Forget(destination);
-  if (!file.CommitTo(StagedPath(destination))) return Fail(destination, errno);
-  AddStaged(destination, bytes);
+  if (!file.CommitAt(spot->folder.Get(), StagedName(*spot), StagedPath(destination))) {
+    return Fail(destination, errno);
+  }
+  entries_.push_back(
+      {Action::kReplace, destination, *std::move(spot), bytes.size(), HashOf(bytes)});
   return true;
 }
 
@@ -516,33 +593,45 @@ bool ReplacementGroup::Stage(const std::string& destination, std::span<const uin
 
 bool ReplacementGroup::StageRemoval(const std::string& destination) {
   if (!Expect(destination)) return false;
+  std::optional<ReplacementScope::Spot> spot = OpenDestination(destination);
+  if (!spot) return false;
   Forget(destination);
-  entries_.push_back({Action::kRemove, destination});
+  entries_.push_back({Action::kRemove, destination, *std::move(spot), 0, {}});
   return true;
 }
 
 // ---- Commit ------------------------------------------------------------------------------------
 
-// The manifest's text, each destination checked once more where it stands now; nothing when one
-// is refused or the text would be longer than a manifest may be.
+// The manifest's text, each destination checked once more where it stands now (in the folder
+// its file was staged in); nothing when one is refused or the text would be longer than a
+// manifest may be.
 std::optional<std::string> ReplacementGroup::ManifestText() {
   std::string text = std::string(kManifestHead) + "\n";
   for (const Entry& entry : entries_) {
     std::string why;
     const std::optional<ReplacementScope::Place> place = Locate(entry.destination, &why);
-    if (!place) {
+    std::optional<ReplacementScope::Spot> now;
+    if (place) now = Open(*place, &why);
+    if (!now) {
       Refuse(entry.destination, why);
       return std::nullopt;
     }
-    char identity[64] = "";
+    const auto staged =
+        entry.spot.folder.IsOpen() ? ReplacementScope::IdOf(entry.spot.folder.Get()) : std::nullopt;
+    const auto current =
+        now->folder.IsOpen() ? ReplacementScope::IdOf(now->folder.Get()) : std::nullopt;
+    if (staged != current) {
+      Refuse(entry.destination, "its folder was replaced while the save was under way");
+      return std::nullopt;
+    }
+    std::string identity;
     if (entry.action == Action::kReplace) {
-      std::snprintf(identity, sizeof(identity), "%" PRIu64 " %016" PRIx64 " ", entry.size,
-                    entry.hash);
+      identity = std::to_string(entry.size) + " " + entry.hash + " ";
     }
     text += entry.action == Action::kReplace ? kReplaceWord : kRemoveWord;
     text += place->root + " " + identity + ReplacementList::Escape(place->name) + "\n";
   }
-  text += std::string(kManifestEnd) + "\n";
+  text += std::string(kManifestEnd) + Key().Seal(ManifestSealed(text)) + "\n";
   if (static_cast<int64_t>(text.size()) > ReplacementList::kMaxBytes) {
     Refuse(manifest_, "the save names more files than its manifest may hold");
     return std::nullopt;
@@ -554,24 +643,33 @@ std::optional<std::string> ReplacementGroup::ManifestText() {
 // that a rename or removal changes can be written.
 bool ReplacementGroup::CheckSteps() {
   for (const Entry& entry : entries_) {
-    const std::string staged = StagedPath(entry.destination);
+    const int folder = entry.spot.folder.Get();
+    if (folder < 0) {
+      if (entry.action == Action::kRemove) continue;
+      return Refuse(StagedPath(entry.destination), "the staged file is gone");
+    }
     struct stat info;
     if (entry.action == Action::kReplace &&
-        (lstat(staged.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
-      return Refuse(staged, "the staged file is gone");
+        (fstatat(folder, StagedName(entry.spot).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+         !S_ISREG(info.st_mode))) {
+      return Refuse(StagedPath(entry.destination), "the staged file is gone");
     }
-    const std::string folder = FolderOf(entry.destination);
-    if (access(folder.c_str(), W_OK | X_OK) != 0) return Fail(folder, errno);
+    if (faccessat(folder, ".", W_OK | X_OK, 0) != 0)
+      return Fail(FolderOf(entry.destination), errno);
   }
   return true;
 }
 
 // Syncs the folders of the entries' destinations (and their staged files), and the group's own.
 bool ReplacementGroup::SyncFolders(const std::vector<Entry>& entries) {
-  std::set<std::string> folders = {folder_};
-  for (const Entry& entry : entries) folders.insert(FolderOf(entry.destination));
-  for (const std::string& folder : folders) {
-    if (!SyncFolder(folder)) return Fail(folder, errno);
+  if (!SyncFolder(folder_)) return Fail(folder_, errno);
+  std::set<std::pair<dev_t, ino_t>> synced;
+  for (const Entry& entry : entries) {
+    const int folder = entry.spot.folder.Get();
+    if (folder < 0) continue;
+    const std::optional<ReplacementScope::FolderId> id = ReplacementScope::IdOf(folder);
+    if (id && !synced.insert({id->device, id->inode}).second) continue;
+    if (!SyncFolderAt(folder, ".")) return Fail(FolderOf(entry.destination), errno);
   }
   return true;
 }
@@ -586,33 +684,62 @@ bool ReplacementGroup::WriteManifest(const std::string& text) {
   return SyncFolder(folder_) || Fail(folder_, errno);
 }
 
-bool ReplacementGroup::PlaceStaged(const Entry& entry, bool verify) {
+// The staged file is checked on the descriptor that is renamed into place, and the destination
+// is that file afterwards: a file swapped in between is caught, and all of it happens in the
+// folder that was checked.
+bool ReplacementGroup::PlaceStaged(const Entry& entry) {
+  const int folder = entry.spot.folder.Get();
   const std::string staged = StagedPath(entry.destination);
-  if (!Present(staged)) {
+  const std::string stagedName = StagedName(entry.spot);
+  HostFile file;
+  if (folder < 0 || !file.OpenAt(folder, stagedName, staged, HostFile::Mode::kReadNoLink)) {
+    if (folder >= 0 && errno != ENOENT) return Fail(staged, errno);
     // Renamed before a cut, when the destination holds the new file; lost otherwise.
-    if (HoldsFile(entry.destination, entry.size, entry.hash)) return true;
+    if (HoldsFile(folder, entry.spot.name, entry.destination, entry.size, entry.hash)) return true;
     return Refuse(staged, "the staged file is gone, and " + entry.destination +
                               " does not hold the new file");
   }
-  if (verify && !HoldsFile(staged, entry.size, entry.hash)) {
+  if (!Holds(file, entry.size, entry.hash)) {
     return Refuse(staged, "the staged file does not hold the new file the manifest describes");
   }
-  if (std::rename(staged.c_str(), entry.destination.c_str()) != 0) {
+  FileIdentity before;
+  if (!file.GetIdentity(&before)) return Fail(staged, errno);
+  file.Close();
+  RunReplacementStepHook("rename", entry.destination);
+  if (renameat(folder, stagedName.c_str(), folder, entry.spot.name.c_str()) != 0) {
     return Fail(entry.destination, errno);
   }
   PathResolver::Instance().NoteChanged(staged);
   PathResolver::Instance().NoteChanged(entry.destination);
+  struct stat after;
+  if (fstatat(folder, entry.spot.name.c_str(), &after, AT_SYMLINK_NOFOLLOW) != 0 ||
+      after.st_dev != before.device || after.st_ino != before.inode) {
+    return Refuse(entry.destination,
+                  "the staged file was swapped for another as it was put in place");
+  }
   ++done_.placed;
   return true;
 }
 
-bool ReplacementGroup::CarryOut(const std::vector<Entry>& entries, bool verify) {
+bool ReplacementGroup::RemoveDestination(const Entry& entry) {
+  const int folder = entry.spot.folder.Get();
+  if (folder < 0) return true;  // nothing lies in a folder that is missing
+  std::string why;
+  if (!ReplacementScope::IsFileOrMissing(folder, entry.spot.name, &why)) {
+    return Refuse(entry.destination, why);
+  }
+  RunReplacementStepHook("remove", entry.destination);
+  if (!RemoveAtIfThere(folder, entry.spot.name, entry.destination, &done_.removed)) {
+    return Fail(entry.destination, errno);
+  }
+  return true;
+}
+
+bool ReplacementGroup::CarryOut(const std::vector<Entry>& entries) {
   for (const Entry& entry : entries) {
-    if (entry.action == Action::kReplace) {
-      if (!PlaceStaged(entry, verify)) return false;
-      continue;
-    }
-    if (!RemoveIfThere(entry.destination, &done_.removed)) return Fail(entry.destination, errno);
+    const bool done =
+        entry.action == Action::kReplace ? PlaceStaged(entry) : RemoveDestination(entry);
+    if (!done) return false;
   }
   return true;
 }
@@ -622,18 +749,18 @@ bool ReplacementGroup::Commit() {
     Abandon();
     return Fail(failedPath_, failedError_);
   }
-  if (journalFd_ < 0 && !OpenJournal()) {
+  if (!journalFile_.IsOpen() && !OpenJournal()) {
     Abandon();
     return false;
   }
   const std::optional<std::string> text = ManifestText();
-  const bool ready = text && CheckSteps() && (fsync(journalFd_) == 0 || Fail(journal_, errno)) &&
+  const bool ready = text && CheckSteps() && (journalFile_.Sync() || Fail(journal_, errno)) &&
                      SyncFolders(entries_);
   if (!ready || !WriteManifest(*text)) {
     Abandon();
     return false;
   }
-  if (!CarryOut(entries_, /*verify=*/false) || !SyncFolders(entries_)) return false;
+  if (!CarryOut(entries_) || !SyncFolders(entries_)) return false;
   entries_.clear();
   (void)RemoveIfThere(manifest_);
   (void)RemoveIfThere(journal_);
@@ -647,10 +774,13 @@ void ReplacementGroup::Abandon() {
   // What a landed manifest names is carried out by Recover; the lock goes.
   if (!committed_) {
     for (const Entry& entry : entries_) {
-      if (entry.action == Action::kReplace) (void)RemoveIfThere(StagedPath(entry.destination));
+      if (entry.action == Action::kReplace) {
+        (void)RemoveAtIfThere(entry.spot.folder.Get(), StagedName(entry.spot),
+                              StagedPath(entry.destination));
+      }
     }
     entries_.clear();
-    if (journalFd_ >= 0) (void)RemoveIfThere(journal_);
+    if (journalFile_.IsOpen()) (void)RemoveIfThere(journal_);
     expected_.clear();
   }
   CloseJournal();

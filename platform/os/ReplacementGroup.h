@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/CommitKey.h"
+#include "platform/os/HostFile.h"
 #include "platform/os/ReplacementScope.h"
 
 namespace os {
@@ -21,20 +23,27 @@ class ReplacementFile;
 // Each file is written whole and synced under a staged name beside its destination
 // ("<destination>.<tag>"). Commit checks every step it will take, syncs the staged files'
 // folders, then writes the manifest "<folder>/<tag>.commit", which names every destination with
-// the size and a hash of its new file: the moment it lands the group is committed. The staged
+// the size and SHA-256 of its new file: the moment it lands the group is committed. The staged
 // files are then renamed into place, the removals made, the destinations' folders synced, and
 // the manifest removed. Before anything is staged for a destination, the journal
 // "<folder>/<tag>.staging" names it, so that what a group cut short leaves behind can be found
 // again; the journal is the group's lock, held by its owner from the first file staged until the
 // group is over, so that no other process puts a live group "in order".
 //
+// Every file is acted on where it was checked: in its folder's descriptor, opened folder by
+// folder from its root without following a link (ReplacementScope::Spot), so that a folder
+// swapped for a link meanwhile sends nothing outside the scope; a staged file's hash is checked
+// on the descriptor that is then renamed into place, and its identity after the rename. The
+// manifest and each journal line carry a seal (HMAC-SHA-256 under the user's CommitKey, over the
+// group's tag and the text): only what this engine wrote for this user is ever acted on.
+//
 // Recover puts things in order after a cut: a manifest is carried out to its end (a staged file
 // that is gone counts as renamed only when its destination holds the new file), so a committed
 // group ends all new; then every staged file and dead process's temporary file of a destination
 // the journal names is removed, so a group cut before its commit ends all old. A manifest or
 // journal is a file anyone may have put there: one that cannot be read, is no regular file, is
-// longer than this class writes, or names anything the scope does not allow is refused, reported
-// and left as it is, with every file it names.
+// longer than this class writes, is not sealed with the user's key, or names anything the scope
+// does not allow is refused, reported and left as it is, with every file it names.
 //
 // Paths are host paths; the manifest and journal name each file by its scope's root and the
 // path below it, so a game folder moved as a whole still recovers. Not thread-safe: one user at
@@ -90,6 +99,10 @@ class ReplacementGroup {
   // The destination is removed when the group commits (a file staged for it is dropped).
   [[nodiscard]] bool StageRemoval(const std::string& destination);
 
+  // Fails the group for a file of it that could not be opened or written (errno value), so that
+  // it commits nothing.
+  void FailFor(const std::string& path, int error) { (void)Fail(path, error); }
+
   // Commits and carries out what was staged. False, errno set, when the group has failed or a
   // step fails: before the manifest landed (Committed() false) nothing changed and what was
   // staged is removed; after it, what is left is for Recover.
@@ -110,9 +123,10 @@ class ReplacementGroup {
   struct Entry {
     Action action;
     std::string destination;
+    ReplacementScope::Spot spot;
     // Of the new file, so that a destination that holds it is known to be renamed already.
     uint64_t size = 0;
-    uint64_t hash = 0;
+    std::string hash;  // SHA-256, hexadecimal
   };
   enum class Lock { kNone, kHeld, kBusy, kFailed };
 
@@ -120,22 +134,30 @@ class ReplacementGroup {
   bool IsStagedName(const std::string& path, std::string* why) const;
   std::optional<ReplacementScope::Place> Locate(const std::string& hostPath,
                                                 std::string* why) const;
-  std::optional<std::string> Resolve(const ReplacementScope::Place& place, std::string* why) const;
+  std::optional<ReplacementScope::Spot> Open(const ReplacementScope::Place& place,
+                                             std::string* why) const;
+  // The destination's file, located and opened; nothing, the group failed, when it may not be.
+  std::optional<ReplacementScope::Spot> OpenDestination(const std::string& destination);
+  std::string StagedName(const ReplacementScope::Spot& spot) const;
+  const CommitKey& Key();
+  // What a journal line's and the manifest's seals are made over: the text bound to the tag.
+  std::string JournalSealed(std::string_view line) const;
+  std::string ManifestSealed(std::string_view text) const;
 
   bool Fail(const std::string& path, int error);
   // A file the group may not act on, or a list of ours that is not whole.
   bool Refuse(const std::string& path, const std::string& why, int error = EPERM);
   void Forget(const std::string& destination);
-  void AddStaged(const std::string& destination, std::span<const uint8_t> bytes);
 
   // The journal, created whole under a temporary name and locked before it takes its place.
   bool OpenJournal();
-  // The journal's first line in a new file at the path, locked; -1, errno set, when that fails.
-  static int CreateLockedJournal(const std::string& path);
+  // The journal's first line in a new file at the path, locked; false, errno set, when that
+  // fails.
+  static bool CreateLockedJournal(const std::string& path, HostFile* file);
   void CloseJournal();
   Lock LockForRecovery();
   Recovery RecoverLocked();
-  std::optional<std::vector<std::string>> ReadJournal();
+  std::optional<std::vector<ReplacementScope::Spot>> ReadJournal();
   std::optional<std::vector<Entry>> ReadManifest();
   std::optional<Entry> ParseStep(std::string_view line, size_t number);
 
@@ -143,15 +165,17 @@ class ReplacementGroup {
   bool CheckSteps();
   bool SyncFolders(const std::vector<Entry>& entries);
   bool WriteManifest(const std::string& text);
-  bool CarryOut(const std::vector<Entry>& entries, bool verify);
-  bool PlaceStaged(const Entry& entry, bool verify);
+  bool CarryOut(const std::vector<Entry>& entries);
+  bool PlaceStaged(const Entry& entry);
+  bool RemoveDestination(const Entry& entry);
 
   std::string folder_;
   std::string tag_;
   ReplacementScope scope_;
   std::string manifest_;
   std::string journal_;
-  int journalFd_ = -1;
+  HostFile journalFile_;
+  std::optional<CommitKey> key_;
   int64_t journalBytes_ = 0;
   bool journalMadeHere_ = false;  // by Recover, for a manifest without one
   std::vector<Entry> entries_;

@@ -95,21 +95,27 @@ std::string ReplacementList::Quoted(std::string_view line) {
   return text;
 }
 
-int ReplacementList::Open(const std::string& path, int flags, std::string* why) {
-  const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) return fd;
-  *why = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
-  return -1;
+bool ReplacementList::Open(const std::string& path, HostFile::Mode mode, HostFile* file,
+                           std::string* why) {
+  if (file->Open(path, mode)) return true;
+  const int error = errno;
+  struct stat info;
+  if (error == ELOOP) {
+    *why = "a symbolic link";
+  } else if (error != ENOENT && lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    *why = FileSystem::KindOf(info.st_mode) + ", no regular file";
+  } else {
+    *why = std::strerror(error);
+  }
+  errno = error;
+  return false;
 }
 
-std::optional<ReplacementList::Text> ReplacementList::Read(int fd, std::string* why) {
+std::optional<ReplacementList::Text> ReplacementList::Read(const HostFile& file, std::string* why) {
+  const int fd = file.Descriptor();
   struct stat info;
-  if (fstat(fd, &info) != 0) {
-    *why = std::strerror(errno);
-    return std::nullopt;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    *why = FileSystem::KindOf(info.st_mode) + ", no regular file";
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    *why = std::strerror(fd < 0 ? EBADF : errno);
     return std::nullopt;
   }
   if (info.st_size > kMaxBytes) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/HostFile.h"
+
 namespace os {
 
 // The text files of a replacement group, its manifest and its journal: lines of words, a path
@@ -31,11 +33,13 @@ class ReplacementList {
   // A line as a message shows it: quoted, control bytes written as "\xNN", a long one cut short.
   static std::string Quoted(std::string_view line);
 
-  // Opens a list file for `flags` (O_RDONLY or O_RDWR); -1, with why, when that fails.
-  static int Open(const std::string& path, int flags, std::string* why);
-  // The lines of the open file; nothing, with why, when it is no regular file, is longer than
-  // kMaxBytes, or cannot be read.
-  static std::optional<Text> Read(int fd, std::string* why);
+  // Opens a list file (HostFile::Mode::kReadNoLink or kUpdate); false, with why, when that
+  // fails (errno ENOENT when nothing is there).
+  [[nodiscard]] static bool Open(const std::string& path, HostFile::Mode mode, HostFile* file,
+                                 std::string* why);
+  // The lines of the open file; nothing, with why, when it is longer than kMaxBytes or cannot
+  // be read.
+  static std::optional<Text> Read(const HostFile& file, std::string* why);
 };
 
 }  // namespace os

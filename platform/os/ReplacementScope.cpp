@@ -1,10 +1,14 @@
 #include "platform/os/ReplacementScope.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace os {
 namespace {
@@ -65,12 +69,63 @@ std::optional<std::vector<std::string>> SplitName(const std::string& name, std::
   return parts;
 }
 
+bool EqualIgnoringCase(std::string_view one, std::string_view other) {
+  return one.size() == other.size() && StartsWithIgnoringCase(one, other);
+}
+
+// What stands at a name in a folder that is neither a folder nor missing, for messages.
+std::string KindAt(int folder, const std::string& name) {
+  struct stat info;
+  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::strerror(errno);
+  return S_ISLNK(info.st_mode) ? "a symbolic link" : S_ISDIR(info.st_mode) ? "a folder" : "a file";
+}
+
+std::atomic<ReplacementStepHook> tStepHook{nullptr};
+
 }  // namespace
 
-void ReplacementScope::AddRoot(std::string label, std::string folder, std::string prefix) {
+void SetReplacementStepHook(ReplacementStepHook hook) {
+  tStepHook.store(hook);
+}
+
+void RunReplacementStepHook(const char* step, const std::string& path) {
+  if (const ReplacementStepHook hook = tStepHook.load()) hook(step, path);
+}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int FolderHandle::Release() {
+  return std::exchange(fd_, -1);
+}
+
+void FolderHandle::Reset() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+void ReplacementScope::AddRoot(std::string label, std::string folder, std::string prefix,
+                               std::string anchor) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  while (anchor.size() > 1 && anchor.back() == '/') anchor.pop_back();
   if (FindRoot(label) != nullptr) return;
-  roots_.push_back({std::move(label), std::move(folder), std::move(prefix)});
+  const bool holds = anchor == folder || anchor == "/" || folder.starts_with(anchor + "/");
+  if (anchor.empty() || !holds) anchor = folder;
+  roots_.push_back({std::move(label), std::move(folder), std::move(prefix), std::move(anchor)});
+}
+
+std::vector<std::string> ReplacementScope::Folders() const {
+  std::vector<std::string> folders;
+  for (const Root& root : roots_) {
+    folders.push_back(root.folder);
+    folders.push_back(root.anchor);
+  }
+  return folders;
 }
 
 const ReplacementScope::Root* ReplacementScope::FindRoot(const std::string& label) const {
@@ -100,11 +155,55 @@ std::optional<ReplacementScope::Place> ReplacementScope::Locate(const std::strin
     return std::nullopt;
   }
   Place place{inner->label, name};
-  if (!Resolve(place, why)) return std::nullopt;
+  if (!Open(place, why)) return std::nullopt;
   return place;
 }
 
-std::optional<std::string> ReplacementScope::Resolve(const Place& place, std::string* why) const {
+std::optional<FolderHandle> ReplacementScope::Step(const FolderHandle& from,
+                                                   const std::string& part, const std::string& path,
+                                                   std::string* why) {
+  if (!from.IsOpen()) return FolderHandle();
+  const int fd = openat(from.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) return FolderHandle(fd);
+  if (errno == ENOENT) return FolderHandle();  // nothing lies below a folder that is not there
+  if (errno == ENOTDIR || errno == ELOOP) {
+    const std::string kind = KindAt(from.Get(), part);
+    *why = kind == "a symbolic link" ? "a symbolic link on the way (" + path + ")"
+                                     : "no folder on the way (" + path + ")";
+  } else {
+    *why = path + ": " + std::strerror(errno);
+  }
+  return std::nullopt;
+}
+
+std::optional<FolderHandle> ReplacementScope::OpenRoot(const Root& root, std::string* why) {
+  const int fd = open(root.anchor.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return FolderHandle();
+    *why = root.anchor + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::optional<FolderHandle> folder = FolderHandle(fd);
+  std::string path = root.anchor == "/" ? std::string() : root.anchor;
+  std::string rest = root.folder.substr(std::min(root.folder.size(), path.size()));
+  size_t start = 0;
+  while (folder && start < rest.size()) {
+    if (rest[start] == '/') {
+      ++start;
+      continue;
+    }
+    size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(start, end - start);
+    path += "/" + part;
+    folder = Step(*folder, part, path, why);
+    start = end;
+  }
+  return folder;
+}
+
+std::optional<ReplacementScope::Spot> ReplacementScope::Open(const Place& place,
+                                                             std::string* why) const {
   const Root* root = FindRoot(place.root);
   if (root == nullptr) {
     *why = "\"" + place.root + "\" is none of the folders a save writes in";
@@ -112,49 +211,42 @@ std::optional<std::string> ReplacementScope::Resolve(const Place& place, std::st
   }
   std::optional<std::vector<std::string>> parts = SplitName(place.name, why);
   if (!parts) return std::nullopt;
-  if (!StartsWithIgnoringCase(parts->front(), root->prefix)) {
+  // Behind a folder's text: inside that folder, or a file beside it, never into a folder whose
+  // name only starts the same way.
+  const bool inside = parts->size() > 1 && EqualIgnoringCase(parts->front(), root->prefix);
+  const bool beside = parts->size() == 1 && StartsWithIgnoringCase(parts->front(), root->prefix);
+  if (!root->prefix.empty() && !inside && !beside) {
     *why = "it lies outside the folders a save writes in";
     return std::nullopt;
   }
-  const std::string path = (root->folder == "/" ? std::string() : root->folder) + "/" + place.name;
-  if (!CheckWay(root->folder, *parts, why) || !IsFileOrMissing(path, why)) return std::nullopt;
-  const std::string folder = path.substr(0, path.size() - parts->back().size() - 1);
+  std::string path = root->folder == "/" ? std::string() : root->folder;
+  std::optional<FolderHandle> folder = OpenRoot(*root, why);
+  for (size_t i = 0; folder && i + 1 < parts->size(); ++i) {
+    path += "/" + (*parts)[i];
+    folder = Step(*folder, (*parts)[i], path, why);
+  }
+  if (!folder) return std::nullopt;
+  Spot spot{*std::move(folder), parts->back(), path + "/" + parts->back()};
+  if (!spot.folder.IsOpen()) return spot;
+  if (!IsFileOrMissing(spot.folder.Get(), spot.name, why)) return std::nullopt;
+  const std::optional<FolderId> id = IdOf(spot.folder.Get());
+  if (!id) {
+    *why = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
   if (refusal_) {
-    std::string refused = refusal_(folder.empty() ? "/" : folder, parts->back());
+    std::string refused = refusal_(path.empty() ? "/" : path, *id, spot.name);
     if (!refused.empty()) {
       *why = std::move(refused);
       return std::nullopt;
     }
   }
-  return path;
+  return spot;
 }
 
-bool ReplacementScope::CheckWay(const std::string& folder, const std::vector<std::string>& parts,
-                                std::string* why) {
-  std::string path = folder == "/" ? std::string() : folder;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    path += "/" + parts[i];
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) return true;  // nothing lies below a folder that is not there
-      *why = path + ": " + std::strerror(errno);
-      return false;
-    }
-    if (S_ISLNK(info.st_mode)) {
-      *why = "a symbolic link on the way (" + path + ")";
-      return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-      *why = "no folder on the way (" + path + ")";
-      return false;
-    }
-  }
-  return true;
-}
-
-bool ReplacementScope::IsFileOrMissing(const std::string& hostPath, std::string* why) {
+bool ReplacementScope::IsFileOrMissing(int folder, const std::string& name, std::string* why) {
   struct stat info;
-  if (lstat(hostPath.c_str(), &info) != 0) {
+  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return true;
     *why = std::strerror(errno);
     return false;
@@ -164,6 +256,12 @@ bool ReplacementScope::IsFileOrMissing(const std::string& hostPath, std::string*
          : S_ISLNK(info.st_mode) ? "a symbolic link"
                                  : "a special file, no regular one";
   return false;
+}
+
+std::optional<ReplacementScope::FolderId> ReplacementScope::IdOf(int folder) {
+  struct stat info;
+  if (fstat(folder, &info) != 0) return std::nullopt;
+  return FolderId{info.st_dev, info.st_ino};
 }
 
 }  // namespace os

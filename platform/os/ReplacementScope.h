@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -7,55 +9,111 @@
 
 namespace os {
 
+// An open folder descriptor (O_PATH), closed with its owner.
+class FolderHandle {
+ public:
+  FolderHandle() = default;
+  explicit FolderHandle(int fd) : fd_(fd) {}
+  ~FolderHandle() { Reset(); }
+  FolderHandle(FolderHandle&& other) noexcept : fd_(other.Release()) {}
+  FolderHandle& operator=(FolderHandle&& other) noexcept;
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+
+  int Get() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  int Release();
+  void Reset();
+
+ private:
+  int fd_ = -1;
+};
+
 // Where a replacement group may act, and so everything its manifest and journal may name: files
 // below a few root folders, each named by its root's label and a path below it without "." or
-// ".." parts, reached through real folders (no symbolic link on the way), that are regular files
-// or missing, and that the owner does not keep out of the group's reach. A manifest or journal
-// is a file on disk that anyone may have put there, so every name read from one passes here
-// before anything is done to its file, as every name does before it is written into one.
+// ".." parts, reached through real folders (no symbolic link on the way, from the root's anchor
+// down), that are regular files or missing, and that the owner does not keep out of the group's
+// reach. A file is handed out as its folder's descriptor, opened folder by folder without
+// following a link, and its name in it: what is done to it is done there, so that a folder
+// swapped for a link after the check is never followed. A manifest or journal is a file on disk,
+// so every name read from one passes here before anything is done to its file, as every name
+// does before it is written into one.
 class ReplacementScope {
  public:
-  // Why the owner keeps a file (its folder's host path and its name) out of the group's reach;
-  // empty when it does not.
-  using Refusal = std::function<std::string(const std::string& folder, const std::string& name)>;
+  // The host paths of the roots' folders and anchors: where a game can name files.
+  std::vector<std::string> Folders() const;
+
+  // The identity of a folder.
+  struct FolderId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderId&) const = default;
+  };
+  // Why the owner keeps a file (its folder's host path and identity, and its name) out of the
+  // group's reach; empty when it does not.
+  using Refusal = std::function<std::string(const std::string& folder, const FolderId& id,
+                                            const std::string& name)>;
 
   struct Place {
     std::string root;  // the root's label
     std::string name;  // below the root, parts joined with '/'
   };
+  // A file of the scope as it was checked: its folder, open, and its name there. The folder is
+  // not open when a folder on the way is missing (nothing lies below it).
+  struct Spot {
+    FolderHandle folder;
+    std::string name;
+    std::string path;  // the host path, for messages
+  };
 
-  // A folder (host path) whose files the group may replace or remove. With a prefix, only the
-  // names whose first part starts with it (ASCII letters in either case): what a name written
-  // directly after the text of a folder (the prefix) can reach, inside that folder or beside it.
-  // Labels are letters; a second root of a label is not added. Of two roots that hold a path
-  // equally deep, the first added names it.
-  void AddRoot(std::string label, std::string folder, std::string prefix = {});
+  // A folder (host path) whose files the group may replace or remove. With a prefix, the names
+  // inside the folder of that name below it ("<prefix>/...") and the files beside it whose names
+  // start with it ("<prefix>..." without a folder): what a name written directly after the text
+  // of a folder can reach, never into another folder whose name starts the same way. The way to
+  // the folder is walked without following links from `anchor` (a host path the folder lies in;
+  // the folder itself when empty), which is opened as it stands. Labels are letters; a second
+  // root of a label is not added. Of two roots that hold a path equally deep, the first added
+  // names it.
+  void AddRoot(std::string label, std::string folder, std::string prefix = {},
+               std::string anchor = {});
   void SetRefusal(Refusal refusal) { refusal_ = std::move(refusal); }
 
   // The place of a host path below the innermost root that holds it; nothing, with why (UTF-8),
   // when no root holds it or the group may not act on its file.
   std::optional<Place> Locate(const std::string& hostPath, std::string* why) const;
-  // The host path of a place, when the group may act on its file; nothing, with why, otherwise.
-  std::optional<std::string> Resolve(const Place& place, std::string* why) const;
+  // The place's file where the group may act on it; nothing, with why, otherwise.
+  std::optional<Spot> Open(const Place& place, std::string* why) const;
 
-  // Whether a host path is a regular file or nothing at all (not a folder, a symbolic link or
-  // a special file), without following a link at its end; why not otherwise.
-  static bool IsFileOrMissing(const std::string& hostPath, std::string* why);
+  // Whether the name in the folder is a regular file or nothing at all (not a folder, a
+  // symbolic link or a special file), without following a link; why not otherwise.
+  static bool IsFileOrMissing(int folder, const std::string& name, std::string* why);
+  // The folder's identity; nothing when it cannot be looked at.
+  static std::optional<FolderId> IdOf(int folder);
 
  private:
   struct Root {
     std::string label;
     std::string folder;
     std::string prefix;
+    std::string anchor;
   };
 
   const Root* FindRoot(const std::string& label) const;
-  // The folders on the way to the place's file are real folders (or missing).
-  static bool CheckWay(const std::string& folder, const std::vector<std::string>& parts,
-                       std::string* why);
+  // The root's folder, walked from its anchor; not open when it is missing; nothing, with why,
+  // when the way holds a link or a file.
+  static std::optional<FolderHandle> OpenRoot(const Root& root, std::string* why);
+  // One folder further on the way; not open when it is missing; nothing, with why, otherwise.
+  static std::optional<FolderHandle> Step(const FolderHandle& from, const std::string& part,
+                                          const std::string& path, std::string* why);
 
   std::vector<Root> roots_;
   Refusal refusal_;
 };
+
+// Test hook: called with a step's name ("rename", "remove") and the file's host path right
+// before the step acts on a checked folder; null in the engine.
+using ReplacementStepHook = void (*)(const char* step, const std::string& path);
+void SetReplacementStepHook(ReplacementStepHook hook);
+void RunReplacementStepHook(const char* step, const std::string& path);
 
 }  // namespace os

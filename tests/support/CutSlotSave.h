@@ -10,41 +10,57 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/CommitKey.h"
+#include "platform/os/Sha256.h"
+
 // The files of a slot's commit as the engine writes them, for tests that leave one cut short or
 // put a hostile one in its place. The manifest "<tag>.commit" and the journal "<tag>.staging"
 // name each file by a root (the engine's roots: "slots" for "Thumbs", "files" for the folder of
-// the file statements, "user" for the user folder) and a path below it.
+// the file statements, "user" for the user folder) and a path below it, and are sealed with the
+// user's key (that of the tests' own config folder): the manifest's last line "end <seal>" over
+// "commit <tag>\n" and the text before it, each journal line "<seal> <root> <name>" over
+// "journal <tag>\n<root> <name>".
 namespace cutsave {
 
-// FNV-1a, which the manifest gives of each new file.
-inline uint64_t Hash(const std::string& bytes) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const char c : bytes) {
-    hash ^= static_cast<uint8_t>(c);
-    hash *= 1099511628211ull;
-  }
-  return hash;
+// The SHA-256 the manifest gives of each new file, in hexadecimal.
+inline std::string Hash(const std::string& bytes) {
+  return os::HexOf(os::Sha256::Of(bytes));
 }
 
 inline std::string ReplaceLine(const std::string& root, const std::string& name,
                                const std::string& bytes) {
-  char identity[64];
-  std::snprintf(identity, sizeof(identity), "%zu %016" PRIx64, bytes.size(), Hash(bytes));
-  return "replace " + root + " " + identity + " " + name + "\n";
+  return "replace " + root + " " + std::to_string(bytes.size()) + " " + Hash(bytes) + " " + name +
+         "\n";
 }
 
 inline std::string RemoveLine(const std::string& root, const std::string& name) {
   return "remove " + root + " " + name + "\n";
 }
 
-// A manifest of the given step lines.
-inline std::string Manifest(const std::string& steps) {
-  return "kvr replacement group 2\n" + steps + "end\n";
+// A manifest of the given step lines, as the engine seals it for the group `tag`.
+inline std::string Manifest(const std::string& steps, const std::string& tag = "slot01") {
+  const std::string text = "kvr replacement group 3\n" + steps;
+  return text + "end " + os::CommitKey::ForWriting().Seal("commit " + tag + "\n" + text) + "\n";
 }
 
-// A journal naming the given "<root> <name>" lines.
-inline std::string Journal(const std::string& lines) {
-  return "kvr replacement journal 2\n" + lines;
+// The same without a seal of this user's key: as a game's statements, a game's files or another
+// player's save would have it.
+inline std::string ForgedManifest(const std::string& steps, const std::string& seal) {
+  return "kvr replacement group 3\n" + steps + "end " + seal + "\n";
+}
+
+// A journal naming the given "<root> <name>" lines, each sealed for the group `tag`.
+inline std::string Journal(const std::string& lines, const std::string& tag = "slot01") {
+  std::string text = "kvr replacement journal 3\n";
+  size_t start = 0;
+  while (start < lines.size()) {
+    size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    const std::string line = lines.substr(start, end - start);
+    text += os::CommitKey::ForWriting().Seal("journal " + tag + "\n" + line) + " " + line + "\n";
+    start = end + 1;
+  }
+  return text;
 }
 
 inline void Write(const std::filesystem::path& path, const std::string& bytes) {
@@ -81,13 +97,13 @@ inline bool Put(const std::filesystem::path& thumbs, const std::string& tag, Sta
   std::error_code error;
   switch (what) {
     case Stand::kManifest:
-      Write(path, Manifest(text));
+      Write(path, Manifest(text, tag));
       break;
     case Stand::kManifestAsIs:
       Write(path, text);
       break;
     case Stand::kJournal:
-      Write(path, Journal(text));
+      Write(path, Journal(text, tag));
       break;
     case Stand::kManifestFolder:
     case Stand::kJournalFolder:
@@ -101,7 +117,7 @@ inline bool Put(const std::filesystem::path& thumbs, const std::string& tag, Sta
       fs::create_symlink(target, path, error);
       break;
     case Stand::kManifestHuge:
-      Write(path, Manifest(""));
+      Write(path, Manifest("", tag));
       fs::resize_file(path, uintmax_t{2} << 20, error);  // sparse: nothing of it is written
       break;
   }
@@ -148,6 +164,6 @@ inline void WriteCutSlotSave(const std::filesystem::path& userFolder, const std:
     journal += file.root + " " + file.name + "\n";
     steps += cutsave::ReplaceLine(file.root, file.name, file.bytes);
   }
-  cutsave::Write(thumbs / (tag + ".staging"), cutsave::Journal(journal));
-  if (committed) cutsave::Write(thumbs / (tag + ".commit"), cutsave::Manifest(steps));
+  cutsave::Write(thumbs / (tag + ".staging"), cutsave::Journal(journal, tag));
+  if (committed) cutsave::Write(thumbs / (tag + ".commit"), cutsave::Manifest(steps, tag));
 }

@@ -2,31 +2,41 @@
 
 #include <unistd.h>
 
-#include <filesystem>
+#include <cerrno>
 #include <string>
-#include <system_error>
 
-// A file that cannot be written (as on a full or read-only disk), for one test's scope: a folder
-// stands where the atomic write of `hostPath` makes its temporary file ("<name>.tmp<process
-// id>"), so the write fails with "Is a directory" and the file keeps its old contents. (A link to
-// the full device no longer serves: temporary files are opened without following links.)
+#include "platform/os/HostFile.h"
+
+// A file that cannot be written (as on a full or read-only disk), for one test's scope: every
+// temporary file that a replacement of `hostPath` would create ("<name>.tmp<process id>...")
+// fails to open with `error` ("Is a directory" unless told), so the file keeps its old contents.
+// One at a time, in this process only.
 class UnwritableAt {
  public:
-  explicit UnwritableAt(const std::string& hostPath)
-      : folder_(hostPath + ".tmp" + std::to_string(::getpid())) {
-    std::error_code error;
-    made_ = std::filesystem::create_directory(folder_, error) && !error;
+  explicit UnwritableAt(const std::string& hostPath, int error = EISDIR) {
+    Prefix() = hostPath + ".tmp" + std::to_string(::getpid());
+    Error() = error;
+    os::HostFile::SetOpenFault(&Fault);
   }
   ~UnwritableAt() {
-    std::error_code ignored;
-    std::filesystem::remove(folder_, ignored);
+    os::HostFile::SetOpenFault(nullptr);
+    Prefix().clear();
   }
   UnwritableAt(const UnwritableAt&) = delete;
   UnwritableAt& operator=(const UnwritableAt&) = delete;
 
-  bool Made() const { return made_; }
+  bool Made() const { return true; }
 
  private:
-  std::string folder_;
-  bool made_ = false;
+  static std::string& Prefix() {
+    static std::string prefix;
+    return prefix;
+  }
+  static int& Error() {
+    static int error = EISDIR;
+    return error;
+  }
+  static int Fault(const std::string& path, os::HostFile::Mode) {
+    return !Prefix().empty() && path.starts_with(Prefix()) ? Error() : 0;
+  }
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -243,21 +244,28 @@ TEST_F(SlotDialogTest, TheSlotIsWrittenOnlyWhenTheSaveFunctionReturnedOrTheGameH
 
 // A slot is one commit of the save function's files, the thumbnail and the comment: when any of
 // them fails, or the game ends before the function returns, every file of the slot stays as it
-// was and nothing of the save is left behind. The player is told of the engine's own files; a
-// file of the function's is told of by the statement that closed it.
+// was and nothing of the save is left behind. The player is told which file kept the slot from
+// being saved, the function's own too.
 TEST_F(SlotDialogTest, TheSlotsFilesAreAllNewOrAllAsTheyWere) {
-  enum class Fault { kNone, kDataFile, kThumbnail, kComment, kGameEnds };
+  enum class Fault { kNone, kDataFile, kDataOpen, kDataFolder, kThumbnail, kComment, kGameEnds };
   const struct {
     Fault fault;
     bool saved;
-    bool told;  // by the dialog
-  } cases[] = {{Fault::kNone, true, false},
-               {Fault::kDataFile, false, false},
-               {Fault::kThumbnail, false, true},
-               {Fault::kComment, false, true},
-               {Fault::kGameEnds, false, false}};
+    bool told;      // by the dialog
+    int error = 0;  // of the data file's open
+  } cases[] = {
+      {Fault::kNone, true, false},
+      {Fault::kDataFile, false, true},
+      // The function tests the open's result and goes on: the save is dropped all the same.
+      {Fault::kDataOpen, false, true, EIO},
+      {Fault::kDataOpen, false, true, ENOSPC},
+      {Fault::kDataOpen, false, true, EACCES},
+      {Fault::kDataFolder, false, true},
+      {Fault::kThumbnail, false, true},
+      {Fault::kComment, false, true},
+      {Fault::kGameEnds, false, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.fault));
+    SCOPED_TRACE(static_cast<int>(c.fault) * 1000 + c.error);
     TempFolder user;
     const SlotFiles files(user.Path());
     const std::string data = user / "slot02.dat";
@@ -271,11 +279,16 @@ TEST_F(SlotDialogTest, TheSlotsFilesAreAllNewOrAllAsTheyWere) {
     std::optional<UnwritableAt> unwritable;
     if (c.fault == Fault::kThumbnail) unwritable.emplace(files.ThumbnailPath(2));
     if (c.fault == Fault::kComment) unwritable.emplace(files.CommentPath(2));
+    if (c.fault == Fault::kDataOpen) unwritable.emplace(data, c.error);
+    if (c.fault == Fault::kDataFolder) {
+      std::filesystem::remove(data);
+      std::filesystem::create_directory(data);
+    }
     // The game's save function writes its file as its File statements do.
     bool closed = false;
     engine_.function = [&] {
       FileObject file;
-      ASSERT_TRUE(file.OpenWrite(data));
+      if (!file.OpenWrite(data)) return;
       const std::string bytes = "new data";
       file.Output()->assign(bytes.begin(), bytes.end());
       closed = file.Close();
@@ -287,7 +300,13 @@ TEST_F(SlotDialogTest, TheSlotsFilesAreAllNewOrAllAsTheyWere) {
     dialog.ShowPage(0);
     dialog.Choose(2, {"new comment"});
     EXPECT_EQ(dialog.GetState(), SlotDialog::State::kClosed);
-    EXPECT_EQ(closed, c.fault != Fault::kDataFile);
+    const bool opened = c.fault != Fault::kDataOpen && c.fault != Fault::kDataFolder;
+    EXPECT_EQ(closed, opened && c.fault != Fault::kDataFile);
+    if (c.fault == Fault::kDataFolder) {
+      EXPECT_TRUE(std::filesystem::is_directory(data));
+      std::filesystem::remove(data);
+      WriteHostFile(data, "old data");
+    }
     EXPECT_EQ(ReadHostFile(data), c.saved ? "new data" : "old data");
     EXPECT_EQ(ReadHostFile(files.CommentPath(2)), c.saved ? "new comment\r\n" : "old comment");
     EXPECT_EQ(ReadHostFile(files.ThumbnailPath(2)).substr(0, 2), c.saved ? "BM" : "ol");
@@ -297,8 +316,9 @@ TEST_F(SlotDialogTest, TheSlotsFilesAreAllNewOrAllAsTheyWere) {
     EXPECT_EQ(Names(user.Path()), (std::vector<std::string>{"Thumbs", "slot02.dat"}));
     ASSERT_EQ(engine_.told.size(), c.told ? 1u : 0u);
     if (c.told) {
-      const std::string failed =
-          c.fault == Fault::kThumbnail ? files.ThumbnailPath(2) : files.CommentPath(2);
+      const std::string failed = c.fault == Fault::kThumbnail ? files.ThumbnailPath(2)
+                                 : c.fault == Fault::kComment ? files.CommentPath(2)
+                                                              : data;
       EXPECT_EQ(engine_.told[0], DataText(DataMessage::WriteFailed, failed));
     }
   }
@@ -337,7 +357,8 @@ TEST_F(SlotDialogTest, TheSlotIsPutInOrderBeforeTheLoadFunctionReadsIt) {
 TEST_F(SlotDialogTest, ASlotThatCannotBePutInOrderIsNotLoaded) {
   ASSERT_TRUE(files_.MakeFolder());
   const std::string manifest = files_.Folder() + "/slot04.commit";
-  WriteHostFile(manifest, cutsave::Manifest(cutsave::RemoveLine("user", "../victim.txt")));
+  WriteHostFile(manifest,
+                cutsave::Manifest(cutsave::RemoveLine("user", "../victim.txt"), "slot04"));
   bool ran = false;
   engine_.function = [&] { ran = true; };
   engine_.onHanding = Outcome::kReturned;

@@ -28,11 +28,18 @@ std::span<const uint8_t> Bytes(std::string_view text) {
 TEST(ReplacementFileTest, TheOldFileStaysUntilTheNewOneIsCommitted) {
   TempFolder folder;
   const std::string path = folder / "save.dat";
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+  const std::string temporary = path + ".tmp" + std::to_string(::getpid()) + ".";
   std::ofstream(path) << "old";
   os::ReplacementFile file;
   ASSERT_TRUE(file.Begin(path));
-  EXPECT_TRUE(fs::exists(temporary));
+  const auto temporaries = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+      count += entry.path().string().starts_with(temporary);
+    }
+    return count;
+  };
+  EXPECT_EQ(temporaries(), 1);
   ASSERT_TRUE(file.Write(Bytes("new ")));
   ASSERT_TRUE(file.Write(Bytes("data")));
   EXPECT_EQ(Contents(path), "old");
@@ -41,7 +48,7 @@ TEST(ReplacementFileTest, TheOldFileStaysUntilTheNewOneIsCommitted) {
   EXPECT_FALSE(second.Begin(path));
   ASSERT_TRUE(file.Commit());
   EXPECT_EQ(Contents(path), "new data");
-  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_EQ(temporaries(), 0);
   EXPECT_FALSE(file.Commit());  // nothing begun any more
   EXPECT_TRUE(second.Begin(path));
 }
@@ -69,17 +76,31 @@ TEST(ReplacementFileTest, ADestinationThatCannotBeMadeFailsAtOnce) {
   EXPECT_FALSE(file.Write(Bytes("x")));
 }
 
-// A temporary file of this process's id that no replacement holds was left by an earlier
-// process with the same id: it is taken over.
-TEST(ReplacementFileTest, ALeftoverTemporaryFileOfTheSameProcessIdIsTakenOver) {
+// Whatever stands at the name a temporary file would take (a leftover of an earlier process with
+// this id, a hard link or a symbolic link to a file elsewhere) is never opened or written
+// through: the temporary file is made new under another name, and the file elsewhere keeps its
+// contents.
+TEST(ReplacementFileTest, NothingAtATemporarysNameIsWrittenThrough) {
   TempFolder folder;
+  TempFolder elsewhere;
   const std::string path = folder / "save.dat";
-  std::ofstream(path + ".tmp" + std::to_string(::getpid())) << "left over";
-  os::ReplacementFile file;
-  ASSERT_TRUE(file.Begin(path));
-  ASSERT_TRUE(file.Write(Bytes("new")));
-  ASSERT_TRUE(file.Commit());
-  EXPECT_EQ(Contents(path), "new");
+  const std::string victim = elsewhere / "victim.txt";
+  const std::string stem = path + ".tmp" + std::to_string(::getpid());
+  for (const char* what : {"leftover", "hard link", "symbolic link"}) {
+    SCOPED_TRACE(what);
+    std::ofstream(victim) << "victim";
+    const std::string planted = stem;
+    if (std::string(what) == "leftover") std::ofstream(planted) << "left over";
+    if (std::string(what) == "hard link") fs::create_hard_link(victim, planted);
+    if (std::string(what) == "symbolic link") fs::create_symlink(victim, planted);
+    os::ReplacementFile file;
+    ASSERT_TRUE(file.Begin(path));
+    ASSERT_TRUE(file.Write(Bytes("new")));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(Contents(path), "new");
+    EXPECT_EQ(Contents(victim), "victim");
+    fs::remove(planted);
+  }
 }
 
 }  // namespace

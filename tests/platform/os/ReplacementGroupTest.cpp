@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/CommitKey.h"
 #include "platform/os/ReplacementGroup.h"
 #include "tests/support/CutSlotSave.h"
 #include "tests/support/FolderSnapshot.h"
@@ -67,12 +68,20 @@ os::ReplacementScope GameScope(const std::string& root) {
   os::ReplacementScope scope;
   scope.AddRoot("slots", root + "/Thumbs");
   scope.AddRoot("game", root);
-  scope.SetRefusal([root](const std::string& folder, const std::string& name) -> std::string {
+  scope.SetRefusal([root](const std::string& folder, const os::ReplacementScope::FolderId&,
+                          const std::string& name) -> std::string {
     if (folder == root && name == "kvr.agi") return "one of the game's own files";
     if (folder == root + "/Thumbs" && name.starts_with("other")) return "a file of another slot";
     return {};
   });
   return scope;
+}
+
+// A game folder "game" with its "Thumbs" in the place; the game folder's path.
+std::string GameIn(const TempFolder& place) {
+  const std::string root = place / "game";
+  fs::create_directories(root + "/Thumbs");
+  return root;
 }
 
 // A group whose manifest and journal live in "Thumbs", with two destinations: one beside them and
@@ -274,6 +283,8 @@ TEST(ReplacementGroupRecoverTest, AHostileManifestOrJournalIsRefusedAndChangesNo
        "does not hold the new file"},
       {"staged file damaged", Stand::kManifest, cutsave::ReplaceLine("game", "c.dat", "new c"),
        "does not hold the new file the manifest describes"},
+      {"a missing folder", Stand::kManifest, cutsave::ReplaceLine("game", "gone/x.dat", "new"),
+       "the commit cannot be finished"},
       {"an earlier version's", Stand::kManifestAsIs,
        "kvr replacement group 1\nremove ../victim.txt\nreplace @/victim.txt\nend\n",
        "a commit of an earlier version of kvr"},
@@ -284,16 +295,15 @@ TEST(ReplacementGroupRecoverTest, AHostileManifestOrJournalIsRefusedAndChangesNo
       {"journal through a link", Stand::kJournal, "slots link/victim.txt\n",
        "a symbolic link on the way"},
       {"journal of no root", Stand::kJournal, "nowhere\n", "no file named"},
-      {"journal a folder", Stand::kJournalFolder, "", "Is a directory"},
+      {"journal a folder", Stand::kJournalFolder, "", "a folder, no regular file"},
       {"journal a FIFO", Stand::kJournalFifo, "", "a FIFO, no regular file"},
       {"journal a link", Stand::kJournalLink, "", "a symbolic link"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder place;
-    const std::string root = place / "game";
+    const std::string root = GameIn(place);
     const std::string thumbs = root + "/Thumbs";
-    fs::create_directories(thumbs);
     fs::create_directories(root + "/sub");
     Write(place / "victim.txt", "victim");
     Write(place / "victim.txt.slot01", "staged victim");
@@ -429,6 +439,121 @@ TEST_F(ReplacementGroupTest, TheStagingGroupBelongsToTheThreadThatSetsIt) {
   EXPECT_EQ(os::ReplacementGroup::Staging(), &group);
   EXPECT_EQ(elsewhere, nullptr);
   os::ReplacementGroup::SetStaging(nullptr);
+}
+
+// A commit file the engine did not write for this user (put there by a game's statements,
+// shipped with a game, shared by another player, or left by a version that sealed nothing) is
+// refused, naming it and why, and nothing changes anywhere: not the sibling of the game folder it
+// names, not a file of the game's.
+TEST(ReplacementGroupRecoverTest, ACommitOrJournalWithoutTheUsersSealIsRefusedAndChangesNothing) {
+  const std::string steps =
+      cutsave::RemoveLine("game", "b.dat") + cutsave::ReplaceLine("game", "c.dat", "new c");
+  const std::string otherSeal(64, 'a');
+  const struct {
+    const char* what;
+    bool journal;
+    std::string text;
+  } cases[] = {
+      {"no seal", false, "kvr replacement group 3\n" + steps + "end\n"},
+      {"another key's seal", false, cutsave::ForgedManifest(steps, otherSeal)},
+      {"another slot's seal", false, cutsave::Manifest(steps, "slot02")},
+      {"a step added after sealing", false,
+       [&] {
+         std::string sealed = cutsave::Manifest(steps);
+         sealed.insert(sealed.find("end "), cutsave::RemoveLine("game", "d.dat"));
+         return sealed;
+       }()},
+      {"an unsealed earlier version", false, "kvr replacement group 2\n" + steps + "end\n"},
+      {"journal without seals", true, "kvr replacement journal 3\ngame b.dat\n"},
+      {"journal of another key", true, "kvr replacement journal 3\n" + otherSeal + " game b.dat\n"},
+      {"an unsealed earlier journal", true, "kvr replacement journal 2\ngame b.dat\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder place;
+    const std::string root = GameIn(place);
+    const std::string thumbs = root + "/Thumbs";
+    Write(root + "/b.dat", "old b");
+    Write(root + "/b.dat.slot01", "staged b");
+    Write(root + "/c.dat", "old c");
+    Write(root + "/c.dat.slot01", "new c");
+    Write(root + "/d.dat", "old d");
+    const std::string file = thumbs + (c.journal ? "/slot01.staging" : "/slot01.commit");
+    Write(file, c.text);
+    const std::vector<std::string> before = FolderSnapshot(place.Path());
+    os::ReplacementGroup group(thumbs, "slot01", GameScope(root));
+    EXPECT_EQ(group.Recover(), Recovery::kFailed);
+    EXPECT_EQ(group.FailedPath(), file);
+    EXPECT_NE(group.FailedReason().find("seal"), std::string::npos) << group.FailedReason();
+    EXPECT_EQ(FolderSnapshot(place.Path()), before);
+  }
+}
+
+// Behind a folder's text, a name reaches inside that folder or a file beside it, never into a
+// sibling folder whose name starts with the same text ("TitleFanDisc/save.dat" for "Title").
+TEST(ReplacementGroupRecoverTest, AFolderTextReachesNoSiblingFolder) {
+  TempFolder place;
+  fs::create_directories(place / "Title/Thumbs");
+  fs::create_directories(place / "TitleFanDisc");
+  Write(place / "TitleFanDisc/save.dat", "the fan disc's");
+  Write(place / "Title/save.dat", "old inside");
+  Write(place / "Titlebeside.dat", "old beside");
+  os::ReplacementScope scope;
+  scope.AddRoot("slots", place / "Title/Thumbs");
+  scope.AddRoot("user", place.Path(), "Title");
+  std::string why;
+  EXPECT_FALSE(scope.Locate(place / "TitleFanDisc/save.dat", &why));
+  EXPECT_NE(why.find("outside the folders a save writes in"), std::string::npos) << why;
+  EXPECT_FALSE(scope.Open({"user", "TitleFanDisc/save.dat"}, &why));
+  EXPECT_TRUE(scope.Locate(place / "Title/save.dat", &why)) << why;
+  EXPECT_TRUE(scope.Locate(place / "Titlebeside.dat", &why)) << why;
+  // A sealed manifest naming it is refused all the same.
+  Write(place / "Title/Thumbs/slot01.commit",
+        cutsave::Manifest(cutsave::RemoveLine("user", "TitleFanDisc/save.dat")));
+  const std::vector<std::string> before = FolderSnapshot(place.Path());
+  os::ReplacementGroup group(place / "Title/Thumbs", "slot01", std::move(scope));
+  EXPECT_EQ(group.Recover(), Recovery::kFailed);
+  EXPECT_EQ(FolderSnapshot(place.Path()), before);
+}
+
+// A folder on a commit's way swapped for a symbolic link to a folder outside the game between
+// the check and the rename or removal: the step acts in the folder that was checked, and nothing
+// outside changes.
+std::string gSwapFolder;
+std::string gSwapTarget;
+void SwapForLink(const char*, const std::string&) {
+  if (gSwapFolder.empty()) return;
+  fs::rename(gSwapFolder, gSwapFolder + "-moved");
+  fs::create_directory_symlink(gSwapTarget, gSwapFolder);
+  gSwapFolder.clear();
+}
+
+TEST_F(ReplacementGroupTest, AFolderSwappedForALinkAfterTheCheckSendsNothingOutside) {
+  TempFolder outside;
+  for (const bool removal : {false, true}) {
+    SCOPED_TRACE(removal);
+    const std::string sub = root_ / "sub";
+    fs::remove_all(sub);
+    fs::remove_all(sub + "-moved");
+    fs::create_directories(sub);
+    Write(sub + "/d.dat", "old d");
+    Write(outside / "d.dat", "outside d");
+    Write(outside / "d.dat.slot01", "outside staged d");
+    const std::vector<std::string> before = FolderSnapshot(outside.Path());
+    os::ReplacementGroup group = Group();
+    ASSERT_TRUE(removal ? group.StageRemoval(sub + "/d.dat")
+                        : group.Stage(sub + "/d.dat", Bytes("new d")));
+    gSwapFolder = sub;
+    gSwapTarget = outside.Path();
+    os::SetReplacementStepHook(&SwapForLink);
+    const bool committed = group.Commit();
+    os::SetReplacementStepHook(nullptr);
+    EXPECT_TRUE(gSwapFolder.empty());  // the swap happened
+    EXPECT_TRUE(committed) << group.FailedReason();
+    EXPECT_EQ(FolderSnapshot(outside.Path()), before);
+    EXPECT_EQ(Contents(sub + "-moved/d.dat"), removal ? "(none)" : "new d");
+    fs::remove(sub);
+  }
 }
 
 }  // namespace

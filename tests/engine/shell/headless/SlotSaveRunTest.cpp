@@ -354,7 +354,7 @@ std::vector<std::string> TracedCalls(const std::string& trace) {
 }
 
 // The folders that `fsync` made durable from call `from` to call `to` (exclusive), found through
-// the folders opened with O_DIRECTORY.
+// the folders opened with O_DIRECTORY, by path or by a name in a folder open before.
 std::vector<std::string> SyncedFolders(const std::vector<std::string>& calls, size_t from,
                                        size_t to) {
   std::map<std::string, std::string> open;  // fd -> folder
@@ -365,8 +365,13 @@ std::vector<std::string> SyncedFolders(const std::vector<std::string>& calls, si
     if (equals == std::string::npos) continue;
     const std::string result = call.substr(equals + 3, call.find(' ', equals + 3) - equals - 3);
     if (call.starts_with("openat(") && call.find("O_DIRECTORY") != std::string::npos) {
+      // A name relative to a folder already open (as the commit walks its folders) is joined
+      // to that folder's path.
+      const std::string at = call.substr(7, call.find(',') - 7);
       const size_t quote = call.find('"');
-      open[result] = call.substr(quote + 1, call.find('"', quote + 1) - quote - 1);
+      const std::string name = call.substr(quote + 1, call.find('"', quote + 1) - quote - 1);
+      const std::string base = open.contains(at) ? open[at] : std::string();
+      open[result] = name.starts_with('/') ? name : name == "." ? base : base + "/" + name;
     } else if (call.starts_with("fsync(") && i >= from && result == "0") {
       const std::string fd = call.substr(6, call.find(')') - 6);
       if (open.contains(fd)) synced.push_back(open[fd]);
@@ -596,6 +601,26 @@ TEST_F(SlotSaveRunTest, TheGamesStatementsCannotWriteOrRemoveACommitOrJournal) {
   }
 }
 
+// A folder under a name that a save stages its file with ("slot03.dat.slot03") would make every
+// save of that slot fail: the game's statements cannot make one, and the slot saves as before.
+TEST_F(SlotSaveRunTest, TheGamesStatementsCannotMakeAFolderWhereASaveStages) {
+  MakeGame();
+  SeedOldSlot();
+  for (const char* name : {"slot03.dat.slot03", "Slot03.Dat.SLOT03"}) {
+    SCOPED_TRACE(name);
+    Assemble("folder.spt", std::string("String.MakeFolder(\"") + name + "\")\nreturn 0\n");
+    ASSERT_EQ(Run("--timeout-ms 60000 " + game.string() + " folder.spt"), 0) << log;
+    EXPECT_NE(log.find("refused: the saves stage their files under names ending in"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(fs::exists(game / "slot03.dat.slot03"));
+  }
+  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
+      << log;
+  EXPECT_EQ(SlotState(), Slot::kNew);
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+}
+
 // The save function removes a file. A folder of that name is no file to remove: it stays and
 // the save lands. A removal that fails after the commit landed (the disk refuses it) is told as
 // a commit not carried out to its end; a load then refuses the slot while it cannot be finished,
@@ -626,9 +651,10 @@ word = "saved"
   }
   SeedOldSlot();
   std::ofstream(game / "extra03.dat") << "extra";
-  // Every removal of that file fails, as on a disk that refuses it.
+  // Every removal in the game folder fails, as on a disk that refuses it (the commit removes the
+  // file by its name in the folder's descriptor, which is what strace matches).
   const std::string refuse = "ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -P " +
-                             (game / "extra03.dat").string() +
+                             game.string() +
                              " -e trace=unlink,unlinkat -e inject=unlink,unlinkat:error=EIO " +
                              KVR_HEADLESS_PATH + " --timeout-ms 60000 --dump-globals ";
   ASSERT_EQ(Run(refuse + "--dialog 'ok:3|new' " + game.string() + " saving.spt", true), 0) << log;
