@@ -151,8 +151,9 @@ class WindowHost {
   // display to ask.
   virtual bool ActivateWindow(Hwnd) { return false; }
   // Asks the display to minimise the top-level window; what becomes of it is reported
-  // (WindowSystem::ReportShowState). False when there is no display to ask. Any thread.
-  virtual bool MinimizeWindow(Hwnd) { return false; }
+  // (WindowSystem::ReportShowState). False when the display cannot minimise it (on X, without a
+  // window manager); nothing when there is no display to ask. Any thread.
+  virtual std::optional<bool> MinimizeWindow(Hwnd) { return std::nullopt; }
   // Puts the window on top of its siblings, at the bottom (HWND_TOP, HWND_BOTTOM) or just under
   // the window given. False when there is no display to ask.
   virtual bool Restack(Hwnd, intptr_t) { return false; }

@@ -524,7 +524,9 @@ bool WindowSystem::ServeOneSend() {
 // What is taken from the queues may open a modal loop of its own (a box, a menu, a dialog) that
 // runs until the player ends it, and what else waits is served from inside that loop: the host is
 // woken for it, as the wake that led here may have stood for all of it.
-bool WindowSystem::MoreWaitingLocked() const { return !sends_.empty() || !posted_.empty(); }
+bool WindowSystem::MoreWaitingLocked() const {
+  return !sends_.empty() || !posted_.empty();
+}
 
 void WindowSystem::ServeSends() {
   if (!IsWindowThread()) return;
@@ -765,8 +767,9 @@ bool WindowSystem::IsVisible(Hwnd window) const {
 
 bool WindowSystem::Minimize(Hwnd window) {
   if (!IsWindow(window)) return false;
-  // The display minimises the window and reports it; without one the record is all there is.
-  if (host_.MinimizeWindow(window)) return true;
+  // The display minimises the window and reports it, or refuses; without a display the record is
+  // all there is.
+  if (const std::optional<bool> asked = host_.MinimizeWindow(window)) return *asked;
   ReportShowState(window, SIZE_MINIMIZED);
   return true;
 }

@@ -49,6 +49,23 @@ struct MenuItemInfo {
 
 // The windows, menus, message queue and timers of the process, served on one window thread.
 //
+// Where each property of a top-level window is true. Without a display (headless) the record is
+// all there is. On a display the record asks the display for a change and then follows what the
+// display says; the truths live in the X server and the window manager:
+// - place and size: the server's geometry of the window (of the frame that holds it under a
+//   window manager), reported through the toolkit's move and resize events (QtWindowPlace);
+// - frame: the window manager's _NET_FRAME_EXTENTS of the window while a manager runs (the root
+//   names a window of the manager's that names itself), none without one; the menu bar inside the
+//   widget adds to it;
+// - full screen: the presenter's wish, carried out by the toolkit; while the manager's
+//   _NET_WM_STATE of the window still holds the full-screen state, the window covers the screen;
+// - minimised and maximised: the manager's WM_STATE and _NET_WM_STATE, followed as they change;
+//   nothing minimises a window without a manager;
+// - kept above and stacking: the server's stacking of the root's children, and the manager's
+//   _NET_WM_STATE_ABOVE (set on the window by the process itself without a manager); GetZOrder
+//   reads them, IsTopMost is the wish.
+// The X side of all of it is read through one module (platform/ui/qt/QtXcb).
+//
 // What was last drawn into a window's client area: pixels 0xFFRRGGBB, rows top to bottom.
 struct ClientPicture {
   int32_t width = 0;
@@ -164,7 +181,8 @@ class WindowSystem {
   bool ShowWindow(Hwnd window, bool show);
   bool IsVisible(Hwnd window) const;
   // Asks the display to minimise a top-level window; the state it takes comes back through
-  // ReportShowState (without a display the record follows at once). A window manager may refuse.
+  // ReportShowState (without a display the record follows at once). False where the display
+  // cannot minimise it (no window manager runs on X); a window manager may refuse too.
   bool Minimize(Hwnd window);
   bool IsMinimized(Hwnd window) const;
   bool IsMaximized(Hwnd window) const;

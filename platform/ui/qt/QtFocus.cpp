@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
-#include <cstdlib>
 
 #include "platform/ui/qt/QtXcb.h"
 
@@ -33,9 +32,8 @@ class FocusPass : public QAbstractNativeEventFilter {
     QMetaObject::invokeMethod(
         modal,
         [target = QPointer<QWidget>(modal)] {
-          xcb_connection_t* connection = xcb::Connection();
-          if (target == nullptr || !target->isVisible() || connection == nullptr ||
-              xcb::WindowManagerRuns(connection)) {
+          if (target == nullptr || !target->isVisible() || xcb::Connection() == nullptr ||
+              xcb::WindowManagerRuns()) {
             return;
           }
           GiveKeyboard(*target);
@@ -51,13 +49,13 @@ void GiveKeyboard(QWidget& window) {
   window.raise();
   window.activateWindow();
   xcb_connection_t* connection = xcb::Connection();
-  if (connection == nullptr || !window.isVisible() || xcb::WindowManagerRuns(connection)) return;
-  // Checked: a window not yet on the screen cannot take the keyboard, and the toolkit gives it the
-  // keyboard itself once it is.
-  const xcb_void_cookie_t cookie =
-      xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT,
-                                  static_cast<xcb_window_t>(window.winId()), XCB_CURRENT_TIME);
-  std::free(xcb_request_check(connection, cookie));
+  if (connection == nullptr || !window.isVisible() || xcb::WindowManagerRuns()) return;
+  // A window not yet on the screen cannot take the keyboard (the error is dropped), and the
+  // toolkit gives it the keyboard itself once it is.
+  xcb::Send(connection, xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT,
+                                                    static_cast<xcb_window_t>(window.winId()),
+                                                    XCB_CURRENT_TIME));
+  xcb_flush(connection);
 }
 
 void PassFocusToModals() {

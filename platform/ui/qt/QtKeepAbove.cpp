@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -31,9 +32,9 @@ class DesktopWatch {
   DesktopWatch() : connection_(xcb_connect(nullptr, nullptr)) {
     if (xcb_connection_has_error(connection_) != 0) return;
     root_ = xcb::Root(connection_);
-    above_ = xcb::Atom(connection_, "_NET_WM_STATE_ABOVE");
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb::Send(connection_,
+              xcb_change_window_attributes_checked(connection_, root_, XCB_CW_EVENT_MASK, &mask));
     xcb_flush(connection_);
   }
   ~DesktopWatch() { xcb_disconnect(connection_); }
@@ -61,6 +62,7 @@ class DesktopWatch {
   // and go over everything), or one of ours that is not a kept window's own dialog.
   bool Covers(xcb_window_t window, const std::set<xcb_window_t>& kept) const {
     if (kept.count(window) != 0) return false;
+    // (A window gone meanwhile answers no attributes; its error is dropped with the reply.)
     xcb_generic_error_t* error = nullptr;
     std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
         xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window),
@@ -73,7 +75,7 @@ class DesktopWatch {
     }
     if (const QWidget* ours = QWidget::find(window); ours != nullptr)
       return !OwnedByKept(*ours, kept);
-    return !xcb::HasNetState(connection_, window, above_);
+    return !xcb::HasNetState(connection_, window, xcb::Name::kNetWmStateAbove);
   }
 
   // Raises the kept windows, then the dialogs they own, each group in the order it had.
@@ -120,19 +122,29 @@ class DesktopWatch {
 
   void Raise(xcb_window_t window) {
     const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
-    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb::Send(connection_, xcb_configure_window_checked(connection_, window,
+                                                        XCB_CONFIG_WINDOW_STACK_MODE, values));
   }
 
   xcb_connection_t* connection_;
   xcb_window_t root_ = XCB_WINDOW_NONE;
-  xcb_atom_t above_ = XCB_ATOM_NONE;
 };
 
-// The process's kept windows. Under a window manager it asks the manager, again after every show
-// (the toolkit writes the window's states afresh as it maps it); without one it watches the
-// desktop and raises them again.
+// The process's kept windows. Each carries the "above" state in _NET_WM_STATE, so that other
+// programs see it kept above: under a window manager the manager is asked to set it, again after
+// every show (the toolkit writes the window's states afresh as it maps it); without one the state
+// is written on the window here, and the desktop is watched and the kept windows raised again.
+//
+// Another program may keep a window of its own on top without saying so, raising it whenever
+// ours comes over it: each would raise its window over the other's without end. The fight is
+// bounded: after kMaxRaisesOverOne raises in a row over the same window, each within
+// kFightGap of the last, that window is left on top until ours is kept anew. (A player who brings
+// the same window up now and then is no fight.)
 class AboveKeeper : public QObject {
  public:
+  static constexpr int kMaxRaisesOverOne = 8;
+  static constexpr std::chrono::milliseconds kFightGap{1000};
+
   static AboveKeeper& Instance() {
     static QPointer<AboveKeeper> keeper;
     if (keeper == nullptr) keeper = new AboveKeeper(qApp);
@@ -147,12 +159,13 @@ class AboveKeeper : public QObject {
     } else {
       window.removeEventFilter(this);
     }
+    fightWith_ = XCB_WINDOW_NONE;
+    fightRaises_ = 0;
+    given_.clear();
     xcb_connection_t* connection = xcb::Connection();
     if (connection == nullptr) return;
-    if (xcb::WindowManagerRuns(connection)) {
-      if (window.isVisible()) AskManager(connection, window, above);
-      return;
-    }
+    if (window.isVisible()) MarkAbove(connection, window, above);
+    if (xcb::WindowManagerRuns()) return;
     if (above) WatchDesktop();
     CheckSoon();
   }
@@ -165,14 +178,14 @@ class AboveKeeper : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Show) return false;
-    // The show event comes before the window is mapped: the manager is asked once it has been.
+    // The show event comes before the window is mapped: the state is set once it has been.
     QPointer<QWidget> window = qobject_cast<QWidget*>(watched);
     QMetaObject::invokeMethod(
         this,
         [this, window] {
           xcb_connection_t* connection = xcb::Connection();
           if (window == nullptr || !Keeps(*window) || connection == nullptr) return;
-          if (xcb::WindowManagerRuns(connection)) AskManager(connection, *window, true);
+          MarkAbove(connection, *window, true);
         },
         Qt::QueuedConnection);
     return false;
@@ -183,20 +196,41 @@ class AboveKeeper : public QObject {
   // The notifier goes before the connection whose socket it watches.
   ~AboveKeeper() override { delete notifier_; }
 
-  // The desktop's convention for a client's state: a message to the root window, which the
-  // manager takes for a mapped window.
-  static void AskManager(xcb_connection_t* connection, const QWidget& window, bool above) {
+  // Sets or clears the window's "above" state: through the window manager under one (the
+  // desktop's convention for a client's state: a message to the root window, which the manager
+  // takes for a mapped window), on the window itself without one.
+  static void MarkAbove(xcb_connection_t* connection, const QWidget& window, bool above) {
+    const xcb_window_t id = NativeId(window);
+    const xcb_atom_t state = xcb::Atom(xcb::Name::kNetWmState);
+    const xcb_atom_t atom = xcb::Atom(xcb::Name::kNetWmStateAbove);
+    if (id == XCB_WINDOW_NONE || state == XCB_ATOM_NONE || atom == XCB_ATOM_NONE) return;
+    if (!xcb::WindowManagerRuns()) {
+      std::vector<uint32_t> states = xcb::Property32(connection, id, state, XCB_ATOM_ATOM);
+      const bool holds = std::find(states.begin(), states.end(), atom) != states.end();
+      if (holds == above) return;
+      if (above) {
+        states.push_back(atom);
+      } else {
+        std::erase(states, atom);
+      }
+      xcb::Send(connection, xcb_change_property_checked(
+                                connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                                static_cast<uint32_t>(states.size()), states.data()));
+      xcb_flush(connection);
+      return;
+    }
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
-    event.window = NativeId(window);
-    event.type = xcb::Atom(connection, "_NET_WM_STATE");
+    event.window = id;
+    event.type = state;
     event.data.data32[0] = above ? 1 : 0;  // add or remove
-    event.data.data32[1] = xcb::Atom(connection, "_NET_WM_STATE_ABOVE");
+    event.data.data32[1] = atom;
     event.data.data32[3] = 1;  // the source: an application
-    xcb_send_event(connection, 0, xcb::Root(connection),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
+    xcb::Send(connection, xcb_send_event_checked(connection, 0, xcb::Root(connection),
+                                                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                                                     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                                 reinterpret_cast<const char*>(&event)));
     xcb_flush(connection);
   }
 
@@ -235,22 +269,43 @@ class AboveKeeper : public QObject {
 
   void Check() {
     const std::set<xcb_window_t> kept = KeptIds();
-    if (kept.empty()) return;
+    if (kept.empty() || xcb::WindowManagerRuns()) return;
     const std::vector<xcb_window_t> stacked = xcb::RootChildren(watch_->Connection());
     const auto lowest = std::find_if(stacked.begin(), stacked.end(),
                                      [&](xcb_window_t w) { return kept.count(w) != 0; });
-    const bool covered =
-        std::any_of(lowest, stacked.end(), [&](xcb_window_t w) { return watch_->Covers(w, kept); });
-    if (covered) watch_->RaiseKept(stacked, kept);
+    // The topmost window over ours that ought to lie under them, other than the ones given up to.
+    xcb_window_t covering = XCB_WINDOW_NONE;
+    for (auto at = lowest; at != stacked.end(); ++at) {
+      if (given_.count(*at) == 0 && watch_->Covers(*at, kept)) covering = *at;
+    }
+    if (covering != XCB_WINDOW_NONE && Fight(covering)) watch_->RaiseKept(stacked, kept);
     // Events read while waiting for the answers above are in the queue already: the socket
     // tells nothing more of them.
     if (watch_->TakeEvents(kept, /*read=*/false)) CheckSoon();
+  }
+
+  // Whether to raise ours over the window again: not after kMaxRaisesOverOne raises in a row
+  // over it (it is then given up to until ours is kept anew).
+  bool Fight(xcb_window_t covering) {
+    const auto now = std::chrono::steady_clock::now();
+    if (covering != fightWith_ || now - lastRaise_ > kFightGap) {
+      fightWith_ = covering;
+      fightRaises_ = 0;
+    }
+    lastRaise_ = now;
+    if (++fightRaises_ <= kMaxRaisesOverOne) return true;
+    given_.insert(covering);
+    return false;
   }
 
   std::vector<QPointer<QWidget>> kept_;
   std::unique_ptr<DesktopWatch> watch_;
   QSocketNotifier* notifier_ = nullptr;
   bool checkPending_ = false;
+  xcb_window_t fightWith_ = XCB_WINDOW_NONE;  // the window last raised over
+  int fightRaises_ = 0;                       // the raises over it in a row
+  std::chrono::steady_clock::time_point lastRaise_;
+  std::set<xcb_window_t> given_;  // the windows left on top of ours
 };
 
 }  // namespace
@@ -263,10 +318,8 @@ void KeepAbove(QWidget& window, bool above) {
 
 bool KeptAbove(const QWidget& window) {
   const bool kept = AboveKeeper::Instance().Keeps(window);
-  xcb_connection_t* connection = xcb::Connection();
-  if (connection == nullptr || !xcb::WindowManagerRuns(connection)) return kept;
-  return window.isVisible() && xcb::HasNetState(connection, NativeId(window),
-                                                xcb::Atom(connection, "_NET_WM_STATE_ABOVE"));
+  if (xcb::Connection() == nullptr || !xcb::WindowManagerRuns()) return kept;
+  return window.isVisible() && xcb::ManagedAbove(window);
 }
 
 }  // namespace kvr::ui

@@ -2,12 +2,7 @@
 
 #include <xcb/xcb.h>
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QMoveEvent>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -16,54 +11,6 @@
 #include "platform/ui/qt/QtXcb.h"
 
 namespace kvr::ui {
-
-namespace {
-
-// The widget keeps the frame its window had at the window's last move, and a manager may frame
-// the window after that: a move to where the window is makes the widget take the frame it has now.
-// Then the widget hears that its frame changed.
-void TakeFrame(QWidget& widget) {
-  if (QWindow* window = widget.windowHandle()) {
-    QMoveEvent move(window->position(), window->position());
-    QCoreApplication::sendEvent(window, &move);
-  }
-  QEvent changed(static_cast<QEvent::Type>(kFrameChanged));
-  QCoreApplication::sendEvent(&widget, &changed);
-}
-
-// Hears the window manager set a window's frame extents, which it does as it frames the window
-// and whenever the frame changes, and tells the window's widget once the toolkit has taken it.
-class FrameWatch : public QAbstractNativeEventFilter {
- public:
-  explicit FrameWatch(xcb_atom_t extents) : extents_(extents) {}
-
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-    const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
-    if (property->atom != extents_) return false;
-    // Queued: the toolkit takes the new extents after this filter has seen them.
-    if (QWidget* widget = QWidget::find(property->window); widget != nullptr)
-      QMetaObject::invokeMethod(
-          widget, [widget] { TakeFrame(*widget); }, Qt::QueuedConnection);
-    return false;
-  }
-
- private:
-  xcb_atom_t extents_;
-};
-
-}  // namespace
-
-void WatchWindowFrames() {
-  xcb_connection_t* connection = xcb::Connection();
-  if (connection == nullptr) return;
-  const xcb_atom_t extents = xcb::Atom(connection, "_NET_FRAME_EXTENTS");
-  if (extents == XCB_ATOM_NONE) return;
-  static FrameWatch watch(extents);
-  QCoreApplication::instance()->installNativeEventFilter(&watch);
-}
 
 std::vector<QWidget*> StackedBottomFirst(const std::vector<QWidget*>& windows) {
   xcb_connection_t* connection = xcb::Connection();
@@ -85,12 +32,35 @@ std::vector<QWidget*> StackedBottomFirst(const std::vector<QWidget*>& windows) {
 
 namespace {
 
-// Asks for the window to go to the bottom of the desktop (of its layer, under a window manager).
-// With neither a sibling nor a source, any window manager takes it as the window's own wish.
-void Lower(xcb_connection_t* connection, const QWidget& window) {
-  const uint32_t values[] = {XCB_STACK_MODE_BELOW};
-  xcb_configure_window(connection, static_cast<xcb_window_t>(window.winId()),
-                       XCB_CONFIG_WINDOW_STACK_MODE, values);
+// Asks for the window to go to the top or the bottom of the desktop (of its layer, under a window
+// manager). With neither a sibling nor a source, any window manager takes it as the window's own
+// wish.
+void Stack(xcb_connection_t* connection, const QWidget& window, uint32_t mode) {
+  const uint32_t values[] = {mode};
+  xcb::Send(connection,
+            xcb_configure_window_checked(connection, static_cast<xcb_window_t>(window.winId()),
+                                         XCB_CONFIG_WINDOW_STACK_MODE, values));
+}
+
+// Whether a shown window of another program lies over (else under) the window on the desktop
+// (menus and tips, which come and go over everything, aside). `ours`: the shown windows of the
+// process.
+bool OthersBeside(xcb_connection_t* connection, const QWidget& window,
+                  const std::vector<QWidget*>& ours, bool over) {
+  std::vector<xcb_window_t> frames;
+  for (const QWidget* one : ours)
+    frames.push_back(xcb::RootChild(connection, static_cast<xcb_window_t>(one->winId())));
+  const xcb_window_t frame = xcb::RootChild(connection, static_cast<xcb_window_t>(window.winId()));
+  const std::vector<xcb_window_t> children = xcb::RootChildren(connection);
+  const auto at = std::find(children.begin(), children.end(), frame);
+  if (at == children.end()) return false;
+  const auto others = [&](auto from, auto to) {
+    return std::any_of(from, to, [&](xcb_window_t child) {
+      return std::find(frames.begin(), frames.end(), child) == frames.end() &&
+             xcb::Shown(connection, child);
+    });
+  };
+  return over ? others(std::next(at), children.end()) : others(children.begin(), at);
 }
 
 }  // namespace
@@ -102,25 +72,38 @@ bool StackWindowUnder(QWidget& window, QWidget& above, const std::vector<QWidget
     above.raise();
     return true;
   }
-  if (!xcb::WindowManagerRuns(connection)) {
+  if (!xcb::WindowManagerRuns()) {
     // The two windows are siblings on the root, which the server stacks as asked.
     const uint32_t values[] = {static_cast<uint32_t>(above.winId()), XCB_STACK_MODE_BELOW};
-    xcb_configure_window(connection, static_cast<xcb_window_t>(window.winId()),
-                         XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb::Send(connection, xcb_configure_window_checked(
+                              connection, static_cast<xcb_window_t>(window.winId()),
+                              XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values));
     xcb_flush(connection);
     return true;
   }
-  // A window manager stacks the frames, and some take a request to go under a sibling as one to
-  // go to the bottom. Lowering is what every manager grants: the window goes to the bottom, then
-  // each of ours that lay under the other window follows it down, nearest that window first.
-  // They keep their order and the window ends just under the other among our windows.
+  // A window manager stacks the frames, and takes a request to go under a sibling as one to go
+  // to the bottom (openbox does so with the desktop conventions' restack request too). Raising and
+  // lowering are what every manager grants. The window is lowered, then each of ours that lay
+  // under the other window, nearest it first: nothing over the other window moves, and ours keep
+  // their order with the window just under the other. Where other programs' windows lie under
+  // the other window and none over it, ours are raised instead (the window, the other, then each
+  // of ours that lay over it), so that the other programs' windows stay under.
   const std::vector<QWidget*> stacked = StackedBottomFirst(ours);
   const auto at = std::find(stacked.begin(), stacked.end(), &above);
   if (at == stacked.end()) return false;
   if (at != stacked.begin() && *std::prev(at) == &window) return true;
-  Lower(connection, window);
+  if (OthersBeside(connection, above, stacked, /*over=*/false) &&
+      !OthersBeside(connection, above, stacked, /*over=*/true)) {
+    Stack(connection, window, XCB_STACK_MODE_ABOVE);
+    for (auto over = at; over != stacked.end(); ++over) {
+      if (*over != &window) Stack(connection, **over, XCB_STACK_MODE_ABOVE);
+    }
+    xcb_flush(connection);
+    return true;
+  }
+  Stack(connection, window, XCB_STACK_MODE_BELOW);
   for (auto below = std::make_reverse_iterator(at); below != stacked.rend(); ++below) {
-    if (*below != &window) Lower(connection, **below);
+    if (*below != &window) Stack(connection, **below, XCB_STACK_MODE_BELOW);
   }
   xcb_flush(connection);
   return true;

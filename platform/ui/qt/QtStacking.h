@@ -18,11 +18,4 @@ bool StackWindowUnder(QWidget& window, QWidget& above, const std::vector<QWidget
 // under a window manager); empty where the platform is not X. Window thread.
 std::vector<QWidget*> StackedBottomFirst(const std::vector<QWidget*>& windows);
 
-// Makes every top-level widget hear (as an event of type kFrameChanged) that a window manager
-// framed it or changed its frame: the toolkit takes the new frame without telling the widget,
-// though the widget's position (its frame's corner) moves with it. Call once, after the
-// application is made; does nothing where the platform is not X.
-void WatchWindowFrames();
-inline constexpr int kFrameChanged = 1000 + 47;  // QEvent::User + 47
-
 }  // namespace kvr::ui

@@ -71,7 +71,6 @@
 #include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/qt/QtStacking.h"
 #include "platform/ui/qt/QtText.h"
-#include "platform/ui/qt/QtWindowFrame.h"
 #include "platform/ui/qt/QtWindowPlace.h"
 #include "platform/ui/qt/QtXcb.h"
 
@@ -269,7 +268,8 @@ class TopWindow : public QMainWindow {
   void SyncLater() {
     if (syncPending_) return;
     syncPending_ = true;
-    QMetaObject::invokeMethod(this, [this] { SyncPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { SyncPending(); }, Qt::QueuedConnection);
   }
   // Brings the widgets up to date now when an update waits: a box, a menu or a dialog shown over
   // the window finds it as its record says (shown, placed, with its menu bar), whenever the work
@@ -456,7 +456,7 @@ class TopWindow : public QMainWindow {
     view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     showFullScreen();
     // (Through the window: a widget given a geometry leaves full screen.)
-    if (!WindowManagerRuns() && screen() != nullptr && windowHandle() != nullptr)
+    if (!xcb::WindowManagerRuns() && screen() != nullptr && windowHandle() != nullptr)
       windowHandle()->setGeometry(screen()->geometry());
   }
 
@@ -685,8 +685,7 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new 
   state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
-  WatchWindowFrames();
-  WatchWindowStates();
+  xcb::Watch();
   PassFocusToModals();
   QObject::connect(state_->app.get(), &QGuiApplication::applicationStateChanged,
                    [this](Qt::ApplicationState now) {
@@ -949,15 +948,17 @@ std::optional<intptr_t> QtWindowHost::StackPlace(Hwnd window) {
   return static_cast<intptr_t>(handles[*std::next(at)]);
 }
 
-bool QtWindowHost::MinimizeWindow(Hwnd window) {
+std::optional<bool> QtWindowHost::MinimizeWindow(Hwnd window) {
   // Off X nothing minimises a window: the record is all there is.
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return false;
-  // The window manager minimises the window, and the state it gives comes back as an event;
-  // without a manager the window stays as it is.
+  if (xcb::Connection() == nullptr) return std::nullopt;
+  // Only a window manager minimises a window on X: without one the window stays as it is, and
+  // the request is refused.
+  if (!xcb::WindowManagerRuns()) return false;
+  // The state the manager gives comes back as an event.
   QMetaObject::invokeMethod(
       state_->app.get(),
       [this, window] {
-        if (TopWindow* top = state_->Top(window)) (void)AskMinimize(*top);
+        if (TopWindow* top = state_->Top(window)) top->showMinimized();
       },
       Qt::QueuedConnection);
   return true;

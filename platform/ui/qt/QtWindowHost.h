@@ -72,7 +72,7 @@ class QtWindowHost : public WindowHost {
   void FocusChanged(Hwnd window) override;
   bool ActivateWindow(Hwnd window) override;
   bool Restack(Hwnd window, intptr_t insertAfter) override;
-  bool MinimizeWindow(Hwnd window) override;
+  std::optional<bool> MinimizeWindow(Hwnd window) override;
   std::optional<intptr_t> StackPlace(Hwnd window) override;
   void ContentChanged(Hwnd window) override;
   void UpdateWindow(Hwnd window) override;

@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "platform/ui/WindowSystem.h"
-#include "platform/ui/qt/QtStacking.h"
-#include "platform/ui/qt/QtWindowFrame.h"
+#include "platform/ui/qt/QtXcb.h"
 
 namespace kvr::ui {
 
@@ -19,14 +18,18 @@ QtWindowPlace::QtWindowPlace(WindowSystem& system, Hwnd window, QWidget& widget,
       clientResized_(std::move(clientResized)) {}
 
 void QtWindowPlace::LearnFrame() {
-  extents_ = RequestFrameExtents((system_.GetStyle(window_) & WS_THICKFRAME) != 0);
+  extents_ = xcb::LearntFrame(Sizable()).value_or(QMargins());
   ReportFrame();
+}
+
+bool QtWindowPlace::Sizable() const {
+  return (system_.GetStyle(window_) & WS_THICKFRAME) != 0;
 }
 
 // While the widget covers the screen the record keeps the rectangle the window goes back to; the
 // window manager may still show it so (without a frame) after the widget has left full screen.
 bool QtWindowPlace::Covering() const {
-  return widget_.isFullScreen() || ManagedFullScreen(widget_);
+  return widget_.isFullScreen() || xcb::ManagedFullScreen(widget_);
 }
 
 bool QtWindowPlace::Judge(bool reported) {
@@ -91,7 +94,7 @@ void QtWindowPlace::Place(bool again) {
     awaited_.reset();
     return;
   }
-  if (!widget_.isVisible() || !MoveWindow(widget_, at))
+  if (!widget_.isVisible() || !xcb::MoveWindow(widget_, at))
     widget_.setGeometry(QRect(at, widget_.size()));
   awaited_ = at;
   staleReports_ = 0;
@@ -105,11 +108,11 @@ void QtWindowPlace::Hold() {
 
 void QtWindowPlace::Heard(const QEvent& event) {
   switch (static_cast<int>(event.type())) {
-    case kFrameChanged:
+    case xcb::kFrameChanged:
       FrameChanged();
       return;
-    case kStateChanged:
-      if (const std::optional<uint32_t> state = ManagedState(widget_))
+    case xcb::kStateChanged:
+      if (const std::optional<uint32_t> state = xcb::ManagedState(widget_))
         system_.ReportShowState(window_, *state);
       // The manager may have left full screen: the frame it ignored meanwhile is taken now.
       FrameChanged();
@@ -139,9 +142,11 @@ void QtWindowPlace::Settle(bool reported) {
 // to be, whatever frame it got.
 void QtWindowPlace::FrameChanged() {
   if (Covering() || !widget_.isVisible()) return;
-  const QMargins extents = FrameExtents(widget_);
+  const QMargins extents = xcb::FrameExtents(widget_);
   if (extents == extents_ && !placeLater_) return;
   extents_ = extents;
+  // Every window of the kind gets the same frame: the next one is shown with it.
+  xcb::NoteFrame(Sizable(), extents);
   ReportFrame();
   Place(/*again=*/true);
 }

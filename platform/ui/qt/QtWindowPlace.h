@@ -52,6 +52,7 @@ class QtWindowPlace {
  private:
   static constexpr int kMaxStaleReports = 4;
 
+  bool Sizable() const;
   bool Covering() const;
   QPoint CentredCorner(const WindowRect& rect) const;
   bool Judge(bool reported);

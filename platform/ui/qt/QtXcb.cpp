@@ -2,12 +2,23 @@
 
 #include <QtGui/qguiapplication_platform.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QMoveEvent>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
-#include <cstdint>
+#include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <utility>
+
+#include "platform/ui/UiTypes.h"
 
 namespace kvr::ui::xcb {
 
@@ -16,34 +27,283 @@ namespace {
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-// A reply, or null when the request failed (the window is gone): the error is dropped here, so
-// that the toolkit's event handling never hears of it.
+// A reply, or null when the request failed (the window is gone): the error is dropped here.
 template <typename T>
 Reply<T> Take(T* reply, xcb_generic_error_t* error) {
   std::free(error);
   return Reply<T>(reply, &std::free);
 }
 
-// A property of 32-bit items (atoms, windows); empty when the window has none.
-std::vector<uint32_t> Property32(xcb_connection_t* connection, xcb_window_t window,
-                                 xcb_atom_t property, xcb_atom_t type) {
-  if (property == XCB_ATOM_NONE) return {};
-  xcb_generic_error_t* error = nullptr;
-  const Reply<xcb_get_property_reply_t> reply = Take(
-      xcb_get_property_reply(
-          connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), &error),
-      error);
-  if (reply == nullptr || reply->format != 32) return {};
-  const auto* items = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-  const int count = xcb_get_property_value_length(reply.get()) / 4;
-  return std::vector<uint32_t>(items, items + std::max(0, count));
+constexpr std::array<const char*, static_cast<size_t>(Name::kCount)> kAtomNames = {
+    "WM_STATE",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_ABOVE",
+    "_NET_WM_STATE_FULLSCREEN",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_FRAME_EXTENTS",
+    "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_SUPPORTING_WM_CHECK",
+};
+
+// ICCCM's WM_STATE values.
+constexpr uint32_t kNormalState = 1;
+constexpr uint32_t kIconicState = 3;
+
+// The module's knowledge of the display, kept from the server's events (window thread).
+struct Display {
+  xcb_connection_t* connection = nullptr;
+  xcb_window_t root = XCB_WINDOW_NONE;
+  std::array<xcb_atom_t, static_cast<size_t>(Name::kCount)> atoms{};
+  // The properties of the toolkit's windows read so far, until the server says they changed.
+  std::map<std::pair<xcb_window_t, xcb_atom_t>, std::vector<uint32_t>> kept;
+  // The window manager's own window (it names itself), or none; learnt again when the root's
+  // word changes or the window is destroyed.
+  bool managerKnown = false;
+  xcb_window_t manager = XCB_WINDOW_NONE;
+  // The frame of each kind of window (fixed size, sizable) as learnt under the running manager,
+  // and the windows that ask the manager for it until it answers.
+  std::array<std::optional<QMargins>, 2> frames;
+  std::array<xcb_window_t, 2> probes{XCB_WINDOW_NONE, XCB_WINDOW_NONE};
+};
+
+// Read by any thread; written on the window thread as the manager is learnt.
+std::atomic<bool> gManagerRuns{false};
+
+Display* TheDisplay() {
+  static Display* display = [] {
+    auto* made = new Display;
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) return made;
+    made->connection = x11->connection();
+    made->root = xcb_setup_roots_iterator(xcb_get_setup(made->connection)).data->root;
+    // Every name asked at once, then every answer taken: one round trip.
+    std::array<xcb_intern_atom_cookie_t, static_cast<size_t>(Name::kCount)> cookies{};
+    for (size_t i = 0; i < kAtomNames.size(); ++i) {
+      cookies[i] = xcb_intern_atom(
+          made->connection, 0, static_cast<uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
+    }
+    for (size_t i = 0; i < kAtomNames.size(); ++i) {
+      xcb_generic_error_t* error = nullptr;
+      const Reply<xcb_intern_atom_reply_t> reply =
+          Take(xcb_intern_atom_reply(made->connection, cookies[i], &error), error);
+      made->atoms[i] = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+    return made;
+  }();
+  return display;
 }
+
+xcb_window_t WindowOf(const QWidget& window) {
+  if (!window.testAttribute(Qt::WA_WState_Created)) return XCB_WINDOW_NONE;
+  return static_cast<xcb_window_t>(window.internalWinId());
+}
+
+// A property of one of the toolkit's windows (or of the root): read once, kept until it changes.
+// The toolkit selects property changes on its top-level windows and on the root, so the server
+// tells of every change.
+const std::vector<uint32_t>& KeptProperty(xcb_window_t window, Name property, xcb_atom_t type) {
+  Display& display = *TheDisplay();
+  const xcb_atom_t atom = Atom(property);
+  const auto key = std::make_pair(window, atom);
+  auto found = display.kept.find(key);
+  if (found == display.kept.end()) {
+    found = display.kept.emplace(key, Property32(display.connection, window, atom, type)).first;
+  }
+  return found->second;
+}
+
+bool Holds(const std::vector<uint32_t>& items, Name name) {
+  const xcb_atom_t atom = Atom(name);
+  return atom != XCB_ATOM_NONE && std::find(items.begin(), items.end(), atom) != items.end();
+}
+
+std::optional<QMargins> Extents(const std::vector<uint32_t>& values) {
+  if (values.size() != 4) return std::nullopt;
+  // _NET_FRAME_EXTENTS: left, right, top, bottom.
+  return QMargins(static_cast<int>(values[0]), static_cast<int>(values[2]),
+                  static_cast<int>(values[1]), static_cast<int>(values[3]));
+}
+
+// Learns which window manager runs: the root names its window, and the window names itself.
+// The manager's window is watched, so that its end is heard.
+void LearnManager(Display& display) {
+  display.managerKnown = true;
+  const xcb_atom_t check = Atom(Name::kNetSupportingWmCheck);
+  const std::vector<uint32_t> named =
+      Property32(display.connection, display.root, check, XCB_ATOM_WINDOW);
+  xcb_window_t manager = XCB_WINDOW_NONE;
+  if (named.size() == 1 && named[0] != XCB_WINDOW_NONE) {
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    Send(display.connection, xcb_change_window_attributes_checked(display.connection, named[0],
+                                                                  XCB_CW_EVENT_MASK, &mask));
+    // Asked after the watch: a window destroyed in between answers as gone.
+    const std::vector<uint32_t> own =
+        Property32(display.connection, named[0], check, XCB_ATOM_WINDOW);
+    if (own.size() == 1 && own[0] == named[0]) manager = named[0];
+  }
+  if (manager != display.manager) {
+    // Another manager (or none): its frames are learnt afresh.
+    display.frames = {};
+    for (xcb_window_t& probe : display.probes) {
+      if (probe != XCB_WINDOW_NONE)
+        Send(display.connection, xcb_destroy_window_checked(display.connection, probe));
+      probe = XCB_WINDOW_NONE;
+    }
+  }
+  display.manager = manager;
+  gManagerRuns = manager != XCB_WINDOW_NONE;
+}
+
+bool ManagerRuns() {
+  Display& display = *TheDisplay();
+  if (display.connection == nullptr) return false;
+  if (!display.managerKnown) LearnManager(display);
+  return display.manager != XCB_WINDOW_NONE;
+}
+
+// Gives a window one size only in its WM_NORMAL_HINTS (the ICCCM's layout: flags, four unused
+// values, then the minimum and maximum sizes).
+void FixSize(xcb_connection_t* connection, xcb_window_t window) {
+  constexpr uint32_t kMinSize = 1u << 4;
+  constexpr uint32_t kMaxSize = 1u << 5;
+  std::array<uint32_t, 18> hints{};
+  hints[0] = kMinSize | kMaxSize;
+  hints[5] = hints[6] = hints[7] = hints[8] = 1;
+  Send(connection, xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window,
+                                               XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                                               static_cast<uint32_t>(hints.size()), hints.data()));
+}
+
+// Asks the manager, once, for the frame it would draw around each kind of window, with windows of
+// our own that are never shown (the manager answers by framing the window it is asked about for a
+// moment, which the toolkit's own window would hear as a placement of its own). The answer comes
+// as a property change of the window, heard by the watch; nothing waits for it.
+void AskFrames(Display& display) {
+  if (!ManagerRuns()) return;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(display.connection)).data;
+  for (size_t sizable = 0; sizable < 2; ++sizable) {
+    if (display.frames[sizable] || display.probes[sizable] != XCB_WINDOW_NONE) continue;
+    const xcb_window_t probe = xcb_generate_id(display.connection);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    Send(display.connection,
+         xcb_create_window_checked(display.connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0,
+                                   0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                                   XCB_CW_EVENT_MASK, &mask));
+    if (sizable == 0) FixSize(display.connection, probe);
+    display.probes[sizable] = probe;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = probe;
+    event.type = Atom(Name::kNetRequestFrameExtents);
+    Send(display.connection, xcb_send_event_checked(display.connection, 0, screen->root,
+                                                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                                                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                                    reinterpret_cast<const char*>(&event)));
+  }
+  xcb_flush(display.connection);
+}
+
+// A probe's answer: the frame is kept and the probe goes.
+void TakeProbeAnswer(Display& display, size_t sizable) {
+  const xcb_window_t probe = display.probes[sizable];
+  if (probe == XCB_WINDOW_NONE) return;
+  const std::optional<QMargins> frame = Extents(
+      Property32(display.connection, probe, Atom(Name::kNetFrameExtents), XCB_ATOM_CARDINAL));
+  if (!frame) return;
+  if (!display.frames[sizable]) display.frames[sizable] = frame;
+  Send(display.connection, xcb_destroy_window_checked(display.connection, probe));
+  display.probes[sizable] = XCB_WINDOW_NONE;
+}
+
+void PostToAll(int type) {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    QCoreApplication::postEvent(widget, new QEvent(static_cast<QEvent::Type>(type)));
+}
+
+// The widget keeps the frame its window had at the window's last move, and a manager may frame
+// the window after that: a move to where the window is makes the widget take the frame it has now.
+// Then the widget hears that its frame changed.
+void TakeFrame(QWidget& widget) {
+  if (QWindow* window = widget.windowHandle()) {
+    QMoveEvent move(window->position(), window->position());
+    QCoreApplication::sendEvent(window, &move);
+  }
+  QEvent changed(static_cast<QEvent::Type>(kFrameChanged));
+  QCoreApplication::sendEvent(&widget, &changed);
+}
+
+// Hears what the server says of the windows the module knows: their properties, the manager's
+// coming and going, the probes' answers. Tells the widgets once the toolkit has seen it too.
+class Watcher : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7f) {
+      case XCB_PROPERTY_NOTIFY:
+        Property(*static_cast<const xcb_property_notify_event_t*>(message));
+        break;
+      case XCB_DESTROY_NOTIFY:
+        Destroyed(static_cast<const xcb_destroy_notify_event_t*>(message)->window);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  static void Property(const xcb_property_notify_event_t& event) {
+    Display& display = *TheDisplay();
+    display.kept.erase({event.window, event.atom});
+    if (event.window == display.root) {
+      if (event.atom == Atom(Name::kNetSupportingWmCheck)) ManagerChanged(display);
+      return;
+    }
+    for (size_t sizable = 0; sizable < 2; ++sizable) {
+      if (event.window == display.probes[sizable] && event.atom == Atom(Name::kNetFrameExtents))
+        TakeProbeAnswer(display, sizable);
+    }
+    QWidget* widget = QWidget::find(event.window);
+    if (widget == nullptr) return;
+    if (event.atom == Atom(Name::kWmState) || event.atom == Atom(Name::kNetWmState)) {
+      QCoreApplication::postEvent(widget, new QEvent(static_cast<QEvent::Type>(kStateChanged)));
+    } else if (event.atom == Atom(Name::kNetFrameExtents)) {
+      // Queued: the toolkit takes the new extents after this filter has seen them.
+      QMetaObject::invokeMethod(
+          widget, [widget] { TakeFrame(*widget); }, Qt::QueuedConnection);
+    }
+  }
+
+  static void Destroyed(xcb_window_t window) {
+    Display& display = *TheDisplay();
+    std::erase_if(display.kept, [window](const auto& item) { return item.first.first == window; });
+    if (window == display.manager && window != XCB_WINDOW_NONE) ManagerChanged(display);
+  }
+
+  // The manager ended or another took the screen: every window's frame and state are what the
+  // new one (or none) says; the frame is asked of it again.
+  static void ManagerChanged(Display& display) {
+    const xcb_window_t before = display.manager;
+    LearnManager(display);
+    if (display.manager == before) return;
+    display.kept.clear();
+    AskFrames(display);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      QMetaObject::invokeMethod(
+          widget, [widget] { TakeFrame(*widget); }, Qt::QueuedConnection);
+    }
+    PostToAll(kStateChanged);
+  }
+};
 
 }  // namespace
 
 xcb_connection_t* Connection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 != nullptr ? x11->connection() : nullptr;
+  return TheDisplay()->connection;
 }
 
 void Flush() {
@@ -54,19 +314,40 @@ xcb_window_t Root(xcb_connection_t* connection) {
   return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-  const xcb_intern_atom_cookie_t cookie =
-      xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-  xcb_generic_error_t* error = nullptr;
-  const Reply<xcb_intern_atom_reply_t> reply =
-      Take(xcb_intern_atom_reply(connection, cookie, &error), error);
-  return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+xcb_atom_t Atom(Name name) {
+  return TheDisplay()->atoms[static_cast<size_t>(name)];
 }
 
-bool WindowManagerRuns(xcb_connection_t* connection) {
-  return !Property32(connection, Root(connection), Atom(connection, "_NET_SUPPORTING_WM_CHECK"),
-                     XCB_ATOM_WINDOW)
-              .empty();
+std::vector<uint32_t> Property32(xcb_connection_t* connection, xcb_window_t window,
+                                 xcb_atom_t property, xcb_atom_t type) {
+  if (connection == nullptr || property == XCB_ATOM_NONE || window == XCB_WINDOW_NONE) return {};
+  xcb_generic_error_t* error = nullptr;
+  const Reply<xcb_get_property_reply_t> reply = Take(
+      xcb_get_property_reply(
+          connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), &error),
+      error);
+  if (reply == nullptr || reply->format != 32 || reply->type != type) return {};
+  const auto* items = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+  const int count = xcb_get_property_value_length(reply.get()) / 4;
+  return std::vector<uint32_t>(items, items + std::max(0, count));
+}
+
+void Send(xcb_connection_t* connection, xcb_void_cookie_t checked) {
+  xcb_discard_reply(connection, checked.sequence);
+}
+
+bool WindowManagerRuns() {
+  return gManagerRuns;
+}
+
+bool Shown(xcb_connection_t* connection, xcb_window_t window) {
+  xcb_generic_error_t* error = nullptr;
+  const Reply<xcb_get_window_attributes_reply_t> attributes =
+      Take(xcb_get_window_attributes_reply(connection,
+                                           xcb_get_window_attributes(connection, window), &error),
+           error);
+  return attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+         attributes->override_redirect == 0;
 }
 
 std::vector<xcb_window_t> RootChildren(xcb_connection_t* connection) {
@@ -93,10 +374,80 @@ xcb_window_t RootChild(xcb_connection_t* connection, xcb_window_t window) {
   return XCB_WINDOW_NONE;
 }
 
-bool HasNetState(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t state) {
-  const std::vector<uint32_t> states =
-      Property32(connection, window, Atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
-  return state != XCB_ATOM_NONE && std::find(states.begin(), states.end(), state) != states.end();
+bool HasNetState(xcb_connection_t* connection, xcb_window_t window, Name state) {
+  if (connection == Connection() && QWidget::find(window) != nullptr)
+    return Holds(KeptProperty(window, Name::kNetWmState, XCB_ATOM_ATOM), state);
+  return Holds(Property32(connection, window, Atom(Name::kNetWmState), XCB_ATOM_ATOM), state);
+}
+
+QMargins FrameExtents(QWidget& window) {
+  const xcb_window_t id = WindowOf(window);
+  if (Connection() == nullptr || id == XCB_WINDOW_NONE || !ManagerRuns()) return {};
+  return Extents(KeptProperty(id, Name::kNetFrameExtents, XCB_ATOM_CARDINAL)).value_or(QMargins());
+}
+
+std::optional<QMargins> LearntFrame(bool sizable) {
+  Display& display = *TheDisplay();
+  if (display.connection == nullptr || !ManagerRuns()) return QMargins();
+  const size_t kind = sizable ? 1 : 0;
+  // The answer may have come without the loop having turned since: one look, no wait.
+  if (!display.frames[kind]) TakeProbeAnswer(display, kind);
+  return display.frames[kind];
+}
+
+void NoteFrame(bool sizable, QMargins frame) {
+  Display& display = *TheDisplay();
+  if (display.connection == nullptr || !ManagerRuns() || frame.isNull()) return;
+  display.frames[sizable ? 1 : 0] = frame;
+}
+
+bool ManagedFullScreen(QWidget& window) {
+  const xcb_window_t id = WindowOf(window);
+  // Without a manager nobody keeps the state: what the toolkit wrote on the window stays there.
+  if (Connection() == nullptr || id == XCB_WINDOW_NONE || !ManagerRuns()) return false;
+  return HasNetState(Connection(), id, Name::kNetWmStateFullScreen);
+}
+
+std::optional<uint32_t> ManagedState(QWidget& window) {
+  const xcb_window_t id = WindowOf(window);
+  if (Connection() == nullptr || id == XCB_WINDOW_NONE || !ManagerRuns()) return std::nullopt;
+  const xcb_atom_t wmState = Atom(Name::kWmState);
+  const std::vector<uint32_t>& state = KeptProperty(id, Name::kWmState, wmState);
+  if (state.empty()) return std::nullopt;
+  if (state[0] == kIconicState) return SIZE_MINIMIZED;
+  if (state[0] != kNormalState) return std::nullopt;
+  const std::vector<uint32_t>& states = KeptProperty(id, Name::kNetWmState, XCB_ATOM_ATOM);
+  if (Holds(states, Name::kNetWmStateMaximizedVert) &&
+      Holds(states, Name::kNetWmStateMaximizedHorz)) {
+    return SIZE_MAXIMIZED;
+  }
+  return SIZE_RESTORED;
+}
+
+bool ManagedAbove(const QWidget& window) {
+  const xcb_window_t id = WindowOf(window);
+  if (Connection() == nullptr || id == XCB_WINDOW_NONE) return false;
+  return Holds(KeptProperty(id, Name::kNetWmState, XCB_ATOM_ATOM), Name::kNetWmStateAbove);
+}
+
+bool MoveWindow(QWidget& window, QPoint at) {
+  xcb_connection_t* connection = Connection();
+  const xcb_window_t id = WindowOf(window);
+  if (connection == nullptr || id == XCB_WINDOW_NONE) return false;
+  const auto values = std::array{static_cast<uint32_t>(at.x()), static_cast<uint32_t>(at.y())};
+  Send(connection, xcb_configure_window_checked(
+                       connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data()));
+  xcb_flush(connection);
+  return true;
+}
+
+void Watch() {
+  Display& display = *TheDisplay();
+  if (display.connection == nullptr) return;
+  static Watcher watcher;
+  QCoreApplication::instance()->installNativeEventFilter(&watcher);
+  LearnManager(display);
+  AskFrames(display);
 }
 
 }  // namespace kvr::ui::xcb

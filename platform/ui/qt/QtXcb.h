@@ -2,30 +2,109 @@
 
 #include <xcb/xcb.h>
 
+#include <QMargins>
+#include <QPoint>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
-// Small requests on the toolkit's X connection, for what the toolkit does not offer: where windows
-// lie in the desktop's stacking, the window manager's state of a window. libxcb is thread-safe,
-// but the connection is looked up on the window thread (Connection), and a request that names a
-// window may fail once the window is gone: such a request answers as for no window.
+class QWidget;
+
+// The one door to the X server for what the toolkit does not offer: the window manager's frame
+// and states of a window, where windows lie in the desktop's stacking, whether a manager runs.
+// It uses the toolkit's connection (the desktop watch of QtKeepAbove reads with a connection of
+// its own through the same functions).
+//
+// - Atoms are interned once per process, all in one round trip.
+// - Properties are read one way (Property32); a property of one of the toolkit's own windows is
+//   read once and kept until the server says it changed (PropertyNotify), so asking again costs
+//   no round trip.
+// - X errors are handled one way: a request that names a window may fail once the window is gone
+//   (another program's, or ours being destroyed); its error is dropped here (a reply's with the
+//   reply, a request without reply through Send), and the request answers as for no window. No
+//   error of ours reaches the toolkit's loop.
+//
+// Off X (offscreen) there is no connection: no window manager, no frame, no states. Window thread
+// only, except where a function says otherwise.
 namespace kvr::ui::xcb {
 
-// The toolkit's connection; null where the platform is not X. Window thread.
+// The atoms this module and its users name.
+enum class Name : int {
+  kWmState,
+  kNetWmState,
+  kNetWmStateAbove,
+  kNetWmStateFullScreen,
+  kNetWmStateMaximizedVert,
+  kNetWmStateMaximizedHorz,
+  kNetFrameExtents,
+  kNetRequestFrameExtents,
+  kNetSupportingWmCheck,
+  kCount
+};
+
+// The toolkit's connection; null where the platform is not X.
 xcb_connection_t* Connection();
 // Sends what the toolkit has asked of the X server so far; the toolkit itself sends it only when
 // its loop is about to wait. Nothing off X.
 void Flush();
 xcb_window_t Root(xcb_connection_t* connection);
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name);
+// The atom's number: the same on every connection to the display. XCB_ATOM_NONE off X.
+xcb_atom_t Atom(Name name);
 
-// Whether a window manager runs: it announces itself on the root window.
-bool WindowManagerRuns(xcb_connection_t* connection);
+// A property of 32-bit items (atoms, windows, cardinals) of the type; empty when the window has
+// none, has it of another type, or is gone.
+std::vector<uint32_t> Property32(xcb_connection_t* connection, xcb_window_t window,
+                                 xcb_atom_t property, xcb_atom_t type);
+// Takes a request sent without a reply (its _checked form): its error, if any, is dropped.
+void Send(xcb_connection_t* connection, xcb_void_cookie_t checked);
+
+// Whether a window manager runs: the root window names a window of the manager's that exists and
+// names itself (a manager that ended leaves the root's word behind). Kept from the server's
+// events: asking costs no round trip. Any thread.
+bool WindowManagerRuns();
+
+// Whether the window is shown (mapped and viewable) and placed by the window manager (not an
+// override-redirect window: a menu or a tip).
+bool Shown(xcb_connection_t* connection, xcb_window_t window);
 // The root window's children, bottom first.
 std::vector<xcb_window_t> RootChildren(xcb_connection_t* connection);
 // The child of the root that holds the window: the window itself without a window manager, the
 // frame the manager put it in under one; 0 when there is none.
 xcb_window_t RootChild(xcb_connection_t* connection, xcb_window_t window);
 // Whether the window's _NET_WM_STATE (what the window manager keeps of it) holds the state.
-bool HasNetState(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t state);
+bool HasNetState(xcb_connection_t* connection, xcb_window_t window, Name state);
+
+// What the window manager says of a top-level widget's window.
+
+// The frame the window manager draws around the widget's window now; none when it has not framed
+// the window or no window manager runs (a manager that ended leaves its word on the window).
+QMargins FrameExtents(QWidget& window);
+// The frame the window manager draws around a top-level window of the kind (`sizable`: any size,
+// else one fixed size, which a manager frames without its sizing grips), as learnt once for the
+// process: asked of the manager as the application starts, or seen around a window of the kind.
+// Nothing until then; asking never waits.
+std::optional<QMargins> LearntFrame(bool sizable);
+// Notes the frame the manager drew around a shown window of the kind.
+void NoteFrame(bool sizable, QMargins frame);
+// Whether the window manager shows the widget's window as covering the screen: it may do so for
+// a while after the toolkit asked it to stop, and before it has framed the window again.
+bool ManagedFullScreen(QWidget& window);
+// The state the window manager keeps of the widget's window: SIZE_MINIMIZED, SIZE_MAXIMIZED or
+// SIZE_RESTORED; nothing for a window it does not manage (a hidden one, or no manager runs).
+std::optional<uint32_t> ManagedState(QWidget& window);
+// Whether the window manager keeps the widget's window above the others.
+bool ManagedAbove(const QWidget& window);
+// Asks the display to put the widget's shown window at `at` (its own corner, without the frame),
+// whatever the toolkit last heard of it: the toolkit skips a move to where it believes the window
+// already is. False, with nothing asked, off X or before the window is made.
+bool MoveWindow(QWidget& window, QPoint at);
+
+// Makes every top-level widget hear, as an event of its type, that the window manager changed its
+// window's state (kStateChanged) or its frame (kFrameChanged: the manager framed the window, drew
+// its frame anew, or ended), and starts learning the frame. Call once, after the application is
+// made; does nothing off X.
+void Watch();
+inline constexpr int kFrameChanged = 1000 + 47;  // QEvent::User + 47
+inline constexpr int kStateChanged = 1000 + 48;  // QEvent::User + 48
 
 }  // namespace kvr::ui::xcb

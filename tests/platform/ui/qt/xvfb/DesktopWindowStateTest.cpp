@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -214,9 +215,18 @@ TEST_F(DesktopWindowStateTest, AMoveOrResizeThroughTheDesktopComesBackToTheWindo
   Input().MoveResize(Id(second_), 420, 300, 500, 300);
   ASSERT_TRUE(
       Until([&] { return second_.rect.Get().left == 420 && second_.rect.Get().top == 300; }));
-  const bool held = Input().WindowManagerRunning();
-  EXPECT_TRUE(Until([&] { return second_.client.Get().Width() == (held ? 320 : 500); }));
-  EXPECT_EQ(second_.client.Get().Height(), held ? 240 : 300);
+  // The second window has a fixed size: openbox holds it to it; icewm and fluxbox give it the
+  // size asked, as the X server does without a manager. Either way the window says what it got.
+  const QWidget* view = Host().Widget(second_.GetHwnd());
+  EXPECT_TRUE(Until([&] {
+    const Rect client = second_.client.Get();
+    return (client.Width() == 320 || client.Width() == 500) && client.Width() == view->width() &&
+           client.Height() == view->height();
+  })) << second_.client.Get().Width()
+      << " by " << second_.client.Get().Height();
+  if (!Input().WindowManagerRunning()) {
+    EXPECT_EQ(second_.client.Get().Width(), 500);
+  }
 }
 
 // Four windows, named as a game's might be: C, the main window, B and A. Each move stacks one
@@ -258,6 +268,30 @@ TEST_F(DesktopWindowStateTest, StackingUnderANamedWindowPutsItJustUnderThatWindo
   EXPECT_FALSE(a.zOrder.Set(static_cast<intptr_t>(a.GetHwnd())));
 }
 
+// Another program's window lies under ours. Stacking one of ours just under another of ours moves
+// that window alone: the other program's window keeps its place under them all, as the window
+// library's stacking with a window to go under does elsewhere.
+TEST_F(DesktopWindowStateTest, StackingUnderANamedWindowLeavesAnotherProgramsWindowInItsPlace) {
+  // Not yet so under these two: icewm keeps windows of its own over ours (our windows are then
+  // lowered, past the other program's window), and fluxbox reads the stacking back late.
+  const char* manager = std::getenv("KVR_TEST_WINDOW_MANAGER");
+  if (manager != nullptr && (std::string(manager) == "icewm" || std::string(manager) == "fluxbox"))
+    GTEST_SKIP() << "not yet under " << manager;
+  WindowControl& a = first_;
+  WindowControl& b = second_;
+  WindowControl& c = third_;
+  const unsigned long other = Others().ShowOther(100, 60, 300, 200);
+  MakeCascade({&a, &c, &b});
+  ASSERT_TRUE(Until([&] { return StackedAs({&a, &c, &b}) && Input().IsAbove(Id(a), other); }));
+  ASSERT_TRUE(b.zOrder.Set(static_cast<intptr_t>(a.GetHwnd())));
+  EXPECT_TRUE(Until([&] {
+    return StackedAs({&b, &a, &c}) && Input().IsAbove(Id(b), other);
+  })) << "b over the other program's window: "
+      << Input().IsAbove(Id(b), other) << ", stacked b, a, c: " << StackedAs({&b, &a, &c});
+  ExpectPlacesRead({&b, &a, &c});
+  Others().Destroy(other);
+}
+
 // A topmost window stays above the others however they come up: raised by the window library, by
 // their program through X, or newly mapped by another program. Until it is let go: then a window
 // raised comes over it. Each raise is seen done (the raised window over the third one) before
@@ -272,9 +306,9 @@ TEST_F(DesktopWindowStateTest, ATopmostWindowStaysAboveWindowsRaisedAfterIt) {
   ASSERT_TRUE(Until([&] { return topmost.zOrder.Get() == WinZOrder::kTopMost; }))
       << "the desktop does not keep the window above";
   EXPECT_TRUE(Until([&] { return Above(topmost, other) && Above(topmost, third); }));
-  if (Input().WindowManagerRunning()) {
-    EXPECT_TRUE(Others().HasState(Id(topmost), "_NET_WM_STATE_ABOVE"));
-  }
+  // Other programs see it kept above (with a manager or without: a program that keeps its own
+  // windows on top leaves such a window over them).
+  EXPECT_TRUE(Until([&] { return Others().HasState(Id(topmost), "_NET_WM_STATE_ABOVE"); }));
 
   // Raised in turn, each over the other: by the window library, then through X.
   const std::function<void(WindowControl&)> raisers[] = {
@@ -299,6 +333,7 @@ TEST_F(DesktopWindowStateTest, ATopmostWindowStaysAboveWindowsRaisedAfterIt) {
   // Let go: it is a window like the others.
   ASSERT_TRUE(topmost.zOrder.Set(WinZOrder::kNoTopMost));
   EXPECT_TRUE(Until([&] { return topmost.zOrder.Get() != WinZOrder::kTopMost; }));
+  EXPECT_TRUE(Until([&] { return !Others().HasState(Id(topmost), "_NET_WM_STATE_ABOVE"); }));
   ASSERT_TRUE(other.zOrder.Set(WinZOrder::kTop));
   EXPECT_TRUE(Until([&] { return Above(other, topmost); }));
   Others().Raise(Id(third));

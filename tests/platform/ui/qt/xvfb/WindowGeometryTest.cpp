@@ -4,6 +4,8 @@
 // limits the window gives the window manager follow its style. What the window manager or
 // another program does to the window's size and state comes back to it as WM_SIZE of its kind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QWidget>
@@ -16,6 +18,8 @@
 #include "pmx47/base/Point.h"
 #include "pmx47/window/WindowControl.h"
 #include "tests/support/QtTestHost.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XInput.h"
 #include "tests/support/XWindows.h"
@@ -251,21 +255,28 @@ TEST_F(WindowGeometryTest, ASizeTheFixedWindowGetsIsReported) {
     EXPECT_EQ(window_.client.height.Get(), 400 - menu);
     return;
   }
-  // The manager moves the window as asked, and keeps its size.
+  // The manager moves the window as asked. Most hold it to its size limits (openbox, fluxbox);
+  // icewm gives it the size asked. Either way the window says what the screen shows.
   ASSERT_TRUE(Until([&] { return Heard(before, ui::WM_MOVE) && RecordIsScreens(); })) << Describe();
-  EXPECT_EQ(window_.client.width.Get(), kClientWidth);
+  if (window_.client.width.Get() != kClientWidth) {
+    EXPECT_TRUE(Until([&] {
+      return HeardSize(before, ui::SIZE_RESTORED, 500, 400 - menu) && RecordIsScreens();
+    })) << Describe();
+    return;
+  }
   EXPECT_EQ(window_.client.height.Get(), kClientHeight);
 }
 
 // The player minimises the window with its title bar's button and brings it back from the task
 // list: the window hears both as WM_SIZE of their kind, and its state says so; a change of the
 // window afterwards leaves it shown. The program's own request goes the same way. Without a
-// window manager nothing minimises a window: the request changes nothing, and the window says so.
+// window manager nothing minimises a window: the request fails and changes nothing, and the
+// window says so.
 TEST_F(WindowGeometryTest, MinimizeAndRestoreByTheWindowManagerComeBack) {
   Make();
   const ui::Hwnd hwnd = window_.GetHwnd();
   if (!Input().WindowManagerRunning()) {
-    ASSERT_TRUE(system_->Minimize(hwnd));
+    EXPECT_FALSE(system_->Minimize(hwnd)) << "nothing minimises a window without a manager";
     Input().Minimize(Id());
     Settle();
     EXPECT_FALSE(system_->IsMinimized(hwnd));
@@ -297,6 +308,39 @@ TEST_F(WindowGeometryTest, MinimizeAndRestoreByTheWindowManagerComeBack) {
     EXPECT_FALSE(Windows().Iconic(Id()));
     EXPECT_FALSE(system_->IsMinimized(hwnd));
   }
+}
+
+// A desktop restarts its window manager while the game runs: the manager that ends leaves its
+// word on the root window (naming a window of its own that is gone) and its frame's size on the
+// window. The window is then framed by nobody: its rectangle is its own again, and a request to
+// minimise it is refused, as without a manager. (The test starts and kills a manager of its own,
+// so it runs where none runs.)
+TEST_F(WindowGeometryTest, AWindowManagerThatEndsLeavesTheWindowUnframed) {
+  if (Input().WindowManagerRunning()) GTEST_SKIP() << "starts a window manager of its own";
+  Make();
+  const ui::Hwnd hwnd = window_.GetHwnd();
+  const int menu = MenuHeight();
+  TempFolder folder;
+  program::Running manager = program::Start(folder.Path(), {"openbox", "--sm-disable"});
+  ASSERT_GT(manager.pid, 0);
+  const bool framed = Until([&] {
+    const Rect rect = window_.rect.Get();
+    return RecordIsScreens() && rect.Width() > kClientWidth;
+  });
+  // Killed, as a manager that crashes: nothing of its word is taken back.
+  ::kill(manager.pid, SIGKILL);
+  (void)program::Wait(manager);
+  ASSERT_TRUE(framed) << "the manager did not frame the window: " << Describe();
+  ASSERT_TRUE(Input().WindowManagerRunning()) << "the root still names the manager's window";
+  EXPECT_TRUE(Until([&] {
+    const Rect rect = window_.rect.Get();
+    return RecordIsScreens() && rect.Width() == kClientWidth &&
+           rect.Height() == kClientHeight + menu;
+  })) << Describe();
+  EXPECT_FALSE(system_->Minimize(hwnd));
+  Settle();
+  EXPECT_FALSE(system_->IsMinimized(hwnd));
+  EXPECT_TRUE(Windows().Viewable(Id()));
 }
 
 }  // namespace
