@@ -144,8 +144,8 @@ class Script : public VariableTable {
     int8_t op = -1;
     bool inverted = false;  // see IntRange
     // An int form's immediate (kIntAdd: what is added); kPushResults: 1 when the next statement
-  // takes the record back first (MarkResultsTakenAtOnce).
-  int32_t immediate = 0;
+    // takes the record back first (MarkResultsTakenAtOnce).
+    int32_t immediate = 0;
     // The offset taken after it (when a condition is false); kIntAddIf, kIntAddIfVar: when the
     // test holds.
     int32_t next = 0;

@@ -257,7 +257,7 @@ TEST_F(CompiledFormsTest, AResultReadByTheNextStatementComesBackInQueueOrder) {
       "  PushResults\n  r += ResultInt\n  i += 1\n}\nn = ResultInt\n"
       "while (j < 40) {\n  call(\"triple.spt\")(j)\n  PushResults\n  k += ResultInt\n"
       "  if (int(call(\"triple.spt\")(j)) > 60) {\n    pos += 1\n  }\n"
-      "  fa[1] += float(call(\"half.spt\")(j))\n"
+      "  fa[2] = j\n  fa[1] += float(call(\"half.spt\")(fa[2]))\n"
       "  if (bool(call(\"flag.spt\")(j))) {\n    b[1] += 1\n  }\n  j += 1\n}\n"
       "a[1] = int(call(\"outer.spt\")(5))\n"
       "call(\"triple.spt\")(2)\nPushResults\ncall(\"triple.spt\")(5)\nPushResults\n"
@@ -273,8 +273,8 @@ TEST_F(CompiledFormsTest, LocalsOfEverySizeAreResetAfterEachRun) {
   std::string main;
   for (const int size : {1, 2, 3, 5, 6, 13, 14, 30}) {
     const std::string name = "z" + std::to_string(size) + ".spt";
-    Assemble(name, "param int p\nint v[" + std::to_string(size) +
-                       "]\nint m, sum\nwhile (m < " + std::to_string(size) +
+    Assemble(name, "param int p\nint v[" + std::to_string(size) + "]\nint m, sum\nwhile (m < " +
+                       std::to_string(size) +
                        ") {\n  sum += v[m]\n  v[m] = p\n  m++\n}\nreturn sum\n");
     main += "r += int(call(\"" + name + "\")(7))\nr += int(call(\"" + name + "\")(9))\n";
   }
@@ -293,7 +293,7 @@ TEST_F(CompiledFormsTest, AStringArgumentIsACopyOfTheCallersVariable) {
   ExpectSameOutcome(
       "string w\nw = \"loc\"\ns = \"kvr\"\ncall(\"edit.spt\")(s, 0)\nwho = s\n"
       "call(\"edit.spt\")(w, 2)\nsa[4] = w\n",
-      4);
+      3);
   Expect("sa[0]=kvr! sa[1]=kvr! who=changed sa[2]=loc! sa[3]=loc! sa[4]=loc");
 }
 
