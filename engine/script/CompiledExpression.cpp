@@ -1206,6 +1206,13 @@ Run_kNotF:
 #undef NEXT_STEP
 }
 
+bool CompiledExpression::TakesRecordFirst() const {
+  if (stringImmediate_ != nullptr || fixedValue_ || fixedElement_ != nullptr || count_ == 0)
+    return false;
+  const uint8_t code = steps_[0].code;
+  return code == kPopResultI || code == kPopResultB || code == kPopResultF;
+}
+
 void CompiledExpression::Run(Script& script) const {
   std::array<Register, kMaxSlots> registers;
   Execute(script, registers.data(), runCount_);

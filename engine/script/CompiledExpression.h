@@ -69,6 +69,10 @@ class CompiledExpression {
   // Runs the expression for its effects only (an Expression statement).
   void Run(Script& script) const;
 
+  // True when the first thing the expression does (as a value, a condition or for its effects)
+  // is to take a result record back from the queue. Valid once attached.
+  bool TakesRecordFirst() const;
+
   // The value type of the result when it is known without running (-1: none).
   int ResultType() const { return resultType_; }
 

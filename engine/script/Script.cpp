@@ -259,6 +259,7 @@ void Script::PrepareFastForms(const VariableTable& globals) {
   for (size_t i = 0; i < n; ++i) fast_[i] = FastFormOf(static_cast<int32_t>(i), globals);
   FuseStepsWithTests();
   for (CompiledExpression& e : compiled_) e.Attach(steps_);
+  MarkResultsTakenAtOnce();
   entersInline_ = !uninterruptible && !skipDebugger && fast_[0].kind != FastKind::kNone;
 }
 
@@ -287,6 +288,21 @@ void Script::FuseStepsWithTests() {
     // The positions the test moves to, from the step (checked when the test's form was made).
     step.next = at + 1 - i;
     step.next2 = at + test.next - i;
+  }
+}
+
+void Script::MarkResultsTakenAtOnce() {
+  const int32_t n = StatementCount();
+  for (int32_t i = 0; i < n; ++i) {
+    FastStatement& push = fast_[i];
+    if (push.kind != FastKind::kPushResults || push.next <= 0) continue;
+    const FastStatement& after = fast_[i + push.next];
+    int32_t form = -1;
+    if (after.kind == FastKind::kExpression || after.kind == FastKind::kCondition)
+      form = after.form;
+    else if (after.kind == FastKind::kReturn && after.immediate > 0)
+      form = argumentForms_[after.form];
+    push.immediate = form >= 0 && compiled_[form].TakesRecordFirst() ? 1 : 0;
   }
 }
 
@@ -895,7 +911,12 @@ Run_kCondition:
   NEXT_STATEMENT();
 Run_kPushResults:
   self->current = INDEX(pos);
-  Runtime().stateStack.Push();
+  // The statement after it, which takes the record back first, runs next: at once here, while a
+  // stepwise run may stop between the two.
+  if (!kStepwise && F.immediate != 0)
+    Runtime().stateStack.PushForNextPop();
+  else
+    Runtime().stateStack.Push();
   next = pos + F.next;
   NEXT_STATEMENT();
 Run_kCall : {
@@ -1004,7 +1025,7 @@ void Script::PlanCall(FastCall& call, const Script& callee) const {
   call.planned = true;
 }
 
-void Script::BindPlannedOthers(const FastCall& call) {
+[[gnu::always_inline]] inline void Script::BindPlannedOthers(const FastCall& call) {
   using Bind = FastCall::Bind;
   for (const Bind& b : call.plan) {
     switch (b.how) {
@@ -1125,7 +1146,8 @@ Script::FastRun Script::FinishInlinedRuns(Script* self, int inlined, bool goOn,
   return goOn ? FastRun::kMoved : FastRun::kEnded;
 }
 
-void Script::ReturnFast(const FastStatement& f) {
+// Inline in the run loop: a call's return is as frequent as its call.
+[[gnu::always_inline]] inline void Script::ReturnFast(const FastStatement& f) {
   if (f.immediate == 0) return;
   const int32_t* const forms = argumentForms_.data() + f.form;
   // Only the first argument is returned; the others are evaluated for their effects, after it.

@@ -143,7 +143,9 @@ class Script : public VariableTable {
     // the left is less, bit 1 when equal, bit 2 when greater).
     int8_t op = -1;
     bool inverted = false;  // see IntRange
-    int32_t immediate = 0;  // an int form's immediate (kIntAdd: what is added)
+    // An int form's immediate (kIntAdd: what is added); kPushResults: 1 when the next statement
+    // takes the record back first (MarkResultsTakenAtOnce).
+    int32_t immediate = 0;
     // The offset taken after it (when a condition is false); kIntAddIf, kIntAddIfVar: when the
     // test holds.
     int32_t next = 0;
@@ -235,6 +237,9 @@ class Script : public VariableTable {
   // Runs each int step whose variable the next test (after it, or at a Jump's target) tests as
   // one statement with that test.
   void FuseStepsWithTests();
+  // Marks each PushResults whose next statement (a fast one after it) takes the pushed record
+  // back before it does anything else (`immediate` 1): see StateStack::PushForNextPop.
+  void MarkResultsTakenAtOnce();
   // The arguments of statement `index` when every one is compiled (or empty).
   bool ArgumentsCompiled(int32_t index) const;
   // Runs the fast statements from the current one on while the run loop has nothing to do

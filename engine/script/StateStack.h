@@ -47,9 +47,21 @@ class StateStack {
     TakeRecord(ring_[(head_ + count_) & (capacity_ - 1)], current, /*fromIsFree=*/false);
     ++count_;
   }
+  // As Push, for the caller that takes the record back with the very next Pop, before anything
+  // else reads or writes the registers (a statement that reads a call's result): into the empty
+  // queue the record goes nowhere, as that Pop would only bring the same values back.
+  void PushForNextPop() {
+    if (count_ != 0) return Push();
+    heldInRegisters_ = true;
+  }
   // Moves the oldest record into the registers; the empty queue is a fatal runtime error.
   void Pop() {
-    if (count_ == 0) QueueEmpty();
+    if (count_ == 0) {
+      // The record PushForNextPop left in the registers.
+      if (!heldInRegisters_) QueueEmpty();
+      heldInRegisters_ = false;
+      return;
+    }
     TakeRecord(current, ring_[head_], /*fromIsFree=*/true);
     head_ = (head_ + 1) & (capacity_ - 1);
     --count_;
@@ -57,8 +69,9 @@ class StateStack {
   void Clear() {
     head_ = 0;
     count_ = 0;
+    heldInRegisters_ = false;
   }
-  size_t Size() const { return count_; }
+  size_t Size() const { return count_ + (heldInRegisters_ ? 1 : 0); }
 
  private:
   // Record `to` takes the values of `from`; its string takes `from`'s (`from` is free after it and
@@ -85,4 +98,5 @@ class StateStack {
   size_t capacity_ = 0;  // ring_.size(), kept to spare the division its size takes
   size_t head_ = 0;
   size_t count_ = 0;
+  bool heldInRegisters_ = false;  // see PushForNextPop
 };

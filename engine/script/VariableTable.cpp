@@ -81,8 +81,10 @@ void VariableTable::AllocateElements() {
         if (!v.IsReference()) bytes += static_cast<size_t>(v.count) * sizeof(typename V::Element);
     }
   });
-  block_ = std::make_unique<std::byte[]>(bytes);
+  blockChunks_ = (bytes + kChunk - 1) / kChunk;
+  block_ = std::make_unique<std::byte[]>(blockChunks_ * kChunk);
   blockBytes_ = bytes;
+  singleStrings_.clear();
   separateResets_.clear();
   size_t offset = 0;
   ForEachValueType([&]<spt::ValueType VT>() {
@@ -98,6 +100,12 @@ void VariableTable::AllocateElements() {
         }
       }
       v.Allocate();
+      if constexpr (VT == spt::ValueType::String) {
+        if (!v.IsReference() && v.count == 1) {
+          singleStrings_.push_back(v.elements[0]);
+          continue;
+        }
+      }
       separateResets_.push_back({&v, [](void* p) { static_cast<V*>(p)->Reset(); }});
     }
   });
@@ -106,9 +114,11 @@ void VariableTable::AllocateElements() {
 void VariableTable::Clear() {
   generation_ = NextGeneration();
   ForEachValueType([&]<spt::ValueType VT>() { Vars<VT>().clear(); });
+  singleStrings_.clear();
   separateResets_.clear();
   block_.reset();
   blockBytes_ = 0;
+  blockChunks_ = 0;
 }
 
 void VariableTable::UnbindReferencesInto(const VariableTable& other) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -48,8 +49,8 @@ class VariableTable {
 
   // Back to the reset values: the block cleared, the other variables reset one by one.
   void Reset() {
-    // Every element in the block resets to all zero bytes.
-    if (blockBytes_ != 0) std::memset(block_.get(), 0, blockBytes_);
+    ClearBlock();
+    for (std::string* text : singleStrings_) text->clear();
     for (const SeparateReset& r : separateResets_) r.reset(r.variable);
   }
   void Clear();
@@ -80,9 +81,38 @@ class VariableTable {
     void (*reset)(void* variable);
   };
 
+  // Every element in the block resets to all zero bytes. A function's locals are reset after
+  // each of its runs, and most functions have a few: a block of up to four chunks (its size is
+  // rounded up to whole chunks) is cleared in stores of known size, without a call.
+  static constexpr size_t kChunk = 16;
+  void ClearBlock() {
+    std::byte* const b = block_.get();
+    switch (blockChunks_) {
+      case 0:
+        return;
+      case 1:
+        std::memset(b, 0, kChunk);
+        return;
+      case 2:
+        std::memset(b, 0, 2 * kChunk);
+        return;
+      case 3:
+        std::memset(b, 0, 3 * kChunk);
+        return;
+      case 4:
+        std::memset(b, 0, 4 * kChunk);
+        return;
+      default:
+        std::memset(b, 0, blockBytes_);
+    }
+  }
+
   Tuple vars_;
   std::unique_ptr<std::byte[]> block_;
   size_t blockBytes_ = 0;
+  size_t blockChunks_ = 0;  // the block's size in whole chunks, the rounding zero bytes included
+  // Owning string variables of one element (most string locals): reset by clearing their text.
+  std::vector<std::string*> singleStrings_;
   std::vector<SeparateReset> separateResets_;
   uint64_t generation_ = 0;
 };

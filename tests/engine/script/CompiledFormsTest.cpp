@@ -243,6 +243,60 @@ TEST_F(CompiledFormsTest, NestedCallsThroughCommandStatementsAndFallingOffTheEnd
   EXPECT_EQ(Runtime().stateStack.Size(), 0u);
 }
 
+// A result pushed and read back by the next statement: behind records already queued (the
+// oldest comes back, and the pushed one waits), into the empty queue (the same record comes back)
+// for an expression, a condition and a return, of ints, floats and bools; two records read by one
+// expression in the order they were pushed.
+TEST_F(CompiledFormsTest, AResultReadByTheNextStatementComesBackInQueueOrder) {
+  Assemble("triple.spt", "param int p\nreturn p * 3\n");
+  Assemble("half.spt", "param float p\nreturn p / 2\n");
+  Assemble("flag.spt", "param int p\nreturn p > 2\n");
+  Assemble("outer.spt", "param int p\nreturn int(call(\"triple.spt\")(p)) + 1\n");
+  ExpectSameOutcome(
+      "call(\"triple.spt\")(1)\nPushResults\nwhile (i < 40) {\n  call(\"triple.spt\")(i + 10)\n"
+      "  PushResults\n  r += ResultInt\n  i += 1\n}\nn = ResultInt\n"
+      "while (j < 40) {\n  call(\"triple.spt\")(j)\n  PushResults\n  k += ResultInt\n"
+      "  if (int(call(\"triple.spt\")(j)) > 60) {\n    pos += 1\n  }\n"
+      "  fa[2] = j\n  fa[1] += float(call(\"half.spt\")(fa[2]))\n"
+      "  if (bool(call(\"flag.spt\")(j))) {\n    b[1] += 1\n  }\n  j += 1\n}\n"
+      "a[1] = int(call(\"outer.spt\")(5))\n"
+      "call(\"triple.spt\")(2)\nPushResults\ncall(\"triple.spt\")(5)\nPushResults\n"
+      "idx[1] = ResultInt - ResultInt\n",
+      10);
+  Expect("r=3396 n=147 k=2340 pos=19 fa[1]=390 b[1]=37 a[1]=16 idx[1]=-9");
+  EXPECT_EQ(Runtime().stateStack.Size(), 0u);
+}
+
+// A function's locals are back at their reset values at each of its runs, whatever their size
+// (the last element of each array is checked), and a string local is empty again.
+TEST_F(CompiledFormsTest, LocalsOfEverySizeAreResetAfterEachRun) {
+  std::string main;
+  for (const int size : {1, 2, 3, 5, 6, 13, 14, 30}) {
+    const std::string name = "z" + std::to_string(size) + ".spt";
+    Assemble(name, "param int p\nint v[" + std::to_string(size) + "]\nint m, sum\nwhile (m < " +
+                       std::to_string(size) +
+                       ") {\n  sum += v[m]\n  v[m] = p\n  m++\n}\nreturn sum\n");
+    main += "r += int(call(\"" + name + "\")(7))\nr += int(call(\"" + name + "\")(9))\n";
+  }
+  Assemble("text.spt", "string t\nt += \"ab\"\nreturn t\n");
+  main += "s = string(call(\"text.spt\")())\ns = string(call(\"text.spt\")())\n";
+  ExpectSameOutcome(main, 4);
+  Expect("r=0 s=ab");
+}
+
+// A string passed by value is the callee's own: a change to it leaves the caller's variable, and
+// a change to the caller's variable (a global) leaves the parameter.
+TEST_F(CompiledFormsTest, AStringArgumentIsACopyOfTheCallersVariable) {
+  Assemble("edit.spt",
+           "param string p\nparam int q\np += \"!\"\nsa[q] = p\ns = \"changed\"\n"
+           "sa[q + 1] = p\nreturn\n");
+  ExpectSameOutcome(
+      "string w\nw = \"loc\"\ns = \"kvr\"\ncall(\"edit.spt\")(s, 0)\nwho = s\n"
+      "call(\"edit.spt\")(w, 2)\nsa[4] = w\n",
+      3);
+  Expect("sa[0]=kvr! sa[1]=kvr! who=changed sa[2]=loc! sa[3]=loc! sa[4]=loc");
+}
+
 // Parameters of every basic type from arguments of their own type and of others (which give
 // the parameter's empty value): immediates, owning variables, computed values.
 TEST_F(CompiledFormsTest, ParametersOfEveryTypeFromArgumentsOfEveryKind) {
@@ -280,7 +334,10 @@ TEST_F(CompiledFormsDeathTest, RuntimeErrorsReportTheSameInBothWays) {
       "i = 0\nj = 5 % i\n",  // remainder by zero
       "j = ResultInt\n",     // no queued record
       "int x\nx = 1\nf = x\nk = big[f * 3000]\n",
+      // a pushed record read back at once, then a second read of the empty queue
+      "call(\"triple.spt\")(1)\nPushResults\nj = ResultInt + ResultInt\n",
   };
+  Assemble("triple.spt", "param int p\nreturn p * 3\n");
   for (const char* main : scripts) {
     SCOPED_TRACE(main);
     std::string reports[2];
