@@ -415,7 +415,12 @@ bool Bitmap::Lock(const Rect& rect) {
   lock_.stride = stride_;
   lock_.pixelFormat = &pixelFormat_;
   lock_.bottomUp = true;
-  lockPalette_ = Palette();
+  // Only 8-bit images have a colour table to show.
+  if (bitsPerPixel_ == 8) {
+    lockPalette_ = Palette();
+  } else {
+    lockPalette_.clear();
+  }
   lock_.palette = lockPalette_.empty() ? nullptr : lockPalette_.data();
   lock_.paletteSize = static_cast<int32_t>(lockPalette_.size());
   lock_.current = lock_.PixelAddress(area.left, area.top, /*fromBase=*/true);

@@ -122,14 +122,22 @@ std::vector<int32_t> ColumnMap(int32_t sourceSize, int32_t targetSize) {
   return map;
 }
 
+// The first pixel of a lock's rectangle, its top displayed row (a usable lock, whose rectangle
+// lies in the image).
+uint8_t* RectTop(const BitmapLock& lock) {
+  const int64_t storedRow = lock.bottomUp ? lock.height - 1 - lock.rect.top : lock.rect.top;
+  return lock.base + storedRow * lock.stride +
+         static_cast<int64_t>(lock.rect.left) * lock.BytesPerPixel();
+}
+
 // The bytes from the first to the last stored row of a lock's rectangle.
 struct ByteSpan {
   const uint8_t* first;
   size_t bytes;
 };
 ByteSpan RectSpan(const BitmapLock& lock) {
-  const uint8_t* top = lock.RectRow(0);
-  const uint8_t* bottom = lock.RectRow(lock.rect.Height() - 1);
+  const uint8_t* top = RectTop(lock);
+  const uint8_t* bottom = top + static_cast<int64_t>(lock.rect.Height() - 1) * lock.RowStep();
   const size_t rowBytes = static_cast<size_t>(lock.rect.Width()) * lock.BytesPerPixel();
   const uint8_t* first = std::min(top, bottom);
   return {first, static_cast<size_t>(std::max(top, bottom) - first) + rowBytes};
@@ -141,20 +149,21 @@ ByteSpan RectSpan(const BitmapLock& lock) {
 // than a large one.
 class RowRunner {
  public:
-  RowRunner(const BitmapLock& target, const BitmapLock* source, int type, PixelRows::Code code)
+  RowRunner(const BitmapLock& target, const BitmapLock* source, int type,
+            const PixelRows::Set& rows)
       : target_(target),
         source_(source),
         type_(type),
-        rows_(PixelRows::Of(code)),
+        rows_(rows),
         row_(rows_.rows[type]),
-        targetTop_(target.RectRow(0)),
+        targetTop_(RectTop(target)),
         targetStep_(target.RowStep()) {
     width_ = target.rect.Width();
     directTarget_ = IsDirect(target);
     targetLayout_ = LayoutOf(target);
     if (!directTarget_) targetRow_.resize(static_cast<size_t>(width_));
     if (source_ == nullptr) return;
-    sourceTop_ = source_->RectRow(0);
+    sourceTop_ = RectTop(*source_);
     sourceStep_ = source_->RowStep();
     scaledX_ = source_->rect.Width() != width_;
     if (scaledX_) columns_ = ColumnMap(source_->rect.Width(), width_);
@@ -172,10 +181,6 @@ class RowRunner {
 
   void Run(uint32_t color) {
     const int32_t height = target_.rect.Height();
-    if (BlendsWhole()) {
-      BlendWhole(color);
-      return;
-    }
     // Rows go in the order they are stored, which the processor's prefetching follows best
     // (a bottom-up image from its last displayed row), unless the source shares bytes with the
     // destination: then from the top, so that a row reads the rows above it as already drawn.
@@ -187,25 +192,6 @@ class RowRunner {
   }
 
  private:
-  // A blend of 32-bit rows read and written in place, row for row: one call for the rectangle.
-  bool BlendsWhole() const {
-    return type_ < PixelRows::kBlendTypeCount && directTarget_ &&
-           (source_ == nullptr || (directSource_ && lines_.empty() && !mayOverlap_));
-  }
-
-  // The whole rectangle in the order its destination rows are stored (see Run).
-  void BlendWhole(uint32_t color) {
-    const int32_t height = target_.rect.Height();
-    const int32_t first = targetStep_ < 0 ? height - 1 : 0;
-    const ptrdiff_t direction = targetStep_ < 0 ? -1 : 1;
-    auto* target = reinterpret_cast<uint32_t*>(targetTop_ + first * targetStep_);
-    const uint32_t* source =
-        source_ != nullptr ? reinterpret_cast<const uint32_t*>(sourceTop_ + first * sourceStep_)
-                           : nullptr;
-    rows_.blendRects[type_](source, source_ != nullptr ? direction * sourceStep_ / 4 : 0, target,
-                            direction * targetStep_ / 4, width_, height, color);
-  }
-
   void RunRow(int32_t y, uint32_t color) {
     uint8_t* targetBytes = targetTop_ + y * targetStep_;
     uint32_t* out = directTarget_ ? reinterpret_cast<uint32_t*>(targetBytes) : targetRow_.data();
@@ -286,6 +272,39 @@ class RowRunner {
   std::vector<uint32_t> targetRow_;
 };
 
+// A blend of 32-bit rows read and written in place, row for row, as one call for the rectangle
+// in the order its destination rows are stored (see RowRunner::Run). This is a sprite's whole
+// draw, so it settles what it needs from the two locks alone, before anything a conversion or a
+// scaled or overlapping source would need (RowRunner); false when it does not apply.
+bool BlendWhole(const BitmapLock& target, const BitmapLock* source, int type,
+                const PixelRows::Set& rows, uint32_t color) {
+  if (type >= PixelRows::kBlendTypeCount || !IsDirect(target)) {
+    return false;
+  }
+  const int32_t width = target.rect.Width(), height = target.rect.Height();
+  if (source != nullptr &&
+      (!IsDirect(*source) || source->rect.Width() != width || source->rect.Height() != height)) {
+    return false;
+  }
+  const int64_t targetStep = target.RowStep();
+  const int32_t first = targetStep < 0 ? height - 1 : 0;
+  const ptrdiff_t direction = targetStep < 0 ? -1 : 1;
+  auto* to = reinterpret_cast<uint32_t*>(RectTop(target) + first * targetStep);
+  const uint32_t* from = nullptr;
+  ptrdiff_t sourceStep = 0;
+  if (source != nullptr) {
+    // Rectangles that may share a byte go row by row (RowRunner).
+    const ByteSpan a = RectSpan(*source), b = RectSpan(target);
+    if (Overlap(a.first, a.bytes, b.first, b.bytes)) {
+      return false;
+    }
+    from = reinterpret_cast<const uint32_t*>(RectTop(*source) + first * source->RowStep());
+    sourceStep = direction * source->RowStep() / 4;
+  }
+  rows.blendRects[type](from, sourceStep, to, direction * targetStep / 4, width, height, color);
+  return true;
+}
+
 bool IsUsable(const BitmapLock* lock) {
   return lock != nullptr && lock->IsLocked() && lock->pixelFormat != nullptr &&
          lock->rect.IsValid() && lock->rect.left >= 0 && lock->rect.top >= 0 &&
@@ -306,7 +325,12 @@ bool ImageEffect::Apply(int type) {
   }
   // A code path the processor lacks is never run; the baseline gives the same bytes.
   const PixelRows::Code usable = PixelRows::ProcessorHas(code) ? code : PixelRows::Code::kBaseline;
-  RowRunner runner(*destination, needsSource ? source : nullptr, type, usable);
+  const PixelRows::Set& rows = PixelRows::Of(usable);
+  const BitmapLock* from = needsSource ? source : nullptr;
+  if (BlendWhole(*destination, from, type, rows, color.Packed())) {
+    return true;
+  }
+  RowRunner runner(*destination, from, type, rows);
   runner.Run(color.Packed());
   return true;
 }
