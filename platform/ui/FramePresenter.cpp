@@ -14,6 +14,11 @@ void FramePresenter::Present(const uint32_t* pixels, int32_t width, int32_t heig
     std::lock_guard lock(mutex_);
     newest_.width = width;
     newest_.height = height;
+    {
+      const std::lock_guard fitLock(fitMutex_);
+      fitSizes_.frameWidth = width;
+      fitSizes_.frameHeight = height;
+    }
     newest_.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
     for (int32_t row = 0; row < height; ++row) {
@@ -132,6 +137,36 @@ bool FramePresenter::HasOverlay() const {
 void FramePresenter::SetListener(std::function<void(uint64_t)> listener) {
   std::lock_guard lock(mutex_);
   listener_ = std::move(listener);
+}
+
+void FramePresenter::SetViewSize(int32_t width, int32_t height) {
+  const std::lock_guard lock(fitMutex_);
+  fitSizes_.viewWidth = width;
+  fitSizes_.viewHeight = height;
+}
+
+FramePresenter::FitSizes FramePresenter::Sizes() const {
+  const std::lock_guard lock(fitMutex_);
+  return fitSizes_;
+}
+
+ClientPoint FramePresenter::ToPicture(ClientPoint inView) const {
+  const FitSizes sizes = Sizes();
+  const ViewRect fit =
+      FitRect(sizes.frameWidth, sizes.frameHeight, sizes.viewWidth, sizes.viewHeight, FullScreen());
+  if (fit.width <= 0 || fit.height <= 0) return inView;
+  // In 64-bit integers: exact, and truncated toward zero as a float division would be.
+  return {static_cast<int32_t>(int64_t{inView.x - fit.x} * sizes.frameWidth / fit.width),
+          static_cast<int32_t>(int64_t{inView.y - fit.y} * sizes.frameHeight / fit.height)};
+}
+
+ClientPoint FramePresenter::ToView(ClientPoint inPicture) const {
+  const FitSizes sizes = Sizes();
+  const ViewRect fit =
+      FitRect(sizes.frameWidth, sizes.frameHeight, sizes.viewWidth, sizes.viewHeight, FullScreen());
+  if (fit.width <= 0 || fit.height <= 0) return inPicture;
+  return {fit.x + static_cast<int32_t>(int64_t{inPicture.x} * fit.width / sizes.frameWidth),
+          fit.y + static_cast<int32_t>(int64_t{inPicture.y} * fit.height / sizes.frameHeight)};
 }
 
 ViewRect FramePresenter::FitRect(int32_t frameWidth, int32_t frameHeight, int32_t viewWidth,
