@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,8 +119,12 @@ struct Game {
   void Run(const char* name) { (void)RunScriptChain(*Runtime().scripts.Load(name)); }
 };
 
+// One game for the process: the loop of the window thread ends with its last window.
+std::unique_ptr<Game> gGame;
+
 void PollLoop(benchmark::State& state, const char* script) {
-  Game game;
+  if (gGame == nullptr) gGame = std::make_unique<Game>();
+  Game& game = *gGame;
   if (game.connection == nullptr) {
     state.SkipWithError("no X display");
     return;
@@ -189,6 +194,7 @@ int main(int argc, char** argv) {
     windows.RunOnWindowThread([] { return intptr_t{0}; });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    gGame.reset();
     windows.RunOnWindowThread([&] {
       host.Quit(0);
       return intptr_t{0};
