@@ -90,14 +90,14 @@ class FramePresenter {
   std::function<void(uint64_t)> listener_;
   std::atomic<uint32_t> borderColor_{0};
   std::atomic<bool> fullScreen_{false};
-  // The sizes the fitting is made from, apart from the frames' lock: a reader of the pointer
-  // never waits behind a frame being copied.
+  // The sizes the fitting is made from, in one word of four 16-bit sizes apart from the frames'
+  // lock: a reader of the pointer takes no lock and never waits behind a frame being copied.
   struct FitSizes {
     int32_t frameWidth = 0, frameHeight = 0, viewWidth = 0, viewHeight = 0;
   };
   FitSizes Sizes() const;
-  mutable std::mutex fitMutex_;
-  FitSizes fitSizes_;
+  void SetSizes(int shift, int32_t width, int32_t height);
+  std::atomic<uint64_t> fitSizes_{0};
 };
 
 }  // namespace kvr::ui
