@@ -5,6 +5,11 @@
 
 namespace kvr::ui {
 
+namespace {
+constexpr int kFrameShift = 0;  // the frame's width and height in the fitting's word
+constexpr int kViewShift = 32;  // the view's
+}  // namespace
+
 void FramePresenter::Present(const uint32_t* pixels, int32_t width, int32_t height,
                              int32_t strideBytes) {
   if (pixels == nullptr || width <= 0 || height <= 0 || strideBytes < width * 4) return;
@@ -14,6 +19,7 @@ void FramePresenter::Present(const uint32_t* pixels, int32_t width, int32_t heig
     std::lock_guard lock(mutex_);
     newest_.width = width;
     newest_.height = height;
+    SetSizes(kFrameShift, width, height);
     newest_.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
     for (int32_t row = 0; row < height; ++row) {
@@ -132,6 +138,47 @@ bool FramePresenter::HasOverlay() const {
 void FramePresenter::SetListener(std::function<void(uint64_t)> listener) {
   std::lock_guard lock(mutex_);
   listener_ = std::move(listener);
+}
+
+void FramePresenter::SetViewSize(int32_t width, int32_t height) {
+  SetSizes(kViewShift, width, height);
+}
+
+void FramePresenter::SetSizes(int shift, int32_t width, int32_t height) {
+  // Sizes past 16 bits (no screen has them) are held at the largest.
+  const auto clamp = [](int32_t size) {
+    return static_cast<uint64_t>(std::clamp(size, 0, 0xFFFF));
+  };
+  const uint64_t pair = clamp(width) | clamp(height) << 16;
+  uint64_t now = fitSizes_.load();
+  while (!fitSizes_.compare_exchange_weak(
+      now, (now & ~(uint64_t{0xFFFFFFFF} << shift)) | pair << shift)) {
+  }
+}
+
+FramePresenter::FitSizes FramePresenter::Sizes() const {
+  const uint64_t word = fitSizes_.load(std::memory_order_relaxed);
+  const auto at = [word](int shift) { return static_cast<int32_t>((word >> shift) & 0xFFFF); };
+  return {at(kFrameShift), at(kFrameShift + 16), at(kViewShift), at(kViewShift + 16)};
+}
+
+ClientPoint FramePresenter::ToPicture(ClientPoint inView) const {
+  const FitSizes sizes = Sizes();
+  const ViewRect fit =
+      FitRect(sizes.frameWidth, sizes.frameHeight, sizes.viewWidth, sizes.viewHeight, FullScreen());
+  if (fit.width <= 0 || fit.height <= 0) return inView;
+  // In 64-bit integers: exact, and truncated toward zero as a float division would be.
+  return {static_cast<int32_t>(int64_t{inView.x - fit.x} * sizes.frameWidth / fit.width),
+          static_cast<int32_t>(int64_t{inView.y - fit.y} * sizes.frameHeight / fit.height)};
+}
+
+ClientPoint FramePresenter::ToView(ClientPoint inPicture) const {
+  const FitSizes sizes = Sizes();
+  const ViewRect fit =
+      FitRect(sizes.frameWidth, sizes.frameHeight, sizes.viewWidth, sizes.viewHeight, FullScreen());
+  if (fit.width <= 0 || fit.height <= 0) return inPicture;
+  return {fit.x + static_cast<int32_t>(int64_t{inPicture.x} * fit.width / sizes.frameWidth),
+          fit.y + static_cast<int32_t>(int64_t{inPicture.y} * fit.height / sizes.frameHeight)};
 }
 
 ViewRect FramePresenter::FitRect(int32_t frameWidth, int32_t frameHeight, int32_t viewWidth,

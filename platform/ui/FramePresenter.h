@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/ui/UiTypes.h"
+
 namespace kvr::ui {
 
 // One presented frame: 32-bit pixels 0xAARRGGBB, rows top to bottom.
@@ -57,6 +59,16 @@ class FramePresenter {
   void SetFullScreen(bool fullScreen) { fullScreen_ = fullScreen; }
   bool FullScreen() const { return fullScreen_; }
 
+  // Window thread: the size of the view the frames are shown in (the client area, the whole
+  // screen in full screen).
+  void SetViewSize(int32_t width, int32_t height);
+  // Any thread: the one fitting of the picture into the view, as the view draws it now: a point
+  // of the view in the picture's pixels (its offset from the picture's corner divided by the
+  // scale, truncated toward zero, so that the bars read negative or past the picture's size), and
+  // back. Before the first frame or the view's size the two are the same.
+  ClientPoint ToPicture(ClientPoint inView) const;
+  ClientPoint ToView(ClientPoint inPicture) const;
+
   // Where a frame of the given size is shown in a view: windowed at its own size from the top
   // left; in full screen scaled to fit with its aspect kept and centred (the rest is border).
   static ViewRect FitRect(int32_t frameWidth, int32_t frameHeight, int32_t viewWidth,
@@ -78,6 +90,14 @@ class FramePresenter {
   std::function<void(uint64_t)> listener_;
   std::atomic<uint32_t> borderColor_{0};
   std::atomic<bool> fullScreen_{false};
+  // The sizes the fitting is made from, in one word of four 16-bit sizes apart from the frames'
+  // lock: a reader of the pointer takes no lock and never waits behind a frame being copied.
+  struct FitSizes {
+    int32_t frameWidth = 0, frameHeight = 0, viewWidth = 0, viewHeight = 0;
+  };
+  FitSizes Sizes() const;
+  void SetSizes(int shift, int32_t width, int32_t height);
+  std::atomic<uint64_t> fitSizes_{0};
 };
 
 }  // namespace kvr::ui

@@ -122,10 +122,6 @@ class WindowHost {
   virtual uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu, ClientPoint at) = 0;
   // Moves the cursor to a client position of the window; false when the display cannot.
   virtual bool SetCursorPos(Hwnd, int32_t, int32_t) { return false; }
-  // Any thread: where the pointer is now, in the client coordinates of the top-level window
-  // (outside its client area too), read from the display; nothing where the display has no
-  // pointer of its own to read, and the last position its events reported stands.
-  virtual std::optional<ClientPoint> PointerPosition(Hwnd) const { return std::nullopt; }
   // The pointer is to be shown or hidden over every window of the process.
   virtual void CursorShown(bool) {}
   // Shows an icon in the notification area; false when the desktop has none.

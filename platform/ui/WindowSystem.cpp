@@ -1167,47 +1167,82 @@ bool WindowSystem::ClientOriginInTop(Hwnd window, Hwnd& top, ClientPoint& origin
   return w != nullptr && w->parent == 0;
 }
 
-bool WindowSystem::GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const {
-  Hwnd top = 0;
-  ClientPoint origin;
-  {
-    std::lock_guard lock(mutex_);
-    if (!ClientOriginInTop(window, top, origin)) return false;
+// The pointer has one record, kept by the window thread from the display's events (and its
+// own reads of the display while the pointer is outside the windows): where it was last seen, in
+// the shown client coordinates of one window. Readers on any thread translate it; none of them
+// asks the display.
+ClientPoint WindowSystem::CursorInTopLocked(Hwnd top) const {
+  Hwnd seenTop = 0;
+  ClientPoint seenOrigin;
+  if (cursorWindow_ == 0 || !ClientOriginInTop(cursorWindow_, seenTop, seenOrigin))
+    return {cursorX_, cursorY_};
+  const Window* seen = Find(seenTop);
+  const ClientPoint shownOrigin = ShownOriginLocked(seenTop, cursorWindow_, seenOrigin);
+  ClientPoint at{cursorX_ + shownOrigin.x, cursorY_ + shownOrigin.y};
+  if (seenTop != top) {
+    // Seen over another top-level window: translated through the screen.
+    const Window* w = Find(top);
+    at.x += seen->rect.left + seen->frame.left - w->rect.left - w->frame.left;
+    at.y += seen->rect.top + seen->frame.top - w->rect.top - w->frame.top;
   }
-  // Asked outside the lock: the display may take a round trip to its server.
-  if (const std::optional<ClientPoint> pointer = host_.PointerPosition(top)) {
-    x = pointer->x - origin.x;
-    y = pointer->y - origin.y;
-    return true;
-  }
-  return ReportedCursorPos(window, x, y);
+  return at;
 }
 
-bool WindowSystem::ReportedCursorPos(Hwnd window, int32_t& x, int32_t& y) const {
+ClientPoint WindowSystem::ShownOriginLocked(Hwnd top, Hwnd window, ClientPoint origin) const {
+  // A child's rectangle is in the picture's pixels; it is shown where the fitting puts them.
+  if (window == top) return {};
+  const FramePresenter* presenter = Find(top)->presenter;
+  return presenter != nullptr ? presenter->ToView(origin) : origin;
+}
+
+ClientPoint WindowSystem::PictureInTopLocked(Hwnd top, ClientPoint shown) const {
+  const FramePresenter* presenter = Find(top)->presenter;
+  return presenter != nullptr ? presenter->ToPicture(shown) : shown;
+}
+
+bool WindowSystem::GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const {
   std::lock_guard lock(mutex_);
-  const Window* w = Find(window);
-  if (w == nullptr) return false;
-  // The cursor is stored relative to the window it was last seen over; translate through the
-  // screen when asked for another window.
-  x = cursorX_;
-  y = cursorY_;
-  if (cursorWindow_ != window && cursorWindow_ != 0) {
-    const Window* from = Find(cursorWindow_);
-    if (from != nullptr) {
-      x += from->rect.left + from->frame.left - w->rect.left - w->frame.left;
-      y += from->rect.top + from->frame.top - w->rect.top - w->frame.top;
-    }
-  }
+  Hwnd top = 0;
+  ClientPoint origin;
+  if (!ClientOriginInTop(window, top, origin)) return false;
+  const ClientPoint at = PictureInTopLocked(top, CursorInTopLocked(top));
+  x = at.x - origin.x;
+  y = at.y - origin.y;
   return true;
 }
 
+std::optional<ClientPoint> WindowSystem::ClientToPicture(Hwnd window, ClientPoint shown) const {
+  std::lock_guard lock(mutex_);
+  Hwnd top = 0;
+  ClientPoint origin;
+  if (!ClientOriginInTop(window, top, origin)) return std::nullopt;
+  const ClientPoint shownOrigin = ShownOriginLocked(top, window, origin);
+  const ClientPoint at =
+      PictureInTopLocked(top, {shown.x + shownOrigin.x, shown.y + shownOrigin.y});
+  return ClientPoint{at.x - origin.x, at.y - origin.y};
+}
+
 bool WindowSystem::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
-  if (!IsWindow(window)) return false;
-  ReportCursor(window, x, y);
-  if (!IsWindowThread()) {
-    return RunOnWindowThread([&] { return host_.SetCursorPos(window, x, y) ? 1 : 0; }) != 0;
+  Hwnd top = 0;
+  ClientPoint shown;
+  {
+    std::lock_guard lock(mutex_);
+    ClientPoint origin;
+    if (!ClientOriginInTop(window, top, origin)) return false;
+    const FramePresenter* presenter = Find(top)->presenter;
+    const ClientPoint inTop{x + origin.x, y + origin.y};
+    shown = presenter != nullptr ? presenter->ToView(inTop) : inTop;
+    // The record follows at once: a read right after the move finds the pointer where it was
+    // put, before the display's event of the move comes in.
+    cursorWindow_ = top;
+    cursorX_ = shown.x;
+    cursorY_ = shown.y;
   }
-  return host_.SetCursorPos(window, x, y);
+  if (!IsWindowThread()) {
+    return RunOnWindowThread([&] { return host_.SetCursorPos(top, shown.x, shown.y) ? 1 : 0; }) !=
+           0;
+  }
+  return host_.SetCursorPos(top, shown.x, shown.y);
 }
 
 int32_t WindowSystem::ShowCursor(bool show) {
@@ -1491,8 +1526,18 @@ bool WindowSystem::TrackPopupMenu(Hmenu menu, Hwnd owner) {
     return RunOnWindowThread([this, menu, owner] { return TrackPopupMenu(menu, owner) ? 1 : 0; }) !=
            0;
   }
+  // The menu comes where the pointer is on the screen, in the owner's coordinates as shown.
   ClientPoint at;
-  (void)GetCursorPos(owner, at.x, at.y);
+  {
+    std::lock_guard lock(mutex_);
+    Hwnd top = 0;
+    ClientPoint origin;
+    if (ClientOriginInTop(owner, top, origin)) {
+      const ClientPoint inTop = CursorInTopLocked(top);
+      const ClientPoint shownOrigin = ShownOriginLocked(top, owner, origin);
+      at = {inTop.x - shownOrigin.x, inTop.y - shownOrigin.y};
+    }
+  }
   const uint32_t chosen = host_.TrackPopupMenu(owner, menu, at);
   if (chosen == 0) return false;
   PostMessage(owner, WM_COMMAND, chosen, 0);

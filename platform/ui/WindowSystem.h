@@ -283,13 +283,19 @@ class WindowSystem {
   // another program's) or inactive; every top-level window hears it (WM_ACTIVATEAPP). Moving
   // the keyboard between the program's own windows says nothing of the kind.
   void ReportApplicationActive(bool active);
-  // The display's side: the pointer was seen at a client position of the window. It stands for
-  // the pointer only where the display has no pointer of its own to read (offscreen).
+  // The display's side (the window thread): the pointer was seen at a position of the window's
+  // client area as shown (the view's pixels; the whole screen's in full screen). The last report
+  // is the pointer's one record.
   void ReportCursor(Hwnd window, int32_t x, int32_t y);
   // Any thread: where the pointer is now, in the client coordinates of the window (outside its
-  // client area too): read from the display, else the last position reported.
+  // client area too), as the game draws them: in full screen, the pixels of the picture fitted
+  // into the screen (the bars read negative or past the picture). Read from the record: no
+  // request to the display. SetCursorPos puts the pointer at such a point.
   bool GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const;
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y);
+  // A point of the window's client area as shown (a mouse message's position) in the same
+  // coordinates GetCursorPos reads; nothing without the window.
+  std::optional<ClientPoint> ClientToPicture(Hwnd window, ClientPoint shown) const;
   // The pointer's display counter: ShowCursor counts up or down and answers the new count; the
   // pointer shows over the process's windows while the count is at least 0 (it starts at 0).
   int32_t ShowCursor(bool show);
@@ -421,7 +427,13 @@ class WindowSystem {
   // The top-level window that holds the window, and the window's client origin in that window's
   // client coordinates; the caller holds the lock. False without such a window.
   bool ClientOriginInTop(Hwnd window, Hwnd& top, ClientPoint& origin) const;
-  bool ReportedCursorPos(Hwnd window, int32_t& x, int32_t& y) const;
+  // The pointer in the shown client coordinates of a top-level window (its view's pixels).
+  ClientPoint CursorInTopLocked(Hwnd top) const;
+  // Where the window's client area lies in its top-level window's view (0, 0 for the top-level
+  // window itself), from its client origin in that window's picture.
+  ClientPoint ShownOriginLocked(Hwnd top, Hwnd window, ClientPoint origin) const;
+  // A point of a top-level window's view in the picture's pixels.
+  ClientPoint PictureInTopLocked(Hwnd top, ClientPoint shown) const;
 
   WindowHost& host_;
   std::thread::id windowThread_;

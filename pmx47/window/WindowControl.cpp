@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "platform/ui/WindowSystem.h"
@@ -272,11 +273,21 @@ bool WinMousePos::GetPos(Point& out) {
   int32_t x = 0;
   int32_t y = 0;
   if (!IsValid() || !System().GetCursorPos(hwnd_, x, y)) return false;
-  out = Scaled(x, y);
+  out = Mapped(x, y);
   return true;
 }
 
 Point WinMousePos::Scaled(int32_t x, int32_t y) const {
+  // A mouse message's position is the client area's as shown: in the same picture pixels as the
+  // pointer is read in first.
+  if (hwnd_ != 0) {
+    if (const std::optional<kvr::ui::ClientPoint> at = System().ClientToPicture(hwnd_, {x, y}))
+      return Mapped(at->x, at->y);
+  }
+  return Mapped(x, y);
+}
+
+Point WinMousePos::Mapped(int32_t x, int32_t y) const {
   // A zero scale would divide by zero: such a scale reads as unscaled.
   const float sx = scaleX_ == 0.0f ? 1.0f : scaleX_;
   const float sy = scaleY_ == 0.0f ? 1.0f : scaleY_;

@@ -168,13 +168,16 @@ class WinMousePos : public WinProperty {
     scaleX_ = x;
     scaleY_ = y;
   }
-  // The cursor in scaled client coordinates.
+  // The cursor in scaled client coordinates (the window layer reads it in the picture's pixels,
+  // which full screen fits into the screen; this mapping comes on top of that).
   bool GetPos(Point& out);
-  // A client position in scaled client coordinates.
+  // A client position as shown (a mouse message's) in scaled client coordinates.
   Point Scaled(int32_t x, int32_t y) const;
   bool SetPos(int32_t x, int32_t y);
 
  protected:
+  Point Mapped(int32_t x, int32_t y) const;
+
   int32_t originX_ = 0;
   int32_t originY_ = 0;
   float scaleX_ = 1.0f;

@@ -109,9 +109,14 @@ class ClientView : public QWidget {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    outside_.setInterval(kOutsideReadInterval);
+    QObject::connect(&outside_, &QTimer::timeout, [this] { ReadOutside(); });
   }
 
-  void SetPresenter(FramePresenter* presenter) { presenter_ = presenter; }
+  void SetPresenter(FramePresenter* presenter) {
+    presenter_ = presenter;
+    if (presenter_ != nullptr) presenter_->SetViewSize(width(), height());
+  }
   FramePresenter* Presenter() const { return presenter_; }
   // Called when the view's size changed (the controls over the picture follow it).
   void SetResized(std::function<void()> resized) { resized_ = std::move(resized); }
@@ -165,6 +170,7 @@ class ClientView : public QWidget {
   }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
+    if (presenter_ != nullptr) presenter_->SetViewSize(width(), height());
     if (resized_) resized_();
   }
   // The pointer is read in the client area's coordinates: where the area lies in the window
@@ -186,11 +192,24 @@ class ClientView : public QWidget {
     Cursor(at);
     system_.PostMessage(window_, WM_MOUSEMOVE, 0, MakeLParam(at.x(), at.y()));
   }
-  void enterEvent(QEnterEvent* event) override { Cursor(event->position().toPoint()); }
+  void enterEvent(QEnterEvent* event) override {
+    outside_.stop();
+    Cursor(event->position().toPoint());
+  }
   // Without a button held the view hears nothing more of a pointer that has left it: the
   // pointer is placed where it went, outside the client area, not where it was last seen inside.
-  // (Where another window has come over the view, the pointer may still lie within it.)
-  void leaveEvent(QEvent*) override { Cursor(mapFromGlobal(QCursor::pos())); }
+  // (Where another window or a control has come over the view, the pointer may still lie within
+  // it.) Until it comes back the display is read from time to time (ReadOutside).
+  void leaveEvent(QEvent*) override {
+    Cursor(mapFromGlobal(QCursor::pos()));
+    framesAtRead_ = presenter_ != nullptr ? presenter_->FrameCount() : 0;
+    idleTicks_ = 0;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) outside_.start();
+  }
+  void hideEvent(QHideEvent* event) override {
+    QWidget::hideEvent(event);
+    outside_.stop();
+  }
   void mousePressEvent(QMouseEvent* event) override { Button(event, true); }
   void mouseReleaseEvent(QMouseEvent* event) override { Button(event, false); }
   void wheelEvent(QWheelEvent* event) override {
@@ -234,8 +253,23 @@ class ClientView : public QWidget {
     system_.PostMessage(window_, message, 0, MakeLParam(at.x(), at.y()));
   }
 
-  // Where the display has no pointer to read (offscreen), the one its events report stands.
   void Cursor(const QPoint& at) { system_.ReportCursor(window_, at.x(), at.y()); }
+  // The pointer outside the view moves without telling it: the display is asked where it is, at
+  // most once for each frame presented since the last asking, and for a window that presents
+  // nothing (or a game that stopped presenting) every few ticks, never for a reader.
+  void ReadOutside() {
+    const uint64_t frames = presenter_ != nullptr ? presenter_->FrameCount() : 0;
+    if (frames == framesAtRead_ && ++idleTicks_ < kIdleTicksPerRead) return;
+    framesAtRead_ = frames;
+    idleTicks_ = 0;
+    pointer_.Place(window_, *this);
+    if (const std::optional<ClientPoint> at = pointer_.Read(window_)) Cursor(QPoint(at->x, at->y));
+  }
+
+  // About a display's frame: the pointer outside is read no oftener than the screen refreshes,
+  // and without frames about ten times a second.
+  static constexpr int kOutsideReadInterval = 16;
+  static constexpr int kIdleTicksPerRead = 6;
 
   WindowSystem& system_;
   Hwnd window_;
@@ -243,6 +277,9 @@ class ClientView : public QWidget {
   FramePresenter* presenter_ = nullptr;
   uint64_t framesAtPicture_ = 0;
   std::function<void()> resized_;
+  QTimer outside_;
+  uint64_t framesAtRead_ = 0;  // the presenter's count when the display was last asked
+  int idleTicks_ = 0;          // ticks since then without a new frame
 };
 
 // A top-level window: the menu bar above, the client view as the central widget.
@@ -1057,11 +1094,6 @@ void QtWindowHost::PlacePointerArea(Hwnd window) const {
   if (state_->system == nullptr || !state_->system->IsWindowThread()) return;
   if (const QWidget* area = ClientArea(window); area != nullptr && area->isVisible())
     state_->pointer.Place(window, *area);
-}
-
-std::optional<ClientPoint> QtWindowHost::PointerPosition(Hwnd window) const {
-  PlacePointerArea(window);
-  return state_->pointer.Read(window);
 }
 
 QPoint QtWindowHost::ScreenPoint(Hwnd window, ClientPoint at) const {

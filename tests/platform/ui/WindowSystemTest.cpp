@@ -2,10 +2,13 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/ui/ControlTypes.h"
+#include "platform/ui/FramePresenter.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/controls/ListModel.h"
@@ -44,8 +47,15 @@ class CoalescingHost : public NullWindowHost {
     system.Pump();
     return true;
   }
+  bool SetCursorPos(Hwnd window, int32_t x, int32_t y) override {
+    cursorWindow = window;
+    cursorAt = {x, y};
+    return true;
+  }
   std::atomic<bool> pending{false};
   std::atomic<int> wakes{0};
+  Hwnd cursorWindow = 0;  // where the pointer was last put, in the view's pixels
+  ClientPoint cursorAt;
 };
 
 class WindowSystemTest : public ::testing::Test {
@@ -257,6 +267,63 @@ TEST_F(WindowSystemTest, StateOfAWindow) {
   EXPECT_EQ(x, -5);
   EXPECT_EQ(SignedLow(MakeLParam(-5, -300)), -5);
   EXPECT_EQ(SignedHigh(MakeLParam(-5, -300)), -300);
+}
+
+// Full screen fits the game's 640 by 480 picture into a 1280 by 1024 view (twice the size, bars
+// of 32 rows above and below): the pointer is read and put in the picture's pixels, for the window
+// and for a child (whose rectangle is in the picture's pixels), and a mouse message's position
+// maps the same way. Offsets on the bars truncate toward zero. Windowed, the view is the picture.
+TEST_F(WindowSystemTest, InFullScreenThePointerIsInThePicturesPixels) {
+  FramePresenter presenter;
+  const std::vector<uint32_t> frame(640 * 480);
+  presenter.Present(frame.data(), 640, 480, 640 * 4);
+  presenter.SetViewSize(1280, 1024);
+  presenter.SetFullScreen(true);
+  const Hwnd window = MakeWindow();
+  ASSERT_TRUE(system_.SetClientPresenter(window, &presenter));
+  const Hwnd child = MakeWindow(window);
+  ASSERT_TRUE(system_.MoveWindow(child, 100, 50));
+  struct Case {
+    ClientPoint shown, picture;
+  };
+  const Case cases[] = {{{640, 512}, {320, 240}}, {{0, 32}, {0, 0}},   {{1279, 1023}, {639, 495}},
+                        {{10, 0}, {5, -16}},      {{-3, 31}, {-1, 0}}, {{201, 135}, {100, 51}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.shown.x) + ", " + std::to_string(c.shown.y));
+    system_.ReportCursor(window, c.shown.x, c.shown.y);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(system_.GetCursorPos(window, x, y));
+    EXPECT_EQ(x, c.picture.x);
+    EXPECT_EQ(y, c.picture.y);
+    ASSERT_TRUE(system_.GetCursorPos(child, x, y));
+    EXPECT_EQ(x, c.picture.x - 100);
+    EXPECT_EQ(y, c.picture.y - 50);
+    const std::optional<ClientPoint> message = system_.ClientToPicture(window, c.shown);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->x, c.picture.x);
+    EXPECT_EQ(message->y, c.picture.y);
+  }
+
+  // Put: on the view where the picture's point is shown, and read back at once.
+  ASSERT_TRUE(system_.SetCursorPos(window, 100, 52));
+  EXPECT_EQ(host_.cursorWindow, window);
+  EXPECT_EQ(host_.cursorAt.x, 200);
+  EXPECT_EQ(host_.cursorAt.y, 136);
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(system_.GetCursorPos(window, x, y));
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 52);
+  ASSERT_TRUE(system_.SetCursorPos(child, 4, 6));
+  EXPECT_EQ(host_.cursorWindow, window);
+  EXPECT_EQ(host_.cursorAt.x, 208);
+  EXPECT_EQ(host_.cursorAt.y, 144);
+
+  presenter.SetFullScreen(false);
+  presenter.SetViewSize(640, 480);
+  system_.ReportCursor(window, 201, 135);
+  ASSERT_TRUE(system_.GetCursorPos(window, x, y));
+  EXPECT_EQ(x, 201);
+  EXPECT_EQ(y, 135);
 }
 
 // The display tells a top-level window's frame (a window manager's and the menu bar): the window
@@ -572,7 +639,8 @@ TEST(WindowSystemModalTest, WhatWaitsBehindAModalLoopIsServedInsideIt) {
   const int wakesBefore = host.wakes;
   std::thread opens([&] { system.RunOnWindowThread([&] { return modal.Run(), intptr_t{0}; }); });
   ASSERT_TRUE(WaitUntil([&] { return host.wakes == wakesBefore + 1; }));
-  std::thread ends([&] { system.RunOnWindowThread([&] { return modal.ended = true, intptr_t{0}; }); });
+  std::thread ends(
+      [&] { system.RunOnWindowThread([&] { return modal.ended = true, intptr_t{0}; }); });
   ASSERT_TRUE(WaitUntil([&] { return host.wakes == wakesBefore + 2; }));
   EXPECT_TRUE(host.Turn(system));
   opens.join();
