@@ -1356,3 +1356,111 @@ TEST_F(DebuggerInputTest, TheSystemInformationTabShowsTrueValuesAtTheFirstStop) 
 }
 
 }  // namespace
+
+namespace {
+
+// The name of the one selected row of a tab (its first cell without indent and open mark); empty
+// when no row or more than one is selected.
+std::string SelectedName(Player& p, DebugTab tab) {
+  const QModelIndexList selected = p.Table(tab)->selectionModel()->selectedRows();
+  if (selected.size() != 1) return "";
+  const Rows rows = p.Shown(tab);
+  const auto row = static_cast<size_t>(selected[0].row());
+  if (row >= rows.size()) return "";
+  std::string name = rows[row][0];
+  return name.erase(0, name.find_first_not_of(" +-"));
+}
+
+// A click on the debugger window's own surface (the margins around the list, the strip under it,
+// a tab's caption) drops an open value edit: the editor
+// closes, the tab shown stays, and a later Enter stores nothing.
+TEST_F(DebuggerInputTest, AClickOnTheWindowsOwnSurfaceDropsAnOpenValueEdit) {
+  WriteGame(kEditorGlobals, kEditorStart);
+  // Where each spot lies in the tab control, which takes the window's whole client area.
+  struct Spot {
+    const char* name;
+    std::function<QPoint(const QRect& list, const QTabBar& bar, const QSize& client)> at;
+  };
+  const std::vector<Spot> spots = {
+      {"the left margin", [](const QRect& l, const QTabBar&, const QSize&) {
+         return QPoint(l.left() / 2, l.center().y());
+       }},
+      {"the top margin", [](const QRect& l, const QTabBar&, const QSize&) {
+         return QPoint(l.center().x(), l.top() / 2);
+       }},
+      {"the right margin", [](const QRect& l, const QTabBar&, const QSize& c) {
+         return QPoint((l.right() + c.width()) / 2, l.center().y());
+       }},
+      {"the strip under the list", [](const QRect& l, const QTabBar& bar, const QSize&) {
+         return QPoint(l.center().x(), (l.bottom() + bar.geometry().top() + 1) / 2);
+       }},
+      {"another tab's caption", [](const QRect&, const QTabBar& bar, const QSize&) {
+         // One the strip shows whole, not under its scroll arrows.
+         for (int t = 0; t < bar.count(); ++t) {
+           const QRect rect = bar.tabRect(t);
+           bool inView = t != bar.currentIndex() && rect.left() >= 0 && rect.right() < bar.width();
+           for (const QToolButton* arrow : bar.findChildren<QToolButton*>())
+             inView = inView && !(arrow->isVisible() && arrow->geometry().intersects(rect));
+           if (inView) return bar.mapToParent(rect.center());
+         }
+         return QPoint(-1, -1);
+       }},
+  };
+  std::vector<std::string> closedBy;
+  std::string shownTab, valueText, selectedAfterEnter;
+  std::optional<int32_t> g5, g4;
+  const std::string failed = Play([&](Player& p, Engine&) {
+    p.StopsAgain(0, "the break statement stops the script");
+    p.FocusDebuggerOfTheStop();
+    p.ClickTab(DebugTab::kGlobals, "the globals tab");
+    p.OpenRow(DebugTab::kGlobals, "Int");
+    int row = -1;
+    p.Step("g5 is listed", [&] { return (row = p.RowOf(DebugTab::kGlobals, "g5")) >= 0; });
+    QWidget* surface = nullptr;
+    p.Do([&] {
+      surface = p.WidgetOf(p.Windows().GetDlgItem(p.Debugger().Window(), DebugWindow::kTabId));
+    });
+    for (const Spot& spot : spots) {
+      if (!p.Ok()) break;
+      p.DoubleClickCell(DebugTab::kGlobals, row, 3);
+      p.Step(std::string("the editor opens before a click on ") + spot.name,
+             [&] { return p.EditorOver(DebugTab::kGlobals, row, 3) && p.EditorHasFocus(); });
+      if (p.Ok()) p.X().Type("9");
+      QPoint at;
+      p.Do([&] {
+        const QTabBar& bar = *surface->findChild<QTabBar*>();
+        const QRect list = p.Table(DebugTab::kGlobals)->geometry();
+        at = spot.at(list, bar, surface->size());
+      });
+      p.ClickAt(surface, at);
+      p.Step(std::string("a click on ") + spot.name + " closes the editor", [&] {
+        return !p.Editor()->isVisible() && p.Table(DebugTab::kGlobals)->isVisible();
+      });
+      if (p.Ok()) closedBy.push_back(spot.name);
+    }
+    // Enter, then Down (which moves the selection off g5 once Enter has been handled).
+    p.Tap(XK_Return);
+    p.Tap(XK_Down);
+    p.Step("Down moves the selection off g5", [&] {
+      selectedAfterEnter = SelectedName(p, DebugTab::kGlobals);
+      return !selectedAfterEnter.empty() && selectedAfterEnter != "g5";
+    });
+    // The script reads its values after whatever the window asked of it before.
+    if (p.Ok()) {
+      g5 = xvfbgame::GameRead(5);
+      g4 = xvfbgame::GameRead(4);
+    }
+    p.Do([&] {
+      valueText = p.Shown(DebugTab::kGlobals)[static_cast<size_t>(row)][3];
+      shownTab = p.Table(DebugTab::kGlobals)->isVisible() ? "globals" : "another";
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  EXPECT_EQ(closedBy.size(), spots.size());
+  EXPECT_EQ(g5, 55) << "a dropped edit stores nothing";
+  EXPECT_EQ(g4, 44);
+  EXPECT_EQ(valueText, "55");
+  EXPECT_EQ(shownTab, "globals") << "a click on a caption while editing switches no tab";
+}
+
+}  // namespace
