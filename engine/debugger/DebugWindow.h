@@ -111,6 +111,8 @@ class DebugWindow {
   bool Notify(const kvr::ui::NotifyHeader& header, intptr_t lParam, intptr_t& answer);
   // A key in one of the lists or the tab strip; true when the debugger took it.
   bool ViewKey(kvr::ui::Hwnd view, uint32_t key, uint32_t modifiers);
+  // Whether a key-down or key-up that the debugger did not take ends in the view.
+  bool SwallowsKey(kvr::ui::Hwnd view, uint32_t key, uint32_t modifiers) const;
   // The procedure a subclassed view or the tab strip had; null for other windows.
   kvr::ui::WindowProc ReplacedProcedure(kvr::ui::Hwnd window) const;
   void Tick();

@@ -1463,4 +1463,68 @@ TEST_F(DebuggerInputTest, AClickOnTheWindowsOwnSurfaceDropsAnOpenValueEdit) {
   EXPECT_EQ(shownTab, "globals") << "a click on a caption while editing switches no tab";
 }
 
+constexpr const char* kStepGlobals = "global int phase, g1, g2, g3, g4, turns\n";
+
+// Four ints with values of their own, then a stop in a loop that counts its turns.
+constexpr const char* kStepStart =
+    "phase = 1\n"
+    "g1 = 11\n"
+    "g2 = 22\n"
+    "g3 = 33\n"
+    "g4 = 44\n"
+    "BreakPoint\n"
+    "while (true) {\n"
+    "  turns = turns + 1\n"
+    "  Sleep(5)\n"
+    "}\n";
+
+// Down and Up move the selection of the globals tab row by row, and the row they chose stays
+// selected when the tab is filled anew at the next stop. Home and End do nothing there.
+TEST_F(DebuggerInputTest, TheArrowKeysSelectionIsKeptThroughTheNextStop) {
+  WriteGame(kStepGlobals, kStepStart);
+  std::vector<std::string> selected;  // after each key
+  std::string afterStep, turnsAfterStep;
+  const std::string failed = Play([&](Player& p, Engine&) {
+    p.StopsAgain(0, "the break statement stops the script");
+    p.FocusDebuggerOfTheStop();
+    p.ClickTab(DebugTab::kGlobals, "the globals tab");
+    p.OpenRow(DebugTab::kGlobals, "Int");
+    int row = -1;
+    p.Step("g1 is listed", [&] { return (row = p.RowOf(DebugTab::kGlobals, "g1")) >= 0; });
+    if (p.Ok()) p.ClickRow(DebugTab::kGlobals, row, "a click selects g1");
+    // Each key, then the row it leaves selected. End and Home move nothing: the arrow key after
+    // each moves on from where the one before it left the selection.
+    const std::vector<std::pair<std::vector<unsigned long>, std::string>> keys = {
+        {{XK_Down}, "g2"}, {{XK_Down}, "g3"}, {{XK_End, XK_Down}, "g4"}, {{XK_Home, XK_Up}, "g3"}};
+    for (const auto& [taps, wanted] : keys) {
+      for (const unsigned long key : taps) p.Tap(key);
+      std::string now;
+      p.Step("the keys select " + wanted, [&] {
+        now = SelectedName(p, DebugTab::kGlobals);
+        return now == wanted;
+      });
+      selected.push_back(now);
+    }
+    // Steps until the loop has counted a turn (read while the script waits); the tab then
+    // shows the rows of a later stop.
+    for (int i = 0; i < 8 && p.Ok() && GlobalInt(5) == 0; ++i) {
+      const uint64_t parks = p.Parks();
+      p.Tap(XK_F6);
+      p.StopsAgain(parks, "F6 steps");
+    }
+    const std::string turns = std::to_string(GlobalInt(5));
+    p.Step("the tab shows the turn counted", [&] {
+      const int shown = p.RowOf(DebugTab::kGlobals, "turns");
+      if (shown < 0) return false;
+      turnsAfterStep = p.Shown(DebugTab::kGlobals)[static_cast<size_t>(shown)][3];
+      afterStep = SelectedName(p, DebugTab::kGlobals);
+      return turnsAfterStep == turns;
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  EXPECT_EQ(selected, (std::vector<std::string>{"g2", "g3", "g4", "g3"}));
+  EXPECT_NE(turnsAfterStep, "0");
+  EXPECT_EQ(afterStep, "g3") << "the selection of the keys is kept through the stop";
+}
+
 }  // namespace
