@@ -346,10 +346,7 @@ void DebugWindow::CreateControls() {
       (void)system_.SendMessage(list, ui::LVM_INSERTCOLUMN, c, reinterpret_cast<intptr_t>(&column));
     }
     views_[t] = list;
-    lists_[t] =
-        DebugListView(system_, list,
-                      FollowsItsEnd(static_cast<DebugTab>(t)) ? DebugListView::Follow::kEnd
-                                                              : DebugListView::Follow::kStay);
+    lists_[t] = DebugListView(system_, list, FollowOf(static_cast<DebugTab>(t)));
     viewProcs_[t] = system_.SetWindowProc(list, &ViewProcedure);
   }
   editor_ = CreateChild(system_, dialog_, ui::kEditClass, kEditorId, ui::ES_AUTOHSCROLL,
@@ -504,9 +501,17 @@ void DebugWindow::FollowStop() {
   if (paused != paused_) EnableControls(paused);
 }
 
-bool DebugWindow::FollowsItsEnd(DebugTab tab) {
-  return tab == DebugTab::kMessages || tab == DebugTab::kSystemMessages ||
-         tab == DebugTab::kVoices || tab == DebugTab::kRoute;
+DebugListView::Follow DebugWindow::FollowOf(DebugTab tab) {
+  switch (tab) {
+    case DebugTab::kMessages:
+    case DebugTab::kSystemMessages:
+    case DebugTab::kVoices:
+      return DebugListView::Follow::kAlways;
+    case DebugTab::kRoute:
+      return DebugListView::Follow::kEnd;
+    default:
+      return DebugListView::Follow::kStay;
+  }
 }
 
 void DebugWindow::Invalidate(int32_t tab) {

@@ -124,8 +124,9 @@ class DebugWindow {
   int32_t ShownTab() const;
   static bool IsVariableTab(int32_t tab);
   VariableViews::Which WhichOf(int32_t tab) const;
-  // The log tabs scroll to new rows while their last row is in view.
-  static bool FollowsItsEnd(DebugTab tab);
+  // The logs of messages, system messages and voices show each new row as it comes, wherever
+  // the user had scrolled; the route tab follows its new rows while its last row is in view.
+  static DebugListView::Follow FollowOf(DebugTab tab);
   // The tab's rows are shown again in full at the next refresh (the window changed what they
   // look like: a row opened, the order, the selection).
   void Invalidate(int32_t tab);

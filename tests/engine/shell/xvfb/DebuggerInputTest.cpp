@@ -843,10 +843,9 @@ constexpr const char* kLogStart =
     "  Sleep(20)\n"
     "}\n";
 
-// While the script runs with a breakpoint set, the message tab takes the new rows without
-// moving: the rows scrolled to stay in view and the selected row stays selected. Scrolled to its
-// end, the tab follows the new rows.
-TEST_F(DebuggerInputTest, TheMessageTabKeepsItsScrollAndSelectionWhileRowsArrive) {
+// Each new row of the message tab is brought into view as it comes, also after the player has
+// scrolled up, and the selected row stays selected.
+TEST_F(DebuggerInputTest, TheMessageTabShowsEachNewRowAndKeepsItsSelection) {
   WriteGame(kLogGlobals, kLogStart);
   struct View {
     int top = -1;
@@ -855,8 +854,7 @@ TEST_F(DebuggerInputTest, TheMessageTabKeepsItsScrollAndSelectionWhileRowsArrive
     int rows = 0;
     int lastShown = -1;
   };
-  View scrolled, later, atEnd, followed;
-  bool breakpointSet = false;
+  View stopped, scrolled, followed;
   const auto look = [](Player& p, View& v) {
     // The rows the view lays out (rows the list has but has not shown yet do not count).
     QTableView* table = p.Table(DebugTab::kMessages);
@@ -871,23 +869,14 @@ TEST_F(DebuggerInputTest, TheMessageTabKeepsItsScrollAndSelectionWhileRowsArrive
   };
   const std::string failed = Play([&](Player& p, Engine&) {
     p.StopsAgain(0, "the break statement stops the script");
-    p.Step("the stopped debugger shows the first rows", [&] {
-      return p.Table(DebugTab::kMessages)->isVisible() &&
-             p.Shown(DebugTab::kMessages).size() == 200;
+    p.Step("the stopped debugger shows the first rows at their end", [&] {
+      if (!p.Table(DebugTab::kMessages)->isVisible()) return false;
+      look(p, stopped);
+      return stopped.rows == 200 && stopped.lastShown == 199;
     });
     p.FocusDebugger();
-    // A breakpoint the script never comes back to: the hook runs before every statement.
-    p.Command('b', 'n', "register breakpoint");
-    p.Step("the breakpoint is set", [&] {
-      breakpointSet = p.Model().Rows(DebugTab::kBreakpoints).size() == 2;
-      return breakpointSet;
-    });
-    p.Tap(XK_F5);
-    p.Step("the view follows the new rows", [&] {
-      look(p, atEnd);
-      return atEnd.rows > 210 && atEnd.lastShown == atEnd.rows - 1;
-    });
-    // Six notches of the wheel up, each seen before the next, then a click on a row in view.
+    // Six notches of the wheel up, each seen before the next, while no row comes; then a click
+    // on a row in view.
     QWidget* viewport = nullptr;
     QPoint centre;
     p.Do([&] {
@@ -898,39 +887,29 @@ TEST_F(DebuggerInputTest, TheMessageTabKeepsItsScrollAndSelectionWhileRowsArrive
       View before;
       p.Do([&] { look(p, before); });
       p.ClickAt(viewport, centre, /*button=*/4);
-      // The first notch leaves the end, which rows arriving meanwhile may have moved on.
       p.Step("a notch of the wheel scrolls up", [&] {
         look(p, scrolled);
-        return i == 0 ? scrolled.lastShown < scrolled.rows - 1 : scrolled.top < before.top;
+        return scrolled.top < before.top;
       });
     }
     p.ClickAt(viewport, centre);
     p.Step("a click selects a row", [&] {
       look(p, scrolled);
-      return scrolled.selected >= 0;
+      return scrolled.selected >= 0 && scrolled.lastShown < scrolled.rows - 1;
     });
-    p.Step("twenty more rows arrive", [&] {
-      look(p, later);
-      return later.rows >= scrolled.rows + 20;
-    });
-    // End goes to the last row; from there the view follows again.
-    p.Tap(XK_End);
-    p.Step("End shows the last row", [&] {
-      look(p, atEnd);
-      return atEnd.lastShown == atEnd.rows - 1;
-    });
-    p.Step("twenty more rows arrive at the end", [&] {
+    // The script runs on and logs a row every 20 ms.
+    p.Tap(XK_F5);
+    p.Step("the view shows the newest rows", [&] {
       look(p, followed);
-      return followed.rows >= atEnd.rows + 20 && followed.lastShown == followed.rows - 1;
+      return followed.rows > scrolled.rows + 5 && followed.lastShown == followed.rows - 1;
     });
   });
   ASSERT_EQ(failed, "") << "this step did not come about within its time";
-  EXPECT_TRUE(breakpointSet);
-  EXPECT_EQ(later.top, scrolled.top) << "the scroll position stays while rows arrive";
-  EXPECT_EQ(later.selected, scrolled.selected);
-  EXPECT_EQ(later.selectedText, scrolled.selectedText);
+  EXPECT_LT(scrolled.lastShown, 199) << "the wheel scrolled the last row out of view";
+  EXPECT_GT(followed.top, scrolled.top);
+  EXPECT_EQ(followed.selected, scrolled.selected);
+  EXPECT_EQ(followed.selectedText, scrolled.selectedText);
   EXPECT_EQ(scrolled.selectedText, "row " + std::to_string(scrolled.selected + 1));
-  EXPECT_GT(followed.top, atEnd.top) << "at the end the view moves on with the rows";
 }
 
 constexpr const char* kObjectGlobals =
