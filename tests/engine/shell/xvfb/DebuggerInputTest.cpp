@@ -32,11 +32,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "engine/debugger/DebugWindow.h"
@@ -52,6 +54,7 @@
 #include "tests/engine/shell/xvfb/QtDesktop.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
 #include "tests/support/AssembleFile.h"
+#include "tests/support/ColourNear.h"
 #include "tests/support/KeptRect.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XInput.h"
@@ -85,18 +88,6 @@ bool MicroTime(const std::string& text) {
   const size_t dot = text.find('.');
   return dot != std::string::npos && Number(text.substr(0, dot)) &&
          Matches(text.substr(dot + 1), "", "0123456789", 6);
-}
-
-// Pixels of a picture within a few levels of dark red (0x800000).
-int DarkRedPixels(const QImage& image) {
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb p = image.pixel(x, y);
-      if (std::abs(qRed(p) - 0x80) < 6 && qGreen(p) < 6 && qBlue(p) < 6) ++count;
-    }
-  }
-  return count;
 }
 
 // The debugger window of a running engine, and the player who uses it from the test's thread.
@@ -462,16 +453,9 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
     std::string exported, screenMode;
     uint64_t framesBeforeRefresh = 0, framesAfterRefresh = 0;
     bool ranWhileGameActive = false;
-    int darkRedPixels = 0;
   } seen;
   const std::string failed = Play([&](Player& p, Engine& engine) {
     p.ShowDebuggerOfTheLoop(engine);
-    // The level-7 row is drawn on dark red (white on white could not be read).
-    p.Step("the level-7 row is on dark red", [&] {
-      seen.darkRedPixels =
-          DarkRedPixels(p.Table(DebugTab::kMessages)->viewport()->grab().toImage());
-      return seen.darkRedPixels > 300;
-    });
     seen.debugItems = p.Items('d', "the debug pop-up");
 
     // F8 stops the script; F6 steps, and steps again although the step disabled the list that
@@ -648,7 +632,6 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
       p.failed = "stop ends the run";
   });
   ASSERT_EQ(failed, "") << "this step did not come about within its time";
-  EXPECT_GT(seen.darkRedPixels, 300);
   EXPECT_EQ(seen.debugItems,
             (std::vector<std::string>{"実行(&R)\tF5", "中止(&S)", "ステップイン(&I)\tF6",
                                       "ステップオーバー(&O)\tF7", "ステップアウト(&U)\tShift+F6",
@@ -1361,19 +1344,20 @@ TEST_F(DebuggerInputTest, AClickOnTheWindowsOwnSurfaceDropsAnOpenValueEdit) {
     std::function<QPoint(const QRect& list, const QTabBar& bar, const QSize& client)> at;
   };
   const std::vector<Spot> spots = {
-      {"the left margin", [](const QRect& l, const QTabBar&, const QSize&) {
-         return QPoint(l.left() / 2, l.center().y());
-       }},
-      {"the top margin", [](const QRect& l, const QTabBar&, const QSize&) {
-         return QPoint(l.center().x(), l.top() / 2);
-       }},
-      {"the right margin", [](const QRect& l, const QTabBar&, const QSize& c) {
+      {"the left margin", [](const QRect& l, const QTabBar&,
+                             const QSize&) { return QPoint(l.left() / 2, l.center().y()); }},
+      {"the top margin", [](const QRect& l, const QTabBar&,
+                            const QSize&) { return QPoint(l.center().x(), l.top() / 2); }},
+      {"the right margin",
+       [](const QRect& l, const QTabBar&, const QSize& c) {
          return QPoint((l.right() + c.width()) / 2, l.center().y());
        }},
-      {"the strip under the list", [](const QRect& l, const QTabBar& bar, const QSize&) {
+      {"the strip under the list",
+       [](const QRect& l, const QTabBar& bar, const QSize&) {
          return QPoint(l.center().x(), (l.bottom() + bar.geometry().top() + 1) / 2);
        }},
-      {"another tab's caption", [](const QRect&, const QTabBar& bar, const QSize&) {
+      {"another tab's caption",
+       [](const QRect&, const QTabBar& bar, const QSize&) {
          // One the strip shows whole, not under its scroll arrows.
          for (int t = 0; t < bar.count(); ++t) {
            const QRect rect = bar.tabRect(t);
@@ -1412,9 +1396,8 @@ TEST_F(DebuggerInputTest, AClickOnTheWindowsOwnSurfaceDropsAnOpenValueEdit) {
         at = spot.at(list, bar, surface->size());
       });
       p.ClickAt(surface, at);
-      p.Step(std::string("a click on ") + spot.name + " closes the editor", [&] {
-        return !p.Editor()->isVisible() && p.Table(DebugTab::kGlobals)->isVisible();
-      });
+      p.Step(std::string("a click on ") + spot.name + " closes the editor",
+             [&] { return !p.Editor()->isVisible() && p.Table(DebugTab::kGlobals)->isVisible(); });
       if (p.Ok()) closedBy.push_back(spot.name);
     }
     // Enter, then Down (which moves the selection off g5 once Enter has been handled).
@@ -1504,6 +1487,115 @@ TEST_F(DebuggerInputTest, TheArrowKeysSelectionIsKeptThroughTheNextStop) {
   EXPECT_EQ(selected, (std::vector<std::string>{"g2", "g3", "g4", "g3"}));
   EXPECT_NE(turnsAfterStep, "0");
   EXPECT_EQ(afterStep, "g3") << "the selection of the keys is kept through the stop";
+}
+
+// One row of the message tab as its viewport draws it: the colour most of its cells are
+// filled with (their edges, where the grid lines run, left out), its dark pixels (text in the
+// default colour) and its near-white ones.
+struct RowLook {
+  uint32_t background = 0;
+  int dark = 0;
+  int light = 0;
+};
+RowLook LookAtRow(QTableView& view, const QImage& image, int row) {
+  std::map<uint32_t, int> counts;
+  RowLook look;
+  const QAbstractItemModel& m = *view.model();
+  for (int c = 0; c < m.columnCount(); ++c) {
+    const QRect cell = view.visualRect(m.index(row, c)).adjusted(2, 2, -2, -2) & image.rect();
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+      for (int x = cell.left(); x <= cell.right(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        ++counts[p & 0xFFFFFFu];
+        if (qRed(p) < 96 && qGreen(p) < 96 && qBlue(p) < 96) ++look.dark;
+        if (qRed(p) > 230 && qGreen(p) > 230 && qBlue(p) > 230) ++look.light;
+      }
+    }
+  }
+  int most = 0;
+  for (const auto& [colour, count] : counts) {
+    if (count > most) std::tie(look.background, most) = std::tie(colour, count);
+  }
+  return look;
+}
+
+constexpr const char* kLevelStart =
+    "LogMessageLevel(0 - 1, \"level 0\")\n"
+    "LogMessageLevel(0, \"level 1\")\n"
+    "LogMessageLevel(1, \"level 2\")\n"
+    "LogMessageLevel(2, \"level 3\")\n"
+    "LogMessageLevel(3, \"level 4\")\n"
+    "LogMessageLevel(4, \"level 5\")\n"
+    "LogMessageLevel(5, \"level 6\")\n"
+    "LogMessageLevel(6, \"level 7\")\n"
+    "LogMessageLevel(7, \"level 8\")\n"
+    "phase = 1\n"
+    "BreakPoint\n"
+    "while (true) {\n"
+    "  Sleep(5)\n"
+    "}\n";
+
+// The message tab colours each row by its shown level: white, light blue, yellow, orange red
+// and red for 1 to 5, the last two with white text; above 5 white text on the list's own
+// background, which reads once the row is selected; 0 and below the list's own colours.
+TEST_F(DebuggerInputTest, MessageRowsTakeTheColoursOfTheirLevel) {
+  WriteGame("global int phase\n", kLevelStart);
+  std::vector<RowLook> rows;
+  std::vector<QColor> foregrounds;
+  RowLook selected;
+  uint32_t base = 0, highlight = 0;
+  const std::string failed = Play([&](Player& p, Engine&) {
+    p.StopsAgain(0, "the break statement stops the script");
+    p.Step("the stopped debugger shows the nine rows", [&] {
+      QTableView* view = p.Table(DebugTab::kMessages);
+      if (!view->isVisible() || p.Shown(DebugTab::kMessages).size() != 9) return false;
+      const QImage image = view->viewport()->grab().toImage();
+      rows.clear();
+      foregrounds.clear();
+      for (int r = 0; r < 9; ++r) {
+        rows.push_back(LookAtRow(*view, image, r));
+        foregrounds.push_back(
+            view->model()->data(view->model()->index(r, 4), Qt::ForegroundRole).value<QColor>());
+      }
+      base = view->palette().color(QPalette::Base).rgb() & 0xFFFFFFu;
+      highlight = view->palette().color(QPalette::Highlight).rgb() & 0xFFFFFFu;
+      return true;
+    });
+    p.FocusDebugger();
+    p.ClickRow(DebugTab::kMessages, 8, "a click selects the level-8 row");
+    p.Step("the selected row is drawn in the selection's colours", [&] {
+      QTableView* view = p.Table(DebugTab::kMessages);
+      selected = LookAtRow(*view, view->viewport()->grab().toImage(), 8);
+      return ColourNear(selected.background, highlight, 8);
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  ASSERT_EQ(rows.size(), 9u);
+  // The level table, 0x00RRGGBB; none: the list's own background.
+  const struct {
+    std::optional<uint32_t> background;
+    bool whiteText;
+  } wanted[] = {{std::nullopt, false}, {0xFFFFFF, false},    {0xACE1FA, false},
+                {0xFFF568, false},     {0xFF7656, true},     {0xFF0000, true},
+                {std::nullopt, true},  {std::nullopt, true}, {std::nullopt, true}};
+  for (size_t level = 0; level < rows.size(); ++level) {
+    const RowLook& row = rows[level];
+    const uint32_t background = wanted[level].background.value_or(base);
+    EXPECT_TRUE(ColourNear(row.background, background, 4))
+        << "level " << level << ": " << std::hex << row.background << " for " << background;
+    if (wanted[level].whiteText) {
+      EXPECT_EQ(row.dark, 0) << "level " << level << " shows dark text";
+      EXPECT_EQ(foregrounds[level], QColor(Qt::white)) << "level " << level;
+      // On a coloured row the white text shows.
+      if (wanted[level].background) {
+        EXPECT_GT(row.light, 20) << "level " << level;
+      }
+    } else {
+      EXPECT_GT(row.dark, 20) << "level " << level << " shows no text in the default colour";
+    }
+  }
+  // Selected, the level-8 row's text stands out from the selection's colour.
+  EXPECT_GT(selected.light + selected.dark, 20);
 }
 
 }  // namespace
