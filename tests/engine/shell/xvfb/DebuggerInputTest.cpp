@@ -1598,4 +1598,43 @@ TEST_F(DebuggerInputTest, MessageRowsTakeTheColoursOfTheirLevel) {
   EXPECT_GT(selected.light + selected.dark, 20);
 }
 
+// A field of /proc/meminfo in bytes (0 when it is missing).
+uint64_t MemInfo(const std::string& field) {
+  std::ifstream in("/proc/meminfo");
+  std::string name, unit;
+  uint64_t kilobytes = 0;
+  while (in >> name >> kilobytes) {
+    std::getline(in, unit);
+    if (name == field + ":") return kilobytes * 1024;
+  }
+  return 0;
+}
+
+// The hardware tab's free-memory row reads what the system can give programs now (the unused
+// memory and the caches it would drop for them), not the unused memory alone. Where the two are
+// far apart (a page cache of some size), the row is near the first.
+TEST_F(DebuggerInputTest, TheFreeMemoryRowReadsWhatTheSystemCanGive) {
+  WriteGame(kLoopGlobals, kLoopStart, kLoopSub);
+  constexpr int64_t kTolerance = int64_t{256} << 20;
+  std::string shown;
+  int64_t available = 0, unused = 0;
+  const std::string failed = Play([&](Player& p, Engine& engine) {
+    p.ShowDebuggerOfTheLoop(engine);
+    p.ClickTab(DebugTab::kHardware, "the hardware tab");
+    // The row is refreshed every half second while the script runs; the system's figure moves
+    // meanwhile, so the two are compared until they agree.
+    p.Step("the free-memory row agrees with the system's available memory", [&] {
+      const Rows rows = p.Shown(DebugTab::kHardware);
+      if (rows.size() < 7 || rows[6][1] != "FreeSystem" || !Number(rows[6][2])) return false;
+      shown = rows[6][2];
+      available = static_cast<int64_t>(MemInfo("MemAvailable"));
+      unused = static_cast<int64_t>(MemInfo("MemFree"));
+      return std::abs(std::stoll(shown) - available) <= kTolerance;
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time; the row read " << shown
+                        << ", the system " << available << " available, " << unused << " unused";
+  EXPECT_GT(available, 0) << "the kernel gives MemAvailable";
+}
+
 }  // namespace
