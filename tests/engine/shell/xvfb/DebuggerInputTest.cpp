@@ -293,6 +293,17 @@ class Player {
     Tap(XK_Right);
     Step("the right arrow opens " + name, [&] { return Shown(tab).size() > rows; });
   }
+  // At the script's first stop: the debugger in front with its globals tab shown and the Int
+  // row open; the row of the int `name` (-1 when it is not listed).
+  int GlobalIntRowAtTheStop(const std::string& name) {
+    StopsAgain(0, "the break statement stops the script");
+    FocusDebuggerOfTheStop();
+    ClickTab(DebugTab::kGlobals, "the globals tab");
+    OpenRow(DebugTab::kGlobals, "Int");
+    int row = -1;
+    Step(name + " is listed", [&] { return (row = RowOf(DebugTab::kGlobals, name)) >= 0; });
+    return row;
+  }
   // Two clicks on a cell, as quick as a double click.
   void DoubleClickCell(DebugTab tab, int row, int column) {
     QWidget* viewport = nullptr;
@@ -1373,12 +1384,7 @@ TEST_F(DebuggerInputTest, AClickOnTheWindowsOwnSurfaceDropsAnOpenValueEdit) {
   std::string shownTab, valueText, selectedAfterEnter;
   std::optional<int32_t> g5, g4;
   const std::string failed = Play([&](Player& p, Engine&) {
-    p.StopsAgain(0, "the break statement stops the script");
-    p.FocusDebuggerOfTheStop();
-    p.ClickTab(DebugTab::kGlobals, "the globals tab");
-    p.OpenRow(DebugTab::kGlobals, "Int");
-    int row = -1;
-    p.Step("g5 is listed", [&] { return (row = p.RowOf(DebugTab::kGlobals, "g5")) >= 0; });
+    const int row = p.GlobalIntRowAtTheStop("g5");
     QWidget* surface = nullptr;
     p.Do([&] {
       surface = p.WidgetOf(p.Windows().GetDlgItem(p.Debugger().Window(), DebugWindow::kTabId));
@@ -1447,12 +1453,7 @@ TEST_F(DebuggerInputTest, TheArrowKeysSelectionIsKeptThroughTheNextStop) {
   std::vector<std::string> selected;  // after each key
   std::string afterStep, turnsAfterStep;
   const std::string failed = Play([&](Player& p, Engine&) {
-    p.StopsAgain(0, "the break statement stops the script");
-    p.FocusDebuggerOfTheStop();
-    p.ClickTab(DebugTab::kGlobals, "the globals tab");
-    p.OpenRow(DebugTab::kGlobals, "Int");
-    int row = -1;
-    p.Step("g1 is listed", [&] { return (row = p.RowOf(DebugTab::kGlobals, "g1")) >= 0; });
+    const int row = p.GlobalIntRowAtTheStop("g1");
     if (p.Ok()) p.ClickRow(DebugTab::kGlobals, row, "a click selects g1");
     // Each key, then the row it leaves selected. End and Home move nothing: the arrow key after
     // each moves on from where the one before it left the selection.
