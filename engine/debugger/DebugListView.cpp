@@ -13,7 +13,8 @@ DebugListView::DebugListView(ui::WindowSystem& system, ui::Hwnd list, Follow fol
 void DebugListView::Show(uint64_t version, size_t first, std::vector<DebugRow> rows) {
   version_ = version;
   first = std::min(first, shown_.size());
-  const bool followEnd = follow_ == Follow::kEnd && AtEnd();
+  const size_t before = shown_.size();
+  const bool wasAtEnd = follow_ == Follow::kEnd && AtEnd();
   const size_t count = first + rows.size();
   for (size_t r = first; r < count; ++r) ShowRow(r, rows[r - first]);
   // Rows past the new end go, last first, so the rows before them keep their place.
@@ -21,7 +22,8 @@ void DebugListView::Show(uint64_t version, size_t first, std::vector<DebugRow> r
     (void)system_->SendMessage(list_, ui::LVM_DELETEITEM, r - 1, 0);
   shown_.resize(first);
   std::move(rows.begin(), rows.end(), std::back_inserter(shown_));
-  if (followEnd && !shown_.empty())
+  const bool follow = follow_ == Follow::kAlways ? shown_.size() > before : wasAtEnd;
+  if (follow && !shown_.empty())
     (void)system_->SendMessage(list_, ui::LVM_ENSUREVISIBLE, shown_.size() - 1, 0);
 }
 

@@ -13,11 +13,15 @@ class WindowSystem;
 
 // One report list of the debugger window and the rows it shows. New rows are written over the
 // shown ones cell by cell (only the cells that differ) and added or taken away at the end, so the
-// list keeps its scroll position and its selection while the script runs. A list that follows
-// its end (the log tabs) scrolls to new rows only while its last row is in view. Window thread.
+// list keeps its selection while the script runs, and its scroll position unless it follows
+// its new rows. Window thread.
 class DebugListView {
  public:
-  enum class Follow { kStay, kEnd };
+  enum class Follow {
+    kStay,    // the scroll position stays
+    kEnd,     // scrolls to new rows while the last row is in view
+    kAlways,  // scrolls to the last row whenever rows are added
+  };
 
   DebugListView() = default;
   DebugListView(kvr::ui::WindowSystem& system, kvr::ui::Hwnd list, Follow follow);

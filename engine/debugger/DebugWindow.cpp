@@ -18,8 +18,11 @@ namespace {
 constexpr uint32_t kVkTab = 0x09;
 constexpr uint32_t kVkReturn = 0x0D;
 constexpr uint32_t kVkControl = 0x11;
+constexpr uint32_t kVkMenu = 0x12;
 constexpr uint32_t kVkLeft = 0x25;
+constexpr uint32_t kVkUp = 0x26;
 constexpr uint32_t kVkRight = 0x27;
+constexpr uint32_t kVkDown = 0x28;
 constexpr uint32_t kVkDelete = 0x2E;
 constexpr uint32_t kVkF = 'F';
 constexpr uint32_t kVkF5 = 0x74;
@@ -343,10 +346,7 @@ void DebugWindow::CreateControls() {
       (void)system_.SendMessage(list, ui::LVM_INSERTCOLUMN, c, reinterpret_cast<intptr_t>(&column));
     }
     views_[t] = list;
-    lists_[t] =
-        DebugListView(system_, list,
-                      FollowsItsEnd(static_cast<DebugTab>(t)) ? DebugListView::Follow::kEnd
-                                                              : DebugListView::Follow::kStay);
+    lists_[t] = DebugListView(system_, list, FollowOf(static_cast<DebugTab>(t)));
     viewProcs_[t] = system_.SetWindowProc(list, &ViewProcedure);
   }
   editor_ = CreateChild(system_, dialog_, ui::kEditClass, kEditorId, ui::ES_AUTOHSCROLL,
@@ -501,9 +501,17 @@ void DebugWindow::FollowStop() {
   if (paused != paused_) EnableControls(paused);
 }
 
-bool DebugWindow::FollowsItsEnd(DebugTab tab) {
-  return tab == DebugTab::kMessages || tab == DebugTab::kSystemMessages ||
-         tab == DebugTab::kVoices || tab == DebugTab::kRoute;
+DebugListView::Follow DebugWindow::FollowOf(DebugTab tab) {
+  switch (tab) {
+    case DebugTab::kMessages:
+    case DebugTab::kSystemMessages:
+    case DebugTab::kVoices:
+      return DebugListView::Follow::kAlways;
+    case DebugTab::kRoute:
+      return DebugListView::Follow::kEnd;
+    default:
+      return DebugListView::Follow::kStay;
+  }
 }
 
 void DebugWindow::Invalidate(int32_t tab) {
@@ -724,6 +732,9 @@ intptr_t DebugWindow::ViewProcedure(ui::Hwnd window, uint32_t message, uintptr_t
       self->ViewKey(window, static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam)))
     return 0;
   if (message == ui::WM_KEYUP && wParam == kVkControl) self->ctrlHeld_ = false;
+  if (message == ui::WM_KEYUP &&
+      self->SwallowsKey(window, static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam)))
+    return 0;
   return ui::WindowSystem::CallWindowProc(replaced, window, message, wParam, lParam);
 }
 
@@ -759,11 +770,20 @@ bool DebugWindow::ViewKey(ui::Hwnd view, uint32_t key, uint32_t modifiers) {
     Refresh();
     return true;
   }
-  if (IsVariableTab(tab) && (key == kVkReturn || key == kVkLeft || key == kVkRight)) {
+  if (IsVariableTab(tab) &&
+      (key == kVkReturn || key == kVkLeft || key == kVkRight || key == kVkUp || key == kVkDown)) {
     VariableKey(tab, key);
     return true;
   }
-  return false;
+  return SwallowsKey(view, key, modifiers);
+}
+
+// The variable lists move only as the debugger moves them: every key they do not take is
+// swallowed, so that the list's own navigation (Home, End, Page Up, typing a name) never moves a
+// selection the tree does not know. Alt and its combinations are the menu bar's.
+bool DebugWindow::SwallowsKey(ui::Hwnd view, uint32_t key, uint32_t modifiers) const {
+  const bool variableList = view == View(DebugTab::kGlobals) || view == View(DebugTab::kLocals);
+  return variableList && key != kVkMenu && (modifiers & ui::kModAlt) == 0;
 }
 
 // ---- Variable rows ---------------------------------------------------------------------------
@@ -813,6 +833,16 @@ void DebugWindow::VariableDoubleClick(int32_t tab, int32_t row) {
 
 void DebugWindow::VariableKey(int32_t tab, uint32_t key) {
   const int32_t row = SelectedRow(tab);
+  if (key == kVkUp || key == kVkDown) {
+    // The row above or below; without a selection the first row, as a tree that gets the
+    // focus selects it.
+    const auto last = static_cast<int32_t>(PathsOf(tab).size()) - 1;
+    if (last < 0) return;
+    SelectVariable(tab, row < 0 ? 0 : std::clamp(row + (key == kVkDown ? 1 : -1), 0, last));
+    Invalidate(tab);
+    Refresh();
+    return;
+  }
   if (row < 0) return;
   SelectVariable(tab, row);
   if (key == kVkReturn) {

@@ -111,6 +111,8 @@ class DebugWindow {
   bool Notify(const kvr::ui::NotifyHeader& header, intptr_t lParam, intptr_t& answer);
   // A key in one of the lists or the tab strip; true when the debugger took it.
   bool ViewKey(kvr::ui::Hwnd view, uint32_t key, uint32_t modifiers);
+  // Whether a key-down or key-up that the debugger did not take ends in the view.
+  bool SwallowsKey(kvr::ui::Hwnd view, uint32_t key, uint32_t modifiers) const;
   // The procedure a subclassed view or the tab strip had; null for other windows.
   kvr::ui::WindowProc ReplacedProcedure(kvr::ui::Hwnd window) const;
   void Tick();
@@ -122,8 +124,9 @@ class DebugWindow {
   int32_t ShownTab() const;
   static bool IsVariableTab(int32_t tab);
   VariableViews::Which WhichOf(int32_t tab) const;
-  // The log tabs scroll to new rows while their last row is in view.
-  static bool FollowsItsEnd(DebugTab tab);
+  // The logs of messages, system messages and voices show each new row as it comes, wherever
+  // the user had scrolled; the route tab follows its new rows while its last row is in view.
+  static DebugListView::Follow FollowOf(DebugTab tab);
   // The tab's rows are shown again in full at the next refresh (the window changed what they
   // look like: a row opened, the order, the selection).
   void Invalidate(int32_t tab);

@@ -2,7 +2,12 @@
 
 #include <sys/sysinfo.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
 #include "engine/debugger/HardwareCapsRows.h"
+#include "platform/os/HostFile.h"
 #include "platform/video/VideoDevice.h"
 
 namespace {
@@ -69,13 +74,44 @@ void HardwareTab::SetMemoryRows(Rows& rows, const HardwareRecord::Memory& memory
   set(4, std::to_string(memory.freeSystem));
 }
 
+std::optional<uint64_t> HardwareTab::AvailableMemory(std::string_view meminfo) {
+  constexpr std::string_view kLabel = "MemAvailable:";
+  size_t at = 0;
+  while (at < meminfo.size() && meminfo.compare(at, kLabel.size(), kLabel) != 0) {
+    at = meminfo.find('\n', at);
+    if (at == std::string_view::npos) return std::nullopt;
+    ++at;
+  }
+  if (at >= meminfo.size()) return std::nullopt;
+  std::string_view line = meminfo.substr(at + kLabel.size());
+  line = line.substr(0, line.find('\n'));
+  line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+  uint64_t kilobytes = 0;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), kilobytes);
+  if (error != std::errc() || std::string_view(end, line.data() + line.size()) != " kB" ||
+      kilobytes > UINT64_MAX / 1024)
+    return std::nullopt;
+  return kilobytes * 1024;
+}
+
 HardwareRecord::Memory HardwareTab::SystemMemory() {
   HardwareRecord::Memory memory;
   struct sysinfo info {};
   if (sysinfo(&info) == 0) {
     memory.totalSystem = static_cast<uint64_t>(info.totalram) * info.mem_unit;
+    // The unused memory alone, where the kernel gives no estimate of the available memory.
     memory.freeSystem = static_cast<uint64_t>(info.freeram) * info.mem_unit;
   }
+  os::HostFile file;
+  if (!file.Open("/proc/meminfo", os::HostFile::Mode::kRead)) return memory;
+  // The file is a few kilobytes; its size reads as 0, so it is read to its end.
+  std::string text;
+  char buffer[4096];
+  int64_t got = 0;
+  while (text.size() < 64 * 1024 && (got = file.Read(buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<size_t>(got));
+  if (const std::optional<uint64_t> available = AvailableMemory(text))
+    memory.freeSystem = *available;
   return memory;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/video/DeviceCaps.h"
@@ -30,6 +31,8 @@ struct HardwareRecord {
   struct Memory {
     std::optional<uint64_t> freeTexture;  // none without a device
     uint64_t totalSystem = 0;
+    // What the system can give programs now without swapping: the unused memory and the caches
+    // it would drop for them (not the unused memory alone, which a busy page cache keeps small).
     uint64_t freeSystem = 0;
   };
 
@@ -51,8 +54,11 @@ class HardwareTab {
   // Rewrites the five memory rows of a filled tab.
   static void SetMemoryRows(std::vector<std::vector<std::string>>& rows,
                             const HardwareRecord::Memory& memory);
-  // The system's physical memory, total and free, in bytes.
+  // The system's physical memory, total and available, in bytes.
   static HardwareRecord::Memory SystemMemory();
+  // The kernel's estimate of the available memory ("MemAvailable:" of /proc/meminfo's text), in
+  // bytes; none when the text has no such line or it does not read as a count of kB.
+  static std::optional<uint64_t> AvailableMemory(std::string_view meminfo);
   static std::string DeviceTypeText(int32_t type);
   // The texture formats the tab lists, by name and format code, in its order.
   struct FormatName {

@@ -19,7 +19,6 @@ std::array<std::string, MessageLog::kColumnCount> MessageLog::Cells(const Row& r
 
 MessageLog::Colours MessageLog::LevelColours(int64_t shownLevel) {
   constexpr uint32_t kWhite = 0xFFFFFF;
-  constexpr uint32_t kAboveFiveBackground = 0x000080;
   switch (shownLevel) {
     case 1:
       return {kWhite, std::nullopt};
@@ -32,9 +31,9 @@ MessageLog::Colours MessageLog::LevelColours(int64_t shownLevel) {
     case 5:
       return {0x0000FF, kWhite};
     default:
-      // Above 5 the text is white as well; on the list's own white it could not be read, so
-      // those rows get a dark red, one step beyond level 5's red.
-      return shownLevel > 5 ? Colours{kAboveFiveBackground, kWhite} : Colours{};
+      // Above 5 the text is white on the list's own background: such a row reads only while it
+      // is selected, which keeps the highest levels out of the way until the user picks one.
+      return shownLevel > 5 ? Colours{std::nullopt, kWhite} : Colours{};
   }
 }
 

@@ -375,7 +375,15 @@ void QtDialogWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void QtDialogWindow::mousePressEvent(QMouseEvent* event) {
-  if (isWindow() && !system_.IsEnabled(window_)) PassActivation(system_, window_, *this);
+  if (isWindow() && !system_.IsEnabled(window_)) {
+    PassActivation(system_, window_, *this);
+  } else if (client_ != nullptr && event->button() == Qt::LeftButton) {
+    // A press on the dialog's own surface, or on a disabled control there (which takes no
+    // input), is the dialog's, at its client coordinates.
+    const QPoint at = client_->mapFrom(this, event->position().toPoint());
+    if (client_->rect().contains(at))
+      system_.PostMessage(window_, WM_LBUTTONDOWN, 0, MakeLParam(at.x(), at.y()));
+  }
   QWidget::mousePressEvent(event);
 }
 

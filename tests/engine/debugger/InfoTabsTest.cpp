@@ -80,6 +80,30 @@ TEST(HardwareTabTest, RowsFromAFixedRecord) {
   EXPECT_GT(HardwareTab::SystemMemory().totalSystem, 0u);
 }
 
+// The free-memory figure is the kernel's estimate of what it can give programs: the
+// "MemAvailable:" line of /proc/meminfo, in kB; a text without one, or with a damaged one, gives
+// none.
+TEST(HardwareTabTest, AvailableMemoryIsReadFromItsLine) {
+  const struct {
+    const char* text;
+    std::optional<uint64_t> bytes;
+  } cases[] = {
+      {"MemTotal:       24682084 kB\nMemFree:        18716124 kB\n"
+       "MemAvailable:   20837840 kB\nBuffers:           23660 kB\n",
+       uint64_t{20837840} * 1024},
+      {"MemAvailable: 1 kB", 1024},
+      {"MemAvailable:0 kB\n", 0},
+      {"MemTotal:       24682084 kB\nMemFree:        18716124 kB\n", std::nullopt},
+      {"", std::nullopt},
+      {"MemAvailable:   -5 kB\n", std::nullopt},
+      {"MemAvailable:   12 MB\n", std::nullopt},
+      {"MemAvailable:\n", std::nullopt},
+      {"MemAvailable:   99999999999999999999 kB\n", std::nullopt},
+      {"XMemAvailable:   12 kB\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HardwareTab::AvailableMemory(c.text), c.bytes) << c.text;
+}
+
 // The memory rows come from the source at most every 500 ms, whichever tab is shown; the
 // other tabs' versions do not move with them.
 TEST(HardwareTabTest, MemoryRowsRefreshAtMostEveryHalfSecondOnAnyTab) {

@@ -309,9 +309,8 @@ TEST_F(DebugWindowTest, AltTwoShowsItKeysStepBreakpointsStopAndAnEditedIntReache
   EXPECT_EQ(seen.result, 101);
 }
 
-// The window over a model without a script: rows of level 4 on orange red and above level 5 on
-// dark red (white text on the list's white could not be read), the message search dialog from
-// Ctrl+F, and Delete on the breakpoint list's add row.
+// The window over a model without a script: rows of level 4 on orange red, the message search
+// dialog from Ctrl+F, and Delete on the breakpoint list's add row.
 TEST_F(DebugWindowTest, LevelColoursTheMessageSearchAndTheAddRow) {
   QtDesktop desktop;
   ui::WindowSystem& windows = desktop.windows;
@@ -330,7 +329,6 @@ TEST_F(DebugWindowTest, LevelColoursTheMessageSearchAndTheAddRow) {
   })) << "the window did not show its rows";
   const QImage shot = Shot(desktop, window.Window());
   EXPECT_GT(PixelsNear(shot, 0xFF7656), 500);  // the level table's orange red
-  EXPECT_GT(PixelsNear(shot, 0x800000), 500);  // dark red under the white text above level 5
 
   // The tab strip, the variable tabs (their headers too) and the editor show the fixed-pitch
   // face that the drawing functions give "Terminal", 13 pixels high; the other lists keep the

@@ -32,11 +32,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "engine/debugger/DebugWindow.h"
@@ -52,6 +54,7 @@
 #include "tests/engine/shell/xvfb/QtDesktop.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
 #include "tests/support/AssembleFile.h"
+#include "tests/support/ColourNear.h"
 #include "tests/support/KeptRect.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XInput.h"
@@ -85,18 +88,6 @@ bool MicroTime(const std::string& text) {
   const size_t dot = text.find('.');
   return dot != std::string::npos && Number(text.substr(0, dot)) &&
          Matches(text.substr(dot + 1), "", "0123456789", 6);
-}
-
-// Pixels of a picture within a few levels of dark red (0x800000).
-int DarkRedPixels(const QImage& image) {
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb p = image.pixel(x, y);
-      if (std::abs(qRed(p) - 0x80) < 6 && qGreen(p) < 6 && qBlue(p) < 6) ++count;
-    }
-  }
-  return count;
 }
 
 // The debugger window of a running engine, and the player who uses it from the test's thread.
@@ -302,6 +293,17 @@ class Player {
     Tap(XK_Right);
     Step("the right arrow opens " + name, [&] { return Shown(tab).size() > rows; });
   }
+  // At the script's first stop: the debugger in front with its globals tab shown and the Int
+  // row open; the row of the int `name` (-1 when it is not listed).
+  int GlobalIntRowAtTheStop(const std::string& name) {
+    StopsAgain(0, "the break statement stops the script");
+    FocusDebuggerOfTheStop();
+    ClickTab(DebugTab::kGlobals, "the globals tab");
+    OpenRow(DebugTab::kGlobals, "Int");
+    int row = -1;
+    Step(name + " is listed", [&] { return (row = RowOf(DebugTab::kGlobals, name)) >= 0; });
+    return row;
+  }
   // Two clicks on a cell, as quick as a double click.
   void DoubleClickCell(DebugTab tab, int row, int column) {
     QWidget* viewport = nullptr;
@@ -462,16 +464,9 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
     std::string exported, screenMode;
     uint64_t framesBeforeRefresh = 0, framesAfterRefresh = 0;
     bool ranWhileGameActive = false;
-    int darkRedPixels = 0;
   } seen;
   const std::string failed = Play([&](Player& p, Engine& engine) {
     p.ShowDebuggerOfTheLoop(engine);
-    // The level-7 row is drawn on dark red (white on white could not be read).
-    p.Step("the level-7 row is on dark red", [&] {
-      seen.darkRedPixels =
-          DarkRedPixels(p.Table(DebugTab::kMessages)->viewport()->grab().toImage());
-      return seen.darkRedPixels > 300;
-    });
     seen.debugItems = p.Items('d', "the debug pop-up");
 
     // F8 stops the script; F6 steps, and steps again although the step disabled the list that
@@ -648,7 +643,6 @@ TEST_F(DebuggerInputTest, TheMenuBarsCommandsAndTheStepKeysWorkThroughTheKeyboar
       p.failed = "stop ends the run";
   });
   ASSERT_EQ(failed, "") << "this step did not come about within its time";
-  EXPECT_GT(seen.darkRedPixels, 300);
   EXPECT_EQ(seen.debugItems,
             (std::vector<std::string>{"実行(&R)\tF5", "中止(&S)", "ステップイン(&I)\tF6",
                                       "ステップオーバー(&O)\tF7", "ステップアウト(&U)\tShift+F6",
@@ -843,10 +837,9 @@ constexpr const char* kLogStart =
     "  Sleep(20)\n"
     "}\n";
 
-// While the script runs with a breakpoint set, the message tab takes the new rows without
-// moving: the rows scrolled to stay in view and the selected row stays selected. Scrolled to its
-// end, the tab follows the new rows.
-TEST_F(DebuggerInputTest, TheMessageTabKeepsItsScrollAndSelectionWhileRowsArrive) {
+// Each new row of the message tab is brought into view as it comes, also after the player has
+// scrolled up, and the selected row stays selected.
+TEST_F(DebuggerInputTest, TheMessageTabShowsEachNewRowAndKeepsItsSelection) {
   WriteGame(kLogGlobals, kLogStart);
   struct View {
     int top = -1;
@@ -855,8 +848,7 @@ TEST_F(DebuggerInputTest, TheMessageTabKeepsItsScrollAndSelectionWhileRowsArrive
     int rows = 0;
     int lastShown = -1;
   };
-  View scrolled, later, atEnd, followed;
-  bool breakpointSet = false;
+  View stopped, scrolled, followed;
   const auto look = [](Player& p, View& v) {
     // The rows the view lays out (rows the list has but has not shown yet do not count).
     QTableView* table = p.Table(DebugTab::kMessages);
@@ -871,23 +863,14 @@ TEST_F(DebuggerInputTest, TheMessageTabKeepsItsScrollAndSelectionWhileRowsArrive
   };
   const std::string failed = Play([&](Player& p, Engine&) {
     p.StopsAgain(0, "the break statement stops the script");
-    p.Step("the stopped debugger shows the first rows", [&] {
-      return p.Table(DebugTab::kMessages)->isVisible() &&
-             p.Shown(DebugTab::kMessages).size() == 200;
+    p.Step("the stopped debugger shows the first rows at their end", [&] {
+      if (!p.Table(DebugTab::kMessages)->isVisible()) return false;
+      look(p, stopped);
+      return stopped.rows == 200 && stopped.lastShown == 199;
     });
     p.FocusDebugger();
-    // A breakpoint the script never comes back to: the hook runs before every statement.
-    p.Command('b', 'n', "register breakpoint");
-    p.Step("the breakpoint is set", [&] {
-      breakpointSet = p.Model().Rows(DebugTab::kBreakpoints).size() == 2;
-      return breakpointSet;
-    });
-    p.Tap(XK_F5);
-    p.Step("the view follows the new rows", [&] {
-      look(p, atEnd);
-      return atEnd.rows > 210 && atEnd.lastShown == atEnd.rows - 1;
-    });
-    // Six notches of the wheel up, each seen before the next, then a click on a row in view.
+    // Six notches of the wheel up, each seen before the next, while no row comes; then a click
+    // on a row in view.
     QWidget* viewport = nullptr;
     QPoint centre;
     p.Do([&] {
@@ -898,39 +881,29 @@ TEST_F(DebuggerInputTest, TheMessageTabKeepsItsScrollAndSelectionWhileRowsArrive
       View before;
       p.Do([&] { look(p, before); });
       p.ClickAt(viewport, centre, /*button=*/4);
-      // The first notch leaves the end, which rows arriving meanwhile may have moved on.
       p.Step("a notch of the wheel scrolls up", [&] {
         look(p, scrolled);
-        return i == 0 ? scrolled.lastShown < scrolled.rows - 1 : scrolled.top < before.top;
+        return scrolled.top < before.top;
       });
     }
     p.ClickAt(viewport, centre);
     p.Step("a click selects a row", [&] {
       look(p, scrolled);
-      return scrolled.selected >= 0;
+      return scrolled.selected >= 0 && scrolled.lastShown < scrolled.rows - 1;
     });
-    p.Step("twenty more rows arrive", [&] {
-      look(p, later);
-      return later.rows >= scrolled.rows + 20;
-    });
-    // End goes to the last row; from there the view follows again.
-    p.Tap(XK_End);
-    p.Step("End shows the last row", [&] {
-      look(p, atEnd);
-      return atEnd.lastShown == atEnd.rows - 1;
-    });
-    p.Step("twenty more rows arrive at the end", [&] {
+    // The script runs on and logs a row every 20 ms.
+    p.Tap(XK_F5);
+    p.Step("the view shows the newest rows", [&] {
       look(p, followed);
-      return followed.rows >= atEnd.rows + 20 && followed.lastShown == followed.rows - 1;
+      return followed.rows > scrolled.rows + 5 && followed.lastShown == followed.rows - 1;
     });
   });
   ASSERT_EQ(failed, "") << "this step did not come about within its time";
-  EXPECT_TRUE(breakpointSet);
-  EXPECT_EQ(later.top, scrolled.top) << "the scroll position stays while rows arrive";
-  EXPECT_EQ(later.selected, scrolled.selected);
-  EXPECT_EQ(later.selectedText, scrolled.selectedText);
+  EXPECT_LT(scrolled.lastShown, 199) << "the wheel scrolled the last row out of view";
+  EXPECT_GT(followed.top, scrolled.top);
+  EXPECT_EQ(followed.selected, scrolled.selected);
+  EXPECT_EQ(followed.selectedText, scrolled.selectedText);
   EXPECT_EQ(scrolled.selectedText, "row " + std::to_string(scrolled.selected + 1));
-  EXPECT_GT(followed.top, atEnd.top) << "at the end the view moves on with the rows";
 }
 
 constexpr const char* kObjectGlobals =
@@ -1353,6 +1326,316 @@ TEST_F(DebuggerInputTest, TheSystemInformationTabShowsTrueValuesAtTheFirstStop) 
                          {"BackLog Size", "0"},
                          {"BackLog Limit", "-1"},
                          {"MMX", mmx ? "有効" : "無効"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The name of the one selected row of a tab (its first cell without indent and open mark); empty
+// when no row or more than one is selected.
+std::string SelectedName(Player& p, DebugTab tab) {
+  const QModelIndexList selected = p.Table(tab)->selectionModel()->selectedRows();
+  if (selected.size() != 1) return "";
+  const Rows rows = p.Shown(tab);
+  const auto row = static_cast<size_t>(selected[0].row());
+  if (row >= rows.size()) return "";
+  std::string name = rows[row][0];
+  return name.erase(0, name.find_first_not_of(" +-"));
+}
+
+// A click on the debugger window's own surface (the margins around the list, the strip under it,
+// a tab's caption) drops an open value edit: the editor
+// closes, the tab shown stays, and a later Enter stores nothing.
+TEST_F(DebuggerInputTest, AClickOnTheWindowsOwnSurfaceDropsAnOpenValueEdit) {
+  WriteGame(kEditorGlobals, kEditorStart);
+  // Where each spot lies in the tab control, which takes the window's whole client area.
+  struct Spot {
+    const char* name;
+    std::function<QPoint(const QRect& list, const QTabBar& bar, const QSize& client)> at;
+  };
+  const std::vector<Spot> spots = {
+      {"the left margin", [](const QRect& l, const QTabBar&,
+                             const QSize&) { return QPoint(l.left() / 2, l.center().y()); }},
+      {"the top margin", [](const QRect& l, const QTabBar&,
+                            const QSize&) { return QPoint(l.center().x(), l.top() / 2); }},
+      {"the right margin",
+       [](const QRect& l, const QTabBar&, const QSize& c) {
+         return QPoint((l.right() + c.width()) / 2, l.center().y());
+       }},
+      {"the strip under the list",
+       [](const QRect& l, const QTabBar& bar, const QSize&) {
+         return QPoint(l.center().x(), (l.bottom() + bar.geometry().top() + 1) / 2);
+       }},
+      {"another tab's caption",
+       [](const QRect&, const QTabBar& bar, const QSize&) {
+         // One the strip shows whole, not under its scroll arrows.
+         for (int t = 0; t < bar.count(); ++t) {
+           const QRect rect = bar.tabRect(t);
+           bool inView = t != bar.currentIndex() && rect.left() >= 0 && rect.right() < bar.width();
+           for (const QToolButton* arrow : bar.findChildren<QToolButton*>())
+             inView = inView && !(arrow->isVisible() && arrow->geometry().intersects(rect));
+           if (inView) return bar.mapToParent(rect.center());
+         }
+         return QPoint(-1, -1);
+       }},
+  };
+  std::vector<std::string> closedBy;
+  std::string shownTab, valueText, selectedAfterEnter;
+  std::optional<int32_t> g5, g4;
+  const std::string failed = Play([&](Player& p, Engine&) {
+    const int row = p.GlobalIntRowAtTheStop("g5");
+    QWidget* surface = nullptr;
+    p.Do([&] {
+      surface = p.WidgetOf(p.Windows().GetDlgItem(p.Debugger().Window(), DebugWindow::kTabId));
+    });
+    for (const Spot& spot : spots) {
+      if (!p.Ok()) break;
+      p.DoubleClickCell(DebugTab::kGlobals, row, 3);
+      p.Step(std::string("the editor opens before a click on ") + spot.name,
+             [&] { return p.EditorOver(DebugTab::kGlobals, row, 3) && p.EditorHasFocus(); });
+      if (p.Ok()) p.X().Type("9");
+      QPoint at;
+      p.Do([&] {
+        const QTabBar& bar = *surface->findChild<QTabBar*>();
+        const QRect list = p.Table(DebugTab::kGlobals)->geometry();
+        at = spot.at(list, bar, surface->size());
+      });
+      p.ClickAt(surface, at);
+      p.Step(std::string("a click on ") + spot.name + " closes the editor",
+             [&] { return !p.Editor()->isVisible() && p.Table(DebugTab::kGlobals)->isVisible(); });
+      if (p.Ok()) closedBy.push_back(spot.name);
+    }
+    // Enter, then Down (which moves the selection off g5 once Enter has been handled).
+    p.Tap(XK_Return);
+    p.Tap(XK_Down);
+    p.Step("Down moves the selection off g5", [&] {
+      selectedAfterEnter = SelectedName(p, DebugTab::kGlobals);
+      return !selectedAfterEnter.empty() && selectedAfterEnter != "g5";
+    });
+    // The script reads its values after whatever the window asked of it before.
+    if (p.Ok()) {
+      g5 = xvfbgame::GameRead(5);
+      g4 = xvfbgame::GameRead(4);
+    }
+    p.Do([&] {
+      valueText = p.Shown(DebugTab::kGlobals)[static_cast<size_t>(row)][3];
+      shownTab = p.Table(DebugTab::kGlobals)->isVisible() ? "globals" : "another";
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  EXPECT_EQ(closedBy.size(), spots.size());
+  EXPECT_EQ(g5, 55) << "a dropped edit stores nothing";
+  EXPECT_EQ(g4, 44);
+  EXPECT_EQ(valueText, "55");
+  EXPECT_EQ(shownTab, "globals") << "a click on a caption while editing switches no tab";
+}
+
+constexpr const char* kStepGlobals = "global int phase, g1, g2, g3, g4, turns\n";
+
+// Four ints with values of their own, then a stop in a loop that counts its turns.
+constexpr const char* kStepStart =
+    "phase = 1\n"
+    "g1 = 11\n"
+    "g2 = 22\n"
+    "g3 = 33\n"
+    "g4 = 44\n"
+    "BreakPoint\n"
+    "while (true) {\n"
+    "  turns = turns + 1\n"
+    "  Sleep(5)\n"
+    "}\n";
+
+// Down and Up move the selection of the globals tab row by row, and the row they chose stays
+// selected when the tab is filled anew at the next stop. Home and End do nothing there.
+TEST_F(DebuggerInputTest, TheArrowKeysSelectionIsKeptThroughTheNextStop) {
+  WriteGame(kStepGlobals, kStepStart);
+  std::vector<std::string> selected;  // after each key
+  std::string afterStep, turnsAfterStep;
+  const std::string failed = Play([&](Player& p, Engine&) {
+    const int row = p.GlobalIntRowAtTheStop("g1");
+    if (p.Ok()) p.ClickRow(DebugTab::kGlobals, row, "a click selects g1");
+    // Each key, then the row it leaves selected. End and Home move nothing: the arrow key after
+    // each moves on from where the one before it left the selection.
+    const std::vector<std::pair<std::vector<unsigned long>, std::string>> keys = {
+        {{XK_Down}, "g2"}, {{XK_Down}, "g3"}, {{XK_End, XK_Down}, "g4"}, {{XK_Home, XK_Up}, "g3"}};
+    for (const auto& [taps, wanted] : keys) {
+      for (const unsigned long key : taps) p.Tap(key);
+      std::string now;
+      p.Step("the keys select " + wanted, [&] {
+        now = SelectedName(p, DebugTab::kGlobals);
+        return now == wanted;
+      });
+      selected.push_back(now);
+    }
+    // Steps until the loop has counted a turn (read while the script waits); the tab then
+    // shows the rows of a later stop.
+    for (int i = 0; i < 8 && p.Ok() && GlobalInt(5) == 0; ++i) {
+      const uint64_t parks = p.Parks();
+      p.Tap(XK_F6);
+      p.StopsAgain(parks, "F6 steps");
+    }
+    const std::string turns = std::to_string(GlobalInt(5));
+    p.Step("the tab shows the turn counted", [&] {
+      const int shown = p.RowOf(DebugTab::kGlobals, "turns");
+      if (shown < 0) return false;
+      turnsAfterStep = p.Shown(DebugTab::kGlobals)[static_cast<size_t>(shown)][3];
+      afterStep = SelectedName(p, DebugTab::kGlobals);
+      return turnsAfterStep == turns;
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  EXPECT_EQ(selected, (std::vector<std::string>{"g2", "g3", "g4", "g3"}));
+  EXPECT_NE(turnsAfterStep, "0");
+  EXPECT_EQ(afterStep, "g3") << "the selection of the keys is kept through the stop";
+}
+
+// One row of the message tab as its viewport draws it: the colour most of its cells are
+// filled with (their edges, where the grid lines run, left out), its dark pixels (text in the
+// default colour) and its near-white ones.
+struct RowLook {
+  uint32_t background = 0;
+  int dark = 0;
+  int light = 0;
+};
+RowLook LookAtRow(QTableView& view, const QImage& image, int row) {
+  std::map<uint32_t, int> counts;
+  RowLook look;
+  const QAbstractItemModel& m = *view.model();
+  for (int c = 0; c < m.columnCount(); ++c) {
+    const QRect cell = view.visualRect(m.index(row, c)).adjusted(2, 2, -2, -2) & image.rect();
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+      for (int x = cell.left(); x <= cell.right(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        ++counts[p & 0xFFFFFFu];
+        if (qRed(p) < 96 && qGreen(p) < 96 && qBlue(p) < 96) ++look.dark;
+        if (qRed(p) > 230 && qGreen(p) > 230 && qBlue(p) > 230) ++look.light;
+      }
+    }
+  }
+  int most = 0;
+  for (const auto& [colour, count] : counts) {
+    if (count > most) std::tie(look.background, most) = std::tie(colour, count);
+  }
+  return look;
+}
+
+constexpr const char* kLevelStart =
+    "LogMessageLevel(0 - 1, \"level 0\")\n"
+    "LogMessageLevel(0, \"level 1\")\n"
+    "LogMessageLevel(1, \"level 2\")\n"
+    "LogMessageLevel(2, \"level 3\")\n"
+    "LogMessageLevel(3, \"level 4\")\n"
+    "LogMessageLevel(4, \"level 5\")\n"
+    "LogMessageLevel(5, \"level 6\")\n"
+    "LogMessageLevel(6, \"level 7\")\n"
+    "LogMessageLevel(7, \"level 8\")\n"
+    "phase = 1\n"
+    "BreakPoint\n"
+    "while (true) {\n"
+    "  Sleep(5)\n"
+    "}\n";
+
+// The message tab colours each row by its shown level: white, light blue, yellow, orange red
+// and red for 1 to 5, the last two with white text; above 5 white text on the list's own
+// background, which reads once the row is selected; 0 and below the list's own colours.
+TEST_F(DebuggerInputTest, MessageRowsTakeTheColoursOfTheirLevel) {
+  WriteGame("global int phase\n", kLevelStart);
+  std::vector<RowLook> rows;
+  std::vector<QColor> foregrounds;
+  RowLook selected;
+  uint32_t base = 0, highlight = 0;
+  const std::string failed = Play([&](Player& p, Engine&) {
+    p.StopsAgain(0, "the break statement stops the script");
+    p.Step("the stopped debugger shows the nine rows", [&] {
+      QTableView* view = p.Table(DebugTab::kMessages);
+      if (!view->isVisible() || p.Shown(DebugTab::kMessages).size() != 9) return false;
+      const QImage image = view->viewport()->grab().toImage();
+      rows.clear();
+      foregrounds.clear();
+      for (int r = 0; r < 9; ++r) {
+        rows.push_back(LookAtRow(*view, image, r));
+        foregrounds.push_back(
+            view->model()->data(view->model()->index(r, 4), Qt::ForegroundRole).value<QColor>());
+      }
+      base = view->palette().color(QPalette::Base).rgb() & 0xFFFFFFu;
+      highlight = view->palette().color(QPalette::Highlight).rgb() & 0xFFFFFFu;
+      return true;
+    });
+    p.FocusDebugger();
+    p.ClickRow(DebugTab::kMessages, 8, "a click selects the level-8 row");
+    p.Step("the selected row is drawn in the selection's colours", [&] {
+      QTableView* view = p.Table(DebugTab::kMessages);
+      selected = LookAtRow(*view, view->viewport()->grab().toImage(), 8);
+      return ColourNear(selected.background, highlight, 8);
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  ASSERT_EQ(rows.size(), 9u);
+  // The level table, 0x00RRGGBB; none: the list's own background.
+  const struct {
+    std::optional<uint32_t> background;
+    bool whiteText;
+  } wanted[] = {{std::nullopt, false}, {0xFFFFFF, false},    {0xACE1FA, false},
+                {0xFFF568, false},     {0xFF7656, true},     {0xFF0000, true},
+                {std::nullopt, true},  {std::nullopt, true}, {std::nullopt, true}};
+  for (size_t level = 0; level < rows.size(); ++level) {
+    const RowLook& row = rows[level];
+    const uint32_t background = wanted[level].background.value_or(base);
+    EXPECT_TRUE(ColourNear(row.background, background, 4))
+        << "level " << level << ": " << std::hex << row.background << " for " << background;
+    if (wanted[level].whiteText) {
+      EXPECT_EQ(row.dark, 0) << "level " << level << " shows dark text";
+      EXPECT_EQ(foregrounds[level], QColor(Qt::white)) << "level " << level;
+      // On a coloured row the white text shows.
+      if (wanted[level].background) {
+        EXPECT_GT(row.light, 20) << "level " << level;
+      }
+    } else {
+      EXPECT_GT(row.dark, 20) << "level " << level << " shows no text in the default colour";
+    }
+  }
+  // Selected, the level-8 row's text stands out from the selection's colour.
+  EXPECT_GT(selected.light + selected.dark, 20);
+}
+
+// A field of /proc/meminfo in bytes (0 when it is missing).
+uint64_t MemInfo(const std::string& field) {
+  std::ifstream in("/proc/meminfo");
+  std::string name, unit;
+  uint64_t kilobytes = 0;
+  while (in >> name >> kilobytes) {
+    std::getline(in, unit);
+    if (name == field + ":") return kilobytes * 1024;
+  }
+  return 0;
+}
+
+// The hardware tab's free-memory row reads what the system can give programs now (the unused
+// memory and the caches it would drop for them), not the unused memory alone. Where the two are
+// far apart (a page cache of some size), the row is near the first.
+TEST_F(DebuggerInputTest, TheFreeMemoryRowReadsWhatTheSystemCanGive) {
+  WriteGame(kLoopGlobals, kLoopStart, kLoopSub);
+  constexpr int64_t kTolerance = int64_t{256} << 20;
+  std::string shown;
+  int64_t available = 0, unused = 0;
+  const std::string failed = Play([&](Player& p, Engine& engine) {
+    p.ShowDebuggerOfTheLoop(engine);
+    p.ClickTab(DebugTab::kHardware, "the hardware tab");
+    // The row is refreshed every half second while the script runs; the system's figure moves
+    // meanwhile, so the two are compared until they agree.
+    p.Step("the free-memory row agrees with the system's available memory", [&] {
+      const Rows rows = p.Shown(DebugTab::kHardware);
+      if (rows.size() < 7 || rows[6][1] != "FreeSystem" || !Number(rows[6][2])) return false;
+      shown = rows[6][2];
+      available = static_cast<int64_t>(MemInfo("MemAvailable"));
+      unused = static_cast<int64_t>(MemInfo("MemFree"));
+      return std::abs(std::stoll(shown) - available) <= kTolerance;
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time; the row read " << shown
+                        << ", the system " << available << " available, " << unused << " unused";
+  EXPECT_GT(available, 0) << "the kernel gives MemAvailable";
 }
 
 }  // namespace
