@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -95,7 +96,8 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
 
 bool HostFile::Open(const std::string& hostPath, Mode mode) {
   Close();
-  if (hostPath.empty()) return false;
+  problem_.clear();
+  if (hostPath.empty()) return Fail(ENOENT);
   // A FIFO or a device where a file of the game or the player should be is never waited on: the
   // open does not block, and only a regular file is kept.
   int flags = O_CLOEXEC | O_NONBLOCK;
@@ -117,21 +119,28 @@ bool HostFile::Open(const std::string& hostPath, Mode mode) {
   do {
     fd = open(hostPath.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
-  // A FIFO opened for writing without a reader.
-  if (fd < 0 && errno == ENXIO) return RefuseSpecialFile(hostPath, S_IFIFO);
-  if (fd < 0) return false;
+  // A socket, a FIFO opened for writing without a reader and a device without its driver all
+  // answer ENXIO: the type at the path says which it is.
+  if (fd < 0 && errno == ENXIO) {
+    struct stat info;
+    const int found =
+        (flags & O_NOFOLLOW) != 0 ? lstat(hostPath.c_str(), &info) : stat(hostPath.c_str(), &info);
+    if (found == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      return RefuseSpecialFile(hostPath, info.st_mode);
+    }
+    return Fail(ENXIO);
+  }
+  if (fd < 0) return Fail(errno);
   struct stat info;
   if (fstat(fd, &info) != 0) {
     const int error = errno;
     close(fd);
-    errno = error;
-    return false;
+    return Fail(error);
   }
   if (!S_ISREG(info.st_mode)) {
     close(fd);
     if (!S_ISDIR(info.st_mode)) return RefuseSpecialFile(hostPath, info.st_mode);
-    errno = EISDIR;
-    return false;
+    return Fail(EISDIR);
   }
   (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_CREAT & ~O_TRUNC);
   fd_ = fd;
@@ -142,9 +151,15 @@ bool HostFile::Open(const std::string& hostPath, Mode mode) {
 }
 
 bool HostFile::RefuseSpecialFile(const std::string& hostPath, uint32_t mode) {
-  std::fprintf(stderr, "kvr: %s is %s, no regular file: it is not opened\n", hostPath.c_str(),
-               FileSystem::KindOf(mode).c_str());
+  problem_ = FileSystem::KindOf(mode) + ", no regular file";
+  std::fprintf(stderr, "kvr: %s is %s: it is not opened\n", hostPath.c_str(), problem_.c_str());
   errno = EINVAL;
+  return false;
+}
+
+bool HostFile::Fail(int error) {
+  problem_ = error == EISDIR ? "a folder" : std::strerror(error);
+  errno = error;
   return false;
 }
 
@@ -153,7 +168,8 @@ bool HostFile::OpenGamePath(std::string_view gamePath, Mode mode) {
   PathResolver& resolver = PathResolver::Instance();
   std::optional<std::string> hostPath =
       mode == Mode::kRead ? resolver.FindExisting(gamePath) : resolver.ForCreate(gamePath);
-  return hostPath && Open(*hostPath, mode);
+  if (!hostPath) return Fail(ENOENT);
+  return Open(*hostPath, mode);
 }
 
 void HostFile::Close() {
