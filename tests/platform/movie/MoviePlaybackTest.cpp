@@ -418,11 +418,9 @@ TEST_F(MoviePlaybackOnTheTestsClockTest, DamagedMoviesCompleteWithinTheirLength)
     sink.ResetFirst();
     ASSERT_TRUE(playback.Run());
     int peak = 0;
-    const auto length = static_cast<int64_t>(row.made.Seconds() * 1000000);
-    EXPECT_TRUE(PlayWithin(length + testing::kDamageMarginMicroseconds, &peak));
+    EXPECT_TRUE(PlayWithin(testing::MostMicroseconds(row.made.Seconds()), &peak));
     if (row.pictures == DamagedMovie::Pictures::kAll) {
-      EXPECT_GE(sink.Shown(),
-                static_cast<size_t>(row.made.pictureSeconds * row.made.picturesPerSecond));
+      EXPECT_GE(sink.Shown(), row.made.PicturesWritten());
     }
     if (row.sound == DamagedMovie::Sound::kLeftOut) {
       EXPECT_EQ(peak, 0);
@@ -442,8 +440,7 @@ TEST_F(MoviePlaybackOnTheTestsClockTest, SoundThatChangesPartWayPlaysToTheEnd) {
     ASSERT_TRUE(playback.HasAudio());
     ASSERT_TRUE(playback.Run());
     int peak = 0;
-    const auto length = static_cast<int64_t>(row.Seconds() * 1000000);
-    EXPECT_TRUE(PlayWithin(length + testing::kDamageMarginMicroseconds, &peak));
+    EXPECT_TRUE(PlayWithin(testing::MostMicroseconds(row.Seconds()), &peak));
     // The tones are an eighth of full scale (the ffmpeg tool's) or a quarter.
     EXPECT_GT(peak, 2000);
   }
