@@ -47,11 +47,19 @@ void ScriptRuntime::SetCommand(int commandClass, Command* command) {
 }
 
 void ScriptRuntime::RequestEnd() {
-  std::lock_guard lock(endMutex_);
-  // A run that starts after the request reads it; one already running stops on the flag.
-  endRequested = true;
-  if (!endFunctionRunning_) runningFlag = false;
+  {
+    std::lock_guard lock(endMutex_);
+    // A run that starts after the request reads it; one already running stops on the flag.
+    endRequested = true;
+    if (!endFunctionRunning_) runningFlag = false;
+  }
+  std::lock_guard lock(watcherMutex_);
   if (endWatcher_) endWatcher_();
+}
+
+void ScriptRuntime::ConfirmQuit() {
+  std::lock_guard lock(endMutex_);
+  if (!endRequested) runningFlag = false;
 }
 
 void ScriptRuntime::StartRunning() {
@@ -66,7 +74,7 @@ void ScriptRuntime::StartEndFunction() {
 }
 
 void ScriptRuntime::SetEndWatcher(std::function<void()> watcher) {
-  std::lock_guard lock(endMutex_);
+  std::lock_guard lock(watcherMutex_);
   endWatcher_ = std::move(watcher);
   if (endWatcher_ && endRequested) endWatcher_();
 }
@@ -89,6 +97,9 @@ void ScriptRuntime::ResetAll() {
     std::lock_guard lock(endMutex_);
     endRequested = false;
     endFunctionRunning_ = false;
+  }
+  {
+    std::lock_guard lock(watcherMutex_);
     endWatcher_ = nullptr;
   }
   pendingMenuCommand = -1;

@@ -135,18 +135,26 @@ class ScriptRuntime {
   // Script thread: the end function starts; the running flag is set for it, and an end asked
   // for from now on lets it finish.
   void StartEndFunction();
+  // Window thread: the player answered the quit box yes. The scripts stop as a quit stops them,
+  // unless the end was asked for from outside already: that run is ending, and its end function
+  // (which may be running by now) must not be cut short. The test and the stop are one step.
+  void ConfirmQuit();
   // Any thread: `watcher` is called (on the thread that asks) whenever the end is asked for, and
-  // at once when it was asked for already; null: none. Not called any more once this returns,
-  // so that its owner may go.
+  // at once when it was asked for already (so an end asked for meanwhile may call it twice);
+  // null: none. Not called any more once this returns, so that its owner may go.
   void SetEndWatcher(std::function<void()> watcher);
 
  private:
   struct Defaults;
   std::unique_ptr<Defaults> defaults_;
   Command* noCommand_ = nullptr;
-  // Orders an end asked for against the start of the end function, and guards the watcher.
+  // Orders an end asked for against the start of the end function and the quit box's answer.
+  // No other lock is taken under it.
   std::mutex endMutex_;
   bool endFunctionRunning_ = false;
+  // Guards the watcher, which takes locks of its own (the window system's); never taken together
+  // with endMutex_.
+  std::mutex watcherMutex_;
   std::function<void()> endWatcher_;
 };
 

@@ -255,8 +255,7 @@ void Message::ConfirmQuit(intptr_t argument) {
   }
   // Once the end is asked for from outside, the scripts are stopping already and the yes that
   // answered the box for the player must not cut short the end function that runs meanwhile.
-  const bool ending = flags_.endRequested != nullptr && *flags_.endRequested;
-  if (answer == ui::IDYES && !ending && flags_.runningFlag != nullptr) *flags_.runningFlag = false;
+  if (answer == ui::IDYES && flags_.quitConfirmed) flags_.quitConfirmed();
   quitConfirmBusy = false;
   *busy = false;
 }

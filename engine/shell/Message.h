@@ -14,13 +14,13 @@ class ShellServices;
 
 // The run flags of the script side that the window procedure writes.
 struct ShellFlags {
-  std::atomic<bool>* runningFlag = nullptr;
   std::atomic<bool>* closeRequest = nullptr;
   std::atomic<int32_t>* pendingMenuCommand = nullptr;
   std::atomic<int32_t>* pendingPopupCommand = nullptr;
   std::atomic<bool>* saveLoadMode = nullptr;
-  // Set once the end was asked for from outside (a signal): the run is ending as a quit ends it.
-  std::atomic<bool>* endRequested = nullptr;
+  // The quit box was answered yes: stops the scripts unless their end is under way already (an
+  // end asked for from outside); in one step with that test, under the runtime's end lock.
+  std::function<void()> quitConfirmed;
 };
 
 // The main window's procedure: serves the window's messages on the window thread, fills the

@@ -29,7 +29,30 @@ namespace movie {
 // What a packet of sound becomes is converted a step at a time as it is wanted, so the sound held
 // stays bounded whatever rate the file claims.
 //
-// The decoders are FFmpeg's, in a module of their own that is loaded by the first Create.
+// The decoders are FFmpeg's, in a module of their own that is loaded by the first Create. They
+// never open a file by name: they read a MovieSource, which the caller opened and checked.
+//
+// Where a movie's bytes come from. Positions and sizes are 64-bit; one thread at a time.
+class MovieSource {
+ public:
+  enum class Origin { kBegin, kCurrent, kEnd };
+  virtual ~MovieSource() = default;
+  // The bytes read into `buffer`: fewer than asked at the end, 0 there, -1 on an error.
+  virtual int64_t Read(void* buffer, size_t size) = 0;
+  // The new position from the start, or -1.
+  virtual int64_t Seek(int64_t distance, Origin origin) = 0;
+  // The size in bytes, or -1.
+  virtual int64_t Size() const = 0;
+  // The name the movie is known by: its reports and the guess of its type from its extension.
+  virtual const std::string& Name() const = 0;
+};
+
+// A host file as a movie source, opened through the one door of host files: without waiting,
+// and only when it is a regular file. Null, with why ("a FIFO, no regular file", "a folder", "No
+// such file or directory"), when it cannot be opened; a special file is also named on stderr.
+[[nodiscard]] std::unique_ptr<MovieSource> OpenMovieFile(const std::string& hostPath,
+                                                         std::string* why);
+
 class MovieDecoder {
  public:
   enum class Picture { kReady, kNeedPackets, kEnd };
@@ -39,11 +62,14 @@ class MovieDecoder {
 
   virtual ~MovieDecoder() = default;
 
-  // Opens the file and reads until a picture or some sound decodes (the picture is kept for the
-  // first NextPicture), so a file whose streams cannot be decoded fails here. `soundRate` is the
-  // rate sound is converted to.
-  [[nodiscard]] virtual bool Open(const std::string& path, uint32_t soundRate,
-                                  std::string* why) = 0;
+  // Opens the movie and reads until a picture or some sound decodes (the picture is kept for
+  // the first NextPicture), so a file whose streams cannot be decoded fails here. `soundRate` is
+  // the rate sound is converted to. The decoder keeps the source until it is closed or opens
+  // another.
+  [[nodiscard]] virtual bool OpenSource(std::unique_ptr<MovieSource> source, uint32_t soundRate,
+                                        std::string* why) = 0;
+  // OpenSource of OpenMovieFile(hostPath).
+  [[nodiscard]] bool Open(const std::string& hostPath, uint32_t soundRate, std::string* why);
   virtual bool HasVideo() const = 0;
   virtual bool HasAudio() const = 0;
   // Why the file's sound is left out, the movie playing without it (empty when it is not).

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -109,13 +110,11 @@ bool HostFile::Open(const std::string& hostPath, Mode mode) {
 bool HostFile::OpenAt(int folder, const std::string& name, const std::string& shownPath,
                       Mode mode) {
   Close();
+  problem_.clear();
   const std::string& hostPath = shownPath;
-  if (name.empty()) return false;
+  if (name.empty()) return Fail(ENOENT);
   if (const OpenFault fault = gOpenFault.load()) {
-    if (const int error = fault(hostPath, mode)) {
-      errno = error;
-      return false;
-    }
+    if (const int error = fault(hostPath, mode)) return Fail(error);
   }
   // A FIFO or a device where a file of the game or the player should be is never waited on: the
   // open does not block, and only a regular file is kept.
@@ -147,21 +146,28 @@ bool HostFile::OpenAt(int folder, const std::string& name, const std::string& sh
   do {
     fd = openat(folder, name.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
-  // A FIFO opened for writing without a reader.
-  if (fd < 0 && errno == ENXIO) return RefuseSpecialFile(hostPath, S_IFIFO);
-  if (fd < 0) return false;
+  // A socket, a FIFO opened for writing without a reader and a device without its driver all
+  // answer ENXIO: the type at the path says which it is.
+  if (fd < 0 && errno == ENXIO) {
+    struct stat info;
+    const int found = fstatat(folder, name.c_str(), &info,
+                              (flags & O_NOFOLLOW) != 0 ? AT_SYMLINK_NOFOLLOW : 0);
+    if (found == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      return RefuseSpecialFile(hostPath, info.st_mode);
+    }
+    return Fail(ENXIO);
+  }
+  if (fd < 0) return Fail(errno);
   struct stat info;
   if (fstat(fd, &info) != 0) {
     const int error = errno;
     close(fd);
-    errno = error;
-    return false;
+    return Fail(error);
   }
   if (!S_ISREG(info.st_mode)) {
     close(fd);
     if (!S_ISDIR(info.st_mode)) return RefuseSpecialFile(hostPath, info.st_mode);
-    errno = EISDIR;
-    return false;
+    return Fail(EISDIR);
   }
   (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_CREAT & ~O_TRUNC & ~O_EXCL);
   fd_ = fd;
@@ -172,9 +178,15 @@ bool HostFile::OpenAt(int folder, const std::string& name, const std::string& sh
 }
 
 bool HostFile::RefuseSpecialFile(const std::string& hostPath, uint32_t mode) {
-  std::fprintf(stderr, "kvr: %s is %s, no regular file: it is not opened\n", hostPath.c_str(),
-               FileSystem::KindOf(mode).c_str());
+  problem_ = FileSystem::KindOf(mode) + ", no regular file";
+  std::fprintf(stderr, "kvr: %s is %s: it is not opened\n", hostPath.c_str(), problem_.c_str());
   errno = EINVAL;
+  return false;
+}
+
+bool HostFile::Fail(int error) {
+  problem_ = error == EISDIR ? "a folder" : std::strerror(error);
+  errno = error;
   return false;
 }
 
@@ -183,7 +195,8 @@ bool HostFile::OpenGamePath(std::string_view gamePath, Mode mode) {
   PathResolver& resolver = PathResolver::Instance();
   std::optional<std::string> hostPath =
       mode == Mode::kRead ? resolver.FindExisting(gamePath) : resolver.ForCreate(gamePath);
-  return hostPath && Open(*hostPath, mode);
+  if (!hostPath) return Fail(ENOENT);
+  return Open(*hostPath, mode);
 }
 
 void HostFile::Close() {

@@ -73,6 +73,9 @@ class HostFile {
   // Opens a host path. Only a regular file is opened, in every mode: a folder is refused with
   // EISDIR; a FIFO, a socket or a device with EINVAL, saying so on stderr, without waiting on it.
   [[nodiscard]] bool Open(const std::string& hostPath, Mode mode);
+  // Why the last Open failed, in words: "a FIFO, no regular file" (a socket, a device),
+  // "a folder", or the system's reason ("No such file or directory").
+  const std::string& Problem() const { return problem_; }
   // Opens a game path (CP932, '\' or '/', any case), resolved through PathResolver. Writing
   // modes create the last component in its resolved parent directory.
   [[nodiscard]] bool OpenGamePath(std::string_view gamePath, Mode mode);
@@ -109,11 +112,13 @@ class HostFile {
   [[nodiscard]] bool SetTime(FileTimeKind kind, FileTimeValue time);
 
  private:
-  static bool RefuseSpecialFile(const std::string& hostPath, uint32_t mode);
+  bool RefuseSpecialFile(const std::string& hostPath, uint32_t mode);
+  bool Fail(int error);
 
   int fd_ = -1;
   bool writing_ = false;
   std::string hostPath_;
+  std::string problem_;
 };
 
 }  // namespace os

@@ -62,15 +62,24 @@ size_t InputQueues::KeyReleaseCount() const {
 }
 
 bool InputQueues::InputBlocked() const {
-  return holders_.load() > 0 || menuBlock_.load();
+  return block_.load() != 0;
 }
 
 void InputQueues::SetMenuBlock(bool blocked) {
-  menuBlock_.store(blocked);
+  if (blocked) {
+    block_.fetch_or(kMenuBlock);
+  } else {
+    block_.fetch_and(~kMenuBlock);
+  }
 }
 
 void InputQueues::EndHold() {
-  if (holders_.fetch_sub(1) == 1) menuBlock_.store(false);
+  uint32_t block = block_.load();
+  uint32_t after = 0;
+  do {
+    after = block - 1;
+    if ((after & ~kMenuBlock) == 0) after = 0;
+  } while (!block_.compare_exchange_weak(block, after));
 }
 
 InputQueues& InputQueues::Main() {

@@ -48,7 +48,7 @@ class InputQueues {
   // box was open (the box closed it, or the player left it) blocks nothing any more.
   class ModalBlock {
    public:
-    explicit ModalBlock(InputQueues& queues) : queues_(queues) { queues_.holders_.fetch_add(1); }
+    explicit ModalBlock(InputQueues& queues) : queues_(queues) { queues_.block_.fetch_add(1); }
     ~ModalBlock() { queues_.EndHold(); }
     ModalBlock(const ModalBlock&) = delete;
     ModalBlock& operator=(const ModalBlock&) = delete;
@@ -60,8 +60,10 @@ class InputQueues {
  private:
   void EndHold();
 
-  std::atomic<int32_t> holders_{0};
-  std::atomic<bool> menuBlock_{false};
+  // The holders' count, and the menu block as one bit above it: one word, so that the last hold's
+  // end clears only a menu block set before it.
+  static constexpr uint32_t kMenuBlock = 1u << 31;
+  std::atomic<uint32_t> block_{0};
   mutable std::mutex mutex_;
   std::deque<int32_t> presses_;
   std::deque<int32_t> releases_;

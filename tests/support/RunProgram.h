@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestProcess.h"
+
 namespace program {
 
 // What a finished program left.
@@ -50,8 +52,14 @@ inline Running Start(const std::filesystem::path& folder, std::vector<std::strin
   argv.push_back(nullptr);
   const int err = ::open((folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int out = ::open((folder / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> environment = ProgramEnvironment();
+  std::vector<char*> variables;
+  for (std::string& variable : environment) variables.push_back(variable.data());
+  variables.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // The variables `child` sets go with the program's own.
+    environ = variables.data();
     if (child) child();
     ::dup2(err, 2);
     ::dup2(out, 1);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/TestProcess.h"
 #include "tests/support/WaitUntil.h"
 
 extern char** environ;
@@ -36,8 +37,8 @@ class SignalledChild {
     // The added variables come first: the first of two with one name is the one read.
     std::vector<char*> variables;
     for (std::string& variable : environment) variables.push_back(variable.data());
-    for (char** variable = environ; *variable != nullptr; ++variable)
-      variables.push_back(*variable);
+    std::vector<std::string> programs = ProgramEnvironment();
+    for (std::string& variable : programs) variables.push_back(variable.data());
     variables.push_back(nullptr);
     const std::string out = out_.string();
     const std::string err = err_.string();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -122,7 +123,43 @@ void CheckNoThreadIsLeft() {
   ::_exit(EXIT_FAILURE);
 }
 
+// The library thread settings of the test process (see main), and what the process was given.
+struct ThreadSetting {
+  const char* name;
+  const char* inTests;
+  std::optional<std::string> given;
+};
+
+std::vector<ThreadSetting>& ThreadSettings() {
+  static std::vector<ThreadSetting> settings = {{"LP_NUM_THREADS", "0", std::nullopt},
+                                                {"OMP_NUM_THREADS", "1", std::nullopt}};
+  return settings;
+}
+
 }  // namespace
+
+std::vector<std::string> ProgramEnvironment() {
+  std::vector<std::string> environment;
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer cannot see how the driver's threads synchronise: its programs keep the tests'
+  // settings.
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    environment.push_back(*variable);
+  return environment;
+#endif
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    bool own = false;
+    for (const ThreadSetting& setting : ThreadSettings()) {
+      own = own || entry.starts_with(std::string(setting.name) + "=");
+    }
+    if (!own) environment.push_back(entry);
+  }
+  for (const ThreadSetting& setting : ThreadSettings()) {
+    if (setting.given) environment.push_back(std::string(setting.name) + "=" + *setting.given);
+  }
+  return environment;
+}
 
 void StopAtTestProcessEnd(std::function<void()> stop) {
   Stops().push_back(std::move(stop));
@@ -142,8 +179,11 @@ int main(int argc, char** argv) {
   // keeps its idle team to the end of the process. Both do their work on the calling thread
   // instead. (ThreadSanitizer could not see how the driver's threads synchronise either: it
   // reported races between them and the drawing thread.)
-  ::setenv("LP_NUM_THREADS", "0", /*overwrite=*/1);
-  ::setenv("OMP_NUM_THREADS", "1", /*overwrite=*/1);
+  for (ThreadSetting& setting : ThreadSettings()) {
+    const char* given = std::getenv(setting.name);
+    setting.given = given != nullptr ? std::optional<std::string>(given) : std::nullopt;
+    ::setenv(setting.name, setting.inTests, /*overwrite=*/1);
+  }
 
   const std::filesystem::path userRoot = MakeUserRoot();
   if (!userRoot.empty()) {

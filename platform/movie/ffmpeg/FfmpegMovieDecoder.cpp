@@ -49,6 +49,31 @@ int64_t SubtractTimes(int64_t a, int64_t b) {
   return b < 0 ? INT64_MAX : INT64_MIN + 1;
 }
 
+// How much of the file the library reads at a time.
+constexpr int kReadSize = 64 * 1024;
+
+int ReadSource(void* opaque, uint8_t* buffer, int size) {
+  const int64_t got = static_cast<MovieSource*>(opaque)->Read(buffer, static_cast<size_t>(size));
+  if (got < 0) return AVERROR(EIO);
+  return got == 0 ? AVERROR_EOF : static_cast<int>(got);
+}
+
+int64_t SeekSource(void* opaque, int64_t offset, int whence) {
+  auto* source = static_cast<MovieSource*>(opaque);
+  switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+      return source->Size() < 0 ? AVERROR(ENOSYS) : source->Size();
+    case SEEK_SET:
+      return source->Seek(offset, MovieSource::Origin::kBegin);
+    case SEEK_CUR:
+      return source->Seek(offset, MovieSource::Origin::kCurrent);
+    case SEEK_END:
+      return source->Seek(offset, MovieSource::Origin::kEnd);
+    default:
+      return AVERROR(EINVAL);
+  }
+}
+
 // The latest time a movie may reach: a little beyond the length its file states in its headers.
 // A length guessed from the bit rate, or from the times at the two ends of the file (a file
 // joined from several restarts its times at each join), is no limit.
@@ -125,6 +150,8 @@ void FfmpegMovieDecoder::Reset() {
   video_.reset();
   audio_.reset();
   avformat_close_input(&format_);
+  if (io_ != nullptr) av_freep(&io_->buffer);
+  avio_context_free(&io_);
   av_packet_free(&packet_);
   sws_freeContext(scale_);
   scale_ = nullptr;
@@ -167,18 +194,38 @@ bool FfmpegMovieDecoder::OpenStream(int type, std::unique_ptr<Stream>& out) {
   return true;
 }
 
-bool FfmpegMovieDecoder::Open(const std::string& path, uint32_t soundRate, std::string* why) {
+// The library reads the source through an I/O context of ours, so it never opens a file by
+// name: the file was opened, and found to be a regular file, by whoever made the source.
+bool FfmpegMovieDecoder::OpenFormat() {
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kReadSize));
+  if (buffer == nullptr) return false;
+  io_ = avio_alloc_context(buffer, kReadSize, 0, source_.get(), &ReadSource, nullptr, &SeekSource);
+  if (io_ == nullptr) {
+    av_free(buffer);
+    return false;
+  }
+  format_ = avformat_alloc_context();
+  if (format_ == nullptr) return false;
+  format_->pb = io_;
+  format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // The name only helps the guess of the file's type; on a failure the context is freed.
+  return avformat_open_input(&format_, source_->Name().c_str(), nullptr, nullptr) >= 0;
+}
+
+bool FfmpegMovieDecoder::OpenSource(std::unique_ptr<MovieSource> source, uint32_t soundRate,
+                                    std::string* why) {
   Reset();
   // The library's own messages would reach the player's terminal; failures are reported here.
   av_log_set_level(AV_LOG_QUIET);
   const auto fail = [this, why](const std::string& reason) {
     Reset();
+    source_.reset();
     if (why != nullptr) *why = reason;
     return false;
   };
-  path_ = path;
+  source_ = std::move(source);
   soundRate_ = soundRate;
-  if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) {
+  if (source_ == nullptr || source_->Seek(0, MovieSource::Origin::kBegin) != 0 || !OpenFormat()) {
     return fail("the file cannot be opened as a movie");
   }
   if (avformat_find_stream_info(format_, nullptr) < 0)
@@ -433,9 +480,8 @@ bool FfmpegMovieDecoder::Rewind() {
     if (converter_) converter_->Restart();
     return true;
   }
-  // A file that cannot seek is opened again.
-  const std::string path = path_;
-  return Open(path, soundRate_, nullptr);
+  // A file the library cannot seek in is read again from its start.
+  return OpenSource(std::move(source_), soundRate_, nullptr);
 }
 
 }  // namespace movie

@@ -8,6 +8,7 @@
 #include "platform/movie/SoundQueue.h"
 
 struct AVFormatContext;
+struct AVIOContext;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -25,7 +26,8 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   FfmpegMovieDecoder(const FfmpegMovieDecoder&) = delete;
   FfmpegMovieDecoder& operator=(const FfmpegMovieDecoder&) = delete;
 
-  bool Open(const std::string& path, uint32_t soundRate, std::string* why) override;
+  bool OpenSource(std::unique_ptr<MovieSource> source, uint32_t soundRate,
+                  std::string* why) override;
   bool HasVideo() const override { return video_ != nullptr; }
   bool HasAudio() const override { return audio_ != nullptr; }
   const std::string& SoundLeftOut() const override { return soundLeftOut_; }
@@ -47,6 +49,7 @@ class FfmpegMovieDecoder final : public MovieDecoder {
 
  private:
   struct Stream;
+  [[nodiscard]] bool OpenFormat();
   bool OpenStream(int type, std::unique_ptr<Stream>& out);
   bool Receive(Stream& stream);
   void QueuePicturePacket();
@@ -62,8 +65,10 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   void ClearQueues();
   void Reset();
 
-  std::string path_;
   uint32_t soundRate_ = 44100;
+  // The library reads the file only through `io_`, over the source.
+  std::unique_ptr<MovieSource> source_;
+  AVIOContext* io_ = nullptr;
   AVFormatContext* format_ = nullptr;
   std::unique_ptr<Stream> video_;
   std::unique_ptr<Stream> audio_;

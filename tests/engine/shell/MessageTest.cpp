@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "engine/script/BoxRequest.h"
+#include "engine/script/ScriptRuntime.h"
 #include "engine/shell/Message.h"
 #include "engine/shell/ShellServices.h"
 #include "platform/ui/BoxResponder.h"
@@ -77,11 +80,11 @@ class MessageTest : public ::testing::Test {
 
   ShellFlags Flags() {
     ShellFlags flags;
-    flags.runningFlag = &running_;
     flags.closeRequest = &closeRequest_;
     flags.pendingMenuCommand = &pendingMenu_;
     flags.pendingPopupCommand = &pendingPopup_;
     flags.saveLoadMode = &saveLoadMode_;
+    flags.quitConfirmed = [this] { quitConfirmed_(); };
     return flags;
   }
 
@@ -108,6 +111,8 @@ class MessageTest : public ::testing::Test {
   std::atomic<int32_t> pendingMenu_{-1};
   std::atomic<int32_t> pendingPopup_{-1};
   std::atomic<bool> saveLoadMode_{false};
+  // What the quit box's yes does: the engine's runtime stops its scripts.
+  std::function<void()> quitConfirmed_ = [this] { running_ = false; };
   Message message_;
 };
 
@@ -159,6 +164,57 @@ TEST_F(MessageTest, QuitConfirmationAnsweredYesAndNo) {
   EXPECT_EQ(boxes[0].text, Message::QuitText());
   EXPECT_EQ(boxes[0].type, ui::MB_YESNO | ui::MB_ICONQUESTION);
   EXPECT_EQ(services_.calls.back(), "StopMovie");
+}
+
+// The player answers the quit box yes just as a signal asks for the end. Whichever comes first,
+// the scripts stop once and the end function, started once they stopped, runs to its end: the
+// yes never clears the running flag after the end function set it. Many rounds, the signal sent
+// as the box is answered.
+TEST_F(MessageTest, AQuitAnsweredYesAgainstASignalNeverCutsTheEndFunctionShort) {
+  ScriptRuntime& rt = Runtime();
+  quitConfirmed_ = [&rt] { rt.ConfirmQuit(); };
+  const ui::Hwnd window = Create();
+  Pump();
+  std::atomic<bool> answered{false};
+  system_.SetBoxResponder([&answered](const ui::BoxRequest&) {
+    answered = true;
+    return ui::IDYES;
+  });
+  const auto spinUntil = [](const std::function<bool()>& ready) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  };
+  constexpr int kRounds = 300;
+  int cutShort = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    rt.ResetAll();
+    rt.StartRunning();
+    answered = false;
+    std::atomic<bool> showing{true};
+    std::thread signal([&] {
+      EXPECT_TRUE(spinUntil([&] { return answered.load(); }));
+      rt.RequestEnd();
+    });
+    // The script thread: once its scripts stop, the end function starts and runs until the box
+    // and the signal are both done.
+    std::thread script([&] {
+      system_.PostMessage(window, ui::WM_USER, kConfirmQuit, reinterpret_cast<intptr_t>(&showing));
+      EXPECT_TRUE(spinUntil([&] { return !rt.runningFlag.load(); }));
+      rt.StartEndFunction();
+      EXPECT_TRUE(spinUntil([&] { return !showing.load(); }));
+      system_.PostQuitMessage(0);
+    });
+    system_.RunBlockingLoop();
+    script.join();
+    signal.join();
+    if (!rt.runningFlag) ++cutShort;
+  }
+  EXPECT_EQ(cutShort, 0) << "of " << kRounds << " rounds";
+  rt.ResetAll();
 }
 
 TEST_F(MessageTest, ScriptBoxRequestsAnswerTheirRecordBeforeTheBusyFlagClears) {

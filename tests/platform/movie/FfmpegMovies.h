@@ -2,6 +2,8 @@
 
 // Movies made by the ffmpeg tool, as a game's maker makes them: its test pattern as the pictures
 // and a sine tone as the sound, in any container and codecs the tool writes.
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,11 @@ struct FfmpegMovie {
   std::vector<std::string> codecs;  // the tool's options that choose them
   // The longer of the pictures and the sound.
   double Seconds() const { return pictureSeconds > soundSeconds ? pictureSeconds : soundSeconds; }
+  // The pictures the tool writes: its test source gives one at every step of the rate that
+  // starts before the duration ends.
+  size_t PicturesWritten() const {
+    return static_cast<size_t>(std::ceil(pictureSeconds * picturesPerSecond - 1e-9));
+  }
 };
 
 // The ffmpeg command that makes the movie in `folder`.

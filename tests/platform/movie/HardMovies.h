@@ -4,6 +4,7 @@
 // the ffmpeg tool makes with one field damaged (presentation times far from the decoding times,
 // time scales that make a tick a second or more, sound rates no sound has), and movies whose
 // sound changes its layout, rate or sample format part-way, joined from parts.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -19,17 +20,20 @@
 
 namespace movie::testing {
 
-// How far a damaged movie may run beyond the length of its undamaged file: the decoder's margin
-// beyond a length the file states, and a picture.
-inline constexpr int64_t kDamageMarginMicroseconds = 2100000;
+// The longest a movie of `seconds` may play, whatever its damaged times say: the length its file
+// states, a quarter more and 2 s at least.
+inline int64_t MostMicroseconds(double seconds) {
+  const auto length = static_cast<int64_t>(std::ceil(seconds * 1000000));
+  return length + std::max<int64_t>(2000000, length / 4);
+}
 
 // A movie the ffmpeg tool makes, then one of its fields changed.
 struct DamagedMovie {
   const char* name;
   FfmpegMovie made;
   std::function<bool(std::vector<uint8_t>&)> damage;
-  // What plays: every picture of the undamaged file (one whose time alone is damaged is shown
-  // among its neighbours), or those its demuxer gives; and the sound, or none.
+  // What plays: every picture the tool wrote (one whose time alone is damaged is shown among its
+  // neighbours), or those its demuxer gives; and the sound, or none.
   enum class Pictures { kAll, kSome } pictures = Pictures::kSome;
   enum class Sound { kKept, kLeftOut } sound = Sound::kKept;
 };

@@ -145,9 +145,11 @@ TEST(MovieDecoderTest, DamagedPresentationTimesTimeScalesAndRatesEndWithinTheLen
     ASSERT_EQ(testing::MakeDamaged(folder.Path(), row), "");
     const Decoded whole = DecodeOpened(folder / row.made.file);
     const Decoded decoded = DecodeOpened(folder / ("damaged-" + row.made.file));
-    const bool allPictures = row.pictures == DamagedMovie::Pictures::kAll;
-    EXPECT_GE(decoded.pictures, allPictures ? whole.pictures : 1u);
-    EXPECT_LE(decoded.Microseconds(), whole.Microseconds() + testing::kDamageMarginMicroseconds);
+    EXPECT_EQ(whole.pictures, row.made.PicturesWritten());
+    if (row.pictures == DamagedMovie::Pictures::kAll) {
+      EXPECT_EQ(decoded.pictures, row.made.PicturesWritten());
+    }
+    EXPECT_LE(decoded.Microseconds(), testing::MostMicroseconds(row.made.Seconds()));
     EXPECT_LT(decoded.mostQueuedBytes, kMostQueuedBytes);
     if (row.sound == DamagedMovie::Sound::kLeftOut) {
       EXPECT_FALSE(decoded.hasAudio);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "tests/platform/audio/MixerTestSupport.h"
 #include "tests/platform/movie/HardMovies.h"
 #include "tests/platform/movie/MovieClips.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/HostFiles.h"
@@ -348,7 +351,18 @@ TEST_F(MoviePlaybackTest, FilesThatAreNotMoviesAreRefused) {
   }
   std::string why;
   EXPECT_FALSE(playback.Open(folder / "missing.avi", device.get(), &sink, &why));
-  EXPECT_NE(why.find("cannot be opened"), std::string::npos) << why;
+  EXPECT_EQ(why, std::strerror(ENOENT));
+  // A FIFO, a socket or a folder in a movie's place is refused at once, with what it is: the
+  // open neither waits for a writer nor hands the name to the library.
+  for (const special_files::Special& special : special_files::kSpecials) {
+    SCOPED_TRACE(special.problem);
+    const std::string path =
+        folder / ("special" + std::to_string(static_cast<int>(special.kind)) + ".mpg");
+    const auto socket = special_files::Make(special.kind, path);
+    EXPECT_FALSE(playback.Open(path, device.get(), &sink, &why));
+    EXPECT_EQ(why, special.problem);
+    EXPECT_FALSE(playback.IsOpen());
+  }
   // A file cut in its middle plays what it holds and completes.
   const std::string cut = folder / "cut.avi";
   ASSERT_TRUE(kvr::tools::HostFiles::Write(
@@ -404,11 +418,9 @@ TEST_F(MoviePlaybackOnTheTestsClockTest, DamagedMoviesCompleteWithinTheirLength)
     sink.ResetFirst();
     ASSERT_TRUE(playback.Run());
     int peak = 0;
-    const auto length = static_cast<int64_t>(row.made.Seconds() * 1000000);
-    EXPECT_TRUE(PlayWithin(length + testing::kDamageMarginMicroseconds, &peak));
+    EXPECT_TRUE(PlayWithin(testing::MostMicroseconds(row.made.Seconds()), &peak));
     if (row.pictures == DamagedMovie::Pictures::kAll) {
-      EXPECT_GE(sink.Shown(),
-                static_cast<size_t>(row.made.pictureSeconds * row.made.picturesPerSecond));
+      EXPECT_GE(sink.Shown(), row.made.PicturesWritten());
     }
     if (row.sound == DamagedMovie::Sound::kLeftOut) {
       EXPECT_EQ(peak, 0);
@@ -428,8 +440,7 @@ TEST_F(MoviePlaybackOnTheTestsClockTest, SoundThatChangesPartWayPlaysToTheEnd) {
     ASSERT_TRUE(playback.HasAudio());
     ASSERT_TRUE(playback.Run());
     int peak = 0;
-    const auto length = static_cast<int64_t>(row.Seconds() * 1000000);
-    EXPECT_TRUE(PlayWithin(length + testing::kDamageMarginMicroseconds, &peak));
+    EXPECT_TRUE(PlayWithin(testing::MostMicroseconds(row.Seconds()), &peak));
     // The tones are an eighth of full scale (the ffmpeg tool's) or a quarter.
     EXPECT_GT(peak, 2000);
   }

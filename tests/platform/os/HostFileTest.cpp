@@ -2,10 +2,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/os/HostFile.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -13,30 +15,48 @@ namespace {
 using os::HostFile;
 
 // Only a regular file is opened: a FIFO (which would block the open until a writer or reader
-// came), a device or a folder is refused at once, in every mode, and left as it is.
+// came), a socket, a device or a folder is refused at once, in every mode, and left as it is;
+// the refusal names what the path holds, on stderr too.
 TEST(HostFileTest, OnlyRegularFilesAreOpenedInEveryMode) {
   TempFolder folder;
   const std::string fifo = folder.Path() + "/pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string socketPath = folder.Path() + "/socket";
+  const special_files::BoundSocket socket(socketPath);
   const struct {
     std::string path;
     int error;
-  } cases[] = {{folder.Path(), EISDIR}, {fifo, EINVAL}, {"/dev/null", EINVAL}};
+    std::string problem;  // empty: none on stderr
+  } cases[] = {{folder.Path(), EISDIR, "a folder"},
+               {fifo, EINVAL, "a FIFO, no regular file"},
+               {socketPath, EINVAL, "a socket, no regular file"},
+               {"/dev/null", EINVAL, "a device, no regular file"}};
   HostFile file;
   for (const auto& c : cases) {
     for (HostFile::Mode mode : {HostFile::Mode::kRead, HostFile::Mode::kWriteTruncate,
                                 HostFile::Mode::kWriteKeep, HostFile::Mode::kWriteNoLink}) {
       SCOPED_TRACE(c.path + " in mode " + std::to_string(static_cast<int>(mode)));
       errno = 0;
+      ::testing::internal::CaptureStderr();
       EXPECT_FALSE(file.Open(c.path, mode));
-      EXPECT_EQ(errno, c.error);
+      const int error = errno;
+      const std::string said = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(error, c.error);
       EXPECT_FALSE(file.IsOpen());
+      EXPECT_EQ(file.Problem(), c.problem);
+      if (c.error == EINVAL) {
+        EXPECT_EQ(said, "kvr: " + c.path + " is " + c.problem + ": it is not opened\n");
+      }
     }
   }
   struct stat info;
   ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  ASSERT_EQ(lstat(socketPath.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_FALSE(file.Open("", HostFile::Mode::kRead));
+  EXPECT_FALSE(file.Open(folder / "missing", HostFile::Mode::kRead));
+  EXPECT_EQ(file.Problem(), std::strerror(ENOENT));
 }
 
 TEST(HostFileTest, ReadsShareTheFileWithOtherReadersAndWriters) {

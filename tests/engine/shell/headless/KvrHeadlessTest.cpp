@@ -18,8 +18,10 @@
 #include "platform/os/CodePage.h"
 #include "platform/video/PngFrameSink.h"
 #include "tests/engine/shell/headless/HeadlessGame.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/SavedFrame.h"
 #include "tests/support/SignalledChild.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/ByteWriter.h"
@@ -690,6 +692,25 @@ TEST_F(KvrHeadlessTest, ARelativeGameFolderKeepsItsErrorReport) {
   EXPECT_NE(Read(game / "g3" / "Debug" / "err.txt").find("Integer Divide by Zero"),
             std::string::npos)
       << Read(game / "log.txt");
+}
+
+// The test process runs the drawing driver and the OpenMP runtime without worker threads, so that
+// it ends with no thread left; the engine (and every program a test starts) runs with the
+// library threads as shipped: none of the test process's own settings reaches it.
+TEST(TestProgramEnvironmentTest, ProgramsRunTheLibraryThreadsAsShipped) {
+  ASSERT_STREQ(std::getenv("LP_NUM_THREADS"), "0");
+  ASSERT_STREQ(std::getenv("OMP_NUM_THREADS"), "1");
+  TempFolder folder;
+  const program::Outcome run = program::Run(folder.Path(), {"env"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  SignalledChild child({"/usr/bin/env"}, folder.Path());
+  ASSERT_EQ(child.Wait(), 0) << child.Err();
+  // Each with a line break before its first line, as before every other one.
+  for (const std::string& said : {"\n" + run.out, "\n" + child.Out()}) {
+    EXPECT_EQ(said.find("\nLP_NUM_THREADS=0\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("\nOMP_NUM_THREADS=1\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("\nKVR_BINARY_DIR="), std::string::npos) << said;  // the rest is kept
+  }
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 // normally), and kvr-headless on movies the ffmpeg tool makes, whole and damaged, each of which
 // ends within its length, and on movies whose sound changes part-way.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +23,8 @@
 #include "tests/platform/movie/FfmpegMovies.h"
 #include "tests/platform/movie/HardMovies.h"
 #include "tests/platform/movie/MovieClips.h"
+#include "tests/support/SpecialFiles.h"
+#include "tests/support/Watchdog.h"
 #include "tools/HostFiles.h"
 #include "tools/MidiFileWriter.h"
 
@@ -356,6 +361,54 @@ TEST(MovieRunTest, HardMoviesEndWithinTheirLengthWithoutGrowing) {
           << outcomes[i].err;
     }
   }
+}
+
+// A FIFO, a socket or a folder where a game's movie should be is refused at once, in kvr (whose
+// open runs on the window thread) and in kvr-headless: MovieOpen fails, standard error names the
+// file and what it is, and the game goes on. An open that waited for the FIFO's writer would hang
+// the run for good, past its own time limit.
+TEST(MovieRunTest, AFifoASocketOrAFolderAsAMovieIsRefusedAtOnce) {
+  const Watchdog watchdog(std::chrono::seconds(120));
+  TempFolder folder;
+  const fs::path game = fs::path(folder.Path()) / "game";
+  fs::create_directories(game);
+  std::string start = "global int refused\n";
+  std::vector<std::unique_ptr<special_files::BoundSocket>> sockets;
+  for (const special_files::Special& special : special_files::kSpecials) {
+    const std::string name = "special" + std::to_string(static_cast<int>(special.kind)) + ".mpg";
+    sockets.push_back(special_files::Make(special.kind, (game / name).string()));
+    start += "if (!bool(Movie.MovieOpen(\"" + name + "\"))) { refused += 1 }\n";
+  }
+  start += "return 0\n";
+  WriteMovieGame(game, "unused.mpg", 0);
+  AssembleFile(game / "start.spt", start);
+  AssembleFile(game / "global.dat", ".globaldata\nglobal int refused\n");
+  const auto saysEach = [&game](const std::string& err) {
+    for (const special_files::Special& special : special_files::kSpecials) {
+      const std::string name = "special" + std::to_string(static_cast<int>(special.kind)) + ".mpg";
+      EXPECT_NE(err.find(name + " cannot be played: " + special.problem), std::string::npos) << err;
+      if (special.kind == special_files::Kind::kFolder) continue;
+      EXPECT_NE(err.find((game / name).string() + " is " + special.problem), std::string::npos)
+          << err;
+    }
+  };
+  {
+    SCOPED_TRACE("kvr-headless");
+    const program::Outcome outcome = program::Run(game, MovieGameCommand(game, 30000).args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("refused[0]=3"), std::string::npos) << outcome.out;
+    saysEach(outcome.err);
+  }
+  {
+    SCOPED_TRACE("kvr");
+    const kvr_run::Outcome outcome =
+        kvr_run::RunKvr(folder, {game.string(), "--headless", "--time-limit", "30000"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    saysEach(outcome.err);
+  }
+  struct stat info;
+  ASSERT_EQ(lstat((game / "special0.mpg").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 }  // namespace
