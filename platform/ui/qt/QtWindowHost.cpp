@@ -1,5 +1,7 @@
 #include "platform/ui/qt/QtWindowHost.h"
 
+#include <sched.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
@@ -538,7 +540,9 @@ struct QtWindowHost::State {
   std::unique_ptr<QApplication> app;
   std::unique_ptr<QtInputFeed> inputFeed;
   // Fills the font database while the rest starts: the first window shown (its menu bar) needs
-  // it, and filling it takes as long as much of start-up. (Its functions are thread-safe.)
+  // it, and filling it takes as long as much of start-up. (Its functions are thread-safe.) Not
+  // on a single processor, where it would only take turns with the start-up it should overlap:
+  // the window then fills the database as it is first shown.
   std::thread fontWarmUp;
   WindowSystem* system = nullptr;
   std::atomic<bool> wakePending{false};
@@ -658,6 +662,13 @@ void StartNoSessionBus() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
+// Whether this process may run on more than one processor at once.
+bool MoreThanOneProcessor() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  return sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) > 1;
+}
+
 }  // namespace
 
 bool QtWindowHost::DisplayAvailable(std::string* why) {
@@ -682,7 +693,8 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new 
   state_->app = std::make_unique<QApplication>(argc, argv);
   gStartingQt = false;
   state_->inputFeed = std::make_unique<QtInputFeed>(input::InputState::System());
-  state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
+  if (MoreThanOneProcessor())
+    state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
   WatchWindowFrames();
