@@ -1,7 +1,5 @@
 #include "platform/ui/qt/QtWindowHost.h"
 
-#include <sched.h>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
@@ -59,6 +57,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/LibraryMessages.h"
+#include "platform/os/Processors.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtChildWindows.h"
@@ -662,13 +661,6 @@ void StartNoSessionBus() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
-// Whether this process may run on more than one processor at once.
-bool MoreThanOneProcessor() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  return sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) > 1;
-}
-
 }  // namespace
 
 bool QtWindowHost::DisplayAvailable(std::string* why) {
@@ -693,7 +685,7 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new 
   state_->app = std::make_unique<QApplication>(argc, argv);
   gStartingQt = false;
   state_->inputFeed = std::make_unique<QtInputFeed>(input::InputState::System());
-  if (MoreThanOneProcessor())
+  if (os::MoreThanOneProcessor())
     state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
