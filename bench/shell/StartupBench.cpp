@@ -6,11 +6,15 @@
 //   The reference, started in turn with it: a floor program that only starts Qt on the offscreen
 //   platform (and, in GL mode, makes an EGL context current) and then the same marker program.
 //   Peak memory: the demo game played headless for 5 s in its Direct3D mode, against the floor
-//   program in GL mode, each a whole process in turn.
+//   program in GL mode, each a whole process in turn; "llvmpipe_mb" is what the OpenGL driver
+//   holds by itself (the floor in GL mode less the floor in GDI mode).
+//   Start-up is measured on all the processors this run may use and pinned to one of them (the
+//   engine's workers then share the core with its first statement, as on a one-core machine).
 //   In process: the engine object alone, for a small game like the demo and for one with 1,000
 //   globals and 50 preloaded scripts; the reference in the same run reads the same files from
 //   disk and unscrambles them, so the ratio shows what start-up adds to plain file access.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -155,9 +159,44 @@ double FloorToMarker(const fs::path& game, bool gdi, bool shaderCache) {
                          {gdi ? "gdi" : "gl", (game / "marker.sh").string()}, game, shaderCache);
 }
 
+// While it lives, this thread and the processes it starts run on one processor only: the one of
+// those allowed that this thread ran on last.
+class OneCore {
+ public:
+  OneCore() {
+    if (sched_getaffinity(0, sizeof all_, &all_) != 0) return;
+    const int now = sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(now >= 0 && CPU_ISSET(now, &all_) ? now : FirstAllowed(), &one);
+    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneCore() {
+    if (pinned_) (void)sched_setaffinity(0, sizeof all_, &all_);
+  }
+  OneCore(const OneCore&) = delete;
+  OneCore& operator=(const OneCore&) = delete;
+  bool Pinned() const { return pinned_; }
+
+ private:
+  int FirstAllowed() const {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &all_)) return cpu;
+    return 0;
+  }
+  cpu_set_t all_{};
+  bool pinned_ = false;
+};
+
 // The engine's whole-process start against the floor's, started in turn (which one goes first
-// alternates), after one untimed start of each that fills the page cache.
+// alternates), after one untimed start of each that fills the page cache; both pinned to one
+// processor when `state.range(1)` is 1.
 void ProcessStart(benchmark::State& state, bool gdi, bool shaderCache) {
+  std::optional<OneCore> pinned;
+  if (state.range(1) == 1 && !pinned.emplace().Pinned()) {
+    state.SkipWithError("cannot pin the run to one processor");
+    return;
+  }
   static Games all;
   auto& game = all.folders[gdi ? -2 : -1];
   if (game.empty()) game = MakeMarkerGame(gdi);
@@ -212,23 +251,31 @@ void BM_PeakMemoryDemoFiveSeconds(benchmark::State& state) {
                  "--input", (game / "input.txt").string()});
   };
   const auto floor = [&] { return peak({KVR_STARTUP_FLOOR_EXECUTABLE, "gl", "/bin/true"}); };
-  double engineBytes = 0.0, floorBytes = 0.0;
+  // What the OpenGL driver (llvmpipe) holds by itself, loaded with a context current: the floor
+  // in GL mode less the floor without it.
+  const auto floorWithoutGl = [&] {
+    return peak({KVR_STARTUP_FLOOR_EXECUTABLE, "gdi", "/bin/true"});
+  };
+  double engineBytes = 0.0, floorBytes = 0.0, driverBytes = 0.0;
   // Each repetition runs one iteration: the turn is counted across them.
   static int64_t round = 0;
   for (auto _ : state) {
     double engineRun = 0.0, floorRun = 0.0;
     InTurn(
         round++, [&] { engineRun = engine(); }, [&] { floorRun = floor(); });
-    if (engineRun == 0.0 || floorRun == 0.0) {
+    const double withoutGl = floorWithoutGl();
+    if (engineRun == 0.0 || floorRun == 0.0 || withoutGl == 0.0) {
       state.SkipWithError("the demo or the floor program did not run to its end");
       return;
     }
     engineBytes += engineRun;
     floorBytes += floorRun;
+    driverBytes += floorRun - withoutGl;
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["mb"] = engineBytes / n / 1e6;
   state.counters["floor_mb"] = floorBytes / n / 1e6;
+  state.counters["llvmpipe_mb"] = driverBytes / n / 1e6;
   state.counters["vs_floor"] = engineBytes / floorBytes;
 }
 
@@ -236,7 +283,7 @@ void BM_ProcessStartGl(benchmark::State& state) {
   ProcessStart(state, false, state.range(0) != 0);
 }
 void BM_ProcessStartGdi(benchmark::State& state) {
-  ProcessStart(state, true, true);
+  ProcessStart(state, true, state.range(0) != 0);
 }
 
 void Run(benchmark::State& state, int globals, int preloaded) {
@@ -263,15 +310,17 @@ void BM_StartupThousandGlobalsFiftyScripts(benchmark::State& state) {
 
 }  // namespace
 
+// cores: 0 all this run may use, 1 pinned to one.
 BENCHMARK(BM_ProcessStartGl)
-    ->ArgName("shader_cache")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"shader_cache", "cores"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
     ->UseManualTime()
     ->Iterations(10)
     ->Apply(WithMinimum)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessStartGdi)
+    ->ArgNames({"shader_cache", "cores"})
+    ->ArgsProduct({{1}, {0, 1}})
     ->UseManualTime()
     ->Iterations(10)
     ->Apply(WithMinimum)

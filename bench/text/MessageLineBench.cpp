@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/base/BenchFolder.h"
 #include "bench/support/AssembledScript.h"
@@ -192,10 +194,11 @@ void BM_TextToFirstCharacter(benchmark::State& state) {
 }
 BENCHMARK(BM_TextToFirstCharacter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A game whose start script shows its background, then its first line; "start.mark" is removed
-// just before the text statement and "shown.mark" in the drawn hook once the frame of the second
-// pass has been presented: the reveal admits the first character after the first pass, so the
-// second pass is the first to draw it.
+// A game whose start script shows its background, then its first line. Its first statement
+// removes "start.mark", the statement before the text statement removes "text.mark", and the
+// drawn hook removes "shown.mark" once the frame of the second pass has been presented: the
+// reveal admits the first character after the first pass, so the second pass is the first to
+// draw it.
 std::filesystem::path MakeFirstLineGame(bool gdi) {
   const std::string globals = "global sprite bg\nglobal font body\nglobal int passes\n";
   const std::filesystem::path root = engine_process::MakeGame("first-line", gdi, globals);
@@ -207,12 +210,13 @@ std::filesystem::path MakeFirstLineGame(bool gdi) {
     engine_process::WriteAssembled(root / name, globals + body);
   };
   script("start.spt",
+         "File.RemoveFile(\"start.mark\")\n"
          "Sprite.Load(bg, \"bg.bmp\")\nFont.Create(body, 24, \"ＭＳ ゴシック\", false, false)\n"
          "Text.SetFontSlot(0, body)\nText.SetTextOrigin(40, 380)\n"
          "Text.SetTextSpeed(4, 80, 64, 48, 32, 16)\n"
          "Text.SetWaitHook(\"wait.spt\")\nText.SetDrawnHook(\"drawn.spt\")\n"
          "Sprite.Draw(bg, false, false, false, 0)\nSprite.PresentFrame(true)\n"
-         "File.RemoveFile(\"start.mark\")\n"
+         "File.RemoveFile(\"text.mark\")\n"
          "text \"「それでは、始めましょうか。」\"\nreturn\n");
   script("wait.spt", "Sprite.Draw(bg, false, false, false, 0)\n");
   script("drawn.spt",
@@ -221,37 +225,50 @@ std::filesystem::path MakeFirstLineGame(bool gdi) {
   return root;
 }
 
-// Milliseconds from the text statement to its first character on screen in a fresh process; 0
-// when the run did not get there.
-double FirstLineOfAProcess(const std::filesystem::path& game, bool shaderCache) {
-  for (const char* mark : {"start.mark", "shown.mark"}) {
+// The milliseconds from the first statement and from the text statement to the line's first
+// character on screen, in a fresh process; nothing when the run did not get there.
+struct FirstLine {
+  double fromStart = 0.0;
+  double fromText = 0.0;
+};
+std::optional<FirstLine> FirstLineOfAProcess(const std::filesystem::path& game, bool shaderCache) {
+  const std::vector<std::string> marks = {"start.mark", "text.mark", "shown.mark"};
+  for (const std::string& mark : marks)
     (void)kvr::tools::HostFiles::Write((game / mark).string(), {});
-  }
-  const auto marks = engine_process::RunEngine(game, {"start.mark", "shown.mark"}, shaderCache);
-  if (marks.size() != 2) return 0.0;
-  return (marks.at("shown.mark") - marks.at("start.mark")) * 1e3;
+  const auto seen = engine_process::RunEngine(game, marks, shaderCache);
+  if (seen.size() != marks.size()) return std::nullopt;
+  return FirstLine{(seen.at("shown.mark") - seen.at("start.mark")) * 1e3,
+                   (seen.at("shown.mark") - seen.at("text.mark")) * 1e3};
 }
 
+// "ms" is timed from the first statement, "from_text_ms" from the text statement. Without the
+// shader cache the process runs as on the game's first start on a machine; with it, as on every
+// later start (the driver's compiled programs and the font caches are on disk by then).
 void BM_FirstLineOfAProcess(benchmark::State& state) {
   const bool gdi = state.range(0) != 0, shaderCache = state.range(1) != 0;
   state.SetLabel(gdi ? "GDI" : "Direct3D");
   const std::filesystem::path game = MakeFirstLineGame(gdi);
   // One untimed run fills the page cache with the libraries, the fonts and the game.
-  bool ran = FirstLineOfAProcess(game, shaderCache) > 0.0;
-  double total = 0.0;
+  bool ran = FirstLineOfAProcess(game, shaderCache).has_value();
+  double total = 0.0, fromText = 0.0;
   for (auto _ : state) {
-    const double ms = ran ? FirstLineOfAProcess(game, shaderCache) : 0.0;
-    ran = ms > 0.0;
-    state.SetIterationTime(ms / 1e3);
-    total += ms;
+    const std::optional<FirstLine> line =
+        ran ? FirstLineOfAProcess(game, shaderCache) : std::nullopt;
+    ran = line.has_value();
+    if (!ran) {
+      state.SkipWithError("the engine did not show the line");
+      break;
+    }
+    state.SetIterationTime(line->fromStart / 1e3);
+    total += line->fromStart;
+    fromText += line->fromText;
   }
   std::error_code ignored;
   std::filesystem::remove_all(game, ignored);
-  if (!ran) {
-    state.SkipWithError("the engine did not show the line");
-    return;
-  }
-  state.counters["ms"] = total / static_cast<double>(state.iterations());
+  if (!ran) return;
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["ms"] = total / n;
+  state.counters["from_text_ms"] = fromText / n;
 }
 BENCHMARK(BM_FirstLineOfAProcess)
     ->ArgNames({"gdi", "shader_cache"})

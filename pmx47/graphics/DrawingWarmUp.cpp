@@ -6,7 +6,7 @@
 #include "pmx47/graphics/FontTextureList.h"
 
 std::unique_ptr<video::VideoDevice> DrawingWarmUp::Run(std::unique_ptr<video::VideoDevice> device,
-                                                       FontForm form) {
+                                                       FontForm form, bool readFontConfiguration) {
   std::shared_ptr<video::VideoSurface> backBuffer;
   if (!device || video::Failed(device->GetBackBuffer(&backBuffer))) return device;
   const video::SurfaceDesc size = backBuffer->Desc();
@@ -26,6 +26,6 @@ std::unique_ptr<video::VideoDevice> DrawingWarmUp::Run(std::unique_ptr<video::Vi
   (void)ready->Reset();
   // The glyphs of the first text come from the rasteriser, which reads the font configuration
   // when it is first used.
-  (void)gdi::CurrentRasterizer();
+  if (readFontConfiguration) (void)gdi::CurrentRasterizer();
   return ready;
 }

@@ -18,6 +18,7 @@ class DrawingWarmUp {
   // The sprite-font form the game draws its text with.
   enum class FontForm { kSpriteFont, kSpriteFont2 };
 
+  // Without `readFontConfiguration` the rasteriser reads it when the first text needs it.
   static std::unique_ptr<video::VideoDevice> Run(std::unique_ptr<video::VideoDevice> device,
-                                                 FontForm form);
+                                                 FontForm form, bool readFontConfiguration = true);
 };

@@ -12,6 +12,7 @@
 #include "engine/shell/StartupConfig.h"
 #include "platform/os/EndSignals.h"
 #include "platform/os/LibraryMessages.h"
+#include "platform/os/Processors.h"
 #include "platform/ui/BoxResponder.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
@@ -36,10 +37,13 @@ std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& ga
   const DrawingWarmUp::FontForm form = config.UsesSpriteFont2()
                                            ? DrawingWarmUp::FontForm::kSpriteFont2
                                            : DrawingWarmUp::FontForm::kSpriteFont;
+  // On a single processor the font configuration would only be read before the first statement
+  // instead of beside it: the first text reads it then.
+  const bool readFonts = os::MoreThanOneProcessor();
   return std::make_unique<video::GlDeviceStarter>(
       static_cast<uint32_t>(mode.width), static_cast<uint32_t>(mode.height),
-      [form](std::unique_ptr<video::VideoDevice> device) {
-        return DrawingWarmUp::Run(std::move(device), form);
+      [form, readFonts](std::unique_ptr<video::VideoDevice> device) {
+        return DrawingWarmUp::Run(std::move(device), form, readFonts);
       });
 }
 

@@ -57,6 +57,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/LibraryMessages.h"
+#include "platform/os/Processors.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtChildWindows.h"
@@ -575,7 +576,9 @@ struct QtWindowHost::State {
   std::unique_ptr<QApplication> app;
   std::unique_ptr<QtInputFeed> inputFeed;
   // Fills the font database while the rest starts: the first window shown (its menu bar) needs
-  // it, and filling it takes as long as much of start-up. (Its functions are thread-safe.)
+  // it, and filling it takes as long as much of start-up. (Its functions are thread-safe.) Not
+  // on a single processor, where it would only take turns with the start-up it should overlap:
+  // the window then fills the database as it is first shown.
   std::thread fontWarmUp;
   WindowSystem* system = nullptr;
   std::atomic<bool> wakePending{false};
@@ -719,7 +722,8 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new 
   state_->app = std::make_unique<QApplication>(argc, argv);
   gStartingQt = false;
   state_->inputFeed = std::make_unique<QtInputFeed>(input::InputState::System());
-  state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
+  if (os::MoreThanOneProcessor())
+    state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
   xcb::Watch();
