@@ -33,7 +33,10 @@ constexpr ConfigKey kGlobalKeys[] = {
     {.name = "preload",
      .kind = Kind::kTextList,
      .maxBytes = kLongestName,
-     .meaning = "scripts loaded at start-up, with their \".spt\" ending"},
+     .meaning = "scripts loaded at start-up, with their \".spt\" ending; a script that fails to "
+                "load then ends the game before it starts instead of when it is first called. The "
+                "functions named in the start-up file's `scripts` (init, exit, end, save, load, "
+                "start) are loaded at start-up without it"},
 };
 
 constexpr ConfigKey kSkipMapKeys[] = {

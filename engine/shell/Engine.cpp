@@ -229,7 +229,10 @@ int Engine::Run() {
 }
 
 void Engine::Fail(const std::string& message) {
-  FatalRuntimeErrorText(message);
+  // The engine ends whatever the box answers, so the box asks nothing; the engine's own end (not
+  // the script layer's) shuts the window down and leaves through the settings' exit.
+  ShowRuntimeErrorText(message);
+  FatalExit();
 }
 
 void Engine::Fail(const StartupFailure& failure) {

@@ -314,8 +314,10 @@ TEST_F(FullScreenPointerTest, ThePointerIsReadAndPutInThePicturesPixels) {
 TEST_F(FullScreenPointerTest, OnAWideScreenToo) {
   if (std::getenv("KVR_TEST_CHILD") != nullptr) GTEST_SKIP() << "the child plays the first test";
   std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"};
-  if (const char* manager = std::getenv("KVR_TEST_WINDOW_MANAGER"); manager != nullptr)
+  if (const char* manager = std::getenv("KVR_TEST_WINDOW_MANAGER"); manager != nullptr) {
     command.push_back(KVR_SOURCE_ROOT "/scripts/with-window-manager");
+    command.push_back(manager);
+  }
   command.push_back(fs::read_symlink("/proc/self/exe").string());
   command.push_back(
       "--gtest_filter=FullScreenPointerTest.ThePointerIsReadAndPutInThePicturesPixels");
