@@ -17,7 +17,7 @@
 #include "tests/platform/audio/MixerTestSupport.h"
 #include "tests/platform/movie/HardMovies.h"
 #include "tests/platform/movie/MovieClips.h"
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NotRegularFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/HostFiles.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/os/HostFile.h"
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NotRegularFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

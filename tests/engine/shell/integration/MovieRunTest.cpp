@@ -23,7 +23,7 @@
 #include "tests/platform/movie/FfmpegMovies.h"
 #include "tests/platform/movie/HardMovies.h"
 #include "tests/platform/movie/MovieClips.h"
-#include "tests/support/SpecialFiles.h"
+#include "tests/support/NotRegularFiles.h"
 #include "tests/support/Watchdog.h"
 #include "tools/HostFiles.h"
 #include "tools/MidiFileWriter.h"
