@@ -12,6 +12,7 @@
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/window/InputQueues.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ui = kvr::ui;
 
@@ -152,7 +153,7 @@ TEST_F(MessageTest, QuitConfirmationAnsweredYesAndNo) {
     // The script thread posts the request and polls its flag, as the close hook does.
     std::thread script([&] {
       system_.PostMessage(window, ui::WM_USER, kConfirmQuit, reinterpret_cast<intptr_t>(&showing));
-      while (showing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(WaitUntil([&] { return !showing.load(); }));
       system_.PostQuitMessage(0);
     });
     system_.RunBlockingLoop();
