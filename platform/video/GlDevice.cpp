@@ -148,8 +148,11 @@ PixelRect Union(const PixelRect& a, const PixelRect& b) {
           std::max(a.bottom, b.bottom)};
 }
 
-// A texture of the GL device: a GL texture with the lockable CPU copy. Render targets also
-// have a framebuffer, and their pixels live on the GL side until read back.
+// A texture of the GL device: a GL texture with a CPU copy made when the processor first needs
+// its pixels. A render target's pixels live on the GL side until read back; a managed or default
+// texture gives its copy back after each upload until it is first read (locked, copied from or
+// saved), so pictures that are only drawn are held once, by GL. Once read, a texture keeps its
+// copy, as one locked once is likely to be locked again (glyph atlases, movie frames).
 class GlTexture : public VideoTexture {
  public:
   GlTexture(const SurfaceDesc& desc, PixelStore store, bool lockable,
@@ -167,11 +170,14 @@ class GlTexture : public VideoTexture {
     glTexImage2D(GL_TEXTURE_2D, 0, f.internal, static_cast<GLsizei>(desc.width),
                  static_cast<GLsizei>(desc.height), 0, f.format, f.type, pixels().data());
     if (Mipmapped()) CreateLevels(f);
-    shared_->textureBytes += pixels().size();
+    shared_->textureBytes += pixels().Footprint();
+    // The smaller levels of a glyph atlas are remade from the copy; system memory is the copy.
+    keepCopy_ = chain_ != nullptr || desc.pool == Pool::kSystemMem || desc.pool == Pool::kScratch;
+    if (IsRenderTarget() && !keepCopy_) pixels().ReleasePixels();
   }
 
   ~GlTexture() override {
-    shared_->textureBytes -= pixels().size();
+    shared_->textureBytes -= pixels().Footprint();
     // Deleted names may be handed out again: the device must bind afresh.
     if (framebuffer_ != 0 && shared_->framebuffer == framebuffer_) shared_->framebuffer = ~0u;
     for (unsigned& bound : shared_->textures) {
@@ -199,6 +205,11 @@ class GlTexture : public VideoTexture {
   void MarkDrawn() { gpuNewer_ = true; }
 
   Result Download() override {
+    keepCopy_ = true;
+    if (!pixels().HasPixels()) {
+      pixels().AllocatePixels();
+      gpuNewer_ = true;
+    }
     if (!gpuNewer_) return kOk;
     const GlFormat f = GlFormatOf(LevelDesc().format);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer());
@@ -239,6 +250,7 @@ class GlTexture : public VideoTexture {
         GL_TEXTURE_2D, 0, rect.left, rect.top, rect.Width(), rect.Height(), f.format, f.type,
         pixels().Row(static_cast<uint32_t>(rect.top)) + static_cast<size_t>(rect.left) * bpp);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (!keepCopy_) pixels().ReleasePixels();
     // Smaller levels are made again once before the next draw that samples the texture, not
     // after each of many small uploads (a glyph atlas takes one upload a new character).
     if (!Mipmapped()) return;
@@ -270,6 +282,7 @@ class GlTexture : public VideoTexture {
   unsigned name_ = 0;
   unsigned framebuffer_ = 0;
   bool gpuNewer_ = false;
+  bool keepCopy_ = false;
   bool levelsStale_ = false;
   PixelRect stale_;  // the part of level 0 changed since the smaller levels were made
   std::unique_ptr<MipChain> chain_;
@@ -378,7 +391,7 @@ Result GlDevice::CreateGlTexture(const SurfaceDesc& desc, bool lockable,
   if (!CheckDeviceFormat(desc.format, desc.usage)) return kErrInvalidCall;
   auto store = PixelStore::Create(desc.format, desc.width, desc.height);
   if (!store) return kErrOutOfVideoMemory;
-  if (AvailableTextureMemory() < store->size()) return kErrOutOfVideoMemory;
+  if (AvailableTextureMemory() < store->Footprint()) return kErrOutOfVideoMemory;
   auto texture = std::make_shared<GlTexture>(desc, std::move(*store), lockable, shared_);
   if (glGetError() != GL_NO_ERROR) return kErrOutOfVideoMemory;
   *out = std::move(texture);

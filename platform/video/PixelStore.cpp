@@ -110,8 +110,16 @@ std::optional<PixelStore> PixelStore::Create(Format format, uint32_t width, uint
   store.width_ = width;
   store.height_ = height;
   store.pitch_ = static_cast<int32_t>(width) * bpp;
-  store.bytes_.assign(static_cast<size_t>(store.pitch_) * height, 0);
+  store.AllocatePixels();
   return store;
+}
+
+void PixelStore::ReleasePixels() {
+  std::vector<uint8_t>().swap(bytes_);
+}
+
+void PixelStore::AllocatePixels() {
+  bytes_.assign(Footprint(), 0);
 }
 
 uint32_t PixelStore::ReadArgb(uint32_t x, uint32_t y) const {

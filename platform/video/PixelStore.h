@@ -27,6 +27,8 @@ class PixelStore {
   uint8_t* data() { return bytes_.data(); }
   const uint8_t* data() const { return bytes_.data(); }
   size_t size() const { return bytes_.size(); }
+  // Bytes the store takes with its pixels present, whether or not they are.
+  size_t Footprint() const { return static_cast<size_t>(pitch_) * height_; }
   uint8_t* Row(uint32_t y) { return bytes_.data() + static_cast<size_t>(y) * pitch_; }
   const uint8_t* Row(uint32_t y) const { return bytes_.data() + static_cast<size_t>(y) * pitch_; }
 
@@ -34,6 +36,12 @@ class PixelStore {
   uint32_t ReadArgb(uint32_t x, uint32_t y) const;
   void WriteArgb(uint32_t x, uint32_t y, uint32_t argb);
   void Fill(uint32_t argb);
+
+  // A store may give its pixels back while they live elsewhere (on the GL side) and take a
+  // zero-filled set again before they are read; its format and size stay.
+  bool HasPixels() const { return !bytes_.empty(); }
+  void ReleasePixels();
+  void AllocatePixels();
 
   // Copies a rectangle, converting the format; when the sizes differ it samples the nearest
   // pixel, or with `linear` blends the four nearest inside the source rectangle. Both

@@ -7,6 +7,7 @@
 
 #include "platform/video/GlDevice.h"
 #include "platform/video/PngFrameSink.h"
+#include "platform/video/TextureLoader.h"
 #include "tests/platform/video/GoldenImage.h"
 
 namespace video {
@@ -27,6 +28,7 @@ struct LVertex {
 };
 
 constexpr const char* kGoldenFolder = "tests/platform/video/golden";
+constexpr uint8_t kZero[4] = {0, 0, 0, 0};
 
 class GlDeviceTest : public ::testing::Test {
  protected:
@@ -392,6 +394,78 @@ TEST_F(GlDeviceTest, AlphaOfARenderTargetBlendsWithTheColourFactors) {
   ASSERT_EQ(device_->GetRenderTargetData(target->SurfaceLevel().get(), readBack.get()), kOk);
   // a' = a * a + d * (1 - a) = 0.5 * 0.5 + 0.25 * 0.5.
   ExpectColorNear(readBack->texture()->pixels().ReadArgb(2, 2), 0x60808080);
+}
+
+// A loaded picture is held by GL alone until it is locked; the lock then reads it back, in every
+// texture format, and the texture keeps its copy for the locks after.
+TEST_F(GlDeviceTest, ALoadedPictureIsReadBackByItsFirstLock) {
+  Picture picture;
+  // Three wide, so that the texture, four wide, has a column the picture leaves.
+  picture.width = 3;
+  picture.height = 2;
+  picture.hasAlpha = true;
+  // Blue, green, red, alpha bytes: colours every format below holds exactly.
+  picture.pixels = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0x88, 0x00, 0x00, 0xFF, 0xFF,
+                    0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00};
+  struct Case {
+    Format format;
+    uint32_t expected[4];
+  };
+  const Case cases[] = {
+      {Format::kA8R8G8B8, {0xFFFF0000u, 0x8800FF00u, 0x000000FFu, 0xFFFFFFFFu}},
+      {Format::kX8R8G8B8, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}},
+      {Format::kR5G6B5, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}},
+      {Format::kX1R5G5B5, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}},
+      {Format::kA4R4G4B4, {0xFFFF0000u, 0x8800FF00u, 0x000000FFu, 0xFFFFFFFFu}},
+      {Format::kA8, {0xFF000000u, 0x88000000u, 0x00000000u, 0xFF000000u}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    std::shared_ptr<VideoTexture> texture;
+    ASSERT_EQ(
+        TextureLoader::CreateFromPicture(*device_, picture, 0, c.format, Pool::kManaged, &texture),
+        kOk);
+    EXPECT_FALSE(texture->pixels().HasPixels());
+    LockedRect lock;
+    ASSERT_EQ(texture->Lock(nullptr, &lock), kOk);
+    const int bpp = BytesPerPixel(c.format);
+    for (uint32_t i = 0; i < 4; ++i) {
+      const uint8_t* pixel = lock.bits + (i / 2) * lock.pitch + (i % 2) * bpp;
+      EXPECT_EQ(PixelToArgb(c.format, pixel), c.expected[i]) << "pixel " << i;
+    }
+    // The column of the power-of-two texture the picture leaves is still zero.
+    EXPECT_EQ(PixelToArgb(c.format, lock.bits + 3 * bpp), PixelToArgb(c.format, kZero));
+    ASSERT_EQ(texture->Unlock(), kOk);
+    EXPECT_TRUE(texture->pixels().HasPixels());
+  }
+}
+
+// Pixels drawn into a render target or the back buffer are read back by the first lock or copy;
+// neither holds a processor copy before.
+TEST_F(GlDeviceTest, PixelsDrawnIntoATargetAreReadBackWithoutACopyBefore) {
+  const std::shared_ptr<VideoTexture>& backBuffer = device_->backBufferTexture();
+  EXPECT_FALSE(backBuffer->pixels().HasPixels());
+  SetStage(0, top::kSelectArg2, ta::kTexture, ta::kDiffuse, top::kSelectArg2, ta::kTexture,
+           ta::kDiffuse);
+  device_->Clear(0xFF102030);
+  DrawQuad(4, 4, 8, 8, 0xFFC0B0A0);
+  LockedRect lock;
+  ASSERT_EQ(backBuffer->Lock(nullptr, &lock), kOk);
+  EXPECT_EQ(PixelToArgb(Format::kX8R8G8B8, lock.bits + 2 * lock.pitch + 2 * 4), 0xFF102030u);
+  EXPECT_EQ(PixelToArgb(Format::kX8R8G8B8, lock.bits + 5 * lock.pitch + 6 * 4), 0xFFC0B0A0u);
+  ASSERT_EQ(backBuffer->Unlock(), kOk);
+
+  std::shared_ptr<VideoTexture> target;
+  std::shared_ptr<VideoSurface> readBack;
+  MakeTargetWithReadBack(&target, &readBack);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_FALSE(target->pixels().HasPixels());
+  device_->SetRenderTarget(0, target->SurfaceLevel());
+  device_->Clear(0x80405060);
+  DrawQuad(0, 0, 2, 2, 0xFF00FF00);
+  ASSERT_EQ(device_->GetRenderTargetData(target->SurfaceLevel().get(), readBack.get()), kOk);
+  EXPECT_EQ(readBack->texture()->pixels().ReadArgb(1, 1), 0xFF00FF00u);
+  EXPECT_EQ(readBack->texture()->pixels().ReadArgb(3, 3), 0x80405060u);
 }
 
 TEST_F(GlDeviceTest, MirroredScreenQuadsDrawButTransformedTrianglesAreCulled) {
