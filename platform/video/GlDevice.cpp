@@ -150,9 +150,9 @@ PixelRect Union(const PixelRect& a, const PixelRect& b) {
 
 // A texture of the GL device: a GL texture with a CPU copy made when the processor first needs
 // its pixels. A render target's pixels live on the GL side until read back; a managed or default
-// texture gives its copy back after each upload until it is first read (locked, copied from or
-// saved), so pictures that are only drawn are held once, by GL. Once read, a texture keeps its
-// copy, as one locked once is likely to be locked again (glyph atlases, movie frames).
+// texture gives its copy back after each upload until it is read a second time (locked, copied
+// from or saved), so pictures filled once and then only drawn are held once, by GL. A texture
+// read twice keeps its copy, as it is likely to be read again (glyph atlases, movie frames).
 class GlTexture : public VideoTexture {
  public:
   GlTexture(const SurfaceDesc& desc, PixelStore store, bool lockable,
@@ -205,7 +205,8 @@ class GlTexture : public VideoTexture {
   void MarkDrawn() { gpuNewer_ = true; }
 
   Result Download() override {
-    keepCopy_ = true;
+    keepCopy_ = keepCopy_ || read_;
+    read_ = true;
     if (!pixels().HasPixels()) {
       pixels().AllocatePixels();
       gpuNewer_ = true;
@@ -283,6 +284,7 @@ class GlTexture : public VideoTexture {
   unsigned framebuffer_ = 0;
   bool gpuNewer_ = false;
   bool keepCopy_ = false;
+  bool read_ = false;
   bool levelsStale_ = false;
   PixelRect stale_;  // the part of level 0 changed since the smaller levels were made
   std::unique_ptr<MipChain> chain_;

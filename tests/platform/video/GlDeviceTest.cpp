@@ -397,7 +397,8 @@ TEST_F(GlDeviceTest, AlphaOfARenderTargetBlendsWithTheColourFactors) {
 }
 
 // A loaded picture is held by GL alone until it is locked; the lock then reads it back, in every
-// texture format, and the texture keeps its copy for the locks after.
+// texture format. What the lock writes reaches GL, and the copy is given back again; a second
+// lock reads the written pixel back and the texture keeps its copy from then on.
 TEST_F(GlDeviceTest, ALoadedPictureIsReadBackByItsFirstLock) {
   Picture picture;
   // Three wide, so that the texture, four wide, has a column the picture leaves.
@@ -435,6 +436,12 @@ TEST_F(GlDeviceTest, ALoadedPictureIsReadBackByItsFirstLock) {
     }
     // The column of the power-of-two texture the picture leaves is still zero.
     EXPECT_EQ(PixelToArgb(c.format, lock.bits + 3 * bpp), PixelToArgb(c.format, kZero));
+    ArgbToPixel(c.format, c.expected[3], lock.bits);
+    ASSERT_EQ(texture->Unlock(), kOk);
+    EXPECT_FALSE(texture->pixels().HasPixels());
+    ASSERT_EQ(texture->Lock(nullptr, &lock), kOk);
+    EXPECT_EQ(PixelToArgb(c.format, lock.bits), c.expected[3]);
+    EXPECT_EQ(PixelToArgb(c.format, lock.bits + bpp), c.expected[1]);
     ASSERT_EQ(texture->Unlock(), kOk);
     EXPECT_TRUE(texture->pixels().HasPixels());
   }
