@@ -167,6 +167,7 @@ const FixedFunctionShader::Program* FixedFunctionShader::Find(const Key& key,
                 key[10], key[11], key[12] ? "true" : "false", key[13] ? "true" : "false");
   const std::string source = std::string(prefix) + kFragmentSource;
   std::string message;
+  compiledThisFrame_ = compilerHeld_ = true;
   if (vertexShader_ == 0) {
     vertexShader_ = Compile(GL_VERTEX_SHADER, kVertexSource, &message);
     if (vertexShader_ == 0) {
@@ -210,6 +211,17 @@ const FixedFunctionShader::Program* FixedFunctionShader::Find(const Key& key,
   glUniform1i(at("uTexture1"), 1);
   current_ = nullptr;
   return &programs_.emplace(key, program).first->second;
+}
+
+bool FixedFunctionShader::EndFrame() {
+  if (compiledThisFrame_) {
+    compiledThisFrame_ = false;
+    return false;
+  }
+  if (!compilerHeld_) return false;
+  compilerHeld_ = false;
+  glReleaseShaderCompiler();
+  return true;
 }
 
 bool FixedFunctionShader::Apply(const VideoDevice& device, bool pretransformed,

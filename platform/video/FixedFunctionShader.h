@@ -29,6 +29,12 @@ class FixedFunctionShader {
   // use) and sends the states it reads. `hasTexture` says which of stages 0 and 1 have a
   // texture bound. False when the program cannot be built.
   bool Apply(const VideoDevice& device, bool pretransformed, const bool hasTexture[2]) const;
+  // Called once a frame is presented. The driver's compiler keeps its own library of built-in
+  // functions (megabytes) from its first compile for as long as it is held: it is let go at the
+  // end of the first frame that compiled nothing after frames that did, so that a game holds it
+  // only while it meets new stage set-ups (a frame compiling several pays its start once). True
+  // when it was let go now.
+  bool EndFrame();
 
  private:
   // Stage 0 and 1 colour (operation, argument 1, argument 2), then alpha, then the two
@@ -55,6 +61,8 @@ class FixedFunctionShader {
   mutable unsigned vertexShader_ = 0;
   mutable std::map<Key, Program> programs_;
   mutable const std::pair<const Key, Program>* current_ = nullptr;
+  mutable bool compiledThisFrame_ = false;
+  mutable bool compilerHeld_ = false;
 };
 
 }  // namespace video

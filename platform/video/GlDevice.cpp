@@ -2,6 +2,7 @@
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -398,6 +399,13 @@ Result GlDevice::CreateGlTexture(const SurfaceDesc& desc, bool lockable,
   if (glGetError() != GL_NO_ERROR) return kErrOutOfVideoMemory;
   *out = std::move(texture);
   return kOk;
+}
+
+void GlDevice::OnPresented() {
+  // What the compiler let go lies free in the middle of the heap, where the allocator keeps it:
+  // it is handed back to the system, so that the process does not stay as large as the compiler
+  // made it.
+  if (shader_->EndFrame()) (void)malloc_trim(0);
 }
 
 bool GlDevice::PrepareTarget() {

@@ -42,6 +42,7 @@ class GlDevice : public VideoDevice {
   Result DoDraw(PrimitiveType type, uint32_t vertexCount, const void* vertices, uint32_t stride,
                 uint32_t indexCount, const uint16_t* indices) override;
   Result DoCreateTexture(const SurfaceDesc& desc, std::shared_ptr<VideoTexture>* out) override;
+  void OnPresented() override;
 
  private:
   GlDevice() = default;

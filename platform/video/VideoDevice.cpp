@@ -254,6 +254,7 @@ Result VideoDevice::CheckedPresent(const PixelRect* source, const PixelRect* des
     sink_->OnFrame(frame);
   }
   ++presentCount_;
+  OnPresented();
   return kOk;
 }
 

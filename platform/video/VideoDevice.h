@@ -174,6 +174,8 @@ class VideoDevice {
   virtual Result DoCreateTexture(const SurfaceDesc& desc, std::shared_ptr<VideoTexture>* out) = 0;
   // A draw state changed (render, sampler, stage state, texture, transform, material, viewport).
   virtual void OnStateChanged() {}
+  // A frame was presented (after the frame sink had it).
+  virtual void OnPresented() {}
 
   // Called by a backend once its back buffer exists.
   void SetBackBuffer(std::shared_ptr<VideoTexture> backBuffer);

@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtimes' own allocator count (their malloc stands in for the C library's).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <array>
 #include <cmath>
@@ -239,6 +245,43 @@ TEST_F(GlDeviceTest, StageOperationsCombineTextureAndDiffuse) {
     ASSERT_EQ(device_->GetRenderTargetData(target->SurfaceLevel().get(), readBack.get()), kOk);
     ExpectColorNear(readBack->texture()->pixels().ReadArgb(1, 1), c.expected);
   }
+}
+
+// The bytes the process's allocator has handed out and not had back, as the allocator counts them.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// The driver's compiler holds its built-in function library (megabytes) from its first compile.
+// The device lets it go at the end of the first frame that compiled nothing, not between frames
+// that each compile a new stage set-up; a set-up met later compiles and draws as before.
+TEST_F(GlDeviceTest, TheShaderCompilerIsLetGoOnceFramesStopCompiling) {
+  constexpr size_t kCompilerAtLeast = 1u << 20;
+  const auto drawFrame = [&](uint32_t colorOp, uint32_t arg1, uint32_t color) {
+    SetStage(0, colorOp, arg1, ta::kDiffuse, top::kSelectArg1, ta::kDiffuse, ta::kDiffuse);
+    device_->Clear(0xFF000000);
+    DrawQuad(0, 0, 16, 16, color);
+    return PresentFrame();
+  };
+  auto texture = MakeTexture(Format::kA8R8G8B8, 1, 1, {0xFF204080});
+  device_->SetTexture(0, texture);
+  const size_t before = HeapInUse();
+  drawFrame(top::kSelectArg1, ta::kDiffuse, 0xFF102030);
+  const size_t compiling = HeapInUse();
+  ASSERT_GT(compiling, before + kCompilerAtLeast) << "the compiler was not started by the draw";
+  // A second frame with a new set-up keeps the compiler.
+  ExpectColorNear(drawFrame(top::kSelectArg1, ta::kTexture, 0xFF102030).Argb(4, 4), 0xFF204080);
+  EXPECT_GT(HeapInUse() + kCompilerAtLeast / 2, compiling);
+  // A frame of known set-ups ends without it.
+  ExpectColorNear(drawFrame(top::kSelectArg1, ta::kTexture, 0xFF102030).Argb(4, 4), 0xFF204080);
+  EXPECT_LT(HeapInUse() + kCompilerAtLeast, compiling);
+  // A new set-up after that still compiles: diffuse times texture.
+  ExpectColorNear(drawFrame(top::kModulate, ta::kTexture, 0xFF808080).Argb(4, 4), 0xFF102040);
 }
 
 TEST_F(GlDeviceTest, SecondStageWorksOnTheFirstStagesResult) {
