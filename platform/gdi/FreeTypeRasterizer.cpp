@@ -7,11 +7,15 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "platform/os/CodePage.h"
+#include "platform/os/HostFile.h"
 
 namespace gdi {
 namespace {
@@ -68,15 +72,49 @@ int32_t Round26(FT_Pos value) {
   return static_cast<int32_t>((value + 32) >> 6);
 }
 
+// FreeType's reads of a font file, through the file's descriptor; a count of zero asks whether
+// the offset can be reached (zero when it can).
+unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                           unsigned long count) {
+  if (count == 0) return offset <= stream->size ? 0 : 1;
+  const auto* file = static_cast<const os::HostFile*>(stream->descriptor.pointer);
+  unsigned long done = 0;
+  while (done < count) {
+    const ssize_t n =
+        pread(file->Descriptor(), buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (n <= 0) break;
+    done += static_cast<unsigned long>(n);
+  }
+  return done;
+}
+
 }  // namespace
 
+// A face reads its font file as FreeType asks, rather than mapping it: every page of a mapped
+// file that a glyph lookup touches stays in the process's memory, and a Japanese font touched by
+// a few faces sizes added megabytes, where reads keep only the tables FreeType holds.
 struct FreeTypeRasterizer::Face {
   FT_Face face = nullptr;
   TextMetrics metrics;
+  os::HostFile file;
+  FT_StreamRec stream{};
   ~Face() {
     if (face != nullptr) {
       FT_Done_Face(face);
     }
+  }
+  // Opens the first face of the font file at `path`; false when it cannot be read or is no font.
+  bool Open(FT_Library library, const std::string& path) {
+    if (!file.Open(path, os::HostFile::Mode::kRead)) return false;
+    const int64_t size = file.Size();
+    if (size <= 0 || static_cast<uint64_t>(size) > ULONG_MAX) return false;
+    stream.size = static_cast<unsigned long>(size);
+    stream.descriptor.pointer = &file;
+    stream.read = ReadFontFile;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &stream;
+    return FT_Open_Face(library, &args, 0, &face) == 0;
   }
 };
 
@@ -140,7 +178,7 @@ FreeTypeRasterizer::Face* FreeTypeRasterizer::FaceFor(const LogFont& font) {
     return found->second.get();
   }
   auto face = std::make_unique<Face>();
-  if (FT_New_Face(static_cast<FT_Library>(library_), path.c_str(), 0, &face->face) != 0) {
+  if (!face->Open(static_cast<FT_Library>(library_), path)) {
     return nullptr;
   }
   FT_Face f = face->face;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/FreeTypeRasterizer.h"
 
@@ -267,4 +271,43 @@ TEST(FreeTypeRasterizerTest, ScriptSizesStayBounded) {
   EXPECT_LE(glyph.rows, 2048);
   const LogFont smallest{-2147483647 - 1, 0, 400, false, false, false, 128, ""};
   EXPECT_TRUE(rasterizer.RenderGlyph(smallest, U'A', false, glyph));
+}
+
+namespace {
+
+// The font files the process has mapped, from the kernel's list of its mappings.
+std::vector<std::string> MappedFontFiles() {
+  std::vector<std::string> fonts;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const size_t slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string path = line.substr(slash);
+    for (const char* ending : {".ttf", ".ttc", ".otf"}) {
+      if (path.size() > 4 && path.compare(path.size() - 4, 4, ending) == 0) fonts.push_back(path);
+    }
+  }
+  return fonts;
+}
+
+}  // namespace
+
+// Faces read their font files rather than map them: a mapped Japanese font stays in memory by
+// every page its glyph lookups touch, once for each size. Glyphs of several sizes and faces are
+// drawn as before, and no font file is left mapped.
+TEST(FreeTypeRasterizerTest, FontFilesAreReadNotMapped) {
+  FreeTypeRasterizer rasterizer;
+  ASSERT_NE(rasterizer.ResolveFace("").find('/'), std::string::npos) << "no Japanese face here";
+  for (const int32_t height : {16, 24, -20}) {
+    for (const char* face : {"", "MS Mincho", "DejaVu Sans"}) {
+      const LogFont font{height, 0, 400, false, false, false, 128, face};
+      TextMetrics metrics;
+      ASSERT_TRUE(rasterizer.GetTextMetrics(font, metrics));
+      GlyphImage glyph;
+      ASSERT_TRUE(rasterizer.RenderGlyph(font, U'\u6f22', true, glyph));  // 漢
+      EXPECT_GT(glyph.width * glyph.rows, 16) << face << " " << height;
+      EXPECT_LE(glyph.top, metrics.ascent);
+    }
+  }
+  EXPECT_TRUE(MappedFontFiles().empty()) << MappedFontFiles().front();
 }
