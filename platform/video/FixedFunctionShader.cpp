@@ -168,6 +168,7 @@ const FixedFunctionShader::Program* FixedFunctionShader::Find(const Key& key,
   const std::string source = std::string(prefix) + kFragmentSource;
   std::string message;
   compiledThisFrame_ = compilerHeld_ = true;
+  lastCompile_ = std::chrono::steady_clock::now();
   if (vertexShader_ == 0) {
     vertexShader_ = Compile(GL_VERTEX_SHADER, kVertexSource, &message);
     if (vertexShader_ == 0) {
@@ -218,7 +219,9 @@ bool FixedFunctionShader::EndFrame() {
     compiledThisFrame_ = false;
     return false;
   }
-  if (!compilerHeld_) return false;
+  if (!compilerHeld_ || std::chrono::steady_clock::now() - lastCompile_ < compilerHold_) {
+    return false;
+  }
   compilerHeld_ = false;
   glReleaseShaderCompiler();
   return true;

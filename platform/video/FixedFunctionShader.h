@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -30,11 +31,13 @@ class FixedFunctionShader {
   // texture bound. False when the program cannot be built.
   bool Apply(const VideoDevice& device, bool pretransformed, const bool hasTexture[2]) const;
   // Called once a frame is presented. The driver's compiler keeps its own library of built-in
-  // functions (megabytes) from its first compile for as long as it is held: it is let go at the
-  // end of the first frame that compiled nothing after frames that did, so that a game holds it
-  // only while it meets new stage set-ups (a frame compiling several pays its start once). True
-  // when it was let go now.
+  // functions (megabytes) from its first compile for as long as it is held, and builds it again
+  // (milliseconds) at the next compile once let go. It is let go at the end of the first frame
+  // that compiled nothing, once the hold has passed since the last compile: a game holds it only
+  // while it meets new stage set-ups, and a scene's first frames (its picture, then its first
+  // line a frame or two later) start it once. True when it was let go now.
   bool EndFrame();
+  void SetCompilerHold(std::chrono::steady_clock::duration hold) { compilerHold_ = hold; }
 
  private:
   // Stage 0 and 1 colour (operation, argument 1, argument 2), then alpha, then the two
@@ -63,6 +66,8 @@ class FixedFunctionShader {
   mutable const std::pair<const Key, Program>* current_ = nullptr;
   mutable bool compiledThisFrame_ = false;
   mutable bool compilerHeld_ = false;
+  mutable std::chrono::steady_clock::time_point lastCompile_;
+  std::chrono::steady_clock::duration compilerHold_ = std::chrono::milliseconds(250);
 };
 
 }  // namespace video

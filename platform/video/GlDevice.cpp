@@ -401,6 +401,10 @@ Result GlDevice::CreateGlTexture(const SurfaceDesc& desc, bool lockable,
   return kOk;
 }
 
+void GlDevice::SetShaderCompilerHold(std::chrono::steady_clock::duration hold) {
+  shader_->SetCompilerHold(hold);
+}
+
 void GlDevice::OnPresented() {
   // What the compiler let go lies free in the middle of the heap, where the allocator keeps it:
   // it is handed back to the system, so that the process does not stay as large as the compiler

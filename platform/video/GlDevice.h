@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,10 @@ class GlDevice : public VideoDevice {
 
   bool AttachToCurrentThread() override;
   void DetachFromCurrentThread() override;
+
+  // How long after its last compile the shader compiler is kept at least (see
+  // FixedFunctionShader::EndFrame); tests set none or a long one.
+  void SetShaderCompilerHold(std::chrono::steady_clock::duration hold);
 
  protected:
   Result DoClear(uint32_t argb) override;

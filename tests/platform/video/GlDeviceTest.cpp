@@ -7,6 +7,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -258,8 +259,10 @@ size_t HeapInUse() {
 }
 
 // The driver's compiler holds its built-in function library (megabytes) from its first compile.
-// The device lets it go at the end of the first frame that compiled nothing, not between frames
-// that each compile a new stage set-up; a set-up met later compiles and draws as before.
+// The device keeps it while frames meet new stage set-ups and for its hold after the last compile
+// (a scene's picture, then its first line a frame later, start it once), and lets it go at the
+// end of the first frame that compiled nothing after that; a set-up met later compiles and draws
+// as before.
 TEST_F(GlDeviceTest, TheShaderCompilerIsLetGoOnceFramesStopCompiling) {
   constexpr size_t kCompilerAtLeast = 1u << 20;
   const auto drawFrame = [&](uint32_t colorOp, uint32_t arg1, uint32_t color) {
@@ -270,14 +273,18 @@ TEST_F(GlDeviceTest, TheShaderCompilerIsLetGoOnceFramesStopCompiling) {
   };
   auto texture = MakeTexture(Format::kA8R8G8B8, 1, 1, {0xFF204080});
   device_->SetTexture(0, texture);
+  device_->SetShaderCompilerHold(std::chrono::hours(1));
   const size_t before = HeapInUse();
   drawFrame(top::kSelectArg1, ta::kDiffuse, 0xFF102030);
   const size_t compiling = HeapInUse();
   ASSERT_GT(compiling, before + kCompilerAtLeast) << "the compiler was not started by the draw";
-  // A second frame with a new set-up keeps the compiler.
+  // Within the hold, a frame of known set-ups keeps the compiler, and so does a new set-up.
+  drawFrame(top::kSelectArg1, ta::kDiffuse, 0xFF102030);
+  EXPECT_GT(HeapInUse() + kCompilerAtLeast / 2, compiling);
   ExpectColorNear(drawFrame(top::kSelectArg1, ta::kTexture, 0xFF102030).Argb(4, 4), 0xFF204080);
   EXPECT_GT(HeapInUse() + kCompilerAtLeast / 2, compiling);
-  // A frame of known set-ups ends without it.
+  // Past the hold, the first frame of known set-ups ends without it.
+  device_->SetShaderCompilerHold(std::chrono::steady_clock::duration::zero());
   ExpectColorNear(drawFrame(top::kSelectArg1, ta::kTexture, 0xFF102030).Argb(4, 4), 0xFF204080);
   EXPECT_LT(HeapInUse() + kCompilerAtLeast, compiling);
   // A new set-up after that still compiles: diffuse times texture.
