@@ -91,8 +91,8 @@ unsigned long ReadFontFile(FT_Stream stream, unsigned long offset, unsigned char
 }  // namespace
 
 // A face reads its font file as FreeType asks, rather than mapping it: every page of a mapped
-// file that a glyph lookup touches stays in the process's memory, and a Japanese font touched by
-// a few faces sizes added megabytes, where reads keep only the tables FreeType holds.
+// file that a glyph lookup touches stays in the process's memory, once for each face size, which
+// for a Japanese font came to megabytes; reads keep only the tables FreeType holds.
 struct FreeTypeRasterizer::Face {
   FT_Face face = nullptr;
   TextMetrics metrics;
