@@ -788,6 +788,21 @@ bool CompiledExpression::Compile(const TokenList& tokens, VariableTable& locals,
   return true;
 }
 
+namespace {
+
+// The element of an owning int variable that `t` names (element 0: a bare array is its first
+// element), or null.
+int32_t* OwnIntElement(const ExpressionToken& t, const VariableTable& locals,
+                       const VariableTable& globals) {
+  const bool local = t.kind == spt::LocalKind(ValueType::Int);
+  if (!local && t.kind != spt::GlobalKind(ValueType::Int)) return nullptr;
+  const auto& ints = (local ? locals : globals).Vars<ValueType::Int>();
+  if (t.index < 0 || static_cast<size_t>(t.index) >= ints.size()) return nullptr;
+  return ints[static_cast<size_t>(t.index)].Own();
+}
+
+}  // namespace
+
 bool CompiledExpression::CompileIntSum(const TokenList& tokens, size_t first, size_t end,
                                        const VariableTable& locals, const VariableTable& globals,
                                        std::vector<Step>& terms, uint32_t& constant) {
@@ -811,13 +826,7 @@ bool CompiledExpression::CompileIntSum(const TokenList& tokens, size_t first, si
         stack.back().constant = static_cast<uint32_t>(t.intValue);
       } else if (t.kind == spt::kind::ResultInt) {
         term(nullptr);
-      } else if (t.kind == spt::LocalKind(ValueType::Int) ||
-                 t.kind == spt::GlobalKind(ValueType::Int)) {
-        const VariableTable& table = t.kind == spt::GlobalKind(ValueType::Int) ? globals : locals;
-        const auto& ints = table.Vars<ValueType::Int>();
-        if (t.index < 0 || static_cast<size_t>(t.index) >= ints.size()) return false;
-        const int32_t* own = ints[static_cast<size_t>(t.index)].Own();
-        if (own == nullptr) return false;
+      } else if (const int32_t* own = OwnIntElement(t, locals, globals)) {
         term(own);
       } else {
         return false;
@@ -852,13 +861,7 @@ void CompiledExpression::ChooseIntSum(const TokenList& tokens, VariableTable& lo
   } else if (n >= 3 && !tokens[n - 1].IsOperand()) {
     // `x = sum`, `x += sum`, `x -= sum` of an owning int variable x, as a statement.
     const int32_t op = tokens[n - 1].op;
-    const ExpressionToken& target = tokens[0];
-    const bool local = target.kind == spt::LocalKind(ValueType::Int);
-    if (!local && target.kind != spt::GlobalKind(ValueType::Int)) return;
-    const auto& ints = (local ? static_cast<const VariableTable&>(locals) : globals)
-                           .Vars<ValueType::Int>();
-    if (target.index < 0 || static_cast<size_t>(target.index) >= ints.size()) return;
-    int32_t* const own = ints[static_cast<size_t>(target.index)].Own();
+    int32_t* const own = OwnIntElement(tokens[0], locals, globals);
     if (own == nullptr) return;
     int8_t assign = 0;
     if (op == static_cast<int32_t>(Op::AddAssign)) {

@@ -286,8 +286,7 @@ TEST_F(CompiledFormsTest, SumsOfVariablesImmediatesAndResults) {
       "b[1] = x\nb[1] += b[1] - 1\npos = 4\npos -= pos - x + 2\n" +
           many + "\nidx[1] = x\ncall(\"onto.spt\")(idx[1], 3)\n",
       10);
-  Expect(
-      "a[0]=5 i=25 j=-2147483632 k=109 n=-2147483646 r=-17 b[1]=13 pos=5 out[0]=164 idx[1]=4");
+  Expect("a[0]=5 i=25 j=-2147483632 k=109 n=-2147483646 r=-17 b[1]=13 pos=5 out[0]=164 idx[1]=4");
   EXPECT_EQ(Runtime().stateStack.Size(), 0u);
 }
 
