@@ -1,5 +1,6 @@
 #include "engine/script/CompiledExpression.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -733,6 +734,12 @@ bool CompiledExpression::Compile(const TokenList& tokens, VariableTable& locals,
   fixedElement_ = nullptr;
   fixedVariable_ = nullptr;
   fixedValue_ = false;
+  intSum_ = false;
+  sumAssign_ = 0;
+  sumTerms_ = 0;
+  sumPops_ = 0;
+  sumConstant_ = 0;
+  sumTarget_ = nullptr;
   if (tokens.empty()) return false;
   // A string immediate alone: a copy of its text.
   if (tokens.size() == 1 && tokens[0].kind == spt::kind::ImmediateString) {
@@ -777,7 +784,117 @@ bool CompiledExpression::Compile(const TokenList& tokens, VariableTable& locals,
   }
   pool.insert(pool.end(), c.steps.begin(), c.steps.end());
   count_ = static_cast<uint32_t>(c.steps.size());
+  ChooseIntSum(tokens, locals, globals, pool);
   return true;
+}
+
+namespace {
+
+// The element of an owning int variable that `t` names (element 0: a bare array is its first
+// element), or null.
+int32_t* OwnIntElement(const ExpressionToken& t, const VariableTable& locals,
+                       const VariableTable& globals) {
+  const bool local = t.kind == spt::LocalKind(ValueType::Int);
+  if (!local && t.kind != spt::GlobalKind(ValueType::Int)) return nullptr;
+  const auto& ints = (local ? locals : globals).Vars<ValueType::Int>();
+  if (t.index < 0 || static_cast<size_t>(t.index) >= ints.size()) return nullptr;
+  return ints[static_cast<size_t>(t.index)].Own();
+}
+
+}  // namespace
+
+bool CompiledExpression::CompileIntSum(const TokenList& tokens, size_t first, size_t end,
+                                       const VariableTable& locals, const VariableTable& globals,
+                                       std::vector<Step>& terms, uint32_t& constant) {
+  // Each operand pushes an entry: its terms are the ones from `begin` to the next entry's begin
+  // (the end for the top one), so the two operands of an operator are side by side.
+  struct Entry {
+    size_t begin;
+    uint32_t constant;
+  };
+  std::vector<Entry> stack;
+  const auto term = [&](const void* element) {
+    Step t;
+    t.ptr = element;
+    terms.push_back(t);
+  };
+  for (size_t k = first; k < end; ++k) {
+    const ExpressionToken& t = tokens[k];
+    if (t.IsOperand()) {
+      stack.push_back({terms.size(), 0});
+      if (t.kind == spt::kind::ImmediateInt) {
+        stack.back().constant = static_cast<uint32_t>(t.intValue);
+      } else if (t.kind == spt::kind::ResultInt) {
+        term(nullptr);
+      } else if (const int32_t* own = OwnIntElement(t, locals, globals)) {
+        term(own);
+      } else {
+        return false;
+      }
+      continue;
+    }
+    const bool add = t.op == static_cast<int32_t>(Op::Add);
+    if ((!add && t.op != static_cast<int32_t>(Op::Subtract)) || stack.size() < 2) return false;
+    const Entry right = stack.back();
+    stack.pop_back();
+    Entry& left = stack.back();
+    if (add) {
+      left.constant += right.constant;
+    } else {
+      left.constant -= right.constant;
+      for (size_t i = right.begin; i < terms.size(); ++i) terms[i].imm = ~terms[i].imm;
+    }
+  }
+  if (stack.size() != 1 || terms.size() > kMaxSumTerms) return false;
+  constant = stack.back().constant;
+  return true;
+}
+
+void CompiledExpression::ChooseIntSum(const TokenList& tokens, VariableTable& locals,
+                                      const VariableTable& globals, std::vector<Step>& pool) {
+  std::vector<Step> terms;
+  uint32_t constant = 0;
+  const size_t n = tokens.size();
+  if (resultType_ == kInt && !resultIsVariable_ &&
+      CompileIntSum(tokens, 0, n, locals, globals, terms, constant)) {
+    intSum_ = true;
+  } else if (n >= 3 && !tokens[n - 1].IsOperand()) {
+    // `x = sum`, `x += sum`, `x -= sum` of an owning int variable x, as a statement.
+    const int32_t op = tokens[n - 1].op;
+    int32_t* const own = OwnIntElement(tokens[0], locals, globals);
+    if (own == nullptr) return;
+    int8_t assign = 0;
+    if (op == static_cast<int32_t>(Op::AddAssign)) {
+      assign = 1;
+    } else if (op == static_cast<int32_t>(Op::SubtractAssign)) {
+      assign = -1;
+    } else if (op != static_cast<int32_t>(Op::Assign)) {
+      return;
+    }
+    if (!CompileIntSum(tokens, 1, n - 1, locals, globals, terms, constant)) return;
+    sumTarget_ = own;
+    sumAssign_ = assign;
+  } else {
+    return;
+  }
+  sumConstant_ = constant;
+  sumTerms_ = static_cast<uint8_t>(terms.size());
+  // The results taken back first (in their order), then the elements.
+  std::stable_partition(terms.begin(), terms.end(), [](const Step& t) { return t.ptr == nullptr; });
+  sumPops_ = static_cast<uint8_t>(
+      std::count_if(terms.begin(), terms.end(), [](const Step& t) { return t.ptr == nullptr; }));
+  pool.insert(pool.end(), terms.begin(), terms.end());
+}
+
+uint32_t CompiledExpression::TakeIntResults(const Step* terms, uint32_t count) {
+  StateStack& stack = Runtime().stateStack;
+  uint32_t sum = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    stack.Pop();
+    const uint32_t mask = static_cast<uint32_t>(terms[k].imm);
+    sum += (static_cast<uint32_t>(stack.current.resultInt) ^ mask) - mask;
+  }
+  return sum;
 }
 
 // ---- Running --------------------------------------------------------------------------------
@@ -1213,7 +1330,7 @@ bool CompiledExpression::TakesRecordFirst() const {
   return code == kPopResultI || code == kPopResultB || code == kPopResultF;
 }
 
-void CompiledExpression::Run(Script& script) const {
+void CompiledExpression::RunSteps(Script& script) const {
   std::array<Register, kMaxSlots> registers;
   Execute(script, registers.data(), runCount_);
 }

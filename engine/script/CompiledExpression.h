@@ -22,6 +22,8 @@ class CompiledExpression {
  public:
   // Most operands the compiled forms keep at once.
   static constexpr int kMaxSlots = 12;
+  // Most terms of an int sum (see IntSum).
+  static constexpr size_t kMaxSumTerms = 16;
 
   // What a condition statement reads from the value.
   enum class ConditionRule : uint8_t {
@@ -67,7 +69,10 @@ class CompiledExpression {
   // type under kIf and kIfAny) is the condition runtime error, as for the evaluated value.
   bool Condition(Script& script, ConditionRule rule) const;
   // Runs the expression for its effects only (an Expression statement).
-  void Run(Script& script) const;
+  void Run(Script& script) const {
+    if (sumTarget_ != nullptr) return AssignSum();
+    RunSteps(script);
+  }
 
   // True when the first thing the expression does (as a value, a condition or for its effects)
   // is to take a result record back from the queue. Valid once attached.
@@ -105,6 +110,26 @@ class CompiledExpression {
 
   // Runs the first `count` steps; the result register's index is result_.
   void Execute(Script& script, Register* registers, uint32_t count) const;
+  void RunSteps(Script& script) const;
+
+  // An int sum: additions and subtractions of owning int variables, int immediates and int
+  // results taken back, which is most of what functions return and callers add up. Its value is
+  // a constant plus each term (a result taken back, or an element), negated where the term's
+  // mask is all ones, wrapping as the steps would; no step runs. The terms follow the steps in
+  // the pool: the results taken back first, in the order the expression takes them (no element
+  // changes meanwhile), then the elements.
+  // Recognizes the sum in tokens [first, end); false when they are not one.
+  bool CompileIntSum(const TokenList& tokens, size_t first, size_t end, const VariableTable& locals,
+                     const VariableTable& globals, std::vector<Step>& terms, uint32_t& constant);
+  // Chooses the sum forms once the steps are compiled: the value of the whole expression, or an
+  // assignment of a sum to an owning int variable (for Run).
+  void ChooseIntSum(const TokenList& tokens, VariableTable& locals, const VariableTable& globals,
+                    std::vector<Step>& pool);
+  int32_t IntSum() const;
+  void AssignSum() const;
+  // Takes `count` result records back, oldest first, and answers the sum of their ints, each
+  // negated where its term's mask says.
+  static uint32_t TakeIntResults(const Step* terms, uint32_t count);
 
   const Step* steps_ = nullptr;
   uint32_t first_ = 0;
@@ -120,7 +145,38 @@ class CompiledExpression {
   const void* fixedVariable_ = nullptr;
   bool fixedValue_ = false;
   int32_t value_ = 0;  // the immediate (float bits for a float)
+  // The sum forms (see IntSum): the value is a sum of `sumTerms_` terms when intSum_; Run
+  // assigns one to sumTarget_ when it is set (sumAssign_: 0 for `=`, 1 for `+=`, -1 for `-=`).
+  bool intSum_ = false;
+  int8_t sumAssign_ = 0;
+  uint8_t sumTerms_ = 0;
+  uint8_t sumPops_ = 0;  // the terms that take a result back
+  uint32_t sumConstant_ = 0;
+  int32_t* sumTarget_ = nullptr;
 };
+
+inline int32_t CompiledExpression::IntSum() const {
+  uint32_t sum = sumConstant_;
+  const Step* term = steps_ + count_;
+  const Step* const end = term + sumTerms_;
+  if (sumPops_ != 0) [[unlikely]] {
+    sum += TakeIntResults(term, sumPops_);
+    term += sumPops_;
+  }
+  for (; term != end; ++term) {
+    const uint32_t mask = static_cast<uint32_t>(term->imm);
+    sum += (static_cast<uint32_t>(*static_cast<const int32_t*>(term->ptr)) ^ mask) - mask;
+  }
+  return static_cast<int32_t>(sum);
+}
+
+inline void CompiledExpression::AssignSum() const {
+  const uint32_t sum = static_cast<uint32_t>(IntSum());
+  const uint32_t old = static_cast<uint32_t>(*sumTarget_);
+  *sumTarget_ = static_cast<int32_t>(sumAssign_ == 0  ? sum
+                                     : sumAssign_ > 0 ? old + sum
+                                                      : old - sum);
+}
 
 inline bool CompiledExpression::Value(Script& script, Register& r) const {
   using VT = spt::ValueType;
@@ -132,6 +188,9 @@ inline bool CompiledExpression::Value(Script& script, Register& r) const {
   if (fixedElement_ != nullptr) {
     r.element = fixedElement_;
     r.variable = fixedVariable_;
+  } else if (intSum_) {
+    r.i = IntSum();
+    return true;
   } else {
     std::array<Register, kMaxSlots> registers;
     Execute(script, registers.data(), count_);

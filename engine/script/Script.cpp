@@ -935,7 +935,6 @@ Run_kCall : {
   }
   if (!FinishFastCall(callee, result)) goto ended;
 }
-afterCall:
   // The called script may have stopped in the debugger, which now wants the hook before the
   // caller's next statement (a step, a breakpoint set meanwhile; a stepwise run asks anyway), or
   // may have replaced the global table that the forms point into: the run loop looks at the
@@ -961,7 +960,10 @@ leaveInlined : {
   pos = first + self->current;
   next = pos + F.next;
   if (result != ExecuteResult::Return) goto ended;
-  goto afterCall;
+  // Nothing that a call's return in a frame of its own looks for (below) can have happened: the
+  // entered run ran fast statements alone, and a call among them in a frame of its own looked
+  // after its return itself.
+  NEXT_STATEMENT();
 }
 #undef F
 #undef INDEX

@@ -267,6 +267,29 @@ TEST_F(CompiledFormsTest, AResultReadByTheNextStatementComesBackInQueueOrder) {
   EXPECT_EQ(Runtime().stateStack.Size(), 0u);
 }
 
+// Sums and differences of int variables (locals, globals, a bare array's first element),
+// immediates and results read back (in the order they were pushed), as values, returns,
+// arguments and the assignments `=`, `+=` and `-=` (also of the variable assigned to), across the
+// ends of the int range; a term through a reference, subscripted variables and a sum of more terms
+// than the short form holds run as written.
+TEST_F(CompiledFormsTest, SumsOfVariablesImmediatesAndResults) {
+  Assemble("sum3.spt", "param int p, q, t\nreturn p - q + t\n");
+  Assemble("wrap.spt", "param int p\nint top\ntop = 2147483647\nreturn top + p - 1\n");
+  Assemble("onto.spt", "param ref int p\nparam int q\np += q - p + 1\nreturn\n");
+  std::string many = "out[0] = 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9";
+  for (int k = 0; k < 17; ++k) many += " + x";
+  ExpectSameOutcome(
+      "int x, y\nx = 7\ny = -3\na = 5\ni = x - (y - 10) + a\nj = 2147483647 + x\n"
+      "j -= y - x\nk = int(call(\"sum3.spt\")(x, y, 100)) - 1\n"
+      "n = int(call(\"wrap.spt\")(x + y))\ncall(\"sum3.spt\")(1, 2, 3)\nPushResults\n"
+      "call(\"sum3.spt\")(10, 20, 30)\nPushResults\nr = x - ResultInt + y - ResultInt + 1\n"
+      "b[1] = x\nb[1] += b[1] - 1\npos = 4\npos -= pos - x + 2\n" +
+          many + "\nidx[1] = x\ncall(\"onto.spt\")(idx[1], 3)\n",
+      10);
+  Expect("a[0]=5 i=25 j=-2147483632 k=109 n=-2147483646 r=-17 b[1]=13 pos=5 out[0]=164 idx[1]=4");
+  EXPECT_EQ(Runtime().stateStack.Size(), 0u);
+}
+
 // A function's locals are back at their reset values at each of its runs, whatever their size
 // (the last element of each array is checked), and a string local is empty again.
 TEST_F(CompiledFormsTest, LocalsOfEverySizeAreResetAfterEachRun) {
