@@ -256,8 +256,7 @@ bool ReplacementGroup::OpenJournal() {
     return Fail(journal_, errno);
   }
   // The link fails when a journal is there already, and never replaces it.
-  const int error =
-      linkat(home, temporary.c_str(), home, journalName_.c_str(), 0) == 0 ? 0 : errno;
+  const int error = linkat(home, temporary.c_str(), home, journalName_.c_str(), 0) == 0 ? 0 : errno;
   (void)unlinkat(home, temporary.c_str(), 0);
   bool made = error == 0;
   if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
