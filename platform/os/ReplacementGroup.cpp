@@ -253,7 +253,12 @@ bool ReplacementGroup::OpenJournal() {
   const std::string temporary = ReplacementFile::TemporaryName(journalName_);
   HostFile file;
   if (!CreateLockedJournal(home, temporary, folder_ + "/" + temporary, &file)) {
-    return Fail(journal_, errno);
+    const int error = errno;
+    // Made before any file of the save, so the first file the save writes meets it.
+    return Refuse(journal_,
+                  std::string(std::strerror(error)) + " (the save's journal, which is made " +
+                      "before any of its files, cannot be made in " + folder_ + ")",
+                  error);
   }
   // The link fails when a journal is there already, and never replaces it.
   const int error = linkat(home, temporary.c_str(), home, journalName_.c_str(), 0) == 0 ? 0 : errno;
