@@ -521,12 +521,26 @@ TEST(ReplacementGroupRecoverTest, AFolderTextReachesNoSiblingFolder) {
 // outside changes.
 std::string gSwapFolder;
 std::string gSwapTarget;
-std::string gSwapStep;  // the step before which the swap happens; any when empty
+std::string gSwapStep;  // the step before which the swap happens
 void SwapForLink(const char* step, const std::string&) {
-  if (gSwapFolder.empty() || (!gSwapStep.empty() && gSwapStep != step)) return;
+  if (gSwapFolder.empty() || gSwapStep != step) return;
   fs::rename(gSwapFolder, gSwapFolder + "-moved");
   fs::create_directory_symlink(gSwapTarget, gSwapFolder);
   gSwapFolder.clear();
+}
+
+// Commits the group while `folder` is moved aside ("<folder>-moved") and a link to `target` put
+// in its place right before `step`; whether the commit succeeded.
+bool CommitSwapping(os::ReplacementGroup& group, const std::string& folder,
+                    const std::string& target, const char* step) {
+  gSwapFolder = folder;
+  gSwapTarget = target;
+  gSwapStep = step;
+  os::SetReplacementStepHook(&SwapForLink);
+  const bool committed = group.Commit();
+  os::SetReplacementStepHook(nullptr);
+  EXPECT_TRUE(gSwapFolder.empty()) << "no swap before " << step;
+  return committed;
 }
 
 TEST_F(ReplacementGroupTest, AFolderSwappedForALinkAfterTheCheckSendsNothingOutside) {
@@ -544,14 +558,8 @@ TEST_F(ReplacementGroupTest, AFolderSwappedForALinkAfterTheCheckSendsNothingOuts
     os::ReplacementGroup group = Group();
     ASSERT_TRUE(removal ? group.StageRemoval(sub + "/d.dat")
                         : group.Stage(sub + "/d.dat", Bytes("new d")));
-    gSwapFolder = sub;
-    gSwapTarget = outside.Path();
-    gSwapStep = removal ? "remove" : "rename";
-    os::SetReplacementStepHook(&SwapForLink);
-    const bool committed = group.Commit();
-    os::SetReplacementStepHook(nullptr);
-    EXPECT_TRUE(gSwapFolder.empty());  // the swap happened
-    EXPECT_TRUE(committed) << group.FailedReason();
+    EXPECT_TRUE(CommitSwapping(group, sub, outside.Path(), removal ? "remove" : "rename"))
+        << group.FailedReason();
     EXPECT_EQ(FolderSnapshot(outside.Path()), before);
     EXPECT_EQ(Contents(sub + "-moved/d.dat"), removal ? "(none)" : "new d");
     fs::remove(sub);
@@ -573,14 +581,7 @@ TEST_F(ReplacementGroupTest, TheSlotFolderSwappedForALinkBeforeTheManifestSendsN
   os::ReplacementGroup group = Group();
   ASSERT_TRUE(group.Stage(a_, Bytes("new a")));
   ASSERT_TRUE(group.Stage(b_, Bytes("new b")));
-  gSwapFolder = thumbs_;
-  gSwapTarget = outside.Path();
-  gSwapStep = "commit";
-  os::SetReplacementStepHook(&SwapForLink);
-  const bool committed = group.Commit();
-  os::SetReplacementStepHook(nullptr);
-  EXPECT_TRUE(gSwapFolder.empty());  // the swap happened
-  EXPECT_TRUE(committed) << group.FailedReason();
+  EXPECT_TRUE(CommitSwapping(group, thumbs_, outside.Path(), "commit")) << group.FailedReason();
   EXPECT_EQ(FolderSnapshot(outside.Path()), before);
   EXPECT_EQ(Contents(thumbs_ + "-moved/a.sav"), "new a");
   EXPECT_EQ(Contents(b_), "new b");
