@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "engine/commands/EngineTexts.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/PathResolver.h"
 #include "platform/os/ReplacementGroup.h"
 #include "pmx47/base/TextUtil.h"
 
@@ -57,10 +59,19 @@ std::string ErrnoReason(int error) {
   return error != 0 ? std::strerror(error) : "the reason is not known";
 }
 
-std::string WriteReason(int error) {
+WriteFault WriteFaultOf(const std::string& path, int error) {
   const os::ReplacementGroup* group = os::ReplacementGroup::Staging();
-  if (group != nullptr && group->Failed() && group->FailedError() == error) {
-    return group->FailedReason();
+  if (group == nullptr || !group->Failed() || group->FailedError() != error) {
+    return {path, ErrnoReason(error)};
   }
-  return ErrnoReason(error);
+  const std::string& failed = group->FailedPath();
+  const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(path);
+  const bool same = (host && *host == failed) || os::Cp932ToUtf8Lossy(path) == failed;
+  return {same ? path : os::Utf8ToCp932Escaped(failed), group->FailedReason()};
+}
+
+std::string WriteReason(const std::string& path, int error) {
+  const WriteFault fault = WriteFaultOf(path, error);
+  if (fault.file == path) return fault.reason;
+  return os::Cp932ToUtf8Lossy(fault.file) + ": " + fault.reason;
 }

@@ -38,7 +38,14 @@ std::string WriteFailureText(DataMessage message, const std::string& name,
                              const std::string& reason);
 // The reason of an errno value (0: none is known).
 std::string ErrnoReason(int error);
-// Why a write of one of the game's files failed with the errno value: while a save gathers its
-// files and has refused one (a file no save of the slot may touch), the save's own reason;
-// ErrnoReason otherwise.
-std::string WriteReason(int error);
+// Where and why a write of one of the game's files (`path`, engine text) failed with the errno
+// value. While a save gathers its files and has failed at one (a file no save of the slot may
+// touch, or its journal in a slot folder that cannot be written), the save's own reason, and the
+// file it failed at (engine text) when that is another one; `path` and ErrnoReason otherwise.
+struct WriteFault {
+  std::string file;
+  std::string reason;
+};
+WriteFault WriteFaultOf(const std::string& path, int error);
+// Its reason, headed by the file it failed at when that is not `path`.
+std::string WriteReason(const std::string& path, int error);

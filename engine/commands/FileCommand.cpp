@@ -148,7 +148,9 @@ void FileCommand::CloseFile() {
   const bool writing = file->GetMode() == FileObject::Mode::kWrite;
   const std::string path = file->Path();
   if (file->Close() || !writing) return;
-  ContinueAfter(WriteFailureText(DataMessage::WriteFailed, path, WriteReason(errno)));
+  // The box names the file the save failed at, which may be one of the save's own.
+  const WriteFault fault = WriteFaultOf(path, errno);
+  ContinueAfter(WriteFailureText(DataMessage::WriteFailed, fault.file, fault.reason));
 }
 
 void FileCommand::GetFileTime() {
@@ -180,7 +182,7 @@ void FileCommand::RemoveFile() {
   std::optional<std::string> hostPath = resolver.FindExisting(path);
   if (!hostPath) hostPath = resolver.ForCreate(path);
   if (hostPath && !group->StageRemoval(*hostPath)) {
-    LogRuntimeDetail(path, "cannot be removed with the save: " + WriteReason(errno));
+    LogRuntimeDetail(path, "cannot be removed with the save: " + WriteReason(path, errno));
   }
 }
 
@@ -203,7 +205,8 @@ void FileCommand::CopyFileTo() {
     return;
   }
   if (!WriteFileAtomically(destination, bytes)) {
-    LogRuntimeDetail(destination, "cannot be written (" + WriteReason(errno) + "); nothing copied");
+    LogRuntimeDetail(destination,
+                     "cannot be written (" + WriteReason(destination, errno) + "); nothing copied");
   }
 }
 

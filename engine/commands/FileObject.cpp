@@ -152,11 +152,12 @@ void FileObject::Reset() {
     return;
   }
   const std::string path = path_;
-  if (!Close()) LogRuntimeDetail(path, NotStoredText(errno));
+  if (!Close()) LogRuntimeDetail(path, NotStoredText(path, errno));
 }
 
-std::string FileObject::NotStoredText(int error) {
-  return "the written data could not be stored (" + WriteReason(error) + "); the file is unchanged";
+std::string FileObject::NotStoredText(const std::string& path, int error) {
+  return "the written data could not be stored (" + WriteReason(path, error) +
+         "); the file is unchanged";
 }
 
 void FileObject::LandOpenWrites() {
@@ -178,7 +179,7 @@ void FileObject::LandOpenWrites() {
     const bool landed = entry.file->Close();
     LogRuntimeDetail(entry.path, landed ? "still open for writing when the engine ended: the "
                                           "written data is stored"
-                                        : NotStoredText(errno));
+                                        : NotStoredText(entry.path, errno));
   }
 }
 

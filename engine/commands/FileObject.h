@@ -51,7 +51,7 @@ class FileObject final : public ScriptObject {
   // process without destroying the variables.
   static void LandOpenWrites();
   // What stderr says of bytes that could not be stored, with the reason (an errno value).
-  static std::string NotStoredText(int error);
+  static std::string NotStoredText(const std::string& path, int error);
 
   Mode GetMode() const { return mode_; }
   // The game path given when the file was opened (empty when closed).

@@ -106,7 +106,7 @@ void ListStringCommand::SaveList(StringList& list) {
   const std::string path =
       UserFilePathOrExit(TheSystemDevices().system, name, UserFileBase::kUserFolder);
   if (WriteFileAtomically(path, ListFileText(list))) return;
-  LogRuntimeDetail(path, "cannot be written: " + WriteReason(errno));
+  LogRuntimeDetail(path, "cannot be written: " + WriteReason(path, errno));
   FatalRuntimeError("%s", DataText(DataMessage::FileSaveFailed, name).c_str());
 }
 

@@ -59,7 +59,9 @@ void ScriptRuntime::RequestEnd() {
 
 void ScriptRuntime::ConfirmQuit() {
   std::lock_guard lock(endMutex_);
-  if (!endRequested) runningFlag = false;
+  if (endRequested) return;
+  if (confirmQuitHook) confirmQuitHook();
+  runningFlag = false;
 }
 
 void ScriptRuntime::StartRunning() {
@@ -106,6 +108,7 @@ void ScriptRuntime::ResetAll() {
   door.Reopen();
   pendingPopupCommand = -1;
   profilerEnabled = false;
+  confirmQuitHook = nullptr;
   quitConfirmPosted = false;
   exitFunctionScript = nullptr;
   endNotified = false;

@@ -139,6 +139,9 @@ class ScriptRuntime {
   // unless the end was asked for from outside already: that run is ending, and its end function
   // (which may be running by now) must not be cut short. The test and the stop are one step.
   void ConfirmQuit();
+  // Test hook: called by ConfirmQuit after it found no end asked for and before it stops the
+  // scripts, so that a test can raise a signal there; null in the engine.
+  std::function<void()> confirmQuitHook;
   // Any thread: `watcher` is called (on the thread that asks) whenever the end is asked for, and
   // at once when it was asked for already (so an end asked for meanwhile may call it twice);
   // null: none. Not called any more once this returns, so that its owner may go.

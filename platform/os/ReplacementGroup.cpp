@@ -13,7 +13,6 @@
 #include <map>
 #include <set>
 
-#include "platform/os/FileSystem.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/ReplacementFile.h"
 #include "platform/os/ReplacementList.h"
@@ -48,21 +47,15 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Something, even a file that cannot be looked at, stands at the path (a link is not followed).
-bool Present(const std::string& path) {
+// Something, even a file that cannot be looked at, stands at the name in the folder (a link is
+// not followed).
+bool PresentAt(int folder, const std::string& name) {
   struct stat info;
-  return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+  return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-// Removes a file when it is there; false, errno set, when it is there and cannot be removed.
-bool RemoveIfThere(const std::string& path, int* removed = nullptr) {
-  if (unlink(path.c_str()) != 0) return errno == ENOENT;
-  PathResolver::Instance().NoteChanged(path);
-  if (removed != nullptr) ++*removed;
-  return true;
-}
-
-// The same for a name in a folder's descriptor (`shown` is its host path).
+// Removes a name in a folder's descriptor (`shown` is its host path) when it is there; false,
+// errno set, when it is there and cannot be removed.
 bool RemoveAtIfThere(int folder, const std::string& name, const std::string& shown,
                      int* removed = nullptr) {
   if (folder < 0) return true;  // nothing lies in a folder that is missing
@@ -82,10 +75,6 @@ bool SyncFolderAt(int at, const char* name) {
   close(fd);
   errno = error;
   return synced;
-}
-
-bool SyncFolder(const std::string& folder) {
-  return SyncFolderAt(AT_FDCWD, folder.c_str());
 }
 
 // Whether the open file holds exactly `size` bytes whose SHA-256 is `hash`.
@@ -130,7 +119,9 @@ ReplacementGroup::ReplacementGroup(std::string folder, std::string tag, Replacem
       tag_(std::move(tag)),
       scope_(std::move(scope)),
       manifest_(folder_ + "/" + tag_ + std::string(kManifestSuffix)),
-      journal_(folder_ + "/" + tag_ + std::string(kJournalSuffix)) {}
+      journal_(folder_ + "/" + tag_ + std::string(kJournalSuffix)),
+      manifestName_(tag_ + std::string(kManifestSuffix)),
+      journalName_(tag_ + std::string(kJournalSuffix)) {}
 
 ReplacementGroup::~ReplacementGroup() {
   if (tStaging == this) tStaging = nullptr;
@@ -161,7 +152,15 @@ std::string ReplacementGroup::StagedPath(const std::string& destination) const {
 }
 
 bool ReplacementGroup::HasLeftovers() const {
-  return Present(manifest_) || Present(journal_);
+  const auto holdsOne = [this](int folder) {
+    return PresentAt(folder, manifestName_) || PresentAt(folder, journalName_);
+  };
+  if (home_.IsOpen()) return holdsOne(home_.Get());
+  std::string why;
+  // A folder that cannot be reached without a link holds nothing a group wrote: no group acts
+  // in one.
+  const std::optional<FolderHandle> home = scope_.OpenFolder(folder_, &why);
+  return home && home->IsOpen() && holdsOne(home->Get());
 }
 
 std::string ReplacementGroup::FailedReason() const {
@@ -228,20 +227,46 @@ const CommitKey& ReplacementGroup::Key() {
   return *key_;
 }
 
+// ---- The group's folder -----------------------------------------------------------------------
+
+std::optional<int> ReplacementGroup::Home() {
+  if (!home_.IsOpen()) {
+    std::string why;
+    std::optional<FolderHandle> home = scope_.OpenFolder(folder_, &why);
+    if (!home) {
+      Refuse(folder_, why);
+      return std::nullopt;
+    }
+    home_ = *std::move(home);
+  }
+  return home_.Get();
+}
+
 // ---- The journal, which is the group's lock ----------------------------------------------------
 
 bool ReplacementGroup::OpenJournal() {
-  (void)ReplacementFile::RemoveLeftovers(journal_);
-  const std::string temporary = ReplacementFile::TemporaryName(journal_);
+  const std::optional<int> found = Home();
+  if (!found) return false;
+  if (*found < 0) return Fail(folder_, ENOENT);
+  const int home = *found;
+  (void)ReplacementFile::RemoveLeftoversAt(home, journalName_, folder_);
+  const std::string temporary = ReplacementFile::TemporaryName(journalName_);
   HostFile file;
-  if (!CreateLockedJournal(temporary, &file)) return Fail(journal_, errno);
+  if (!CreateLockedJournal(home, temporary, folder_ + "/" + temporary, &file)) {
+    const int error = errno;
+    // Made before any file of the save, so the first file the save writes meets it.
+    return Refuse(journal_,
+                  std::string(std::strerror(error)) + " (the save's journal, which is made " +
+                      "before any of its files, cannot be made in " + folder_ + ")",
+                  error);
+  }
   // The link fails when a journal is there already, and never replaces it.
-  const int error = link(temporary.c_str(), journal_.c_str()) == 0 ? 0 : errno;
-  (void)unlink(temporary.c_str());
+  const int error = linkat(home, temporary.c_str(), home, journalName_.c_str(), 0) == 0 ? 0 : errno;
+  (void)unlinkat(home, temporary.c_str(), 0);
   bool made = error == 0;
   if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
     // A file system without links: the journal is created in place, and locked at once.
-    made = CreateLockedJournal(journal_, &file);
+    made = CreateLockedJournal(home, journalName_, journal_, &file);
   } else if (error != 0) {
     errno = error;
   }
@@ -256,8 +281,9 @@ bool ReplacementGroup::OpenJournal() {
   return true;
 }
 
-bool ReplacementGroup::CreateLockedJournal(const std::string& path, HostFile* file) {
-  if (!file->Open(path, HostFile::Mode::kCreateNew)) return false;
+bool ReplacementGroup::CreateLockedJournal(int folder, const std::string& name,
+                                           const std::string& shown, HostFile* file) {
+  if (!file->OpenAt(folder, name, shown, HostFile::Mode::kCreateNew)) return false;
   const std::string head = std::string(kJournalHead) + "\n";
   if (flock(file->Descriptor(), LOCK_EX | LOCK_NB) == 0 &&
       file->Write(head.data(), head.size()) == static_cast<int64_t>(head.size())) {
@@ -265,7 +291,7 @@ bool ReplacementGroup::CreateLockedJournal(const std::string& path, HostFile* fi
   }
   const int error = errno != 0 ? errno : ENOSPC;
   file->Close();
-  (void)unlink(path.c_str());
+  (void)unlinkat(folder, name.c_str(), 0);
   errno = error;
   return false;
 }
@@ -277,11 +303,16 @@ void ReplacementGroup::CloseJournal() {
 
 ReplacementGroup::Lock ReplacementGroup::LockForRecovery() {
   journalMadeHere_ = false;
+  const std::optional<int> home = Home();
+  if (!home) return Lock::kFailed;
+  if (*home < 0) return Lock::kNone;  // a folder that is missing holds nothing of a group
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string why;
     HostFile file;
-    if (!ReplacementList::Open(journal_, HostFile::Mode::kUpdate, &file, &why) && errno == ENOENT) {
-      if (!Present(manifest_)) return Lock::kNone;
+    if (!ReplacementList::OpenAt(*home, journalName_, journal_, HostFile::Mode::kUpdate, &file,
+                                 &why) &&
+        errno == ENOENT) {
+      if (!PresentAt(*home, manifestName_)) return Lock::kNone;
       // A manifest without its journal: the journal is made, and held, for the recovery.
       journalMadeHere_ = OpenJournal();
       if (journalMadeHere_) return Lock::kHeld;
@@ -304,7 +335,8 @@ ReplacementGroup::Lock ReplacementGroup::LockForRecovery() {
     }
     if (flock(file.Descriptor(), LOCK_EX | LOCK_NB) != 0) return Lock::kBusy;
     // The owner may have ended the group between the open and the lock.
-    if (lstat(journal_.c_str(), &named) == 0 && SameFile(opened, named)) {
+    if (fstatat(*home, journalName_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(opened, named)) {
       journalFile_ = std::move(file);
       return Lock::kHeld;
     }
@@ -328,7 +360,9 @@ ReplacementGroup::Recovery ReplacementGroup::Recover() {
   }
   const Recovery recovery = RecoverLocked();
   // A journal made only to hold the group while it was put in order goes with a failure too.
-  if (recovery == Recovery::kFailed && journalMadeHere_) (void)RemoveIfThere(journal_);
+  if (recovery == Recovery::kFailed && journalMadeHere_) {
+    (void)RemoveAtIfThere(home_.Get(), journalName_, journal_);
+  }
   CloseJournal();
   return recovery;
 }
@@ -337,7 +371,8 @@ ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
   // Every name is checked before anything is done to any file.
   const std::optional<std::vector<ReplacementScope::Spot>> journalled = ReadJournal();
   if (!journalled) return Recovery::kFailed;
-  const bool committed = Present(manifest_);
+  const int home = home_.Get();  // open: the journal in it is held
+  const bool committed = PresentAt(home, manifestName_);
   std::vector<Entry> steps;
   if (committed) {
     std::optional<std::vector<Entry>> read = ReadManifest();
@@ -353,15 +388,15 @@ ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
       return Recovery::kFailed;
     }
     if (!SyncFolders(steps)) return Recovery::kFailed;
-    if (!RemoveIfThere(manifest_)) {
+    if (!RemoveAtIfThere(home, manifestName_, manifest_)) {
       Fail(manifest_, errno);
       return Recovery::kFailed;
     }
     // A manifest that comes back after a power cut is carried out again, to the same end.
-    (void)SyncFolder(folder_);
+    (void)SyncFolderAt(home, ".");
   }
   // A manifest cut short as it was written is no commit; its temporary file goes too.
-  done_.dropped += ReplacementFile::RemoveLeftovers(manifest_);
+  done_.dropped += ReplacementFile::RemoveLeftoversAt(home, manifestName_, folder_);
   for (const ReplacementScope::Spot& spot : *journalled) {
     const int folder = spot.folder.Get();
     const std::string staged = spot.path + "." + tag_;
@@ -374,8 +409,8 @@ ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
       done_.dropped += ReplacementFile::RemoveLeftoversAt(folder, spot.name, shownFolder);
     }
   }
-  (void)ReplacementFile::RemoveLeftovers(journal_);
-  if (!RemoveIfThere(journal_)) {
+  (void)ReplacementFile::RemoveLeftoversAt(home, journalName_, folder_);
+  if (!RemoveAtIfThere(home, journalName_, journal_)) {
     Fail(journal_, errno);
     return Recovery::kFailed;
   }
@@ -436,7 +471,8 @@ std::optional<std::vector<ReplacementScope::Spot>> ReplacementGroup::ReadJournal
 std::optional<std::vector<ReplacementGroup::Entry>> ReplacementGroup::ReadManifest() {
   std::string why;
   HostFile file;
-  if (!ReplacementList::Open(manifest_, HostFile::Mode::kReadNoLink, &file, &why)) {
+  if (!ReplacementList::OpenAt(home_.Get(), manifestName_, manifest_, HostFile::Mode::kReadNoLink,
+                               &file, &why)) {
     Refuse(manifest_, why);
     return std::nullopt;
   }
@@ -662,7 +698,7 @@ bool ReplacementGroup::CheckSteps() {
 
 // Syncs the folders of the entries' destinations (and their staged files), and the group's own.
 bool ReplacementGroup::SyncFolders(const std::vector<Entry>& entries) {
-  if (!SyncFolder(folder_)) return Fail(folder_, errno);
+  if (!home_.IsOpen() || !SyncFolderAt(home_.Get(), ".")) return Fail(folder_, errno);
   std::set<std::pair<dev_t, ino_t>> synced;
   for (const Entry& entry : entries) {
     const int folder = entry.spot.folder.Get();
@@ -676,12 +712,15 @@ bool ReplacementGroup::SyncFolders(const std::vector<Entry>& entries) {
 
 bool ReplacementGroup::WriteManifest(const std::string& text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  if (!FileSystem::WriteFileAtomically(manifest_, std::span(bytes, text.size()))) {
+  RunReplacementStepHook("commit", manifest_);
+  ReplacementFile file;
+  if (!file.BeginAt(home_.Get(), manifestName_, folder_) ||
+      !file.Write(std::span(bytes, text.size())) || !file.Commit()) {
     return Fail(manifest_, errno);
   }
   committed_ = true;
   // The renames that follow must not reach the disk before the manifest does.
-  return SyncFolder(folder_) || Fail(folder_, errno);
+  return SyncFolderAt(home_.Get(), ".") || Fail(folder_, errno);
 }
 
 // The staged file is checked on the descriptor that is renamed into place, and the destination
@@ -762,8 +801,8 @@ bool ReplacementGroup::Commit() {
   }
   if (!CarryOut(entries_) || !SyncFolders(entries_)) return false;
   entries_.clear();
-  (void)RemoveIfThere(manifest_);
-  (void)RemoveIfThere(journal_);
+  (void)RemoveAtIfThere(home_.Get(), manifestName_, manifest_);
+  (void)RemoveAtIfThere(home_.Get(), journalName_, journal_);
   CloseJournal();
   expected_.clear();
   return true;
@@ -780,7 +819,7 @@ void ReplacementGroup::Abandon() {
       }
     }
     entries_.clear();
-    if (journalFile_.IsOpen()) (void)RemoveIfThere(journal_);
+    if (journalFile_.IsOpen()) (void)RemoveAtIfThere(home_.Get(), journalName_, journal_);
     expected_.clear();
   }
   CloseJournal();

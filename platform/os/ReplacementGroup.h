@@ -149,11 +149,17 @@ class ReplacementGroup {
   bool Refuse(const std::string& path, const std::string& why, int error = EPERM);
   void Forget(const std::string& destination);
 
+  // The group's folder, where its manifest and journal lie, opened once and walked as its
+  // scope walks a root: every read, write, link and removal of the manifest and the journal
+  // happens in the folder that was checked. Its descriptor; -1 when the folder is missing;
+  // nothing, the group failed, when it cannot be opened (a link or a file on its way).
+  std::optional<int> Home();
   // The journal, created whole under a temporary name and locked before it takes its place.
   bool OpenJournal();
-  // The journal's first line in a new file at the path, locked; false, errno set, when that
-  // fails.
-  static bool CreateLockedJournal(const std::string& path, HostFile* file);
+  // The journal's first line in a new file `name` in the folder, locked; false, errno set, when
+  // that fails.
+  static bool CreateLockedJournal(int folder, const std::string& name, const std::string& shown,
+                                  HostFile* file);
   void CloseJournal();
   Lock LockForRecovery();
   Recovery RecoverLocked();
@@ -174,6 +180,10 @@ class ReplacementGroup {
   ReplacementScope scope_;
   std::string manifest_;
   std::string journal_;
+  std::string manifestName_;
+  std::string journalName_;
+  FolderHandle home_;
+  bool homeOpened_ = false;
   HostFile journalFile_;
   std::optional<CommitKey> key_;
   int64_t journalBytes_ = 0;

@@ -95,14 +95,15 @@ std::string ReplacementList::Quoted(std::string_view line) {
   return text;
 }
 
-bool ReplacementList::Open(const std::string& path, HostFile::Mode mode, HostFile* file,
-                           std::string* why) {
-  if (file->Open(path, mode)) return true;
+bool ReplacementList::OpenAt(int folder, const std::string& name, const std::string& shownPath,
+                             HostFile::Mode mode, HostFile* file, std::string* why) {
+  if (file->OpenAt(folder, name, shownPath, mode)) return true;
   const int error = errno;
   struct stat info;
   if (error == ELOOP) {
     *why = "a symbolic link";
-  } else if (error != ENOENT && lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  } else if (error != ENOENT && fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+             !S_ISREG(info.st_mode)) {
     *why = FileSystem::KindOf(info.st_mode) + ", no regular file";
   } else {
     *why = std::strerror(error);

@@ -33,10 +33,12 @@ class ReplacementList {
   // A line as a message shows it: quoted, control bytes written as "\xNN", a long one cut short.
   static std::string Quoted(std::string_view line);
 
-  // Opens a list file (HostFile::Mode::kReadNoLink or kUpdate); false, with why, when that
-  // fails (errno ENOENT when nothing is there).
-  [[nodiscard]] static bool Open(const std::string& path, HostFile::Mode mode, HostFile* file,
-                                 std::string* why);
+  // Opens the list file `name` in the folder of a descriptor (HostFile::Mode::kReadNoLink or
+  // kUpdate), `shownPath` naming it in messages; false, with why, when that fails (errno ENOENT
+  // when nothing is there).
+  [[nodiscard]] static bool OpenAt(int folder, const std::string& name,
+                                   const std::string& shownPath, HostFile::Mode mode,
+                                   HostFile* file, std::string* why);
   // The lines of the open file; nothing, with why, when it is longer than kMaxBytes or cannot
   // be read.
   static std::optional<Text> Read(const HostFile& file, std::string* why);

@@ -202,6 +202,21 @@ std::optional<FolderHandle> ReplacementScope::OpenRoot(const Root& root, std::st
   return folder;
 }
 
+std::optional<FolderHandle> ReplacementScope::OpenFolder(const std::string& hostFolder,
+                                                         std::string* why) const {
+  std::string folder = hostFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  for (const Root& root : roots_) {
+    if (root.folder == folder && root.prefix.empty()) return OpenRoot(root, why);
+  }
+  const int fd = open(hostFolder.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) return FolderHandle(fd);
+  if (errno == ENOENT) return FolderHandle();
+  *why = errno == ELOOP || errno == ENOTDIR ? hostFolder + ": a symbolic link or no folder"
+                                            : hostFolder + ": " + std::strerror(errno);
+  return std::nullopt;
+}
+
 std::optional<ReplacementScope::Spot> ReplacementScope::Open(const Place& place,
                                                              std::string* why) const {
   const Root* root = FindRoot(place.root);

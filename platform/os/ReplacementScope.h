@@ -83,6 +83,10 @@ class ReplacementScope {
   std::optional<Place> Locate(const std::string& hostPath, std::string* why) const;
   // The place's file where the group may act on it; nothing, with why, otherwise.
   std::optional<Spot> Open(const Place& place, std::string* why) const;
+  // The folder (host path) of a root without a prefix, walked from its anchor as its files are;
+  // any other folder opened as it stands, its last part no symbolic link. Not open when it is
+  // missing; nothing, with why, when the way holds a link or a file.
+  std::optional<FolderHandle> OpenFolder(const std::string& hostFolder, std::string* why) const;
 
   // Whether the name in the folder is a regular file or nothing at all (not a folder, a
   // symbolic link or a special file), without following a link; why not otherwise.

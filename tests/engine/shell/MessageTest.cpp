@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -215,6 +218,64 @@ TEST_F(MessageTest, AQuitAnsweredYesAgainstASignalNeverCutsTheEndFunctionShort) 
     if (!rt.runningFlag) ++cutShort;
   }
   EXPECT_EQ(cutShort, 0) << "of " << kRounds << " rounds";
+  rt.ResetAll();
+}
+
+// Whether the thread waits in the kernel on a futex, as one does that asks for a mutex another
+// thread holds.
+bool WaitsOnALock(pid_t thread) {
+  std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  in >> number;
+  return number == SYS_futex;
+}
+
+// The signal raised at the worst moment of the quit box's yes: after the answer has found no end
+// asked for, before it stops the scripts. Either the signal waits for the answer to be over, or
+// it ends the scripts and the end function starts there and then; the yes must not stop the end
+// function in either case.
+TEST_F(MessageTest, ASignalRaisedAsTheQuitAnswerActsLetsTheEndFunctionRun) {
+  ScriptRuntime& rt = Runtime();
+  rt.ResetAll();
+  rt.StartRunning();
+  quitConfirmed_ = [&rt] { rt.ConfirmQuit(); };
+  const ui::Hwnd window = Create();
+  Pump();
+  system_.SetBoxResponder([](const ui::BoxRequest&) { return ui::IDYES; });
+  std::thread signal;
+  std::thread script;
+  std::atomic<pid_t> signalThread{0};
+  std::atomic<bool> endFunctionStarted{false};
+  std::atomic<bool> raised{false};
+  rt.confirmQuitHook = [&] {
+    raised = true;
+    signal = std::thread([&] {
+      signalThread = gettid();
+      rt.RequestEnd();
+    });
+    // The script thread: once its scripts stop, the end function starts.
+    script = std::thread([&] {
+      EXPECT_TRUE(WaitUntil([&] { return !rt.runningFlag.load(); }));
+      rt.StartEndFunction();
+      endFunctionStarted = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] {
+      return endFunctionStarted.load() || (signalThread != 0 && WaitsOnALock(signalThread));
+    }));
+  };
+  std::atomic<bool> showing{true};
+  system_.PostMessage(window, ui::WM_USER, kConfirmQuit, reinterpret_cast<intptr_t>(&showing));
+  std::thread closer([&] {
+    EXPECT_TRUE(WaitUntil([&] { return !showing.load(); }));
+    system_.PostQuitMessage(0);
+  });
+  system_.RunBlockingLoop();
+  closer.join();
+  ASSERT_TRUE(raised.load());
+  signal.join();
+  script.join();
+  EXPECT_TRUE(rt.endRequested.load());
+  EXPECT_TRUE(rt.runningFlag.load()) << "the quit answer stopped the end function";
   rt.ResetAll();
 }
 

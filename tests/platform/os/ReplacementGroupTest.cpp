@@ -521,11 +521,26 @@ TEST(ReplacementGroupRecoverTest, AFolderTextReachesNoSiblingFolder) {
 // outside changes.
 std::string gSwapFolder;
 std::string gSwapTarget;
-void SwapForLink(const char*, const std::string&) {
-  if (gSwapFolder.empty()) return;
+std::string gSwapStep;  // the step before which the swap happens
+void SwapForLink(const char* step, const std::string&) {
+  if (gSwapFolder.empty() || gSwapStep != step) return;
   fs::rename(gSwapFolder, gSwapFolder + "-moved");
   fs::create_directory_symlink(gSwapTarget, gSwapFolder);
   gSwapFolder.clear();
+}
+
+// Commits the group while `folder` is moved aside ("<folder>-moved") and a link to `target` put
+// in its place right before `step`; whether the commit succeeded.
+bool CommitSwapping(os::ReplacementGroup& group, const std::string& folder,
+                    const std::string& target, const char* step) {
+  gSwapFolder = folder;
+  gSwapTarget = target;
+  gSwapStep = step;
+  os::SetReplacementStepHook(&SwapForLink);
+  const bool committed = group.Commit();
+  os::SetReplacementStepHook(nullptr);
+  EXPECT_TRUE(gSwapFolder.empty()) << "no swap before " << step;
+  return committed;
 }
 
 TEST_F(ReplacementGroupTest, AFolderSwappedForALinkAfterTheCheckSendsNothingOutside) {
@@ -543,17 +558,34 @@ TEST_F(ReplacementGroupTest, AFolderSwappedForALinkAfterTheCheckSendsNothingOuts
     os::ReplacementGroup group = Group();
     ASSERT_TRUE(removal ? group.StageRemoval(sub + "/d.dat")
                         : group.Stage(sub + "/d.dat", Bytes("new d")));
-    gSwapFolder = sub;
-    gSwapTarget = outside.Path();
-    os::SetReplacementStepHook(&SwapForLink);
-    const bool committed = group.Commit();
-    os::SetReplacementStepHook(nullptr);
-    EXPECT_TRUE(gSwapFolder.empty());  // the swap happened
-    EXPECT_TRUE(committed) << group.FailedReason();
+    EXPECT_TRUE(CommitSwapping(group, sub, outside.Path(), removal ? "remove" : "rename"))
+        << group.FailedReason();
     EXPECT_EQ(FolderSnapshot(outside.Path()), before);
     EXPECT_EQ(Contents(sub + "-moved/d.dat"), removal ? "(none)" : "new d");
     fs::remove(sub);
   }
+}
+
+// The slot folder, where the manifest and journal lie, swapped for a symbolic link to a folder
+// outside the game after the last check and before the manifest is written: the manifest is
+// written, and it and the journal removed, in the folder that was checked. Files of those names
+// outside are neither replaced nor removed, and the commit lands whole in the folder that holds
+// its staged files.
+TEST_F(ReplacementGroupTest, TheSlotFolderSwappedForALinkBeforeTheManifestSendsNothingOutside) {
+  TempFolder outside;
+  Write(outside / "slot01.commit", "outside commit");
+  Write(outside / "slot01.staging", "outside staging");
+  Write(a_, "old a");
+  Write(b_, "old b");
+  const std::vector<std::string> before = FolderSnapshot(outside.Path());
+  os::ReplacementGroup group = Group();
+  ASSERT_TRUE(group.Stage(a_, Bytes("new a")));
+  ASSERT_TRUE(group.Stage(b_, Bytes("new b")));
+  EXPECT_TRUE(CommitSwapping(group, thumbs_, outside.Path(), "commit")) << group.FailedReason();
+  EXPECT_EQ(FolderSnapshot(outside.Path()), before);
+  EXPECT_EQ(Contents(thumbs_ + "-moved/a.sav"), "new a");
+  EXPECT_EQ(Contents(b_), "new b");
+  EXPECT_EQ(Tree(thumbs_ + "-moved"), std::vector<std::string>{"a.sav"});
 }
 
 }  // namespace

@@ -621,6 +621,32 @@ TEST_F(SlotSaveRunTest, TheGamesStatementsCannotMakeAFolderWhereASaveStages) {
   EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
 }
 
+// A slot folder that cannot be written (here immutable, as "chattr +i" makes it): the save's
+// journal, made there before any of its files, cannot be made. The box and standard error name
+// that file and its folder, not the data file the save function was writing when it failed, and
+// the slot keeps its last save.
+TEST_F(SlotSaveRunTest, ASlotFolderThatCannotBeWrittenIsNamedAsTheFault) {
+  MakeGame();
+  SeedOldSlot();
+  const std::string thumbs = (game / "Thumbs").string();
+  if (std::system(("chattr +i " + thumbs + " 2> /dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "chattr cannot make a folder immutable here";
+  }
+  struct Mutable {
+    std::string folder;
+    ~Mutable() { (void)std::system(("chattr -i " + folder).c_str()); }
+  } undo{thumbs};
+  EXPECT_EQ(Run("--continue --box yes --timeout-ms 60000 --dialog 'ok:3|new' " + game.string() +
+                " saving.spt"),
+            0)
+      << log;
+  ExpectTheSlotKept("Thumbs/slot03.staging",
+                    "Operation not permitted (the save's journal, which is made before any of its "
+                    "files, cannot be made in " +
+                        thumbs + ")");
+  EXPECT_EQ(log.find("slot03.dat ]"), std::string::npos) << log;
+}
+
 // The save function removes a file. A folder of that name is no file to remove: it stays and
 // the save lands. A removal that fails after the commit landed (the disk refuses it) is told as
 // a commit not carried out to its end; a load then refuses the slot while it cannot be finished,
