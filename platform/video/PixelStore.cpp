@@ -110,8 +110,32 @@ std::optional<PixelStore> PixelStore::Create(Format format, uint32_t width, uint
   store.width_ = width;
   store.height_ = height;
   store.pitch_ = static_cast<int32_t>(width) * bpp;
-  store.bytes_.assign(static_cast<size_t>(store.pitch_) * height, 0);
+  store.size_ = static_cast<size_t>(store.pitch_) * height;
+  // calloc hands out fresh pages for large blocks without writing them: the first write to a
+  // page is what makes it resident, so a store that is only partly drawn (a glyph atlas) never
+  // pays for the rest.
+  store.bytes_.reset(static_cast<uint8_t*>(std::calloc(store.size_, 1)));
+  if (!store.bytes_) return std::nullopt;
+  store.zero_ = true;
   return store;
+}
+
+PixelStore::PixelStore(const PixelStore& other)
+    : format_(other.format_),
+      width_(other.width_),
+      height_(other.height_),
+      pitch_(other.pitch_),
+      size_(other.size_),
+      zero_(other.zero_) {
+  if (other.size_ == 0) return;
+  bytes_.reset(static_cast<uint8_t*>(std::calloc(size_, 1)));
+  if (!bytes_) std::abort();  // as a std::vector copy would end the process
+  if (!zero_) std::memcpy(bytes_.get(), other.bytes_.get(), size_);
+}
+
+PixelStore& PixelStore::operator=(const PixelStore& other) {
+  if (this != &other) *this = PixelStore(other);
+  return *this;
 }
 
 uint32_t PixelStore::ReadArgb(uint32_t x, uint32_t y) const {
