@@ -63,10 +63,11 @@ bool FontTextureList::CreateAtlasTexture(Texture* texture, int32_t width, int32_
   return false;
 }
 
-bool FontTextureList::CreateAtlasTexture(Texture* texture, bool mipmapped) {
+bool FontTextureList::CreateAtlasTexture(Texture* texture, bool mipmapped, int32_t side) {
   if (device_ == nullptr) return false;
   const AtlasSize size = Size();
-  return CreateAtlasTexture(texture, size.width, size.height, mipmapped);
+  if (side <= 0 || side > size.width || side > size.height) return false;
+  return CreateAtlasTexture(texture, side, side, mipmapped);
 }
 
 bool FontTextureList::PrepareAtlasTexture(bool mipmapped) {
