@@ -28,9 +28,9 @@ namespace {
 // takes as long as the rest of start-up. The worker then makes the first text's glyph atlases and
 // readies the glyph rasteriser, so that the first line does not wait for them; once the device
 // is taken, it draws what the first frames draw on a second device sharing its programs, so
-// that the driver's first program builds are not the game's first draws' (with more than one
-// processor). Null for a game in the GDI mode or without a readable start-up file (the engine
-// reads it again and reports what is wrong).
+// that the driver's first program builds are not the game's first draws'. Null for a game in
+// the GDI mode or without a readable start-up file (the engine reads it again and reports what is
+// wrong).
 std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& gameFolder) {
   StartupConfig config;
   StartupFailure failure;
@@ -40,18 +40,14 @@ std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& ga
                                            ? DrawingWarmUp::FontForm::kSpriteFont2
                                            : DrawingWarmUp::FontForm::kSpriteFont;
   // On a single processor the font configuration would only be read before the first statement
-  // instead of beside it: the first text reads it then. Nor is the first frames' drawing
-  // rehearsed there: it would take the processor from the game's first statements.
-  const bool spareProcessor = os::MoreThanOneProcessor();
+  // instead of beside it: the first text reads it then.
+  const bool readFonts = os::MoreThanOneProcessor();
   return std::make_unique<video::GlDeviceStarter>(
       static_cast<uint32_t>(mode.width), static_cast<uint32_t>(mode.height),
-      [form, spareProcessor](std::unique_ptr<video::VideoDevice> device) {
-        return DrawingWarmUp::Run(std::move(device), form,
-                                  /*readFontConfiguration=*/spareProcessor);
+      [form, readFonts](std::unique_ptr<video::VideoDevice> device) {
+        return DrawingWarmUp::Run(std::move(device), form, readFonts);
       },
-      // The rehearsal only pays where a processor is free for it beside the script thread.
-      spareProcessor ? video::GlDeviceStarter::Prepare(&DrawingWarmUp::Rehearse)
-                     : video::GlDeviceStarter::Prepare());
+      &DrawingWarmUp::Rehearse);
 }
 
 }  // namespace
