@@ -36,19 +36,10 @@ std::unique_ptr<video::VideoDevice> DrawingWarmUp::Run(std::unique_ptr<video::Vi
 
 namespace {
 
-// A small side of the same kind as `side` (a power of two or not): the driver's code for a draw
-// depends on the kind, not on the size, and a small texture costs nothing to make.
-int32_t SmallSide(int32_t side) {
-  return side > 0 && (side & (side - 1)) == 0 ? 8 : 6;
-}
-
-// A picture drawn as a sprite is (the sprite command's quad), of the screen's kind of size.
+// A picture the size of the screen drawn as a sprite is (the sprite command's quad).
 void DrawPicture(DGraphics& graphics, int32_t width, int32_t height, video::Format format) {
   Texture picture;
-  if (!graphics.CreateTexture(&picture, SmallSide(width), SmallSide(height), video::Pool::kManaged,
-                              0, format)) {
-    return;
-  }
+  if (!graphics.CreateTexture(&picture, width, height, video::Pool::kManaged, 0, format)) return;
   Sprite quad;
   quad.device = &graphics;
   (void)quad.SetTexture(0, &picture);
@@ -58,20 +49,20 @@ void DrawPicture(DGraphics& graphics, int32_t width, int32_t height, video::Form
   (void)quad.Draw(0, 0);
 }
 
-// One glyph quad as a sprite font draws it, from a texture of an atlas's format and kind of size.
+// One glyph quad from an atlas as a sprite font makes it (the atlas size and format included).
 void DrawGlyph(DGraphics& graphics, bool mipmapped) {
   Texture atlas;
-  if (!graphics.fontTextures().CreateAtlasTexture(&atlas, mipmapped, /*side=*/16)) return;
+  if (!graphics.fontTextures().CreateAtlasTexture(&atlas, mipmapped)) return;
   Sprite stages;
   stages.device = &graphics;
   SpriteFont::SetGlyphStages(stages);
   TLVertex corners[4];
-  const float x[4] = {8, 16, 8, 16}, y[4] = {8, 8, 16, 16};
+  const float x[4] = {8, 32, 8, 32}, y[4] = {8, 8, 32, 32};
   for (int i = 0; i < 4; ++i) {
     corners[i].x = x[i];
     corners[i].y = y[i];
-    corners[i].u = (x[i] - 8) / 16;
-    corners[i].v = (y[i] - 8) / 16;
+    corners[i].u = x[i] / 1024;
+    corners[i].v = y[i] / 1024;
   }
   GlyphBatch batch;
   batch.Begin();

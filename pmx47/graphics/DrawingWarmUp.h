@@ -23,9 +23,8 @@ class DrawingWarmUp {
                                                  FontForm form, bool readFontConfiguration = true);
 
   // Draws on a device that shares the game device's programs (another thread's, while the game
-  // starts) what a game's first frames draw: a picture with and without alpha as a sprite is
-  // drawn (of the screen's kind of size), and glyph quads from both kinds of atlas texture with the
-  // glyph stages. The driver's
+  // starts) what a game's first frames draw: a screen-sized picture with and without alpha, as a
+  // sprite is drawn, and glyph quads from both kinds of atlas with the glyph stages. The driver's
   // first program builds (its compiler's start and the code for these states) are then done when
   // the game draws the same. No glyph is rasterised: the rasteriser is the game's. Gives the
   // device back.

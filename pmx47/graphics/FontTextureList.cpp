@@ -63,11 +63,10 @@ bool FontTextureList::CreateAtlasTexture(Texture* texture, int32_t width, int32_
   return false;
 }
 
-bool FontTextureList::CreateAtlasTexture(Texture* texture, bool mipmapped, int32_t side) {
+bool FontTextureList::CreateAtlasTexture(Texture* texture, bool mipmapped) {
   if (device_ == nullptr) return false;
   const AtlasSize size = Size();
-  if (side <= 0 || side > size.width || side > size.height) return false;
-  return CreateAtlasTexture(texture, side, side, mipmapped);
+  return CreateAtlasTexture(texture, size.width, size.height, mipmapped);
 }
 
 bool FontTextureList::PrepareAtlasTexture(bool mipmapped) {
