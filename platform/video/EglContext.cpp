@@ -43,14 +43,8 @@ std::unique_ptr<EglContext> EglContext::Create(std::string* error) {
   return nullptr;
 }
 
-std::unique_ptr<EglContext> EglContext::CreateSharing(const EglContext& with, std::string* error) {
-  std::unique_ptr<EglContext> context(new EglContext);
-  if (!context->Init(/*surfaceless=*/with.surface_ == nullptr, error, &with)) return nullptr;
-  return context;
-}
-
-bool EglContext::Init(bool surfaceless, std::string* error, const EglContext* with) {
-  EGLDisplay display = with != nullptr ? with->display_ : OpenDisplay(surfaceless);
+bool EglContext::Init(bool surfaceless, std::string* error) {
+  EGLDisplay display = OpenDisplay(surfaceless);
   if (display == EGL_NO_DISPLAY) {
     *error = "no EGL display";
     return false;
@@ -97,8 +91,8 @@ bool EglContext::Init(bool surfaceless, std::string* error, const EglContext* wi
                                       EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                       EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                       EGL_NONE};
-  context_ = eglCreateContext(display, surfaceless ? EGL_NO_CONFIG_KHR : config,
-                              with != nullptr ? with->context_ : EGL_NO_CONTEXT, contextAttributes);
+  context_ = eglCreateContext(display, surfaceless ? EGL_NO_CONFIG_KHR : config, EGL_NO_CONTEXT,
+                              contextAttributes);
   if (context_ == EGL_NO_CONTEXT) {
     context_ = nullptr;
     *error = EglErrorText("eglCreateContext");

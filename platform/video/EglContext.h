@@ -16,9 +16,6 @@ class EglContext {
   // Creates the context and makes it current on the calling thread. On failure returns null and
   // says why in `error`.
   static std::unique_ptr<EglContext> Create(std::string* error);
-  // Creates a context whose textures, buffers and programs are those of `with` (one share group)
-  // and makes it current on the calling thread, which need not be `with`'s.
-  static std::unique_ptr<EglContext> CreateSharing(const EglContext& with, std::string* error);
 
   // Makes the context current on the calling thread (after the thread that had it released it).
   [[nodiscard]] bool MakeCurrent();
@@ -28,7 +25,7 @@ class EglContext {
 
  private:
   EglContext() = default;
-  [[nodiscard]] bool Init(bool surfaceless, std::string* error, const EglContext* with = nullptr);
+  [[nodiscard]] bool Init(bool surfaceless, std::string* error);
 
   void* display_ = nullptr;
   void* context_ = nullptr;

@@ -208,11 +208,12 @@ const FixedFunctionShader::Program* FixedFunctionShader::Find(const Key& key,
   glUseProgram(program.name);
   glUniform1i(at("uTexture0"), 0);
   glUniform1i(at("uTexture1"), 1);
+  current_ = nullptr;
   return &programs_.emplace(key, program).first->second;
 }
 
 bool FixedFunctionShader::Apply(const VideoDevice& device, bool pretransformed,
-                                const bool hasTexture[2], unsigned& boundProgram) const {
+                                const bool hasTexture[2]) const {
   Key key;
   for (uint32_t s = 0; s < 2; ++s) {
     key[s * 3] = static_cast<int>(device.stageState(s, tss::kColorOp));
@@ -224,15 +225,12 @@ bool FixedFunctionShader::Apply(const VideoDevice& device, bool pretransformed,
   }
   key[12] = hasTexture[0];
   key[13] = hasTexture[1];
-  if (current_ == nullptr || current_->first != key) {
-    if (Find(key, nullptr) == nullptr) return false;
-    current_ = &*programs_.find(key);
-    boundProgram = 0;  // a program compiled just now was made current to set its samplers
-  }
-  const Program* program = &current_->second;
-  if (boundProgram != program->name) {
+  const Program* program =
+      current_ != nullptr && current_->first == key ? &current_->second : Find(key, nullptr);
+  if (program == nullptr) return false;
+  if (current_ == nullptr || &current_->second != program) {
     glUseProgram(program->name);
-    boundProgram = program->name;
+    current_ = &*programs_.find(key);
   }
   Program::Sent& sent = program->sent;
   const Viewport& vp = device.viewport();

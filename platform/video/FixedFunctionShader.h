@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace video {
@@ -15,10 +14,7 @@ class VideoDevice;
 // transformed vertices with the lighting subset the engine uses (no lights: ambient and
 // emissive colour, alpha from the diffuse source), and two texture stages with the operations
 // SELECTARG1, SELECTARG2, MODULATE (2x, 4x), ADD, ADDSIGNED, SUBTRACT and DISABLE over the
-// arguments DIFFUSE, CURRENT, TEXTURE and TFACTOR. Needs a current GL context. Devices whose
-// contexts share their programs share one shader; each of their draws holds DrawLock from Apply
-// to the draw call (a program's uniforms, and the driver's code made for it at a draw, are
-// shared by the contexts).
+// arguments DIFFUSE, CURRENT, TEXTURE and TFACTOR. Needs a current GL context.
 class FixedFunctionShader {
  public:
   FixedFunctionShader() = default;
@@ -31,16 +27,8 @@ class FixedFunctionShader {
   [[nodiscard]] bool Build(std::string* error);
   // Makes the program of the device's current stage set-up current (compiling it on first
   // use) and sends the states it reads. `hasTexture` says which of stages 0 and 1 have a
-  // texture bound; `boundProgram` is the program current on the calling context (the device
-  // keeps it, 0 at first). False when the program cannot be built.
-  bool Apply(const VideoDevice& device, bool pretransformed, const bool hasTexture[2],
-             unsigned& boundProgram) const;
-  std::mutex& DrawLock() const { return drawing_; }
-  // The stage set-ups compiled so far, by any device sharing the shader.
-  size_t ProgramCount() const {
-    const std::lock_guard lock(drawing_);
-    return programs_.size();
-  }
+  // texture bound. False when the program cannot be built.
+  bool Apply(const VideoDevice& device, bool pretransformed, const bool hasTexture[2]) const;
 
  private:
   // Stage 0 and 1 colour (operation, argument 1, argument 2), then alpha, then the two
@@ -67,7 +55,6 @@ class FixedFunctionShader {
   mutable unsigned vertexShader_ = 0;
   mutable std::map<Key, Program> programs_;
   mutable const std::pair<const Key, Program>* current_ = nullptr;
-  mutable std::mutex drawing_;
 };
 
 }  // namespace video

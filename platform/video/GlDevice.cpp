@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -134,7 +133,6 @@ struct GlShared {
   uint32_t stride = 0;
   // The driver clears a texture level itself (glClearTexImage).
   bool clearTexture = false;
-  unsigned program = 0;  // the program current on the context
 };
 
 namespace {
@@ -322,27 +320,10 @@ std::unique_ptr<GlDevice> GlDevice::Create(uint32_t width, uint32_t height, std:
   return device;
 }
 
-std::unique_ptr<GlDevice> GlDevice::CreateSharing(const ShareGroup& group, std::string* error) {
-  if (!group.context || !group.shader) {
-    if (error != nullptr) *error = "no device to share with";
-    return nullptr;
-  }
-  std::unique_ptr<GlDevice> device(new GlDevice);
-  std::string message;
-  if (!device->Init(group.width, group.height, &message, &group)) {
-    if (error != nullptr) *error = message;
-    return nullptr;
-  }
-  return device;
-}
-
-bool GlDevice::Init(uint32_t width, uint32_t height, std::string* error, const ShareGroup* group) {
-  context_ = group != nullptr ? EglContext::CreateSharing(*group->context, error)
-                              : EglContext::Create(error);
+bool GlDevice::Init(uint32_t width, uint32_t height, std::string* error) {
+  context_ = EglContext::Create(error);
   if (!context_) return false;
-  width_ = width;
-  height_ = height;
-  shader_ = group != nullptr ? group->shader : std::make_shared<FixedFunctionShader>();
+  shader_ = std::make_unique<FixedFunctionShader>();
   if (!shader_->Build(error)) return false;
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -382,10 +363,6 @@ bool GlDevice::Init(uint32_t width, uint32_t height, std::string* error, const S
   return true;
 }
 
-size_t GlDevice::ProgramCount() const {
-  return shader_ ? shader_->ProgramCount() : 0;
-}
-
 GlDevice::~GlDevice() {
   if (!context_) return;
   // Resources still held elsewhere outlive the context; their GL names die with it.
@@ -396,8 +373,6 @@ GlDevice::~GlDevice() {
   glDeleteBuffers(1, &indexBuffer_);
   glDeleteVertexArrays(1, &vertexArray_);
   shader_.reset();
-  // A context another device still shares goes on after this device: this thread lets it go.
-  if (context_.use_count() > 1) context_->ReleaseCurrent();
 }
 
 bool GlDevice::AttachToCurrentThread() {
@@ -563,12 +538,11 @@ void GlDevice::SetBlendAndCull(bool pretransformed) {
 Result GlDevice::DoDraw(PrimitiveType type, uint32_t vertexCount, const void* vertices,
                         uint32_t stride, uint32_t indexCount, const uint16_t* indices) {
   if (!PrepareTarget()) return kErrInvalidCall;
-  const std::lock_guard drawing(shader_->DrawLock());
   const bool pretransformed = (fvf() & fvf::kXyzRhw) != 0;
   SetBlendAndCull(pretransformed);
   bool hasTexture[2];
   BindTextures(hasTexture);
-  if (!shader_->Apply(*this, pretransformed, hasTexture, shared_->program)) return kErrGeneric;
+  if (!shader_->Apply(*this, pretransformed, hasTexture)) return kErrGeneric;
   glBindVertexArray(vertexArray_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount) * stride, vertices,

@@ -27,23 +27,6 @@ class GlDevice : public VideoDevice {
   // Creates the context, the program and the back buffer. Fails with a message when no OpenGL
   // 3.3 context can be had (no EGL, no driver).
   static std::unique_ptr<GlDevice> Create(uint32_t width, uint32_t height, std::string* error);
-  // What a second device needs to share a device's programs: its context and its shader, kept
-  // alive by the holder. Taken while the device is still the taker's alone.
-  struct ShareGroup {
-    std::shared_ptr<EglContext> context;
-    std::shared_ptr<FixedFunctionShader> shader;
-    uint32_t width = 0;
-    uint32_t height = 0;
-  };
-  ShareGroup Share() const { return {context_, shader_, width_, height_}; }
-  // A second device of the same size on a context in the group, current on the calling thread,
-  // drawing with the group's programs: what it draws readies them (and the driver's code for its
-  // states) for the first device, which may meanwhile draw on another thread. The group must be
-  // held until this device is released: the driver's code for a program belongs to the context
-  // that drew with it first.
-  static std::unique_ptr<GlDevice> CreateSharing(const ShareGroup& group, std::string* error);
-  // The programs compiled for this device's draws so far (by it or a device sharing them).
-  size_t ProgramCount() const;
 
   DeviceCaps Caps() const override { return caps_; }
   uint64_t AvailableTextureMemory() const override;
@@ -62,8 +45,7 @@ class GlDevice : public VideoDevice {
 
  private:
   GlDevice() = default;
-  [[nodiscard]] bool Init(uint32_t width, uint32_t height, std::string* error,
-                          const ShareGroup* group = nullptr);
+  [[nodiscard]] bool Init(uint32_t width, uint32_t height, std::string* error);
   // Binds the render target's framebuffer and sets viewport, blending and culling.
   [[nodiscard]] bool PrepareTarget();
   Result CreateGlTexture(const SurfaceDesc& desc, bool lockable,
@@ -73,10 +55,8 @@ class GlDevice : public VideoDevice {
   void SetVertexLayout(uint32_t stride);
   void SetBlendAndCull(bool pretransformed);
 
-  std::shared_ptr<EglContext> context_;
-  std::shared_ptr<FixedFunctionShader> shader_;
-  uint32_t width_ = 0;
-  uint32_t height_ = 0;
+  std::unique_ptr<EglContext> context_;
+  std::unique_ptr<FixedFunctionShader> shader_;
   DeviceCaps caps_;
   unsigned vertexArray_ = 0;
   unsigned vertexBuffer_ = 0;

@@ -21,12 +21,4 @@ class DrawingWarmUp {
   // Without `readFontConfiguration` the rasteriser reads it when the first text needs it.
   static std::unique_ptr<video::VideoDevice> Run(std::unique_ptr<video::VideoDevice> device,
                                                  FontForm form, bool readFontConfiguration = true);
-
-  // Draws on a device that shares the game device's programs (another thread's, while the game
-  // starts) what a game's first frames draw: a screen-sized picture with and without alpha, as a
-  // sprite is drawn, and glyph quads from both kinds of atlas with the glyph stages. The driver's
-  // first program builds (its compiler's start and the code for these states) are then done when
-  // the game draws the same. No glyph is rasterised: the rasteriser is the game's. Gives the
-  // device back.
-  static std::unique_ptr<video::VideoDevice> Rehearse(std::unique_ptr<video::VideoDevice> device);
 };

@@ -63,12 +63,6 @@ bool FontTextureList::CreateAtlasTexture(Texture* texture, int32_t width, int32_
   return false;
 }
 
-bool FontTextureList::CreateAtlasTexture(Texture* texture, bool mipmapped) {
-  if (device_ == nullptr) return false;
-  const AtlasSize size = Size();
-  return CreateAtlasTexture(texture, size.width, size.height, mipmapped);
-}
-
 bool FontTextureList::PrepareAtlasTexture(bool mipmapped) {
   video::VideoDevice* device = device_ != nullptr ? device_->GetDevice() : nullptr;
   if (device == nullptr) return false;

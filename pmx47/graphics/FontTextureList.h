@@ -32,9 +32,6 @@ class FontTextureList {
   // Has the device make the texture of a whole atlas now, for the next atlas of that kind to
   // take (see VideoDevice::PrepareTexture); false without a device or format.
   bool PrepareAtlasTexture(bool mipmapped);
-  // A texture made as an atlas's is (its size and format), kept by the caller; false without a
-  // device or format.
-  bool CreateAtlasTexture(Texture* texture, bool mipmapped);
   // Drops every atlas and forgets the device.
   void Clear();
   size_t Count() const { return atlases_.size(); }

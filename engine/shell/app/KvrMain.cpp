@@ -26,9 +26,7 @@ namespace {
 
 // The drawing device of a game in the OpenGL mode, begun now on a worker: loading the driver
 // takes as long as the rest of start-up. The worker then makes the first text's glyph atlases and
-// readies the glyph rasteriser, so that the first line does not wait for them; once the device
-// is taken, it draws what the first frames draw on a second device sharing its programs, so
-// that the driver's first program builds are not the game's first draws'. Null for a game in
+// readies the glyph rasteriser, so that the first line does not wait for them. Null for a game in
 // the GDI mode or without a readable start-up file (the engine reads it again and reports what is
 // wrong).
 std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& gameFolder) {
@@ -46,8 +44,7 @@ std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& ga
       static_cast<uint32_t>(mode.width), static_cast<uint32_t>(mode.height),
       [form, readFonts](std::unique_ptr<video::VideoDevice> device) {
         return DrawingWarmUp::Run(std::move(device), form, readFonts);
-      },
-      &DrawingWarmUp::Rehearse);
+      });
 }
 
 }  // namespace

@@ -15,25 +15,6 @@ struct Vertex {
   float u, v;
 };
 
-// A full-target quad of one colour, drawn with the diffuse colour alone.
-void DrawQuad(VideoDevice& device, uint32_t argb) {
-  const Vertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, argb, 0, 0, 0},
-                          {31.5f, -0.5f, 0.5f, 1, argb, 0, 1, 0},
-                          {-0.5f, 15.5f, 0.5f, 1, argb, 0, 0, 1},
-                          {31.5f, 15.5f, 0.5f, 1, argb, 0, 1, 1}};
-  ASSERT_EQ(device.SetTextureStageState(0, tss::kColorOp, top::kSelectArg2), kOk);
-  ASSERT_EQ(device.SetTextureStageState(0, tss::kColorArg2, ta::kDiffuse), kOk);
-  ASSERT_EQ(device.SetFvf(fvf::kTLVertex), kOk);
-  ASSERT_EQ(device.DrawPrimitiveUp(PrimitiveType::kTriangleStrip, 2, quad, sizeof(Vertex)), kOk);
-}
-
-// The pixel at (8, 4) of the last frame, as 0xRRGGBB.
-uint32_t CentrePixel(const PngFrameSink& sink) {
-  if (sink.lastFrame().size() < (4u * sink.width() + 9) * 4) return 0;
-  const uint8_t* p = sink.lastFrame().data() + (4 * sink.width() + 8) * 4;  // B, G, R, A
-  return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-}
-
 // The device made on the worker draws on the thread that takes it: its first program is
 // compiled there, at the first draw.
 TEST(GlDeviceStarterTest, TheDeviceMadeOnTheWorkerDrawsWhereItIsTaken) {
@@ -83,56 +64,6 @@ TEST(GlDeviceStarterTest, AnotherSizeOrASecondRequestGetsNothing) {
   EXPECT_EQ(starter.Take(640, 480), nullptr);
   EXPECT_NE(starter.Take(16, 16), nullptr);
   EXPECT_EQ(starter.Take(16, 16), nullptr);
-}
-
-// Once the device is taken, the rehearsal draws on a second device of the same share group, on
-// the worker, while the taken device draws here: the program it compiled is the one the taken
-// device then draws with, and neither device's pixels are the other's.
-TEST(GlDeviceStarterTest, TheRehearsalReadiesTheProgramsTheTakenDeviceDrawsWith) {
-  std::thread::id rehearsedOn;
-  uint32_t rehearsalPixel = 0;
-  GlDeviceStarter starter(32, 16, {}, [&](std::unique_ptr<VideoDevice> device) {
-    rehearsedOn = std::this_thread::get_id();
-    PngFrameSink sink;
-    device->SetFrameSink(&sink);
-    EXPECT_EQ(device->Clear(0xFF000000u), kOk);
-    DrawQuad(*device, 0xFF00FF00u);
-    EXPECT_EQ(device->Present(nullptr, nullptr), kOk);
-    rehearsalPixel = CentrePixel(sink);
-    device->SetFrameSink(nullptr);
-    return device;
-  });
-  std::unique_ptr<VideoDevice> taken = starter.Take(32, 16);
-  ASSERT_NE(taken, nullptr);
-  auto* gl = dynamic_cast<GlDevice*>(taken.get());
-  ASSERT_NE(gl, nullptr);
-  // The taken device clears while the rehearsal may be drawing.
-  PngFrameSink sink;
-  taken->SetFrameSink(&sink);
-  ASSERT_EQ(taken->Clear(0xFF0000FFu), kOk);
-  ASSERT_TRUE(starter.WaitForRehearsal());
-  EXPECT_NE(rehearsedOn, std::thread::id());
-  EXPECT_NE(rehearsedOn, std::this_thread::get_id());
-  EXPECT_EQ(rehearsalPixel, 0x00FF00u);
-  EXPECT_EQ(gl->ProgramCount(), 1u) << "the rehearsal's program is the taken device's";
-  DrawQuad(*taken, 0xFFFF0000u);
-  EXPECT_EQ(gl->ProgramCount(), 1u) << "the same stage set-up compiles nothing again";
-  ASSERT_EQ(taken->Present(nullptr, nullptr), kOk);
-  EXPECT_EQ(CentrePixel(sink), 0xFF0000u);
-}
-
-// Without a taker there is no rehearsal, and the starter still ends.
-TEST(GlDeviceStarterTest, AnUntakenDeviceIsNotRehearsed) {
-  bool rehearsed = false;
-  {
-    GlDeviceStarter starter(16, 16, {}, [&](std::unique_ptr<VideoDevice> device) {
-      rehearsed = true;
-      return device;
-    });
-    EXPECT_EQ(starter.Take(640, 480), nullptr);
-    EXPECT_FALSE(starter.WaitForRehearsal());
-  }
-  EXPECT_FALSE(rehearsed);
 }
 
 // A device nobody takes goes with the starter.

@@ -3,8 +3,6 @@
 // then draws exactly as on a device that was never warmed.
 #include <gtest/gtest.h>
 
-#include "platform/video/FixedFunctionShader.h"
-#include "platform/video/GlDevice.h"
 #include "platform/video/GlDeviceStarter.h"
 #include "platform/video/PngFrameSink.h"
 #include "platform/video/RecordingDevice.h"
@@ -73,44 +71,6 @@ TEST_P(DrawingWarmUpTest, LeavesTheDeviceAsNewWithTheFirstAtlasesMade) {
   EXPECT_EQ(drawn, expected) << "the first line on the warmed device";
   // The line's text takes the atlas made for it (SpriteFont's other one is for its other face).
   EXPECT_EQ(left, c.atlases - 1) << "the first line takes an atlas made ahead";
-}
-
-// The rehearsal beside the game's start: once the device is taken, a device sharing its programs
-// draws what the first frames draw; the first line then compiles no program of its own and draws
-// exactly as on a device that was never rehearsed.
-TEST_P(DrawingWarmUpTest, TheRehearsalCompilesTheFirstLinesProgramsAhead) {
-  const WarmUpCase& c = GetParam();
-  size_t left = 0;
-  const std::vector<uint8_t> expected = FirstLine(c.text, {}, &left);
-  ASSERT_FALSE(expected.empty());
-
-  video::GlDeviceStarter starter(
-      kWidth, kHeight,
-      [&](std::unique_ptr<video::VideoDevice> device) {
-        return DrawingWarmUp::Run(std::move(device), c.form);
-      },
-      &DrawingWarmUp::Rehearse);
-  std::unique_ptr<video::VideoDevice> taken = starter.Take(kWidth, kHeight);
-  ASSERT_NE(taken, nullptr);
-  auto* gl = dynamic_cast<video::GlDevice*>(taken.get());
-  ASSERT_NE(gl, nullptr);
-  // The programs outlive the device, which goes with the scene of the line.
-  const video::GlDevice::ShareGroup group = gl->Share();
-  ASSERT_TRUE(starter.WaitForRehearsal());
-  const size_t rehearsed = group.shader->ProgramCount();
-  EXPECT_GT(rehearsed, 0u);
-  EXPECT_EQ(taken->presentCount(), 0u);
-  ExpectSameStates(*taken, video::RecordingDevice(kWidth, kHeight));
-
-  const std::vector<uint8_t> drawn = FirstLine(
-      c.text,
-      [&](const DeviceRequest&, std::string*) -> std::unique_ptr<video::VideoDevice> {
-        return std::move(taken);
-      },
-      &left);
-  EXPECT_EQ(drawn, expected) << "the first line on the rehearsed device";
-  EXPECT_EQ(group.shader->ProgramCount(), rehearsed)
-      << "the first line's programs were compiled ahead";
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DrawingWarmUpTest,
