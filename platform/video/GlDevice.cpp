@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/video/EglContext.h"
 #include "platform/video/FixedFunctionShader.h"
@@ -129,6 +132,8 @@ struct GlShared {
     bool borderSent = false;
   } samplers[2];
   uint32_t stride = 0;
+  // The driver clears a texture level itself (glClearTexImage).
+  bool clearTexture = false;
 };
 
 namespace {
@@ -142,6 +147,16 @@ GLenum GlPrimitive(PrimitiveType type) {
     default:
       return GL_TRIANGLES;
   }
+}
+
+bool HasExtension(std::string_view name) {
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i));
+    if (extension != nullptr && name == extension) return true;
+  }
+  return false;
 }
 
 PixelRect Union(const PixelRect& a, const PixelRect& b) {
@@ -168,8 +183,8 @@ class GlTexture : public VideoTexture {
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, f.internal, static_cast<GLsizei>(desc.width),
-                 static_cast<GLsizei>(desc.height), 0, f.format, f.type, pixels().data());
+    const bool zero = pixels().StillZero();
+    Define(f, 0, desc.width, desc.height, zero ? nullptr : std::as_const(pixels()).data());
     if (Mipmapped()) CreateLevels(f);
     shared_->textureBytes += pixels().Footprint();
     // The smaller levels of a glyph atlas are remade from the copy; system memory is the copy.
@@ -234,10 +249,23 @@ class GlTexture : public VideoTexture {
     }
     chain_ = std::make_unique<MipChain>(LevelDesc().format, LevelDesc().width, LevelDesc().height);
     for (int32_t level = 1; level <= chain_->Levels(); ++level) {
-      glTexImage2D(GL_TEXTURE_2D, level, f.internal, static_cast<GLsizei>(chain_->Width(level)),
-                   static_cast<GLsizei>(chain_->Height(level)), 0, f.format, f.type,
-                   chain_->Pixels(level));
+      Define(f, level, chain_->Width(level), chain_->Height(level),
+             chain_->StillZero() ? nullptr : chain_->Pixels(level));
     }
+  }
+
+  // Gives a level its size and pixels; without pixels the level is cleared to zero by the driver
+  // (where it can), so that a new texture's untouched CPU copy is never read page by page.
+  void Define(const GlFormat& f, int32_t level, uint32_t width, uint32_t height,
+              const uint8_t* pixels) {
+    std::vector<uint8_t> zeros;
+    if (pixels == nullptr && !shared_->clearTexture) {
+      zeros.resize(static_cast<size_t>(width) * height * BytesPerPixel(LevelDesc().format));
+      pixels = zeros.data();
+    }
+    glTexImage2D(GL_TEXTURE_2D, level, f.internal, static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, f.format, f.type, pixels);
+    if (pixels == nullptr) glClearTexImage(name_, level, f.format, f.type, nullptr);
   }
 
   void Upload(const PixelRect& rect) override {
@@ -318,6 +346,7 @@ bool GlDevice::Init(uint32_t width, uint32_t height, std::string* error) {
   const uint32_t maxSide = std::min<uint32_t>(static_cast<uint32_t>(maxSize), 8192);
   caps_ = DeviceCaps::OfGlDevice(maxSide);
   shared_ = std::make_shared<GlShared>();
+  shared_->clearTexture = HasExtension("GL_ARB_clear_texture");
 
   glGenVertexArrays(1, &vertexArray_);
   glBindVertexArray(vertexArray_);

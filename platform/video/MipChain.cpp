@@ -1,8 +1,8 @@
 #include "platform/video/MipChain.h"
 
 #include <algorithm>
-
-#include "platform/video/PixelStore.h"
+#include <cstdlib>
+#include <optional>
 
 namespace video {
 
@@ -30,7 +30,9 @@ MipChain::MipChain(Format format, uint32_t width, uint32_t height)
   for (uint32_t w = width, h = height; w > 1 || h > 1;) {
     w = Half(w);
     h = Half(h);
-    levels_.emplace_back(static_cast<size_t>(w) * h * bytes_, 0);
+    std::optional<PixelStore> level = PixelStore::Create(format, w, h);
+    if (!level) std::abort();  // as a std::vector of the size would end the process
+    levels_.push_back(std::move(*level));
   }
 }
 

@@ -4,11 +4,10 @@
 #include <functional>
 #include <vector>
 
+#include "platform/video/PixelStore.h"
 #include "platform/video/VideoTypes.h"
 
 namespace video {
-
-class PixelStore;
 
 // The smaller levels of a mipmapped texture whose channels are bytes (A8, A8R8G8B8, X8R8G8B8),
 // kept on the processor so that a change of a few pixels of level 0 remakes only the pixels
@@ -30,6 +29,8 @@ class MipChain {
   uint32_t Height(int32_t level) const;
   // Rows of level k (1 and up), tightly packed.
   const uint8_t* Pixels(int32_t level) const { return levels_[level - 1].data(); }
+  // True while no level has been remade since the chain was made (all still zero).
+  bool StillZero() const { return levels_.empty() || levels_.front().StillZero(); }
 
   // Called once a level's rectangle has been remade: the level, the rectangle and its first
   // pixel (rows of Width(level) pixels).
@@ -41,7 +42,7 @@ class MipChain {
   int32_t bytes_;
   uint32_t width_;
   uint32_t height_;
-  std::vector<std::vector<uint8_t>> levels_;
+  std::vector<PixelStore> levels_;
 };
 
 }  // namespace video

@@ -110,16 +110,47 @@ std::optional<PixelStore> PixelStore::Create(Format format, uint32_t width, uint
   store.width_ = width;
   store.height_ = height;
   store.pitch_ = static_cast<int32_t>(width) * bpp;
-  store.AllocatePixels();
+  if (!store.TakeZeroPages()) return std::nullopt;
   return store;
 }
 
+bool PixelStore::TakeZeroPages() {
+  // calloc hands out fresh pages for large blocks without writing them: the first write to a
+  // page is what makes it resident, so a store that is only partly drawn (a glyph atlas) never
+  // pays for the rest.
+  size_ = Footprint();
+  bytes_.reset(static_cast<uint8_t*>(std::calloc(size_, 1)));
+  zero_ = bytes_ != nullptr;
+  if (!bytes_) size_ = 0;
+  return bytes_ != nullptr;
+}
+
 void PixelStore::ReleasePixels() {
-  std::vector<uint8_t>().swap(bytes_);
+  bytes_.reset();
+  size_ = 0;
+  zero_ = false;
 }
 
 void PixelStore::AllocatePixels() {
-  bytes_.assign(Footprint(), 0);
+  if (!TakeZeroPages()) std::abort();  // as a failed std::vector allocation would end the process
+}
+
+PixelStore::PixelStore(const PixelStore& other)
+    : format_(other.format_),
+      width_(other.width_),
+      height_(other.height_),
+      pitch_(other.pitch_),
+      size_(other.size_),
+      zero_(other.zero_) {
+  if (other.size_ == 0) return;
+  bytes_.reset(static_cast<uint8_t*>(std::calloc(size_, 1)));
+  if (!bytes_) std::abort();  // as a std::vector copy would end the process
+  if (!zero_) std::memcpy(bytes_.get(), other.bytes_.get(), size_);
+}
+
+PixelStore& PixelStore::operator=(const PixelStore& other) {
+  if (this != &other) *this = PixelStore(other);
+  return *this;
 }
 
 uint32_t PixelStore::ReadArgb(uint32_t x, uint32_t y) const {

@@ -329,6 +329,47 @@ TEST_F(GlDeviceTest, SpecialTextureFormatsSampleAsTheDeviceDefines) {
   ExpectColorNear(image.Argb(9, 1), 0xFFFF8800);
 }
 
+TEST_F(GlDeviceTest, ANewTextureNeverLockedSamplesAsZeroInEveryLevel) {
+  // Drawn with alpha blending over opaque red: a texture whose pixels are all zero (as a new
+  // one's are) leaves red where its alpha is zero and shows black where its format has no alpha.
+  struct Case {
+    Format format;
+    uint32_t use;
+    Pool pool;
+    uint32_t expected;
+    const char* what;
+  };
+  const Case cases[] = {
+      {Format::kA8R8G8B8, 0, Pool::kManaged, 0xFFFF0000, "a plain texture"},
+      {Format::kA8R8G8B8, usage::kAutoGenMipmap, Pool::kManaged, 0xFFFF0000,
+       "the smaller levels of a mipmapped one"},
+      {Format::kA8, usage::kAutoGenMipmap, Pool::kManaged, 0xFFFF0000, "a mipmapped glyph atlas"},
+      {Format::kX8R8G8B8, 0, Pool::kManaged, 0xFF000000, "a texture without alpha"},
+      {Format::kA8R8G8B8, usage::kRenderTarget, Pool::kDefault, 0xFFFF0000, "a render target"},
+  };
+  UseAlphaBlending();
+  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
+           ta::kDiffuse);
+  device_->SetSamplerState(0, ss::kMinFilter, filter::kLinear);
+  device_->SetSamplerState(0, ss::kMipFilter, filter::kLinear);
+  for (const Case& c : cases) {
+    std::shared_ptr<VideoTexture> texture;
+    ASSERT_EQ(device_->CreateTexture(64, 64, c.use, c.format, c.pool, &texture), kOk) << c.what;
+    device_->SetTexture(0, texture);
+    device_->Clear(0xFFFF0000);
+    // 64 texels into 4 pixels: the sampler reads level 4 where the texture has smaller levels.
+    DrawQuad(0, 0, 4, 4, 0xFFFFFFFF);
+    Image image = PresentFrame();
+    EXPECT_EQ(image.Argb(1, 1), c.expected) << c.what;
+    if ((c.use & usage::kRenderTarget) != 0) continue;
+    LockedRect lock;
+    ASSERT_EQ(texture->Lock(nullptr, &lock), kOk) << c.what;
+    EXPECT_EQ(lock.bits[0], 0) << c.what;
+    EXPECT_EQ(lock.bits[63 * lock.pitch + 63 * BytesPerPixel(c.format)], 0) << c.what;
+    ASSERT_EQ(texture->Unlock(), kOk);
+  }
+}
+
 TEST_F(GlDeviceTest, PerCornerColoursAreInterpolated) {
   device_->Clear(0xFF000000);
   device_->SetTexture(0, nullptr);
