@@ -51,9 +51,11 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   struct Stream;
   [[nodiscard]] bool OpenFormat();
   bool OpenStream(int type, std::unique_ptr<Stream>& out);
+  void MendTimeScale(Stream& stream) const;
   bool Receive(Stream& stream);
   void QueuePicturePacket();
   void MendPictureTime(AVPacket& packet);
+  int64_t ShownTime(int64_t time);
   void DecodeSound(const AVPacket* packet);
   void ConvertSound();
   void StartSound(const AVFrame& frame, int64_t time);
@@ -93,6 +95,11 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   // packets' times are moved by to mend the damage found in them (in the stream's time base).
   int64_t pictureReach_ = 0;
   int64_t pictureShift_ = 0;
+  // The time of the last picture given and its end, and what the times of the pictures given
+  // are moved by, in microseconds (ShownTime). The first picture is shown at 0 or later.
+  int64_t lastShown_ = -1;
+  int64_t shownEnd_ = 0;
+  int64_t shownShift_ = 0;
 };
 
 }  // namespace movie
