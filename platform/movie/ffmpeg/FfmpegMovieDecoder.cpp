@@ -28,6 +28,10 @@ constexpr int64_t kMostSoundLead = 1000000;
 // How far a picture may lie from the furthest picture before it, and how long one may last: a
 // still held longer than a scene would be is not a movie's.
 constexpr int64_t kMostPictureGap = 10000000;
+// How far before a movie's start, or beyond its stated length, the pictures an MP4 file's edit
+// list leaves out may lie: those decoded only to lead into a cut's first picture lie a key
+// picture's distance before it at most. Farther, a picture's time is damaged, and it is shown.
+constexpr int64_t kMostLeadIn = 60000000;
 // How far a movie may run beyond the length its file states, at least: the stated lengths are
 // rounded, and tools that cut or join files leave some of them short. Longer movies get a
 // quarter of their length.
@@ -76,15 +80,20 @@ int64_t SeekSource(void* opaque, int64_t offset, int whence) {
   }
 }
 
-// The latest time a movie may reach: a little beyond the length its file states in its headers.
-// A length guessed from the bit rate, or from the times at the two ends of the file (a file
-// joined from several restarts its times at each join), is no limit.
-int64_t LimitOf(const AVFormatContext& format) {
+// The length a movie's file states in its headers, in microseconds (INT64_MAX: none). A length
+// guessed from the bit rate, or from the times at the two ends of the file (a file joined from
+// several restarts its times at each join), is not stated.
+int64_t StatedLength(const AVFormatContext& format) {
   if (format.duration == AV_NOPTS_VALUE || format.duration <= 0 ||
       format.duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
     return INT64_MAX;
   }
-  const int64_t length = av_rescale_q(format.duration, AV_TIME_BASE_Q, kMicroseconds);
+  return av_rescale_q(format.duration, AV_TIME_BASE_Q, kMicroseconds);
+}
+
+// The latest time a movie of a stated length may reach: a little beyond it.
+int64_t LimitOf(int64_t length) {
+  if (length == INT64_MAX) return INT64_MAX;
   return AddTimes(length, std::max(kLengthMargin, length / 4));
 }
 
@@ -163,6 +172,7 @@ void FfmpegMovieDecoder::Reset() {
   scale_ = nullptr;
   converter_.reset();
   soundLeftOut_.clear();
+  statedLength_ = INT64_MAX;
   limit_ = INT64_MAX;
 }
 
@@ -204,17 +214,26 @@ bool FfmpegMovieDecoder::OpenStream(int type, std::unique_ptr<Stream>& out) {
 // limit by its own time scale, has a damaged time scale (one the library cannot use becomes a
 // second a tick): its ticks are taken to be as long as makes it the length its file states for
 // the movie, so its pictures keep their distances, and each picture lasts an equal share of it.
+// The track's average picture rate is the library's count of its pictures over the sum of their
+// durations.
 void FfmpegMovieDecoder::MendTimeScale(Stream& stream) const {
   const AVStream& track = *format_->streams[stream.index];
-  if (limit_ == INT64_MAX || track.duration <= 0 || track.nb_frames <= 0) return;
-  const int64_t length = stream.Span(track.duration);
-  if (length <= limit_ || length / track.nb_frames < kSecond) return;
-  const int64_t stated = av_rescale_q(format_->duration, AV_TIME_BASE_Q, kMicroseconds);
-  AVRational tick{1, 1};  // microseconds
-  (void)av_reduce(&tick.num, &tick.den, stated, track.duration, INT_MAX);
-  if (tick.num <= 0) return;
-  stream.timeBase = av_mul_q(tick, kMicroseconds);
-  stream.frameMicroseconds = stated / track.nb_frames;
+  const AVRational rate = track.avg_frame_rate;
+  if (limit_ == INT64_MAX || track.nb_frames <= 0 || rate.num <= 0 || rate.den <= 0) return;
+  const int64_t pictureLength = av_rescale(kSecond, rate.den, rate.num);
+  int64_t length = 0;
+  if (pictureLength < kSecond ||
+      (!__builtin_mul_overflow(pictureLength, track.nb_frames, &length) && length <= limit_)) {
+    return;
+  }
+  const AVRational ticksPerPicture = av_inv_q(av_mul_q(rate, stream.timeBase));
+  if (ticksPerPicture.num <= 0 || ticksPerPicture.den <= 0) return;
+  const double tickSeconds = static_cast<double>(statedLength_) / kSecond /
+                             static_cast<double>(track.nb_frames) / av_q2d(ticksPerPicture);
+  const AVRational tick = av_d2q(tickSeconds, INT_MAX);
+  if (tick.num <= 0 || tick.den <= 0) return;
+  stream.timeBase = tick;
+  stream.frameMicroseconds = statedLength_ / track.nb_frames;
   stream.lengthsDamaged = true;
 }
 
@@ -232,15 +251,8 @@ bool FfmpegMovieDecoder::OpenFormat() {
   if (format_ == nullptr) return false;
   format_->pb = io_;
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-  // An MP4 file's edit list only moves a track's start: the demuxer would otherwise hide the
-  // pictures outside the edit, and an edit measured in a damaged time scale hides all of them
-  // but one. The option is the MP4 demuxer's own; the others leave it unused.
-  AVDictionary* options = nullptr;
-  if (av_dict_set(&options, "advanced_editlist", "0", 0) < 0) return false;
   // The name only helps the guess of the file's type; on a failure the context is freed.
-  const int opened = avformat_open_input(&format_, source_->Name().c_str(), nullptr, &options);
-  av_dict_free(&options);
-  return opened >= 0;
+  return avformat_open_input(&format_, source_->Name().c_str(), nullptr, nullptr) >= 0;
 }
 
 bool FfmpegMovieDecoder::OpenSource(std::unique_ptr<MovieSource> source, uint32_t soundRate,
@@ -267,7 +279,8 @@ bool FfmpegMovieDecoder::OpenSource(std::unique_ptr<MovieSource> source, uint32_
   if (!video_ && !audio_) return fail("the file has neither pictures nor sound");
   std::string soundFault;
   if (!OpenSound(&soundFault)) return fail(soundFault);
-  limit_ = LimitOf(*format_);
+  statedLength_ = StatedLength(*format_);
+  limit_ = LimitOf(statedLength_);
   if (video_) MendTimeScale(*video_);
   // The movie starts with its earliest stream.
   int64_t start = INT64_MAX;
@@ -348,6 +361,7 @@ bool FfmpegMovieDecoder::ReadPacket() {
 
 void FfmpegMovieDecoder::QueuePicturePacket() {
   MendPictureTime(*packet_);
+  KeepLeadInLeftOut(*packet_);
   AVPacket* queued = av_packet_alloc();
   av_packet_move_ref(queued, packet_);
   packetBytes_ += static_cast<size_t>(queued->size);
@@ -370,6 +384,21 @@ void FfmpegMovieDecoder::MendPictureTime(AVPacket& packet) {
   pictureReach_ = std::max(pictureReach_, at);
   if (packet.pts != AV_NOPTS_VALUE) packet.pts = AddTimes(packet.pts, pictureShift_);
   if (packet.dts != AV_NOPTS_VALUE) packet.dts = AddTimes(packet.dts, pictureShift_);
+}
+
+// The library leaves out the pictures an MP4 file's edit list leaves out: those before a cut's
+// first picture, decoded only to lead into it, or beyond the cut's end. A picture is left out
+// only while its time lies within reach of that, before the movie's start or beyond its stated
+// length. One the edit list leaves out for a damaged time, or by an edit that a damaged time
+// scale makes too short, is shown: its time is within the movie, or far from it.
+void FfmpegMovieDecoder::KeepLeadInLeftOut(AVPacket& packet) const {
+  if ((packet.flags & AV_PKT_FLAG_DISCARD) == 0) return;
+  const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+  const int64_t at = stamp == AV_NOPTS_VALUE ? 0 : video_->Microseconds(stamp);
+  const bool leadsIn = at < 0 && at >= -kMostLeadIn;
+  const bool followsOn = statedLength_ != INT64_MAX && at >= statedLength_ &&
+                         at <= AddTimes(statedLength_, kMostLeadIn);
+  if (!leadsIn && !followsOn) packet.flags &= ~AV_PKT_FLAG_DISCARD;
 }
 
 // The decoder gives the pictures in the order they are shown, so each is shown after the one
