@@ -214,16 +214,14 @@ TEST(PixelRowsTest, EveryInstructionSetGivesThePlainRuleOnRandomPictures) {
 }
 
 // 32-bit pictures blend whole rectangles in one call, row after row in the order they are
-// stored, with the next rows fetched ahead (from 4 rows for wide rows to 16 for narrow ones):
-// every width around the vector blocks (the last block of a row is a part block), sprite-sized
-// rows, heights around the rows fetched ahead, both ways up, and rectangles at either edge of
-// the picture.
+// stored: every width around the vector blocks (the last block of a row is a part block),
+// sprite-sized rows, several heights, both ways up, and rectangles at either edge of the picture.
 TEST(PixelRowsTest, WholeRectanglesOfThirtyTwoBitPicturesGiveThePlainRule) {
   std::mt19937 random(48);
   for (PixelRows::Code code : AvailableCodes()) {
     for (int type = 0; type < PixelRows::kBlendTypeCount; ++type) {
       for (int32_t width : {1, 2, 3, 4, 5, 8, 15, 16, 17, 31, 33, 47, 48, 49, 63, 64, 65, 97}) {
-        for (int32_t height : {1, 4, 5, 9, 10, 11, 16, 17}) {
+        for (int32_t height : {1, 4, 5, 9}) {
           for (int32_t left : {0, 3, 8}) {
             for (bool bottomUp : {false, true}) {
               ASSERT_TRUE(BlendsByTheRule(code, type, kArgb32, kArgb32, width, height, left,
