@@ -23,10 +23,10 @@ namespace movie {
 // is missing, not after the last one's, or more than ten seconds beyond its end, follows on at
 // that end. A picture track whose pictures lie a second or more apart and run beyond the movie's
 // limit has a damaged time scale, fitted to the length the file states; an MP4 edit list leaves
-// out only the pictures whose times lie just outside the movie (a cut's lead-in). Nor does a movie run much beyond the
-// length its file states in its headers (by a quarter of it, and at least two seconds): pictures
-// and sound beyond that are left out. So no file makes a movie wait, or keep sound, much beyond
-// what it holds.
+// out only the pictures whose times lie just outside the movie (a cut's lead-in). Nor does a movie
+// run much beyond the length its file states in its headers (by a quarter of it, and at least two
+// seconds): pictures and sound beyond that are left out. So no file makes a movie wait, or keep
+// sound, much beyond what it holds.
 //
 // The sound is converted frame by frame with each frame's own layout, rate and sample format,
 // which a file may change part-way; sound at a rate outside what a sound can have is left out.
