@@ -335,6 +335,16 @@ bool ImageEffect::Apply(int type) {
   return true;
 }
 
+bool ImageEffect::BlendInPlace(int type, const BitmapLock& destination, const BitmapLock& source,
+                               uint32_t color) {
+  if (type < 0) {
+    return false;
+  }
+  static const PixelRows::Set& best = PixelRows::Of(PixelRows::Best());
+  // Type 3 blends the colour alone.
+  return BlendWhole(destination, type == 3 ? nullptr : &source, type, best, color);
+}
+
 void ImageEffectReady() {
   std::call_once(gReady, [] {
     CpuInfo cpu;
