@@ -353,11 +353,13 @@ bool ImageEffect::BlendInPlace(int type, const BitmapLock& destination, const Bi
   const int64_t targetStep = destination.RowStep(), sourceStep = source.RowStep();
   const int32_t first = targetStep < 0 ? height - 1 : 0;
   const ptrdiff_t direction = targetStep < 0 ? -1 : 1;
-  // Type 3 blends the colour alone.
-  const auto* in = type == 3 ? nullptr
-                             : reinterpret_cast<const uint32_t*>(RectTop(source) +
-                                                                 first * sourceStep);
   auto* out = reinterpret_cast<uint32_t*>(RectTop(destination) + first * targetStep);
+  if (type == 3) {
+    // The colour alone: no source rows.
+    best.blendRects[type](nullptr, 0, out, direction * targetStep / 4, width, height, color);
+    return true;
+  }
+  const auto* in = reinterpret_cast<const uint32_t*>(RectTop(source) + first * sourceStep);
   best.blendRects[type](in, direction * sourceStep / 4, out, direction * targetStep / 4, width,
                         height, color);
   return true;
