@@ -464,8 +464,8 @@ uint32_t BlendOnePixel(int type, uint32_t source, uint32_t target, uint32_t colo
 // pixel under the frame holds the one-pixel blend of the sheet pixel the test's own arithmetic
 // puts there, every other screen pixel is left as it was, and nothing is left locked.
 TEST(GdiSpriteDrawTest, FramesOfASheetLandWhereverTheyAreDrawn) {
-  constexpr int32_t kW = 20, kH = 12;        // the screen
-  const Rect frame(7, 2, 13, 7);             // 6 x 5 out of a 24 x 8 sheet
+  constexpr int32_t kW = 20, kH = 12;  // the screen
+  const Rect frame(7, 2, 13, 7);       // 6 x 5 out of a 24 x 8 sheet
   constexpr uint32_t kColor = 0x90A06030u;
   GdiGraphics device;
   GdiSprite screen, sheet;
@@ -480,11 +480,11 @@ TEST(GdiSpriteDrawTest, FramesOfASheetLandWhereverTheyAreDrawn) {
     const char* place;
     int32_t x, y;
   } places[] = {
-      {"inside", 5, 3},          {"on the left edge", 0, 3},  {"on the right edge", 14, 3},
-      {"on the top edge", 5, 0}, {"on the bottom edge", 5, 7}, {"filling a corner", 14, 7},
-      {"past the left", -2, 3},  {"past the right", 17, 3},   {"past the top", 5, -3},
-      {"past the bottom", 5, 10}, {"past two edges", -3, -2}, {"past the far corner", 16, 9},
-      {"one pixel in", -5, 11},  {"beside the screen", 20, 3}, {"above the screen", 0, -5},
+      {"inside", 5, 3},           {"on the left edge", 0, 3},   {"on the right edge", 14, 3},
+      {"on the top edge", 5, 0},  {"on the bottom edge", 5, 7}, {"filling a corner", 14, 7},
+      {"past the left", -2, 3},   {"past the right", 17, 3},    {"past the top", 5, -3},
+      {"past the bottom", 5, 10}, {"past two edges", -3, -2},   {"past the far corner", 16, 9},
+      {"one pixel in", -5, 11},   {"beside the screen", 20, 3}, {"above the screen", 0, -5},
   };
   for (int type = 0; type <= ImageEffect::kMaxType; ++type) {
     sheet.blendType = type;
@@ -506,9 +506,9 @@ TEST(GdiSpriteDrawTest, FramesOfASheetLandWhereverTheyAreDrawn) {
           const uint32_t old = before[static_cast<size_t>(y * kW + x)];
           const bool covered = u >= 0 && v >= 0 && u < frame.Width() && v < frame.Height();
           const uint32_t expected =
-              covered ? BlendOnePixel(type, PixelOf(sheet, frame.left + u, frame.top + v), old,
-                                      kColor)
-                      : old;
+              covered
+                  ? BlendOnePixel(type, PixelOf(sheet, frame.left + u, frame.top + v), old, kColor)
+                  : old;
           if (PixelOf(screen, x, y) != expected && ++wrong <= 3) {
             ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex
                           << PixelOf(screen, x, y) << ", not " << expected;
