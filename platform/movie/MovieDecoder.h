@@ -17,12 +17,16 @@ namespace movie {
 // the distance the file gives them; the decoded sound begins at time 0 (silence fills the time
 // before the file's first sound, and any gap in it). A time is taken as the file gives it only
 // within reach of what was read before it: a picture more than ten seconds away from the
-// pictures before it (by its decoding time), or shown more than ten seconds away from its
-// decoding time, or a gap in the sound that reaches more than a second beyond the furthest point
-// read, is damage, and what follows it follows on directly. Nor does a movie run much beyond the
-// length its file states in its headers (by a quarter of it, and at least two seconds): pictures
-// and sound beyond that are left out. So no file makes a movie wait, or keep sound, much beyond
-// what it holds.
+// pictures before it (by its decoding time), or a gap in the sound that reaches more than a
+// second beyond the furthest point read, is damage, and what follows it follows on directly.
+// Pictures are given in the order they are shown, each after the one before it: one whose time
+// is missing, not after the last one's, or more than ten seconds beyond its end, follows on at
+// that end. A picture track whose pictures lie a second or more apart and run beyond the movie's
+// limit has a damaged time scale, fitted to the length the file states; an MP4 edit list leaves
+// out only the pictures whose times lie just outside the movie (a cut's lead-in). Nor does a movie
+// run much beyond the length its file states in its headers (by a quarter of it, and at least two
+// seconds): pictures and sound beyond that are left out. So no file makes a movie wait, or keep
+// sound, much beyond what it holds.
 //
 // The sound is converted frame by frame with each frame's own layout, rate and sample format,
 // which a file may change part-way; sound at a rate outside what a sound can have is left out.

@@ -407,14 +407,7 @@ bool Bitmap::Lock(const Rect& rect) {
     Set(20);
     return false;
   }
-  lock_.base = pixels_;
-  lock_.rect = area;
-  lock_.width = width_;
-  lock_.height = height_;
-  lock_.bitsPerPixel = bitsPerPixel_;
-  lock_.stride = stride_;
-  lock_.pixelFormat = &pixelFormat_;
-  lock_.bottomUp = true;
+  Describe(area, lock_);
   // Only 8-bit images have a colour table to show.
   if (bitsPerPixel_ == 8) {
     lockPalette_ = Palette();
@@ -423,8 +416,31 @@ bool Bitmap::Lock(const Rect& rect) {
   }
   lock_.palette = lockPalette_.empty() ? nullptr : lockPalette_.data();
   lock_.paletteSize = static_cast<int32_t>(lockPalette_.size());
-  lock_.current = lock_.PixelAddress(area.left, area.top, /*fromBase=*/true);
   return true;
+}
+
+bool Bitmap::ReadView(const Rect& rect, BitmapLock& view) const {
+  if (!HasPixels() || lock_.IsLocked() || bitsPerPixel_ == 8 || !rect.IsValid() ||
+      !rect.IsInside(imageRect_)) {
+    return false;
+  }
+  view = BitmapLock();
+  Describe(rect, view);
+  return true;
+}
+
+void Bitmap::Describe(const Rect& area, BitmapLock& lock) const {
+  lock.base = pixels_;
+  lock.rect = area;
+  lock.width = width_;
+  lock.height = height_;
+  lock.bitsPerPixel = bitsPerPixel_;
+  lock.stride = stride_;
+  lock.pixelFormat = &pixelFormat_;
+  lock.bottomUp = true;
+  // The area lies in the image: its top-left pixel, rows stored bottom first.
+  lock.current = pixels_ + static_cast<int64_t>(height_ - 1 - area.top) * stride_ +
+                 static_cast<int64_t>(area.left) * (bitsPerPixel_ / 8);
 }
 
 bool Bitmap::Unlock() {

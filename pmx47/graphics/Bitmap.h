@@ -68,6 +68,11 @@ class Bitmap : public Error {
   [[nodiscard]] bool Lock(const Rect& rect);
   [[nodiscard]] bool Unlock();
   const BitmapLock& GetLock() const { return lock_; }
+  // A description of a rectangle for reading without locking it, as a lock would give (no colour
+  // table: not for 8-bit images), for a reader that leaves the picture unchanged and holds
+  // nothing past its reading. False when the image has no pixels, is locked or is 8-bit, or
+  // the rectangle does not lie in it.
+  [[nodiscard]] bool ReadView(const Rect& rect, BitmapLock& view) const;
   BitmapLock& GetLock() { return lock_; }
 
   // Copies a rectangle of a bitmap of the same depth to (x, y), clipped to both images; an
@@ -128,6 +133,8 @@ class Bitmap : public Error {
   uint8_t* ColorTable() { return Block() + bmp::kColorTable; }
   const uint8_t* ColorTable() const { return Block() + bmp::kColorTable; }
   int32_t ColorTableBytes() const;
+  // Fills a lock's fields for an area inside the image (not its colour table).
+  void Describe(const Rect& area, BitmapLock& lock) const;
   // Fills the image fields from the canonical block and its pixel offset.
   void ReadCanonicalFields();
   bool RebuildFrom(const std::vector<uint8_t>& file, const BitmapInfoHeader& info,

@@ -181,8 +181,15 @@ bool GdiSprite::Draw(int32_t frame, uint32_t flags) {
   if (!targetLock.IsLocked()) {
     return false;
   }
+  BitmapLock& destinationLock = target->image_.GetBitmap().GetLock();
+  // The common sprite (32-bit, unscaled, unlocked) is read in place without a lock of its own.
+  BitmapLock view;
+  if (HasImage() && image_.GetBitmap().ReadView(source, view) &&
+      ImageEffect::BlendInPlace(blendType, destinationLock, view, color_.Packed())) {
+    return true;
+  }
   ImageEffect blend;
-  blend.destination = &target->image_.GetBitmap().GetLock();
+  blend.destination = &destinationLock;
   blend.color = color_;
   if (!HasImage()) {
     (void)blend.Apply(blendType);

@@ -335,6 +335,36 @@ bool ImageEffect::Apply(int type) {
   return true;
 }
 
+bool ImageEffect::BlendInPlace(int type, const BitmapLock& destination, const BitmapLock& source,
+                               uint32_t color) {
+  const int32_t width = destination.rect.Width(), height = destination.rect.Height();
+  // Images that share any byte (one drawn onto itself) go row by row through Apply.
+  const auto image = [](const BitmapLock& lock) {
+    return ByteSpan{lock.base, static_cast<size_t>(lock.stride) * static_cast<size_t>(lock.height)};
+  };
+  const ByteSpan to = image(destination), from = image(source);
+  if (type < 0 || type >= PixelRows::kBlendTypeCount || source.rect.Width() != width ||
+      source.rect.Height() != height || !IsDirect(destination) || !IsDirect(source) ||
+      Overlap(to.first, to.bytes, from.first, from.bytes)) {
+    return false;
+  }
+  static const PixelRows::Set& best = PixelRows::Of(PixelRows::Best());
+  // Rows go in the order the target stores them (see RowRunner::Run).
+  const int64_t targetStep = destination.RowStep(), sourceStep = source.RowStep();
+  const int32_t first = targetStep < 0 ? height - 1 : 0;
+  const ptrdiff_t direction = targetStep < 0 ? -1 : 1;
+  auto* out = reinterpret_cast<uint32_t*>(RectTop(destination) + first * targetStep);
+  if (type == 3) {
+    // The colour alone: no source rows.
+    best.blendRects[type](nullptr, 0, out, direction * targetStep / 4, width, height, color);
+    return true;
+  }
+  const auto* in = reinterpret_cast<const uint32_t*>(RectTop(source) + first * sourceStep);
+  best.blendRects[type](in, direction * sourceStep / 4, out, direction * targetStep / 4, width,
+                        height, color);
+  return true;
+}
+
 void ImageEffectReady() {
   std::call_once(gReady, [] {
     CpuInfo cpu;

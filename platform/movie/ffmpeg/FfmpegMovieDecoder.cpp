@@ -12,12 +12,14 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
 
 namespace movie {
 
 namespace {
 
 constexpr AVRational kMicroseconds = {1, 1000000};
+constexpr int64_t kSecond = 1000000;  // microseconds
 // Sound that starts this much later than the sound before it ends is a gap, filled with
 // silence; closer than that it follows on directly.
 constexpr int64_t kSoundGapMicroseconds = 20000;
@@ -26,6 +28,10 @@ constexpr int64_t kMostSoundLead = 1000000;
 // How far a picture may lie from the furthest picture before it, and how long one may last: a
 // still held longer than a scene would be is not a movie's.
 constexpr int64_t kMostPictureGap = 10000000;
+// How far before a movie's start, or beyond its stated length, the pictures an MP4 file's edit
+// list leaves out may lie: those decoded only to lead into a cut's first picture lie a key
+// picture's distance before it at most. Farther, a picture's time is damaged, and it is shown.
+constexpr int64_t kMostLeadIn = 60000000;
 // How far a movie may run beyond the length its file states, at least: the stated lengths are
 // rounded, and tools that cut or join files leave some of them short. Longer movies get a
 // quarter of their length.
@@ -74,15 +80,20 @@ int64_t SeekSource(void* opaque, int64_t offset, int whence) {
   }
 }
 
-// The latest time a movie may reach: a little beyond the length its file states in its headers.
-// A length guessed from the bit rate, or from the times at the two ends of the file (a file
-// joined from several restarts its times at each join), is no limit.
-int64_t LimitOf(const AVFormatContext& format) {
+// The length a movie's file states in its headers, in microseconds (INT64_MAX: none). A length
+// guessed from the bit rate, or from the times at the two ends of the file (a file joined from
+// several restarts its times at each join), is not stated.
+int64_t StatedLength(const AVFormatContext& format) {
   if (format.duration == AV_NOPTS_VALUE || format.duration <= 0 ||
       format.duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
     return INT64_MAX;
   }
-  const int64_t length = av_rescale_q(format.duration, AV_TIME_BASE_Q, kMicroseconds);
+  return av_rescale_q(format.duration, AV_TIME_BASE_Q, kMicroseconds);
+}
+
+// The latest time a movie of a stated length may reach: a little beyond it.
+int64_t LimitOf(int64_t length) {
+  if (length == INT64_MAX) return INT64_MAX;
   return AddTimes(length, std::max(kLengthMargin, length / 4));
 }
 
@@ -94,9 +105,9 @@ struct FfmpegMovieDecoder::Stream {
   AVRational timeBase{1, 1};
   int64_t origin = 0;             // the movie's start in this stream's time base
   int64_t frameMicroseconds = 0;  // how long a picture lasts when its packet does not say
+  bool lengthsDamaged = false;    // the packets' durations are not to be believed
   bool draining = false;
   bool ended = false;
-  int64_t next = 0;  // the time after the last frame, for frames without one
   // The stream's last decoded frame: a picture stays there until it has been shown, while the
   // sound decodes on.
   AVFrame* frame = av_frame_alloc();
@@ -109,20 +120,21 @@ struct FfmpegMovieDecoder::Stream {
   int64_t Microseconds(int64_t stamp) const { return Span(SubtractTimes(stamp, origin)); }
   // A span of the stream's ticks in microseconds.
   int64_t Span(int64_t ticks) const { return av_rescale_q(ticks, timeBase, kMicroseconds); }
+  // The frame's time, AV_NOPTS_VALUE when it has none.
   int64_t FrameMicroseconds() const {
     const int64_t stamp = frame->best_effort_timestamp;
-    return stamp == AV_NOPTS_VALUE ? next : Microseconds(stamp);
+    return stamp == AV_NOPTS_VALUE ? stamp : Microseconds(stamp);
   }
   // How long a picture lasts, from its packet's duration (0: not given) or the frame rate.
   int64_t PictureLength(int64_t duration) const {
-    const int64_t lasts =
-        duration > 0 ? av_rescale_q(duration, timeBase, kMicroseconds) : frameMicroseconds;
+    const int64_t lasts = duration > 0 && !lengthsDamaged
+                              ? av_rescale_q(duration, timeBase, kMicroseconds)
+                              : frameMicroseconds;
     return std::clamp<int64_t>(lasts, 0, kMostPictureGap);
   }
   void Restart() {
     avcodec_flush_buffers(codec);
     draining = ended = false;
-    next = 0;
   }
 };
 
@@ -141,6 +153,9 @@ void FfmpegMovieDecoder::ClearQueues() {
   soundEnd_ = 0;
   pictureReach_ = 0;
   pictureShift_ = 0;
+  lastShown_ = -1;
+  shownEnd_ = 0;
+  shownShift_ = 0;
   held_ = false;
   fileEnded_ = false;
 }
@@ -157,6 +172,7 @@ void FfmpegMovieDecoder::Reset() {
   scale_ = nullptr;
   converter_.reset();
   soundLeftOut_.clear();
+  statedLength_ = INT64_MAX;
   limit_ = INT64_MAX;
 }
 
@@ -192,6 +208,33 @@ bool FfmpegMovieDecoder::OpenStream(int type, std::unique_ptr<Stream>& out) {
     stream->frameMicroseconds = av_rescale(1000000, rate.den, rate.num);
   out = std::move(stream);
   return true;
+}
+
+// A track whose pictures lie a second or more apart on average, and which runs beyond the movie's
+// limit by its own time scale, has a damaged time scale (one the library cannot use becomes a
+// second a tick): its ticks are taken to be as long as makes it the length its file states for
+// the movie, so its pictures keep their distances, and each picture lasts an equal share of it.
+// The track's average picture rate is the library's count of its pictures over the sum of their
+// durations.
+void FfmpegMovieDecoder::MendTimeScale(Stream& stream) const {
+  const AVStream& track = *format_->streams[stream.index];
+  const AVRational rate = track.avg_frame_rate;
+  if (limit_ == INT64_MAX || track.nb_frames <= 0 || rate.num <= 0 || rate.den <= 0) return;
+  const int64_t pictureLength = av_rescale(kSecond, rate.den, rate.num);
+  int64_t length = 0;
+  if (pictureLength < kSecond ||
+      (!__builtin_mul_overflow(pictureLength, track.nb_frames, &length) && length <= limit_)) {
+    return;
+  }
+  const AVRational ticksPerPicture = av_inv_q(av_mul_q(rate, stream.timeBase));
+  if (ticksPerPicture.num <= 0 || ticksPerPicture.den <= 0) return;
+  const double tickSeconds = static_cast<double>(statedLength_) / kSecond /
+                             static_cast<double>(track.nb_frames) / av_q2d(ticksPerPicture);
+  const AVRational tick = av_d2q(tickSeconds, INT_MAX);
+  if (tick.num <= 0 || tick.den <= 0) return;
+  stream.timeBase = tick;
+  stream.frameMicroseconds = statedLength_ / track.nb_frames;
+  stream.lengthsDamaged = true;
 }
 
 // The library reads the source through an I/O context of ours, so it never opens a file by
@@ -236,6 +279,9 @@ bool FfmpegMovieDecoder::OpenSource(std::unique_ptr<MovieSource> source, uint32_
   if (!video_ && !audio_) return fail("the file has neither pictures nor sound");
   std::string soundFault;
   if (!OpenSound(&soundFault)) return fail(soundFault);
+  statedLength_ = StatedLength(*format_);
+  limit_ = LimitOf(statedLength_);
+  if (video_) MendTimeScale(*video_);
   // The movie starts with its earliest stream.
   int64_t start = INT64_MAX;
   for (const Stream* stream : {video_.get(), audio_.get()}) {
@@ -245,7 +291,6 @@ bool FfmpegMovieDecoder::OpenSource(std::unique_ptr<MovieSource> source, uint32_
       start = std::min(start, av_rescale_q(first, stream->timeBase, kMicroseconds));
   }
   if (start == INT64_MAX) start = 0;
-  limit_ = LimitOf(*format_);
   for (Stream* stream : {video_.get(), audio_.get()}) {
     if (stream != nullptr) stream->origin = av_rescale_q(start, kMicroseconds, stream->timeBase);
   }
@@ -316,16 +361,16 @@ bool FfmpegMovieDecoder::ReadPacket() {
 
 void FfmpegMovieDecoder::QueuePicturePacket() {
   MendPictureTime(*packet_);
+  KeepLeadInLeftOut(*packet_);
   AVPacket* queued = av_packet_alloc();
   av_packet_move_ref(queued, packet_);
   packetBytes_ += static_cast<size_t>(queued->size);
   packets_.push_back(queued);
 }
 
-// A picture far from the furthest one before it has a damaged time: it follows on from there,
-// and the pictures after it, which mostly carry the same damage, keep their distance to it. A
-// picture is shown soon after it is decoded: a presentation time far from its decoding time is
-// damage too, and the picture is shown at its decoding time.
+// A picture packet far from the furthest one before it has a damaged time: it follows on from
+// there, and the packets after it, which mostly carry the same damage, keep their distance to it.
+// The times a picture is shown at are mended again as the pictures come out (ShownTime).
 void FfmpegMovieDecoder::MendPictureTime(AVPacket& packet) {
   const int64_t stamp = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
   if (stamp == AV_NOPTS_VALUE) return;
@@ -338,11 +383,42 @@ void FfmpegMovieDecoder::MendPictureTime(AVPacket& packet) {
   }
   pictureReach_ = std::max(pictureReach_, at);
   if (packet.pts != AV_NOPTS_VALUE) packet.pts = AddTimes(packet.pts, pictureShift_);
-  if (packet.dts == AV_NOPTS_VALUE) return;
-  packet.dts = AddTimes(packet.dts, pictureShift_);
-  if (packet.pts == AV_NOPTS_VALUE) return;
-  const int64_t shownAfter = video_->Span(SubtractTimes(packet.pts, packet.dts));
-  if (shownAfter > kMostPictureGap || shownAfter < -kMostPictureGap) packet.pts = packet.dts;
+  if (packet.dts != AV_NOPTS_VALUE) packet.dts = AddTimes(packet.dts, pictureShift_);
+}
+
+// The library leaves out the pictures an MP4 file's edit list leaves out: those before a cut's
+// first picture, decoded only to lead into it, or beyond the cut's end. A picture is left out
+// only while its time lies within reach of that, before the movie's start or beyond its stated
+// length. One the edit list leaves out for a damaged time, or by an edit that a damaged time
+// scale makes too short, is shown: its time is within the movie, or far from it.
+void FfmpegMovieDecoder::KeepLeadInLeftOut(AVPacket& packet) const {
+  if ((packet.flags & AV_PKT_FLAG_DISCARD) == 0) return;
+  const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+  const int64_t at = stamp == AV_NOPTS_VALUE ? 0 : video_->Microseconds(stamp);
+  const bool leadsIn = at < 0 && at >= -kMostLeadIn;
+  const bool followsOn = statedLength_ != INT64_MAX && at >= statedLength_ &&
+                         at <= AddTimes(statedLength_, kMostLeadIn);
+  if (!leadsIn && !followsOn) packet.flags &= ~AV_PKT_FLAG_DISCARD;
+}
+
+// The decoder gives the pictures in the order they are shown, so each is shown after the one
+// before it and within reach of its end. A picture whose time is missing, or out of that reach
+// (a damaged presentation offset, a track whose times jump), follows on at the end of the one
+// before it; the pictures after it keep their distance to it while that keeps them in reach, and
+// go back to their own times when those are in reach.
+int64_t FfmpegMovieDecoder::ShownTime(int64_t time) {
+  const auto inReach = [this](int64_t at) {
+    return at > lastShown_ && at <= AddTimes(shownEnd_, kMostPictureGap);
+  };
+  if (time == AV_NOPTS_VALUE) return shownEnd_;
+  const int64_t shifted = AddTimes(time, shownShift_);
+  if (inReach(shifted)) return shifted;
+  if (inReach(time)) {
+    shownShift_ = 0;
+    return time;
+  }
+  shownShift_ = SubtractTimes(shownEnd_, time);
+  return shownEnd_;
 }
 
 // Sends a packet (null: the end) to the sound decoder and converts what it gives.
@@ -382,9 +458,10 @@ void FfmpegMovieDecoder::ConvertSound() {
 }
 
 // Starts converting a frame of sound that belongs at `time`, after the silence of the gap
-// before it when the file may mean one. A frame whose sound no sound can be is left out.
+// before it when the file may mean one (a frame without a time follows on). A frame whose sound
+// no sound can be is left out.
 void FfmpegMovieDecoder::StartSound(const AVFrame& frame, int64_t time) {
-  if (!converter_->Start(frame)) return;
+  if (!converter_->Start(frame) || time == AV_NOPTS_VALUE) return;
   const int64_t at = av_rescale(time, soundRate_, 1000000);
   const int64_t gap = at - static_cast<int64_t>(soundEnd_);
   // A gap the file cannot mean is dropped: the sound follows on.
@@ -419,9 +496,10 @@ MovieDecoder::Picture FfmpegMovieDecoder::NextPicture() {
   for (;;) {
     if (Receive(*video_)) {
       const AVFrame& frame = *video_->frame;
-      pictureTime_ = video_->FrameMicroseconds();
+      pictureTime_ = ShownTime(video_->FrameMicroseconds());
       pictureEnd_ = AddTimes(pictureTime_, video_->PictureLength(frame.pkt_duration));
-      video_->next = pictureEnd_;
+      lastShown_ = pictureTime_;
+      shownEnd_ = pictureEnd_;
       // A picture beyond the movie's limit is not shown; one that reaches it ends there.
       if (pictureTime_ >= limit_) continue;
       pictureEnd_ = std::min(pictureEnd_, limit_);

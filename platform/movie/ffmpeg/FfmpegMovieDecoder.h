@@ -51,9 +51,12 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   struct Stream;
   [[nodiscard]] bool OpenFormat();
   bool OpenStream(int type, std::unique_ptr<Stream>& out);
+  void MendTimeScale(Stream& stream) const;
   bool Receive(Stream& stream);
   void QueuePicturePacket();
   void MendPictureTime(AVPacket& packet);
+  void KeepLeadInLeftOut(AVPacket& packet) const;
+  int64_t ShownTime(int64_t time);
   void DecodeSound(const AVPacket* packet);
   void ConvertSound();
   void StartSound(const AVFrame& frame, int64_t time);
@@ -86,13 +89,19 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   size_t packetBytes_ = 0;
   SoundQueue sound_;
   uint64_t soundEnd_ = 0;  // frames decoded since the start, silence included
-  // The latest time the movie may reach, in microseconds: a little beyond the length its file
-  // states (INT64_MAX: it states none).
+  // The length the movie's file states, and the latest time the movie may reach, a little beyond
+  // it, in microseconds (INT64_MAX: it states none).
+  int64_t statedLength_ = INT64_MAX;
   int64_t limit_ = INT64_MAX;
   // The time of the furthest picture packet read, in microseconds, and what the picture
   // packets' times are moved by to mend the damage found in them (in the stream's time base).
   int64_t pictureReach_ = 0;
   int64_t pictureShift_ = 0;
+  // The time of the last picture given and its end, and what the times of the pictures given
+  // are moved by, in microseconds (ShownTime). The first picture is shown at 0 or later.
+  int64_t lastShown_ = -1;
+  int64_t shownEnd_ = 0;
+  int64_t shownShift_ = 0;
 };
 
 }  // namespace movie

@@ -32,9 +32,8 @@ struct DamagedMovie {
   const char* name;
   FfmpegMovie made;
   std::function<bool(std::vector<uint8_t>&)> damage;
-  // What plays: every picture the tool wrote (one whose time alone is damaged is shown among its
-  // neighbours), or those its demuxer gives; and the sound, or none.
-  enum class Pictures { kAll, kSome } pictures = Pictures::kSome;
+  // Every picture the tool wrote plays, in order, near the time it was written for (one whose
+  // time alone is damaged is shown among its neighbours); and the sound, or none.
   enum class Sound { kKept, kLeftOut } sound = Sound::kKept;
 };
 
@@ -50,7 +49,6 @@ inline std::vector<DamagedMovie> DamagedMovies() {
   constexpr int32_t kFarTicks = 600 * 12800;  // the tool's time scale at 25 pictures a second
   constexpr int64_t kFarTsTicks = 600 * 90000;
   using Sound = DamagedMovie::Sound;
-  using Pictures = DamagedMovie::Pictures;
   const auto rate = [](uint32_t hz) {
     return [hz](std::vector<uint8_t>& bytes) { return fields::SetAviSoundRate(bytes, hz); };
   };
@@ -72,28 +70,26 @@ inline std::vector<DamagedMovie> DamagedMovies() {
     };
   };
   return {
-      {"the 12th picture shown 600 s after it is decoded", flv, composition(kFarMs),
-       Pictures::kAll},
-      {"the 12th picture shown 600 s before it is decoded", flv, composition(-kFarMs),
-       Pictures::kAll},
+      {"the 12th picture shown 600 s after it is decoded", flv, composition(kFarMs)},
+      {"the 12th picture shown 600 s before it is decoded", flv, composition(-kFarMs)},
       {"pictures of an MP4 file shown 600 s after they are decoded", mp4, offset(kFarTicks)},
       {"pictures of an MP4 file shown 600 s before they are decoded", mp4, offset(-kFarTicks)},
       {"the first MP4 time scale 0", mp4, timeScale(0)},
       {"the first MP4 time scale 1", mp4, timeScale(1)},
       {"the first MP4 time scale 0xFFFFFFFF", mp4, timeScale(0xFFFFFFFF)},
       {"one picture of a transport stream shown 600 s later", ts,
-       tsTimes(12, 1, kFarTsTicks, false), Pictures::kAll},
+       tsTimes(12, 1, kFarTsTicks, false)},
       {"one picture of a transport stream shown 600 s earlier", ts,
-       tsTimes(12, 1, -kFarTsTicks, false), Pictures::kAll},
+       tsTimes(12, 1, -kFarTsTicks, false)},
       {"the pictures of a transport stream 600 s on from the middle", ts,
-       tsTimes(25, 100, kFarTsTicks, true), Pictures::kAll},
+       tsTimes(25, 100, kFarTsTicks, true)},
       {"the pictures of a transport stream 600 s back from the middle", ts,
-       tsTimes(25, 100, -kFarTsTicks, true), Pictures::kAll},
-      {"an AVI file's sound at 1 Hz", avi, rate(1), Pictures::kAll, Sound::kLeftOut},
-      {"an AVI file's sound at 99 Hz", avi, rate(99), Pictures::kAll, Sound::kLeftOut},
-      {"an AVI file's sound at 100 Hz", avi, rate(100), Pictures::kAll},
-      {"an AVI file's sound at 1 MHz", avi, rate(1000000), Pictures::kAll, Sound::kLeftOut},
-      {"a 48 kHz mono AVI file's sound at 1 Hz", mono, rate(1), Pictures::kAll, Sound::kLeftOut},
+       tsTimes(25, 100, -kFarTsTicks, true)},
+      {"an AVI file's sound at 1 Hz", avi, rate(1), Sound::kLeftOut},
+      {"an AVI file's sound at 99 Hz", avi, rate(99), Sound::kLeftOut},
+      {"an AVI file's sound at 100 Hz", avi, rate(100)},
+      {"an AVI file's sound at 1 MHz", avi, rate(1000000), Sound::kLeftOut},
+      {"a 48 kHz mono AVI file's sound at 1 Hz", mono, rate(1), Sound::kLeftOut},
   };
 }
 

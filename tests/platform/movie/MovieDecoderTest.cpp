@@ -14,6 +14,7 @@
 #include "platform/movie/writer/MovieFileFields.h"
 #include "tests/platform/movie/FfmpegMovies.h"
 #include "tests/platform/movie/HardMovies.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempFolder.h"
 #include "tools/HostFiles.h"
 
@@ -35,8 +36,9 @@ struct Decoded {
   bool hasAudio = false;
   std::string soundLeftOut;
   size_t pictures = 0;
-  int64_t lastPictureEnd = 0;  // microseconds
-  uint64_t soundFrames = 0;    // silence included
+  std::vector<int64_t> pictureTimes;  // microseconds, in the order given
+  int64_t lastPictureEnd = 0;         // microseconds
+  uint64_t soundFrames = 0;           // silence included
   size_t mostQueuedBytes = 0;
 
   // How long the movie plays: until its pictures and its sound have both ended.
@@ -64,6 +66,7 @@ Decoded DecodeAll(const std::string& path) {
     if (picture == MovieDecoder::Picture::kEnd) break;
     if (picture == MovieDecoder::Picture::kReady) {
       ++decoded.pictures;
+      decoded.pictureTimes.push_back(decoder->PictureTime());
       decoded.lastPictureEnd = std::max(decoded.lastPictureEnd, decoder->PictureEnd());
       continue;
     }
@@ -85,6 +88,19 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
   EXPECT_TRUE(kvr::tools::HostFiles::Read(path, &bytes)) << path;
   return bytes;
+}
+
+// Each picture is given after the one before it, and within a picture's length of the time the
+// tool wrote it for (the i-th at i / rate).
+void ExpectInOrderNearTheirTimes(const std::vector<int64_t>& times, int32_t picturesPerSecond) {
+  const int64_t length = 1000000 / picturesPerSecond;
+  for (size_t i = 0; i < times.size(); ++i) {
+    SCOPED_TRACE("picture " + std::to_string(i));
+    if (i > 0) {
+      EXPECT_GT(times[i], times[i - 1]);
+    }
+    EXPECT_NEAR(times[i], static_cast<int64_t>(i) * length, length);
+  }
 }
 
 TEST(MovieDecoderTest, DamagedTimesNeitherStretchTheMovieNorFillItWithSilence) {
@@ -134,7 +150,8 @@ TEST(MovieDecoderTest, DamagedTimesNeitherStretchTheMovieNorFillItWithSilence) {
 
 // Presentation times far from the decoding times (an FLV picture's composition time, an MP4
 // track's presentation offsets, a transport stream's picture times), time scales that make each
-// tick of a track a second or more, and sound rates no sound has: every movie ends within its
+// tick of a track a second or more, and sound rates no sound has: every picture the file holds
+// is given, in order and near the time it was written for, and every movie ends within its
 // length and a margin, holding no more than a few megabytes. Rates outside what a sound can have
 // leave the sound out, and the pictures play.
 TEST(MovieDecoderTest, DamagedPresentationTimesTimeScalesAndRatesEndWithinTheLength) {
@@ -146,9 +163,8 @@ TEST(MovieDecoderTest, DamagedPresentationTimesTimeScalesAndRatesEndWithinTheLen
     const Decoded whole = DecodeOpened(folder / row.made.file);
     const Decoded decoded = DecodeOpened(folder / ("damaged-" + row.made.file));
     EXPECT_EQ(whole.pictures, row.made.PicturesWritten());
-    if (row.pictures == DamagedMovie::Pictures::kAll) {
-      EXPECT_EQ(decoded.pictures, row.made.PicturesWritten());
-    }
+    EXPECT_EQ(decoded.pictures, row.made.PicturesWritten());
+    ExpectInOrderNearTheirTimes(decoded.pictureTimes, row.made.picturesPerSecond);
     EXPECT_LE(decoded.Microseconds(), testing::MostMicroseconds(row.made.Seconds()));
     EXPECT_LT(decoded.mostQueuedBytes, kMostQueuedBytes);
     if (row.sound == DamagedMovie::Sound::kLeftOut) {
@@ -161,6 +177,30 @@ TEST(MovieDecoderTest, DamagedPresentationTimesTimeScalesAndRatesEndWithinTheLen
       EXPECT_GT(decoded.soundFrames, 0u);
     }
   }
+}
+
+// An MP4 file cut by the ffmpeg tool without decoding keeps the pictures from the key picture
+// before the cut, and an edit list that starts the movie at the cut: the pictures before it,
+// there only to decode the first one after it, are not shown, and the movie starts at the cut.
+TEST(MovieDecoderTest, AnEditListsCutIsWhereTheMovieStarts) {
+  TempFolder folder;
+  const FfmpegMovie made{"whole.mp4",
+                         3,
+                         25,
+                         3,
+                         44100,
+                         2,
+                         {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "50", "-c:a", "aac"}};
+  ASSERT_EQ(testing::MakeWithFfmpeg(folder.Path(), made), "");
+  const program::Outcome cut =
+      program::Run(folder.Path(), {"ffmpeg", "-nostdin", "-v", "error", "-y", "-ss", "0.5", "-i",
+                                   folder / made.file, "-c", "copy", folder / "cut.mp4"});
+  ASSERT_EQ(testing::FfmpegFailure(cut), "");
+  const Decoded decoded = DecodeOpened(folder / "cut.mp4");
+  // The pictures written at 0.5 s or later: the first 13 (0 to 0.48 s) are before the cut.
+  EXPECT_EQ(decoded.pictures, made.PicturesWritten() - 13);
+  ExpectInOrderNearTheirTimes(decoded.pictureTimes, made.picturesPerSecond);
+  EXPECT_LE(decoded.Microseconds(), testing::MostMicroseconds(made.Seconds() - 0.5));
 }
 
 // A file of sound alone whose rate no sound has cannot be played: the reason names the rate.

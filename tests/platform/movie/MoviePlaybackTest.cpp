@@ -419,9 +419,7 @@ TEST_F(MoviePlaybackOnTheTestsClockTest, DamagedMoviesCompleteWithinTheirLength)
     ASSERT_TRUE(playback.Run());
     int peak = 0;
     EXPECT_TRUE(PlayWithin(testing::MostMicroseconds(row.made.Seconds()), &peak));
-    if (row.pictures == DamagedMovie::Pictures::kAll) {
-      EXPECT_GE(sink.Shown(), row.made.PicturesWritten());
-    }
+    EXPECT_EQ(sink.Shown(), row.made.PicturesWritten());
     if (row.sound == DamagedMovie::Sound::kLeftOut) {
       EXPECT_EQ(peak, 0);
     }

@@ -4,13 +4,18 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/os/Clock.h"
 #include "platform/video/FrameSink.h"
 #include "pmx47/base/File.h"
+#include "pmx47/graphics/Bitmap.h"
 #include "pmx47/graphics/GdiGraphics.h"
 #include "pmx47/graphics/GdiImageEffect.h"
 #include "pmx47/graphics/GdiSprite.h"
+#include "pmx47/graphics/ImageEffect.h"
+#include "pmx47/graphics/PixelRows.h"
 #include "tools/AnimationTrailerWriter.h"
 
 namespace {
@@ -417,4 +422,100 @@ TEST_F(GdiSpriteTest, ExtremePositionsAndScalesDrawSafely) {
   ASSERT_TRUE(target.Create(4, 4, 32));
   ASSERT_TRUE(source.Create(4, 4, 32));
   EXPECT_TRUE(target.CopyRect(source, big - 1, small + 1, Rect(-big, 0, big, 4)));
+}
+
+namespace {
+
+// Pixels with every kind of alpha a blend treats apart: none, whole and in between.
+void FillMixed(GdiSprite& sprite, uint32_t seed) {
+  for (int32_t y = 0; y < sprite.GetImageHeight(); ++y) {
+    for (int32_t x = 0; x < sprite.GetImageWidth(); ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const uint32_t alphas[] = {0u, 255u, (seed >> 8) & 0xFFu, 128u};
+      SetPixel(sprite, x, y, (alphas[(seed >> 20) % 4] << 24) | ((seed >> 4) & 0xFFFFFFu));
+    }
+  }
+}
+
+// One pixel of blend `type` on its own, through the baseline loops of two 1x1 pictures.
+uint32_t BlendOnePixel(int type, uint32_t source, uint32_t target, uint32_t color) {
+  Bitmap from, to;
+  EXPECT_TRUE(from.Create(1, 1, 32) && to.Create(1, 1, 32));
+  std::memcpy(from.Row(0), &source, 4);
+  std::memcpy(to.Row(0), &target, 4);
+  {
+    BitmapLockGuard fromLock(&from, Rect());
+    BitmapLockGuard toLock(&to, Rect());
+    ImageEffect effect;
+    effect.destination = &to.GetLock();
+    effect.source = &from.GetLock();
+    effect.color = ArgbColor(color);
+    effect.code = PixelRows::Code::kBaseline;
+    EXPECT_TRUE(effect.Apply(type));
+  }
+  uint32_t out;
+  std::memcpy(&out, to.Row(0), 4);
+  return out;
+}
+
+}  // namespace
+
+// A frame of a sheet drawn at every kind of place on the screen, for every type: each screen
+// pixel under the frame holds the one-pixel blend of the sheet pixel the test's own arithmetic
+// puts there, every other screen pixel is left as it was, and nothing is left locked.
+TEST(GdiSpriteDrawTest, FramesOfASheetLandWhereverTheyAreDrawn) {
+  constexpr int32_t kW = 20, kH = 12;  // the screen
+  const Rect frame(7, 2, 13, 7);       // 6 x 5 out of a 24 x 8 sheet
+  constexpr uint32_t kColor = 0x90A06030u;
+  GdiGraphics device;
+  GdiSprite screen, sheet;
+  ASSERT_TRUE(device.Init(kW, kH, 60));
+  ASSERT_TRUE(device.CreateSurface(&screen, kW, kH, 32));
+  ASSERT_TRUE(device.CreateSurface(&sheet, 24, 8, 32));
+  device.SetRenderTarget(&screen);
+  FillMixed(sheet, 7u);
+  sheet.SetSourceRect(frame);
+  sheet.SetColor(ArgbColor(kColor));
+  const struct {
+    const char* place;
+    int32_t x, y;
+  } places[] = {
+      {"inside", 5, 3},           {"on the left edge", 0, 3},   {"on the right edge", 14, 3},
+      {"on the top edge", 5, 0},  {"on the bottom edge", 5, 7}, {"filling a corner", 14, 7},
+      {"past the left", -2, 3},   {"past the right", 17, 3},    {"past the top", 5, -3},
+      {"past the bottom", 5, 10}, {"past two edges", -3, -2},   {"past the far corner", 16, 9},
+      {"one pixel in", -5, 11},   {"beside the screen", 20, 3}, {"above the screen", 0, -5},
+  };
+  for (int type = 0; type <= ImageEffect::kMaxType; ++type) {
+    sheet.blendType = type;
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(place.place) + ", type " + std::to_string(type));
+      FillMixed(screen, 99u + static_cast<uint32_t>(type));
+      std::vector<uint32_t> before;
+      for (int32_t y = 0; y < kH; ++y) {
+        for (int32_t x = 0; x < kW; ++x) before.push_back(PixelOf(screen, x, y));
+      }
+      sheet.SetPosition(place.x, place.y);
+      ASSERT_TRUE(sheet.Draw(0, GdiSprite::kDrawStill));
+      EXPECT_FALSE(sheet.Image().GetBitmap().GetLock().IsLocked());
+      EXPECT_FALSE(screen.Image().GetBitmap().GetLock().IsLocked());
+      int32_t wrong = 0;
+      for (int32_t y = 0; y < kH; ++y) {
+        for (int32_t x = 0; x < kW; ++x) {
+          const int32_t u = x - place.x, v = y - place.y;
+          const uint32_t old = before[static_cast<size_t>(y * kW + x)];
+          const bool covered = u >= 0 && v >= 0 && u < frame.Width() && v < frame.Height();
+          const uint32_t expected =
+              covered
+                  ? BlendOnePixel(type, PixelOf(sheet, frame.left + u, frame.top + v), old, kColor)
+                  : old;
+          if (PixelOf(screen, x, y) != expected && ++wrong <= 3) {
+            ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex
+                          << PixelOf(screen, x, y) << ", not " << expected;
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
 }

@@ -214,9 +214,8 @@ TEST(PixelRowsTest, EveryInstructionSetGivesThePlainRuleOnRandomPictures) {
 }
 
 // 32-bit pictures blend whole rectangles in one call, row after row in the order they are
-// stored, with the next rows fetched ahead: every width around the vector blocks (the last block
-// of a row is a part block), sprite-sized rows, heights around the rows fetched ahead, both ways
-// up, and rectangles at either edge of the picture.
+// stored: every width around the vector blocks (the last block of a row is a part block),
+// sprite-sized rows, several heights, both ways up, and rectangles at either edge of the picture.
 TEST(PixelRowsTest, WholeRectanglesOfThirtyTwoBitPicturesGiveThePlainRule) {
   std::mt19937 random(48);
   for (PixelRows::Code code : AvailableCodes()) {
