@@ -282,7 +282,7 @@ QtDialogWindow::QtDialogWindow(WindowSystem& system, Hwnd window, QWidget* paren
   }
   setFocusPolicy(Qt::StrongFocus);
   SyncWindow();
-  if (place_ != nullptr) place_->LearnFrame();
+  if (place_ != nullptr) place_->ReportFrame();
 }
 
 void QtDialogWindow::SyncWindow() {
