@@ -293,7 +293,7 @@ void QtDialogWindow::SyncWindow() {
   menu_->Sync();
   if (menu_->Shown() == hadMenu) return;
   Arrange();
-  place_->ReportFrame();
+  if (place_->ReportFrame()) place_->Place();
 }
 
 void QtDialogWindow::PlaceWindow(const QRect& place) {

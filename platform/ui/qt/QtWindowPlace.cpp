@@ -38,13 +38,20 @@ QMargins QtWindowPlace::Frame() const {
   return xcb::LearntFrame(Sizable()).value_or(QMargins());
 }
 
-void QtWindowPlace::ReportFrame() {
-  if (Covering()) return;
-  const QMargins frame = Frame() + inside_();
+bool QtWindowPlace::ReportFrame() {
+  if (Covering()) return false;
+  const WindowRect before = system_.GetWindowRect(window_);
+  const QMargins extents = Frame();
+  const QMargins frame = extents + inside_();
   if (system_.ReportFrame(window_, {frame.left(), frame.top(), frame.right(), frame.bottom()}) &&
       clientResized_) {
     clientResized_();
   }
+  // Shown, and framed by the window manager if one runs: the frame is the display's.
+  if (widget_.isVisible() && (!xcb::WindowManagerRuns() || !extents.isNull()))
+    system_.FrameFinal(window_);
+  const WindowRect after = system_.GetWindowRect(window_);
+  return after.left != before.left || after.top != before.top;
 }
 
 void QtWindowPlace::Place(bool again) {
@@ -101,8 +108,8 @@ void QtWindowPlace::Settle() {
     coveringSize_.reset();
     placeLater_ = true;
   }
-  ReportFrame();
-  if (placeLater_) {
+  // A window centred before its frame was known is centred again with it.
+  if (ReportFrame() || placeLater_) {
     Place(/*again=*/true);
     return;
   }
@@ -116,8 +123,8 @@ void QtWindowPlace::FrameChanged() {
   const QMargins extents = xcb::FrameExtents(widget_);
   // Every window of the kind gets the same frame: the next one is sized with it before it shows.
   xcb::NoteFrame(Sizable(), extents);
-  ReportFrame();
-  if (placeLater_) {
+  // A window centred before its frame was known is centred again with it.
+  if (ReportFrame() || placeLater_) {
     Place(/*again=*/true);
     return;
   }

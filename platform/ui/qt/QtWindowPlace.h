@@ -33,7 +33,8 @@ class QtWindowPlace {
 
   // Tells the record the frame around the client area as it is now (the parts inside the widget
   // changed, or the manager's frame); before the widget is first shown, the frame it will get.
-  void ReportFrame();
+  // True when the record's corner moved with it (a window centred before its frame was final).
+  bool ReportFrame();
   // Asks the display to put the frame's corner at the record's corner, when the record's corner
   // is not the one last asked or heard (always with `again`). While the window manager still
   // shows the widget covering the screen, it is asked once the manager has let it go.
