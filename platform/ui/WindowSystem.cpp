@@ -24,6 +24,10 @@ struct WindowSystem::Window {
   // The size was last asked of the whole window, not of its client area: a frame that the
   // display gives the window later leaves the whole window its size.
   bool wholeSizeAsked = false;
+  // The point a window was centred on while its frame is not yet the one the display gives it:
+  // the frame that comes keeps it centred there.
+  std::optional<ClientPoint> centre;
+  bool frameFinal = false;  // the display said so: a frame that changes keeps the corner
   uint32_t style = 0;
   uint32_t exStyle = 0;
   Hwnd parent = 0;
@@ -58,6 +62,10 @@ struct WindowSystem::Window {
   }
   void MoveTo(int32_t x, int32_t y) {
     rect = {x, y, x + (rect.right - rect.left), y + (rect.bottom - rect.top)};
+  }
+  // The game's centring (as WinRect::Center computes it): the corner half the size off the point.
+  void CentreOn(ClientPoint point) {
+    MoveTo(point.x - ((rect.right - rect.left) >> 1), point.y - ((rect.bottom - rect.top) >> 1));
   }
   void SetClientSize(int32_t width, int32_t height) {
     rect.right = rect.left + frame.left + width + frame.right;
@@ -712,7 +720,25 @@ bool WindowSystem::ClientOrigin(Hwnd window, int32_t& x, int32_t& y) const {
 }
 
 bool WindowSystem::MoveWindow(Hwnd window, int32_t x, int32_t y) {
-  return Change(window, [&](Window& w) { w.MoveTo(x, y); });
+  return Change(window, [&](Window& w) {
+    w.MoveTo(x, y);
+    w.centre.reset();
+  });
+}
+
+bool WindowSystem::CentreWindow(Hwnd window, int32_t x, int32_t y) {
+  return Change(window, [&](Window& w) {
+    w.CentreOn({x, y});
+    if (!w.frameFinal) w.centre = ClientPoint{x, y};
+  });
+}
+
+void WindowSystem::FrameFinal(Hwnd window) {
+  std::lock_guard lock(mutex_);
+  if (Window* w = Find(window)) {
+    w->frameFinal = true;
+    w->centre.reset();
+  }
 }
 
 bool WindowSystem::SetClientSize(Hwnd window, int32_t width, int32_t height) {
@@ -882,6 +908,7 @@ bool WindowSystem::ReportFrame(Hwnd window, FrameInsets frame) {
       w->frame = frame;
       w->SetClientSize(oldWidth, oldHeight);
     }
+    if (w->centre) w->CentreOn(*w->centre);
     width = w->ClientWidth();
     height = w->ClientHeight();
     if (width == oldWidth && height == oldHeight) return false;

@@ -52,11 +52,11 @@ struct MenuItemInfo {
 // Where each property of a top-level window is true. Without a display (headless) the record is
 // all there is. On a display the record asks the display for a change and then follows what the
 // display says; the truths live in the X server and the window manager:
-// - place and size: the server's geometry of the window (of the frame that holds it under a
-//   window manager), reported through the toolkit's move and resize events (QtWindowPlace);
-// - frame: the window manager's _NET_FRAME_EXTENTS of the window while a manager runs (the root
-//   names a window of the manager's that names itself), none without one; the menu bar inside the
-//   widget adds to it;
+// - place and size: the server's geometry of the window (of the frame under a manager), heard as
+//   it changes; a move asks for the frame's corner (north-west gravity), never for a place worked
+//   out from a frame (QtWindowPlace keeps nothing but the corner last asked or heard);
+// - frame: the manager's _NET_FRAME_EXTENTS of the shown window (the root names a manager's window
+//   that names itself), before the first show the one it gives the kind; plus the menu bar;
 // - full screen: the presenter's wish, carried out by the toolkit; while the manager's
 //   _NET_WM_STATE of the window still holds the full-screen state, the window covers the screen;
 // - minimised and maximised: the manager's WM_STATE and _NET_WM_STATE, followed as they change;
@@ -168,6 +168,12 @@ class WindowSystem {
   bool ClientOrigin(Hwnd window, int32_t& x, int32_t& y) const;
   // Puts the whole window's top-left corner (a top-level window's frame's) at (x, y).
   bool MoveWindow(Hwnd window, int32_t x, int32_t y);
+  // Centres the whole window on (x, y). Until the display says the window's frame is the one it
+  // gives it (FrameFinal), a frame or menu bar that the window gets keeps it centred there.
+  bool CentreWindow(Hwnd window, int32_t x, int32_t y);
+  // The display's side: the window's frame is the one the display gives it (it is shown, and a
+  // window manager has framed it); a frame that changes from now on keeps the window's corner.
+  void FrameFinal(Hwnd window);
   // The client size; the window grows or shrinks around it (a menu bar that comes or goes
   // leaves it as it is).
   bool SetClientSize(Hwnd window, int32_t width, int32_t height);

@@ -185,7 +185,6 @@ bool WinRect::Resize(int32_t w, int32_t h) {
 
 void WinRect::Center(HWND target) {
   if (!IsValid()) return;
-  const Rect own = Get();
   int32_t centreX = 0;
   int32_t centreY = 0;
   if (target != 0) {
@@ -197,7 +196,7 @@ void WinRect::Center(HWND target) {
     centreX = desktop.width >> 1;
     centreY = desktop.height >> 1;
   }
-  Move(centreX - (own.Width() >> 1), centreY - (own.Height() >> 1));
+  (void)System().CentreWindow(hwnd_, centreX, centreY);
 }
 
 void WinClient::Attach(WindowControl* owner) {

@@ -282,7 +282,7 @@ QtDialogWindow::QtDialogWindow(WindowSystem& system, Hwnd window, QWidget* paren
   }
   setFocusPolicy(Qt::StrongFocus);
   SyncWindow();
-  if (place_ != nullptr) place_->LearnFrame();
+  if (place_ != nullptr) place_->ReportFrame();
 }
 
 void QtDialogWindow::SyncWindow() {
@@ -293,7 +293,7 @@ void QtDialogWindow::SyncWindow() {
   menu_->Sync();
   if (menu_->Shown() == hadMenu) return;
   Arrange();
-  place_->ReportFrame();
+  if (place_->ReportFrame()) place_->Place();
 }
 
 void QtDialogWindow::PlaceWindow(const QRect& place) {

@@ -298,7 +298,7 @@ class TopWindow : public QMainWindow {
   }
 
   // Before the window is first shown: its rectangle becomes the framed window's.
-  void LearnFrame() { place_.LearnFrame(); }
+  void LearnFrame() { place_.ReportFrame(); }
 
   ClientView* View() { return view_; }
 

@@ -15,11 +15,14 @@ namespace kvr::ui {
 
 class WindowSystem;
 
-// Keeps a top-level widget where its window's record says, and tells the record what the display
-// did to the widget. The record's rectangle is the whole window: the frame that a window manager
-// draws, and inside the widget the parts around the client area (the menu bar). The manager
-// frames the widget's own window without moving it, so the widget goes to the record's corner
-// plus the frame's left and top. Window thread only.
+// Asks the display to put a top-level widget where its window's record says, and makes the record
+// follow what the display says of the widget. The record's rectangle is the whole window: the
+// frame that a window manager draws, and inside the widget the parts around the client area (the
+// menu bar). The place asked is always the frame's corner (the manager frames the window around
+// it), so no frame has to be known to place a window; the frame itself is the manager's word on
+// the window (_NET_FRAME_EXTENTS), and before the window is first shown the frame the manager
+// gives a window of its kind. Nothing of the geometry is kept here but the corner last asked or
+// heard, so that a report is not asked back. Window thread only.
 class QtWindowPlace {
  public:
   // `inside`: the widget's own margins around the client area now (the menu bar on top).
@@ -28,35 +31,30 @@ class QtWindowPlace {
   QtWindowPlace(WindowSystem& system, Hwnd window, QWidget& widget,
                 std::function<QMargins()> inside, std::function<void()> clientResized);
 
-  // Before the widget is first shown: learns the frame a window manager will draw around it, so
-  // that the record's rectangle and the first place are the framed window's.
-  void LearnFrame();
   // Tells the record the frame around the client area as it is now (the parts inside the widget
-  // changed, or the manager's frame).
-  void ReportFrame();
-  // Puts the widget where the record says: its frame's corner at the record's corner, when that
-  // differs from where the widget was last put or seen (always with `again`). While the window
-  // manager still shows the widget covering the screen, it is put there once the manager has let
-  // it go and framed it again.
+  // changed, or the manager's frame); before the widget is first shown, the frame it will get.
+  // True when the record's corner moved with it (a window centred before its frame was final).
+  bool ReportFrame();
+  // Asks the display to put the frame's corner at the record's corner, when the record's corner
+  // is not the one last asked or heard (always with `again`). While the window manager still
+  // shows the widget covering the screen, it is asked once the manager has let it go.
   void Place(bool again = false);
-  // The widget is about to change as a whole (it leaves full screen): what the display says of it
-  // is held back until it is placed again.
+  // The widget leaves full screen: until the display gives it another size than the screen's it
+  // covered, what the display says of it is the screen's, not the window's; then the record's
+  // corner is asked again (the toolkit and the manager put the window back where they kept it).
   void Hold();
   // Before the widget handles any of its events: tells the record where the display has put it,
   // and the frame and the state the window manager gave it.
   void Heard(const QEvent& event);
-  // Whether what the display last said of the widget's geometry is its own: not while it covers
-  // the screen, nor while the display still reports a geometry from before it was last placed.
-  bool Settled() const { return settled_; }
+  // Whether what the display says of the widget's geometry is the window's own: not while it
+  // covers the screen, nor until it has left the screen's size.
+  bool Settled() const;
 
  private:
-  static constexpr int kMaxStaleReports = 4;
-
   bool Sizable() const;
   bool Covering() const;
-  QPoint CentredCorner(const WindowRect& rect) const;
-  bool Judge(bool reported);
-  void Settle(bool reported);
+  QMargins Frame() const;
+  void Settle();
   void FrameChanged();
   void ReportCorner();
 
@@ -65,13 +63,9 @@ class QtWindowPlace {
   QWidget& widget_;
   std::function<QMargins()> inside_;
   std::function<void()> clientResized_;
-  QMargins extents_;                   // the window manager's frame
-  std::optional<QPoint> shownCorner_;  // where the frame's corner was last put or seen
-  std::optional<QPoint> awaited_;      // the place last asked of the display, until it has it
-  std::optional<QSize> heldSize_;      // the size of the screen the widget covered
-  int staleReports_ = 0;
-  bool placeLater_ = false;  // a place asked while the window covered the screen
-  bool settled_ = true;
+  std::optional<QPoint> corner_;       // the frame's corner last asked of the display or heard
+  std::optional<QSize> coveringSize_;  // the screen's size, until the widget left it
+  bool placeLater_ = false;            // a place asked while the window covered the screen
 };
 
 }  // namespace kvr::ui

@@ -44,6 +44,7 @@ constexpr std::array<const char*, static_cast<size_t>(Name::kCount)> kAtomNames 
     "_NET_FRAME_EXTENTS",
     "_NET_REQUEST_FRAME_EXTENTS",
     "_NET_SUPPORTING_WM_CHECK",
+    "_NET_MOVERESIZE_WINDOW",
 };
 
 // ICCCM's WM_STATE values.
@@ -430,14 +431,37 @@ bool ManagedAbove(const QWidget& window) {
   return Holds(KeptProperty(id, Name::kNetWmState, XCB_ATOM_ATOM), Name::kNetWmStateAbove);
 }
 
-bool MoveWindow(QWidget& window, QPoint at) {
-  xcb_connection_t* connection = Connection();
+bool MoveFrame(QWidget& window, QPoint corner) {
+  Display& display = *TheDisplay();
   const xcb_window_t id = WindowOf(window);
-  if (connection == nullptr || id == XCB_WINDOW_NONE) return false;
-  const auto values = std::array{static_cast<uint32_t>(at.x()), static_cast<uint32_t>(at.y())};
-  Send(connection, xcb_configure_window_checked(
-                       connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data()));
-  xcb_flush(connection);
+  if (display.connection == nullptr || id == XCB_WINDOW_NONE) return false;
+  if (!ManagerRuns()) {
+    // Nobody frames the window: its own corner is the corner.
+    const auto values =
+        std::array{static_cast<uint32_t>(corner.x()), static_cast<uint32_t>(corner.y())};
+    Send(display.connection,
+         xcb_configure_window_checked(display.connection, id,
+                                      XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data()));
+  } else {
+    // The gravity named in the request, not the one in the window's size hints (which the toolkit
+    // rewrites as it likes): north-west, x and y given, asked by the application.
+    constexpr uint32_t kNorthWest = 1;
+    constexpr uint32_t kXAndY = (1u << 8) | (1u << 9);
+    constexpr uint32_t kFromApplication = 1u << 12;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = Atom(Name::kNetMoveresizeWindow);
+    event.data.data32[0] = kNorthWest | kXAndY | kFromApplication;
+    event.data.data32[1] = static_cast<uint32_t>(corner.x());
+    event.data.data32[2] = static_cast<uint32_t>(corner.y());
+    Send(display.connection, xcb_send_event_checked(display.connection, 0, display.root,
+                                                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                                                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                                    reinterpret_cast<const char*>(&event)));
+  }
+  xcb_flush(display.connection);
   return true;
 }
 

@@ -39,6 +39,7 @@ enum class Name : int {
   kNetFrameExtents,
   kNetRequestFrameExtents,
   kNetSupportingWmCheck,
+  kNetMoveresizeWindow,
   kCount
 };
 
@@ -94,10 +95,12 @@ bool ManagedFullScreen(QWidget& window);
 std::optional<uint32_t> ManagedState(QWidget& window);
 // Whether the window manager keeps the widget's window above the others.
 bool ManagedAbove(const QWidget& window);
-// Asks the display to put the widget's shown window at `at` (its own corner, without the frame),
-// whatever the toolkit last heard of it: the toolkit skips a move to where it believes the window
-// already is. False, with nothing asked, off X or before the window is made.
-bool MoveWindow(QWidget& window, QPoint at);
+// Asks the display to put the corner of the widget's shown window as the screen shows it (the
+// frame's outer corner under a window manager, the window's own without one) at `corner`. The
+// manager is told that the corner is the frame's (north-west gravity), so the window lands there
+// whatever frame it has, known or not; the toolkit's idea of where the window is plays no part.
+// False, with nothing asked, off X or before the window is made.
+bool MoveFrame(QWidget& window, QPoint corner);
 
 // Makes every top-level widget hear, as an event of its type, that the window manager changed its
 // window's state (kStateChanged) or its frame (kFrameChanged: the manager framed the window, drew
