@@ -57,12 +57,6 @@ class PixelStore {
   void ReleasePixels();
   void AllocatePixels();
 
-  // A store may give its pixels back while they live elsewhere (on the GL side) and take a
-  // zero-filled set again before they are read; its format and size stay.
-  bool HasPixels() const { return !bytes_.empty(); }
-  void ReleasePixels();
-  void AllocatePixels();
-
   // Copies a rectangle, converting the format; when the sizes differ it samples the nearest
   // pixel, or with `linear` blends the four nearest inside the source rectangle. Both
   // rectangles must lie inside their stores.
