@@ -62,9 +62,13 @@ HWND WindowHandle::FindChild(const std::string& className, const std::string& ti
 // ---- WinProperty and WinString -------------------------------------------------------------
 
 bool WinProperty::IsValid() {
+  return HasHandle() && Current()->IsWindow(hwnd_);
+}
+
+bool WinProperty::HasHandle() {
   if (owner_ == nullptr || Current() == nullptr) return false;
   hwnd_ = owner_->GetHwnd();
-  return hwnd_ != 0 && Current()->IsWindow(hwnd_);
+  return hwnd_ != 0;
 }
 
 ui::WindowSystem& WinProperty::System() const {
@@ -272,7 +276,8 @@ bool WinEnable::Set(bool on) {
 bool WinMousePos::GetPos(Point& out) {
   int32_t x = 0;
   int32_t y = 0;
-  if (!IsValid() || !System().GetCursorPos(hwnd_, x, y)) return false;
+  // The window layer answers false for a window that is gone: polls ask it once.
+  if (!HasHandle() || !System().GetCursorPos(hwnd_, x, y)) return false;
   out = Mapped(x, y);
   return true;
 }
