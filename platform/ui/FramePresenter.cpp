@@ -163,13 +163,12 @@ FramePresenter::FitSizes FramePresenter::Sizes() const {
 }
 
 ClientPoint FramePresenter::ToPicture(ClientPoint inView) const {
+  // Windowed, the picture is shown unscaled at the view's corner (read at every poll).
+  if (!FullScreen()) return inView;
   const FitSizes sizes = Sizes();
   const ViewRect fit =
       FitRect(sizes.frameWidth, sizes.frameHeight, sizes.viewWidth, sizes.viewHeight, FullScreen());
   if (fit.width <= 0 || fit.height <= 0) return inView;
-  // Unscaled (windowed, or a view of the picture's own size): no division, read at every poll.
-  if (fit.width == sizes.frameWidth && fit.height == sizes.frameHeight)
-    return {inView.x - fit.x, inView.y - fit.y};
   // In 64-bit integers: exact, and truncated toward zero as a float division would be.
   return {static_cast<int32_t>(int64_t{inView.x - fit.x} * sizes.frameWidth / fit.width),
           static_cast<int32_t>(int64_t{inView.y - fit.y} * sizes.frameHeight / fit.height)};

@@ -296,8 +296,9 @@ Point WinMousePos::Mapped(int32_t x, int32_t y) const {
   // A zero scale would divide by zero: such a scale reads as unscaled.
   const float sx = scaleX_ == 0.0f ? 1.0f : scaleX_;
   const float sy = scaleY_ == 0.0f ? 1.0f : scaleY_;
-  return Point(static_cast<int32_t>(std::trunc(static_cast<float>(x - originX_) / sx)),
-               static_cast<int32_t>(std::trunc(static_cast<float>(y - originY_) / sy)));
+  // The conversion to int truncates toward zero.
+  return Point(static_cast<int32_t>(static_cast<float>(x - originX_) / sx),
+               static_cast<int32_t>(static_cast<float>(y - originY_) / sy));
 }
 
 bool WinMousePos::SetPos(int32_t x, int32_t y) {
