@@ -340,6 +340,8 @@ InputCommand gInputCommand;
 void InstallInputCommand() {
   RegisterObjectFactory(spt::ValueType::Input, [] { return std::make_unique<InputObject>(); });
   Runtime().SetCommand(static_cast<int>(spt::CommandClass::Input), &gInputCommand);
-  Runtime().SetDirectStatement({spt::op::input::GetMousePos, &InputCommand::GetMousePosDirect,
-                                {spt::ValueType::Int, spt::ValueType::Int}, &gInputCommand});
+  Runtime().SetDirectStatement({spt::op::input::GetMousePos,
+                                &InputCommand::GetMousePosDirect,
+                                {spt::ValueType::Int, spt::ValueType::Int},
+                                &gInputCommand});
 }

@@ -244,8 +244,7 @@ class Script : public VariableTable {
   // or null.
   int32_t* OwnIntElement(const ExpressionToken& token, const VariableTable& globals);
   // The same for an operand of any type: the element of an owning variable of type `type`.
-  void* OwnElement(const ExpressionToken& token, spt::ValueType type,
-                   const VariableTable& globals);
+  void* OwnElement(const ExpressionToken& token, spt::ValueType type, const VariableTable& globals);
   // A statement's direct form (kDirect) when its command has one and its arguments fit it.
   bool DirectForm(const Statement& st, const VariableTable& globals, FastStatement& f);
   // Whether a direct statement's command is still the one installed for it.

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/commands/KeyAssignPage.h"
-#include "platform/ui/FramePresenter.h"
 #include "platform/input/VirtualKeys.h"
+#include "platform/ui/FramePresenter.h"
 #include "tests/engine/commands/InputTestFixture.h"
 
 namespace {
@@ -214,8 +214,7 @@ TEST_F(InputCommandTest, TheCursorReadFollowsEveryChangeAtOnce) {
          presenter.SetFullScreen(true);
        },
        Point(10, 1)},
-      {"a smaller picture", [&] { presenter.Present(frame.data(), 32, 24, 32 * 4); },
-       Point(5, 0)},
+      {"a smaller picture", [&] { presenter.Present(frame.data(), 32, 24, 32 * 4); }, Point(5, 0)},
       {"the script moves it", [&] { RunSource("Input.SetMousePos(20, 10)"); }, Point(20, 10)},
       {"windowed again", [&] { presenter.SetFullScreen(false); }, Point(160, 104)},
   };
