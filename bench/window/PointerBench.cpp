@@ -119,6 +119,18 @@ struct Game {
   void Run(const char* name) { (void)RunScriptChain(*Runtime().scripts.Load(name)); }
 };
 
+// Each side through a function of its own, so that an instruction count (callgrind's inclusive
+// cost of these three) tells the sides apart as the timing does.
+[[gnu::noinline]] void RunPolls(Game& game, const char* script) {
+  game.Run(script);
+}
+[[gnu::noinline]] void RunTenReads(Game& game) {
+  game.Run("reads.spt");
+}
+[[gnu::noinline]] void RunEmptyLoop(Game& game) {
+  game.Run("empty.spt");
+}
+
 // One game for the process: the loop of the window thread ends with its last window.
 std::unique_ptr<Game> gGame;
 
@@ -129,9 +141,9 @@ void PollLoop(benchmark::State& state, const char* script) {
     state.SkipWithError("no X display");
     return;
   }
-  const auto call = [&] { game.Run(script); };
-  const auto empty = [&] { game.Run("empty.spt"); };
-  const auto reads = [&] { game.Run("reads.spt"); };
+  const auto call = [&] { RunPolls(game, script); };
+  const auto empty = [&] { RunEmptyLoop(game); };
+  const auto reads = [&] { RunTenReads(game); };
   SideBySide calls, reference;
   for (int i = 0; i < 4; ++i) {
     calls.Round(call, empty);
@@ -201,6 +213,9 @@ int main(int argc, char** argv) {
     });
   });
   const int code = host.RunLoop(windows);
+  // The loop may end with the game's last window, before the benchmarks' thread asks it to quit:
+  // that request is let go rather than waited on.
+  windows.CancelSends();
   benchmarks.join();
   ui::WindowSystem::SetCurrent(nullptr);
   return code;

@@ -117,8 +117,10 @@ int32_t ButtonObject::Poll(const std::vector<int32_t>& events, Point mousePositi
   mouse = mousePosition;
   clicked = Contains(events, 1);
   for (size_t set = 0; set < kKeySetCount; ++set) {
-    keyPressed[set] = std::any_of(keys[set].begin(), keys[set].end(),
-                                  [&](int32_t code) { return Contains(events, code); });
+    // Nearly every poll finds no event: no key is looked for then.
+    keyPressed[set] =
+        !events.empty() && std::any_of(keys[set].begin(), keys[set].end(),
+                                       [&](int32_t code) { return Contains(events, code); });
     if (keyPressed[set]) keyboardMode = true;
   }
   int32_t result = -1;

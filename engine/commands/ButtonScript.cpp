@@ -8,6 +8,7 @@
 #include "engine/commands/SpriteObject.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptRuntime.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "pmx47/window/InputQueues.h"
 
 namespace {
@@ -98,9 +99,19 @@ void ButtonScript::ResetInput(ButtonObject& set) {
 }
 
 void ButtonScript::Poll(ButtonObject& set) {
+  PollSet(set);
+}
+
+void ButtonScript::PollSet(ButtonObject& set) {
   // The events that arrive while the buttons are polled wait for the next poll.
   const std::vector<int32_t> events = TheInputDevices().Queues().TakeMouseEvents();
   Results().resultInt = set.Poll(events, CurrentMouse());
+}
+
+void ButtonScript::PollDirect(void* const* elements) {
+  // An empty slot polls nothing, as through the statement.
+  auto* slot = static_cast<ElementOf<spt::ValueType::Button>*>(elements[0]);
+  if (auto* set = slot->As<ButtonObject>()) PollSet(*set);
 }
 
 void ButtonScript::SetHookFunction() {
@@ -227,4 +238,6 @@ ButtonScript gButtonScript;
 void InstallButtonScript() {
   RegisterObjectFactory(spt::ValueType::Button, [] { return std::make_unique<ButtonObject>(); });
   Runtime().SetCommand(static_cast<int>(spt::CommandClass::Button), &gButtonScript);
+  Runtime().SetDirectStatement(
+      {spt::op::button::Poll, &ButtonScript::PollDirect, {spt::ValueType::Button}, &gButtonScript});
 }

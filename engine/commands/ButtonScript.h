@@ -34,6 +34,11 @@ class ButtonScript final : public Command {
   // when it is out of range.
   bool CheckedIndex(const ButtonObject& set, int32_t& index) const;
   static Point CurrentMouse();
+  // Button.Poll's work on a set, from the statement or from its direct form.
+  static void PollSet(ButtonObject& set);
+  // Button.Poll straight from the element of its button variable (ScriptRuntime's direct form).
+  static void PollDirect(void* const* elements);
+  friend void InstallButtonScript();
 
   void AddButton(ButtonObject& set);
   void ResetButtons(ButtonObject& set);

@@ -7,6 +7,7 @@
 #include "engine/commands/InputObject.h"
 #include "engine/commands/KeyAssignPage.h"
 #include "engine/script/ScriptRuntime.h"
+#include "engine/script/statements/CommandStatements.h"
 #include "pmx47/window/InputQueues.h"
 
 namespace {
@@ -236,6 +237,12 @@ void InputCommand::GetMousePos() {
   SetIntArg(1, p.y);
 }
 
+void InputCommand::GetMousePosDirect(void* const* elements) {
+  const Point p = TheInputDevices().MousePos();
+  *static_cast<int32_t*>(elements[0]) = p.x;
+  *static_cast<int32_t*>(elements[1]) = p.y;
+}
+
 void InputCommand::GetMousePoint() {
   SetPointArg(0, TheInputDevices().MousePos());
 }
@@ -333,4 +340,8 @@ InputCommand gInputCommand;
 void InstallInputCommand() {
   RegisterObjectFactory(spt::ValueType::Input, [] { return std::make_unique<InputObject>(); });
   Runtime().SetCommand(static_cast<int>(spt::CommandClass::Input), &gInputCommand);
+  Runtime().SetDirectStatement({spt::op::input::GetMousePos,
+                                &InputCommand::GetMousePosDirect,
+                                {spt::ValueType::Int, spt::ValueType::Int},
+                                &gInputCommand});
 }

@@ -72,6 +72,10 @@ class InputCommand final : public Command {
   void IsAnyTriggered(InputObject& input);
   // The cursor.
   void GetMousePos();
+  // Input.GetMousePos straight into the elements of its two int variables (ScriptRuntime's
+  // direct form).
+  static void GetMousePosDirect(void* const* elements);
+  friend void InstallInputCommand();
   void SetMousePos();
   void GetMousePoint();
   void SetMousePoint();

@@ -14,6 +14,7 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/ScriptSource.h"
 #include "engine/script/ShellHost.h"
+#include "engine/script/ValueTypes.h"
 #include "engine/script/statements/CommandStatements.h"
 #include "pmx47/base/QueryMilliseconds.h"
 #include "pmx47/base/TextUtil.h"
@@ -241,6 +242,7 @@ void Script::PrepareFastForms(const VariableTable& globals) {
   firstArgumentForm_.assign(n, -1);
   argumentForms_.clear();
   calls_.clear();
+  directs_.clear();
   for (size_t i = 0; i < n; ++i) {
     const auto& args = statements[i].arguments;
     if (args.empty()) continue;
@@ -327,6 +329,40 @@ bool Script::ArgumentsCompiled(int32_t index) const {
   for (size_t i = 0; i < n; ++i)
     if (argumentForms_[first + i] == -1) return false;
   return true;
+}
+
+void* Script::OwnElement(const ExpressionToken& token, spt::ValueType type,
+                         const VariableTable& globals) {
+  const bool global = token.kind == spt::GlobalKind(type);
+  if (!global && token.kind != spt::LocalKind(type)) return nullptr;
+  return VisitValueType(type, [&]<spt::ValueType VT>() -> void* {
+    const auto& vars = (global ? globals : *this).Vars<VT>();
+    if (token.index < 0 || static_cast<size_t>(token.index) >= vars.size()) return nullptr;
+    return vars[static_cast<size_t>(token.index)].Own();
+  });
+}
+
+bool Script::DirectForm(const Statement& st, const VariableTable& globals, FastStatement& f) {
+  const ScriptRuntime::DirectStatement* direct = Runtime().FindDirectStatement(st.opcode);
+  if (direct == nullptr || st.arguments.size() != direct->types.size()) return false;
+  FastDirect d;
+  d.run = direct->run;
+  d.command = direct->command;
+  d.opcode = st.opcode;
+  for (size_t i = 0; i < st.arguments.size(); ++i) {
+    const TokenList& tokens = st.arguments[i];
+    if (tokens.size() != 1) return false;
+    d.elements[i] = OwnElement(tokens[0], direct->types[i], globals);
+    if (d.elements[i] == nullptr) return false;
+  }
+  f.kind = FastKind::kDirect;
+  f.form = static_cast<int32_t>(directs_.size());
+  directs_.push_back(d);
+  return true;
+}
+
+bool Script::DirectServes(const ScriptRuntime& rt, const FastDirect& direct) {
+  return rt.Serves(direct.opcode, direct.command);
 }
 
 int32_t* Script::OwnIntElement(const ExpressionToken& token, const VariableTable& globals) {
@@ -495,6 +531,12 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
       f.immediate = static_cast<int32_t>(st.arguments.size());
       break;
     default:
+      if (!reaches(following)) break;
+      if (DirectForm(st, globals, f)) {
+        f.next = following;
+        break;
+      }
+      f.kind = FastKind::kNone;
       break;
   }
   return f;
@@ -761,7 +803,11 @@ bool NothingPending(const ScriptRuntime& rt, bool stepwise) {
 
 Script::FastRun Script::RunFastStatements(const ScriptRuntime& rt, ExecuteResult& result) {
   RefreshFastForms(rt.globals);
-  if (fast_[current].kind == FastKind::kNone) return FastRun::kNone;
+  const FastStatement& at = fast_[current];
+  // A direct statement whose command was replaced since goes through the command table.
+  if (at.kind == FastKind::kNone ||
+      (at.kind == FastKind::kDirect && !DirectServes(rt, directs_[at.form])))
+    return FastRun::kNone;
   // A debugger that stops at statements sees every one: one statement a turn of the loop. An
   // idle one costs nothing here: the loop runs as outside debug mode.
   return (DebuggerHookNeeds(rt) & ScriptDebugger::kHookEveryStatement) != 0
@@ -919,6 +965,14 @@ Run_kPushResults:
     Runtime().stateStack.Push();
   next = pos + F.next;
   NEXT_STATEMENT();
+Run_kDirect : {
+  const FastDirect& direct = self->directs_[static_cast<size_t>(F.form)];
+  self->current = INDEX(pos);
+  if (!DirectServes(rt, direct)) goto moved;
+  direct.run(direct.elements.data());
+  next = pos + F.next;
+  NEXT_STATEMENT();
+}
 Run_kCall : {
   self->current = INDEX(pos);
   next = pos + F.next;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/script/Statement.h"
 #include "engine/script/VariableTable.h"
 
+class Command;
 class ScriptRuntime;
 
 // One loaded script function: its compiled statements and labels, its local variables (the
@@ -19,6 +22,9 @@ class ScriptRuntime;
 // statement's evaluated arguments and the format buffer). Script thread only.
 class Script : public VariableTable {
  public:
+  // The most arguments a direct statement (ScriptRuntime::DirectStatement) takes.
+  static constexpr size_t kMaxDirectArguments = 2;
+
   bool profiling = false;
   double profileStart = 0.0;
   double profileEnd = 0.0;
@@ -124,7 +130,8 @@ class Script : public VariableTable {
   X(kCondition)   /* If, IfAny or BoolIf with a compiled expression */                           \
   X(kCall)        /* Call of a script named by a string immediate, every argument compiled */    \
   X(kReturn)      /* Return, every argument compiled (form, immediate: the first, how many) */   \
-  X(kPushResults)
+  X(kPushResults)                                                                                \
+  X(kDirect) /* a statement its command serves from its arguments' elements (form: directs_) */
   enum class FastKind : uint8_t {
 #define KVR_FAST_KIND(kind) kind,
     KVR_FAST_KINDS(KVR_FAST_KIND)
@@ -160,6 +167,13 @@ class Script : public VariableTable {
       const int32_t* bound;
     };
     int32_t* element = nullptr;  // an int form's element
+  };
+  // A direct statement (ScriptRuntime::DirectStatement) bound to its arguments' elements.
+  struct FastDirect {
+    void (*run)(void* const* elements) = nullptr;
+    const Command* command = nullptr;
+    int32_t opcode = 0;
+    std::array<void*, kMaxDirectArguments> elements{};
   };
   // A call site: the name, where the parameters' arguments start, and the script it found
   // while the script table has not let any script go.
@@ -229,6 +243,12 @@ class Script : public VariableTable {
   // The element that an int operand always denotes (an owning int variable, local or global),
   // or null.
   int32_t* OwnIntElement(const ExpressionToken& token, const VariableTable& globals);
+  // The same for an operand of any type: the element of an owning variable of type `type`.
+  void* OwnElement(const ExpressionToken& token, spt::ValueType type, const VariableTable& globals);
+  // A statement's direct form (kDirect) when its command has one and its arguments fit it.
+  bool DirectForm(const Statement& st, const VariableTable& globals, FastStatement& f);
+  // Whether a direct statement's command is still the one installed for it.
+  static bool DirectServes(const ScriptRuntime& rt, const FastDirect& direct);
   // An Expression statement's int form (kIntAssign, kIntAdd, or kNext for a comparison alone);
   // false when it has none.
   bool IntStatementForm(const Statement& st, const VariableTable& globals, FastStatement& f);
@@ -296,6 +316,7 @@ class Script : public VariableTable {
   std::vector<int32_t> firstArgumentForm_;
   std::vector<int32_t> argumentForms_;
   std::vector<FastCall> calls_;
+  std::vector<FastDirect> directs_;
   // The parameter list: for each token of the first statement's expression its variable and
   // binder (null for a token that names no variable; it still takes its argument's place).
   struct Parameter {

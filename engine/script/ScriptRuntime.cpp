@@ -46,6 +46,20 @@ void ScriptRuntime::SetCommand(int commandClass, Command* command) {
   commandTable[commandClass] = command ? command : &defaults_->unhandled;
 }
 
+void ScriptRuntime::SetDirectStatement(DirectStatement statement) {
+  if (statement.run == nullptr || statement.types.size() > Script::kMaxDirectArguments) return;
+  std::erase_if(directStatements,
+                [&](const DirectStatement& d) { return d.opcode == statement.opcode; });
+  directStatements.push_back(std::move(statement));
+}
+
+const ScriptRuntime::DirectStatement* ScriptRuntime::FindDirectStatement(int32_t opcode) const {
+  for (const DirectStatement& d : directStatements) {
+    if (d.opcode == opcode) return Serves(opcode, d.command) ? &d : nullptr;
+  }
+  return nullptr;
+}
+
 void ScriptRuntime::RequestEnd() {
   {
     std::lock_guard lock(endMutex_);
@@ -88,6 +102,7 @@ void ScriptRuntime::ResetAll() {
   stateStack.Clear();
   stateStack.current = StateRecord{};
   commandTable.fill(&defaults_->unhandled);
+  directStatements.clear();
   runningFlag = false;
   uninterruptible = false;
   debugStepEnabled = false;

@@ -102,6 +102,28 @@ class ScriptRuntime {
 
   // Installs the command of one class (the others answer Unhandled).
   void SetCommand(int commandClass, Command* command);
+
+  // A statement that its command also serves from its arguments' elements alone, for the run loop
+  // to call among its fast statements, without the command table's dispatch or the arguments'
+  // evaluation: a poll read at every turn of a game's loop. Taken where every argument is an
+  // owning variable (local or global) of the listed type, and only while `command` is the one
+  // installed for the statement's class. `run` must not wait, move the position or run scripts.
+  struct DirectStatement {
+    int32_t opcode = 0;
+    void (*run)(void* const* elements) = nullptr;
+    std::vector<spt::ValueType> types;  // at most Script::kMaxDirectArguments
+    const Command* command = nullptr;
+  };
+  std::vector<DirectStatement> directStatements;
+  // Registers (or replaces) the direct form of a statement.
+  void SetDirectStatement(DirectStatement statement);
+  // The direct form of a statement while its command is installed; null otherwise.
+  const DirectStatement* FindDirectStatement(int32_t opcode) const;
+  // Whether `command` is the installed command of the opcode's class.
+  bool Serves(int32_t opcode, const Command* command) const {
+    const uint32_t commandClass = static_cast<uint32_t>(opcode) >> 8;
+    return commandClass < spt::kCommandClassCount && commandTable[commandClass] == command;
+  }
   // The command of an opcode's class; for an opcode of no class (negative, or beyond the last)
   // the command that answers Unhandled.
   Command& CommandOf(int32_t opcode) const {

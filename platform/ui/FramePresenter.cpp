@@ -163,6 +163,8 @@ FramePresenter::FitSizes FramePresenter::Sizes() const {
 }
 
 ClientPoint FramePresenter::ToPicture(ClientPoint inView) const {
+  // Windowed, the picture is shown unscaled at the view's corner (read at every poll).
+  if (!FullScreen()) return inView;
   const FitSizes sizes = Sizes();
   const ViewRect fit =
       FitRect(sizes.frameWidth, sizes.frameHeight, sizes.viewWidth, sizes.viewHeight, FullScreen());

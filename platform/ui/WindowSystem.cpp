@@ -329,9 +329,10 @@ void WindowSystem::DestroyTree(Hwnd window) {
         drops_.erase(static_cast<Hdrop>(m.wParam));
     }
     std::erase_if(posted_, [window](const Msg& m) { return m.window == window; });
-    for (Hwnd* held : {&foreground_, &focus_, &capture_, &cursorWindow_}) {
+    for (Hwnd* held : {&foreground_, &focus_, &capture_, &cursorWindow_, &presenterWindow_}) {
       if (*held == window) *held = 0;
     }
+    PublishPointerLocked();
   }
   host_.WindowDestroyed(window);
   state.reset();
@@ -1177,6 +1178,30 @@ void WindowSystem::ReportCursor(Hwnd window, int32_t x, int32_t y) {
   cursorWindow_ = window;
   cursorX_ = x;
   cursorY_ = y;
+  PublishPointerLocked();
+}
+
+void WindowSystem::PublishPointerLocked() {
+  // Only a record in the game's window's own view (or none yet) reads without the windows'
+  // rectangles; any other is left to the locked readers.
+  if (presenterWindow_ == 0 || (cursorWindow_ != 0 && cursorWindow_ != presenterWindow_)) {
+    pointerWindow_.store(0, std::memory_order_release);
+    return;
+  }
+  pointerPresenter_.store(Find(presenterWindow_)->presenter, std::memory_order_release);
+  pointerShown_.store(static_cast<uint32_t>(cursorX_) |
+                          static_cast<uint64_t>(static_cast<uint32_t>(cursorY_)) << 32,
+                      std::memory_order_release);
+  pointerWindow_.store(presenterWindow_, std::memory_order_release);
+}
+
+std::optional<ClientPoint> WindowSystem::PublishedPointer(Hwnd window) const {
+  if (window == 0 || pointerWindow_.load(std::memory_order_acquire) != window) return std::nullopt;
+  const uint64_t shown = pointerShown_.load(std::memory_order_acquire);
+  const ClientPoint at{static_cast<int32_t>(static_cast<uint32_t>(shown)),
+                       static_cast<int32_t>(static_cast<uint32_t>(shown >> 32))};
+  const FramePresenter* presenter = pointerPresenter_.load(std::memory_order_acquire);
+  return presenter != nullptr ? presenter->ToPicture(at) : at;
 }
 
 bool WindowSystem::ClientOriginInTop(Hwnd window, Hwnd& top, ClientPoint& origin) const {
@@ -1228,6 +1253,11 @@ ClientPoint WindowSystem::PictureInTopLocked(Hwnd top, ClientPoint shown) const 
 }
 
 bool WindowSystem::GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const {
+  if (const std::optional<ClientPoint> at = PublishedPointer(window)) {
+    x = at->x;
+    y = at->y;
+    return true;
+  }
   std::lock_guard lock(mutex_);
   Hwnd top = 0;
   ClientPoint origin;
@@ -1250,6 +1280,10 @@ std::optional<ClientPoint> WindowSystem::ClientToPicture(Hwnd window, ClientPoin
 }
 
 bool WindowSystem::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
+  // The record has one writer, the window thread; the caller waits for it.
+  if (!IsWindowThread()) {
+    return RunOnWindowThread([&] { return SetCursorPos(window, x, y) ? 1 : 0; }) != 0;
+  }
   Hwnd top = 0;
   ClientPoint shown;
   {
@@ -1264,10 +1298,7 @@ bool WindowSystem::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
     cursorWindow_ = top;
     cursorX_ = shown.x;
     cursorY_ = shown.y;
-  }
-  if (!IsWindowThread()) {
-    return RunOnWindowThread([&] { return host_.SetCursorPos(top, shown.x, shown.y) ? 1 : 0; }) !=
-           0;
+    PublishPointerLocked();
   }
   return host_.SetCursorPos(top, shown.x, shown.y);
 }
@@ -1420,6 +1451,12 @@ bool WindowSystem::SetClientPresenter(Hwnd window, const FramePresenter* present
   Window* w = Find(window);
   if (w == nullptr) return false;
   w->presenter = presenter;
+  if (presenter != nullptr) {
+    presenterWindow_ = window;
+  } else if (presenterWindow_ == window) {
+    presenterWindow_ = 0;
+  }
+  PublishPointerLocked();
   return true;
 }
 

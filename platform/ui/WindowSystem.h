@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -64,6 +65,12 @@ struct MenuItemInfo {
 // - kept above and stacking: the server's stacking of the root's children, and the manager's
 //   _NET_WM_STATE_ABOVE (set on the window by the process itself without a manager); GetZOrder
 //   reads them, IsTopMost is the wish.
+// The pointer's truth is one record that the window thread keeps: where the display last said it
+// was (motion, entering and leaving, clicks, reads of the display while it is outside the
+// windows) or where SetCursorPos put it, in the view's pixels of one window. The window that shows
+// the game's pictures (its presenter's) is also served without the lock: the record is copied
+// into atomic words under the lock whenever it or that window changes, and a reader maps the copy
+// into the picture's pixels through the presenter's fitting as it stands at the read.
 // The X side of all of it is read through one module (platform/ui/qt/QtXcb).
 //
 // What was last drawn into a window's client area: pixels 0xFFRRGGBB, rows top to bottom.
@@ -440,6 +447,11 @@ class WindowSystem {
   ClientPoint ShownOriginLocked(Hwnd top, Hwnd window, ClientPoint origin) const;
   // A point of a top-level window's view in the picture's pixels.
   ClientPoint PictureInTopLocked(Hwnd top, ClientPoint shown) const;
+  // Copies the pointer's record for lock-free readers (the caller holds the lock).
+  void PublishPointerLocked();
+  // The pointer in the window's picture pixels from that copy; nothing for a window it does not
+  // serve (another window, or a pointer last seen over another window).
+  std::optional<ClientPoint> PublishedPointer(Hwnd window) const;
 
   WindowHost& host_;
   std::thread::id windowThread_;
@@ -480,6 +492,15 @@ class WindowSystem {
   Hwnd cursorWindow_ = 0;
   int32_t cursorX_ = 0;
   int32_t cursorY_ = 0;
+  // The window given a presenter last (the game's window), whose pointer is published.
+  Hwnd presenterWindow_ = 0;
+  // The published pointer: the window it serves (0 while the record lies in another window's
+  // coordinates), that window's presenter, and the record's x and y (in the low and high
+  // halves). Written under the lock, the window last; a reader that finds its window there reads
+  // the rest.
+  std::atomic<Hwnd> pointerWindow_{0};
+  std::atomic<const FramePresenter*> pointerPresenter_{nullptr};
+  std::atomic<uint64_t> pointerShown_{0};
   bool sendsCancelled_ = false;
   bool boxesEnded_ = false;
   std::FILE* endEcho_ = nullptr;

@@ -24,6 +24,7 @@ void InputQueues::PushKeyRelease(int32_t code) {
 void InputQueues::PushMouseEvent(int32_t code) {
   std::lock_guard lock(mutex_);
   mouseEvents_.push_back(code);
+  mouseEventsWaiting_.store(true, std::memory_order_release);
 }
 
 bool InputQueues::PopKeyPress(int32_t& code) {
@@ -47,7 +48,11 @@ void InputQueues::ClearKeyReleases() {
 }
 
 std::vector<int32_t> InputQueues::TakeMouseEvents() {
+  // Polled at every turn of a button loop, nearly always with nothing waiting: no lock then. An
+  // event pushed meanwhile is taken by the next poll, as it would be after a locked look.
+  if (!mouseEventsWaiting_.load(std::memory_order_acquire)) return {};
   std::lock_guard lock(mutex_);
+  mouseEventsWaiting_.store(false, std::memory_order_relaxed);
   return std::exchange(mouseEvents_, {});
 }
 

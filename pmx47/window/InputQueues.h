@@ -68,4 +68,6 @@ class InputQueues {
   std::deque<int32_t> presses_;
   std::deque<int32_t> releases_;
   std::vector<int32_t> mouseEvents_;
+  // Whether mouseEvents_ holds any; set under the lock.
+  std::atomic<bool> mouseEventsWaiting_{false};
 };

@@ -62,9 +62,13 @@ HWND WindowHandle::FindChild(const std::string& className, const std::string& ti
 // ---- WinProperty and WinString -------------------------------------------------------------
 
 bool WinProperty::IsValid() {
+  return HasHandle() && Current()->IsWindow(hwnd_);
+}
+
+bool WinProperty::HasHandle() {
   if (owner_ == nullptr || Current() == nullptr) return false;
   hwnd_ = owner_->GetHwnd();
-  return hwnd_ != 0 && Current()->IsWindow(hwnd_);
+  return hwnd_ != 0;
 }
 
 ui::WindowSystem& WinProperty::System() const {
@@ -271,7 +275,8 @@ bool WinEnable::Set(bool on) {
 bool WinMousePos::GetPos(Point& out) {
   int32_t x = 0;
   int32_t y = 0;
-  if (!IsValid() || !System().GetCursorPos(hwnd_, x, y)) return false;
+  // The window layer answers false for a window that is gone: polls ask it once.
+  if (!HasHandle() || !System().GetCursorPos(hwnd_, x, y)) return false;
   out = Mapped(x, y);
   return true;
 }
@@ -290,8 +295,9 @@ Point WinMousePos::Mapped(int32_t x, int32_t y) const {
   // A zero scale would divide by zero: such a scale reads as unscaled.
   const float sx = scaleX_ == 0.0f ? 1.0f : scaleX_;
   const float sy = scaleY_ == 0.0f ? 1.0f : scaleY_;
-  return Point(static_cast<int32_t>(std::trunc(static_cast<float>(x - originX_) / sx)),
-               static_cast<int32_t>(std::trunc(static_cast<float>(y - originY_) / sy)));
+  // The conversion to int truncates toward zero.
+  return Point(static_cast<int32_t>(static_cast<float>(x - originX_) / sx),
+               static_cast<int32_t>(static_cast<float>(y - originY_) / sy));
 }
 
 bool WinMousePos::SetPos(int32_t x, int32_t y) {

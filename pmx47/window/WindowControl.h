@@ -53,6 +53,9 @@ class WinProperty {
 
  protected:
   bool IsValid();
+  // The owner's handle taken into hwnd_; false without an owner, a window system or a handle
+  // (whether the window still exists is not asked).
+  bool HasHandle();
   kvr::ui::WindowSystem& System() const;
 
   WindowControl* owner_ = nullptr;

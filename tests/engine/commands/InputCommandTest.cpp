@@ -6,6 +6,7 @@
 
 #include "engine/commands/KeyAssignPage.h"
 #include "platform/input/VirtualKeys.h"
+#include "platform/ui/FramePresenter.h"
 #include "tests/engine/commands/InputTestFixture.h"
 
 namespace {
@@ -176,6 +177,55 @@ TEST_F(InputCommandTest, TheCursorIsReadInThePicturesPixels) {
   int32_t x = 0, y = 0;
   ASSERT_TRUE(windows.GetCursorPos(mainWindow.GetHwnd(), x, y));
   EXPECT_EQ(Point(x, y), Point(20, 22));
+}
+
+// The game's window is read without the window layer's lock, from a copy of the pointer's
+// record: whatever the read depends on (the pointer, the pointer over another window, the view's
+// size, full screen, the picture's size, a move by the script) shows in the very next read.
+TEST_F(InputCommandTest, TheCursorReadFollowsEveryChangeAtOnce) {
+  kvr::ui::FramePresenter presenter;
+  const std::vector<uint32_t> frame(64 * 48);
+  presenter.Present(frame.data(), 64, 48, 64 * 4);
+  presenter.SetViewSize(64, 48);
+  ASSERT_TRUE(windows.SetClientPresenter(mainWindow.GetHwnd(), &presenter));
+  kvr::ui::WindowCreate create;
+  create.className = "game";
+  create.title = "dialog";
+  create.x = 100;
+  create.y = 50;
+  create.width = 20;
+  create.height = 20;
+  const kvr::ui::Hwnd dialog = windows.CreateWindow(create);
+  ASSERT_NE(dialog, 0u);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    Point read;
+  };
+  // Full screen fits 64 by 48 into 256 by 240 four times over with bars of 24 rows above and
+  // below; a 32 by 24 picture eight times over in the same place.
+  const Step steps[] = {
+      {"the pointer moves", [&] { MoveMouse(40, 30); }, Point(40, 30)},
+      {"over the dialog", [&] { windows.ReportCursor(dialog, 5, 6); }, Point(105, 56)},
+      {"back over the game", [&] { MoveMouse(40, 30); }, Point(40, 30)},
+      {"full screen",
+       [&] {
+         presenter.SetViewSize(256, 240);
+         presenter.SetFullScreen(true);
+       },
+       Point(10, 1)},
+      {"a smaller picture", [&] { presenter.Present(frame.data(), 32, 24, 32 * 4); }, Point(5, 0)},
+      {"the script moves it", [&] { RunSource("Input.SetMousePos(20, 10)"); }, Point(20, 10)},
+      {"windowed again", [&] { presenter.SetFullScreen(false); }, Point(160, 104)},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    Runtime().globals.Reset();
+    ASSERT_EQ(RunSource("Input.GetMousePos(i, j)"), ExecuteResult::Return);
+    Expect("i=" + std::to_string(step.read.x) + " j=" + std::to_string(step.read.y));
+  }
+  ASSERT_TRUE(windows.SetClientPresenter(mainWindow.GetHwnd(), nullptr));
 }
 
 TEST_F(InputCommandTest, MovingTheCursorWaitsSleepingForTheForeground) {

@@ -326,6 +326,31 @@ TEST_F(WindowSystemTest, InFullScreenThePointerIsInThePicturesPixels) {
   EXPECT_EQ(y, 135);
 }
 
+// Another thread reads the game's window's pointer while the window thread moves it along the
+// line x = 2y: every read is a position the pointer had (x and y never from two different
+// moves), and the last move is read at once after it.
+TEST_F(WindowSystemTest, AnotherThreadReadsWholePositions) {
+  FramePresenter presenter;
+  const Hwnd window = MakeWindow();
+  ASSERT_TRUE(system_.SetClientPresenter(window, &presenter));
+  system_.ReportCursor(window, 0, 0);
+  constexpr int32_t kLast = 2000;
+  std::atomic<bool> torn{false};
+  std::atomic<bool> sawLast{false};
+  std::thread reader([&] {
+    const bool ended = WaitUntil([&] {
+      int32_t x = -1, y = -1;
+      if (!system_.GetCursorPos(window, x, y) || x != 2 * y) torn = true;
+      return y == kLast;
+    });
+    sawLast = ended;
+  });
+  for (int32_t y = 1; y <= kLast; ++y) system_.ReportCursor(window, 2 * y, y);
+  reader.join();
+  EXPECT_FALSE(torn.load());
+  EXPECT_TRUE(sawLast.load());
+}
+
 // The display tells a top-level window's frame (a window manager's and the menu bar): the window
 // keeps its corner and the size last asked of it, its client size or, once asked for a whole size,
 // its whole size; a frame that changes the client area's size says so with WM_SIZE. A child lies
