@@ -122,11 +122,6 @@ void QtWindowPlace::Heard(const QEvent& event) {
     case QEvent::Move:
     case QEvent::Show:
     case QEvent::WindowStateChange:
-      // The manager's word on the frame may come before the toolkit passes it on (kFrameChanged
-      // is queued): a place is judged with the frame the window has, or the frame's corner would
-      // be taken for where the widget's own corner is.
-      if (widget_.isVisible() && !Covering() && xcb::FrameExtents(widget_) != extents_)
-        FrameChanged();
       Settle(/*reported=*/true);
       return;
     default:
@@ -152,17 +147,12 @@ void QtWindowPlace::FrameChanged() {
   extents_ = extents;
   // Every window of the kind gets the same frame: the next one is shown with it.
   xcb::NoteFrame(Sizable(), extents);
-  // Telling the record of the new frame rearranges the widget, which reports its place: the
-  // widget's corner less the new frame is not where the window was asked to be, and the record
-  // keeps its corner until the widget stands framed there.
-  reframing_ = true;
   ReportFrame();
-  reframing_ = false;
   Place(/*again=*/true);
 }
 
 void QtWindowPlace::ReportCorner() {
-  if (!widget_.isVisible() || reframing_) return;
+  if (!widget_.isVisible()) return;
   const QPoint corner = widget_.geometry().topLeft() - QPoint(extents_.left(), extents_.top());
   if (shownCorner_ == corner) return;
   shownCorner_ = corner;

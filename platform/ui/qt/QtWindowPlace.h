@@ -72,7 +72,6 @@ class QtWindowPlace {
   int staleReports_ = 0;
   bool placeLater_ = false;  // a place asked while the window covered the screen
   bool settled_ = true;
-  bool reframing_ = false;  // the record hears of a new frame, the widget not yet put back
 };
 
 }  // namespace kvr::ui
