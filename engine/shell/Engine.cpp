@@ -73,15 +73,20 @@ constexpr uint16_t kShowDebuggerCommand = 10029;
 // The drawing device must hold textures of at least this side.
 constexpr uint32_t kMinTextureSide = 1024;
 
-// A rectangle kept in a registry value: only a whole one (four int32, 16 bytes) whose top-left
-// corner lies on the desktop.
+// A rectangle kept in a registry value: only a whole one (four int32, 16 bytes) that shows on the
+// desktop at least in part. A window put at the desktop's very edge has the frame a window
+// manager draws around it off the desktop by the frame's width, and comes back there; one wholly
+// off the desktop (kept on a larger one) would not be seen.
 std::optional<ui::WindowRect> StoredRect(RegistryKey& key, const char* name,
                                          const ui::DesktopMode& desktop) {
   const uint8_t* data = nullptr;
   if (!key.GetBinary(name, &data) || key.GetBinarySize() != 16) return std::nullopt;
   int32_t edges[4];
   std::memcpy(edges, data, sizeof(edges));
-  if (edges[0] < 0 || edges[1] < 0 || edges[0] >= desktop.width || edges[1] >= desktop.height)
+  // A rectangle with its edges the wrong way round stands at its corner.
+  const int64_t right = std::max<int64_t>(edges[2], int64_t{edges[0]} + 1);
+  const int64_t bottom = std::max<int64_t>(edges[3], int64_t{edges[1]} + 1);
+  if (edges[0] >= desktop.width || edges[1] >= desktop.height || right <= 0 || bottom <= 0)
     return std::nullopt;
   return ui::WindowRect{edges[0], edges[1], edges[2], edges[3]};
 }
@@ -639,7 +644,7 @@ void Engine::SaveWindowRect() {
   const std::array<ui::Hwnd, 3> dialogs = debugWindow_->Dialogs();
   for (size_t i = 0; i < dialogs.size(); ++i) {
     if (windows_.IsWindow(dialogs[i]))
-      SaveRect(key, kDebuggerRectValues[i], windows_.GetWindowRect(dialogs[i]));
+      SaveRect(key, kDebuggerRectValues[i], windows_.ShownWindowRect(dialogs[i]));
   }
 }
 

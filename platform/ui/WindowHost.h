@@ -157,6 +157,10 @@ class WindowHost {
   // display keeps it above the others, else HWND_TOP, HWND_BOTTOM or the sibling just above it.
   // Nothing when the display cannot say (no display, a hidden window).
   virtual std::optional<intptr_t> StackPlace(Hwnd) { return std::nullopt; }
+  // The whole top-level window as the display shows it at this moment, asked of the display: the
+  // frame a window manager draws around it included. Nothing when there is no display to ask or
+  // the window is not shown. Window thread.
+  virtual std::optional<WindowRect> ShownRect(Hwnd) { return std::nullopt; }
   // A control's content (rows, items, text, colours, selection) changed.
   virtual void ContentChanged(Hwnd) {}
   // The window shows what changed in it now, not at the loop's next pass.

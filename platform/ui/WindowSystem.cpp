@@ -699,6 +699,11 @@ WindowRect WindowSystem::GetWindowRect(Hwnd window) const {
   return w == nullptr ? WindowRect{} : w->rect;
 }
 
+WindowRect WindowSystem::ShownWindowRect(Hwnd window) {
+  if (const std::optional<WindowRect> shown = host_.ShownRect(window)) return *shown;
+  return GetWindowRect(window);
+}
+
 WindowRect WindowSystem::GetClientRect(Hwnd window) const {
   std::lock_guard lock(mutex_);
   const Window* w = Find(window);

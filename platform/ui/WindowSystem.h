@@ -170,6 +170,11 @@ class WindowSystem {
   // The whole window: a top-level window on the desktop with the frame that a window manager
   // draws around it and its menu bar (FrameInsets), a child in its parent's client area.
   WindowRect GetWindowRect(Hwnd window) const;
+  // The whole top-level window as the display shows it at this moment, asked of the display (a
+  // round trip), for a rectangle kept for good: the record follows the display's events, and one
+  // that came just now may not have reached it yet. The record's rectangle where there is no
+  // display to ask or the window is not shown. Window thread.
+  WindowRect ShownWindowRect(Hwnd window);
   WindowRect GetClientRect(Hwnd window) const;  // origin 0, 0
   // Where the client area's top-left corner lies on the desktop.
   bool ClientOrigin(Hwnd window, int32_t& x, int32_t& y) const;

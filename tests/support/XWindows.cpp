@@ -4,7 +4,24 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-XWindows::XWindows() : display_(XOpenDisplay(nullptr)) {}
+#include <cstdio>
+
+namespace {
+
+// Another program's windows come and go while they are looked at: a request that names one gone
+// fails, and answers as for no window. Xlib's own handler would end the process.
+int IgnoreGoneWindows(Display*, XErrorEvent* error) {
+  const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable ||
+                    error->error_code == BadMatch;
+  if (!gone) std::fprintf(stderr, "XWindows: X error %d\n", error->error_code);
+  return 0;
+}
+
+}  // namespace
+
+XWindows::XWindows() : display_(XOpenDisplay(nullptr)) {
+  XSetErrorHandler(&IgnoreGoneWindows);
+}
 
 XWindows::~XWindows() {
   if (display_ != nullptr) XCloseDisplay(display_);
@@ -101,6 +118,23 @@ unsigned long XWindows::FindBelow(unsigned long parent, const std::string& title
     found = HasTitle(children[i], title) ? children[i] : FindBelow(children[i], title);
   if (children != nullptr) XFree(children);
   return found;
+}
+
+std::optional<XWindows::Geometry> XWindows::Inner(unsigned long window) {
+  if (display_ == nullptr) return std::nullopt;
+  Window rootReturn = 0;
+  int x = 0;
+  int y = 0;
+  unsigned int width = 0;
+  unsigned int height = 0;
+  unsigned int border = 0;
+  unsigned int depth = 0;
+  Window child = 0;
+  if (XGetGeometry(display_, window, &rootReturn, &x, &y, &width, &height, &border, &depth) == 0 ||
+      XTranslateCoordinates(display_, window, rootReturn, 0, 0, &x, &y, &child) == 0) {
+    return std::nullopt;
+  }
+  return Geometry{x, y, static_cast<int>(width), static_cast<int>(height)};
 }
 
 std::optional<XWindows::Geometry> XWindows::Outer(unsigned long window) {

@@ -31,6 +31,9 @@ class XWindows {
   // The window as the screen shows it as a whole: under a window manager the frame that holds it
   // (the child of the root window it lies in), else the window itself; nothing when it is gone.
   std::optional<Geometry> Outer(unsigned long window);
+  // The window itself on the screen (inside the frame a window manager puts it in); nothing when
+  // it is gone.
+  std::optional<Geometry> Inner(unsigned long window);
   Geometry Screen();
   Limits SizeLimits(unsigned long window);
   // Whether the window manager keeps the window minimised (ICCCM's iconic state).

@@ -989,6 +989,18 @@ std::optional<intptr_t> QtWindowHost::StackPlace(Hwnd window) {
   return static_cast<intptr_t>(handles[*std::next(at)]);
 }
 
+std::optional<WindowRect> QtWindowHost::ShownRect(Hwnd window) {
+  QWidget* widget = WindowWidget(window);
+  xcb_connection_t* connection = xcb::Connection();
+  if (widget == nullptr || !widget->isWindow() || !widget->isVisible() || connection == nullptr)
+    return std::nullopt;
+  const std::optional<QRect> outer =
+      xcb::OuterGeometry(connection, static_cast<xcb_window_t>(widget->winId()));
+  if (!outer) return std::nullopt;
+  return WindowRect{outer->left(), outer->top(), outer->left() + outer->width(),
+                    outer->top() + outer->height()};
+}
+
 std::optional<bool> QtWindowHost::MinimizeWindow(Hwnd window) {
   // Off X nothing minimises a window: the record is all there is.
   if (xcb::Connection() == nullptr) return std::nullopt;

@@ -73,6 +73,7 @@ class QtWindowHost : public WindowHost {
   bool Restack(Hwnd window, intptr_t insertAfter) override;
   std::optional<bool> MinimizeWindow(Hwnd window) override;
   std::optional<intptr_t> StackPlace(Hwnd window) override;
+  std::optional<WindowRect> ShownRect(Hwnd window) override;
   void ContentChanged(Hwnd window) override;
   void UpdateWindow(Hwnd window) override;
   void ClientDrawn(Hwnd window) override;

@@ -375,6 +375,17 @@ xcb_window_t RootChild(xcb_connection_t* connection, xcb_window_t window) {
   return XCB_WINDOW_NONE;
 }
 
+std::optional<QRect> OuterGeometry(xcb_connection_t* connection, xcb_window_t window) {
+  const xcb_window_t outer = RootChild(connection, window);
+  if (outer == XCB_WINDOW_NONE) return std::nullopt;
+  xcb_generic_error_t* error = nullptr;
+  const Reply<xcb_get_geometry_reply_t> geometry =
+      Take(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, outer), &error), error);
+  if (geometry == nullptr) return std::nullopt;
+  const int border = 2 * geometry->border_width;
+  return QRect(geometry->x, geometry->y, geometry->width + border, geometry->height + border);
+}
+
 bool HasNetState(xcb_connection_t* connection, xcb_window_t window, Name state) {
   if (connection == Connection() && QWidget::find(window) != nullptr)
     return Holds(KeptProperty(window, Name::kNetWmState, XCB_ATOM_ATOM), state);

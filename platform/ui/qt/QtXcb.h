@@ -4,6 +4,7 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -72,6 +73,9 @@ std::vector<xcb_window_t> RootChildren(xcb_connection_t* connection);
 // The child of the root that holds the window: the window itself without a window manager, the
 // frame the manager put it in under one; 0 when there is none.
 xcb_window_t RootChild(xcb_connection_t* connection, xcb_window_t window);
+// The window as the screen shows it as a whole now, asked of the server (a round trip): the frame
+// that holds it under a window manager (RootChild), with its border; nothing when it is gone.
+std::optional<QRect> OuterGeometry(xcb_connection_t* connection, xcb_window_t window);
 // Whether the window's _NET_WM_STATE (what the window manager keeps of it) holds the state.
 bool HasNetState(xcb_connection_t* connection, xcb_window_t window, Name state);
 

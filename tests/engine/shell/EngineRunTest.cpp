@@ -551,6 +551,21 @@ TEST_F(EngineRunTest, TheDebuggerWindowStartsWhereTheRegistryAndTheDesktopSay) {
   EXPECT_EQ(search[0], 30);
   EXPECT_EQ(search[1], 40);
   EXPECT_GT(search[2], 30) << "the dialog keeps its size";
+  // At the desktop's edge the frame a window manager draws stands off the desktop by its width:
+  // such a rectangle is used. One wholly off the desktop is not: the place as made.
+  const std::array<int32_t, 4> asMade{0, 0, gameWidth, 215};
+  struct EdgeCase {
+    std::array<int32_t, 4> stored;
+    std::array<int32_t, 4> started;
+  };
+  for (const EdgeCase& edge :
+       {EdgeCase{{-1, -20, 633, 746}, {-1, -20, 633, 746}},
+        EdgeCase{{-4, 300, 630, 700}, {-4, 300, 630, 700}}, EdgeCase{{-700, 10, -1, 400}, asMade},
+        EdgeCase{{1024, 10, 1600, 400}, asMade}, EdgeCase{{10, 768, 600, 1000}, asMade}}) {
+    ASSERT_TRUE(key.SetBinary("dwin-rect", edge.stored.data(), sizeof(edge.stored)));
+    run();
+    EXPECT_EQ(kept("dwin-rect"), edge.started) << edge.stored[0] << ", " << edge.stored[1];
+  }
 }
 
 TEST_F(EngineRunTest, WithoutInitAndEndFunctionsOnlyTheStartScriptRuns) {

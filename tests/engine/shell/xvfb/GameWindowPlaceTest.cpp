@@ -332,3 +332,87 @@ while (true) {
 }
 
 }  // namespace
+
+namespace {
+
+// The debugger window of a game in debug mode comes back exactly where the player left it, start
+// after start, under any window manager: in the middle of the screen, and at its top-left corner
+// with the window's own corner on the screen's, where a manager's frame stands off the screen by
+// its border and title bar.
+TEST_F(GameWindowPlaceTest, TheDebuggerWindowComesBackWhereThePlayerLeftIt) {
+  const std::string debuggerTitle = "デバックウインドウ";
+  struct Place {
+    const char* name;
+    bool atScreenCorner;  // else at (180, 130)
+  };
+  for (const Place& where : {Place{"mid-screen", false}, Place{"at the screen's corner", true}}) {
+    SCOPED_TRACE(where.name);
+    TempFolder folder;
+    const fs::path game = folder / "game";
+    fs::create_directories(game);
+    xvfbgame::WriteStartupFiles(game, "Debugger place");
+    AssembleFile(game / "global.dat", ".globaldata\n.debugmode 1\n");
+    // The break statement stops the script at once: the debugger window shows itself.
+    AssembleFile(game / "start.spt", R"(.debugmode 1
+file mark
+File.OpenForWrite(mark, "running.txt")
+File.CloseFile(mark)
+BreakPoint
+while (true) {
+  Sleep(10)
+}
+)");
+    RegistryKey key;
+    (void)key.DeleteKey(RegistryKey::Root::LocalMachine, kKey);
+    std::optional<XWindows::Geometry> place;
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      fs::remove(game / "running.txt");
+      SignalledChild kvr(
+          {(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(), game.string()},
+          folder.Path(), {}, {"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy"});
+      unsigned long id = 0;
+      ASSERT_TRUE(WaitUntil([&] {
+                    id = Windows().Find(debuggerTitle);
+                    return (id != 0 && Windows().Viewable(id)) || !kvr.Running();
+                  }) &&
+                  kvr.Running())
+          << "the debugger window is not shown: " << kvr.Err();
+      std::optional<XWindows::Geometry> shown;
+      if (run == 0) {
+        // The player drags the window to a place of their own (the client's corner where the
+        // frame's was, at the screen's corner: the frame then stands off the screen).
+        int x = 180;
+        int y = 130;
+        if (where.atScreenCorner) {
+          const std::optional<XWindows::Geometry> outer = Windows().Outer(id);
+          const std::optional<XWindows::Geometry> inner = Windows().Inner(id);
+          ASSERT_TRUE(outer && inner);
+          x = outer->x - inner->x;
+          y = outer->y - inner->y;
+        }
+        Input().Move(id, x, y);
+        ASSERT_TRUE(WaitUntil([&] {
+          shown = Windows().Outer(id);
+          return shown && shown->x == x && shown->y == y;
+        })) << "the window did not go where the player put it: "
+            << Text(shown);
+        place = shown;
+      } else {
+        EXPECT_TRUE(WaitUntil([&] {
+          shown = Windows().Outer(id);
+          return shown == place;
+        })) << "the debugger window is at "
+            << Text(shown) << ", not where it was left: " << Text(place);
+      }
+      // Kept as the screen showed it, once the run has ended as a log-out ends it.
+      kvr.Signal(SIGTERM);
+      EXPECT_EQ(kvr.Wait(), 0) << kvr.Err();
+      EXPECT_EQ(KeptRect(kKey, "dwin-rect"),
+                (std::array<int32_t, 4>{place->x, place->y, place->x + place->width,
+                                        place->y + place->height}));
+    }
+  }
+}
+
+}  // namespace

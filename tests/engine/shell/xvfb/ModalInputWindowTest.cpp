@@ -170,51 +170,78 @@ class SeenMarkers : public QObject {
   }
 };
 
-// The window that the player's last input ends on: the dialog while one is open, else the game's.
+// The window that the player's last input ends on: the window in front while a dialog is open
+// (a box of the toolkit's own before any other: a chooser's warning lies over the chooser, which
+// it holds), else the game's.
 QWidget* InputEnd(QtDesktop& desktop, ui::Hwnd game) {
+  if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal->isVisible())
+    return modal;
   if (QWidget* dialog = OpenDialog()) return dialog;
   QWidget* view = desktop.host.Widget(game);
   return view != nullptr ? view->window() : nullptr;
+}
+
+// The X id of the window of the last input (0: none). Window thread.
+unsigned long InputEndId(QtDesktop& desktop, ui::Hwnd game) {
+  QWidget* end = InputEnd(desktop, game);
+  return end == nullptr ? 0 : static_cast<unsigned long>(end->winId());
 }
 
 // Waits until the application has taken every press sent so far, and the window thread has
 // dispatched the messages they posted. The player gives the keyboard to a window and waits until
 // it has it: a window manager handles requests in order, so the clicks it took first have been
 // passed on by then. Then a marker key goes to that window: the server hands keys out in order,
-// so once the marker arrives, so has every key before it.
+// so once the marker arrives, so has every key before it. Keys sent before may still be on their
+// way to a dialog that they close (Return accepts it) or make open a warning of its own: the
+// window of the last input changes under the player, and the marker goes again to the new one.
 bool Settle(XInput& keys, QtDesktop& desktop, ui::Hwnd game, const SeenMarkers& markers) {
   ui::WindowSystem& windows = desktop.windows;
-  const auto target = static_cast<unsigned long>(windows.RunOnWindowThread([&] {
-    QWidget* end = InputEnd(desktop, game);
-    return end == nullptr ? intptr_t{0} : static_cast<intptr_t>(end->winId());
-  }));
-  if (target == 0) return false;
-  keys.Focus(target);
-  const bool active = WaitUntil(
-      [&] {
-        return windows.RunOnWindowThread([&] {
-          QWidget* end = InputEnd(desktop, game);
-          return intptr_t{end != nullptr && end->winId() == target && end->isActiveWindow()};
-        }) != 0;
-      },
-      kGenerous);
-  if (!active) {
-    ADD_FAILURE() << "the player could not give the keyboard to the window of the last input";
-    return false;
+  const auto endId = [&] {
+    return static_cast<unsigned long>(windows.RunOnWindowThread(
+        [&] { return static_cast<intptr_t>(InputEndId(desktop, game)); }));
+  };
+  constexpr int kChangesAllowed = 3;
+  for (int change = 0; change <= kChangesAllowed; ++change) {
+    const unsigned long target = endId();
+    if (target == 0) break;
+    keys.Focus(target);
+    bool moved = false;
+    const bool active = WaitUntil(
+        [&] {
+          return windows.RunOnWindowThread([&] {
+            QWidget* end = InputEnd(desktop, game);
+            moved = end == nullptr || end->winId() != target;
+            return intptr_t{moved || end->isActiveWindow()};
+          }) != 0;
+        },
+        kGenerous);
+    if (moved) continue;
+    if (!active) {
+      ADD_FAILURE() << "the player could not give the keyboard to the window of the last input";
+      return false;
+    }
+    const int before = static_cast<int>(windows.RunOnWindowThread([&] { return markers.count; }));
+    keys.Tap(XK_Super_L);
+    bool marked = false;
+    (void)WaitUntil(
+        [&] {
+          return windows.RunOnWindowThread([&] {
+            marked = markers.count > before;
+            moved = InputEndId(desktop, game) != target;
+            return intptr_t{marked || moved};
+          }) != 0;
+        },
+        kGenerous);
+    if (!marked && moved) continue;
+    if (!marked) break;
+    (void)windows.RunOnWindowThread([&] {
+      windows.Pump();
+      return intptr_t{0};
+    });
+    return true;
   }
-  const int before = static_cast<int>(windows.RunOnWindowThread([&] { return markers.count; }));
-  keys.Tap(XK_Super_L);
-  const bool marked = WaitUntil(
-      [&] {
-        return windows.RunOnWindowThread([&] { return intptr_t{markers.count > before}; }) != 0;
-      },
-      kGenerous);
-  (void)windows.RunOnWindowThread([&] {
-    windows.Pump();
-    return intptr_t{0};
-  });
-  if (!marked) ADD_FAILURE() << "the marker key never reached the window of the last input";
-  return marked;
+  ADD_FAILURE() << "the marker key never reached the window of the last input";
+  return false;
 }
 
 TEST_P(ModalInputWindowTest, InputOnTheGameWindowReachesNothingWhileTheDialogIsOpen) {
