@@ -120,21 +120,40 @@ unsigned long XWindows::FindBelow(unsigned long parent, const std::string& title
   return found;
 }
 
-std::optional<XWindows::Geometry> XWindows::Inner(unsigned long window) {
-  if (display_ == nullptr) return std::nullopt;
-  Window rootReturn = 0;
+namespace {
+
+// What XGetGeometry tells of one window: its place within its parent, its size and border.
+struct RawGeometry {
+  Window root = 0;
   int x = 0;
   int y = 0;
   unsigned int width = 0;
   unsigned int height = 0;
   unsigned int border = 0;
+};
+
+std::optional<RawGeometry> ReadGeometry(Display* display, Window window) {
+  RawGeometry g;
   unsigned int depth = 0;
-  Window child = 0;
-  if (XGetGeometry(display_, window, &rootReturn, &x, &y, &width, &height, &border, &depth) == 0 ||
-      XTranslateCoordinates(display_, window, rootReturn, 0, 0, &x, &y, &child) == 0) {
+  if (XGetGeometry(display, window, &g.root, &g.x, &g.y, &g.width, &g.height, &g.border, &depth) ==
+      0) {
     return std::nullopt;
   }
-  return Geometry{x, y, static_cast<int>(width), static_cast<int>(height)};
+  return g;
+}
+
+}  // namespace
+
+std::optional<XWindows::Geometry> XWindows::Inner(unsigned long window) {
+  if (display_ == nullptr) return std::nullopt;
+  const std::optional<RawGeometry> g = ReadGeometry(display_, window);
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  if (!g || XTranslateCoordinates(display_, window, g->root, 0, 0, &x, &y, &child) == 0) {
+    return std::nullopt;
+  }
+  return Geometry{x, y, static_cast<int>(g->width), static_cast<int>(g->height)};
 }
 
 std::optional<XWindows::Geometry> XWindows::Outer(unsigned long window) {
@@ -152,17 +171,10 @@ std::optional<XWindows::Geometry> XWindows::Outer(unsigned long window) {
     if (parent == root || parent == 0) break;
     current = parent;
   }
-  Window rootReturn = 0;
-  int x = 0;
-  int y = 0;
-  unsigned int width = 0;
-  unsigned int height = 0;
-  unsigned int border = 0;
-  unsigned int depth = 0;
-  if (XGetGeometry(display_, current, &rootReturn, &x, &y, &width, &height, &border, &depth) == 0)
-    return std::nullopt;
-  return Geometry{x, y, static_cast<int>(width + 2 * border),
-                  static_cast<int>(height + 2 * border)};
+  const std::optional<RawGeometry> g = ReadGeometry(display_, current);
+  if (!g) return std::nullopt;
+  return Geometry{g->x, g->y, static_cast<int>(g->width + 2 * g->border),
+                  static_cast<int>(g->height + 2 * g->border)};
 }
 
 XWindows::Geometry XWindows::Screen() {
