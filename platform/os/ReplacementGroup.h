@@ -183,7 +183,6 @@ class ReplacementGroup {
   std::string manifestName_;
   std::string journalName_;
   FolderHandle home_;
-  bool homeOpened_ = false;
   HostFile journalFile_;
   std::optional<CommitKey> key_;
   int64_t journalBytes_ = 0;
