@@ -11,6 +11,7 @@
 #include "engine/shell/ScriptedDialogs.h"
 #include "engine/shell/StartupConfig.h"
 #include "platform/os/EndSignals.h"
+#include "platform/os/HeapReuse.h"
 #include "platform/os/LibraryMessages.h"
 #include "platform/os/Processors.h"
 #include "platform/ui/BoxResponder.h"
@@ -50,6 +51,7 @@ std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& ga
 }  // namespace
 
 int main(int argc, char** argv) {
+  os::KeepFreedBlocksForReuse();
   // Before any thread exists, so that every thread keeps them blocked for the watcher.
   os::EndSignals::BlockInThisThread();
   // A log-out, kill or Ctrl+C ends the game as a confirmed quit does.

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace os {
+
+// Has the allocator keep freed blocks of up to picture size in the process and hand them out
+// again, instead of returning each large block to the system on release and taking fresh pages
+// for the next: a fresh page costs a fault at its first touch (tens of microseconds on a virtual
+// machine), and a scene's first picture, frame and shader builds take thousands of them. Memory
+// stays bounded: what lies free is given back once a frame has been presented and the shader
+// compiler let go. Call at the start of the process, before other threads exist.
+void KeepFreedBlocksForReuse();
+
+}  // namespace os
