@@ -9,6 +9,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerAllocator = true;
+#else
+constexpr bool kSanitizerAllocator = false;
+#endif
+
 // Page faults this thread has taken so far.
 long ThreadFaults() {
   rusage usage{};
@@ -31,9 +37,7 @@ long FaultsOfANewBlock(size_t bytes) {
 // engine); its first scene's blocks must still land on the pages the warmer made resident:
 // writing a picture-sized block then takes almost no faults, where a fresh one takes one a page.
 TEST(HeapReuseTest, TheGameThreadsBlocksLandOnPagesTheWarmerMadeResident) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers bring their own allocator";
-#else
+  if (kSanitizerAllocator) GTEST_SKIP() << "the sanitizers bring their own allocator";
   constexpr size_t kPicture = 4u << 20;  // 1024 pages
   os::KeepFreedBlocksForReuse();
   std::promise<void> warmed;
@@ -53,7 +57,6 @@ TEST(HeapReuseTest, TheGameThreadsBlocksLandOnPagesTheWarmerMadeResident) {
   game.join();
   EXPECT_LT(warmFaults, 64);
   EXPECT_GT(freshFaults, 512);
-#endif
 }
 
 }  // namespace
