@@ -158,7 +158,7 @@ namespace {
 std::string PictureProblem(const uint8_t* data, size_t size) {
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
     Bitmap bitmap;
-    if (bitmap.SetFileImage(std::vector<uint8_t>(data, data + size))) return {};
+    if (bitmap.ViewFileImage(std::span<const uint8_t>(data, size))) return {};
     return "a BMP file whose headers, depth, compression or sizes the engine does not read";
   }
   std::string why;

@@ -52,7 +52,7 @@ struct FileLayout {
 };
 
 // Checks a BMP file image against its own size; fills the layout when it can be read.
-bool ReadFileLayout(const std::vector<uint8_t>& file, FileLayout& out) {
+bool ReadFileLayout(std::span<const uint8_t> file, FileLayout& out) {
   const size_t size = file.size();
   if (size < kBitmapHeadersSize || file[0] != 'B' || file[1] != 'M') {
     return false;
@@ -232,7 +232,15 @@ void Bitmap::ReadCanonicalFields() {
   lock_.Clear();
 }
 
-bool Bitmap::SetFileImage(std::vector<uint8_t> file) {
+bool Bitmap::SetFileImage(std::span<const uint8_t> file) {
+  return TakeFileImage(file, /*view=*/false);
+}
+
+bool Bitmap::ViewFileImage(std::span<const uint8_t> file) {
+  return TakeFileImage(file, /*view=*/true);
+}
+
+bool Bitmap::TakeFileImage(std::span<const uint8_t> file, bool view) {
   Set(0);
   Release();
   if (file.empty()) {
@@ -244,7 +252,10 @@ bool Bitmap::SetFileImage(std::vector<uint8_t> file) {
     Set(AssignBlock(file.data(), file.size(), /*pixelOffset=*/0) ? 20 : 19);
     return false;
   }
-  if (!Create(layout.info.width, layout.height, layout.info.bitCount, layout.paletteSize)) {
+  // A bottom-up file's rows are laid out as the bitmap keeps them: a view reads them in place.
+  const bool inPlace = view && !layout.topDown;
+  if (!Build(layout.info.width, layout.height, layout.info.bitCount, layout.paletteSize,
+             /*withPixels=*/!inPlace)) {
     return false;
   }
   if (bitsPerPixel_ == 8) {
@@ -255,6 +266,11 @@ bool Bitmap::SetFileImage(std::vector<uint8_t> file) {
       WriteLe32(ColorTable() + 4 * i, layout.masks[i]);
     }
     pixelFormat_.Set(16, 0, layout.masks[0], layout.masks[1], layout.masks[2]);
+  }
+  if (inPlace) {
+    // Only read through: the view's callers lock it as a source.
+    SetExternalPixels(const_cast<uint8_t*>(file.data() + layout.pixelOffset));
+    return true;
   }
   for (int32_t stored = 0; stored < height_; ++stored) {
     const int32_t target = layout.topDown ? height_ - 1 - stored : stored;
@@ -276,7 +292,7 @@ bool Bitmap::Load(const LoadRequest& request) {
     return false;
   }
   const uint8_t* data = file.GetData();
-  return SetFileImage(std::vector<uint8_t>(data, data + file.GetDataSize()));
+  return SetFileImage(std::span<const uint8_t>(data, static_cast<size_t>(file.GetDataSize())));
 }
 
 bool Bitmap::LoadResource(const uint8_t* resource, size_t size) {
@@ -297,7 +313,7 @@ bool Bitmap::LoadResource(const uint8_t* resource, size_t size) {
     Set(4);
     return false;
   }
-  return SetFileImage(std::vector<uint8_t>(data.get(), data.get() + stated));
+  return SetFileImage(std::span<const uint8_t>(data.get(), stated));
 }
 
 bool Bitmap::ToRegion(uint32_t keyColor, GdiRegion& region, Rect rect) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,11 @@ class Bitmap : public Error {
   // size are checked against the data; top-down files are turned bottom-up and 16-bit bit
   // fields are honoured. On failure the block is kept (and freed by Release) but the bitmap has
   // no pixels.
-  [[nodiscard]] bool SetFileImage(std::vector<uint8_t> block);
+  [[nodiscard]] bool SetFileImage(std::span<const uint8_t> file);
+  // The same, except that a bottom-up file's pixels are not copied: the bitmap reads them where
+  // they lie in `file`, which must outlive it. For a picture only read from (a copy's source);
+  // top-down files are copied as SetFileImage does.
+  [[nodiscard]] bool ViewFileImage(std::span<const uint8_t> file);
   // Loads a plain file or an archive entry ("ZLC3" data unpacked) and takes it as a BMP.
   [[nodiscard]] virtual bool Load(const LoadRequest& request);
   // Takes a picture from the program's own resource data: 4 unexamined bytes, the uint32
@@ -130,6 +135,7 @@ class Bitmap : public Error {
   bool AssignBlock(const uint8_t* bytes, size_t size, size_t pixelOffset);
   bool Build(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t paletteSize,
              bool withPixels);
+  bool TakeFileImage(std::span<const uint8_t> file, bool view);
   uint8_t* ColorTable() { return Block() + bmp::kColorTable; }
   const uint8_t* ColorTable() const { return Block() + bmp::kColorTable; }
   int32_t ColorTableBytes() const;

@@ -211,7 +211,7 @@ namespace {
 bool LoadBitmapTexture(DGraphics* graphics, Texture* texture, const uint8_t* data, size_t size,
                        video::Pool pool, uint32_t usage, video::Format format) {
   Bitmap bitmap;
-  if (!bitmap.SetFileImage(std::vector<uint8_t>(data, data + size)) ||
+  if (!bitmap.ViewFileImage(std::span<const uint8_t>(data, size)) ||
       !graphics->CreateTexture(texture, bitmap.Width(), bitmap.Height(), pool, usage, format)) {
     return false;
   }

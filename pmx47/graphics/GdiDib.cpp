@@ -60,7 +60,7 @@ bool GdiDib::Create(int32_t width, int32_t height, int32_t bitsPerPixel) {
 
 bool GdiDib::LoadFileImage(std::vector<uint8_t> block) {
   Bitmap temporary;
-  if (!temporary.SetFileImage(std::move(block))) {
+  if (!temporary.ViewFileImage(block)) {
     Release();
     return false;
   }

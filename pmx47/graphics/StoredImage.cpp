@@ -42,7 +42,7 @@ std::optional<video::PixelStore> FromBgra(uint32_t width, uint32_t height, const
 
 std::optional<video::PixelStore> FromBmp(const uint8_t* data, size_t size) {
   Bitmap bitmap;
-  if (!bitmap.SetFileImage(std::vector<uint8_t>(data, data + size))) return std::nullopt;
+  if (!bitmap.ViewFileImage(std::span<const uint8_t>(data, size))) return std::nullopt;
   auto store =
       video::PixelStore::Create(video::Format::kA8R8G8B8, static_cast<uint32_t>(bitmap.Width()),
                                 static_cast<uint32_t>(bitmap.Height()));

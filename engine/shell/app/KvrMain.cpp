@@ -1,6 +1,7 @@
 // The kvr executable: the engine on the Qt window layer, on a desktop or headless.
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/shell/ScriptedDialogs.h"
 #include "engine/shell/StartupConfig.h"
 #include "platform/os/EndSignals.h"
+#include "platform/os/HeapReuse.h"
 #include "platform/os/LibraryMessages.h"
 #include "platform/os/Processors.h"
 #include "platform/ui/BoxResponder.h"
@@ -23,6 +25,10 @@
 #include "pmx47/graphics/DrawingWarmUp.h"
 
 namespace {
+
+// The heap the first scene of a 640 × 480 game takes from its first statement to its first
+// line (its picture, its frames, the driver's shader builds), with some to spare.
+constexpr size_t kFirstSceneHeapBytes = 24u << 20;
 
 // The drawing device of a game in the OpenGL mode, begun now on a worker: loading the driver
 // takes as long as the rest of start-up. The worker then makes the first text's glyph atlases and
@@ -50,6 +56,7 @@ std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& ga
 }  // namespace
 
 int main(int argc, char** argv) {
+  os::KeepFreedBlocksForReuse();
   // Before any thread exists, so that every thread keeps them blocked for the watcher.
   os::EndSignals::BlockInThisThread();
   // A log-out, kill or Ctrl+C ends the game as a confirmed quit does.
@@ -85,6 +92,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::unique_ptr<video::GlDeviceStarter> device = StartDrawingDevice(options.gameFolder);
+  // On a single processor the warming would only come before the first statement instead of
+  // beside it.
+  std::optional<os::HeapWarmer> heapWarmer;
+  if (os::MoreThanOneProcessor()) heapWarmer.emplace(kFirstSceneHeapBytes);
   kvr::ui::QtWindowHost host(argc, argv, options.headless);
   // A frame that cannot be saved ends the run: the frames are what the run is for.
   std::atomic<bool> dumpFailed{false};

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "platform/video/PngWriter.h"
 #include "pmx47/base/GameSystem.h"
@@ -53,6 +55,46 @@ std::vector<uint8_t> BmpPicture(int32_t w, int32_t h, int32_t bits) {
 
 uint32_t Expected(uint32_t x, uint32_t y) {
   return 0xFF000000u | (x << 16) | (y << 8) | 0x40u;
+}
+
+// A BMP file written byte by byte, without the reader's own classes: pixel (x, y) is
+// Expected(x, y), stored with `bits` per pixel (8: through a palette whose entry i is
+// Expected(i % w, i / w)), rows bottom-up or, with `topDown`, top-down (a negative height).
+std::vector<uint8_t> HandMadeBmp(uint32_t w, uint32_t h, uint32_t bits, bool topDown) {
+  const uint32_t palette = bits == 8 ? 256 : 0;
+  const uint32_t stride = (w * bits / 8 + 3) / 4 * 4;
+  const uint32_t pixelOffset = 14 + 40 + palette * 4;
+  std::vector<uint8_t> file(pixelOffset + static_cast<size_t>(stride) * h);
+  const auto put32 = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<uint32_t>(file.size()));
+  put32(10, pixelOffset);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, topDown ? static_cast<uint32_t>(-static_cast<int32_t>(h)) : h);
+  file[26] = 1;  // planes
+  file[28] = static_cast<uint8_t>(bits);
+  for (uint32_t i = 0; i < palette; ++i) put32(54 + i * 4, Expected(i % w, i / w) & 0xFFFFFFu);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint32_t storedRow = topDown ? y : h - 1 - y;
+    uint8_t* row = &file[pixelOffset + static_cast<size_t>(storedRow) * stride];
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t argb = Expected(x, y);
+      if (bits == 8) {
+        row[x] = static_cast<uint8_t>(y * w + x);
+        continue;
+      }
+      uint8_t* p = row + x * (bits / 8);
+      p[0] = static_cast<uint8_t>(argb);
+      p[1] = static_cast<uint8_t>(argb >> 8);
+      p[2] = static_cast<uint8_t>(argb >> 16);
+      if (bits == 32) p[3] = 0xFF;
+    }
+  }
+  return file;
 }
 
 std::vector<uint8_t> WithTrailer(std::vector<uint8_t> picture) {
@@ -113,6 +155,39 @@ TEST_F(TextureTest, LoadsPicturesWithTrailerFromFilesArchivesAndZlc3) {
     EXPECT_EQ(pixels.ReadArgb(3, 1), Expected(3, 1));
     EXPECT_EQ(pixels.ReadArgb(c.width, 0), 0u);  // transparent padding
     EXPECT_EQ(texture.device, &graphics);
+  }
+}
+
+// A BMP read for a texture is read where it lies in the file's bytes when its rows are stored
+// bottom-up; every depth and both row orders must still give the picture upright, with its
+// palette and its padding transparent.
+TEST_F(TextureTest, BmpFilesOfEachDepthAndRowOrderLoadUpright) {
+  TempFolder folder;
+  struct BmpCase {
+    uint32_t bits;
+    bool topDown;
+  };
+  const BmpCase cases[] = {{8, false}, {8, true}, {24, false}, {24, true}, {32, false}, {32, true}};
+  constexpr uint32_t kW = 7, kH = 5;  // 7 × 3 bytes: rows padded to a multiple of 4
+  for (const BmpCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + (c.topDown ? " bits, top-down" : " bits, bottom-up"));
+    const std::filesystem::path path = folder / "picture.bmp";
+    const std::vector<uint8_t> file = HandMadeBmp(kW, kH, c.bits, c.topDown);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    Texture texture;
+    ASSERT_TRUE(graphics.LoadTexture(&texture, path.string(), "", nullptr, Pool::kManaged, 0,
+                                     Format::kA8R8G8B8))
+        << graphics.error.GetCode() << " " << graphics.error.message;
+    ASSERT_EQ(texture.GetImageRect(), Rect(0, 0, kW, kH));
+    const video::PixelStore& pixels = texture.texture->pixels();
+    for (uint32_t y = 0; y < kH; ++y) {
+      for (uint32_t x = 0; x < kW; ++x)
+        ASSERT_EQ(pixels.ReadArgb(x, y), Expected(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(pixels.ReadArgb(kW, 0), 0u);
+    EXPECT_EQ(pixels.ReadArgb(0, kH), 0u);
   }
 }
 
