@@ -13,6 +13,15 @@ void PresenterSink::OnFrame(const video::Frame& frame) {
                      frame.pitch);
 }
 
+bool PresenterSink::TakeFrame(uint32_t width, uint32_t height,
+                              const std::function<bool(uint8_t* pixels, int32_t pitch)>& fill) {
+  (void)presenter_.PresentFilled(static_cast<int32_t>(width), static_cast<int32_t>(height),
+                                 [&](uint32_t* pixels, int32_t strideBytes) {
+                                   return fill(reinterpret_cast<uint8_t*>(pixels), strideBytes);
+                                 });
+  return true;
+}
+
 bool PresenterSink::ReadLastFrame(const std::function<void(const video::Frame&)>& read) const {
   const kvr::ui::Frame newest = presenter_.Newest();
   if (newest.pixels.empty()) return false;

@@ -32,6 +32,30 @@ void FramePresenter::Present(const uint32_t* pixels, int32_t width, int32_t heig
   Notify(listener, number);
 }
 
+bool FramePresenter::PresentFilled(
+    int32_t width, int32_t height,
+    const std::function<bool(uint32_t* pixels, int32_t strideBytes)>& fill) {
+  if (width <= 0 || height <= 0) return false;
+  std::function<void(uint64_t)> listener;
+  uint64_t number = 0;
+  {
+    std::lock_guard lock(mutex_);
+    // Same-sized frames reuse the buffer as it is: the writer overwrites every pixel.
+    newest_.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (!fill(newest_.pixels.data(), width * 4)) {
+      // The writer may have left part of a picture in the frame: none is shown rather than that.
+      newest_ = Frame();
+      return false;
+    }
+    newest_.width = width;
+    newest_.height = height;
+    SetSizes(kFrameShift, width, height);
+    number = CountFrameLocked(listener);
+  }
+  Notify(listener, number);
+  return true;
+}
+
 bool FramePresenter::PresentAgain() {
   std::function<void(uint64_t)> listener;
   uint64_t number = 0;
@@ -57,15 +81,32 @@ void FramePresenter::Notify(const std::function<void(uint64_t)>& listener, uint6
 
 Frame FramePresenter::Newest() const {
   std::lock_guard lock(mutex_);
+  return ShownLocked();
+}
+
+bool FramePresenter::ReadNewest(const std::function<void(const Frame&)>& read) const {
+  std::lock_guard lock(mutex_);
+  const Frame& shown = ShownLocked();
+  if (shown.width <= 0) return false;
+  read(shown);
+  return true;
+}
+
+const Frame& FramePresenter::ShownLocked() const {
   if (overlay_.width <= 0) return newest_;
-  Frame out = newest_;
-  if (out.width <= 0) {
+  Frame& out = composed_;
+  out.number = newest_.number;
+  if (newest_.width <= 0) {
     // No frame yet: the picture on black.
     out.width = overlayX_ + overlay_.width;
     out.height = overlayY_ + overlay_.height;
     if (out.width <= 0 || out.height <= 0) return newest_;
     out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height),
                       0xFF000000u);
+  } else {
+    out.width = newest_.width;
+    out.height = newest_.height;
+    out.pixels.assign(newest_.pixels.begin(), newest_.pixels.end());
   }
   // The part of the picture that lies on the frame.
   const int32_t left = std::max(0, overlayX_);

@@ -29,9 +29,18 @@ class FramePresenter {
  public:
   // Any thread (the presenting one): copies the frame; `strideBytes` may exceed width * 4.
   void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t strideBytes);
+  // The same with the pixels written straight into the presenter's frame: `fill` writes every
+  // pixel of width × height, rows `strideBytes` apart, while the frame is locked. False when
+  // `fill` fails: nothing is presented, and the frame shown before is gone.
+  bool PresentFilled(int32_t width, int32_t height,
+                     const std::function<bool(uint32_t* pixels, int32_t strideBytes)>& fill);
   // Any thread: presents the newest frame once more, as a new frame (the view repaints, a frame
   // dump writes it); false, and nothing done, before the first present.
   bool PresentAgain();
+  // Hands the newest frame, with the overlay drawn over it, to `read` while it is locked (a
+  // presenting thread waits for the call to end): a view draws it without copying it first.
+  // False, and no call, before the first frame and overlay.
+  bool ReadNewest(const std::function<void(const Frame&)>& read) const;
   // A copy of the newest frame (empty before the first present), with the overlay drawn over it.
   Frame Newest() const;
 
@@ -80,8 +89,14 @@ class FramePresenter {
   uint64_t CountFrameLocked(std::function<void(uint64_t)>& listener);
   void Notify(const std::function<void(uint64_t)>& listener, uint64_t number);
 
+  // The newest frame with the overlay drawn over it (with the lock held; empty when there is
+  // nothing to show).
+  const Frame& ShownLocked() const;
+
   mutable std::mutex mutex_;
   Frame newest_;
+  // The newest frame under the overlay, kept across reads so that a repaint allocates nothing.
+  mutable Frame composed_;
   Frame overlay_;
   Frame overlayBack_;  // the writer's, between OverlayBuffer and ShowOverlayBuffer
   int32_t overlayX_ = 0;

@@ -125,18 +125,19 @@ void ShowPresented(const FramePresenter& presenter, gdi::Dib& dib, uint64_t& fra
   if (count == framesSeen) return;
   framesSeen = count;
   dib.Fill(dib.Bounds(), 0xFF000000u | presenter.BorderColor());
-  const Frame frame = presenter.Newest();
-  const ViewRect fit = FramePresenter::FitRect(frame.width, frame.height, dib.Width(), dib.Height(),
-                                               presenter.FullScreen());
-  if (fit.width <= 0 || fit.height <= 0) return;
-  gdi::DibFormat format;
-  format.width = frame.width;
-  format.height = -frame.height;  // rows top to bottom
-  gdi::DeviceContext dc(&dib);
-  gdi::StretchDIBits(dc, {fit.x, fit.y, fit.x + fit.width, fit.y + fit.height},
-                     {0, 0, frame.width, frame.height},
-                     reinterpret_cast<const uint8_t*>(frame.pixels.data()),
-                     frame.pixels.size() * sizeof(uint32_t), format);
+  (void)presenter.ReadNewest([&](const Frame& frame) {
+    const ViewRect fit = FramePresenter::FitRect(frame.width, frame.height, dib.Width(),
+                                                 dib.Height(), presenter.FullScreen());
+    if (fit.width <= 0 || fit.height <= 0) return;
+    gdi::DibFormat format;
+    format.width = frame.width;
+    format.height = -frame.height;  // rows top to bottom
+    gdi::DeviceContext dc(&dib);
+    gdi::StretchDIBits(dc, {fit.x, fit.y, fit.x + fit.width, fit.y + fit.height},
+                       {0, 0, frame.width, frame.height},
+                       reinterpret_cast<const uint8_t*>(frame.pixels.data()),
+                       frame.pixels.size() * sizeof(uint32_t), format);
+  });
 }
 
 // The surface's pixels, opaque, rows top to bottom.

@@ -26,6 +26,14 @@ class FrameSink {
  public:
   virtual ~FrameSink() = default;
   virtual void OnFrame(const Frame& frame) = 0;
+  // A sink that keeps frames may take one straight into its own storage instead of copying it
+  // from OnFrame's: `fill` writes width × height pixels as OnFrame's (bytes B, G, R, A with
+  // A = 255), rows `pitch` bytes apart, and says whether it could. True when the sink took the
+  // frame this way (OnFrame is then not called for it), whether or not `fill` succeeded.
+  virtual bool TakeFrame(uint32_t /*width*/, uint32_t /*height*/,
+                         const std::function<bool(uint8_t* pixels, int32_t pitch)>& /*fill*/) {
+    return false;
+  }
   // The frame taken last, as the player sees it, handed to `read` (its pixels valid during the
   // call); false, and no call, before the first frame or for a sink that keeps none.
   virtual bool ReadLastFrame(const std::function<void(const Frame&)>& /*read*/) const {

@@ -239,6 +239,27 @@ class GlTexture : public VideoTexture {
     return glGetError() == GL_NO_ERROR ? kOk : kErrGeneric;
   }
 
+  Result ReadFrame(const PixelRect& rect, uint8_t* out, int32_t pitch) override {
+    const Format format = LevelDesc().format;
+    const bool framePixels = format == Format::kX8R8G8B8 || format == Format::kA8R8G8B8;
+    if (!framePixels || !IsRenderTarget() || (pixels().HasPixels() && !gpuNewer_)) {
+      return VideoTexture::ReadFrame(rect, out, pitch);
+    }
+    // Read from the framebuffer into the caller's rows: the CPU copy is not made for it.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, Framebuffer());
+    shared_->framebuffer = ~0u;  // the draw binding is set again before the next draw
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
+    glReadPixels(rect.left, rect.top, rect.Width(), rect.Height(), GL_BGRA, GL_UNSIGNED_BYTE, out);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (glGetError() != GL_NO_ERROR) return kErrGeneric;
+    for (int32_t y = 0; y < rect.Height(); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * pitch);
+      for (int32_t x = 0; x < rect.Width(); ++x) row[x] |= 0xFF000000u;
+    }
+    return kOk;
+  }
+
   // The smaller levels: kept on the processor and remade where uploads changed level 0 for the
   // formats whose channels are bytes (glyph atlases), else made by the driver (render targets,
   // whose pixels are drawn by it, and the 16-bit formats).

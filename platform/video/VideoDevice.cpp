@@ -220,10 +220,19 @@ Result VideoDevice::CheckedPresent(const PixelRect* source, const PixelRect* des
   src.right = std::min<int32_t>(src.right, static_cast<int32_t>(d.width));
   src.bottom = std::min<int32_t>(src.bottom, static_cast<int32_t>(d.height));
   if (src.IsEmpty()) return kErrInvalidCall;
-  if (sink_ != nullptr) {
+  const uint32_t w = static_cast<uint32_t>(src.Width()), h = static_cast<uint32_t>(src.Height());
+  Result read = kOk;
+  // A sink that keeps the frame takes it straight from the device: no copy of the back buffer
+  // is made on the way.
+  const bool taken =
+      sink_ != nullptr && sink_->TakeFrame(w, h, [&](uint8_t* pixels, int32_t pitch) {
+        read = backBuffer_->ReadFrame(src, pixels, pitch);
+        return !Failed(read);
+      });
+  if (Failed(read)) return read;
+  if (sink_ != nullptr && !taken) {
     if (Result r = backBuffer_->Download(); Failed(r)) return r;
     PixelStore& store = backBuffer_->pixels();
-    const uint32_t w = static_cast<uint32_t>(src.Width()), h = static_cast<uint32_t>(src.Height());
     Frame frame;
     frame.width = w;
     frame.height = h;

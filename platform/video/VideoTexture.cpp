@@ -1,5 +1,7 @@
 #include "platform/video/VideoTexture.h"
 
+#include <cstring>
+
 #include "platform/video/VideoSurface.h"
 
 namespace video {
@@ -24,6 +26,25 @@ Result VideoTexture::Lock(const PixelRect* rect, LockedRect* out) {
               static_cast<size_t>(r.left) * BytesPerPixel(desc_.format);
   lockRect_ = r;
   locked_ = true;
+  return kOk;
+}
+
+Result VideoTexture::ReadFrame(const PixelRect& rect, uint8_t* out, int32_t pitch) {
+  if (Result r = Download(); Failed(r)) return r;
+  const auto w = static_cast<uint32_t>(rect.Width()), h = static_cast<uint32_t>(rect.Height());
+  const bool bytesAsFrame = BytesPerPixel(store_.format()) == 4;
+  for (uint32_t y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * pitch);
+    const auto sy = static_cast<uint32_t>(rect.top) + y;
+    if (bytesAsFrame) {
+      std::memcpy(row, store_.Row(sy) + static_cast<size_t>(rect.left) * 4, size_t{w} * 4);
+      for (uint32_t x = 0; x < w; ++x) row[x] |= 0xFF000000u;
+      continue;
+    }
+    for (uint32_t x = 0; x < w; ++x) {
+      row[x] = store_.ReadArgb(static_cast<uint32_t>(rect.left) + x, sy) | 0xFF000000u;
+    }
+  }
   return kOk;
 }
 

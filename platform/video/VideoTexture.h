@@ -40,6 +40,10 @@ class VideoTexture : public std::enable_shared_from_this<VideoTexture> {
   virtual Result Download() { return kOk; }
   // Sends a changed rectangle of the CPU copy to the device.
   virtual void Upload(const PixelRect& /*rect*/) {}
+  // Writes a rectangle of level 0 as 32-bit pixels (bytes B, G, R, A with A = 255, as a
+  // presented frame's) to `out`, rows `pitch` bytes apart. The rectangle lies inside the level.
+  // A device that keeps pixels elsewhere reads them from there without making the CPU copy.
+  virtual Result ReadFrame(const PixelRect& rect, uint8_t* out, int32_t pitch);
 
  private:
   SurfaceDesc desc_;

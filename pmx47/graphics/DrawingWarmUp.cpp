@@ -16,10 +16,11 @@ std::unique_ptr<video::VideoDevice> DrawingWarmUp::Run(std::unique_ptr<video::Vi
       [&device](const DeviceRequest&, std::string*) { return std::move(device); });
   if (graphics.Create(nullptr, static_cast<int32_t>(size.width), static_cast<int32_t>(size.height),
                       32, DGraphics::kEngineDeviceFlags, -1)) {
-    // The first text's atlases: SpriteFont's message text takes the mipmapped (alternate) one.
-    FontTextureList& atlases = graphics.fontTextures();
-    (void)atlases.PrepareAtlasTexture(/*mipmapped=*/false);
-    if (form == FontForm::kSpriteFont) (void)atlases.PrepareAtlasTexture(/*mipmapped=*/true);
+    // The first text's atlas, and only that one (an atlas made ahead that nobody draws with holds
+    // a megabyte for nothing): SpriteFont's message text takes the mipmapped (alternate) face,
+    // SpriteFont2's its plain one.
+    (void)graphics.fontTextures().PrepareAtlasTexture(
+        /*mipmapped=*/form == FontForm::kSpriteFont);
   }
   std::unique_ptr<video::VideoDevice> ready = graphics.ReleaseDevice();
   if (!ready) return device;  // the factory was never asked

@@ -11,9 +11,11 @@ class DGraphics;
 class Texture;
 
 // The device's glyph atlases, one per key, shared by every sprite font of the device. Atlases
-// are made as large as the device allows up to 1024 x 1024, in the first of A8, A4R4G4B4 and
-// A8R8G8B8 that the device takes, and live until the list is cleared (when the device goes).
-// Script thread only.
+// are as wide as the device allows up to 1024, in the first of A8, A4R4G4B4 and A8R8G8B8 that the
+// device takes; they start an eighth as high as wide and double their height whenever every cell
+// is taken, up to square, so that a face that draws a few dozen characters holds a few rows of
+// cells, not a megabyte. They live until the list is cleared (when the device goes). Script
+// thread only.
 class FontTextureList {
  public:
   FontTextureList() : error("FontTextureList", {}) {}
@@ -29,9 +31,13 @@ class FontTextureList {
   // A new atlas for the key with cells of `cellSize` pixels; null (code 2) without a device,
   // for a cell size of zero or less or larger than the atlas, or when no format works.
   std::shared_ptr<FontTexture> Create(const FontTextureKey& key, int32_t cellSize);
-  // Has the device make the texture of a whole atlas now, for the next atlas of that kind to
+  // Has the device make the texture of a new atlas now, for the next atlas of that kind to
   // take (see VideoDevice::PrepareTexture); false without a device or format.
   bool PrepareAtlasTexture(bool mipmapped);
+  // Doubles the height of the atlas, its glyphs staying in their cells (a caller with quads of
+  // the atlas queued draws them first: their texture coordinates are of the old height). False,
+  // and nothing changed, when it is as large as atlases get or the larger texture cannot be made.
+  bool Grow(FontTexture& atlas);
   // Drops every atlas and forgets the device.
   void Clear();
   size_t Count() const { return atlases_.size(); }
@@ -49,6 +55,8 @@ class FontTextureList {
   };
   // As large as the device allows, up to 1024 x 1024; needs a device.
   AtlasSize Size() const;
+  // The size a new atlas starts at, with at least one row of cells.
+  AtlasSize FirstSize(int32_t cellSize) const;
 
   std::vector<std::shared_ptr<FontTexture>> atlases_;
   DGraphics* device_ = nullptr;

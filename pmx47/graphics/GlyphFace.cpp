@@ -43,9 +43,12 @@ const FontTextureEntry* GlyphFace::Character(FontGlyph& builder, std::string_vie
   }
   const std::string_view character = text.substr(0, std::max<size_t>(CharLengthAt(text, 0), 1));
   if (atlas->Lookup(character)) return &atlas->result;
-  // The cell about to change hands may hold a glyph that is still queued.
-  if (atlas->WillReuseCell() && batch.QuadCount() > 0 && batch.texture() == &atlas->texture) {
-    (void)batch.Flush(stages);
+  // Every cell is taken: the atlas grows, or a cell changes hands. Queued quads of the atlas are
+  // drawn first, as their texture coordinates are of its present height and their glyphs in
+  // their present cells.
+  if (atlas->WillReuseCell()) {
+    if (batch.QuadCount() > 0 && batch.texture() == &atlas->texture) (void)batch.Flush(stages);
+    (void)list_->Grow(*atlas);
   }
   *code = atlas->RenderCharacter(builder, character);
   return *code == ErrorCode::kNone ? &atlas->result : nullptr;

@@ -156,13 +156,14 @@ class ClientView : public QWidget {
     }
     const uint32_t border = presenter_->BorderColor();
     painter.fillRect(rect(), QColor((border >> 16) & 0xFF, (border >> 8) & 0xFF, border & 0xFF));
-    Frame frame = presenter_->Newest();
-    if (frame.width <= 0) return;
-    const QImage image(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width,
-                       frame.height, frame.width * 4, QImage::Format_RGB32);
-    const ViewRect fit = FramePresenter::FitRect(frame.width, frame.height, width(), height(),
-                                                 presenter_->FullScreen());
-    painter.drawImage(QRect(fit.x, fit.y, fit.width, fit.height), image);
+    // Drawn from the presenter's own frame: a repaint copies nothing first.
+    (void)presenter_->ReadNewest([&](const Frame& frame) {
+      const QImage image(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width,
+                         frame.height, frame.width * 4, QImage::Format_RGB32);
+      const ViewRect fit = FramePresenter::FitRect(frame.width, frame.height, width(), height(),
+                                                   presenter_->FullScreen());
+      painter.drawImage(QRect(fit.x, fit.y, fit.width, fit.height), image);
+    });
   }
 
   void keyPressEvent(QKeyEvent* event) override { Key(event, true); }

@@ -88,6 +88,61 @@ TEST(FramePresenterTest, ClearingAnOverlayWithoutAPresentedFrameCountsNoFrame) {
   EXPECT_EQ(presenter.Newest().width, 0);
 }
 
+// A device writes a frame straight into the presenter; a view reads it where it lies, so a
+// repaint copies nothing and a frame of the same size takes no new memory.
+TEST(FramePresenterTest, AFilledFrameIsShownAndReadInPlace) {
+  FramePresenter presenter;
+  uint64_t heard = 0;
+  presenter.SetListener([&](uint64_t number) { heard = number; });
+  EXPECT_FALSE(presenter.ReadNewest([](const Frame&) { ADD_FAILURE() << "no frame yet"; }));
+  const auto fillWith = [](uint32_t first) {
+    return [first](uint32_t* pixels, int32_t strideBytes) {
+      EXPECT_EQ(strideBytes, 8);
+      for (uint32_t i = 0; i < 4; ++i) pixels[i] = first + i;
+      return true;
+    };
+  };
+  ASSERT_TRUE(presenter.PresentFilled(2, 2, fillWith(1)));
+  EXPECT_EQ(heard, 1u);
+  const uint32_t* firstRead = nullptr;
+  ASSERT_TRUE(presenter.ReadNewest([&](const Frame& frame) {
+    EXPECT_EQ(frame.width, 2);
+    EXPECT_EQ(frame.pixels, (std::vector<uint32_t>{1, 2, 3, 4}));
+    firstRead = frame.pixels.data();
+  }));
+  ASSERT_TRUE(presenter.PresentFilled(2, 2, fillWith(5)));
+  ASSERT_TRUE(presenter.ReadNewest([&](const Frame& frame) {
+    EXPECT_EQ(frame.pixels, (std::vector<uint32_t>{5, 6, 7, 8}));
+    EXPECT_EQ(frame.number, 2u);
+    EXPECT_EQ(frame.pixels.data(), firstRead) << "the frame moved: it was copied";
+  }));
+  // With a movie's picture over it, the reader gets the two together.
+  const uint32_t picture[] = {9};
+  presenter.SetOverlay(picture, 1, 1, 1, 1);
+  ASSERT_TRUE(presenter.ReadNewest([&](const Frame& frame) {
+    EXPECT_EQ(frame.pixels, (std::vector<uint32_t>{5, 6, 7, 9}));
+  }));
+  presenter.ClearOverlay();
+  EXPECT_EQ(presenter.Newest().pixels, (std::vector<uint32_t>{5, 6, 7, 8}));
+}
+
+// A writer that fails may have left part of a picture behind: that is never shown as a frame.
+TEST(FramePresenterTest, AFailedFillShowsNoFrameAndCountsNone) {
+  FramePresenter presenter;
+  uint64_t heard = 0;
+  presenter.SetListener([&](uint64_t number) { heard = number; });
+  const uint32_t base[] = {1, 2, 3, 4};
+  presenter.Present(base, 2, 2, 8);
+  EXPECT_FALSE(presenter.PresentFilled(2, 2, [](uint32_t* pixels, int32_t) {
+    pixels[0] = 0xBAD;
+    return false;
+  }));
+  EXPECT_EQ(heard, 1u);
+  EXPECT_FALSE(presenter.ReadNewest([](const Frame&) { ADD_FAILURE() << "a broken frame shown"; }));
+  EXPECT_FALSE(presenter.PresentFilled(0, 2, [](uint32_t*, int32_t) { return true; }));
+  EXPECT_EQ(heard, 1u);
+}
+
 TEST(BoxResponderTest, AnswersMapToTheButtonsABoxHas) {
   struct Case {
     int32_t answer;

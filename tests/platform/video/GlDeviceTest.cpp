@@ -182,6 +182,59 @@ TEST_F(GlDeviceTest, PresentOfARectangleHandsOnlyThatPart) {
   EXPECT_EQ(sink_.lastFrame()[0], 255);
 }
 
+// A sink keeping its own frame, as the window's presenter does: the device writes into it.
+class KeepingSink : public FrameSink {
+ public:
+  void OnFrame(const Frame&) override { ++copied; }
+  bool TakeFrame(uint32_t width, uint32_t height,
+                 const std::function<bool(uint8_t* pixels, int32_t pitch)>& fill) override {
+    this->width = width;
+    pixels.assign(size_t{width} * height, 0x12345678u);
+    filled = fill(reinterpret_cast<uint8_t*>(pixels.data()), static_cast<int32_t>(width * 4));
+    return true;
+  }
+  uint32_t width = 0;
+  std::vector<uint32_t> pixels;
+  bool filled = false;
+  int copied = 0;
+};
+
+// Each present reads the picture straight into the sink's frame: the back buffer gets no
+// processor copy for it (a 640x480 game would hold another 1.2 MB), and what a present shows is
+// what was drawn since, with the unused alpha byte opaque.
+TEST_F(GlDeviceTest, APresentIntoAKeepingSinkMakesNoCopyOfTheBackBuffer) {
+  KeepingSink keeping;
+  device_->SetFrameSink(&keeping);
+  SetStage(0, top::kSelectArg2, ta::kTexture, ta::kDiffuse, top::kSelectArg2, ta::kTexture,
+           ta::kDiffuse);
+  struct Step {
+    uint32_t clear, quad;
+  };
+  const Step steps[] = {{0x00102030, 0x00C0B0A0}, {0x80405060, 0x7F010203}};
+  for (const Step& step : steps) {
+    device_->Clear(step.clear);
+    DrawQuad(4, 4, 8, 8, step.quad);
+    const PixelRect source{2, 3, 10, 9};
+    ASSERT_EQ(device_->Present(&source, nullptr), kOk);
+    ASSERT_TRUE(keeping.filled);
+    ASSERT_EQ(keeping.width, 8u);
+    ASSERT_EQ(keeping.pixels.size(), 48u);
+    // (0, 0) of the frame is (2, 3) of the back buffer; (2, 1) is (4, 4), in the quad.
+    EXPECT_EQ(keeping.pixels[0], step.clear | 0xFF000000u);
+    EXPECT_EQ(keeping.pixels[1 * 8 + 2], step.quad | 0xFF000000u);
+    EXPECT_EQ(keeping.pixels[4 * 8 + 5], step.quad | 0xFF000000u);
+    EXPECT_EQ(keeping.pixels[4 * 8 + 6], step.clear | 0xFF000000u);
+    EXPECT_FALSE(device_->backBufferTexture()->pixels().HasPixels());
+  }
+  EXPECT_EQ(keeping.copied, 0);
+  // A capture still reads what was drawn last.
+  LockedRect lock;
+  ASSERT_EQ(device_->backBufferTexture()->Lock(nullptr, &lock), kOk);
+  EXPECT_EQ(PixelToArgb(Format::kX8R8G8B8, lock.bits + 5 * lock.pitch + 5 * 4), 0xFF010203u);
+  ASSERT_EQ(device_->backBufferTexture()->Unlock(), kOk);
+  device_->SetFrameSink(&sink_);
+}
+
 TEST_F(GlDeviceTest, TextureDrawnAtHalfPixelOffsetCopiesTexelsExactly) {
   auto texture = MakeTexture(Format::kA8R8G8B8, 4, 4,
                              {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF,  //

@@ -20,7 +20,7 @@ struct WarmUpCase {
   const char* name;
   TextForm text;
   DrawingWarmUp::FontForm form;
-  size_t atlases;  // atlas textures made ahead: one a face the form may draw with
+  size_t atlases;  // atlas textures made ahead: the one the form's message text draws with
 };
 
 class DrawingWarmUpTest : public ::testing::TestWithParam<WarmUpCase> {};
@@ -69,13 +69,13 @@ TEST_P(DrawingWarmUpTest, LeavesTheDeviceAsNewWithTheFirstAtlasesMade) {
   const std::vector<uint8_t> drawn = FirstLine(
       c.text, [&](const DeviceRequest&, std::string*) { return std::move(warmed); }, &left);
   EXPECT_EQ(drawn, expected) << "the first line on the warmed device";
-  // The line's text takes the atlas made for it (SpriteFont's other one is for its other face).
-  EXPECT_EQ(left, c.atlases - 1) << "the first line takes an atlas made ahead";
+  // The line's text takes the atlas made for it, and none made ahead is left unused.
+  EXPECT_EQ(left, 0u) << "an atlas made ahead that the first line does not draw with";
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DrawingWarmUpTest,
                          ::testing::Values(WarmUpCase{"SpriteFont", TextForm::kSpriteFont,
-                                                      DrawingWarmUp::FontForm::kSpriteFont, 2},
+                                                      DrawingWarmUp::FontForm::kSpriteFont, 1},
                                            WarmUpCase{"SpriteFont2", TextForm::kSpriteFont2,
                                                       DrawingWarmUp::FontForm::kSpriteFont2, 1}),
                          [](const ::testing::TestParamInfo<WarmUpCase>& info) {

@@ -17,14 +17,24 @@ FontTextureKey Key(int32_t height, bool antialiased = true) {
   return FontTextureKey{"face", height, 400, false, antialiased, false};
 }
 
-TEST(FontAtlasTest, CellGridOfAFullSizeAtlas) {
+TEST(FontAtlasTest, CellGridOfAnAtlasFromFirstToFullSize) {
   GlyphGraphics g;
   FontTextureList& list = g.graphics.fontTextures();
   auto atlas = list.Create(Key(24), 24);
   ASSERT_NE(atlas, nullptr);
+  // A new atlas is 1024 x 128: 42 columns of 5 rows.
   EXPECT_EQ(atlas->texture.levelDesc.width, 1024u);
-  EXPECT_EQ(atlas->Capacity(), 42 * 42);
+  EXPECT_EQ(atlas->texture.levelDesc.height, 128u);
+  EXPECT_EQ(atlas->Capacity(), 42 * 5);
   EXPECT_EQ(atlas->CellRect(42), Rect(0, 24, 24, 48));
+  // Each growth doubles the height, up to square; the cells stay where they are.
+  for (const uint32_t height : {256u, 512u, 1024u}) {
+    ASSERT_TRUE(list.Grow(*atlas)) << height;
+    EXPECT_EQ(atlas->texture.levelDesc.height, height);
+    EXPECT_EQ(atlas->CellRect(42), Rect(0, 24, 24, 48));
+  }
+  EXPECT_FALSE(list.Grow(*atlas)) << "past the largest size";
+  EXPECT_EQ(atlas->Capacity(), 42 * 42);
   EXPECT_EQ(atlas->CellRect(1763), Rect(984, 984, 1008, 1008));
   EXPECT_EQ(list.Find(Key(24)), atlas);
   EXPECT_EQ(list.Find(Key(24, /*antialiased=*/false)), nullptr);
@@ -41,7 +51,7 @@ TEST(FontAtlasTest, AtlasSizeFollowsTheDeviceAndBadCellsAreRefused) {
     auto atlas = g.graphics.fontTextures().Create(Key(16), 16);
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->texture.levelDesc.width, c.expected) << c.maxTexture;
-    EXPECT_EQ(atlas->texture.levelDesc.height, c.expected) << c.maxTexture;
+    EXPECT_EQ(atlas->texture.levelDesc.height, c.expected / 8) << c.maxTexture;
   }
   GlyphGraphics g;
   FontTextureList& list = g.graphics.fontTextures();
@@ -140,6 +150,39 @@ TEST(FontAtlasTest, GlyphsAreCutToTheirCell) {
   ASSERT_TRUE(atlas->texture.Unlock());
 }
 
+// A face drawing more characters than a new atlas holds: the atlas grows instead of handing
+// cells on, and the glyphs drawn before keep their pixels where their entries say.
+TEST(FontAtlasTest, AFullAtlasGrowsAndKeepsItsGlyphs) {
+  GlyphGraphics g;
+  g.rasterizer.glyphs[U'A'] = LevelsGlyph();
+  SpriteFont2 font;
+  ASSERT_TRUE(g.graphics.CreateSpriteFont(&font, "face", 16, 400, false));
+  ASSERT_TRUE(font.PrepareString("A", true));
+  auto atlas = g.graphics.fontTextures().Find(Key(16));
+  ASSERT_NE(atlas, nullptr);
+  ASSERT_EQ(atlas->Capacity(), 64 * 8);  // 1024 x 128 of 16-pixel cells
+  // 600 more characters than "A": past the first size, within the second.
+  // Double-byte characters: lead bytes 0x89 on, trail bytes 0x40-0x7E and 0x80-0xFC.
+  std::string text;
+  for (int lead = 0x89, count = 0; count < 600; ++lead) {
+    for (int trail = 0x40; trail <= 0xFC && count < 600; ++trail) {
+      if (trail == 0x7F) continue;
+      text += {static_cast<char>(lead), static_cast<char>(trail)};
+      ++count;
+    }
+  }
+  ASSERT_TRUE(font.PrepareString(text, true));
+  EXPECT_EQ(atlas->texture.levelDesc.height, 256u);
+  EXPECT_EQ(atlas->usedCells, static_cast<int32_t>(atlas->entries.size()));
+  for (const auto& [name, entry] : atlas->entries) EXPECT_FALSE(entry.reused) << name;
+  ASSERT_TRUE(atlas->Lookup("A"));
+  EXPECT_EQ(atlas->result.cell, Rect(0, 0, 16, 16));
+  ASSERT_TRUE(atlas->texture.Lock(Rect(0, 0, 16, 16)));
+  const uint8_t* row = atlas->texture.lockRecord.RectRow(2);
+  EXPECT_EQ(std::vector<uint8_t>(row + 2, row + 6), (std::vector<uint8_t>{255, 4, 128, 0}));
+  ASSERT_TRUE(atlas->texture.Unlock());
+}
+
 // A font of 16-pixel cells on a device whose textures are at most side x side pixels, under
 // the manual clock.
 struct SmallAtlas {
@@ -194,12 +237,14 @@ TEST(FontAtlasTest, ABatchThatOutgrowsTheAtlasIsDrawnBeforeACellChangesHands) {
     (void)font.DrawString(c, true);
   }
   ASSERT_TRUE(font.End());
-  // A-D fill the atlas; E takes A's cell, so A-D are drawn first; F then takes B's cell, and
-  // E is drawn before that.
-  ASSERT_EQ(g.device->draws.size(), 3u);
-  EXPECT_EQ(g.device->draws[0].vertices.size(), 16u);
-  EXPECT_EQ(g.device->draws[1].vertices.size(), 4u);
+  // A and B fill the new atlas (32 x 16); it grows to 32 x 32 for C, so A and B are drawn first
+  // (their texture coordinates are of the old height). C and D fill it; E takes A's cell, so C
+  // and D are drawn first; F then takes B's cell, and E is drawn before that.
+  ASSERT_EQ(g.device->draws.size(), 4u);
+  EXPECT_EQ(g.device->draws[0].vertices.size(), 8u);
+  EXPECT_EQ(g.device->draws[1].vertices.size(), 8u);
   EXPECT_EQ(g.device->draws[2].vertices.size(), 4u);
+  EXPECT_EQ(g.device->draws[3].vertices.size(), 4u);
 }
 
 TEST(FontAtlasTest, FontGlyphLayoutOfBuffers) {
