@@ -62,6 +62,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtChildWindows.h"
 #include "platform/ui/qt/QtControls.h"
+#include "platform/ui/qt/QtDeferredIcons.h"
 #include "platform/ui/qt/QtFileDialogs.h"
 #include "platform/ui/qt/QtFocus.h"
 #include "platform/ui/qt/QtInputFeed.h"
@@ -722,6 +723,7 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new 
   gStartingQt = true;
   state_->app = std::make_unique<QApplication>(argc, argv);
   gStartingQt = false;
+  DeferStandardIcons();
   state_->inputFeed = std::make_unique<QtInputFeed>(input::InputState::System());
   if (os::MoreThanOneProcessor())
     state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });

@@ -519,3 +519,53 @@ TEST(GdiSpriteDrawTest, FramesOfASheetLandWhereverTheyAreDrawn) {
     }
   }
 }
+
+// Sprite-sized rows start at any column: cells a vector block wide (or a little less) drawn at
+// each of the first 17 columns of a screen whose rows fall at different places within a cache
+// line, for every blend type the rows blend in place. Each covered pixel holds the one-pixel
+// blend, and the pixels beside the row (in the blocks the row shares) keep their values.
+TEST(GdiSpriteDrawTest, CellsBlendAlikeAtEveryColumn) {
+  constexpr int32_t kW = 100, kH = 6;  // 400-byte rows: each row starts elsewhere in its line
+  constexpr uint32_t kColor = 0xA0306090u;
+  GdiGraphics device;
+  GdiSprite screen, sheet;
+  ASSERT_TRUE(device.Init(kW, kH, 60));
+  ASSERT_TRUE(device.CreateSurface(&screen, kW, kH, 32));
+  ASSERT_TRUE(device.CreateSurface(&sheet, 4 * 48, 4, 32));
+  device.SetRenderTarget(&screen);
+  FillMixed(sheet, 3u);
+  sheet.SetColor(ArgbColor(kColor));
+  for (int type = 0; type < PixelRows::kBlendTypeCount; ++type) {
+    sheet.blendType = type;
+    for (int32_t width : {48, 47, 40, 33, 64}) {
+      const Rect frame(type % 2 * 48, 0, type % 2 * 48 + width, 4);
+      sheet.SetSourceRect(frame);
+      for (int32_t x = 0; x <= 16; ++x) {
+        SCOPED_TRACE("type " + std::to_string(type) + ", width " + std::to_string(width) +
+                     ", column " + std::to_string(x));
+        FillMixed(screen, 11u + static_cast<uint32_t>(x));
+        std::vector<uint32_t> before;
+        for (int32_t y = 0; y < kH; ++y) {
+          for (int32_t i = 0; i < kW; ++i) before.push_back(PixelOf(screen, i, y));
+        }
+        sheet.SetPosition(x, 1);
+        ASSERT_TRUE(sheet.Draw(0, GdiSprite::kDrawStill));
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < kH; ++y) {
+          for (int32_t i = 0; i < kW; ++i) {
+            const int32_t u = i - x, v = y - 1;
+            const uint32_t old = before[static_cast<size_t>(y * kW + i)];
+            const bool covered = u >= 0 && v >= 0 && u < width && v < 4;
+            const uint32_t expected =
+                covered ? BlendOnePixel(type, PixelOf(sheet, frame.left + u, v), old, kColor) : old;
+            if (PixelOf(screen, i, y) != expected && ++wrong <= 3) {
+              ADD_FAILURE() << "pixel " << i << "," << y << " is " << std::hex
+                            << PixelOf(screen, i, y) << ", not " << expected;
+            }
+          }
+        }
+        ASSERT_EQ(wrong, 0);
+      }
+    }
+  }
+}

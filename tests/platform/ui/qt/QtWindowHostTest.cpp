@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolButton>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/ui/FramePresenter.h"
@@ -23,17 +30,28 @@ intptr_t Proc(Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) 
   return gSystem->DefWindowProc(window, message, wParam, lParam);
 }
 
+// The offscreen host and its window system, the windows' procedure pointed at it.
+struct OffscreenHost {
+  OffscreenHost() {
+    host.Attach(system);
+    gSystem = &system;
+  }
+  ~OffscreenHost() { gSystem = nullptr; }
+
+  int argc = 1;
+  char name[5] = "test";
+  char* argv[2] = {name, nullptr};
+  QtWindowHost host{argc, argv, /*offscreen=*/true};
+  WindowSystem system{host};
+};
+
 // Qt allows one application object per process, so the offscreen host is checked in one run:
 // a window with a menu bar and a presented frame, a send from another thread served by Qt's
 // loop, a timer, and the quit that ends the loop.
 TEST(QtWindowHostTest, ServesTheWindowSystemFromQtsLoopOffscreen) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  QtWindowHost host(argc, argv, /*offscreen=*/true);
-  WindowSystem system(host);
-  host.Attach(system);
-  gSystem = &system;
+  OffscreenHost qt;
+  QtWindowHost& host = qt.host;
+  WindowSystem& system = qt.system;
 
   WindowCreate create;
   create.className = "main";
@@ -77,7 +95,61 @@ TEST(QtWindowHostTest, ServesTheWindowSystemFromQtsLoopOffscreen) {
 
   EXPECT_TRUE(system.DestroyWindow(window));
   EXPECT_NE(std::find(gSeen.begin(), gSeen.end(), WM_DESTROY), gSeen.end());
-  gSystem = nullptr;
+}
+
+// Whether the toolkit's image format plugins are loaded into this process.
+bool ImageFormatPluginsLoaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("/imageformats/") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A window's menu bar makes its button for menus that do not fit, with the style's icon: the
+// icon is read (and the image format plugins with it) only when the button is first drawn, and
+// it is then the style's own.
+TEST(QtWindowHostTest, TheMenuBarReadsItsOverflowIconOnlyWhenItShows) {
+  // An earlier test run in the same process may have read a picture already.
+  const bool readBefore = ImageFormatPluginsLoaded();
+  OffscreenHost qt;
+  WindowSystem& system = qt.system;
+  WindowCreate create;
+  create.className = "main";
+  create.title = "menus";
+  create.width = 90;
+  create.height = 60;
+  create.proc = &Proc;
+  const Hwnd window = system.CreateWindow(create);
+  ASSERT_NE(window, 0u);
+  if (!readBefore) {
+    EXPECT_FALSE(ImageFormatPluginsLoaded());
+  }
+
+  const Hmenu bar = system.CreateMenu();
+  for (const char* title : {"File", "Edit", "View", "Options", "Window", "Help"}) {
+    ASSERT_TRUE(system.AppendMenu(bar, title, 0));
+  }
+  ASSERT_TRUE(system.SetMenu(window, bar));
+  ASSERT_TRUE(system.DrawMenuBar(window));
+  ASSERT_TRUE(system.ShowWindow(window, true));
+  QToolButton* overflow = nullptr;
+  for (int round = 0; round < 1000 && (overflow == nullptr || !overflow->isVisible()); ++round) {
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* button = top->findChild<QToolButton*>("qt_menubar_ext_button")) overflow = button;
+    }
+  }
+  ASSERT_NE(overflow, nullptr);
+  ASSERT_TRUE(overflow->isVisible());
+  const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+  ASSERT_NE(fusion, nullptr);
+  const QImage expected =
+      fusion->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16).toImage();
+  ASSERT_FALSE(expected.isNull());
+  EXPECT_EQ(overflow->icon().pixmap(16, 16).toImage(), expected);
+  EXPECT_TRUE(system.DestroyWindow(window));
 }
 
 }  // namespace
