@@ -152,11 +152,17 @@ void PollLoop(benchmark::State& state, const char* script) {
   calls.Restart();
   reference.Restart();
   uint64_t requests = 0;
+  int64_t round = 0;
   for (auto _ : state) {
-    const uint32_t before = RequestsSoFar(game.connection);
-    calls.Round(call, empty);
-    requests += RequestsSoFar(game.connection) - before - 1;
-    reference.Round(reads, empty);
+    // The two sides' pairs in turn too, so that neither always runs on the other's heels.
+    InTurn(
+        round++,
+        [&] {
+          const uint32_t before = RequestsSoFar(game.connection);
+          calls.Round(call, empty);
+          requests += RequestsSoFar(game.connection) - before - 1;
+        },
+        [&] { reference.Round(reads, empty); });
   }
   const double callCost = calls.EngineSeconds() - calls.ReferenceSeconds();
   const double readsCost = reference.EngineSeconds() - reference.ReferenceSeconds();

@@ -64,12 +64,12 @@ int32_t ButtonObject::Shown(const ButtonRecord& button, int32_t frame) {
   return frame;
 }
 
-Rect ButtonObject::ButtonRect(const ButtonRecord& button) const {
-  SpriteObject* sprite = button.sprite.Get();
+Rect ButtonObject::SpriteRect(const ButtonRecord& button) {
   int32_t x = button.x;
   int32_t y = button.y;
   int32_t width = button.width;
   int32_t height = button.height;
+  SpriteObject* sprite = button.sprite.Get();
   if (button.frameCount > 0) {
     Animation* animation = sprite != nullptr ? &sprite->GetAnimation() : nullptr;
     if (width == -1) width = animation != nullptr ? animation->frameWidth.value : 0;
@@ -86,8 +86,9 @@ Rect ButtonObject::ButtonRect(const ButtonRecord& button) const {
 }
 
 void ButtonObject::Draw(const ButtonRecord& button, int32_t frame) const {
+  if (frame < 0) return;
   SpriteObject* sprite = button.sprite.Get();
-  if (frame < 0 || sprite == nullptr) return;
+  if (sprite == nullptr) return;
   const Rect rect = ButtonRect(button);
   sprite->SetPosition(rect.left, rect.top);
   if (button.frameCount > 0) {
@@ -115,14 +116,10 @@ int32_t ButtonObject::Poll(const std::vector<int32_t>& events, Point mousePositi
     return -1;
   }
   mouse = mousePosition;
-  clicked = Contains(events, 1);
-  for (size_t set = 0; set < kKeySetCount; ++set) {
-    // Nearly every poll finds no event: no key is looked for then.
-    keyPressed[set] =
-        !events.empty() && std::any_of(keys[set].begin(), keys[set].end(),
-                                       [&](int32_t code) { return Contains(events, code); });
-    if (keyPressed[set]) keyboardMode = true;
-  }
+  // Nearly every poll finds no event: nothing is looked for then.
+  clicked = false;
+  keyPressed.fill(false);
+  if (!events.empty()) TakeEvents(events);
   int32_t result = -1;
   if (keyboardMode) {
     result = KeyboardStep();
@@ -133,6 +130,15 @@ int32_t ButtonObject::Poll(const std::vector<int32_t>& events, Point mousePositi
   }
   previousMouse = mouse;
   return result;
+}
+
+void ButtonObject::TakeEvents(const std::vector<int32_t>& events) {
+  clicked = Contains(events, 1);
+  for (size_t set = 0; set < kKeySetCount; ++set) {
+    keyPressed[set] = std::any_of(keys[set].begin(), keys[set].end(),
+                                  [&](int32_t code) { return Contains(events, code); });
+    if (keyPressed[set]) keyboardMode = true;
+  }
 }
 
 bool ButtonObject::Usable(int32_t index) const {

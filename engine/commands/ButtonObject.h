@@ -54,7 +54,13 @@ class ButtonObject final : public ScriptObject {
   int32_t Poll(const std::vector<int32_t>& events, Point mouse);
 
   // The rectangle a button is hit and drawn in.
-  Rect ButtonRect(const ButtonRecord& button) const;
+  static Rect ButtonRect(const ButtonRecord& button) {
+    // A button given its size and place (a hit area) asks its sprite nothing.
+    const bool placed =
+        button.frameCount == 0 || (button.x != kUseFrameOffset && button.y != kUseFrameOffset);
+    if (button.width == -1 || button.height == -1 || !placed) return SpriteRect(button);
+    return Rect(button.x, button.y, button.x + button.width, button.y + button.height);
+  }
   // Gives the focus to a button by keys (ignored outside 0 to n - 1).
   void SetFocus(int32_t index, Point mouse);
   // After ResetInput: the next poll sees no mouse movement from an unknown place.
@@ -72,6 +78,8 @@ class ButtonObject final : public ScriptObject {
   std::vector<ButtonRecord> buttons;
 
  private:
+  // ButtonRect of a button that takes its size or place from its sprite.
+  static Rect SpriteRect(const ButtonRecord& button);
   static int32_t IdleFrame(int32_t frames);
   static int32_t HoverFrame(int32_t frames);
   static int32_t PressedFrame(int32_t frames);
@@ -79,6 +87,8 @@ class ButtonObject final : public ScriptObject {
   static int32_t Shown(const ButtonRecord& button, int32_t frame);
   void Draw(const ButtonRecord& button, int32_t frame) const;
   static void Play(const ElementRef<Sound>& sound);
+  // Reads a poll's events: a click, and the key sets' keys (a key starts the keyboard mode).
+  void TakeEvents(const std::vector<int32_t>& events);
   bool Usable(int32_t index) const;
   // The next button in that direction (wrapping) that is both enabled and selectable, at least
   // one step away unless `stepFirst` is false; `from` itself when there is none.

@@ -6,14 +6,15 @@
 #include "pmx47/sound/Sound.h"
 
 template <typename T>
-T* ElementRef<T>::Get() const {
-  // The variable holds the object: it lives on after this local reference goes.
-  const std::shared_ptr<ScriptObject> object = object_.lock();
+ElementRef<T>::ElementRef(ObjectSlot* slot) {
+  if (slot == nullptr) return;
+  object_ = slot->Watch();
+  const std::shared_ptr<ScriptObject> watched = object_.lock();
   if constexpr (std::is_same_v<T, Sound>) {
     // Sounds are elements of the sound commands' own type, which is also a Sound.
-    return dynamic_cast<Sound*>(object.get());
+    typed_ = dynamic_cast<Sound*>(watched.get());
   } else {
-    return static_cast<T*>(object.get());
+    typed_ = static_cast<T*>(watched.get());
   }
 }
 

@@ -12,12 +12,13 @@ class ElementRef {
  public:
   ElementRef() = default;
   // The slot's object (made on first use); null for a null slot.
-  explicit ElementRef(ObjectSlot* slot) {
-    if (slot != nullptr) object_ = slot->Watch();
-  }
-  T* Get() const;
+  explicit ElementRef(ObjectSlot* slot);
+  // Read at every button poll: a look at the count, never a locked change of it. The variable
+  // holds the object, so it lives for as long as the caller (on the script thread) uses it.
+  T* Get() const { return object_.expired() ? nullptr : typed_; }
   bool IsSet() const { return !object_.expired(); }
 
  private:
   std::weak_ptr<ScriptObject> object_;
+  T* typed_ = nullptr;  // object_'s, as a T, while it has not expired
 };

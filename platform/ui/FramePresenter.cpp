@@ -203,12 +203,10 @@ FramePresenter::FitSizes FramePresenter::Sizes() const {
   return {at(kFrameShift), at(kFrameShift + 16), at(kViewShift), at(kViewShift + 16)};
 }
 
-ClientPoint FramePresenter::ToPicture(ClientPoint inView) const {
-  // Windowed, the picture is shown unscaled at the view's corner (read at every poll).
-  if (!FullScreen()) return inView;
+ClientPoint FramePresenter::FittedToPicture(ClientPoint inView) const {
   const FitSizes sizes = Sizes();
-  const ViewRect fit =
-      FitRect(sizes.frameWidth, sizes.frameHeight, sizes.viewWidth, sizes.viewHeight, FullScreen());
+  const ViewRect fit = FitRect(sizes.frameWidth, sizes.frameHeight, sizes.viewWidth,
+                               sizes.viewHeight, /*fullScreen=*/true);
   if (fit.width <= 0 || fit.height <= 0) return inView;
   // In 64-bit integers: exact, and truncated toward zero as a float division would be.
   return {static_cast<int32_t>(int64_t{inView.x - fit.x} * sizes.frameWidth / fit.width),

@@ -75,7 +75,10 @@ class FramePresenter {
   // of the view in the picture's pixels (its offset from the picture's corner divided by the
   // scale, truncated toward zero, so that the bars read negative or past the picture's size), and
   // back. Before the first frame or the view's size the two are the same.
-  ClientPoint ToPicture(ClientPoint inView) const;
+  ClientPoint ToPicture(ClientPoint inView) const {
+    // Windowed, the picture is shown unscaled at the view's corner (read at every poll).
+    return FullScreen() ? FittedToPicture(inView) : inView;
+  }
   ClientPoint ToView(ClientPoint inPicture) const;
 
   // Where a frame of the given size is shown in a view: windowed at its own size from the top
@@ -111,6 +114,8 @@ class FramePresenter {
     int32_t frameWidth = 0, frameHeight = 0, viewWidth = 0, viewHeight = 0;
   };
   FitSizes Sizes() const;
+  // ToPicture in full screen.
+  ClientPoint FittedToPicture(ClientPoint inView) const;
   void SetSizes(int shift, int32_t width, int32_t height);
   std::atomic<uint64_t> fitSizes_{0};
 };

@@ -1201,15 +1201,6 @@ void WindowSystem::PublishPointerLocked() {
   pointerWindow_.store(presenterWindow_, std::memory_order_release);
 }
 
-std::optional<ClientPoint> WindowSystem::PublishedPointer(Hwnd window) const {
-  if (window == 0 || pointerWindow_.load(std::memory_order_acquire) != window) return std::nullopt;
-  const uint64_t shown = pointerShown_.load(std::memory_order_acquire);
-  const ClientPoint at{static_cast<int32_t>(static_cast<uint32_t>(shown)),
-                       static_cast<int32_t>(static_cast<uint32_t>(shown >> 32))};
-  const FramePresenter* presenter = pointerPresenter_.load(std::memory_order_acquire);
-  return presenter != nullptr ? presenter->ToPicture(at) : at;
-}
-
 bool WindowSystem::ClientOriginInTop(Hwnd window, Hwnd& top, ClientPoint& origin) const {
   origin = {};
   top = window;
@@ -1258,19 +1249,13 @@ ClientPoint WindowSystem::PictureInTopLocked(Hwnd top, ClientPoint shown) const 
   return presenter != nullptr ? presenter->ToPicture(shown) : shown;
 }
 
-bool WindowSystem::GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const {
-  if (const std::optional<ClientPoint> at = PublishedPointer(window)) {
-    x = at->x;
-    y = at->y;
-    return true;
-  }
+bool WindowSystem::LockedCursor(Hwnd window, ClientPoint& at) const {
   std::lock_guard lock(mutex_);
   Hwnd top = 0;
   ClientPoint origin;
   if (!ClientOriginInTop(window, top, origin)) return false;
-  const ClientPoint at = PictureInTopLocked(top, CursorInTopLocked(top));
-  x = at.x - origin.x;
-  y = at.y - origin.y;
+  const ClientPoint inTop = PictureInTopLocked(top, CursorInTopLocked(top));
+  at = {inTop.x - origin.x, inTop.y - origin.y};
   return true;
 }
 

@@ -15,13 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ui/FramePresenter.h"
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/WindowHost.h"
 #include "platform/ui/WindowState.h"
 
 namespace kvr::ui {
-
-class FramePresenter;
 
 struct WindowCreate {
   std::string className;
@@ -309,7 +308,14 @@ class WindowSystem {
   // client area too), as the game draws them: in full screen, the pixels of the picture fitted
   // into the screen (the bars read negative or past the picture). Read from the record: no
   // request to the display. SetCursorPos puts the pointer at such a point.
-  bool GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const;
+  bool GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const {
+    // Inline, so that a poll of the game's window reads the copy without a call.
+    ClientPoint at;
+    if (!PublishedPointer(window, at) && !LockedCursor(window, at)) return false;
+    x = at.x;
+    y = at.y;
+    return true;
+  }
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y);
   // A point of the window's client area as shown (a mouse message's position) in the same
   // coordinates GetCursorPos reads; nothing without the window.
@@ -454,9 +460,19 @@ class WindowSystem {
   ClientPoint PictureInTopLocked(Hwnd top, ClientPoint shown) const;
   // Copies the pointer's record for lock-free readers (the caller holds the lock).
   void PublishPointerLocked();
-  // The pointer in the window's picture pixels from that copy; nothing for a window it does not
+  // The pointer in the window's picture pixels from that copy; false for a window it does not
   // serve (another window, or a pointer last seen over another window).
-  std::optional<ClientPoint> PublishedPointer(Hwnd window) const;
+  bool PublishedPointer(Hwnd window, ClientPoint& at) const {
+    if (window == 0 || pointerWindow_.load(std::memory_order_acquire) != window) return false;
+    const uint64_t shown = pointerShown_.load(std::memory_order_acquire);
+    at = {static_cast<int32_t>(static_cast<uint32_t>(shown)),
+          static_cast<int32_t>(static_cast<uint32_t>(shown >> 32))};
+    const FramePresenter* presenter = pointerPresenter_.load(std::memory_order_acquire);
+    if (presenter != nullptr) at = presenter->ToPicture(at);
+    return true;
+  }
+  // The same from the record, under the lock: for any window; false without the window.
+  bool LockedCursor(Hwnd window, ClientPoint& at) const;
 
   WindowHost& host_;
   std::thread::id windowThread_;

@@ -292,7 +292,11 @@ Point WinMousePos::Scaled(int32_t x, int32_t y) const {
 }
 
 Point WinMousePos::Mapped(int32_t x, int32_t y) const {
-  // A zero scale would divide by zero: such a scale reads as unscaled.
+  // Through a float as the scaled form, which a division by 1 leaves as it is.
+  if (unscaled_) {
+    return Point(static_cast<int32_t>(static_cast<float>(x - originX_)),
+                 static_cast<int32_t>(static_cast<float>(y - originY_)));
+  }
   const float sx = scaleX_ == 0.0f ? 1.0f : scaleX_;
   const float sy = scaleY_ == 0.0f ? 1.0f : scaleY_;
   // The conversion to int truncates toward zero.

@@ -170,6 +170,8 @@ class WinMousePos : public WinProperty {
   void SetScale(float x, float y) {
     scaleX_ = x;
     scaleY_ = y;
+    // A zero scale would divide by zero: such a scale reads as unscaled, as 1 does.
+    unscaled_ = (x == 0.0f || x == 1.0f) && (y == 0.0f || y == 1.0f);
   }
   // The cursor in scaled client coordinates (the window layer reads it in the picture's pixels,
   // which full screen fits into the screen; this mapping comes on top of that).
@@ -185,6 +187,7 @@ class WinMousePos : public WinProperty {
   int32_t originY_ = 0;
   float scaleX_ = 1.0f;
   float scaleY_ = 1.0f;
+  bool unscaled_ = true;  // both scales read as 1: no division at a poll
 };
 class WinMouseX : public WinMousePos {
  public:

@@ -224,6 +224,17 @@ TEST_F(ButtonScriptTest, RectanglesSizesAndTheFrameOffsetPlace) {
        "Button.SetButtonSize(bs, 1, 20, 30)\nButton.SetButtonPos(bs, 1, 1, 2)\n"
        "Button.GetButtonRect(bs, 1, b[4], b[5], b[6], b[7])",
        "a[0]=5 a[1]=-3 a[2]=13 a[3]=5 b[0]=4 b[1]=-3 b[2]=12 b[4]=1 b[5]=2 b[6]=21 b[7]=32"},
+      // A size of its own keeps the place of frame 0's offset on an animated sprite; a size
+      // of one side takes the other from the frame; a sprite without frames knows no offset.
+      {"Sprite.Load(sp, \"offset.bmp\")\n"
+       "Button.AddButton(bs, sp, 65536, 65536)\nButton.SetButtonSize(bs, 0, 20, 30)\n"
+       "Button.AddButton(bs, sp, 65536, 7)\nButton.SetButtonSize(bs, 1, 20, -1)\n"
+       "Button.AddButton(bs, sp2, 65536, 4)\nButton.SetButtonSize(bs, 2, 3, 3)\n"
+       "Button.GetButtonRect(bs, 0, out[0], out[1], out[2], out[3])\n"
+       "Button.GetButtonRect(bs, 1, out[4], out[5], out[6], out[7])\n"
+       "Button.GetButtonRect(bs, 2, idx[0], idx[1], idx[2], idx[3])",
+       "out[0]=5 out[1]=-3 out[2]=25 out[3]=27 out[4]=5 out[5]=7 out[6]=25 out[7]=15 "
+       "idx[0]=65536 idx[1]=4 idx[2]=65539 idx[3]=7"},
   });
 }
 

@@ -181,7 +181,8 @@ TEST_F(InputCommandTest, TheCursorIsReadInThePicturesPixels) {
 
 // The game's window is read without the window layer's lock, from a copy of the pointer's
 // record: whatever the read depends on (the pointer, the pointer over another window, the view's
-// size, full screen, the picture's size, a move by the script) shows in the very next read.
+// size, full screen, the picture's size, a move by the script, the game's own mapping) shows in
+// the very next read.
 TEST_F(InputCommandTest, TheCursorReadFollowsEveryChangeAtOnce) {
   kvr::ui::FramePresenter presenter;
   const std::vector<uint32_t> frame(64 * 48);
@@ -217,6 +218,19 @@ TEST_F(InputCommandTest, TheCursorReadFollowsEveryChangeAtOnce) {
       {"a smaller picture", [&] { presenter.Present(frame.data(), 32, 24, 32 * 4); }, Point(5, 0)},
       {"the script moves it", [&] { RunSource("Input.SetMousePos(20, 10)"); }, Point(20, 10)},
       {"windowed again", [&] { presenter.SetFullScreen(false); }, Point(160, 104)},
+      // The game's own mapping of the pointer (origin, then scale) on top of the window's.
+      {"the height scaled",
+       [&] {
+         mainWindow.mouse.SetOrigin(10, 4);
+         mainWindow.mouse.SetScale(1.0f, 2.0f);
+       },
+       Point(150, 50)},
+      {"both sides scaled", [&] { mainWindow.mouse.SetScale(2.0f, 0.5f); }, Point(75, 200)},
+      {"unscaled, from the origin", [&] { mainWindow.mouse.SetScale(1.0f, 1.0f); },
+       Point(150, 100)},
+      {"the width scaled", [&] { mainWindow.mouse.SetScale(4.0f, 1.0f); }, Point(37, 100)},
+      {"a zero scale reads as none", [&] { mainWindow.mouse.SetScale(0.0f, 0.0f); },
+       Point(150, 100)},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
