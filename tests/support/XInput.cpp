@@ -129,6 +129,27 @@ bool XInput::IsAbove(unsigned long window, unsigned long other) const {
   return at >= 0 && otherAt >= 0 && at > otherAt;
 }
 
+std::vector<unsigned long> XInput::StackedBottomFirst(
+    const std::vector<unsigned long>& windows) const {
+  std::vector<unsigned long> stacked;
+  if (display_ == nullptr) return stacked;
+  std::vector<unsigned long> tops;
+  for (const unsigned long window : windows) tops.push_back(RootChild(window));
+  Window rootReturn = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
+    return stacked;
+  for (unsigned int i = 0; i < count; ++i) {
+    for (size_t w = 0; w < windows.size(); ++w) {
+      if (tops[w] != 0 && tops[w] == children[i]) stacked.push_back(windows[w]);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return stacked;
+}
+
 void XInput::MoveResize(unsigned long window, int x, int y, int width, int height) {
   if (display_ == nullptr) return;
   if (WindowManagerRunning()) {
