@@ -108,25 +108,15 @@ bool XInput::FrameCorner(unsigned long window, int& x, int& y) const {
          XGetGeometry(display_, frame, &root, &x, &y, &width, &height, &border, &depth) != 0;
 }
 
+bool XInput::Viewable(unsigned long window) const {
+  XWindowAttributes attributes{};
+  return display_ != nullptr && XGetWindowAttributes(display_, window, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
 bool XInput::IsAbove(unsigned long window, unsigned long other) const {
-  if (display_ == nullptr) return false;
-  const unsigned long top = RootChild(window);
-  const unsigned long otherTop = RootChild(other);
-  Window rootReturn = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
-    return false;
-  // The root's children come bottom first.
-  int at = -1;
-  int otherAt = -1;
-  for (unsigned int i = 0; i < count; ++i) {
-    if (children[i] == top) at = static_cast<int>(i);
-    if (children[i] == otherTop) otherAt = static_cast<int>(i);
-  }
-  if (children != nullptr) XFree(children);
-  return at >= 0 && otherAt >= 0 && at > otherAt;
+  const std::vector<unsigned long> stacked = StackedBottomFirst({other, window});
+  return stacked.size() == 2 && stacked[1] == window;
 }
 
 std::vector<unsigned long> XInput::StackedBottomFirst(
@@ -141,6 +131,7 @@ std::vector<unsigned long> XInput::StackedBottomFirst(
   unsigned int count = 0;
   if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
     return stacked;
+  // The root's children come bottom first.
   for (unsigned int i = 0; i < count; ++i) {
     for (size_t w = 0; w < windows.size(); ++w) {
       if (tops[w] != 0 && tops[w] == children[i]) stacked.push_back(windows[w]);
