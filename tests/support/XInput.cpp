@@ -108,25 +108,37 @@ bool XInput::FrameCorner(unsigned long window, int& x, int& y) const {
          XGetGeometry(display_, frame, &root, &x, &y, &width, &height, &border, &depth) != 0;
 }
 
+bool XInput::Viewable(unsigned long window) const {
+  XWindowAttributes attributes{};
+  return display_ != nullptr && XGetWindowAttributes(display_, window, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
 bool XInput::IsAbove(unsigned long window, unsigned long other) const {
-  if (display_ == nullptr) return false;
-  const unsigned long top = RootChild(window);
-  const unsigned long otherTop = RootChild(other);
+  const std::vector<unsigned long> stacked = StackedBottomFirst({other, window});
+  return stacked.size() == 2 && stacked[1] == window;
+}
+
+std::vector<unsigned long> XInput::StackedBottomFirst(
+    const std::vector<unsigned long>& windows) const {
+  std::vector<unsigned long> stacked;
+  if (display_ == nullptr) return stacked;
+  std::vector<unsigned long> tops;
+  for (const unsigned long window : windows) tops.push_back(RootChild(window));
   Window rootReturn = 0;
   Window parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(display_, DefaultRootWindow(display_), &rootReturn, &parent, &children, &count))
-    return false;
+    return stacked;
   // The root's children come bottom first.
-  int at = -1;
-  int otherAt = -1;
   for (unsigned int i = 0; i < count; ++i) {
-    if (children[i] == top) at = static_cast<int>(i);
-    if (children[i] == otherTop) otherAt = static_cast<int>(i);
+    for (size_t w = 0; w < windows.size(); ++w) {
+      if (tops[w] != 0 && tops[w] == children[i]) stacked.push_back(windows[w]);
+    }
   }
   if (children != nullptr) XFree(children);
-  return at >= 0 && otherAt >= 0 && at > otherAt;
+  return stacked;
 }
 
 void XInput::MoveResize(unsigned long window, int x, int y, int width, int height) {

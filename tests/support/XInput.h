@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The player's own input path for tests on the X display: key presses, pointer moves and clicks
 // made by the X server's test extension, so that they reach the application exactly as a
@@ -33,6 +34,9 @@ class XInput {
   // Whether the first window lies above the second on the desktop (their frames, under a window
   // manager).
   bool IsAbove(unsigned long window, unsigned long other) const;
+  // Which of the top-level windows lie on the desktop, in the order the X server stacks them
+  // (their frames under a window manager), bottom first; a window not on the desktop is left out.
+  std::vector<unsigned long> StackedBottomFirst(const std::vector<unsigned long>& windows) const;
   // Moves a top-level window's frame to (x, y) and gives its client area the size, as the player
   // does by dragging its title bar or frame: through the window manager when one runs, else
   // directly (which is what a window manager does).

@@ -32,16 +32,6 @@ std::vector<QWidget*> StackedBottomFirst(const std::vector<QWidget*>& windows) {
 
 namespace {
 
-// Asks for the window to go to the top or the bottom of the desktop (of its layer, under a window
-// manager). With neither a sibling nor a source, any window manager takes it as the window's own
-// wish.
-void Stack(xcb_connection_t* connection, const QWidget& window, uint32_t mode) {
-  const uint32_t values[] = {mode};
-  xcb::Send(connection,
-            xcb_configure_window_checked(connection, static_cast<xcb_window_t>(window.winId()),
-                                         XCB_CONFIG_WINDOW_STACK_MODE, values));
-}
-
 // Whether a shown window of another program lies over (else under) the window on the desktop
 // (menus and tips, which come and go over everything, aside). `ours`: the shown windows of the
 // process.
@@ -81,31 +71,40 @@ bool StackWindowUnder(QWidget& window, QWidget& above, const std::vector<QWidget
     xcb_flush(connection);
     return true;
   }
-  // A window manager stacks the frames, and takes a request to go under a sibling as one to go
-  // to the bottom (openbox does so with the desktop conventions' restack request too). Raising and
-  // lowering are what every manager grants. The window is lowered, then each of ours that lay
-  // under the other window, nearest it first: nothing over the other window moves, and ours keep
-  // their order with the window just under the other. Where other programs' windows lie under
-  // the other window and none over it, ours are raised instead (the window, the other, then each
-  // of ours that lay over it), so that the other programs' windows stay under.
+  // A window manager stacks the frames. Each step below is a restack request relative to one of
+  // ours, chosen so that it does the whole move under a manager that honours the sibling, where
+  // every step after the first finds its window already in place; and under one that takes the
+  // sibling as absent (raising or lowering the window through its layer), the steps raise or
+  // lower ours in an order that ends the same. Where other programs' windows lie under the other
+  // window and none over it, the steps raise: the window over the other, the other over the
+  // window, then each of ours that lay over it. Else the window goes under the other and, where
+  // no other program's window lies under the other, each of ours that lay under it follows,
+  // nearest first. (With other programs' windows on both sides, raising and lowering alone cannot
+  // keep them in place: the one request is all.)
   const std::vector<QWidget*> stacked = StackedBottomFirst(ours);
   const auto at = std::find(stacked.begin(), stacked.end(), &above);
   if (at == stacked.end()) return false;
-  if (at != stacked.begin() && *std::prev(at) == &window) return true;
-  if (OthersBeside(connection, above, stacked, /*over=*/false) &&
-      !OthersBeside(connection, above, stacked, /*over=*/true)) {
-    Stack(connection, window, XCB_STACK_MODE_ABOVE);
-    for (auto over = at; over != stacked.end(); ++over) {
-      if (*over != &window) Stack(connection, **over, XCB_STACK_MODE_ABOVE);
+  const bool othersUnder = OthersBeside(connection, above, stacked, /*over=*/false);
+  const bool othersOver = OthersBeside(connection, above, stacked, /*over=*/true);
+  if (othersUnder && !othersOver) {
+    xcb::Restack(window, above, XCB_STACK_MODE_ABOVE);
+    xcb::Restack(above, window, XCB_STACK_MODE_ABOVE);
+    const QWidget* under = &above;
+    for (auto over = std::next(at); over != stacked.end(); ++over) {
+      if (*over == &window) continue;
+      xcb::Restack(**over, *under, XCB_STACK_MODE_ABOVE);
+      under = *over;
     }
-    xcb_flush(connection);
     return true;
   }
-  Stack(connection, window, XCB_STACK_MODE_BELOW);
+  xcb::Restack(window, above, XCB_STACK_MODE_BELOW);
+  if (othersUnder) return true;
+  const QWidget* over = &window;
   for (auto below = std::make_reverse_iterator(at); below != stacked.rend(); ++below) {
-    if (*below != &window) Stack(connection, **below, XCB_STACK_MODE_BELOW);
+    if (*below == &window) continue;
+    xcb::Restack(**below, *over, XCB_STACK_MODE_BELOW);
+    over = *below;
   }
-  xcb_flush(connection);
   return true;
 }
 

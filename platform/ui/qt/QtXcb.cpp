@@ -45,6 +45,7 @@ constexpr std::array<const char*, static_cast<size_t>(Name::kCount)> kAtomNames 
     "_NET_REQUEST_FRAME_EXTENTS",
     "_NET_SUPPORTING_WM_CHECK",
     "_NET_MOVERESIZE_WINDOW",
+    "_NET_RESTACK_WINDOW",
 };
 
 // ICCCM's WM_STATE values.
@@ -99,6 +100,22 @@ Display* TheDisplay() {
 xcb_window_t WindowOf(const QWidget& window) {
   if (!window.testAttribute(Qt::WA_WState_Created)) return XCB_WINDOW_NONE;
   return static_cast<xcb_window_t>(window.internalWinId());
+}
+
+// Sends the window manager a request of the desktop conventions about the window: a client
+// message of 32-bit items to the root. Sent when the connection is next flushed.
+void AskManager(const Display& display, xcb_window_t window, Name type,
+                const std::array<uint32_t, 3>& items) {
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = window;
+  event.type = Atom(type);
+  std::copy(items.begin(), items.end(), event.data.data32);
+  Send(display.connection, xcb_send_event_checked(display.connection, 0, display.root,
+                                                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                                                      XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                                  reinterpret_cast<const char*>(&event)));
 }
 
 // A property of one of the toolkit's windows (or of the root): read once, kept until it changes.
@@ -194,15 +211,7 @@ void AskFrames(Display& display) {
                                    XCB_CW_EVENT_MASK, &mask));
     if (sizable == 0) FixSize(display.connection, probe);
     display.probes[sizable] = probe;
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = probe;
-    event.type = Atom(Name::kNetRequestFrameExtents);
-    Send(display.connection, xcb_send_event_checked(display.connection, 0, screen->root,
-                                                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
-                                                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                                    reinterpret_cast<const char*>(&event)));
+    AskManager(display, probe, Name::kNetRequestFrameExtents, {});
   }
   xcb_flush(display.connection);
 }
@@ -474,6 +483,19 @@ bool MoveFrame(QWidget& window, QPoint corner) {
   }
   xcb_flush(display.connection);
   return true;
+}
+
+void Restack(const QWidget& window, const QWidget& sibling, uint32_t mode) {
+  Display& display = *TheDisplay();
+  const xcb_window_t id = WindowOf(window);
+  const xcb_window_t next = WindowOf(sibling);
+  if (display.connection == nullptr || !ManagerRuns() || id == XCB_WINDOW_NONE ||
+      next == XCB_WINDOW_NONE) {
+    return;
+  }
+  constexpr uint32_t kFromPager = 2;
+  AskManager(display, id, Name::kNetRestackWindow, {kFromPager, next, mode});
+  xcb_flush(display.connection);
 }
 
 void Watch() {

@@ -41,6 +41,7 @@ enum class Name : int {
   kNetRequestFrameExtents,
   kNetSupportingWmCheck,
   kNetMoveresizeWindow,
+  kNetRestackWindow,
   kCount
 };
 
@@ -105,6 +106,12 @@ bool ManagedAbove(const QWidget& window);
 // whatever frame it has, known or not; the toolkit's idea of where the window is plays no part.
 // False, with nothing asked, off X or before the window is made.
 bool MoveFrame(QWidget& window, QPoint corner);
+// Asks the window manager to stack the widget's window directly above or below (`mode`: an X
+// stack mode) the sibling's, through the desktop conventions' restack request as a pager sends it
+// for the player. Some managers take the sibling as absent and raise the window to the top or
+// lower it to the bottom (openbox). Nothing is asked off X, without a manager or before either
+// window is made.
+void Restack(const QWidget& window, const QWidget& sibling, uint32_t mode);
 
 // Makes every top-level widget hear, as an event of its type, that the window manager changed its
 // window's state (kStateChanged) or its frame (kFrameChanged: the manager framed the window, drew

@@ -268,28 +268,65 @@ TEST_F(DesktopWindowStateTest, StackingUnderANamedWindowPutsItJustUnderThatWindo
   EXPECT_FALSE(a.zOrder.Set(static_cast<intptr_t>(a.GetHwnd())));
 }
 
-// Another program's window lies under ours. Stacking one of ours just under another of ours moves
-// that window alone: the other program's window keeps its place under them all, as the window
-// library's stacking with a window to go under does elsewhere.
+// Another program's window lies among ours: at the bottom, between two of ours, or on top.
+// Stacking one of ours under another of ours moves that window alone: it goes directly under the
+// named window and every other window keeps its place, the other program's among them, as the
+// window library's stacking with a window to go under does elsewhere. The order is read from the X
+// server's stacking of the root's children (the frames under a window manager), bottom first.
 TEST_F(DesktopWindowStateTest, StackingUnderANamedWindowLeavesAnotherProgramsWindowInItsPlace) {
-  // Not yet so under these two: icewm keeps windows of its own over ours (our windows are then
-  // lowered, past the other program's window), and fluxbox reads the stacking back late.
-  const char* manager = std::getenv("KVR_TEST_WINDOW_MANAGER");
-  if (manager != nullptr && (std::string(manager) == "icewm" || std::string(manager) == "fluxbox"))
-    GTEST_SKIP() << "not yet under " << manager;
+  struct Case {
+    const char* name;
+    size_t otherShownAfter;  // how many of ours are shown before the other program's window
+    const char* before;      // bottom first: F the other program's window, A, B and C ours
+    const char* after;       // once B is stacked under A
+  };
+  const Case cases[] = {
+      {"the other window at the bottom", 0, "F A C B", "F B A C"},
+      {"the other window between two of ours", 1, "A F C B", "B A F C"},
+      {"the other window on top", 3, "A C B F", "B A C F"},
+  };
   WindowControl& a = first_;
   WindowControl& b = second_;
   WindowControl& c = third_;
-  const unsigned long other = Others().ShowOther(100, 60, 300, 200);
-  MakeCascade({&a, &c, &b});
-  ASSERT_TRUE(Until([&] { return StackedAs({&a, &c, &b}) && Input().IsAbove(Id(a), other); }));
-  ASSERT_TRUE(b.zOrder.Set(static_cast<intptr_t>(a.GetHwnd())));
-  EXPECT_TRUE(Until([&] {
-    return StackedAs({&b, &a, &c}) && Input().IsAbove(Id(b), other);
-  })) << "b over the other program's window: "
-      << Input().IsAbove(Id(b), other) << ", stacked b, a, c: " << StackedAs({&b, &a, &c});
-  ExpectPlacesRead({&b, &a, &c});
-  Others().Destroy(other);
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    struct OtherWindow {
+      unsigned long id = 0;
+      ~OtherWindow() {
+        if (id != 0) Others().Destroy(id);
+      }
+    } other;
+    WindowControl* const ours[] = {&a, &c, &b};
+    for (size_t shown = 0; shown <= 3; ++shown) {
+      if (shown == one.otherShownAfter) {
+        other.id = Others().ShowOther(100, 60, 300, 200);
+        // A window manager may map it under the window that has the keyboard: its program raises
+        // it, as a program may.
+        Others().Raise(other.id);
+      }
+      if (shown < 3) MakeActive(*ours[shown], 40 + 80 * static_cast<int32_t>(shown), 40);
+    }
+    const auto order = [&] {
+      const std::pair<unsigned long, char> letters[] = {
+          {other.id, 'F'}, {Id(a), 'A'}, {Id(b), 'B'}, {Id(c), 'C'}};
+      std::string read;
+      for (const unsigned long window :
+           Input().StackedBottomFirst({other.id, Id(a), Id(b), Id(c)})) {
+        for (const auto& [id, letter] : letters) {
+          if (id != window) continue;
+          if (!read.empty()) read += ' ';
+          read += letter;
+        }
+      }
+      return read;
+    };
+    ASSERT_TRUE(Until([&] { return order() == one.before; })) << "stacked " << order();
+    ASSERT_TRUE(b.zOrder.Set(static_cast<intptr_t>(a.GetHwnd())));
+    EXPECT_TRUE(Until([&] { return order() == one.after; }))
+        << "B under A: stacked " << order() << ", not " << one.after;
+    ExpectPlacesRead({&b, &a, &c});
+    for (WindowControl* window : ours) ASSERT_TRUE(system_->DestroyWindow(window->GetHwnd()));
+  }
 }
 
 // A topmost window stays above the others however they come up: raised by the window library, by
