@@ -31,6 +31,9 @@ class XInput {
   // Where the X server has a top-level window's frame (the window itself without a window
   // manager): its corner in root window coordinates; false when the window is not on the desktop.
   bool FrameCorner(unsigned long window, int& x, int& y) const;
+  // Whether a top-level window is mapped and viewable: under a window manager, once the manager
+  // has taken it and shown it (it answers no request about a window it has not taken yet).
+  bool Viewable(unsigned long window) const;
   // Whether the first window lies above the second on the desktop (their frames, under a window
   // manager).
   bool IsAbove(unsigned long window, unsigned long other) const;

@@ -139,9 +139,12 @@ class Player {
   DebugWindow& Debugger() { return *debugger_; }
 
   // Raises a top-level window and gives it the X input focus; waits until Qt calls it active.
+  // A window the toolkit has just shown may not be taken by the window manager yet, which would
+  // let the request pass: it is asked once the X server shows the window.
   void Focus(ui::Hwnd window, const std::string& name) {
     unsigned long id = 0;
     Do([&] { id = desktop_.host.Widget(window)->window()->winId(); });
+    Step(name + " is on the screen", [&] { return x_.Viewable(id); });
     if (Ok()) x_.Focus(id);
     Step(name + " is active",
          [&] { return desktop_.host.Widget(window)->window()->isActiveWindow(); });
