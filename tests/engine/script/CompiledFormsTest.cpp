@@ -339,6 +339,13 @@ TEST_F(CompiledFormsTest, ParametersOfEveryTypeFromArgumentsOfEveryKind) {
       6);
 }
 
+// `call` run three times from a loop (the first run of a call finds its function, the others go
+// as most calls go), with pos set to `place`.
+std::string CalledThrice(int place, const std::string& call) {
+  return "pos = " + std::to_string(place) + "\nn = 0\nwhile (n < 3) {\n  " + call +
+         "\n  n += 1\n}\n";
+}
+
 // Int parameters of functions of every count (none to eight) bound from immediates and
 // variables, the same variable for several of them, each in its own place; a call with fewer
 // arguments than parameters leaves the others at zero, also after a call that gave them values.
@@ -359,12 +366,12 @@ TEST_F(CompiledFormsTest, IntArgumentsReachTheirOwnParametersForEveryCount) {
                                                               : "y");
       expected += "big[" + std::to_string(place + k) + "]=" + std::to_string(value) + " ";
     }
-    Assemble(name, (count != 0 ? params + "\n" : "") + body + "pos += 8\nreturn\n");
-    main += "call(\"" + name + "\")(" + args + ")\n";
+    Assemble(name, (count != 0 ? params + "\n" : "") + body + "return\n");
+    main += CalledThrice(place, "call(\"" + name + "\")(" + args + ")");
     place += 8;
   }
   // Two of eight given: the six after them are zero, though the call before set them.
-  main += "call(\"p8.spt\")(x, 3)\n";
+  main += CalledThrice(place, "call(\"p8.spt\")(x, 3)");
   expected += "big[56]=7 big[57]=3";
   for (int k = 2; k < 8; ++k) expected += " big[" + std::to_string(56 + k) + "]=0";
   ExpectSameOutcome(main, 8);
