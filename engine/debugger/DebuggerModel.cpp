@@ -418,7 +418,7 @@ void DebuggerModel::ServeDoorWhileStopped() {
 }
 
 void DebuggerModel::AddBreakpointAtTop() {
-  const std::vector<Script*>& stack = Runtime().callStack;
+  const CallStack& stack = Runtime().callStack;
   const Script* top = stack.empty() ? nullptr : stack.back();
   if (top == nullptr) return;
   std::lock_guard lock(mutex_);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/script/StateStack.h"
 #include "engine/script/Statement.h"
 #include "engine/script/ValueTypes.h"
 
@@ -80,6 +81,9 @@ class CompiledExpression {
 
   // The value type of the result when it is known without running (-1: none).
   int ResultType() const { return resultType_; }
+  // Whether the value is an int sum (see IntSum), which IntSum computes as Value would.
+  bool IsIntSum() const { return intSum_; }
+  int32_t IntSum() const;
 
   // One step of a compiled expression (see CompiledExpression.cpp).
   struct Step {
@@ -125,7 +129,6 @@ class CompiledExpression {
   // assignment of a sum to an owning int variable (for Run).
   void ChooseIntSum(const TokenList& tokens, VariableTable& locals, const VariableTable& globals,
                     std::vector<Step>& pool);
-  int32_t IntSum() const;
   void AssignSum() const;
   // Takes `count` result records back, oldest first, and answers the sum of their ints, each
   // negated where its term's mask says.
@@ -160,7 +163,14 @@ inline int32_t CompiledExpression::IntSum() const {
   const Step* term = steps_ + count_;
   const Step* const end = term + sumTerms_;
   if (sumPops_ != 0) [[unlikely]] {
-    sum += TakeIntResults(term, sumPops_);
+    // Most often one call's result, read by the statement after its push: the record is still
+    // in the registers.
+    if (sumPops_ == 1 && gResultQueue.TakeHeld()) {
+      const uint32_t mask = static_cast<uint32_t>(term->imm);
+      sum += (static_cast<uint32_t>(gResultQueue.current.resultInt) ^ mask) - mask;
+    } else {
+      sum += TakeIntResults(term, sumPops_);
+    }
     term += sumPops_;
   }
   for (; term != end; ++term) {

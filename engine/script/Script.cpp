@@ -529,6 +529,10 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
       f.kind = FastKind::kReturn;
       f.form = firstArgumentForm_[index];
       f.immediate = static_cast<int32_t>(st.arguments.size());
+      // The common return of one int sum, whose value needs none of the checks.
+      if (f.immediate == 1 && argumentForms_[f.form] >= 0 &&
+          compiled_[argumentForms_[f.form]].IsIntSum())
+        f.op = kReturnsIntSum;
       break;
     default:
       if (!reaches(following)) break;
@@ -1007,9 +1011,9 @@ Run_kReturn:
 leaveInlined : {
   // The entered run returns to its caller, whose call statement is its current one.
   Script& callee = *self;
-  self = rt.callStack[rt.callStack.size() - 2];
+  self = rt.callStack.Caller();
   --inlined;
-  result = callee.LeaveEnteredRun(ExecuteResult::Return);
+  result = callee.LeaveReturnedRun();
   first = self->fast_.data();
   pos = first + self->current;
   next = pos + F.next;
@@ -1027,8 +1031,7 @@ leaveInlined : {
 void Script::PlanCall(FastCall& call, const Script& callee) const {
   call.words.clear();
   call.plan.clear();
-  call.planned = false;
-  call.planGlobals = globalsGeneration_;
+  call.planGlobals = kNoPlan;
   if (callee.hasReferenceParameter_) return;
   const size_t n = statements[current].arguments.size();
   const int32_t first = firstArgumentForm_[current];
@@ -1078,7 +1081,7 @@ void Script::PlanCall(FastCall& call, const Script& callee) const {
     }
     call.plan.push_back(b);
   }
-  call.planned = true;
+  call.planGlobals = globalsGeneration_;
 }
 
 [[gnu::always_inline]] inline void Script::BindPlannedOthers(const FastCall& call) {
@@ -1115,16 +1118,47 @@ void Script::PlanCall(FastCall& call, const Script& callee) const {
 }
 
 inline Script& Script::BindFastCall(FastCall& call) {
-  Script* const known = call.script;
-  if (known != nullptr && call.planned && call.generation == Runtime().scripts.Generation() &&
-      call.planGlobals == globalsGeneration_) {
+  // A plan holds for the globals it was made against (none: 0, no table's generation) and the
+  // callee found while the script table had the generation it has.
+  if (call.planGlobals == globalsGeneration_ && call.generation == Runtime().scripts.Generation()) {
     // Arguments that run nothing and cannot fail: the callee is the one found before.
-    if (known->depth != 0) FatalRuntimeError("%s", Msg(RuntimeMessage::RecursiveCall));
-    for (const FastCall::Word& w : call.words) std::memcpy(w.own, w.source, sizeof(int32_t));
+    Script& known = *call.script;
+    if (known.depth != 0) FatalRuntimeError("%s", Msg(RuntimeMessage::RecursiveCall));
+    CopyWords(call.words.data(), call.words.size());
     if (!call.plan.empty()) BindPlannedOthers(call);
-    return *known;
+    return known;
   }
   return BindFastCallEvaluated(call);
+}
+
+// In order (a parameter named twice takes the last), without a loop for up to six.
+[[gnu::always_inline]] inline void Script::CopyWords(const FastCall::Word* words, size_t n) {
+  const FastCall::Word* const end = words + n;
+  const auto copy = [](const FastCall::Word& w) { std::memcpy(w.own, w.source, sizeof(int32_t)); };
+  switch (n) {
+    case 6:
+      copy(end[-6]);
+      [[fallthrough]];
+    case 5:
+      copy(end[-5]);
+      [[fallthrough]];
+    case 4:
+      copy(end[-4]);
+      [[fallthrough]];
+    case 3:
+      copy(end[-3]);
+      [[fallthrough]];
+    case 2:
+      copy(end[-2]);
+      [[fallthrough]];
+    case 1:
+      copy(end[-1]);
+      [[fallthrough]];
+    case 0:
+      return;
+    default:
+      for (; words != end; ++words) copy(*words);
+  }
 }
 
 Script& Script::BindFastCallEvaluated(FastCall& call) {
@@ -1145,10 +1179,10 @@ Script& Script::BindFastCallEvaluated(FastCall& call) {
     callee = rt.scripts.Load(call.name);
     call.script = callee;
     call.generation = rt.scripts.Generation();
-    call.planned = false;
+    call.planGlobals = kNoPlan;
   }
   if (callee->depth != 0) FatalRuntimeError("%s", Msg(RuntimeMessage::RecursiveCall));
-  if (!call.planned || call.planGlobals != globalsGeneration_) PlanCall(call, *callee);
+  if (call.planGlobals != globalsGeneration_) PlanCall(call, *callee);
   if (callee->hasReferenceParameter_) {
     // A reference parameter binds to the argument record's element: the records are made.
     arguments.resize(n);
@@ -1187,12 +1221,26 @@ inline ExecuteResult Script::LeaveEnteredRun(ExecuteResult result) {
   return result;
 }
 
+inline ExecuteResult Script::LeaveReturnedRun() {
+  ScriptRuntime& rt = Runtime();
+  // Only fast statements ran: no flag was changed and no argument held. What remains of a run's
+  // end is the locals' reset and the frame, unless the run is over, a profile is kept or a switch
+  // bound parameters to keep.
+  if (!rt.runningFlag.load(std::memory_order_relaxed) || rt.debugMode || keepParameters_ ||
+      unloadAfterCall) [[unlikely]]
+    return LeaveEnteredRun(ExecuteResult::Return);
+  Reset();
+  --depth;
+  rt.callStack.Pop();
+  return ExecuteResult::Return;
+}
+
 Script::FastRun Script::FinishInlinedRuns(Script* self, int inlined, bool goOn,
                                           ExecuteResult& result) {
   ScriptRuntime& rt = Runtime();
   for (; inlined > 0; --inlined) {
     if (goOn) result = self->RunStatements(rt);
-    Script* const caller = rt.callStack[rt.callStack.size() - 2];
+    Script* const caller = rt.callStack.Caller();
     result = self->LeaveEnteredRun(result);
     self = caller;
     // The caller goes on after its call, or its run ends as the called run ended.
@@ -1204,6 +1252,10 @@ Script::FastRun Script::FinishInlinedRuns(Script* self, int inlined, bool goOn,
 
 // Inline in the run loop: a call's return is as frequent as its call.
 [[gnu::always_inline]] inline void Script::ReturnFast(const FastStatement& f) {
+  if (f.op == kReturnsIntSum) {
+    Runtime().stateStack.current.SetReturnedInt(compiled_[argumentForms_[f.form]].IntSum());
+    return;
+  }
   if (f.immediate == 0) return;
   const int32_t* const forms = argumentForms_.data() + f.form;
   // Only the first argument is returned; the others are evaluated for their effects, after it.
@@ -1236,9 +1288,7 @@ inline void Script::EnterRunKeepingFlags(ScriptRuntime& rt) {
     BeginProfile();
   else
     profiling = false;
-  if (rt.callStack.size() > ScriptRuntime::kMaxCallDepth)
-    FatalRuntimeError("%s", Msg(RuntimeMessage::CallStackOverflow));
-  rt.callStack.push_back(this);
+  if (!rt.callStack.Push(this)) FatalRuntimeError("%s", Msg(RuntimeMessage::CallStackOverflow));
   ++depth;
 }
 
@@ -1336,7 +1386,7 @@ inline ExecuteResult Script::LeaveRun(ScriptRuntime& rt, RunFlags saved, Execute
   held_.clear();
   if (rt.debugMode) EndProfile(result);
   --depth;
-  rt.callStack.pop_back();
+  rt.callStack.Pop();
   return result;
 }
 
@@ -1459,7 +1509,7 @@ void Script::EndProfile(ExecuteResult result) {
   if (result == ExecuteResult::Stop) rt.profilerEnabled = false;
   if (!rt.profilerEnabled || !profiling) return;
   profileEnd = QueryMilliseconds();
-  const size_t n = rt.callStack.size();
-  const std::string caller = n >= 2 && rt.callStack[n - 2] ? rt.callStack[n - 2]->name : "";
+  const std::string caller =
+      rt.callStack.size() >= 2 && rt.callStack.Caller() ? rt.callStack.Caller()->name : "";
   rt.debugger->RecordProfile(name, caller, profileEnd - profileStart);
 }

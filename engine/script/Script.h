@@ -175,6 +175,7 @@ class Script : public VariableTable {
     int32_t opcode = 0;
     std::array<void*, kMaxDirectArguments> elements{};
   };
+  static constexpr uint64_t kNoPlan = ~uint64_t{0};  // no table reaches this generation
   // A call site: the name, where the parameters' arguments start, and the script it found
   // while the script table has not let any script go.
   struct FastCall {
@@ -209,9 +210,11 @@ class Script : public VariableTable {
       int32_t value = 0;             // a bool (0 or 1)
     };
     std::vector<Bind> plan;
-    bool planned = false;
-    uint64_t planGlobals = 0;
+    // The global table's generation the plan was made against; kNoPlan: none.
+    uint64_t planGlobals = kNoPlan;
   };
+  // A Return's op when it returns one int sum.
+  static constexpr int8_t kReturnsIntSum = 1;
   enum class FastRun : uint8_t { kNone, kMoved, kEnded };
 
   // The runtime's flags a run changes, as they were before it.
@@ -288,6 +291,8 @@ class Script : public VariableTable {
   void PlanCall(FastCall& call, const Script& callee) const;
   // The parameters that the plan binds by `plan` (the words are copied where it is used).
   static void BindPlannedOthers(const FastCall& call);
+  // Copies the plan's words.
+  static void CopyWords(const FastCall::Word* words, size_t n);
   // The callee's run after its parameters are bound; false when it switched or stopped.
   static bool FinishFastCall(Script& callee, ExecuteResult& result);
   // Whether a fast loop may run this callee's statements itself, entering its run without a
@@ -297,6 +302,8 @@ class Script : public VariableTable {
   // The end of such a run (`result` as its run loop would have ended it), as Run ends it; the
   // script is unloaded when its flag asks. Answers the run's result.
   ExecuteResult LeaveEnteredRun(ExecuteResult result);
+  // The same for such a run that returned from its fast statements.
+  ExecuteResult LeaveReturnedRun();
   // Ends the `inlined` runs that a fast loop entered, innermost (`self`) first, as their own
   // frames would have ended them: `self` goes on in the run loop from its current statement
   // (`goOn`), or its run ended with `result`; each caller then goes on after its call, or its run

@@ -153,6 +153,7 @@ void ScriptRuntime::DropPendingSwitch() {
 }
 
 ScriptRuntime gScriptRuntime;
+StateStack& gResultQueue = gScriptRuntime.stateStack;
 
 void InitCommandTable() {
   static GlobalCommand global;

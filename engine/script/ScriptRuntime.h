@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/script/ArgumentValue.h"
+#include "engine/script/CallStack.h"
 #include "engine/script/ScriptDoor.h"
 #include "engine/script/ScriptFormat.h"
 #include "engine/script/ScriptTable.h"
@@ -31,15 +32,14 @@ class ShellHost;
 // Runtime(). Flags written by other threads are atomic; everything else is script-thread state.
 class ScriptRuntime {
  public:
-  // A run starts only while the call stack holds at most this many entries (257 nested runs).
-  static constexpr size_t kMaxCallDepth = 256;
+  static constexpr size_t kMaxCallDepth = CallStack::kMaxDepth;
 
   ScriptRuntime();
   ~ScriptRuntime();
 
   VariableTable globals;
   ScriptTable scripts;
-  std::vector<Script*> callStack;
+  CallStack callStack;
   StateStack stateStack;
   std::array<Command*, spt::kCommandClassCount> commandTable{};
   // The global command that InitCommandTable installs. While it is the class-0 command, the run

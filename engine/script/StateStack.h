@@ -18,6 +18,13 @@ struct StateRecord {
   // The registers a returned value sets: its own type's register, the others cleared (`type`
   // is its value type, -1 for none).
   void SetFromReturn(const ArgumentValue& value);
+  // The same for an int.
+  void SetReturnedInt(int32_t i) {
+    resultInt = i;
+    resultStatus = false;
+    resultFloat = 0.0f;
+    if (!resultString.empty()) resultString.clear();
+  }
   void SetReturned(int type, int32_t i, bool status, float f, const std::string* text) {
     using VT = spt::ValueType;
     resultInt = type == static_cast<int>(VT::Int) ? i : 0;
@@ -66,6 +73,13 @@ class StateStack {
     head_ = (head_ + 1) & (capacity_ - 1);
     --count_;
   }
+  // Pop for the record that PushForNextPop left in the registers: true (the record taken back)
+  // when that is the one to come back; false (nothing done) otherwise.
+  bool TakeHeld() {
+    if (!heldInRegisters_ || count_ != 0) return false;
+    heldInRegisters_ = false;
+    return true;
+  }
   void Clear() {
     head_ = 0;
     count_ = 0;
@@ -100,3 +114,6 @@ class StateStack {
   size_t count_ = 0;
   bool heldInRegisters_ = false;  // see PushForNextPop
 };
+
+// The runtime's queue (Runtime().stateStack), for the code that the runtime's header cannot reach.
+extern StateStack& gResultQueue;

@@ -109,6 +109,7 @@ void VariableTable::AllocateElements() {
       separateResets_.push_back({&v, [](void* p) { static_cast<V*>(p)->Reset(); }});
     }
   });
+  blockIsAll_ = singleStrings_.empty() && separateResets_.empty();
 }
 
 void VariableTable::Clear() {
@@ -116,6 +117,7 @@ void VariableTable::Clear() {
   ForEachValueType([&]<spt::ValueType VT>() { Vars<VT>().clear(); });
   singleStrings_.clear();
   separateResets_.clear();
+  blockIsAll_ = true;
   block_.reset();
   blockBytes_ = 0;
   blockChunks_ = 0;

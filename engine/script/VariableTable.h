@@ -50,6 +50,7 @@ class VariableTable {
   // Back to the reset values: the block cleared, the other variables reset one by one.
   void Reset() {
     ClearBlock();
+    if (blockIsAll_) return;
     for (std::string* text : singleStrings_) text->clear();
     for (const SeparateReset& r : separateResets_) r.reset(r.variable);
   }
@@ -114,5 +115,6 @@ class VariableTable {
   // Owning string variables of one element (most string locals): reset by clearing their text.
   std::vector<std::string*> singleStrings_;
   std::vector<SeparateReset> separateResets_;
+  bool blockIsAll_ = true;  // no variable outside the block: a reset is the block's alone
   uint64_t generation_ = 0;
 };

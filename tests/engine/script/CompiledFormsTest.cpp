@@ -339,6 +339,77 @@ TEST_F(CompiledFormsTest, ParametersOfEveryTypeFromArgumentsOfEveryKind) {
       6);
 }
 
+// `call` run three times from a loop (the first run of a call finds its function, the others go
+// as most calls go), with pos set to `place`.
+std::string CalledThrice(int place, const std::string& call) {
+  return "pos = " + std::to_string(place) + "\nn = 0\nwhile (n < 3) {\n  " + call +
+         "\n  n += 1\n}\n";
+}
+
+// Int parameters of functions of every count (none to eight) bound from immediates and
+// variables, the same variable for several of them, each in its own place; a call with fewer
+// arguments than parameters leaves the others at zero, also after a call that gave them values.
+TEST_F(CompiledFormsTest, IntArgumentsReachTheirOwnParametersForEveryCount) {
+  std::string main = "int x, y\nx = 7\ny = -4\n";
+  std::string expected;
+  int place = 0;
+  for (const int count : {0, 1, 2, 5, 6, 7, 8}) {
+    const std::string name = "p" + std::to_string(count) + ".spt";
+    std::string params, body, args;
+    for (int k = 0; k < count; ++k) {
+      params += std::string(k == 0 ? "param int " : ", ") + "v" + std::to_string(k);
+      body += "big[pos + " + std::to_string(k) + "] = v" + std::to_string(k) + "\n";
+      // x, an immediate, y, in turn: x and y stand for several parameters each.
+      const int32_t value = k % 3 == 0 ? 7 : k % 3 == 1 ? 100 + k : -4;
+      args += std::string(k == 0 ? "" : ", ") + (k % 3 == 0   ? "x"
+                                                 : k % 3 == 1 ? std::to_string(100 + k)
+                                                              : "y");
+      expected += "big[" + std::to_string(place + k) + "]=" + std::to_string(value) + " ";
+    }
+    Assemble(name, (count != 0 ? params + "\n" : "") + body + "return\n");
+    main += CalledThrice(place, "call(\"" + name + "\")(" + args + ")");
+    place += 8;
+  }
+  // Two of eight given: the six after them are zero, though the call before set them.
+  main += CalledThrice(place, "call(\"p8.spt\")(x, 3)");
+  expected += "big[56]=7 big[57]=3";
+  for (int k = 2; k < 8; ++k) expected += " big[" + std::to_string(56 + k) + "]=0";
+  ExpectSameOutcome(main, 8);
+  Expect(expected);
+}
+
+// A returned int sum sets the int result and clears the others: the text a function returned
+// before is gone, and a text return after it clears the int.
+TEST_F(CompiledFormsTest, AnIntReturnClearsTheTextReturnedBefore) {
+  Assemble("name.spt", "param string p\nreturn p\n");
+  Assemble("sum2.spt", "param int p, q\nreturn p + q\n");
+  ExpectSameOutcome(
+      "call(\"name.spt\")(\"kvr\")\nPushResults\ns = ResultString\n"
+      "call(\"sum2.spt\")(2, 3)\nPushResults\nsa[0] = ResultString\n"
+      "call(\"sum2.spt\")(2, 3)\nPushResults\ni = ResultInt\n"
+      "call(\"name.spt\")(\"x\")\nPushResults\nj = ResultInt\ncall(\"sum2.spt\")(4, 5)\n",
+      4);
+  Expect("s=kvr sa[0]= i=5 j=0");
+  EXPECT_EQ(Runtime().stateStack.current.resultInt, 9);
+  EXPECT_EQ(Runtime().stateStack.current.resultString, "");
+}
+
+// A function that is let go after each call is loaded anew for the next: its parameters and
+// locals are those of the fresh copy, and it is not in the table once the caller is done.
+TEST_F(CompiledFormsTest, AFunctionLetGoAfterEachCallIsFoundAgain) {
+  Assemble("once.spt",
+           ".flags unloadaftercall\nparam int p, q\nint seen\nseen += p\n"
+           "return seen - q\n");
+  Assemble("outer.spt", "param int p\nreturn int(call(\"once.spt\")(p, 1)) + 1\n");
+  ExpectSameOutcome(
+      "while (i < 5) {\n  r += int(call(\"once.spt\")(i, 2))\n"
+      "  k += int(call(\"outer.spt\")(i))\n  i += 1\n}\n",
+      3);
+  // r: (0 + 1 + 2 + 3 + 4) - 5 * 2; k: (0 + 1 + 2 + 3 + 4) - 5 + 5.
+  Expect("r=0 k=10");
+  EXPECT_EQ(Runtime().scripts.Find("once.spt"), nullptr);
+}
+
 TEST_F(CompiledFormsTest, DivisionByZeroLeavesTheValueAndTellsTheDebugger) {
   ExpectSameOutcome(
       "i = 5\nj = 0\nk = i / j\nf = 2.5\nfa[0] = f / 0.0\nn = 7\nn %= j\nr = 9\nr /= j\n"

@@ -174,7 +174,7 @@ TEST_F(MathStatementsTest, RunProgramWaitRunsAgainUntilTheProgramEnds) {
   launcher.childrenEnded = false;
   Assemble("main.spt", "RunProgramWait(\"p%d\", i++)\nr = 1\n");
   Script* s = Runtime().scripts.Load("main.spt");
-  Runtime().callStack.push_back(s);
+  ASSERT_TRUE(Runtime().callStack.Push(s));
   s->current = 1;
   for (int run = 0; run < 3; ++run) EXPECT_EQ(s->DispatchCommand(), ExecuteResult::Stay);
   EXPECT_EQ(launcher.requests.size(), 1u);
