@@ -54,7 +54,8 @@ struct MenuItemInfo {
 // display says; the truths live in the X server and the window manager:
 // - place and size: the server's geometry of the window (of the frame under a manager), heard as
 //   it changes; a move asks for the frame's corner (north-west gravity), never for a place worked
-//   out from a frame (QtWindowPlace keeps nothing but the corner last asked or heard);
+//   out from a frame (QtWindowPlace keeps nothing but the corner last asked or heard, and
+//   while the manager has not yet carried a move out, the corner asked);
 // - frame: the manager's _NET_FRAME_EXTENTS of the shown window (the root names a manager's window
 //   that names itself), before the first show the one it gives the kind; plus the menu bar;
 // - full screen: the presenter's wish, carried out by the toolkit; while the manager's

@@ -445,10 +445,19 @@ class TopWindow : public QMainWindow {
 
   // A window without a sizing frame keeps its size, yet the display may give it another (the X
   // server does what any program asks of it where no window manager runs): the client area is
-  // then what the window got, and the window hears it.
+  // then what the window got, and the window hears it. A window manager holds a window to its size
+  // limits; one that gives it another size all the same (fluxbox grows a window it moves for
+  // another program by its title bar) is asked once for the window's own size again, and has
+  // its way if it gives the same size again.
   void TakeGivenSize() {
-    if (!place_.Settled() || !isVisible() || minimumSize() != maximumSize() ||
-        size() == minimumSize()) {
+    if (!place_.Settled() || !isVisible() || minimumSize() != maximumSize()) return;
+    if (size() == minimumSize()) {
+      refusedSize_.reset();
+      return;
+    }
+    if (xcb::WindowManagerRuns() && refusedSize_ != size()) {
+      refusedSize_ = size();
+      resize(minimumSize());
       return;
     }
     const QMargins inside = Inside();
@@ -518,6 +527,7 @@ class TopWindow : public QMainWindow {
   Hcursor shownCursor_ = 0;
   QPointer<QWidget> focusBefore_;
   bool syncPending_ = false;
+  std::optional<QSize> refusedSize_;  // a size the manager gave and the window asked back from
 };
 
 // The box's buttons and the answers they give; OK stands for any other button.

@@ -1,6 +1,7 @@
 #include "platform/ui/qt/QtWindowPlace.h"
 
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 #include <utility>
 
@@ -15,7 +16,16 @@ QtWindowPlace::QtWindowPlace(WindowSystem& system, Hwnd window, QWidget& widget,
       window_(window),
       widget_(widget),
       inside_(std::move(inside)),
-      clientResized_(std::move(clientResized)) {}
+      clientResized_(std::move(clientResized)) {
+  // A window manager that leaves the window elsewhere says so by the time it is due: the record
+  // then takes the corner the display shows.
+  answerDue_.setSingleShot(true);
+  answerDue_.setInterval(kMoveAnswerMs);
+  answerDue_.callOnTimeout([this] {
+    Moving(false);
+    ReportCorner();
+  });
+}
 
 bool QtWindowPlace::Sizable() const {
   return (system_.GetStyle(window_) & WS_THICKFRAME) != 0;
@@ -63,9 +73,20 @@ void QtWindowPlace::Place(bool again) {
   placeLater_ = false;
   const WindowRect rect = system_.GetWindowRect(window_);
   const QPoint corner(rect.left, rect.top);
-  if (!again && corner_ == corner) return;
+  // Until the toolkit hears that a move was carried out it still has the window where it was, and
+  // a size it asks meanwhile carries that place along: the move is asked again, with the size.
+  const bool resized = moving_ && askedSize_ != widget_.size();
+  if (!again && corner_ == corner && !resized) return;
   corner_ = corner;
-  if (widget_.isVisible() && xcb::MoveFrame(widget_, corner)) return;
+  if (widget_.isVisible()) {
+    const QPoint shown = ShownCorner();
+    if (xcb::MoveFrame(widget_, corner)) {
+      askedSize_ = widget_.size();
+      Moving(shown != corner);
+      return;
+    }
+  }
+  Moving(false);
   // Not shown yet (or off X): the toolkit's own move is the frame's corner too. A window made by
   // it is mapped with north-west gravity, so the manager frames it around that corner.
   widget_.move(corner);
@@ -131,10 +152,30 @@ void QtWindowPlace::FrameChanged() {
   ReportCorner();
 }
 
+void QtWindowPlace::Moving(bool moving) {
+  moving_ = moving;
+  if (moving) {
+    answerDue_.start();
+  } else {
+    answerDue_.stop();
+  }
+}
+
+QPoint QtWindowPlace::ShownCorner() const {
+  const QMargins frame = xcb::FrameExtents(widget_);
+  return widget_.geometry().topLeft() - QPoint(frame.left(), frame.top());
+}
+
 void QtWindowPlace::ReportCorner() {
   if (!widget_.isVisible()) return;
-  const QMargins frame = xcb::FrameExtents(widget_);
-  const QPoint corner = widget_.geometry().topLeft() - QPoint(frame.left(), frame.top());
+  const QPoint corner = ShownCorner();
+  if (moving_) {
+    // What the display says before the window manager has carried the move out is where the
+    // window was (its frame drawn anew, the toolkit's news of the mapping): the record keeps the
+    // corner asked meanwhile.
+    if (corner != corner_) return;
+    Moving(false);
+  }
   corner_ = corner;
   const WindowRect rect = system_.GetWindowRect(window_);
   if (corner != QPoint(rect.left, rect.top)) system_.ReportMoved(window_, corner.x(), corner.y());

@@ -3,6 +3,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QSize>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -22,7 +23,9 @@ class WindowSystem;
 // it), so no frame has to be known to place a window; the frame itself is the manager's word on
 // the window (_NET_FRAME_EXTENTS), and before the window is first shown the frame the manager
 // gives a window of its kind. Nothing of the geometry is kept here but the corner last asked or
-// heard, so that a report is not asked back. Window thread only.
+// heard, so that a report is not asked back, and whether a move asked is still under way: until
+// the display shows the window there (or its answer is overdue) the record keeps the corner asked,
+// as what the display says meanwhile is where the window was. Window thread only.
 class QtWindowPlace {
  public:
   // `inside`: the widget's own margins around the client area now (the menu bar on top).
@@ -57,6 +60,9 @@ class QtWindowPlace {
   void Settle();
   void FrameChanged();
   void ReportCorner();
+  // Where the frame's corner lies as the toolkit last heard of the widget.
+  QPoint ShownCorner() const;
+  void Moving(bool moving);
 
   WindowSystem& system_;
   Hwnd window_;
@@ -66,6 +72,12 @@ class QtWindowPlace {
   std::optional<QPoint> corner_;       // the frame's corner last asked of the display or heard
   std::optional<QSize> coveringSize_;  // the screen's size, until the widget left it
   bool placeLater_ = false;            // a place asked while the window covered the screen
+  // A move asked of the window manager is not yet carried out: until the display shows the
+  // window at the corner asked, or the answer is overdue.
+  bool moving_ = false;
+  QSize askedSize_;  // the widget's size when the move was asked
+  QTimer answerDue_;
+  static constexpr int kMoveAnswerMs = 1000;
 };
 
 }  // namespace kvr::ui

@@ -464,18 +464,22 @@ bool MoveFrame(QWidget& window, QPoint corner) {
                                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data()));
   } else {
     // The gravity named in the request, not the one in the window's size hints (which the toolkit
-    // rewrites as it likes): north-west, x and y given, asked by the application.
+    // rewrites as it likes): north-west, asked by the application. The size goes with the place,
+    // the one the toolkit last gave the window: a manager may otherwise make one up (fluxbox
+    // counts its title bar into the window's height).
     constexpr uint32_t kNorthWest = 1;
-    constexpr uint32_t kXAndY = (1u << 8) | (1u << 9);
+    constexpr uint32_t kPlaceAndSize = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
     constexpr uint32_t kFromApplication = 1u << 12;
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = id;
     event.type = Atom(Name::kNetMoveresizeWindow);
-    event.data.data32[0] = kNorthWest | kXAndY | kFromApplication;
+    event.data.data32[0] = kNorthWest | kPlaceAndSize | kFromApplication;
     event.data.data32[1] = static_cast<uint32_t>(corner.x());
     event.data.data32[2] = static_cast<uint32_t>(corner.y());
+    event.data.data32[3] = static_cast<uint32_t>(window.width());
+    event.data.data32[4] = static_cast<uint32_t>(window.height());
     Send(display.connection, xcb_send_event_checked(display.connection, 0, display.root,
                                                     XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
                                                         XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,

@@ -300,13 +300,16 @@ while (true) {
     std::optional<XWindows::Geometry> shown;
     if (run == 0) {
       EXPECT_EQ(ReadBack(game), (std::array<int32_t, 4>{0, 0, 0, 0})) << "nothing kept yet";
-      // The player drags the window to a place of their own.
+      // The player drags the window to a place of their own; it keeps its size.
+      const std::optional<XWindows::Geometry> before = Windows().Outer(id);
+      ASSERT_TRUE(before);
       Input().Move(id, 200, 150);
       ASSERT_TRUE(WaitUntil([&] {
         shown = Windows().Outer(id);
-        return shown && shown->x == 200 && shown->y == 150;
-      })) << "the window did not go where the player put it: "
-          << Text(shown);
+        return shown && shown->x == 200 && shown->y == 150 && shown->width == before->width &&
+               shown->height == before->height;
+      })) << "the window did not go where the player put it, as it was: "
+          << Text(shown) << ", before " << Text(before);
       place = shown;
       // The game sees the pointer put into its window afterwards where the moved window has it:
       // the window's move has come back to it too.
