@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <utility>
@@ -105,13 +106,13 @@ xcb_window_t WindowOf(const QWidget& window) {
 // Sends the window manager a request of the desktop conventions about the window: a client
 // message of 32-bit items to the root. Sent when the connection is next flushed.
 void AskManager(const Display& display, xcb_window_t window, Name type,
-                const std::array<uint32_t, 3>& items) {
+                std::initializer_list<uint32_t> items) {
   xcb_client_message_event_t event{};
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;
   event.window = window;
   event.type = Atom(type);
-  std::copy(items.begin(), items.end(), event.data.data32);
+  std::copy_n(items.begin(), std::min<size_t>(items.size(), 5), event.data.data32);
   Send(display.connection, xcb_send_event_checked(display.connection, 0, display.root,
                                                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
                                                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
@@ -470,20 +471,10 @@ bool MoveFrame(QWidget& window, QPoint corner) {
     constexpr uint32_t kNorthWest = 1;
     constexpr uint32_t kPlaceAndSize = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
     constexpr uint32_t kFromApplication = 1u << 12;
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = id;
-    event.type = Atom(Name::kNetMoveresizeWindow);
-    event.data.data32[0] = kNorthWest | kPlaceAndSize | kFromApplication;
-    event.data.data32[1] = static_cast<uint32_t>(corner.x());
-    event.data.data32[2] = static_cast<uint32_t>(corner.y());
-    event.data.data32[3] = static_cast<uint32_t>(window.width());
-    event.data.data32[4] = static_cast<uint32_t>(window.height());
-    Send(display.connection, xcb_send_event_checked(display.connection, 0, display.root,
-                                                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
-                                                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                                    reinterpret_cast<const char*>(&event)));
+    AskManager(display, id, Name::kNetMoveresizeWindow,
+               {kNorthWest | kPlaceAndSize | kFromApplication, static_cast<uint32_t>(corner.x()),
+                static_cast<uint32_t>(corner.y()), static_cast<uint32_t>(window.width()),
+                static_cast<uint32_t>(window.height())});
   }
   xcb_flush(display.connection);
   return true;
