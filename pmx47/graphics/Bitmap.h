@@ -78,9 +78,6 @@ class Bitmap : public Error {
   // nothing past its reading. False when the image has no pixels, is locked or is 8-bit, or
   // the rectangle does not lie in it.
   [[nodiscard]] bool ReadView(const Rect& rect, BitmapLock& view) const;
-  // The same for a writer that holds nothing past its writing (no other view of the picture is
-  // in use meanwhile).
-  [[nodiscard]] bool WriteView(const Rect& rect, BitmapLock& view) { return ReadView(rect, view); }
   BitmapLock& GetLock() { return lock_; }
 
   // Copies a rectangle of a bitmap of the same depth to (x, y), clipped to both images; an

@@ -177,20 +177,17 @@ bool GdiSprite::Draw(int32_t frame, uint32_t flags) {
   if (effect_ != nullptr && DrawFade(*target, destination, source)) {
     return true;
   }
-  // The common sprite (32-bit, unscaled, neither picture locked, two pictures) is blended in
-  // place without taking either lock: nothing else runs while it draws.
-  Bitmap& screen = target->image_.GetBitmap();
-  BitmapLock to, from;
-  if (HasImage() && screen.WriteView(destination, to) &&
-      image_.GetBitmap().ReadView(source, from) &&
-      ImageEffect::BlendInPlace(blendType, to, from, color_.Packed())) {
-    return true;
-  }
-  BitmapLockGuard targetLock(&screen, destination);
+  BitmapLockGuard targetLock(&target->image_.GetBitmap(), destination);
   if (!targetLock.IsLocked()) {
     return false;
   }
-  BitmapLock& destinationLock = screen.GetLock();
+  BitmapLock& destinationLock = target->image_.GetBitmap().GetLock();
+  // The common sprite (32-bit, unscaled, unlocked) is read in place without a lock of its own.
+  BitmapLock view;
+  if (HasImage() && image_.GetBitmap().ReadView(source, view) &&
+      ImageEffect::BlendInPlace(blendType, destinationLock, view, color_.Packed())) {
+    return true;
+  }
   ImageEffect blend;
   blend.destination = &destinationLock;
   blend.color = color_;
