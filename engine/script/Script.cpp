@@ -261,6 +261,7 @@ void Script::PrepareFastForms(const VariableTable& globals) {
   for (size_t i = 0; i < n; ++i) fast_[i] = FastFormOf(static_cast<int32_t>(i), globals);
   FuseStepsWithTests();
   for (CompiledExpression& e : compiled_) e.Attach(steps_);
+  PointAtForms();
   MarkResultsTakenAtOnce();
   entersInline_ = !uninterruptible && !skipDebugger && fast_[0].kind != FastKind::kNone;
 }
@@ -290,6 +291,25 @@ void Script::FuseStepsWithTests() {
     // The positions the test moves to, from the step (checked when the test's form was made).
     step.next = at + 1 - i;
     step.next2 = at + test.next - i;
+  }
+}
+
+void Script::PointAtForms() {
+  for (FastStatement& f : fast_) {
+    switch (f.kind) {
+      case FastKind::kExpression:
+      case FastKind::kCondition:
+        f.compiled = &compiled_[static_cast<size_t>(f.form)];
+        break;
+      case FastKind::kReturn:
+        if (f.op == kReturnsIntSum) f.compiled = &compiled_[argumentForms_[f.form]];
+        break;
+      case FastKind::kCall:
+        f.call = &calls_[static_cast<size_t>(f.form)];
+        break;
+      default:
+        break;
+    }
   }
 }
 
@@ -863,6 +883,16 @@ Script::FastRun Script::RunFastLoop(const ScriptRuntime& rt, ExecuteResult& resu
   Script* self = this;
   int inlined = 0;
   const FastStatement* first = fast_.data();
+  // Where the innermost entered runs return to, kept here: read back from the call stack and
+  // the caller's position, the return would wait for a chain of loads before its next statement.
+  struct ReturnPoint {
+    Script* caller;
+    const FastStatement* first;
+    const FastStatement* call;  // the caller's call statement
+    const FastStatement* next;  // the statement after it
+  };
+  constexpr int kKeptReturns = 8;
+  ReturnPoint returns[kKeptReturns];
   // Where `at` is: the index of its statement in `self`.
 #define INDEX(at) static_cast<int32_t>((at)-first)
   const FastStatement* pos = first + current;
@@ -952,12 +982,12 @@ Run_kIntAddIfVar:
   NEXT_STATEMENT();
 Run_kExpression:
   self->current = INDEX(pos);
-  self->compiled_[F.form].Run(*self);
+  F.compiled->Run(*self);
   next = pos + F.next;
   NEXT_STATEMENT();
 Run_kCondition:
   self->current = INDEX(pos);
-  next = self->compiled_[F.form].Condition(*self, F.rule) ? pos + 1 : pos + F.next;
+  next = F.compiled->Condition(*self, F.rule) ? pos + 1 : pos + F.next;
   NEXT_STATEMENT();
 Run_kPushResults:
   self->current = INDEX(pos);
@@ -980,11 +1010,12 @@ Run_kDirect : {
 Run_kCall : {
   self->current = INDEX(pos);
   next = pos + F.next;
-  Script& callee = self->BindFastCall(self->calls_[static_cast<size_t>(F.form)]);
+  Script& callee = self->BindFastCall(*F.call);
   if (!kStepwise && callee.EntersInline(rt)) {
     // The callee's run starts here, as RunCalled would start it.
     callee.EnterRunKeepingFlags(Runtime());
     callee.current = 0;
+    if (inlined < kKeptReturns) returns[inlined] = {self, first, pos, next};
     ++inlined;
     self = &callee;
     first = self->fast_.data();
@@ -1011,12 +1042,20 @@ Run_kReturn:
 leaveInlined : {
   // The entered run returns to its caller, whose call statement is its current one.
   Script& callee = *self;
-  self = rt.callStack.Caller();
   --inlined;
+  if (inlined < kKeptReturns) {
+    const ReturnPoint& back = returns[inlined];
+    self = back.caller;
+    first = back.first;
+    pos = back.call;
+    next = back.next;
+  } else {
+    self = rt.callStack.Caller();
+    first = self->fast_.data();
+    pos = first + self->current;
+    next = pos + F.next;
+  }
   result = callee.LeaveReturnedRun();
-  first = self->fast_.data();
-  pos = first + self->current;
-  next = pos + F.next;
   if (result != ExecuteResult::Return) goto ended;
   // Nothing that a call's return in a frame of its own looks for (below) can have happened: the
   // entered run ran fast statements alone, and a call among them in a frame of its own looked
@@ -1253,7 +1292,7 @@ Script::FastRun Script::FinishInlinedRuns(Script* self, int inlined, bool goOn,
 // Inline in the run loop: a call's return is as frequent as its call.
 [[gnu::always_inline]] inline void Script::ReturnFast(const FastStatement& f) {
   if (f.op == kReturnsIntSum) {
-    Runtime().stateStack.current.SetReturnedInt(compiled_[argumentForms_[f.form]].IntSum());
+    Runtime().stateStack.current.SetReturnedInt(f.compiled->IntSum());
     return;
   }
   if (f.immediate == 0) return;

@@ -143,6 +143,7 @@ class Script : public VariableTable {
     int32_t low;
     uint32_t span;
   };
+  struct FastCall;
   struct FastStatement {  // 32 bytes: a loop's statements share cache lines
     FastKind kind = FastKind::kNone;
     CompiledExpression::ConditionRule rule = CompiledExpression::ConditionRule::kIf;
@@ -165,6 +166,10 @@ class Script : public VariableTable {
       // kIntIfVar, kIntAddIfVar: the element compared with; kIntAddVar, kIntSubVar: the
       // element added or subtracted.
       const int32_t* bound;
+      // kExpression, kCondition: the compiled expression `form`; kReturn of an int sum: its
+      // sum. Set once the forms are all made (PointAtForms), so that running it reads no table.
+      const CompiledExpression* compiled;
+      FastCall* call;  // kCall: calls_[form], set as `compiled` is
     };
     int32_t* element = nullptr;  // an int form's element
   };
@@ -260,6 +265,8 @@ class Script : public VariableTable {
   // Runs each int step whose variable the next test (after it, or at a Jump's target) tests as
   // one statement with that test.
   void FuseStepsWithTests();
+  // Points each statement that runs a compiled expression or a call at it (see `compiled`).
+  void PointAtForms();
   // Marks each PushResults whose next statement (a fast one after it) takes the pushed record
   // back before it does anything else (`immediate` 1): see StateStack::PushForNextPop.
   void MarkResultsTakenAtOnce();

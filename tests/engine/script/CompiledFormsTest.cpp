@@ -243,6 +243,34 @@ TEST_F(CompiledFormsTest, NestedCallsThroughCommandStatementsAndFallingOffTheEnd
   EXPECT_EQ(Runtime().stateStack.Size(), 0u);
 }
 
+// Calls nested deeper than the run loop keeps its return points for: each run returns to the
+// statement after its own call, at every depth from 1 to 12, with the value made on the way back.
+TEST_F(CompiledFormsTest, NestedCallsReturnToTheirCallersAtEveryDepth) {
+  constexpr int kDepth = 12;
+  for (int k = 1; k < kDepth; ++k) {
+    const std::string level = std::to_string(k);
+    Assemble("d" + level + ".spt", "param int p\nif (p <= 1) {\n  return " + level +
+                                       "\n}\nreturn int(call(\"d" + std::to_string(k + 1) +
+                                       ".spt\")(p - 1)) * 3 + " + level + "\n");
+  }
+  Assemble("d12.spt", "param int p\nreturn 12\n");
+  ExpectSameOutcome(
+      "while (i <= 12) {\n  big[i] = int(call(\"d1.spt\")(i))\n  n += big[i]\n  i += 1\n}\n", 4);
+  // What level k answers for p, worked out here.
+  const auto value = [](auto& self, int k, int p) -> int {
+    return p <= 1 || k == kDepth ? k : self(self, k + 1, p - 1) * 3 + k;
+  };
+  std::string expected;
+  int sum = 0;
+  for (int p = 0; p <= 12; ++p) {
+    expected += "big[" + std::to_string(p) + "]=" + std::to_string(value(value, 1, p)) + " ";
+    sum += value(value, 1, p);
+  }
+  Expect(expected + "n=" + std::to_string(sum));
+  EXPECT_EQ(Runtime().callStack.size(), 0u);
+  EXPECT_EQ(Runtime().stateStack.Size(), 0u);
+}
+
 // A result pushed and read back by the next statement: behind records already queued (the
 // oldest comes back, and the pushed one waits), into the empty queue (the same record comes back)
 // for an expression, a condition and a return, of ints, floats and bools; two records read by one
