@@ -14,7 +14,7 @@ namespace {
 
 TEST(PlatformModuleTest, EveryModuleOfTheBuildOpensAndAnswersItsTable) {
   for (const char* file : {"libkvr_ffmpeg.so", "libkvr_fluidsynth.so", "libkvr_sdl_audio.so",
-                           "libkvr_sdl_joystick.so"}) {
+                           "libkvr_sdl_joystick.so", "libkvr_pictures.so", "libkvr_vorbis.so"}) {
     SCOPED_TRACE(file);
     EXPECT_FALSE(PlatformModule::Locate(file).empty());
     PlatformModule module(file, "a test");
