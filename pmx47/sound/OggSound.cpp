@@ -20,8 +20,7 @@ const audio::VorbisModule* Decoder() {
 
 }  // namespace
 
-OggSound::OggSound(std::string ownerName)
-    : DSoundBuffer(std::move(ownerName)) {}
+OggSound::OggSound(std::string ownerName) : DSoundBuffer(std::move(ownerName)) {}
 
 OggSound::~OggSound() {
   CloseDecoder();
