@@ -19,7 +19,8 @@ struct Picture {
   std::vector<uint8_t> pixels;
 };
 
-// Decodes PNG (libpng), JPEG (libjpeg-turbo) and TGA (stb_image) from the start of the data;
+// Decodes PNG (libpng), JPEG (libjpeg-turbo) and TGA (stb_image, these two in the picture module
+// that the first such picture loads) from the start of the data;
 // bytes after the picture (an animation trailer) are ignored. BMP data is refused: the graphics
 // library reads BMP through its own bitmap class. The other formats stb_image knows (PNM, GIF,
 // PSD, HDR, PIC) are refused: their packaged readers are not safe on damaged data.

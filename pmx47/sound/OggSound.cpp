@@ -1,22 +1,26 @@
 #include "pmx47/sound/OggSound.h"
 
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "platform/os/PlatformModule.h"
+
 namespace {
 
-constexpr int kLittleEndian = 0;
 constexpr int kWordBytes = 2;
-constexpr int kSigned = 1;
 // Holes (lost pages) are skipped; this many in a row end the decode.
 constexpr int kMaxConsecutiveHoles = 64;
 
+// The decoder, its module opened by the first Ogg Vorbis sound; null (said on standard error
+// once) when it cannot be.
+const audio::VorbisModule* Decoder() {
+  static os::ModuleOf<audio::VorbisModule> module("libkvr_vorbis.so", "Ogg Vorbis sound");
+  return module.Get(nullptr);
+}
+
 }  // namespace
 
-OggSound::OggSound(std::string ownerName)
-    : DSoundBuffer(std::move(ownerName)), vorbis_(std::make_unique<OggVorbis_File>()) {}
+OggSound::OggSound(std::string ownerName) : DSoundBuffer(std::move(ownerName)) {}
 
 OggSound::~OggSound() {
   CloseDecoder();
@@ -84,50 +88,49 @@ long OggSound::TellCallback(void* source) {
 bool OggSound::OpenDecoder() {
   CloseDecoder();
   if (sourceStart_ == nullptr) return false;
-  const ov_callbacks callbacks = {&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback};
+  vorbis_ = Decoder();
+  if (vorbis_ == nullptr) return false;
   readPosition_ = sourceStart_;
-  if (ov_open_callbacks(this, vorbis_.get(), nullptr, 0, callbacks) != 0) return false;
+  stream_ = vorbis_->open({&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback, this});
+  if (stream_ == nullptr) return false;
   decoderOpen_ = true;
   return true;
 }
 
 void OggSound::CloseDecoder() {
   if (!decoderOpen_) return;
-  ov_clear(vorbis_.get());
+  vorbis_->close(stream_);
+  stream_ = nullptr;
   decoderOpen_ = false;
 }
 
 int32_t OggSound::StreamRate() const {
   if (!decoderOpen_) return 0;
-  const vorbis_info* info = ov_info(vorbis_.get(), -1);
-  return info != nullptr ? static_cast<int32_t>(info->rate) : 0;
+  return vorbis_->rate(stream_);
 }
 
 int32_t OggSound::StreamChannels() const {
   if (!decoderOpen_) return 0;
-  const vorbis_info* info = ov_info(vorbis_.get(), -1);
-  return info != nullptr ? info->channels : 0;
+  return vorbis_->channels(stream_);
 }
 
 bool OggSound::Rewind() {
-  return decoderOpen_ && ov_raw_seek(vorbis_.get(), 0) == 0;
+  return decoderOpen_ && vorbis_->rewind(stream_);
 }
 
 int64_t OggSound::CountSamples() {
   if (!decoderOpen_) return -1;
   // The stream's own length, when its pages tell it, saves decoding the whole file twice.
-  const ogg_int64_t total = ov_pcm_total(vorbis_.get(), -1);
+  const int64_t total = vorbis_->frames(stream_);
   if (total >= 0) return total;
   const int32_t channels = StreamChannels();
   if (channels <= 0) return -1;
   char scratch[kReadBytes];
   int64_t bytes = 0;
-  int bitstream = 0;
   int holes = 0;
   for (;;) {
-    const long n =
-        ov_read(vorbis_.get(), scratch, kReadBytes, kLittleEndian, kWordBytes, kSigned, &bitstream);
-    if (n == OV_HOLE && ++holes < kMaxConsecutiveHoles) continue;
+    const long n = vorbis_->read(stream_, scratch, kReadBytes);
+    if (n == audio::VorbisModule::kHole && ++holes < kMaxConsecutiveHoles) continue;
     if (n <= 0) break;
     holes = 0;
     bytes += n;
@@ -138,20 +141,18 @@ int64_t OggSound::CountSamples() {
 
 size_t OggSound::DecodeInto(uint8_t* out, size_t bytes, bool loop) {
   size_t written = 0;
-  int bitstream = 0;
   int holes = 0;
   bool justRewound = false;
   while (written < bytes) {
     const int want = static_cast<int>(std::min<size_t>(bytes - written, kReadBytes));
-    const long n = ov_read(vorbis_.get(), reinterpret_cast<char*>(out + written), want,
-                           kLittleEndian, kWordBytes, kSigned, &bitstream);
+    const long n = vorbis_->read(stream_, reinterpret_cast<char*>(out + written), want);
     if (n > 0) {
       written += static_cast<size_t>(n);
       holes = 0;
       justRewound = false;
       continue;
     }
-    if (n == OV_HOLE && ++holes < kMaxConsecutiveHoles) continue;
+    if (n == audio::VorbisModule::kHole && ++holes < kMaxConsecutiveHoles) continue;
     // The end (or a damaged stream): a looping decode starts over, unless the data holds no
     // sound at all, which would loop for ever.
     if (!loop || justRewound || !Rewind()) break;

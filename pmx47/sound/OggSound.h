@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/audio/VorbisModule.h"
 #include "pmx47/base/File.h"
 #include "pmx47/sound/DSoundBuffer.h"
-
-struct OggVorbis_File;
 
 // A sound buffer filled from an Ogg Vorbis file that lies whole in memory: the decoder reads the
 // encoded bytes through the four memory callbacks below. The sound device decodes a whole file
@@ -33,7 +32,8 @@ class OggSound : public DSoundBuffer {
   // given.
   void AttachSource(const uint8_t* data, size_t size, std::unique_ptr<uint8_t[]> owned = nullptr);
   void DetachSource();
-  // Opens the decoder over the attached bytes; false when they are no Ogg Vorbis stream.
+  // Opens the decoder over the attached bytes; false when they are no Ogg Vorbis stream or the
+  // decoder cannot be loaded (said on standard error once).
   [[nodiscard]] bool OpenDecoder();
   void CloseDecoder();
   bool DecoderOpen() const { return decoderOpen_; }
@@ -55,7 +55,8 @@ class OggSound : public DSoundBuffer {
   static int CloseCallback(void* source);
   static long TellCallback(void* source);
 
-  std::unique_ptr<OggVorbis_File> vorbis_;
+  const audio::VorbisModule* vorbis_ = nullptr;
+  audio::VorbisStream* stream_ = nullptr;
   bool decoderOpen_ = false;
   std::unique_ptr<uint8_t[]> sourceHolder_;
   const uint8_t* sourceStart_ = nullptr;

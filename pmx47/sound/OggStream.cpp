@@ -1,7 +1,5 @@
 #include "pmx47/sound/OggStream.h"
 
-#include <vorbis/vorbisfile.h>
-
 #include "platform/audio/MixerBuffer.h"
 #include "platform/os/TimerService.h"
 

@@ -92,11 +92,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::unique_ptr<video::GlDeviceStarter> device = StartDrawingDevice(options.gameFolder);
-  // On a single processor the warming would only come before the first statement instead of
-  // beside it.
+  // The OpenGL mode's first line wants the first scene's heap resident and the fonts read by the
+  // time its first statement runs: workers ready them beside the start. The GDI mode starts
+  // without them: beside the start they take processor time and page faults from it (on a busy
+  // machine, from the first statement itself); its window reads the fonts when it first lays out
+  // its menu bar, after the first statement. On a single processor the warming would only come
+  // before the first statement instead of beside it.
+  const bool warmUp = device != nullptr && os::MoreThanOneProcessor();
   std::optional<os::HeapWarmer> heapWarmer;
-  if (os::MoreThanOneProcessor()) heapWarmer.emplace(kFirstSceneHeapBytes);
-  kvr::ui::QtWindowHost host(argc, argv, options.headless);
+  if (warmUp) heapWarmer.emplace(kFirstSceneHeapBytes);
+  kvr::ui::QtWindowHost host(argc, argv, options.headless, /*readFontsBeside=*/warmUp);
   // A frame that cannot be saved ends the run: the frames are what the run is for.
   std::atomic<bool> dumpFailed{false};
   const auto frameNotWritten = [&dumpFailed](const std::string& path, const std::string& why) {

@@ -726,7 +726,8 @@ bool QtWindowHost::DisplayAvailable(std::string* why) {
   return false;
 }
 
-QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new State) {
+QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen, bool readFontsBeside)
+    : state_(new State) {
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   StartNoSessionBus();
   qInstallMessageHandler(&MessageHandler);
@@ -735,7 +736,7 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen) : state_(new 
   gStartingQt = false;
   DeferStandardIcons();
   state_->inputFeed = std::make_unique<QtInputFeed>(input::InputState::System());
-  if (os::MoreThanOneProcessor())
+  if (readFontsBeside && os::MoreThanOneProcessor())
     state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });

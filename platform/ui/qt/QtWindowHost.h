@@ -20,11 +20,13 @@ class FramePresenter;
 // The window layer on Qt 6 Widgets: each top-level window is a Qt main window whose central
 // view is the client area (the menu bar sits above it and takes none of it). Posted messages,
 // sends and timers are pumped from Qt's event loop, so they are served inside modal boxes and
-// menus too. Construct on the main thread; with `offscreen` Qt draws to no display.
+// menus too. Construct on the main thread; with `offscreen` Qt draws to no display. With
+// `readFontsBeside` (on more than one processor) a worker reads the font configuration beside the
+// rest of the start; otherwise the first text laid out reads it (the menu bar, once shown).
 class QtWindowHost : public WindowHost {
  public:
   // Should Qt fail to open a display, the process ends with status 1 after saying so.
-  QtWindowHost(int& argc, char** argv, bool offscreen);
+  QtWindowHost(int& argc, char** argv, bool offscreen, bool readFontsBeside = true);
   ~QtWindowHost() override;
 
   // False (with the reason) when a window could not be shown because no display is named; ask

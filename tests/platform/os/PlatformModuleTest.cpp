@@ -1,20 +1,20 @@
 // Platform modules: each module of the build opens and answers its table; a module that is not
 // there, or that the loader refuses, answers null with a reason that names it, on every call, and
 // says so once on standard error when its caller takes no reason.
-#include "platform/os/PlatformModule.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/os/PlatformModule.h"
+
 namespace os {
 namespace {
 
 TEST(PlatformModuleTest, EveryModuleOfTheBuildOpensAndAnswersItsTable) {
   for (const char* file : {"libkvr_ffmpeg.so", "libkvr_fluidsynth.so", "libkvr_sdl_audio.so",
-                           "libkvr_sdl_joystick.so"}) {
+                           "libkvr_sdl_joystick.so", "libkvr_pictures.so", "libkvr_vorbis.so"}) {
     SCOPED_TRACE(file);
     EXPECT_FALSE(PlatformModule::Locate(file).empty());
     PlatformModule module(file, "a test");

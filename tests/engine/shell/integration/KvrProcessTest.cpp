@@ -393,3 +393,32 @@ TEST(KvrProcessTest, LibraryMessagesNeedVerbose) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(outcome.err.find("XDG_RUNTIME_DIR"), std::string::npos) << outcome.err;
 }
+
+// The libraries that decode JPEG and TGA pictures and Ogg Vorbis sounds are loaded by the first
+// such picture or sound, not at the start: a GDI game that shows none has none of them mapped when
+// its first statement runs (a program started there reads the engine's memory map, then ends it).
+TEST(KvrProcessTest, TheFirstStatementOfAGdiGameRunsWithoutThePictureAndSoundDecoders) {
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  fs::create_directories(game);
+  const fs::path reader = game / "maps.sh";
+  std::ofstream(reader) << "#!/bin/sh\ncat /proc/$PPID/maps > '" << (game / "maps.tmp").string()
+                        << "'\nmv '" << (game / "maps.tmp").string() << "' '"
+                        << (game / "maps.txt").string() << "'\nkill $PPID\n";
+  fs::permissions(reader, fs::perms::owner_all);
+  kvr_run::WriteOneScriptGame(game, "Decoders",
+                              "int waiting\nRunProgram(\"" + reader.string() +
+                                  "\")\nwhile (waiting < 1) {\n  Sleep(10)\n}\n",
+                              [](StartupFile& startup) {
+                                startup.engineOptions.assign(6, false);
+                                startup.engineOptions[4] = true;  // GDI mode
+                              });
+  // The program ends the run; the time limit only bounds a run it never reached.
+  const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "60000"});
+  const std::string maps = ReadAll(game / "maps.txt");
+  ASSERT_NE(maps.find("libQt6Core"), std::string::npos) << outcome.err;
+  for (const char* library : {"libjpeg", "libstb", "libvorbisfile", "libvorbis.", "libogg",
+                              "libkvr_pictures", "libkvr_vorbis"}) {
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
+  }
+}
