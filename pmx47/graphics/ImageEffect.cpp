@@ -357,9 +357,9 @@ bool ImageEffect::BlendInPlace(int type, const BitmapLock& destination, const Bi
   auto* out = reinterpret_cast<uint32_t*>(RectTop(destination) + first * targetStep);
   // Type 3 takes the colour alone: no source rows.
   const bool sourceRows = type != 3;
-  const auto* in = sourceRows ? reinterpret_cast<const uint32_t*>(RectTop(source) +
-                                                                  first * sourceStep)
-                              : nullptr;
+  const auto* in = sourceRows
+                       ? reinterpret_cast<const uint32_t*>(RectTop(source) + first * sourceStep)
+                       : nullptr;
   best.blendRects[type](in, sourceRows ? direction * sourceStep / 4 : 0, out,
                         direction * targetStep / 4, width, height, color);
   return true;
