@@ -440,8 +440,9 @@ bool Bitmap::ReadView(const Rect& rect, BitmapLock& view) const {
       !rect.IsInside(imageRect_)) {
     return false;
   }
-  view = BitmapLock();
   Describe(rect, view);
+  view.palette = nullptr;
+  view.paletteSize = 0;
   return true;
 }
 

@@ -78,6 +78,9 @@ class Bitmap : public Error {
   // nothing past its reading. False when the image has no pixels, is locked or is 8-bit, or
   // the rectangle does not lie in it.
   [[nodiscard]] bool ReadView(const Rect& rect, BitmapLock& view) const;
+  // The same description for a writer that changes only the rectangle's pixels, on the thread
+  // that owns the picture, and holds nothing past its writing (a sprite's draw).
+  [[nodiscard]] bool WriteView(const Rect& rect, BitmapLock& view) { return ReadView(rect, view); }
   BitmapLock& GetLock() { return lock_; }
 
   // Copies a rectangle of a bitmap of the same depth to (x, y), clipped to both images; an

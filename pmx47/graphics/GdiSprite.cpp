@@ -177,17 +177,19 @@ bool GdiSprite::Draw(int32_t frame, uint32_t flags) {
   if (effect_ != nullptr && DrawFade(*target, destination, source)) {
     return true;
   }
+  // The common sprite (32-bit, unscaled, neither picture locked, one drawn onto another) is
+  // blended in place through views of the two pictures, without locks.
+  BitmapLock to, from;
+  if (HasImage() && target->image_.GetBitmap().WriteView(destination, to) &&
+      image_.GetBitmap().ReadView(source, from) &&
+      ImageEffect::BlendInPlace(blendType, to, from, color_.Packed())) {
+    return true;
+  }
   BitmapLockGuard targetLock(&target->image_.GetBitmap(), destination);
   if (!targetLock.IsLocked()) {
     return false;
   }
   BitmapLock& destinationLock = target->image_.GetBitmap().GetLock();
-  // The common sprite (32-bit, unscaled, unlocked) is read in place without a lock of its own.
-  BitmapLock view;
-  if (HasImage() && image_.GetBitmap().ReadView(source, view) &&
-      ImageEffect::BlendInPlace(blendType, destinationLock, view, color_.Packed())) {
-    return true;
-  }
   ImageEffect blend;
   blend.destination = &destinationLock;
   blend.color = color_;

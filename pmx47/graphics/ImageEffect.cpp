@@ -20,19 +20,19 @@ inline uint32_t Channel(uint32_t argb, int shift) {
 }
 
 // The standard 32-bit layout: bytes blue, green, red, alpha.
-bool IsArgb32(const BitmapLock& lock) {
+inline bool IsArgb32(const BitmapLock& lock) {
   const PixelFormat* f = lock.pixelFormat;
   return lock.bitsPerPixel == 32 && f != nullptr && f->red.mask == 0x00FF0000u &&
          f->green.mask == 0x0000FF00u && f->blue.mask == 0x000000FFu &&
          (f->alpha.mask == 0xFF000000u || f->alpha.mask == 0);
 }
 
-bool HasAlpha(const BitmapLock& lock) {
+inline bool HasAlpha(const BitmapLock& lock) {
   return lock.pixelFormat != nullptr && lock.pixelFormat->alpha.mask != 0;
 }
 
 // 32-bit ARGB rows on 4-byte boundaries, usable as uint32_t arrays.
-bool IsDirect(const BitmapLock& lock) {
+[[gnu::always_inline]] inline bool IsDirect(const BitmapLock& lock) {
   return IsArgb32(lock) && HasAlpha(lock) && reinterpret_cast<uintptr_t>(lock.base) % 4 == 0 &&
          lock.stride % 4 == 0;
 }
@@ -338,14 +338,15 @@ bool ImageEffect::Apply(int type) {
 bool ImageEffect::BlendInPlace(int type, const BitmapLock& destination, const BitmapLock& source,
                                uint32_t color) {
   const int32_t width = destination.rect.Width(), height = destination.rect.Height();
+  if (static_cast<unsigned>(type) >= PixelRows::kBlendTypeCount || source.rect.Width() != width ||
+      source.rect.Height() != height || !IsDirect(destination) || !IsDirect(source)) {
+    return false;
+  }
   // Images that share any byte (one drawn onto itself) go row by row through Apply.
-  const auto image = [](const BitmapLock& lock) {
-    return ByteSpan{lock.base, static_cast<size_t>(lock.stride) * static_cast<size_t>(lock.height)};
+  const auto imageBytes = [](const BitmapLock& lock) {
+    return static_cast<size_t>(lock.stride) * static_cast<size_t>(lock.height);
   };
-  const ByteSpan to = image(destination), from = image(source);
-  if (type < 0 || type >= PixelRows::kBlendTypeCount || source.rect.Width() != width ||
-      source.rect.Height() != height || !IsDirect(destination) || !IsDirect(source) ||
-      Overlap(to.first, to.bytes, from.first, from.bytes)) {
+  if (Overlap(destination.base, imageBytes(destination), source.base, imageBytes(source))) {
     return false;
   }
   static const PixelRows::Set& best = PixelRows::Of(PixelRows::Best());
@@ -354,14 +355,13 @@ bool ImageEffect::BlendInPlace(int type, const BitmapLock& destination, const Bi
   const int32_t first = targetStep < 0 ? height - 1 : 0;
   const ptrdiff_t direction = targetStep < 0 ? -1 : 1;
   auto* out = reinterpret_cast<uint32_t*>(RectTop(destination) + first * targetStep);
-  if (type == 3) {
-    // The colour alone: no source rows.
-    best.blendRects[type](nullptr, 0, out, direction * targetStep / 4, width, height, color);
-    return true;
-  }
-  const auto* in = reinterpret_cast<const uint32_t*>(RectTop(source) + first * sourceStep);
-  best.blendRects[type](in, direction * sourceStep / 4, out, direction * targetStep / 4, width,
-                        height, color);
+  // Type 3 takes the colour alone: no source rows.
+  const bool sourceRows = type != 3;
+  const auto* in = sourceRows
+                       ? reinterpret_cast<const uint32_t*>(RectTop(source) + first * sourceStep)
+                       : nullptr;
+  best.blendRects[type](in, sourceRows ? direction * sourceStep / 4 : 0, out,
+                        direction * targetStep / 4, width, height, color);
   return true;
 }
 

@@ -520,8 +520,9 @@ TEST(GdiSpriteDrawTest, FramesOfASheetLandWhereverTheyAreDrawn) {
   }
 }
 
-// Sprite-sized rows start at any column: cells a vector block wide (or a little less) drawn at
-// each of the first 17 columns of a screen whose rows fall at different places within a cache
+// Sprite-sized rows start at any column: cells of none to five whole vector blocks, with and
+// without a part block (rows of up to four whole blocks have loops of their own), drawn at each
+// of the first 17 columns of a screen whose rows fall at different places within a cache
 // line, for every blend type the rows blend in place. Each covered pixel holds the one-pixel
 // blend, and the pixels beside the row (in the blocks the row shares) keep their values.
 TEST(GdiSpriteDrawTest, CellsBlendAlikeAtEveryColumn) {
@@ -537,7 +538,7 @@ TEST(GdiSpriteDrawTest, CellsBlendAlikeAtEveryColumn) {
   sheet.SetColor(ArgbColor(kColor));
   for (int type = 0; type < PixelRows::kBlendTypeCount; ++type) {
     sheet.blendType = type;
-    for (int32_t width : {48, 47, 40, 33, 64}) {
+    for (int32_t width : {48, 47, 40, 33, 64, 16, 9, 80, 71}) {
       const Rect frame(type % 2 * 48, 0, type % 2 * 48 + width, 4);
       sheet.SetSourceRect(frame);
       for (int32_t x = 0; x <= 16; ++x) {
