@@ -10,8 +10,12 @@ namespace video {
 
 class VideoDevice;
 
-// The GL program that stands in for the fixed-function pipeline, one shader source compiled
-// for each texture-stage set-up in use: pre-transformed or
+// The GL programs that stand in for the fixed-function pipeline: one vertex stage for every draw,
+// and one fragment stage compiled for each texture-stage set-up in use. Where the driver can pair
+// stages of separate programs, the vertex stage is built once and each set-up adds only its
+// fragment stage (a software driver generates code for each stage of each program, so a second
+// set-up would otherwise build the same vertex code again); elsewhere each set-up links both into
+// one program. The vertex stage takes pre-transformed or
 // transformed vertices with the lighting subset the engine uses (no lights: ambient and
 // emissive colour, alpha from the diffuse source), and two texture stages with the operations
 // SELECTARG1, SELECTARG2, MODULATE (2x, 4x), ADD, ADDSIGNED, SUBTRACT and DISABLE over the
@@ -23,8 +27,9 @@ class FixedFunctionShader {
   FixedFunctionShader(const FixedFunctionShader&) = delete;
   FixedFunctionShader& operator=(const FixedFunctionShader&) = delete;
 
-  // Readies the shader. Nothing is compiled yet: each stage set-up's program is compiled when
-  // first used (so a driver that cannot compile shows at the first draw).
+  // Readies the shader: sees whether the driver pairs separate programs. Nothing is compiled
+  // yet: each stage set-up's program is compiled when first used (so a driver that cannot compile
+  // shows at the first draw).
   [[nodiscard]] bool Build(std::string* error);
   // Makes the program of the device's current stage set-up current (compiling it on first
   // use) and sends the states it reads. `hasTexture` says which of stages 0 and 1 have a
@@ -44,26 +49,42 @@ class FixedFunctionShader {
   // texture flags.
   using Key = std::array<int, 14>;
 
-  struct Program {
-    unsigned name = 0;
+  // The vertex stage's uniforms in the program that holds them, and what they last received, so
+  // that unchanged ones are not sent again.
+  struct VertexUniforms {
+    unsigned program = 0;
     int pretransformed = -1, viewport = -1, wvp = -1, lighting = -1, ambient = -1;
-    int matDiffuse = -1, matAmbient = -1, matEmissive = -1, sources = -1, textureFactor = -1;
-    // What the program last received, so that unchanged uniforms are not sent again.
-    struct Sent {
-      int pretransformed = -1;
-      float viewport[4] = {-1, -1, -1, -1};
-      uint32_t textureFactor = 0;
-      bool textureFactorSent = false;
-    };
-    mutable Sent sent;
+    int matDiffuse = -1, matAmbient = -1, matEmissive = -1, sources = -1;
+    int sentPretransformed = -1;
+    float sentViewport[4] = {-1, -1, -1, -1};
   };
 
-  const Program* Find(const Key& key, std::string* error) const;
-  void ApplyTransformAndLighting(const Program& program, const VideoDevice& device) const;
+  // A stage set-up's program: a pipeline of the shared vertex program and its fragment program,
+  // or one linked program (`pipeline` 0) holding its own vertex uniforms.
+  struct Program {
+    unsigned fragment = 0;
+    unsigned pipeline = 0;
+    int textureFactor = -1;
+    uint32_t sentTextureFactor = 0;
+    bool textureFactorSent = false;
+    VertexUniforms ownVertex;
+    VertexUniforms* vertex = nullptr;
+  };
 
+  Program* Find(const Key& key, std::string* error) const;
+  [[nodiscard]] bool BuildSeparate(Program& program, const std::string& fragmentSource,
+                                   std::string* error) const;
+  [[nodiscard]] bool BuildLinked(Program& program, const std::string& fragmentSource,
+                                 std::string* error) const;
+  void Use(const Program& program) const;
+  void ApplyTransformAndLighting(const VertexUniforms& vertex, const VideoDevice& device) const;
+
+  bool separateStages_ = false;
   mutable unsigned vertexShader_ = 0;
+  // The vertex program that every pipeline shares.
+  mutable VertexUniforms sharedVertex_;
   mutable std::map<Key, Program> programs_;
-  mutable const std::pair<const Key, Program>* current_ = nullptr;
+  mutable std::pair<const Key, Program>* current_ = nullptr;
   mutable bool compiledThisFrame_ = false;
   mutable bool compilerHeld_ = false;
   mutable std::chrono::steady_clock::time_point lastCompile_;
