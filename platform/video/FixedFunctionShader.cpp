@@ -12,13 +12,13 @@ namespace video {
 
 namespace {
 
-// The vertex stage's source follows one of the heads below, which say how the stages meet.
+// The vertex stage's source follows one of the heads below, which say how the stages meet, and
+// the constant kPretransformed.
 const char* const kVertexSource = R"(
 layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec4 aDiffuse;
 layout(location = 2) in vec4 aSpecular;
 layout(location = 3) in vec2 aTexCoord;
-uniform bool uPretransformed;
 uniform vec4 uViewport;  // x, y, width, height in pixels
 uniform mat4 uWvp;       // world * view * projection, row-vector convention
 uniform bool uLighting;
@@ -38,7 +38,7 @@ vec4 Source(int which, vec4 material) {
 
 void main() {
   vTexCoord = aTexCoord;
-  if (uPretransformed) {
+  if (kPretransformed) {
     // Screen pixels with pixel centres on integers; rows run downwards in the target.
     float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
     vec2 ndc = (aPosition.xy + 0.5 - uViewport.xy) / uViewport.zw * 2.0 - 1.0;
@@ -179,8 +179,12 @@ FixedFunctionShader::~FixedFunctionShader() {
     if (program.pipeline != 0) glDeleteProgramPipelines(1, &program.pipeline);
     glDeleteProgram(program.fragment);
   }
-  if (sharedVertex_.program != 0) glDeleteProgram(sharedVertex_.program);
-  if (vertexShader_ != 0) glDeleteShader(vertexShader_);
+  for (const VertexUniforms& vertex : sharedVertex_) {
+    if (vertex.program != 0) glDeleteProgram(vertex.program);
+  }
+  for (unsigned shader : vertexShaders_) {
+    if (shader != 0) glDeleteShader(shader);
+  }
 }
 
 bool FixedFunctionShader::Build(std::string*) {
@@ -192,34 +196,36 @@ bool FixedFunctionShader::Build(std::string*) {
 
 namespace {
 
-void LocateVertexUniforms(unsigned program, int* pretransformed, int* viewport, int* wvp,
-                          int* lighting, int* ambient, int* matDiffuse, int* matAmbient,
-                          int* matEmissive, int* sources) {
-  auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
-  *pretransformed = at("uPretransformed");
-  *viewport = at("uViewport");
-  *wvp = at("uWvp");
-  *lighting = at("uLighting");
-  *ambient = at("uAmbient");
-  *matDiffuse = at("uMatDiffuse");
-  *matAmbient = at("uMatAmbient");
-  *matEmissive = at("uMatEmissive");
-  *sources = at("uSources");
+std::string VertexSource(const char* head, bool pretransformed) {
+  return std::string(head) + "const bool kPretransformed = " + (pretransformed ? "true" : "false") +
+         ";\n" + kVertexSource;
 }
 
 }  // namespace
 
-bool FixedFunctionShader::BuildSeparate(Program& program, const std::string& fragmentSource,
+void FixedFunctionShader::VertexUniforms::Locate() {
+  auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+  viewport = at("uViewport");
+  wvp = at("uWvp");
+  lighting = at("uLighting");
+  ambient = at("uAmbient");
+  matDiffuse = at("uMatDiffuse");
+  matAmbient = at("uMatAmbient");
+  matEmissive = at("uMatEmissive");
+  sources = at("uSources");
+}
+
+bool FixedFunctionShader::BuildSeparate(Program& program, bool pretransformed,
+                                        const std::string& fragmentSource,
                                         std::string* error) const {
-  VertexUniforms& vertex = sharedVertex_;
+  VertexUniforms& vertex = sharedVertex_[pretransformed];
   if (vertex.program == 0) {
+    const std::string head = std::string(kSeparateHead) + kSeparateVertexOutputs;
     vertex.program =
-        SeparateProgram(GL_VERTEX_SHADER,
-                        std::string(kSeparateHead) + kSeparateVertexOutputs + kVertexSource, error);
+        SeparateProgram(GL_VERTEX_SHADER, VertexSource(head.c_str(), pretransformed), error);
     if (vertex.program == 0) return false;
-    LocateVertexUniforms(vertex.program, &vertex.pretransformed, &vertex.viewport, &vertex.wvp,
-                         &vertex.lighting, &vertex.ambient, &vertex.matDiffuse, &vertex.matAmbient,
-                         &vertex.matEmissive, &vertex.sources);
+    vertex.Locate();
+    ++builds_.vertexPrograms;
   }
   program.fragment =
       SeparateProgram(GL_FRAGMENT_SHADER, std::string(kSeparateHead) + fragmentSource, error);
@@ -228,21 +234,23 @@ bool FixedFunctionShader::BuildSeparate(Program& program, const std::string& fra
   glUseProgramStages(program.pipeline, GL_VERTEX_SHADER_BIT, vertex.program);
   glUseProgramStages(program.pipeline, GL_FRAGMENT_SHADER_BIT, program.fragment);
   program.vertex = &vertex;
+  ++builds_.fragmentPrograms;
   return true;
 }
 
-bool FixedFunctionShader::BuildLinked(Program& program, const std::string& fragmentSource,
-                                      std::string* error) const {
-  if (vertexShader_ == 0) {
-    vertexShader_ =
-        Compile(GL_VERTEX_SHADER, (std::string(kLinkedHead) + kVertexSource).c_str(), error);
-    if (vertexShader_ == 0) return false;
+bool FixedFunctionShader::BuildLinked(Program& program, bool pretransformed,
+                                      const std::string& fragmentSource, std::string* error) const {
+  unsigned& vertexShader = vertexShaders_[pretransformed];
+  if (vertexShader == 0) {
+    vertexShader =
+        Compile(GL_VERTEX_SHADER, VertexSource(kLinkedHead, pretransformed).c_str(), error);
+    if (vertexShader == 0) return false;
   }
   const unsigned fs =
       Compile(GL_FRAGMENT_SHADER, (std::string(kLinkedHead) + fragmentSource).c_str(), error);
   if (fs == 0) return false;
   program.fragment = glCreateProgram();
-  glAttachShader(program.fragment, vertexShader_);
+  glAttachShader(program.fragment, vertexShader);
   glAttachShader(program.fragment, fs);
   glLinkProgram(program.fragment);
   glDeleteShader(fs);
@@ -253,9 +261,9 @@ bool FixedFunctionShader::BuildLinked(Program& program, const std::string& fragm
   }
   VertexUniforms& vertex = program.ownVertex;
   vertex.program = program.fragment;
-  LocateVertexUniforms(vertex.program, &vertex.pretransformed, &vertex.viewport, &vertex.wvp,
-                       &vertex.lighting, &vertex.ambient, &vertex.matDiffuse, &vertex.matAmbient,
-                       &vertex.matEmissive, &vertex.sources);
+  vertex.Locate();
+  ++builds_.vertexPrograms;
+  ++builds_.fragmentPrograms;
   return true;
 }
 
@@ -276,8 +284,10 @@ FixedFunctionShader::Program* FixedFunctionShader::Find(const Key& key, std::str
   lastCompile_ = std::chrono::steady_clock::now();
   Program program;
   std::string message;
-  const bool built = separateStages_ ? BuildSeparate(program, source, &message)
-                                     : BuildLinked(program, source, &message);
+  const bool pretransformed = key[14] != 0;
+  const bool separate = separateStages_ && shareVertexStages_;
+  const bool built = separate ? BuildSeparate(program, pretransformed, source, &message)
+                              : BuildLinked(program, pretransformed, source, &message);
   if (!built) {
     if (error) *error = message;
     return nullptr;
@@ -376,6 +386,7 @@ bool FixedFunctionShader::Apply(const VideoDevice& device, bool pretransformed,
   }
   key[12] = hasTexture[0];
   key[13] = hasTexture[1];
+  key[14] = pretransformed;
   Program* program =
       current_ != nullptr && current_->first == key ? &current_->second : Find(key, nullptr);
   if (program == nullptr) return false;
@@ -384,22 +395,18 @@ bool FixedFunctionShader::Apply(const VideoDevice& device, bool pretransformed,
     current_ = &*programs_.find(key);
   }
   VertexUniforms& vertex = *program->vertex;
-  const UniformSender toVertex{separateStages_, vertex.program};
+  const UniformSender toVertex{program->pipeline != 0, vertex.program};
   const Viewport& vp = device.viewport();
-  if (vertex.sentPretransformed != static_cast<int>(pretransformed)) {
-    toVertex.Int(vertex.pretransformed, pretransformed);
-    vertex.sentPretransformed = pretransformed;
-  }
   const float viewport[4] = {static_cast<float>(vp.x), static_cast<float>(vp.y),
                              static_cast<float>(vp.width), static_cast<float>(vp.height)};
   if (std::memcmp(viewport, vertex.sentViewport, sizeof viewport) != 0) {
     toVertex.Floats(vertex.viewport, viewport[0], viewport[1], viewport[2], viewport[3]);
     std::memcpy(vertex.sentViewport, viewport, sizeof viewport);
   }
-  if (!pretransformed) ApplyTransformAndLighting(vertex, device);
+  if (!pretransformed) ApplyTransformAndLighting(vertex, program->pipeline != 0, device);
   const uint32_t factor = device.renderState(60);
   if (!program->textureFactorSent || factor != program->sentTextureFactor) {
-    UniformSender{separateStages_, program->fragment}.Argb(program->textureFactor, factor);
+    UniformSender{program->pipeline != 0, program->fragment}.Argb(program->textureFactor, factor);
     program->sentTextureFactor = factor;
     program->textureFactorSent = true;
   }
@@ -407,13 +414,13 @@ bool FixedFunctionShader::Apply(const VideoDevice& device, bool pretransformed,
 }
 
 // Transformed vertices are rare (the 3D transitions); their uniforms are sent every draw.
-void FixedFunctionShader::ApplyTransformAndLighting(const VertexUniforms& vertex,
+void FixedFunctionShader::ApplyTransformAndLighting(const VertexUniforms& vertex, bool separate,
                                                     const VideoDevice& device) const {
   Matrix wvp = device.transform(TransformType::kWorld) * device.transform(TransformType::kView) *
                device.transform(TransformType::kProjection);
   // Row-vector matrices read column-major are their transposes, so the shader multiplies
   // matrix * vector.
-  const UniformSender send{separateStages_, vertex.program};
+  const UniformSender send{separate, vertex.program};
   send.Matrix(vertex.wvp, &wvp.m[0][0]);
   send.Int(vertex.lighting, device.renderState(rs::kLighting) != 0);
   send.Argb(vertex.ambient, device.renderState(rs::kAmbient));

@@ -43,20 +43,32 @@ class FixedFunctionShader {
   // line a frame or two later) start it once. True when it was let go now.
   bool EndFrame();
   void SetCompilerHold(std::chrono::steady_clock::duration hold) { compilerHold_ = hold; }
+  // Stage set-ups share their vertex stage where the driver pairs separate programs, unless
+  // told not to before the first draw (tests take the path of drivers that cannot).
+  void ShareVertexStages(bool share) { shareVertexStages_ = share; }
+  // The programs built so far: the driver generates code for each vertex program and each
+  // fragment program (a linked program counts as one of each).
+  struct Builds {
+    int vertexPrograms = 0;
+    int fragmentPrograms = 0;
+  };
+  Builds builds() const { return builds_; }
 
  private:
   // Stage 0 and 1 colour (operation, argument 1, argument 2), then alpha, then the two
-  // texture flags.
-  using Key = std::array<int, 14>;
+  // texture flags, then whether the vertices are pre-transformed.
+  using Key = std::array<int, 15>;
 
   // The vertex stage's uniforms in the program that holds them, and what they last received, so
   // that unchanged ones are not sent again.
   struct VertexUniforms {
     unsigned program = 0;
-    int pretransformed = -1, viewport = -1, wvp = -1, lighting = -1, ambient = -1;
+    int viewport = -1, wvp = -1, lighting = -1, ambient = -1;
     int matDiffuse = -1, matAmbient = -1, matEmissive = -1, sources = -1;
-    int sentPretransformed = -1;
     float sentViewport[4] = {-1, -1, -1, -1};
+
+    // Finds the uniforms in `program`.
+    void Locate();
   };
 
   // A stage set-up's program: a pipeline of the shared vertex program and its fragment program,
@@ -72,17 +84,23 @@ class FixedFunctionShader {
   };
 
   Program* Find(const Key& key, std::string* error) const;
-  [[nodiscard]] bool BuildSeparate(Program& program, const std::string& fragmentSource,
-                                   std::string* error) const;
-  [[nodiscard]] bool BuildLinked(Program& program, const std::string& fragmentSource,
-                                 std::string* error) const;
+  [[nodiscard]] bool BuildSeparate(Program& program, bool pretransformed,
+                                   const std::string& fragmentSource, std::string* error) const;
+  [[nodiscard]] bool BuildLinked(Program& program, bool pretransformed,
+                                 const std::string& fragmentSource, std::string* error) const;
   void Use(const Program& program) const;
-  void ApplyTransformAndLighting(const VertexUniforms& vertex, const VideoDevice& device) const;
+  // `separate`: the vertex program is paired in a pipeline rather than current.
+  void ApplyTransformAndLighting(const VertexUniforms& vertex, bool separate,
+                                 const VideoDevice& device) const;
 
   bool separateStages_ = false;
-  mutable unsigned vertexShader_ = 0;
-  // The vertex program that every pipeline shares.
-  mutable VertexUniforms sharedVertex_;
+  bool shareVertexStages_ = true;
+  mutable Builds builds_;
+  // The vertex stage for transformed vertices and for pre-transformed ones (the 2-D draws, which
+  // need none of the transform and lighting code): a shader for linked programs, a program that
+  // the pipelines share.
+  mutable unsigned vertexShaders_[2] = {};
+  mutable VertexUniforms sharedVertex_[2];
   mutable std::map<Key, Program> programs_;
   mutable std::pair<const Key, Program>* current_ = nullptr;
   mutable bool compiledThisFrame_ = false;
