@@ -318,10 +318,10 @@ bool FixedFunctionShader::EndFrame() {
   return true;
 }
 
-// A pipeline runs only while no program is current; a linked program is made current.
+// A pipeline runs only while no program is current: a device draws either with pipelines only
+// (Find leaves no program current) or with linked programs only.
 void FixedFunctionShader::Use(const Program& program) const {
   if (program.pipeline != 0) {
-    glUseProgram(0);
     glBindProgramPipeline(program.pipeline);
     return;
   }
