@@ -10,8 +10,12 @@ namespace video {
 
 class VideoDevice;
 
-// The GL program that stands in for the fixed-function pipeline, one shader source compiled
-// for each texture-stage set-up in use: pre-transformed or
+// The GL programs that stand in for the fixed-function pipeline: one vertex stage for every draw,
+// and one fragment stage compiled for each texture-stage set-up in use. Where the driver can pair
+// stages of separate programs, the vertex stage is built once and each set-up adds only its
+// fragment stage (a software driver generates code for each stage of each program, so a second
+// set-up would otherwise build the same vertex code again); elsewhere each set-up links both into
+// one program. The vertex stage takes pre-transformed or
 // transformed vertices with the lighting subset the engine uses (no lights: ambient and
 // emissive colour, alpha from the diffuse source), and two texture stages with the operations
 // SELECTARG1, SELECTARG2, MODULATE (2x, 4x), ADD, ADDSIGNED, SUBTRACT and DISABLE over the
@@ -23,8 +27,9 @@ class FixedFunctionShader {
   FixedFunctionShader(const FixedFunctionShader&) = delete;
   FixedFunctionShader& operator=(const FixedFunctionShader&) = delete;
 
-  // Readies the shader. Nothing is compiled yet: each stage set-up's program is compiled when
-  // first used (so a driver that cannot compile shows at the first draw).
+  // Readies the shader: sees whether the driver pairs separate programs. Nothing is compiled
+  // yet: each stage set-up's program is compiled when first used (so a driver that cannot compile
+  // shows at the first draw).
   [[nodiscard]] bool Build(std::string* error);
   // Makes the program of the device's current stage set-up current (compiling it on first
   // use) and sends the states it reads. `hasTexture` says which of stages 0 and 1 have a
@@ -38,32 +43,66 @@ class FixedFunctionShader {
   // line a frame or two later) start it once. True when it was let go now.
   bool EndFrame();
   void SetCompilerHold(std::chrono::steady_clock::duration hold) { compilerHold_ = hold; }
+  // Stage set-ups share their vertex stage where the driver pairs separate programs, unless
+  // told not to before the first draw (tests take the path of drivers that cannot).
+  void ShareVertexStages(bool share) { shareVertexStages_ = share; }
+  // The programs built so far: the driver generates code for each vertex program and each
+  // fragment program (a linked program counts as one of each).
+  struct Builds {
+    int vertexPrograms = 0;
+    int fragmentPrograms = 0;
+  };
+  Builds builds() const { return builds_; }
 
  private:
   // Stage 0 and 1 colour (operation, argument 1, argument 2), then alpha, then the two
-  // texture flags.
-  using Key = std::array<int, 14>;
+  // texture flags, then whether the vertices are pre-transformed.
+  using Key = std::array<int, 15>;
 
-  struct Program {
-    unsigned name = 0;
-    int pretransformed = -1, viewport = -1, wvp = -1, lighting = -1, ambient = -1;
-    int matDiffuse = -1, matAmbient = -1, matEmissive = -1, sources = -1, textureFactor = -1;
-    // What the program last received, so that unchanged uniforms are not sent again.
-    struct Sent {
-      int pretransformed = -1;
-      float viewport[4] = {-1, -1, -1, -1};
-      uint32_t textureFactor = 0;
-      bool textureFactorSent = false;
-    };
-    mutable Sent sent;
+  // The vertex stage's uniforms in the program that holds them, and what they last received, so
+  // that unchanged ones are not sent again.
+  struct VertexUniforms {
+    unsigned program = 0;
+    int viewport = -1, wvp = -1, lighting = -1, ambient = -1;
+    int matDiffuse = -1, matAmbient = -1, matEmissive = -1, sources = -1;
+    float sentViewport[4] = {-1, -1, -1, -1};
+
+    // Finds the uniforms in `program`.
+    void Locate();
   };
 
-  const Program* Find(const Key& key, std::string* error) const;
-  void ApplyTransformAndLighting(const Program& program, const VideoDevice& device) const;
+  // A stage set-up's program: a pipeline of the shared vertex program and its fragment program,
+  // or one linked program (`pipeline` 0) holding its own vertex uniforms.
+  struct Program {
+    unsigned fragment = 0;
+    unsigned pipeline = 0;
+    int textureFactor = -1;
+    uint32_t sentTextureFactor = 0;
+    bool textureFactorSent = false;
+    VertexUniforms ownVertex;
+    VertexUniforms* vertex = nullptr;
+  };
 
-  mutable unsigned vertexShader_ = 0;
+  Program* Find(const Key& key, std::string* error) const;
+  [[nodiscard]] bool BuildSeparate(Program& program, bool pretransformed,
+                                   const std::string& fragmentSource, std::string* error) const;
+  [[nodiscard]] bool BuildLinked(Program& program, bool pretransformed,
+                                 const std::string& fragmentSource, std::string* error) const;
+  void Use(const Program& program) const;
+  // `separate`: the vertex program is paired in a pipeline rather than current.
+  void ApplyTransformAndLighting(const VertexUniforms& vertex, bool separate,
+                                 const VideoDevice& device) const;
+
+  bool separateStages_ = false;
+  bool shareVertexStages_ = true;
+  mutable Builds builds_;
+  // The vertex stage for transformed vertices and for pre-transformed ones (the 2-D draws, which
+  // need none of the transform and lighting code): a shader for linked programs, a program that
+  // the pipelines share.
+  mutable unsigned vertexShaders_[2] = {};
+  mutable VertexUniforms sharedVertex_[2];
   mutable std::map<Key, Program> programs_;
-  mutable const std::pair<const Key, Program>* current_ = nullptr;
+  mutable std::pair<const Key, Program>* current_ = nullptr;
   mutable bool compiledThisFrame_ = false;
   mutable bool compilerHeld_ = false;
   mutable std::chrono::steady_clock::time_point lastCompile_;

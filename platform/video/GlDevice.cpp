@@ -455,6 +455,15 @@ void GlDevice::SetShaderCompilerHold(std::chrono::steady_clock::duration hold) {
   shader_->SetCompilerHold(hold);
 }
 
+void GlDevice::ShareVertexStages(bool share) {
+  shader_->ShareVertexStages(share);
+}
+
+std::pair<int, int> GlDevice::ShaderProgramsBuilt() const {
+  const FixedFunctionShader::Builds builds = shader_->builds();
+  return {builds.vertexPrograms, builds.fragmentPrograms};
+}
+
 void GlDevice::OnPresented() {
   // What the compiler let go lies free in the middle of the heap, where the allocator keeps it:
   // it is handed back to the system, so that the process does not stay as large as the compiler

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/video/VideoDevice.h"
 
@@ -41,6 +42,10 @@ class GlDevice : public VideoDevice {
   // How long after its last compile the shader compiler is kept at least (see
   // FixedFunctionShader::EndFrame); tests set none or a long one.
   void SetShaderCompilerHold(std::chrono::steady_clock::duration hold);
+  // See FixedFunctionShader::ShareVertexStages; before the first draw.
+  void ShareVertexStages(bool share);
+  // The shader programs built so far (vertex, fragment).
+  std::pair<int, int> ShaderProgramsBuilt() const;
 
  protected:
   Result DoClear(uint32_t argb) override;

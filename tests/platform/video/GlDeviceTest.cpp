@@ -344,6 +344,63 @@ TEST_F(GlDeviceTest, TheShaderCompilerIsLetGoOnceFramesStopCompiling) {
   ExpectColorNear(drawFrame(top::kModulate, ta::kTexture, 0xFF808080).Argb(4, 4), 0xFF102040);
 }
 
+// A software driver generates code for every stage of every program it meets, so the stage
+// set-ups of a scene (its picture, then its text) share one vertex program for the 2-D draws and
+// one for the transformed draws, and each new set-up builds only its fragment program. Drivers
+// that cannot pair separate programs link one program a set-up; both ways draw the same pixels.
+TEST_F(GlDeviceTest, StageSetUpsShareTheirVertexStage) {
+  struct Way {
+    const char* name;
+    bool share;
+    std::pair<int, int> built;  // vertex and fragment programs after the draws below
+  };
+  const Way ways[] = {{"paired", true, {2, 4}}, {"linked", false, {4, 4}}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    // A new device for each way (the old one is gone before the new context is made current).
+    device_.reset();
+    SetUp();
+    device_->ShareVertexStages(way.share);
+    auto texture = MakeTexture(Format::kA8R8G8B8, 1, 1, {0xFF204080});
+    device_->SetTexture(0, texture);
+    device_->Clear(0xFF000000);
+    // Three 2-D set-ups: the texture, the diffuse colour, their product.
+    SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
+             ta::kDiffuse);
+    DrawQuad(0, 0, 4, 4, 0xFF808080);
+    SetStage(0, top::kSelectArg2, ta::kTexture, ta::kDiffuse, top::kSelectArg2, ta::kTexture,
+             ta::kDiffuse);
+    DrawQuad(4, 0, 8, 4, 0xFF808080);
+    SetStage(0, top::kModulate, ta::kTexture, ta::kDiffuse, top::kSelectArg2, ta::kTexture,
+             ta::kDiffuse);
+    DrawQuad(8, 0, 12, 4, 0xFF808080);
+    // A transformed, lit triangle over the lower half with the second set-up: the ambient
+    // light times the material's ambient colour.
+    SetStage(0, top::kSelectArg2, ta::kTexture, ta::kDiffuse, top::kSelectArg2, ta::kTexture,
+             ta::kDiffuse);
+    device_->SetTexture(0, nullptr);
+    device_->SetRenderState(rs::kCullMode, cull::kNone);
+    device_->SetRenderState(rs::kAmbient, 0xFFFFFFFF);
+    Material material;
+    material.ambient = {0, 1, 0, 1};
+    material.diffuse = {1, 1, 1, 1};
+    device_->SetMaterial(material);
+    LVertex lower[4] = {{-1, 0, 0.5f, 0xFF0000FF, 0, 0, 0},
+                        {1, 0, 0.5f, 0xFF0000FF, 0, 0, 0},
+                        {-1, -1, 0.5f, 0xFF0000FF, 0, 0, 0},
+                        {1, -1, 0.5f, 0xFF0000FF, 0, 0, 0}};
+    device_->SetFvf(fvf::kLVertex);
+    ASSERT_EQ(device_->DrawPrimitiveUp(PrimitiveType::kTriangleStrip, 2, lower, sizeof(LVertex)),
+              kOk);
+    Image image = PresentFrame();
+    ExpectColorNear(image.Argb(1, 1), 0xFF204080);
+    ExpectColorNear(image.Argb(5, 1), 0xFF808080);
+    ExpectColorNear(image.Argb(9, 1), 0xFF102040);
+    ExpectColorNear(image.Argb(4, 12), 0xFF00FF00);
+    EXPECT_EQ(device_->ShaderProgramsBuilt(), way.built);
+  }
+}
+
 TEST_F(GlDeviceTest, SecondStageWorksOnTheFirstStagesResult) {
   auto picture = MakeTexture(Format::kA8R8G8B8, 1, 1, {0xFF806040});
   auto mask = MakeTexture(Format::kA8R8G8B8, 1, 1, {0x40000000});
