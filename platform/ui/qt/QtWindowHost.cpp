@@ -939,6 +939,10 @@ bool QtWindowHost::Restack(Hwnd window, intptr_t insertAfter) {
   if (insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM) {
     if (insertAfter == HWND_TOP) {
       widget->raise();
+      // The window comes to the top as the active one. Some window managers (fluxbox) carry out no
+      // raise an application asks for, only its activation.
+      if (xcb::WindowManagerRuns() && widget->isWindow() && widget->isVisible())
+        widget->activateWindow();
     } else {
       widget->lower();
     }
