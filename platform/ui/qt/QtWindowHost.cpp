@@ -195,16 +195,19 @@ class ClientView : public QWidget {
     Cursor(at);
     system_.PostMessage(window_, WM_MOUSEMOVE, 0, MakeLParam(at.x(), at.y()));
   }
+  // The toolkit works out an entering pointer's place from its idea of where the window lies,
+  // which a window manager may have left behind (fluxbox, after a frame is drawn anew): the
+  // display is asked instead.
   void enterEvent(QEnterEvent* event) override {
     outside_.stop();
-    Cursor(event->position().toPoint());
+    Cursor(PointerNow().value_or(event->position().toPoint()));
   }
   // Without a button held the view hears nothing more of a pointer that has left it: the
   // pointer is placed where it went, outside the client area, not where it was last seen inside.
   // (Where another window or a control has come over the view, the pointer may still lie within
   // it.) Until it comes back the display is read from time to time (ReadOutside).
   void leaveEvent(QEvent*) override {
-    Cursor(mapFromGlobal(QCursor::pos()));
+    Cursor(PointerNow().value_or(mapFromGlobal(QCursor::pos())));
     framesAtRead_ = presenter_ != nullptr ? presenter_->FrameCount() : 0;
     idleTicks_ = 0;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) outside_.start();
@@ -257,6 +260,14 @@ class ClientView : public QWidget {
   }
 
   void Cursor(const QPoint& at) { system_.ReportCursor(window_, at.x(), at.y()); }
+  // Where the display has the pointer now, in the view's pixels; nothing off X.
+  std::optional<QPoint> PointerNow() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    pointer_.Place(window_, *this);
+    const std::optional<ClientPoint> at = pointer_.Read(window_);
+    if (!at) return std::nullopt;
+    return QPoint(at->x, at->y);
+  }
   // The pointer outside the view moves without telling it: the display is asked where it is, at
   // most once for each frame presented since the last asking, and for a window that presents
   // nothing (or a game that stopped presenting) every few ticks, never for a reader.
@@ -265,8 +276,7 @@ class ClientView : public QWidget {
     if (frames == framesAtRead_ && ++idleTicks_ < kIdleTicksPerRead) return;
     framesAtRead_ = frames;
     idleTicks_ = 0;
-    pointer_.Place(window_, *this);
-    if (const std::optional<ClientPoint> at = pointer_.Read(window_)) Cursor(QPoint(at->x, at->y));
+    if (const std::optional<QPoint> at = PointerNow()) Cursor(*at);
   }
 
   // About a display's frame: the pointer outside is read no oftener than the screen refreshes,
