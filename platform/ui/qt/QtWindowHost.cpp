@@ -134,6 +134,14 @@ class ClientView : public QWidget {
     setCursor(QCursor(QPixmap::fromImage(image.copy()), picture->hotX, picture->hotY));
   }
 
+  // The window moved on the screen, or its frame changed: the display sends no motion for a
+  // pointer that stood still while the window moved under it (as a window manager takes it in and
+  // out of full screen), so where the pointer now lies in the view is asked.
+  void WindowMoved() {
+    if (!isVisible()) return;
+    if (const std::optional<QPoint> at = PointerNow()) Cursor(*at);
+  }
+
   // A picture was drawn into the client area through a device context: it is shown until the
   // presenter brings a newer frame.
   void PictureDrawn() {
@@ -365,6 +373,16 @@ class TopWindow : public QMainWindow {
  protected:
   bool event(QEvent* event) override {
     place_.Heard(*event);
+    switch (static_cast<int>(event->type())) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case xcb::kFrameChanged:
+      case xcb::kStateChanged:
+        view_->WindowMoved();
+        break;
+      default:
+        break;
+    }
     return QMainWindow::event(event);
   }
   void resizeEvent(QResizeEvent* event) override {
