@@ -51,6 +51,17 @@ unsigned long XWindows::ShowOther(int x, int y, int width, int height) {
 void XWindows::Raise(unsigned long window) {
   if (display_ == nullptr) return;
   XRaiseWindow(display_, window);
+  // Under a window manager that carries out no raise a program asks for (fluxbox), a program
+  // brings its window up by asking for its activation.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // from an application
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XSync(display_, False);
 }
 

@@ -134,6 +134,14 @@ class ClientView : public QWidget {
     setCursor(QCursor(QPixmap::fromImage(image.copy()), picture->hotX, picture->hotY));
   }
 
+  // The window moved on the screen, or its frame changed: the display sends no motion for a
+  // pointer that stood still while the window moved under it (as a window manager takes it in and
+  // out of full screen), so where the pointer now lies in the view is asked.
+  void WindowMoved() {
+    if (!isVisible()) return;
+    if (const std::optional<QPoint> at = PointerNow()) Cursor(*at);
+  }
+
   // A picture was drawn into the client area through a device context: it is shown until the
   // presenter brings a newer frame.
   void PictureDrawn() {
@@ -195,16 +203,19 @@ class ClientView : public QWidget {
     Cursor(at);
     system_.PostMessage(window_, WM_MOUSEMOVE, 0, MakeLParam(at.x(), at.y()));
   }
+  // The toolkit works out an entering pointer's place from its idea of where the window lies,
+  // which a window manager may have left behind (fluxbox, after a frame is drawn anew): the
+  // display is asked instead.
   void enterEvent(QEnterEvent* event) override {
     outside_.stop();
-    Cursor(event->position().toPoint());
+    Cursor(PointerNow().value_or(event->position().toPoint()));
   }
   // Without a button held the view hears nothing more of a pointer that has left it: the
   // pointer is placed where it went, outside the client area, not where it was last seen inside.
   // (Where another window or a control has come over the view, the pointer may still lie within
   // it.) Until it comes back the display is read from time to time (ReadOutside).
   void leaveEvent(QEvent*) override {
-    Cursor(mapFromGlobal(QCursor::pos()));
+    Cursor(PointerNow().value_or(mapFromGlobal(QCursor::pos())));
     framesAtRead_ = presenter_ != nullptr ? presenter_->FrameCount() : 0;
     idleTicks_ = 0;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) outside_.start();
@@ -257,6 +268,14 @@ class ClientView : public QWidget {
   }
 
   void Cursor(const QPoint& at) { system_.ReportCursor(window_, at.x(), at.y()); }
+  // Where the display has the pointer now, in the view's pixels; nothing off X.
+  std::optional<QPoint> PointerNow() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    pointer_.Place(window_, *this);
+    const std::optional<ClientPoint> at = pointer_.Read(window_);
+    if (!at) return std::nullopt;
+    return QPoint(at->x, at->y);
+  }
   // The pointer outside the view moves without telling it: the display is asked where it is, at
   // most once for each frame presented since the last asking, and for a window that presents
   // nothing (or a game that stopped presenting) every few ticks, never for a reader.
@@ -265,8 +284,7 @@ class ClientView : public QWidget {
     if (frames == framesAtRead_ && ++idleTicks_ < kIdleTicksPerRead) return;
     framesAtRead_ = frames;
     idleTicks_ = 0;
-    pointer_.Place(window_, *this);
-    if (const std::optional<ClientPoint> at = pointer_.Read(window_)) Cursor(QPoint(at->x, at->y));
+    if (const std::optional<QPoint> at = PointerNow()) Cursor(*at);
   }
 
   // About a display's frame: the pointer outside is read no oftener than the screen refreshes,
@@ -355,6 +373,16 @@ class TopWindow : public QMainWindow {
  protected:
   bool event(QEvent* event) override {
     place_.Heard(*event);
+    switch (static_cast<int>(event->type())) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case xcb::kFrameChanged:
+      case xcb::kStateChanged:
+        view_->WindowMoved();
+        break;
+      default:
+        break;
+    }
     return QMainWindow::event(event);
   }
   void resizeEvent(QResizeEvent* event) override {
@@ -940,6 +968,10 @@ bool QtWindowHost::Restack(Hwnd window, intptr_t insertAfter) {
   if (insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM) {
     if (insertAfter == HWND_TOP) {
       widget->raise();
+      // The window comes to the top as the active one. Some window managers (fluxbox) carry out no
+      // raise an application asks for, only its activation.
+      if (xcb::WindowManagerRuns() && widget->isWindow() && widget->isVisible())
+        widget->activateWindow();
     } else {
       widget->lower();
     }

@@ -174,8 +174,9 @@ class FullScreenPointerTest : public ::testing::Test {
   static bool Settled(Engine& engine, unsigned long id, std::optional<XWindows::Geometry>& shown) {
     const ui::WindowRect rect = ui::WindowSystem::Current()->GetWindowRect(engine.MainWindow());
     shown = Windows().Outer(id);
-    return shown && *shown == XWindows::Geometry{rect.left, rect.top, rect.right - rect.left,
-                                                 rect.bottom - rect.top};
+    recorded_ =
+        XWindows::Geometry{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    return shown && *shown == *recorded_;
   }
   bool FullScreen(unsigned long id, const XWindows::Geometry& screen) {
     return Order(1) && WaitUntil(
@@ -297,11 +298,15 @@ class FullScreenPointerTest : public ::testing::Test {
     });
     EXPECT_EQ(step_, "done") << "the step that did not come about on a screen of " << screen.width
                              << "x" << screen.height << "; the window before: " << Text(before_)
-                             << ", last seen: " << Text(shown_);
+                             << ", last seen: " << Text(shown_)
+                             << ", the game's record: " << Text(recorded_)
+                             << ", the game's mode: " << GameRead(kFullScreen).value_or(-1);
   }
 
   std::string step_ = "start";
   std::optional<XWindows::Geometry> before_, shown_;
+  static inline std::optional<XWindows::Geometry>
+      recorded_;  // the window's rect as the game has it
 };
 
 // On the display the tests run on (1280 by 1024 under xvfb-run: bars above and below).

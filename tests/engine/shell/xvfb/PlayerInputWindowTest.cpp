@@ -554,13 +554,19 @@ while (true) {
   Play("ready, x, y", script, [&](Player& p) {
     ASSERT_TRUE(p.Global(kReady, 1));
     ASSERT_TRUE(p.FocusGame());
-    const QRect client = p.OnScreen(p.engine.MainWindow());
-    // Inside, then beside the window, then below it.
-    for (const QPoint offset : {QPoint(40, 30), QPoint(client.width() + 30, 20),
-                                QPoint(client.width() / 2, client.height() + 40)}) {
-      const QPoint at = client.topLeft() + offset;
-      p.keys.MoveTo(at.x(), at.y());
+    const QSize size = p.OnScreen(p.engine.MainWindow()).size();
+    // Inside, then beside the window, then below it. The pointer is placed in the window's
+    // coordinates as the X server has the window, again until the game reads it there: a window
+    // manager may still be moving a window it has just framed.
+    for (const QPoint offset : {QPoint(40, 30), QPoint(size.width() + 30, 20),
+                                QPoint(size.width() / 2, size.height() + 40)}) {
+      QPoint corner(-1, -1);
       EXPECT_TRUE(p.Until([&] {
+        const QPoint now = p.OnScreen(p.engine.MainWindow()).topLeft();
+        if (now != corner) {
+          corner = now;
+          p.keys.MoveTo(corner.x() + offset.x(), corner.y() + offset.y());
+        }
         return GlobalInt(kX) == offset.x() && GlobalInt(kY) == offset.y();
       })) << "for "
           << offset.x() << ", " << offset.y() << " the game read " << p.Read(kX) << ", "
