@@ -141,8 +141,11 @@ function(kvr_test)
   # would be lost. The environment comes from the shared test main.
   string(REPEAT "\\" 7 bs)
   string(REPLACE ";" "${bs};" labels "${ARG_LABELS}")
+  # The list is read from the test program as the tests start: a sanitized program on a loaded
+  # machine may take longer to list its tests than the 5 s CMake gives it by default.
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${labels}")
 endfunction()

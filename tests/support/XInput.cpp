@@ -1,6 +1,7 @@
 #include "tests/support/XInput.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -106,6 +107,39 @@ bool XInput::FrameCorner(unsigned long window, int& x, int& y) const {
   unsigned int depth = 0;
   return frame != 0 &&
          XGetGeometry(display_, frame, &root, &x, &y, &width, &height, &border, &depth) != 0;
+}
+
+bool XInput::FramedSize(unsigned long window, int& width, int& height, int& framedWidth,
+                        int& framedHeight) const {
+  if (display_ == nullptr) return false;
+  Window root = 0;
+  int x = 0;
+  int y = 0;
+  unsigned int w = 0;
+  unsigned int h = 0;
+  unsigned int border = 0;
+  unsigned int depth = 0;
+  if (XGetGeometry(display_, window, &root, &x, &y, &w, &h, &border, &depth) == 0) return false;
+  width = framedWidth = static_cast<int>(w);
+  height = framedHeight = static_cast<int>(h);
+  if (!WindowManagerRunning()) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
+  const bool framed = XGetWindowProperty(display_, window, extents, 0, 4, False, XA_CARDINAL, &type,
+                                         &format, &count, &after, &data) == Success &&
+                      type == XA_CARDINAL && format == 32 && count == 4;
+  if (framed) {
+    // Left, right, top, bottom; format 32 comes as longs.
+    const auto* sides = reinterpret_cast<const long*>(data);
+    framedWidth += static_cast<int>(sides[0] + sides[1]);
+    framedHeight += static_cast<int>(sides[2] + sides[3]);
+  }
+  if (data != nullptr) XFree(data);
+  return framed;
 }
 
 bool XInput::Viewable(unsigned long window) const {
@@ -304,6 +338,15 @@ void XInput::ButtonUp(int button) {
 void XInput::Click(int button) {
   ButtonDown(button);
   ButtonUp(button);
+}
+
+void XInput::DoubleClick(int button) {
+  if (display_ == nullptr) return;
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), True, CurrentTime);
+    XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), False, CurrentTime);
+  }
+  Sync();
 }
 
 void XInput::Sync() {

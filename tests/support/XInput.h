@@ -31,6 +31,11 @@ class XInput {
   // Where the X server has a top-level window's frame (the window itself without a window
   // manager): its corner in root window coordinates; false when the window is not on the desktop.
   bool FrameCorner(unsigned long window, int& x, int& y) const;
+  // A top-level window's own size (its client area, without the frame), and its size with the
+  // frame the window manager says it draws around it (_NET_FRAME_EXTENTS; none without a
+  // manager). False when the window is gone, or a manager runs that has not framed it yet.
+  bool FramedSize(unsigned long window, int& width, int& height, int& framedWidth,
+                  int& framedHeight) const;
   // Whether a top-level window is mapped and viewable: under a window manager, once the manager
   // has taken it and shown it (it answers no request about a window it has not taken yet).
   bool Viewable(unsigned long window) const;
@@ -77,6 +82,10 @@ class XInput {
   void PointerAt(int& x, int& y) const;
   // Presses and releases a mouse button (1 left, 2 middle, 3 right, 4/5 wheel up/down).
   void Click(int button = 1);
+  // Two clicks as quick as a hand gives them: the four button events go to the server at once,
+  // so that however long this process or the server is held up, the second press comes well
+  // within a double click's time of the first.
+  void DoubleClick(int button = 1);
   void ButtonDown(int button = 1);
   void ButtonUp(int button = 1);
 

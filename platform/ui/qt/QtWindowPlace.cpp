@@ -41,24 +41,28 @@ bool QtWindowPlace::Settled() const {
   return !Covering() && !coveringSize_;
 }
 
-// The window manager's frame: its word on the shown window, and before the window is shown the
-// frame it gives a window of the kind (none where no manager runs).
+// The window manager's frame: its word on the shown window, and until it has framed the window
+// (before the window is shown, and between the mapping and the manager taking it) the frame it
+// gives a window of the kind (none where no manager runs). A window is never sized meanwhile as
+// if it had no frame, which would grow its client area by the frame until the frame comes.
 QMargins QtWindowPlace::Frame() const {
-  if (widget_.isVisible()) return xcb::FrameExtents(widget_);
+  if (widget_.isVisible()) {
+    if (const std::optional<QMargins> framed = xcb::FrameExtents(widget_)) return *framed;
+  }
   return xcb::LearntFrame(Sizable()).value_or(QMargins());
 }
 
 bool QtWindowPlace::ReportFrame() {
   if (Covering()) return false;
   const WindowRect before = system_.GetWindowRect(window_);
-  const QMargins extents = Frame();
-  const QMargins frame = extents + inside_();
+  const QMargins frame = Frame() + inside_();
   if (system_.ReportFrame(window_, {frame.left(), frame.top(), frame.right(), frame.bottom()}) &&
       clientResized_) {
     clientResized_();
   }
   // Shown, and framed by the window manager if one runs: the frame is the display's.
-  if (widget_.isVisible() && (!xcb::WindowManagerRuns() || !extents.isNull()))
+  if (widget_.isVisible() &&
+      (!xcb::WindowManagerRuns() || !xcb::FrameExtents(widget_).value_or(QMargins()).isNull()))
     system_.FrameFinal(window_);
   const WindowRect after = system_.GetWindowRect(window_);
   return after.left != before.left || after.top != before.top;
@@ -141,9 +145,8 @@ void QtWindowPlace::Settle() {
 // the corner where the frame now lies.
 void QtWindowPlace::FrameChanged() {
   if (!Settled() || !widget_.isVisible()) return;
-  const QMargins extents = xcb::FrameExtents(widget_);
   // Every window of the kind gets the same frame: the next one is sized with it before it shows.
-  xcb::NoteFrame(Sizable(), extents);
+  xcb::NoteFrame(Sizable(), xcb::FrameExtents(widget_).value_or(QMargins()));
   // A window centred before its frame was known is centred again with it.
   if (ReportFrame() || placeLater_) {
     Place(/*again=*/true);
@@ -162,7 +165,8 @@ void QtWindowPlace::Moving(bool moving) {
 }
 
 QPoint QtWindowPlace::ShownCorner() const {
-  const QMargins frame = xcb::FrameExtents(widget_);
+  // Until the manager frames the window, the window itself stands at the corner.
+  const QMargins frame = xcb::FrameExtents(widget_).value_or(QMargins());
   return widget_.geometry().topLeft() - QPoint(frame.left(), frame.top());
 }
 

@@ -402,10 +402,10 @@ bool HasNetState(xcb_connection_t* connection, xcb_window_t window, Name state) 
   return Holds(Property32(connection, window, Atom(Name::kNetWmState), XCB_ATOM_ATOM), state);
 }
 
-QMargins FrameExtents(QWidget& window) {
+std::optional<QMargins> FrameExtents(QWidget& window) {
   const xcb_window_t id = WindowOf(window);
-  if (Connection() == nullptr || id == XCB_WINDOW_NONE || !ManagerRuns()) return {};
-  return Extents(KeptProperty(id, Name::kNetFrameExtents, XCB_ATOM_CARDINAL)).value_or(QMargins());
+  if (Connection() == nullptr || id == XCB_WINDOW_NONE || !ManagerRuns()) return QMargins();
+  return Extents(KeptProperty(id, Name::kNetFrameExtents, XCB_ATOM_CARDINAL));
 }
 
 std::optional<QMargins> LearntFrame(bool sizable) {

@@ -82,9 +82,10 @@ bool HasNetState(xcb_connection_t* connection, xcb_window_t window, Name state);
 
 // What the window manager says of a top-level widget's window.
 
-// The frame the window manager draws around the widget's window now; none when it has not framed
-// the window or no window manager runs (a manager that ended leaves its word on the window).
-QMargins FrameExtents(QWidget& window);
+// The frame the window manager draws around the widget's window now: nothing while the manager
+// has not framed the window yet (it is mapped but not yet taken), no frame where no window manager
+// runs (a manager that ended leaves its word on the window).
+std::optional<QMargins> FrameExtents(QWidget& window);
 // The frame the window manager draws around a top-level window of the kind (`sizable`: any size,
 // else one fixed size, which a manager frames without its sizing grips), as learnt once for the
 // process: asked of the manager as the application starts, or seen around a window of the kind.

@@ -228,17 +228,35 @@ class Player {
     return -1;
   }
 
-  // Clicks at a point of a widget.
-  void ClickAt(QWidget* widget, QPoint at, int button = 1) {
+  // Waits until the toolkit has laid the debugger window out at the size X shows it, and the
+  // window system's rectangle is that size with the frame the window manager drew: a point worked
+  // out from the widgets before then may lie where the window is not by the time it is clicked.
+  void AwaitLayout() {
+    Step("the debugger window is laid out as X shows it", [&] {
+      QWidget* top = WidgetOf(debugger_->Window());
+      int width = 0, height = 0, framedWidth = 0, framedHeight = 0;
+      if (!x_.FramedSize(top->winId(), width, height, framedWidth, framedHeight)) return false;
+      const ui::WindowRect rect = windows_.GetWindowRect(debugger_->Window());
+      return top->size() == QSize(width, height) && rect.right - rect.left == framedWidth &&
+             rect.bottom - rect.top == framedHeight;
+    });
+  }
+  // Clicks at a point of a widget (twice: a double click).
+  void ClickAt(QWidget* widget, QPoint at, int button = 1, bool twice = false) {
     unsigned long id = 0;
     QPoint in;
+    AwaitLayout();
     Do([&] {
       id = widget->window()->winId();
       in = widget->mapTo(widget->window(), at);
     });
     if (!Ok()) return;
     x_.MoveTo(id, in.x(), in.y());
-    x_.Click(button);
+    if (twice) {
+      x_.DoubleClick(button);
+    } else {
+      x_.Click(button);
+    }
   }
   // A click on the tab when the strip shows it, else on the tab shown and the arrow keys to it.
   void ClickTab(DebugTab tab, const std::string& name) {
@@ -246,6 +264,7 @@ class Player {
     QPoint centre;
     bool inView = false;
     const int wanted = static_cast<int>(tab);
+    AwaitLayout();
     Do([&] {
       QWidget* strip =
           desktop_.host.Widget(windows_.GetDlgItem(debugger_->Window(), DebugWindow::kTabId));
@@ -317,8 +336,7 @@ class Player {
       centre = view->visualRect(view->model()->index(row, column)).center();
     });
     if (viewport == nullptr) return;
-    ClickAt(viewport, centre);
-    if (Ok()) x_.Click();
+    ClickAt(viewport, centre, /*button=*/1, /*twice=*/true);
   }
 
   // The in-place editor's widget, and whether it is shown over the cell of a list: its top-left
