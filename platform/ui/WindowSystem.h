@@ -93,7 +93,8 @@ class WindowSystem {
   WindowSystem& operator=(const WindowSystem&) = delete;
 
   // The process's window system, for the class library's window wrappers; null when none.
-  static WindowSystem* Current();
+  // Inline: every poll of the pointer asks it.
+  static WindowSystem* Current() { return current_.load(std::memory_order_acquire); }
   static void SetCurrent(WindowSystem* system);
 
   void BindWindowThread();
@@ -475,6 +476,7 @@ class WindowSystem {
   // The same from the record, under the lock: for any window; false without the window.
   bool LockedCursor(Hwnd window, ClientPoint& at) const;
 
+  static inline std::atomic<WindowSystem*> current_{nullptr};
   WindowHost& host_;
   std::thread::id windowThread_;
   mutable std::mutex mutex_;
