@@ -34,9 +34,7 @@ class InputDevices {
 
   // The pollers' reads are inline: a game asks them at every turn of its loop.
   // The main window's handle for the pollers; 0 without one.
-  input::WindowId MainWindowId() const {
-    return mainWindow != nullptr ? mainWindow->GetHwnd() : 0;
-  }
+  input::WindowId MainWindowId() const { return mainWindow != nullptr ? mainWindow->GetHwnd() : 0; }
   // The main window is the foreground window.
   bool IsForeground() const {
     const input::WindowId window = MainWindowId();

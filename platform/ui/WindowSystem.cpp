@@ -1244,14 +1244,13 @@ ClientPoint WindowSystem::PictureInTopLocked(Hwnd top, ClientPoint shown) const 
   return presenter != nullptr ? presenter->ToPicture(shown) : shown;
 }
 
-bool WindowSystem::LockedCursor(Hwnd window, ClientPoint& at) const {
+std::optional<ClientPoint> WindowSystem::LockedCursor(Hwnd window) const {
   std::lock_guard lock(mutex_);
   Hwnd top = 0;
   ClientPoint origin;
-  if (!ClientOriginInTop(window, top, origin)) return false;
+  if (!ClientOriginInTop(window, top, origin)) return std::nullopt;
   const ClientPoint inTop = PictureInTopLocked(top, CursorInTopLocked(top));
-  at = {inTop.x - origin.x, inTop.y - origin.y};
-  return true;
+  return ClientPoint{inTop.x - origin.x, inTop.y - origin.y};
 }
 
 std::optional<ClientPoint> WindowSystem::ClientToPicture(Hwnd window, ClientPoint shown) const {
