@@ -85,16 +85,20 @@ Rect ButtonObject::SpriteRect(const ButtonRecord& button) {
   return Rect(x, y, x + width, y + height);
 }
 
-void ButtonObject::Draw(const ButtonRecord& button, int32_t frame) const {
+// Inline: a button in a state without a frame (or without a sprite) costs a poll nothing more.
+inline void ButtonObject::Draw(const ButtonRecord& button, int32_t frame) const {
   if (frame < 0) return;
   SpriteObject* sprite = button.sprite.Get();
-  if (sprite == nullptr) return;
+  if (sprite != nullptr) DrawSprite(button, *sprite, frame);
+}
+
+void ButtonObject::DrawSprite(const ButtonRecord& button, SpriteObject& sprite, int32_t frame) {
   const Rect rect = ButtonRect(button);
-  sprite->SetPosition(rect.left, rect.top);
+  sprite.SetPosition(rect.left, rect.top);
   if (button.frameCount > 0) {
-    (void)sprite->Draw(frame, kDrawFrame);
+    (void)sprite.Draw(frame, kDrawFrame);
   } else {
-    (void)sprite->Draw(0, kDrawWhole);
+    (void)sprite.Draw(0, kDrawWhole);
   }
 }
 
@@ -109,6 +113,43 @@ void ButtonObject::DrawIdle() {
 }
 
 // ---- Poll -----------------------------------------------------------------------------------
+
+// Inline into Poll: the mouse's step is nearly every poll's whole work.
+inline int32_t ButtonObject::MouseStep() {
+  int32_t result = -1;
+  bool hit = false;
+  focus = -1;
+  int32_t index = 0;
+  for (ButtonRecord& button : buttons) {
+    const int32_t i = index++;
+    if (!button.enable) continue;
+    int32_t frame = IdleFrame(button.frameCount);
+    if (!ButtonRect(button).ContainsPoint(mouse)) {
+      button.pressed = false;
+    } else if (clicked) {
+      hit = true;
+      focus = i;
+      frame = PressedFrame(button.frameCount);
+      button.pressed = true;
+    } else {
+      hit = true;
+      focus = i;
+      frame = HoverFrame(button.frameCount);
+      if (button.pressed) {
+        // The click is reported on the poll after the release, with the mouse still on it.
+        button.pressed = false;
+        result = i;
+        Play(button.clickSound);
+      } else if (previousFocus != i) {
+        Play(button.onSound);
+      }
+    }
+    Draw(button, Shown(button, frame));
+  }
+  if (!hit && clicked) result = kClickedOutside;
+  previousFocus = focus;
+  return result;
+}
 
 int32_t ButtonObject::Poll(const std::vector<int32_t>& events, Point mousePosition) {
   if (!enabled) {
@@ -186,41 +227,6 @@ int32_t ButtonObject::KeyboardStep() {
     }
     Draw(button, Shown(button, frame));
   }
-  previousFocus = focus;
-  return result;
-}
-
-int32_t ButtonObject::MouseStep() {
-  int32_t result = -1;
-  int32_t hits = 0;
-  focus = -1;
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    ButtonRecord& button = buttons[i];
-    if (!button.enable) continue;
-    const auto index = static_cast<int32_t>(i);
-    int32_t frame = IdleFrame(button.frameCount);
-    if (ButtonRect(button).ContainsPoint(mouse)) {
-      focus = index;
-      ++hits;
-      if (clicked) {
-        frame = PressedFrame(button.frameCount);
-        button.pressed = true;
-      } else if (button.pressed) {
-        // The click is reported on the poll after the release, with the mouse still on it.
-        button.pressed = false;
-        result = index;
-        frame = HoverFrame(button.frameCount);
-        Play(button.clickSound);
-      } else {
-        frame = HoverFrame(button.frameCount);
-        if (previousFocus != index) Play(button.onSound);
-      }
-    } else {
-      button.pressed = false;
-    }
-    Draw(button, Shown(button, frame));
-  }
-  if (hits == 0 && clicked) result = kClickedOutside;
   previousFocus = focus;
   return result;
 }

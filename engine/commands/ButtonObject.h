@@ -86,6 +86,7 @@ class ButtonObject final : public ScriptObject {
   // The state frame after the fixed-frame rule.
   static int32_t Shown(const ButtonRecord& button, int32_t frame);
   void Draw(const ButtonRecord& button, int32_t frame) const;
+  static void DrawSprite(const ButtonRecord& button, SpriteObject& sprite, int32_t frame);
   static void Play(const ElementRef<Sound>& sound);
   // Reads a poll's events: a click, and the key sets' keys (a key starts the keyboard mode).
   void TakeEvents(const std::vector<int32_t>& events);

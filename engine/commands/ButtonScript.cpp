@@ -17,6 +17,11 @@ StateRecord& Results() {
   return Runtime().stateStack.current;
 }
 
+// The pointer in the picture's pixels; (-1, -1) while the game's window is not in front.
+Point CurrentMouse(const InputDevices& devices) {
+  return devices.IsForeground() ? devices.MousePos() : Point(-1, -1);
+}
+
 }  // namespace
 
 template <auto H>
@@ -63,11 +68,6 @@ bool ButtonScript::CheckedIndex(const ButtonObject& set, int32_t& index) const {
   return CheckArgumentRange(0, static_cast<int32_t>(set.buttons.size()), index, 2);
 }
 
-Point ButtonScript::CurrentMouse() {
-  const InputDevices& devices = TheInputDevices();
-  return devices.IsForeground() ? devices.MousePos() : Point(-1, -1);
-}
-
 void ButtonScript::AddButton(ButtonObject& set) {
   auto* slot = GetElementArg<spt::ValueType::Sprite>(1);
   ButtonRecord button;
@@ -103,9 +103,10 @@ void ButtonScript::Poll(ButtonObject& set) {
 }
 
 void ButtonScript::PollSet(ButtonObject& set) {
+  const InputDevices& devices = TheInputDevices();
   // The events that arrive while the buttons are polled wait for the next poll.
-  const std::vector<int32_t> events = TheInputDevices().Queues().TakeMouseEvents();
-  Results().resultInt = set.Poll(events, CurrentMouse());
+  const std::vector<int32_t> events = devices.Queues().TakeMouseEvents();
+  Results().resultInt = set.Poll(events, CurrentMouse(devices));
 }
 
 void ButtonScript::PollDirect(void* const* elements) {
@@ -226,7 +227,7 @@ void ButtonScript::IsSelectable(ButtonObject& set) {
 }
 
 void ButtonScript::SetFocus(ButtonObject& set) {
-  set.SetFocus(GetIntArg(1), CurrentMouse());
+  set.SetFocus(GetIntArg(1), CurrentMouse(TheInputDevices()));
 }
 
 namespace {

@@ -33,7 +33,6 @@ class ButtonScript final : public Command {
   // The index of argument 1 checked as argument 2 (the player may go on past the error); false
   // when it is out of range.
   bool CheckedIndex(const ButtonObject& set, int32_t& index) const;
-  static Point CurrentMouse();
   // Button.Poll's work on a set, from the statement or from its direct form.
   static void PollSet(ButtonObject& set);
   // Button.Poll straight from the element of its button variable (ScriptRuntime's direct form).

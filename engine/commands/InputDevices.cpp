@@ -8,20 +8,6 @@
 #include "pmx47/window/InputQueues.h"
 #include "pmx47/window/WindowControl.h"
 
-input::WindowId InputDevices::MainWindowId() const {
-  return mainWindow != nullptr ? mainWindow->GetHwnd() : 0;
-}
-
-bool InputDevices::IsForeground() const {
-  const input::WindowId window = MainWindowId();
-  return window != 0 && State().ForegroundWindow() == window;
-}
-
-Point InputDevices::MousePos() const {
-  if (mainWindow == nullptr) return Point();
-  return mainWindow->mouse.GetPos();
-}
-
 bool InputDevices::SetMousePos(int32_t x, int32_t y) const {
   return mainWindow != nullptr && mainWindow->mouse.SetPos(x, y);
 }
@@ -47,19 +33,6 @@ void InputDevices::Sleep(int32_t milliseconds) const {
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-input::InputState& InputDevices::State() const {
-  return state != nullptr ? *state : input::InputState::System();
-}
-
 input::JoystickDevice& InputDevices::Joystick() const {
   return joystick != nullptr ? *joystick : input::JoystickDevice::System();
-}
-
-InputQueues& InputDevices::Queues() const {
-  return queues != nullptr ? *queues : InputQueues::Main();
-}
-
-InputDevices& TheInputDevices() {
-  static InputDevices devices;
-  return devices;
 }

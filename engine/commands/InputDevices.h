@@ -6,10 +6,10 @@
 #include "platform/input/InputState.h"
 #include "pmx47/base/Point.h"
 #include "pmx47/base/Rect.h"
+#include "pmx47/window/InputQueues.h"
+#include "pmx47/window/WindowControl.h"
 
-class InputQueues;
 class MenuTables;
-class WindowControl;
 namespace input {
 class JoystickDevice;
 }
@@ -32,13 +32,17 @@ class InputDevices {
   // How a waiting statement passes the time between two polls (tests count the calls instead).
   std::function<void(int32_t milliseconds)> sleep;
 
+  // The pollers' reads are inline: a game asks them at every turn of its loop.
   // The main window's handle for the pollers; 0 without one.
-  input::WindowId MainWindowId() const;
+  input::WindowId MainWindowId() const { return mainWindow != nullptr ? mainWindow->GetHwnd() : 0; }
   // The main window is the foreground window.
-  bool IsForeground() const;
+  bool IsForeground() const {
+    const input::WindowId window = MainWindowId();
+    return window != 0 && State().ForegroundWindow() == window;
+  }
   // The cursor in the main window's scaled client coordinates (the picture's pixels); (0, 0)
   // without a main window.
-  Point MousePos() const;
+  Point MousePos() const { return mainWindow != nullptr ? mainWindow->mouse.GetPos() : Point(); }
   // Moves the cursor to a point in scaled client coordinates.
   bool SetMousePos(int32_t x, int32_t y) const;
   // The main window's client rectangle, origin (0, 0); empty without a main window.
@@ -48,13 +52,18 @@ class InputDevices {
   void Sleep(int32_t milliseconds) const;
 
   // The state, joystick and queues in use: the system's unless the record names others.
-  input::InputState& State() const;
+  input::InputState& State() const {
+    return state != nullptr ? *state : input::InputState::System();
+  }
   input::JoystickDevice& Joystick() const;
-  InputQueues& Queues() const;
+  InputQueues& Queues() const { return queues != nullptr ? *queues : InputQueues::Main(); }
 };
 
-// The one instance those commands use.
-InputDevices& TheInputDevices();
+// The one instance those commands use (inline, so that a poll reaches it without a call).
+inline InputDevices& TheInputDevices() {
+  static InputDevices devices;
+  return devices;
+}
 
 // One poll of a waiting statement: the time it sleeps between two runs.
 inline constexpr int32_t kInputPollMs = 16;

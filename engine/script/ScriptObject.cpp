@@ -15,10 +15,8 @@ void RegisterObjectFactory(spt::ValueType type, ScriptObjectFactory factory) {
   Factories()[static_cast<int>(type)] = std::move(factory);
 }
 
-ScriptObject* ObjectSlot::Get() {
-  if (!object_) {
-    const auto& factory = Factories()[static_cast<int>(type_)];
-    if (factory) object_ = factory();
-  }
+ScriptObject* ObjectSlot::Made() {
+  const auto& factory = Factories()[static_cast<int>(type_)];
+  if (factory) object_ = factory();
   return object_.get();
 }

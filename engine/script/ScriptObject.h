@@ -40,7 +40,8 @@ class ObjectSlot {
 
   spt::ValueType Type() const { return type_; }
   // The object, made by the registered factory on first use; null when none is registered.
-  ScriptObject* Get();
+  // Inline once made: a direct statement asks it at every run.
+  ScriptObject* Get() { return object_ ? object_.get() : Made(); }
   // Typed access for the command class that registered the type.
   template <typename T>
   T* As() {
@@ -59,6 +60,9 @@ class ObjectSlot {
   }
 
  private:
+  // Get's first use: the object from the registered factory.
+  ScriptObject* Made();
+
   spt::ValueType type_ = spt::ValueType::Sprite;
   std::shared_ptr<ScriptObject> object_;
 };

@@ -42,17 +42,8 @@ bool InputState::IsKeyDown(int key) const {
   }
 }
 
-WindowId InputState::ForegroundWindow() const {
-  return foreground.load(std::memory_order_relaxed);
-}
-
 bool InputState::MouseButtonsSwapped() const {
   return swapped.load(std::memory_order_relaxed);
-}
-
-InputState& InputState::System() {
-  static InputState state;
-  return state;
 }
 
 }  // namespace input

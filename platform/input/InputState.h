@@ -24,11 +24,15 @@ class InputState {
   // Read by any thread. Shift, Control and Alt are down when either side's key is; codes
   // outside 0 to 255 are never down.
   bool IsKeyDown(int key) const;
-  WindowId ForegroundWindow() const;
+  // Inline: a button poll asks it at every turn of a game's loop.
+  WindowId ForegroundWindow() const { return foreground.load(std::memory_order_relaxed); }
   bool MouseButtonsSwapped() const;
 
   // The state that the engine's window layer feeds.
-  static InputState& System();
+  static InputState& System() {
+    static InputState state;
+    return state;
+  }
 
  private:
   std::array<std::atomic<bool>, 256> keys{};

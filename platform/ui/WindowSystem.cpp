@@ -99,8 +99,6 @@ struct WindowSystem::PendingSend {
 };
 
 namespace {
-std::atomic<WindowSystem*> gCurrent{nullptr};
-
 // A notification-area tip holds this many bytes; a longer one is cut, never overrun.
 constexpr size_t kTrayTipBytes = 63;
 
@@ -187,11 +185,8 @@ std::optional<T> Kept(const std::map<uintptr_t, T>& kept, uintptr_t handle) {
 
 void RegisterStandardClasses(WindowSystem& system);
 
-WindowSystem* WindowSystem::Current() {
-  return gCurrent.load();
-}
 void WindowSystem::SetCurrent(WindowSystem* system) {
-  gCurrent.store(system);
+  current_.store(system, std::memory_order_release);
 }
 
 WindowSystem::WindowSystem(WindowHost& host) : host_(host) {
@@ -202,7 +197,7 @@ WindowSystem::WindowSystem(WindowHost& host) : host_(host) {
 WindowSystem::~WindowSystem() {
   CancelSends();
   WindowSystem* self = this;
-  gCurrent.compare_exchange_strong(self, nullptr);
+  current_.compare_exchange_strong(self, nullptr);
 }
 
 bool WindowSystem::RegisterClass(const std::string& className, WindowProc proc,
@@ -1249,14 +1244,13 @@ ClientPoint WindowSystem::PictureInTopLocked(Hwnd top, ClientPoint shown) const 
   return presenter != nullptr ? presenter->ToPicture(shown) : shown;
 }
 
-bool WindowSystem::LockedCursor(Hwnd window, ClientPoint& at) const {
+std::optional<ClientPoint> WindowSystem::LockedCursor(Hwnd window) const {
   std::lock_guard lock(mutex_);
   Hwnd top = 0;
   ClientPoint origin;
-  if (!ClientOriginInTop(window, top, origin)) return false;
+  if (!ClientOriginInTop(window, top, origin)) return std::nullopt;
   const ClientPoint inTop = PictureInTopLocked(top, CursorInTopLocked(top));
-  at = {inTop.x - origin.x, inTop.y - origin.y};
-  return true;
+  return ClientPoint{inTop.x - origin.x, inTop.y - origin.y};
 }
 
 std::optional<ClientPoint> WindowSystem::ClientToPicture(Hwnd window, ClientPoint shown) const {

@@ -93,7 +93,8 @@ class WindowSystem {
   WindowSystem& operator=(const WindowSystem&) = delete;
 
   // The process's window system, for the class library's window wrappers; null when none.
-  static WindowSystem* Current();
+  // Inline: every poll of the pointer asks it.
+  static WindowSystem* Current() { return current_.load(std::memory_order_acquire); }
   static void SetCurrent(WindowSystem* system);
 
   void BindWindowThread();
@@ -310,11 +311,13 @@ class WindowSystem {
   // into the screen (the bars read negative or past the picture). Read from the record: no
   // request to the display. SetCursorPos puts the pointer at such a point.
   bool GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const {
-    // Inline, so that a poll of the game's window reads the copy without a call.
-    ClientPoint at;
-    if (!PublishedPointer(window, at) && !LockedCursor(window, at)) return false;
-    x = at.x;
-    y = at.y;
+    // Inline, so that a poll of the game's window reads the copy without a call (the point is
+    // passed by value: no local of the poll's lives in memory).
+    std::optional<ClientPoint> at = PublishedPointer(window);
+    if (!at) at = LockedCursor(window);
+    if (!at) return false;
+    x = at->x;
+    y = at->y;
     return true;
   }
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y);
@@ -461,20 +464,22 @@ class WindowSystem {
   ClientPoint PictureInTopLocked(Hwnd top, ClientPoint shown) const;
   // Copies the pointer's record for lock-free readers (the caller holds the lock).
   void PublishPointerLocked();
-  // The pointer in the window's picture pixels from that copy; false for a window it does not
+  // The pointer in the window's picture pixels from that copy; nothing for a window it does not
   // serve (another window, or a pointer last seen over another window).
-  bool PublishedPointer(Hwnd window, ClientPoint& at) const {
-    if (window == 0 || pointerWindow_.load(std::memory_order_acquire) != window) return false;
+  std::optional<ClientPoint> PublishedPointer(Hwnd window) const {
+    if (window == 0 || pointerWindow_.load(std::memory_order_acquire) != window) {
+      return std::nullopt;
+    }
     const uint64_t shown = pointerShown_.load(std::memory_order_acquire);
-    at = {static_cast<int32_t>(static_cast<uint32_t>(shown)),
-          static_cast<int32_t>(static_cast<uint32_t>(shown >> 32))};
+    const ClientPoint at{static_cast<int32_t>(static_cast<uint32_t>(shown)),
+                         static_cast<int32_t>(static_cast<uint32_t>(shown >> 32))};
     const FramePresenter* presenter = pointerPresenter_.load(std::memory_order_acquire);
-    if (presenter != nullptr) at = presenter->ToPicture(at);
-    return true;
+    return presenter != nullptr ? presenter->ToPicture(at) : at;
   }
-  // The same from the record, under the lock: for any window; false without the window.
-  bool LockedCursor(Hwnd window, ClientPoint& at) const;
+  // The same from the record, under the lock: for any window; nothing without the window.
+  std::optional<ClientPoint> LockedCursor(Hwnd window) const;
 
+  static inline std::atomic<WindowSystem*> current_{nullptr};
   WindowHost& host_;
   std::thread::id windowThread_;
   mutable std::mutex mutex_;

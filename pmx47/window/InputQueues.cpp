@@ -47,10 +47,7 @@ void InputQueues::ClearKeyReleases() {
   releases_.clear();
 }
 
-std::vector<int32_t> InputQueues::TakeMouseEvents() {
-  // Polled at every turn of a button loop, nearly always with nothing waiting: no lock then. An
-  // event pushed meanwhile is taken by the next poll, as it would be after a locked look.
-  if (!mouseEventsWaiting_.load(std::memory_order_acquire)) return {};
+std::vector<int32_t> InputQueues::TakeWaitingMouseEvents() {
   std::lock_guard lock(mutex_);
   mouseEventsWaiting_.store(false, std::memory_order_relaxed);
   return std::exchange(mouseEvents_, {});

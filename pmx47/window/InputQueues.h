@@ -22,8 +22,13 @@ class InputQueues {
   [[nodiscard]] bool PopKeyRelease(int32_t& code);
   void ClearKeyPresses();
   void ClearKeyReleases();
-  // Takes the whole mouse-event list, leaving it empty.
-  std::vector<int32_t> TakeMouseEvents();
+  // Takes the whole mouse-event list, leaving it empty. Polled at every turn of a button loop,
+  // nearly always with nothing waiting: one look at a flag then, inline, without the lock. An
+  // event pushed meanwhile is taken by the next poll, as it would be after a locked look.
+  std::vector<int32_t> TakeMouseEvents() {
+    if (!mouseEventsWaiting_.load(std::memory_order_acquire)) return {};
+    return TakeWaitingMouseEvents();
+  }
   size_t KeyPressCount() const;
   size_t KeyReleaseCount() const;
 
@@ -59,6 +64,7 @@ class InputQueues {
 
  private:
   void EndHold();
+  std::vector<int32_t> TakeWaitingMouseEvents();
 
   // The holders' count, and the menu block as one bit above it: one word, so that the last hold's
   // end clears only a menu block set before it.

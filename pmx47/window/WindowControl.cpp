@@ -65,16 +65,6 @@ bool WinProperty::IsValid() {
   return HasHandle() && Current()->IsWindow(hwnd_);
 }
 
-bool WinProperty::HasHandle() {
-  if (owner_ == nullptr || Current() == nullptr) return false;
-  hwnd_ = owner_->GetHwnd();
-  return hwnd_ != 0;
-}
-
-ui::WindowSystem& WinProperty::System() const {
-  return *Current();
-}
-
 bool WinString::Format(const char* format, ...) {
   if (format == nullptr) return false;
   char buffer[4096];
@@ -272,15 +262,6 @@ bool WinEnable::Set(bool on) {
 
 // ---- Mouse ---------------------------------------------------------------------------------
 
-bool WinMousePos::GetPos(Point& out) {
-  int32_t x = 0;
-  int32_t y = 0;
-  // The window layer answers false for a window that is gone: polls ask it once.
-  if (!HasHandle() || !System().GetCursorPos(hwnd_, x, y)) return false;
-  out = Mapped(x, y);
-  return true;
-}
-
 Point WinMousePos::Scaled(int32_t x, int32_t y) const {
   // A mouse message's position is the client area's as shown: in the same picture pixels as the
   // pointer is read in first.
@@ -289,19 +270,6 @@ Point WinMousePos::Scaled(int32_t x, int32_t y) const {
       return Mapped(at->x, at->y);
   }
   return Mapped(x, y);
-}
-
-Point WinMousePos::Mapped(int32_t x, int32_t y) const {
-  // Through a float as the scaled form, which a division by 1 leaves as it is.
-  if (unscaled_) {
-    return Point(static_cast<int32_t>(static_cast<float>(x - originX_)),
-                 static_cast<int32_t>(static_cast<float>(y - originY_)));
-  }
-  const float sx = scaleX_ == 0.0f ? 1.0f : scaleX_;
-  const float sy = scaleY_ == 0.0f ? 1.0f : scaleY_;
-  // The conversion to int truncates toward zero.
-  return Point(static_cast<int32_t>(static_cast<float>(x - originX_) / sx),
-               static_cast<int32_t>(static_cast<float>(y - originY_) / sy));
 }
 
 bool WinMousePos::SetPos(int32_t x, int32_t y) {
@@ -345,11 +313,6 @@ void WinMouse::Attach(WindowControl* owner) {
   Capture.Attach(owner);
 }
 
-Point WinMouse::GetPos() {
-  Point p;
-  X.GetPos(p);
-  return p;
-}
 bool WinMouse::SetPos(int32_t x, int32_t y) {
   return X.SetPos(x, y);
 }

@@ -4,12 +4,9 @@
 #include <string>
 
 #include "platform/ui/UiTypes.h"
+#include "platform/ui/WindowSystem.h"
 #include "pmx47/base/Point.h"
 #include "pmx47/base/Rect.h"
-
-namespace kvr::ui {
-class WindowSystem;
-}
 
 using HWND = kvr::ui::Hwnd;
 using HMENU = kvr::ui::Hmenu;
@@ -174,7 +171,8 @@ class WinMousePos : public WinProperty {
     unscaled_ = (x == 0.0f || x == 1.0f) && (y == 0.0f || y == 1.0f);
   }
   // The cursor in scaled client coordinates (the window layer reads it in the picture's pixels,
-  // which full screen fits into the screen; this mapping comes on top of that).
+  // which full screen fits into the screen; this mapping comes on top of that). Inline, as the
+  // reads under it: a game polls the pointer at every turn of its loop.
   bool GetPos(Point& out);
   // A client position as shown (a mouse message's) in scaled client coordinates.
   Point Scaled(int32_t x, int32_t y) const;
@@ -419,3 +417,43 @@ class WindowControl {
   template <typename F>
   void ForEachProperty(F&& f);
 };
+
+// ---- Inline: the pointer's poll ----------------------------------------------------------------
+
+inline bool WinProperty::HasHandle() {
+  if (owner_ == nullptr || kvr::ui::WindowSystem::Current() == nullptr) return false;
+  hwnd_ = owner_->GetHwnd();
+  return hwnd_ != 0;
+}
+
+inline kvr::ui::WindowSystem& WinProperty::System() const {
+  return *kvr::ui::WindowSystem::Current();
+}
+
+inline bool WinMousePos::GetPos(Point& out) {
+  int32_t x = 0;
+  int32_t y = 0;
+  // The window layer answers false for a window that is gone: polls ask it once.
+  if (!HasHandle() || !System().GetCursorPos(hwnd_, x, y)) return false;
+  out = Mapped(x, y);
+  return true;
+}
+
+inline Point WinMousePos::Mapped(int32_t x, int32_t y) const {
+  // Through a float as the scaled form, which a division by 1 leaves as it is.
+  if (unscaled_) {
+    return Point(static_cast<int32_t>(static_cast<float>(x - originX_)),
+                 static_cast<int32_t>(static_cast<float>(y - originY_)));
+  }
+  const float sx = scaleX_ == 0.0f ? 1.0f : scaleX_;
+  const float sy = scaleY_ == 0.0f ? 1.0f : scaleY_;
+  // The conversion to int truncates toward zero.
+  return Point(static_cast<int32_t>(static_cast<float>(x - originX_) / sx),
+               static_cast<int32_t>(static_cast<float>(y - originY_) / sy));
+}
+
+inline Point WinMouse::GetPos() {
+  Point p;
+  (void)X.GetPos(p);
+  return p;
+}
