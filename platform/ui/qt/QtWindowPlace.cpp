@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <utility>
 
 #include "platform/ui/WindowSystem.h"
@@ -44,22 +45,27 @@ bool QtWindowPlace::Settled() const {
 // The window manager's frame: its word on the shown window, and before the window is shown the
 // frame it gives a window of the kind (none where no manager runs).
 QMargins QtWindowPlace::Frame() const {
-  if (widget_.isVisible()) return xcb::FrameExtents(widget_);
+  if (Framed()) return xcb::FrameExtents(widget_);
   return xcb::LearntFrame(Sizable()).value_or(QMargins());
+}
+
+// Shown, and framed by the window manager if one runs: the frame is the display's. Until the
+// manager has framed a window it has just been asked to show, the window keeps the frame of its
+// kind: a resize meanwhile would carry the toolkit's idea of the window's place, which the manager
+// or the player may have changed by the time it arrives.
+bool QtWindowPlace::Framed() const {
+  return widget_.isVisible() && (!xcb::WindowManagerRuns() || !xcb::FrameExtents(widget_).isNull());
 }
 
 bool QtWindowPlace::ReportFrame() {
   if (Covering()) return false;
   const WindowRect before = system_.GetWindowRect(window_);
-  const QMargins extents = Frame();
-  const QMargins frame = extents + inside_();
+  const QMargins frame = Frame() + inside_();
   if (system_.ReportFrame(window_, {frame.left(), frame.top(), frame.right(), frame.bottom()}) &&
       clientResized_) {
     clientResized_();
   }
-  // Shown, and framed by the window manager if one runs: the frame is the display's.
-  if (widget_.isVisible() && (!xcb::WindowManagerRuns() || !extents.isNull()))
-    system_.FrameFinal(window_);
+  if (Framed()) system_.FrameFinal(window_);
   const WindowRect after = system_.GetWindowRect(window_);
   return after.left != before.left || after.top != before.top;
 }
@@ -87,9 +93,21 @@ void QtWindowPlace::Place(bool again) {
     }
   }
   Moving(false);
-  // Not shown yet (or off X): the toolkit's own move is the frame's corner too. A window made by
-  // it is mapped with north-west gravity, so the manager frames it around that corner.
+  // Not shown yet (or off X): the window is mapped with its corner taken as the frame's.
   widget_.move(corner);
+  AskFrameCornerAtMap();
+}
+
+// The toolkit maps a window with the place and the gravity of its last request: its own move asks
+// for the client's corner (static gravity), and the manager would put the frame around it, off by
+// the frame. Asked as the frame's corner instead (north-west gravity in the window's size hints),
+// the manager puts the frame's corner there; no move is needed once it is shown. The toolkit's
+// next resize asks for the client's corner again, by then where the manager put it.
+void QtWindowPlace::AskFrameCornerAtMap() {
+  QWindow* handle = widget_.windowHandle();
+  if (xcb::Connection() == nullptr || handle == nullptr || !corner_ || widget_.pos() != *corner_)
+    return;
+  handle->setFramePosition(*corner_);
 }
 
 void QtWindowPlace::Hold() {
@@ -108,9 +126,14 @@ void QtWindowPlace::Heard(const QEvent& event) {
       FrameChanged();
       Settle();
       return;
+    case QEvent::Show:
+      Settle();
+      // Sent before the toolkit maps the window, once its native window is made; after any resize
+      // the record's frame asked (a resize asks for the client's corner again).
+      AskFrameCornerAtMap();
+      return;
     case QEvent::Resize:
     case QEvent::Move:
-    case QEvent::Show:
     case QEvent::WindowStateChange:
       Settle();
       return;
@@ -162,12 +185,20 @@ void QtWindowPlace::Moving(bool moving) {
 }
 
 QPoint QtWindowPlace::ShownCorner() const {
+  // The server's word: the manager may draw a new frame before the toolkit hears where it put the
+  // window, and the toolkit's place less the new frame is a corner where the window never stood.
+  if (xcb::Connection() != nullptr && xcb::WindowManagerRuns()) {
+    const auto id = static_cast<xcb_window_t>(widget_.internalWinId());
+    if (const std::optional<QRect> outer = xcb::OuterGeometry(xcb::Connection(), id))
+      return outer->topLeft();
+  }
   const QMargins frame = xcb::FrameExtents(widget_);
   return widget_.geometry().topLeft() - QPoint(frame.left(), frame.top());
 }
 
 void QtWindowPlace::ReportCorner() {
-  if (!widget_.isVisible()) return;
+  // Until the manager has framed the window, it stands where it was asked to.
+  if (!Framed()) return;
   const QPoint corner = ShownCorner();
   if (moving_) {
     // What the display says before the window manager has carried the move out is where the

@@ -57,12 +57,14 @@ class QtWindowPlace {
   bool Sizable() const;
   bool Covering() const;
   QMargins Frame() const;
+  bool Framed() const;
   void Settle();
   void FrameChanged();
   void ReportCorner();
   // Where the frame's corner lies as the toolkit last heard of the widget.
   QPoint ShownCorner() const;
   void Moving(bool moving);
+  void AskFrameCornerAtMap();
 
   WindowSystem& system_;
   Hwnd window_;
