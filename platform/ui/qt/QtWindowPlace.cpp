@@ -42,7 +42,7 @@ bool QtWindowPlace::Settled() const {
   return !Covering() && !coveringSize_;
 }
 
-// The window manager's frame: its word on the shown window, and before the window is shown the
+// The window manager's frame: its word on the shown window, and until it has framed the window the
 // frame it gives a window of the kind (none where no manager runs).
 QMargins QtWindowPlace::Frame() const {
   if (Framed()) return xcb::FrameExtents(widget_);
@@ -128,8 +128,8 @@ void QtWindowPlace::Heard(const QEvent& event) {
       return;
     case QEvent::Show:
       Settle();
-      // Sent before the toolkit maps the window, once its native window is made; after any resize
-      // the record's frame asked (a resize asks for the client's corner again).
+      // Sent once the native window is made and before the toolkit maps it; asked after Settle,
+      // whose resize (if the record's frame changed) would ask for the client's corner again.
       AskFrameCornerAtMap();
       return;
     case QEvent::Resize:

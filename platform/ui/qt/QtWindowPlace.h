@@ -21,11 +21,12 @@ class WindowSystem;
 // frame that a window manager draws, and inside the widget the parts around the client area (the
 // menu bar). The place asked is always the frame's corner (the manager frames the window around
 // it), so no frame has to be known to place a window; the frame itself is the manager's word on
-// the window (_NET_FRAME_EXTENTS), and before the window is first shown the frame the manager
-// gives a window of its kind. Nothing of the geometry is kept here but the corner last asked or
-// heard, so that a report is not asked back, and whether a move asked is still under way: until
-// the display shows the window there (or its answer is overdue) the record keeps the corner asked,
-// as what the display says meanwhile is where the window was. Window thread only.
+// the window (_NET_FRAME_EXTENTS), and until the manager has framed the window the frame it gives
+// a window of its kind. A hidden window is mapped with its corner taken as the frame's. Nothing of
+// the geometry is kept here but the corner last asked or heard, so that a report is not asked back,
+// and whether a move asked is still under way: until the display shows the window there (or its
+// answer is overdue) the record keeps the corner asked, as what the display says meanwhile is where
+// the window was. Window thread only.
 class QtWindowPlace {
  public:
   // `inside`: the widget's own margins around the client area now (the menu bar on top).
@@ -61,7 +62,7 @@ class QtWindowPlace {
   void Settle();
   void FrameChanged();
   void ReportCorner();
-  // Where the frame's corner lies as the toolkit last heard of the widget.
+  // Where the frame's corner lies: as the server shows it under a window manager.
   QPoint ShownCorner() const;
   void Moving(bool moving);
   void AskFrameCornerAtMap();
