@@ -12,12 +12,14 @@
 namespace kvr::ui {
 
 QtWindowPlace::QtWindowPlace(WindowSystem& system, Hwnd window, QWidget& widget,
-                             std::function<QMargins()> inside, std::function<void()> clientResized)
+                             std::function<QMargins()> inside, std::function<void()> clientResized,
+                             bool mapAtFrameCorner)
     : system_(system),
       window_(window),
       widget_(widget),
       inside_(std::move(inside)),
-      clientResized_(std::move(clientResized)) {
+      clientResized_(std::move(clientResized)),
+      mapAtFrameCorner_(mapAtFrameCorner) {
   // A window manager that leaves the window elsewhere says so by the time it is due: the record
   // then takes the corner the display shows.
   answerDue_.setSingleShot(true);
@@ -93,7 +95,8 @@ void QtWindowPlace::Place(bool again) {
     }
   }
   Moving(false);
-  // Not shown yet (or off X): the window is mapped with its corner taken as the frame's.
+  // Not shown yet (or off X): the toolkit's own move; a dialog kept where the player left it is
+  // mapped with its corner taken as the frame's.
   widget_.move(corner);
   AskFrameCornerAtMap();
 }
@@ -105,8 +108,10 @@ void QtWindowPlace::Place(bool again) {
 // next resize asks for the client's corner again, by then where the manager put it.
 void QtWindowPlace::AskFrameCornerAtMap() {
   QWindow* handle = widget_.windowHandle();
-  if (xcb::Connection() == nullptr || handle == nullptr || !corner_ || widget_.pos() != *corner_)
+  if (!mapAtFrameCorner_ || xcb::Connection() == nullptr || handle == nullptr || !corner_ ||
+      widget_.pos() != *corner_) {
     return;
+  }
   handle->setFramePosition(*corner_);
 }
 
@@ -187,7 +192,7 @@ void QtWindowPlace::Moving(bool moving) {
 QPoint QtWindowPlace::ShownCorner() const {
   // The server's word: the manager may draw a new frame before the toolkit hears where it put the
   // window, and the toolkit's place less the new frame is a corner where the window never stood.
-  if (xcb::Connection() != nullptr && xcb::WindowManagerRuns()) {
+  if (mapAtFrameCorner_ && xcb::Connection() != nullptr && xcb::WindowManagerRuns()) {
     const auto id = static_cast<xcb_window_t>(widget_.internalWinId());
     if (const std::optional<QRect> outer = xcb::OuterGeometry(xcb::Connection(), id))
       return outer->topLeft();

@@ -22,7 +22,7 @@ class WindowSystem;
 // menu bar). The place asked is always the frame's corner (the manager frames the window around
 // it), so no frame has to be known to place a window; the frame itself is the manager's word on
 // the window (_NET_FRAME_EXTENTS), and until the manager has framed the window the frame it gives
-// a window of its kind. A hidden window is mapped with its corner taken as the frame's. Nothing of
+// a window of its kind. Nothing of
 // the geometry is kept here but the corner last asked or heard, so that a report is not asked back,
 // and whether a move asked is still under way: until the display shows the window there (or its
 // answer is overdue) the record keeps the corner asked, as what the display says meanwhile is where
@@ -32,8 +32,13 @@ class QtWindowPlace {
   // `inside`: the widget's own margins around the client area now (the menu bar on top).
   // `clientResized`: the record's client area changed size with the frame (its whole size was
   // asked), and the widget is to take the record's client size.
+  // `mapAtFrameCorner` (a dialog kept where the player left it): a hidden window is mapped with
+  // its corner taken as the frame's, and its corner is read from the server; else the toolkit maps
+  // it at the client's corner, the place is asked again once it is framed, and its corner is the
+  // toolkit's place less the frame.
   QtWindowPlace(WindowSystem& system, Hwnd window, QWidget& widget,
-                std::function<QMargins()> inside, std::function<void()> clientResized);
+                std::function<QMargins()> inside, std::function<void()> clientResized,
+                bool mapAtFrameCorner = false);
 
   // Tells the record the frame around the client area as it is now (the parts inside the widget
   // changed, or the manager's frame); before the widget is first shown, the frame it will get.
@@ -62,7 +67,7 @@ class QtWindowPlace {
   void Settle();
   void FrameChanged();
   void ReportCorner();
-  // Where the frame's corner lies: as the server shows it under a window manager.
+  // Where the frame's corner lies (see `mapAtFrameCorner`).
   QPoint ShownCorner() const;
   void Moving(bool moving);
   void AskFrameCornerAtMap();
@@ -72,6 +77,7 @@ class QtWindowPlace {
   QWidget& widget_;
   std::function<QMargins()> inside_;
   std::function<void()> clientResized_;
+  bool mapAtFrameCorner_;
   std::optional<QPoint> corner_;       // the frame's corner last asked of the display or heard
   std::optional<QSize> coveringSize_;  // the screen's size, until the widget left it
   bool placeLater_ = false;            // a place asked while the window covered the screen
