@@ -278,7 +278,8 @@ QtDialogWindow::QtDialogWindow(WindowSystem& system, Hwnd window, QWidget* paren
           const WindowRect client = system_.GetClientRect(window_);
           clientSize_ = QSize(client.right, client.bottom);
           Arrange();
-        });
+        },
+        /*mapAtFrameCorner=*/true);
   }
   setFocusPolicy(Qt::StrongFocus);
   SyncWindow();

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <utility>
 
 #include "platform/ui/WindowSystem.h"
@@ -11,12 +12,14 @@
 namespace kvr::ui {
 
 QtWindowPlace::QtWindowPlace(WindowSystem& system, Hwnd window, QWidget& widget,
-                             std::function<QMargins()> inside, std::function<void()> clientResized)
+                             std::function<QMargins()> inside, std::function<void()> clientResized,
+                             bool mapAtFrameCorner)
     : system_(system),
       window_(window),
       widget_(widget),
       inside_(std::move(inside)),
-      clientResized_(std::move(clientResized)) {
+      clientResized_(std::move(clientResized)),
+      mapAtFrameCorner_(mapAtFrameCorner) {
   // A window manager that leaves the window elsewhere says so by the time it is due: the record
   // then takes the corner the display shows.
   answerDue_.setSingleShot(true);
@@ -52,6 +55,15 @@ QMargins QtWindowPlace::Frame() const {
   return xcb::LearntFrame(Sizable()).value_or(QMargins());
 }
 
+// Shown, and framed by the window manager if one runs: the frame is the display's. Until the
+// manager has framed a window it has just been asked to show, the window keeps the frame of its
+// kind: a resize meanwhile would carry the toolkit's idea of the window's place, which the manager
+// or the player may have changed by the time it arrives.
+bool QtWindowPlace::Framed() const {
+  return widget_.isVisible() &&
+         (!xcb::WindowManagerRuns() || !xcb::FrameExtents(widget_).value_or(QMargins()).isNull());
+}
+
 bool QtWindowPlace::ReportFrame() {
   if (Covering()) return false;
   const WindowRect before = system_.GetWindowRect(window_);
@@ -60,10 +72,7 @@ bool QtWindowPlace::ReportFrame() {
       clientResized_) {
     clientResized_();
   }
-  // Shown, and framed by the window manager if one runs: the frame is the display's.
-  if (widget_.isVisible() &&
-      (!xcb::WindowManagerRuns() || !xcb::FrameExtents(widget_).value_or(QMargins()).isNull()))
-    system_.FrameFinal(window_);
+  if (Framed()) system_.FrameFinal(window_);
   const WindowRect after = system_.GetWindowRect(window_);
   return after.left != before.left || after.top != before.top;
 }
@@ -91,9 +100,24 @@ void QtWindowPlace::Place(bool again) {
     }
   }
   Moving(false);
-  // Not shown yet (or off X): the toolkit's own move is the frame's corner too. A window made by
-  // it is mapped with north-west gravity, so the manager frames it around that corner.
+  // Not shown yet (or off X): the toolkit's own move; a dialog kept where the player left it is
+  // mapped with its corner taken as the frame's.
   widget_.move(corner);
+  AskFrameCornerAtMap();
+}
+
+// The toolkit maps a window with the place and the gravity of its last request: its own move asks
+// for the client's corner (static gravity), and the manager would put the frame around it, off by
+// the frame. Asked as the frame's corner instead (north-west gravity in the window's size hints),
+// the manager puts the frame's corner there; no move is needed once it is shown. The toolkit's
+// next resize asks for the client's corner again, by then where the manager put it.
+void QtWindowPlace::AskFrameCornerAtMap() {
+  QWindow* handle = widget_.windowHandle();
+  if (!mapAtFrameCorner_ || xcb::Connection() == nullptr || handle == nullptr || !corner_ ||
+      widget_.pos() != *corner_) {
+    return;
+  }
+  handle->setFramePosition(*corner_);
 }
 
 void QtWindowPlace::Hold() {
@@ -112,9 +136,14 @@ void QtWindowPlace::Heard(const QEvent& event) {
       FrameChanged();
       Settle();
       return;
+    case QEvent::Show:
+      Settle();
+      // Sent once the native window is made and before the toolkit maps it; asked after Settle,
+      // whose resize (if the record's frame changed) would ask for the client's corner again.
+      AskFrameCornerAtMap();
+      return;
     case QEvent::Resize:
     case QEvent::Move:
-    case QEvent::Show:
     case QEvent::WindowStateChange:
       Settle();
       return;
@@ -165,13 +194,21 @@ void QtWindowPlace::Moving(bool moving) {
 }
 
 QPoint QtWindowPlace::ShownCorner() const {
+  // The server's word: the manager may draw a new frame before the toolkit hears where it put the
+  // window, and the toolkit's place less the new frame is a corner where the window never stood.
+  if (mapAtFrameCorner_ && xcb::Connection() != nullptr && xcb::WindowManagerRuns()) {
+    const auto id = static_cast<xcb_window_t>(widget_.internalWinId());
+    if (const std::optional<QRect> outer = xcb::OuterGeometry(xcb::Connection(), id))
+      return outer->topLeft();
+  }
   // Until the manager frames the window, the window itself stands at the corner.
   const QMargins frame = xcb::FrameExtents(widget_).value_or(QMargins());
   return widget_.geometry().topLeft() - QPoint(frame.left(), frame.top());
 }
 
 void QtWindowPlace::ReportCorner() {
-  if (!widget_.isVisible()) return;
+  // Until the manager has framed the window, it stands where it was asked to.
+  if (!Framed()) return;
   const QPoint corner = ShownCorner();
   if (moving_) {
     // What the display says before the window manager has carried the move out is where the

@@ -21,18 +21,24 @@ class WindowSystem;
 // frame that a window manager draws, and inside the widget the parts around the client area (the
 // menu bar). The place asked is always the frame's corner (the manager frames the window around
 // it), so no frame has to be known to place a window; the frame itself is the manager's word on
-// the window (_NET_FRAME_EXTENTS), and before the window is first shown the frame the manager
-// gives a window of its kind. Nothing of the geometry is kept here but the corner last asked or
-// heard, so that a report is not asked back, and whether a move asked is still under way: until
-// the display shows the window there (or its answer is overdue) the record keeps the corner asked,
-// as what the display says meanwhile is where the window was. Window thread only.
+// the window (_NET_FRAME_EXTENTS), and until the manager has framed the window the frame it gives
+// a window of its kind. Nothing of
+// the geometry is kept here but the corner last asked or heard, so that a report is not asked back,
+// and whether a move asked is still under way: until the display shows the window there (or its
+// answer is overdue) the record keeps the corner asked, as what the display says meanwhile is where
+// the window was. Window thread only.
 class QtWindowPlace {
  public:
   // `inside`: the widget's own margins around the client area now (the menu bar on top).
   // `clientResized`: the record's client area changed size with the frame (its whole size was
   // asked), and the widget is to take the record's client size.
+  // `mapAtFrameCorner` (a dialog kept where the player left it): a hidden window is mapped with
+  // its corner taken as the frame's, and its corner is read from the server; else the toolkit maps
+  // it at the client's corner, the place is asked again once it is framed, and its corner is the
+  // toolkit's place less the frame.
   QtWindowPlace(WindowSystem& system, Hwnd window, QWidget& widget,
-                std::function<QMargins()> inside, std::function<void()> clientResized);
+                std::function<QMargins()> inside, std::function<void()> clientResized,
+                bool mapAtFrameCorner = false);
 
   // Tells the record the frame around the client area as it is now (the parts inside the widget
   // changed, or the manager's frame); before the widget is first shown, the frame it will get.
@@ -57,18 +63,21 @@ class QtWindowPlace {
   bool Sizable() const;
   bool Covering() const;
   QMargins Frame() const;
+  bool Framed() const;
   void Settle();
   void FrameChanged();
   void ReportCorner();
-  // Where the frame's corner lies as the toolkit last heard of the widget.
+  // Where the frame's corner lies (see `mapAtFrameCorner`).
   QPoint ShownCorner() const;
   void Moving(bool moving);
+  void AskFrameCornerAtMap();
 
   WindowSystem& system_;
   Hwnd window_;
   QWidget& widget_;
   std::function<QMargins()> inside_;
   std::function<void()> clientResized_;
+  bool mapAtFrameCorner_;
   std::optional<QPoint> corner_;       // the frame's corner last asked of the display or heard
   std::optional<QSize> coveringSize_;  // the screen's size, until the widget left it
   bool placeLater_ = false;            // a place asked while the window covered the screen

@@ -339,16 +339,26 @@ while (true) {
 namespace {
 
 // The debugger window of a game in debug mode comes back exactly where the player left it, start
-// after start, under any window manager: in the middle of the screen, and at its top-left corner
-// with the window's own corner on the screen's, where a manager's frame stands off the screen by
-// its border and title bar.
+// after start, under any window manager: in the middle of the screen, and with its frame's corner
+// on the screen's. Left partly off the desktop (the window's own corner on the screen's, the
+// manager's frame off it by its border and title bar), it may not come back there: a manager may
+// keep a dialog's frame on the desktop (openbox moves it to the screen's corner, fluxbox places it
+// anew), others honour the place (icewm, and none without a manager). Either way the rectangle kept
+// is the window as the screen showed it, and the window does not creep from start to start.
 TEST_F(GameWindowPlaceTest, TheDebuggerWindowComesBackWhereThePlayerLeftIt) {
   const std::string debuggerTitle = "デバックウインドウ";
+  enum class Spot { kMidScreen, kFrameAtScreenCorner, kPartlyOffTheDesktop };
   struct Place {
     const char* name;
-    bool atScreenCorner;  // else at (180, 130)
+    Spot spot;
   };
-  for (const Place& where : {Place{"mid-screen", false}, Place{"at the screen's corner", true}}) {
+  const XWindows::Geometry screen = Windows().Screen();
+  const auto onTheDesktop = [&](const XWindows::Geometry& g) {
+    return g.x >= 0 && g.y >= 0 && g.x + g.width <= screen.width && g.y + g.height <= screen.height;
+  };
+  for (const Place& where : {Place{"mid-screen", Spot::kMidScreen},
+                             Place{"the frame at the screen's corner", Spot::kFrameAtScreenCorner},
+                             Place{"partly off the desktop", Spot::kPartlyOffTheDesktop}}) {
     SCOPED_TRACE(where.name);
     TempFolder folder;
     const fs::path game = folder / "game";
@@ -383,11 +393,15 @@ while (true) {
           << "the debugger window is not shown: " << kvr.Err();
       std::optional<XWindows::Geometry> shown;
       if (run == 0) {
-        // The player drags the window to a place of their own (the client's corner where the
-        // frame's was, at the screen's corner: the frame then stands off the screen).
+        // The player drags the window to a place of their own.
         int x = 180;
         int y = 130;
-        if (where.atScreenCorner) {
+        if (where.spot != Spot::kMidScreen) {
+          x = 0;
+          y = 0;
+        }
+        if (where.spot == Spot::kPartlyOffTheDesktop) {
+          // The client's corner where the frame's was: the frame then stands off the screen.
           const std::optional<XWindows::Geometry> outer = Windows().Outer(id);
           const std::optional<XWindows::Geometry> inner = Windows().Inner(id);
           ASSERT_TRUE(outer && inner);
@@ -401,12 +415,21 @@ while (true) {
         })) << "the window did not go where the player put it: "
             << Text(shown);
         place = shown;
-      } else {
+      } else if (where.spot != Spot::kPartlyOffTheDesktop || run == 2) {
+        // Where the last run left it, exactly (off the desktop: where the manager put it then).
         EXPECT_TRUE(WaitUntil([&] {
           shown = Windows().Outer(id);
           return shown == place;
         })) << "the debugger window is at "
             << Text(shown) << ", not where it was left: " << Text(place);
+      } else {
+        // Where it was left, or wholly on the desktop where the manager kept it.
+        EXPECT_TRUE(WaitUntil([&] {
+          shown = Windows().Outer(id);
+          return shown && (shown == place || onTheDesktop(*shown));
+        })) << "the debugger window is at "
+            << Text(shown) << ", neither where it was left nor on the desktop: " << Text(place);
+        if (shown) place = shown;
       }
       // Kept as the screen showed it, once the run has ended as a log-out ends it.
       kvr.Signal(SIGTERM);
