@@ -242,7 +242,14 @@ TEST_F(DesktopWindowStateTest, StackingUnderANamedWindowPutsItJustUnderThatWindo
   for (WindowControl* window : {&c, &main, &b, &a}) {
     ASSERT_TRUE(window->zOrder.Set(WinZOrder::kTop));
     stack.push_back(window);
-    ASSERT_TRUE(Until([&] { return StackedAs(stack); })) << "raised one after another";
+    // The raise is seen done (the window over all four) before the next: a manager that raises
+    // through the window's activation (fluxbox) carries it out later.
+    ASSERT_TRUE(Until([&] {
+      for (WindowControl* other : {&c, &main, &b, &a}) {
+        if (other != window && !Above(*window, *other)) return false;
+      }
+      return StackedAs(stack);
+    })) << "raised one after another";
   }
   ExpectPlacesRead(stack);
   struct Move {
