@@ -310,7 +310,12 @@ bool FixedFunctionShader::EndFrame() {
     compiledThisFrame_ = false;
     return false;
   }
-  if (!compilerHeld_ || std::chrono::steady_clock::now() - lastCompile_ < compilerHold_) {
+  return ReleaseIfIdle();
+}
+
+bool FixedFunctionShader::ReleaseIfIdle() {
+  if (compiledThisFrame_ || !compilerHeld_ ||
+      std::chrono::steady_clock::now() - lastCompile_ < compilerHold_) {
     return false;
   }
   compilerHeld_ = false;

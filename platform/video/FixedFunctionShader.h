@@ -42,6 +42,11 @@ class FixedFunctionShader {
   // while it meets new stage set-ups, and a scene's first frames (its picture, then its first
   // line a frame or two later) start it once. True when it was let go now.
   bool EndFrame();
+  // Lets the compiler go now if the frames since its last compile were presented and the hold
+  // has passed: a game that waits before its next scene (a chime, a pause) presents no frame to
+  // end, and its next scene's pictures would otherwise come while the compiler is still held.
+  // True when it was let go now.
+  bool ReleaseIfIdle();
   void SetCompilerHold(std::chrono::steady_clock::duration hold) { compilerHold_ = hold; }
   // Stage set-ups share their vertex stage where the driver pairs separate programs, unless
   // told not to before the first draw (tests take the path of drivers that cannot).

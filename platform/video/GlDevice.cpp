@@ -435,6 +435,9 @@ uint64_t GlDevice::AvailableTextureMemory() const {
 }
 
 Result GlDevice::DoCreateTexture(const SurfaceDesc& desc, std::shared_ptr<VideoTexture>* out) {
+  // A new picture most often starts a new scene: what the compiler held for the last one is
+  // handed back before the scene's pictures are stored beside it.
+  if (shader_->ReleaseIfIdle()) (void)malloc_trim(0);
   const bool lockable = desc.pool != Pool::kDefault || desc.usage == usage::kDynamic;
   return CreateGlTexture(desc, lockable, out);
 }

@@ -344,6 +344,43 @@ TEST_F(GlDeviceTest, TheShaderCompilerIsLetGoOnceFramesStopCompiling) {
   ExpectColorNear(drawFrame(top::kModulate, ta::kTexture, 0xFF808080).Argb(4, 4), 0xFF102040);
 }
 
+// A game that waits before its next scene (a chime rings out, a pause) presents no frame in
+// between: the compiler is let go when the next scene's first picture is made, once the hold has
+// passed since the frames that compiled were presented, and not while a frame that compiled is
+// still being drawn.
+TEST_F(GlDeviceTest, TheShaderCompilerIsLetGoWhenTheNextScenesPictureIsMade) {
+  constexpr size_t kCompilerAtLeast = 1u << 20;
+  const auto drawQuad = [&] {
+    SetStage(0, top::kSelectArg1, ta::kDiffuse, ta::kDiffuse, top::kSelectArg1, ta::kDiffuse,
+             ta::kDiffuse);
+    device_->Clear(0xFF000000);
+    DrawQuad(0, 0, 16, 16, 0xFF102030);
+  };
+  device_->SetShaderCompilerHold(std::chrono::hours(1));
+  const size_t before = HeapInUse();
+  drawQuad();
+  const size_t compiling = HeapInUse();
+  ASSERT_GT(compiling, before + kCompilerAtLeast) << "the compiler was not started by the draw";
+  // Made while the compiling frame is drawn, or within the hold, a picture leaves it held.
+  device_->SetShaderCompilerHold(std::chrono::steady_clock::duration::zero());
+  (void)MakeTexture(Format::kA8R8G8B8, 1, 1, {0xFF204080});
+  EXPECT_GT(HeapInUse() + kCompilerAtLeast / 2, compiling);
+  ExpectColorNear(PresentFrame().Argb(4, 4), 0xFF102030);
+  device_->SetShaderCompilerHold(std::chrono::hours(1));
+  (void)MakeTexture(Format::kA8R8G8B8, 1, 1, {0xFF204080});
+  EXPECT_GT(HeapInUse() + kCompilerAtLeast / 2, compiling);
+  // Past the hold, the next picture lets it go before it is stored; the scene draws as before.
+  device_->SetShaderCompilerHold(std::chrono::steady_clock::duration::zero());
+  auto picture = MakeTexture(Format::kA8R8G8B8, 1, 1, {0xFF204080});
+  EXPECT_LT(HeapInUse() + kCompilerAtLeast, compiling);
+  device_->SetTexture(0, picture);
+  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kDiffuse,
+           ta::kDiffuse);
+  device_->Clear(0xFF000000);
+  DrawQuad(0, 0, 16, 16, 0xFF102030);
+  ExpectColorNear(PresentFrame().Argb(4, 4), 0xFF204080);
+}
+
 // A software driver generates code for every stage of every program it meets, so the stage
 // set-ups of a scene (its picture, then its text) share one vertex program for the 2-D draws and
 // one for the transformed draws, and each new set-up builds only its fragment program. Drivers
