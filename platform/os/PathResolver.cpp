@@ -233,10 +233,13 @@ std::optional<std::string> PathResolver::Walk(const std::string& base,
 std::optional<std::string> PathResolver::MatchComponent(const std::string& dir,
                                                         const std::string& raw) {
   if (raw == "..") return raw;
+  std::optional<std::string> converted = Cp932ToUtf8(raw);
+  // The exact name wins: found so, it needs no listing of its folder (a folder on the way to the
+  // game's, such as /tmp or a home folder, may hold thousands of names).
+  if (converted && Exists(Join(dir, *converted))) return converted;
   std::lock_guard lock(mutex_);
   const Listing* listing = GetListing(dir);
   if (listing == nullptr) return std::nullopt;
-  std::optional<std::string> converted = Cp932ToUtf8(raw);
   auto has = [&](const std::string& name) {
     return std::binary_search(listing->names.begin(), listing->names.end(), name);
   };

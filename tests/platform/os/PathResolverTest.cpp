@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -112,6 +113,25 @@ TEST_F(PathResolverTest, WritingReusesTheExistingNameOfAnyCase) {
     ASSERT_TRUE(target) << c.gamePath;
     EXPECT_EQ(*target, folder_ / c.expected) << c.gamePath;
   }
+}
+
+// A folder on the way that may be passed through but not listed (mode 0111, as some home
+// folders are): names written exactly are found through it, and the lookup without case goes
+// on in the folders after it.
+TEST_F(PathResolverTest, AFolderThatCannotBeListedIsPassedByItsExactName) {
+  MakeFile(folder_ / "locked/Inner/file.txt", "inside");
+  fs::permissions(folder_ / "locked",
+                  fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+  DIR* listing = opendir((folder_ / "locked").c_str());
+  if (listing != nullptr) {
+    closedir(listing);
+    fs::permissions(folder_ / "locked", fs::perms::owner_all);
+    GTEST_SKIP() << "this user lists every folder (root)";
+  }
+  const auto found = Find("locked/Inner/FILE.TXT");
+  fs::permissions(folder_ / "locked", fs::perms::owner_all);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(*found, folder_ / "locked/Inner/file.txt");
 }
 
 TEST(PathResolverSplitTest, StepsOverDoubleByteCharacters) {
