@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -11,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/os/CodePage.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
@@ -149,6 +154,51 @@ TEST(QtWindowHostTest, TheMenuBarReadsItsOverflowIconOnlyWhenItShows) {
       fusion->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16).toImage();
   ASSERT_FALSE(expected.isNull());
   EXPECT_EQ(overflow->icon().pixmap(16, 16).toImage(), expected);
+  EXPECT_TRUE(system.DestroyWindow(window));
+}
+
+// The game's menus are Japanese: the bar and its pop-ups show them in a face that writes Japanese
+// itself, as the system's menus do, rather than in a Latin face filled in from others.
+TEST(QtWindowHostTest, MenusShowTheirJapaneseTextsInAJapaneseFace) {
+  OffscreenHost qt;
+  WindowSystem& system = qt.system;
+  WindowCreate create;
+  create.className = "main";
+  create.title = "menus";
+  create.width = 320;
+  create.height = 200;
+  create.proc = &Proc;
+  const Hwnd window = system.CreateWindow(create);
+  ASSERT_NE(window, 0u);
+  const Hmenu bar = system.CreateMenu();
+  const Hmenu file = system.CreatePopupMenu();
+  ASSERT_TRUE(system.AppendMenu(file, os::Utf8ToCp932Lossy("セーブ(&S)"), 100));
+  MenuItemInfo fileItem;
+  fileItem.text = os::Utf8ToCp932Lossy("ファイル(&F)");
+  fileItem.subMenu = file;
+  ASSERT_TRUE(system.InsertMenuItem(bar, 0, fileItem));
+  ASSERT_TRUE(system.AppendMenu(bar, os::Utf8ToCp932Lossy("終了(&E)"), 101));
+  ASSERT_TRUE(system.SetMenu(window, bar));
+  ASSERT_TRUE(system.ShowWindow(window, true));
+  QMenuBar* shown = nullptr;
+  for (int round = 0; round < 1000 && (shown == nullptr || !shown->isVisible()); ++round) {
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* found = top->findChild<QMenuBar*>()) shown = found;
+    }
+  }
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(shown->isVisible());
+  ASSERT_FALSE(shown->actions().isEmpty());
+  QMenu* popup = shown->actions().first()->menu();
+  ASSERT_NE(popup, nullptr);
+  popup->ensurePolished();  // as it is when the player opens it
+  for (const QWidget* menu :
+       {static_cast<const QWidget*>(shown), static_cast<const QWidget*>(popup)}) {
+    const QString family = QFontInfo(menu->font()).family();
+    EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese))
+        << menu->metaObject()->className() << " shows " << family.toStdString();
+  }
   EXPECT_TRUE(system.DestroyWindow(window));
 }
 
