@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <typeinfo>
 
 #include "engine/commands/DataMessages.h"
@@ -670,6 +671,10 @@ void Engine::StartScriptThread() {
     windows_.PostMessage(MainWindow(), ui::WM_DESTROY, 0, 0);
     return;
   }
+  // This thread lays out the new window next, which reads the font database (several
+  // milliseconds of work): where the two threads share a processor, stepping aside lets the
+  // game's first statement, and what it starts, run first.
+  std::this_thread::yield();
   if (settings_.frameLimit > 0 && settings_.presenter != nullptr) {
     windows_.SetTimer(MainWindow(), kFrameLimitTimerId, kFrameLimitCheckMs);
   }
