@@ -671,10 +671,6 @@ void Engine::StartScriptThread() {
     windows_.PostMessage(MainWindow(), ui::WM_DESTROY, 0, 0);
     return;
   }
-  // This thread lays out the new window next, which reads the font database (several
-  // milliseconds of work): where the two threads share a processor, stepping aside lets the
-  // game's first statement, and what it starts, run first.
-  std::this_thread::yield();
   if (settings_.frameLimit > 0 && settings_.presenter != nullptr) {
     windows_.SetTimer(MainWindow(), kFrameLimitTimerId, kFrameLimitCheckMs);
   }
@@ -682,6 +678,10 @@ void Engine::StartScriptThread() {
     windows_.SetTimer(MainWindow(), kTimeLimitTimerId,
                       static_cast<uint32_t>(settings_.timeLimitMs));
   }
+  // This thread lays out the new window next, which reads the font database (several
+  // milliseconds of work): where the two threads share a processor, stepping aside lets the
+  // game's first statement, and what it starts, run first.
+  std::this_thread::yield();
 }
 
 void Engine::StopScriptThread() {
