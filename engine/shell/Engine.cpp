@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <typeinfo>
 
 #include "engine/commands/DataMessages.h"
@@ -677,6 +678,10 @@ void Engine::StartScriptThread() {
     windows_.SetTimer(MainWindow(), kTimeLimitTimerId,
                       static_cast<uint32_t>(settings_.timeLimitMs));
   }
+  // This thread lays out the new window next, which reads the font database (several
+  // milliseconds of work): where the two threads share a processor, stepping aside lets the
+  // game's first statement, and what it starts, run first.
+  std::this_thread::yield();
 }
 
 void Engine::StopScriptThread() {

@@ -41,32 +41,6 @@ bool Shuffle(uint8_t* data, size_t length, int32_t kind, bool reading) {
 
 }  // namespace
 
-DataScrambler::DataScrambler() {
-  for (int32_t r = 0; r < 8; ++r) {
-    for (int32_t j = 0; j < 8; ++j) {
-      int32_t target = (5 * j + r) % 8;
-      shifts_[r][j] = target - j;
-      // Row 8 + r moves the bit back from target to j.
-      shifts_[8 + r][target] = j - target;
-    }
-  }
-  for (int32_t r = 0; r < 8; ++r) {
-    for (int32_t value = 0; value < 256; ++value) {
-      auto byte = static_cast<uint8_t>(value);
-      unscramble_[r][value] = static_cast<uint8_t>(~MoveBits(byte, r + 8));
-      scramble_[r][value] = MoveBits(static_cast<uint8_t>(~byte), r);
-    }
-  }
-}
-
-uint8_t DataScrambler::MoveBits(uint8_t byte, int32_t row) const {
-  uint8_t moved = 0;
-  for (int32_t j = 0; j < 8; ++j) {
-    if ((byte >> j) & 1) moved = static_cast<uint8_t>(moved | 1 << (j + shifts_[row][j]));
-  }
-  return moved;
-}
-
 bool DataScrambler::ShuffleBytes(uint8_t* data, size_t length, int32_t kind) const {
   return Shuffle(data, length, kind, /*reading=*/true);
 }

@@ -21,8 +21,24 @@ class DataScrambler {
   static constexpr std::array<uint8_t, 8> kPermutation8 = {5, 2, 7, 0, 6, 1, 4, 3};
 
   // Fills the shift table: row r (0-7) moves bit j to bit (5 * j + r) mod 8, row 8 + r undoes
-  // row r.
-  DataScrambler();
+  // row r. Constant, so that a program's own instance is built into it rather than at its start.
+  constexpr DataScrambler() {
+    for (int32_t r = 0; r < 8; ++r) {
+      for (int32_t j = 0; j < 8; ++j) {
+        const int32_t target = (5 * j + r) % 8;
+        shifts_[r][j] = target - j;
+        // Row 8 + r moves the bit back from target to j.
+        shifts_[8 + r][target] = j - target;
+      }
+    }
+    for (int32_t r = 0; r < 8; ++r) {
+      for (int32_t value = 0; value < 256; ++value) {
+        const auto byte = static_cast<uint8_t>(value);
+        unscramble_[r][value] = static_cast<uint8_t>(~MoveBits(byte, r + 8));
+        scramble_[r][value] = MoveBits(static_cast<uint8_t>(~byte), r);
+      }
+    }
+  }
 
   // Applies the kind's reading permutation to every group that is followed by at least one more
   // byte of the range. Kinds other than 0, 1 and 2 give false and change nothing.
@@ -47,11 +63,17 @@ class DataScrambler {
   int32_t Shift(int32_t row, int32_t bit) const { return shifts_[row][bit]; }
 
  private:
-  uint8_t MoveBits(uint8_t byte, int32_t row) const;
+  constexpr uint8_t MoveBits(uint8_t byte, int32_t row) const {
+    uint8_t moved = 0;
+    for (int32_t j = 0; j < 8; ++j) {
+      if ((byte >> j) & 1) moved = static_cast<uint8_t>(moved | 1 << (j + shifts_[row][j]));
+    }
+    return moved;
+  }
 
-  int32_t shifts_[16][8];
+  int32_t shifts_[16][8] = {};
   // Fused per-row byte maps: bits moved by row r + 8, then inverted (unscramble); inverted, then
   // bits moved by row r (scramble).
-  uint8_t unscramble_[8][256];
-  uint8_t scramble_[8][256];
+  uint8_t unscramble_[8][256] = {};
+  uint8_t scramble_[8][256] = {};
 };

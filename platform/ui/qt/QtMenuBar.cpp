@@ -1,9 +1,12 @@
 #include "platform/ui/qt/QtMenuBar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFont>
 #include <QMenu>
 #include <QMenuBar>
 
+#include "platform/gdi/FreeTypeRasterizer.h"
 #include "platform/ui/qt/QtText.h"
 
 namespace kvr::ui {
@@ -37,6 +40,18 @@ void FillItems(QMenu* target, const WindowSystem& system, Hmenu source, int dept
 void FillQtMenu(QMenu* target, const WindowSystem& system, Hmenu source,
                 const MenuCommandMaker& command) {
   FillItems(target, system, source, 0, command);
+}
+
+void ShowMenusInTheInterfaceFace() {
+  // The face has every character of the engine's menus. The toolkit's default face has none of
+  // their Japanese ones: laying out the first bar would then search the installed fonts for faces
+  // to fill in with, a third of the work of the window's first appearance.
+  const QString family = QString::fromStdString(gdi::FreeTypeRasterizer::FamilyOf("MS UI Gothic"));
+  for (const char* kind : {"QMenuBar", "QMenu"}) {
+    QFont font = QApplication::font(kind);
+    font.setFamilies({family});
+    QApplication::setFont(font, kind);
+  }
 }
 
 QtMenuBar::QtMenuBar(WindowSystem& system, Hwnd window, QMenuBar* bar)

@@ -21,6 +21,10 @@ using MenuCommandMaker = std::function<void(QAction*, const MenuItemInfo&)>;
 void FillQtMenu(QMenu* target, const WindowSystem& system, Hmenu source,
                 const MenuCommandMaker& command);
 
+// Menu bars and menus show their texts in the stand-in for the system's Japanese interface face,
+// as the system's own menus do. Once, after the application object is made.
+void ShowMenusInTheInterfaceFace();
+
 // The menu bar of a window (a top-level window or a dialog): shows the window's menu, its
 // pop-ups along the bar with their access keys (Alt and the marked letter opens one); a
 // right-justified item and those after it at the bar's right end. A pop-up

@@ -763,6 +763,7 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen, bool readFont
   state_->app = std::make_unique<QApplication>(argc, argv);
   gStartingQt = false;
   DeferStandardIcons();
+  ShowMenusInTheInterfaceFace();
   state_->inputFeed = std::make_unique<QtInputFeed>(input::InputState::System());
   if (readFontsBeside && os::MoreThanOneProcessor())
     state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });

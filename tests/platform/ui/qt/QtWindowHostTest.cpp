@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolButton>
@@ -11,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/os/CodePage.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
@@ -107,6 +112,32 @@ bool ImageFormatPluginsLoaded() {
   return false;
 }
 
+// A top-level window of the class "main" with the recording procedure.
+Hwnd MakeMenuWindow(WindowSystem& system, int32_t width, int32_t height) {
+  WindowCreate create;
+  create.className = "main";
+  create.title = "menus";
+  create.width = width;
+  create.height = height;
+  create.proc = &Proc;
+  return system.CreateWindow(create);
+}
+
+// Turns Qt's loop until a top-level window has a visible child of the type (named `name` when one
+// is given); null when none came.
+template <typename Widget>
+Widget* ShownChild(const char* name = nullptr) {
+  Widget* shown = nullptr;
+  for (int round = 0; round < 1000 && (shown == nullptr || !shown->isVisible()); ++round) {
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* found = name != nullptr ? top->findChild<Widget*>(name) : top->findChild<Widget*>())
+        shown = found;
+    }
+  }
+  return shown != nullptr && shown->isVisible() ? shown : nullptr;
+}
+
 // A window's menu bar makes its button for menus that do not fit, with the style's icon: the
 // icon is read (and the image format plugins with it) only when the button is first drawn, and
 // it is then the style's own.
@@ -115,13 +146,7 @@ TEST(QtWindowHostTest, TheMenuBarReadsItsOverflowIconOnlyWhenItShows) {
   const bool readBefore = ImageFormatPluginsLoaded();
   OffscreenHost qt;
   WindowSystem& system = qt.system;
-  WindowCreate create;
-  create.className = "main";
-  create.title = "menus";
-  create.width = 90;
-  create.height = 60;
-  create.proc = &Proc;
-  const Hwnd window = system.CreateWindow(create);
+  const Hwnd window = MakeMenuWindow(system, 90, 60);
   ASSERT_NE(window, 0u);
   if (!readBefore) {
     EXPECT_FALSE(ImageFormatPluginsLoaded());
@@ -134,21 +159,46 @@ TEST(QtWindowHostTest, TheMenuBarReadsItsOverflowIconOnlyWhenItShows) {
   ASSERT_TRUE(system.SetMenu(window, bar));
   ASSERT_TRUE(system.DrawMenuBar(window));
   ASSERT_TRUE(system.ShowWindow(window, true));
-  QToolButton* overflow = nullptr;
-  for (int round = 0; round < 1000 && (overflow == nullptr || !overflow->isVisible()); ++round) {
-    QApplication::processEvents();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (auto* button = top->findChild<QToolButton*>("qt_menubar_ext_button")) overflow = button;
-    }
-  }
+  QToolButton* overflow = ShownChild<QToolButton>("qt_menubar_ext_button");
   ASSERT_NE(overflow, nullptr);
-  ASSERT_TRUE(overflow->isVisible());
   const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
   ASSERT_NE(fusion, nullptr);
   const QImage expected =
       fusion->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16).toImage();
   ASSERT_FALSE(expected.isNull());
   EXPECT_EQ(overflow->icon().pixmap(16, 16).toImage(), expected);
+  EXPECT_TRUE(system.DestroyWindow(window));
+}
+
+// The game's menus are Japanese: the bar and its pop-ups show them in a face that writes Japanese
+// itself, as the system's menus do, rather than in a Latin face filled in from others.
+TEST(QtWindowHostTest, MenusShowTheirJapaneseTextsInAJapaneseFace) {
+  OffscreenHost qt;
+  WindowSystem& system = qt.system;
+  const Hwnd window = MakeMenuWindow(system, 320, 200);
+  ASSERT_NE(window, 0u);
+  const Hmenu bar = system.CreateMenu();
+  const Hmenu file = system.CreatePopupMenu();
+  ASSERT_TRUE(system.AppendMenu(file, os::Utf8ToCp932Lossy("セーブ(&S)"), 100));
+  MenuItemInfo fileItem;
+  fileItem.text = os::Utf8ToCp932Lossy("ファイル(&F)");
+  fileItem.subMenu = file;
+  ASSERT_TRUE(system.InsertMenuItem(bar, 0, fileItem));
+  ASSERT_TRUE(system.AppendMenu(bar, os::Utf8ToCp932Lossy("終了(&E)"), 101));
+  ASSERT_TRUE(system.SetMenu(window, bar));
+  ASSERT_TRUE(system.ShowWindow(window, true));
+  QMenuBar* shown = ShownChild<QMenuBar>();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_FALSE(shown->actions().isEmpty());
+  QMenu* popup = shown->actions().first()->menu();
+  ASSERT_NE(popup, nullptr);
+  popup->ensurePolished();  // as it is when the player opens it
+  for (const QWidget* menu :
+       {static_cast<const QWidget*>(shown), static_cast<const QWidget*>(popup)}) {
+    const QString family = QFontInfo(menu->font()).family();
+    EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese))
+        << menu->metaObject()->className() << " shows " << family.toStdString();
+  }
   EXPECT_TRUE(system.DestroyWindow(window));
 }
 
