@@ -614,6 +614,8 @@ QMessageBox::Icon BoxIcon(uint32_t type) {
 
 struct QtWindowHost::State {
   std::unique_ptr<QApplication> app;
+  // The X helper module's hold on the application's connection: goes before the application.
+  std::unique_ptr<xcb::Session> xcbSession;
   std::unique_ptr<QtInputFeed> inputFeed;
   // Fills the font database while the rest starts: the first window shown (its menu bar) needs
   // it, and filling it takes as long as much of start-up. (Its functions are thread-safe.) Not
@@ -768,7 +770,7 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen, bool readFont
     state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
-  xcb::Watch();
+  state_->xcbSession = std::make_unique<xcb::Session>();
   PassFocusToModals();
   QObject::connect(state_->app.get(), &QGuiApplication::applicationStateChanged,
                    [this](Qt::ApplicationState now) {
