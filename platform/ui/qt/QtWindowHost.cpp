@@ -771,7 +771,7 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen, bool readFont
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
   state_->xcbSession = std::make_unique<xcb::Session>();
-  PassFocusToModals();
+  PassKeyboardToHolders([this](QWidget& window) { return InputHolder(window); });
   QObject::connect(state_->app.get(), &QGuiApplication::applicationStateChanged,
                    [this](Qt::ApplicationState now) {
                      if (state_->system != nullptr)
@@ -947,6 +947,18 @@ void QtWindowHost::ClientDrawn(Hwnd window) {
 void QtWindowHost::FocusChanged(Hwnd window) {
   if (state_->children && state_->children->Focus(window)) return;
   if (TopWindow* top = state_->Top(window)) top->View()->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* QtWindowHost::InputHolder(QWidget& window) {
+  if (state_->system == nullptr || state_->windows.empty()) return nullptr;
+  for (const Hwnd top : state_->system->Siblings(state_->windows.begin()->first)) {
+    if (WindowWidget(top) != &window) continue;
+    if (state_->system->IsEnabled(top)) return nullptr;
+    const Hwnd popup = state_->system->EnabledPopup(top);
+    QWidget* holder = popup != 0 ? WindowWidget(popup) : nullptr;
+    return holder != nullptr ? holder->window() : nullptr;
+  }
+  return nullptr;
 }
 
 QWidget* QtWindowHost::WindowWidget(Hwnd window) {

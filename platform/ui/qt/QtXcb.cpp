@@ -507,8 +507,8 @@ struct Session::Parts {
 
 Session::Session() : parts_(std::make_unique<Parts>()) {
   assert(gDisplay == nullptr && "one session at a time");
-  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                 : nullptr;
+  auto* x11 =
+      qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (x11 == nullptr || x11->connection() == nullptr) return;
   Display& display = parts_->display;
   display.connection = x11->connection();

@@ -26,8 +26,8 @@ class QWidget;
 //   reply, a request without reply through Send), and the request answers as for no window. No
 //   error of ours reaches the toolkit's loop.
 //
-// Off X (offscreen), and outside a session, there is no connection: no window manager, no frame, no states. Window thread
-// only, except where a function says otherwise.
+// Off X (offscreen), and outside a session, there is no connection: no window manager, no frame, no
+// states. Window thread only, except where a function says otherwise.
 namespace kvr::ui::xcb {
 
 // The atoms this module and its users name.

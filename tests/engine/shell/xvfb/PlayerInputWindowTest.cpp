@@ -619,6 +619,49 @@ while (true) {
   });
 }
 
+// A box or dialog holds the game, and the player gives the keyboard to the game's window (a click
+// on its title bar) and types at once: the X server gives the keys to the game's window until the
+// box has the keyboard again, a moment later. They are the box's, as the keyboard is: the name
+// typed reaches the name-entry dialog, and Escape the box, which each end with.
+struct HeldGameCase {
+  const char* name;
+  const char* asks;  // the statement that holds the game
+  std::string typed;
+  unsigned long endKey;
+  int32_t answer;  // what the script stores of the answer
+};
+
+TEST_F(PlayerInputWindowTest, KeysTypedAtTheGameWindowAsABoxHoldsItReachTheBox) {
+  const std::vector<HeldGameCase> cases = {
+      {"the name-entry dialog",
+       "if (bool(EditInput.AskName(\"name\", first, second, 10, 10))) { answer = 1 }\n"
+       "if (first == \"Taro\") { answer = 2 }",
+       "Taro", XK_Return, 2},
+      {"a box", "AskBox(3, 2, \"ask\", \"answer by keys\")\nPushResults\nanswer = ResultInt", "",
+       XK_Escape, ui::IDCANCEL - 1},
+  };
+  for (const HeldGameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    enum { kReady = 1, kGo, kAnswer, kClosed };
+    const std::string script = std::string("string first, second\nready = 1\n") +
+                               "while (go == 0) {\n  Sleep(2)\n}\n" + c.asks + "\nclosed = 1\n";
+    Play("ready, go, answer, closed", script, [&](Player& p) {
+      p.Windows().SetBoxResponder(nullptr);
+      ASSERT_TRUE(p.Global(kReady, 1));
+      ASSERT_TRUE(p.FocusGame());
+      ASSERT_TRUE(xvfbgame::GameWrite(kGo, 1));
+      const unsigned long box = p.DialogWindow();
+      ASSERT_NE(box, 0u) << "no box";
+      ASSERT_TRUE(p.GiveKeysTo(box)) << "the box never had the keyboard";
+      p.keys.Focus(p.GameWindow());
+      p.keys.Type(c.typed);
+      p.keys.Tap(c.endKey);
+      ASSERT_TRUE(p.Global(kClosed, 1)) << "the box did not take the keys";
+      EXPECT_EQ(p.Read(kAnswer), c.answer);
+    });
+  }
+}
+
 // A pop-up menu of the window thread and a box of the script thread (a failed registry write tells
 // the player) are open together, and end in either order: the menu first (its item chosen) and
 // then the box (Return), or the box first and then the menu. Each holds the game's input while it
