@@ -168,6 +168,8 @@ class PlayerInputWindowTest : public ::testing::Test {
     std::thread player([&] {
       Player p{desktop, engine, Keys()};
       play(p);
+      // A step that failed may have left a key down.
+      Keys().ReleaseHeld();
       // A dialog that a failed step left open would hold the game: it is cancelled.
       if (const unsigned long dialog = p.DialogWindow(std::chrono::milliseconds(0))) {
         Keys().Focus(dialog);
