@@ -47,9 +47,10 @@ QWidget* TopLevelOf(xcb_window_t window) {
 //
 // The toolkit gives a key to the window that had the X focus when the server sent the key, as the
 // focus changes it hears before (not to the window it calls focused, which follows later). Keys
-// kept here are handed to the holder once the server has given it the focus: sent to it through
-// the server, they come back after every event the server sent before, the focus change among
-// them, and the toolkit gives them to the holder.
+// kept here are handed to the holder once the server has given it the focus: sent through the
+// server, they come back after every event the server sent before, the focus change among them,
+// and the toolkit gives them to the holder. Keys the server sends meanwhile follow them the same
+// way, so that the toolkit takes every key in the order it was pressed.
 class KeyboardPass : public QObject, public QAbstractNativeEventFilter {
  public:
   // More keys than a player types in the moment a box takes to get the keyboard; a box that never
@@ -59,6 +60,18 @@ class KeyboardPass : public QObject, public QAbstractNativeEventFilter {
   KeyboardPass(QObject* parent, InputHolderOf holderOf)
       : QObject(parent), holderOf_(std::move(holderOf)) {
     QCoreApplication::instance()->installNativeEventFilter(this);
+    // The window the keys are sent to: one of this process's that is never shown and lives as
+    // long as the connection, so that every key handed on comes back (the server sends an event
+    // to the window's maker), whatever happens to the window it is for. (The server destroys it
+    // with the connection.)
+    xcb_connection_t* connection = xcb::Connection();
+    const xcb_window_t root = xcb::Root(connection);
+    mailbox_ = xcb_generate_id(connection);
+    const uint32_t overrideRedirect = 1;
+    xcb::Send(connection,
+              xcb_create_window_checked(connection, 0, mailbox_, root, -1, -1, 1, 1, 0,
+                                        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                                        XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect));
   }
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -98,9 +111,6 @@ class KeyboardPass : public QObject, public QAbstractNativeEventFilter {
   void FocusIn(const xcb_focus_in_event_t& focus) {
     if (focus.detail == XCB_NOTIFY_DETAIL_POINTER) return;
     focus_ = focus.event;
-    // Keys handed to a window that went meanwhile never come back: the count starts afresh (keys
-    // of ours that do come back after all are taken as they come).
-    handedOn_ = 0;
     HandOn();
     if (focus.mode == XCB_NOTIFY_MODE_NORMAL) PassFocusToModal(focus.event);
   }
@@ -127,17 +137,16 @@ class KeyboardPass : public QObject, public QAbstractNativeEventFilter {
   // A key the server gave one of the toolkit's windows: true when it is kept here (the toolkit
   // never sees it as it came).
   bool Key(const xcb_key_press_event_t& key) {
-    if ((key.response_type & 0x80) != 0 && handedOn_ > 0) {
-      // One handed on, come back: the toolkit takes it now.
-      --handedOn_;
-      return false;
-    }
+    const bool back = (key.response_type & 0x80) != 0 && key.child == mailbox_;
+    // One handed on, come back: the toolkit takes it now, unless the window manager gave the focus
+    // back to the held window meanwhile (it may hand it round before it settles on the holder).
+    if (back && handedOn_ > 0) --handedOn_;
     if (kept_.empty()) {
       QWidget* target = TopLevelOf(focus_ != XCB_WINDOW_NONE ? focus_ : key.event);
       QWidget* holder = target != nullptr ? HolderOf(*target) : nullptr;
       // Once keys are handed on, the keys after them follow the same way until they are back: the
       // toolkit takes all of them in the order they were pressed.
-      if (holder == nullptr && handedOn_ == 0) return false;
+      if (holder == nullptr && (back || handedOn_ == 0)) return false;
       holder_ = holder;
       waiting_ = holder != nullptr;
     }
@@ -167,10 +176,10 @@ class KeyboardPass : public QObject, public QAbstractNativeEventFilter {
     // Each key as the server would have sent it to the window that has the keyboard now (keys
     // that only follow others go where they went, when the focus is no window of ours).
     for (xcb_key_press_event_t key : std::exchange(kept_, {})) {
-      const xcb_window_t to = focus != nullptr ? focus_ : key.event;
-      key.event = to;
-      key.child = XCB_WINDOW_NONE;
-      xcb::Send(connection, xcb_send_event_checked(connection, 0, to, XCB_EVENT_MASK_NO_EVENT,
+      key.event = focus != nullptr ? focus_ : key.event;
+      // (The toolkit reads no child window of a key; here it marks the keys handed on.)
+      key.child = mailbox_;
+      xcb::Send(connection, xcb_send_event_checked(connection, 0, mailbox_, XCB_EVENT_MASK_NO_EVENT,
                                                    reinterpret_cast<const char*>(&key)));
       ++handedOn_;
     }
@@ -179,6 +188,7 @@ class KeyboardPass : public QObject, public QAbstractNativeEventFilter {
   }
 
   InputHolderOf holderOf_;
+  xcb_window_t mailbox_ = XCB_WINDOW_NONE;
   xcb_window_t focus_ = XCB_WINDOW_NONE;  // the X focus, as the events so far say
   std::vector<xcb_key_press_event_t> kept_;
   QPointer<QWidget> holder_;  // the window the kept keys wait for

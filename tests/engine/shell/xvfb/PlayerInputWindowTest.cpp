@@ -251,7 +251,9 @@ entered = 1
     ASSERT_TRUE(p.Global(kReady, 1));
     const unsigned long dialog = p.DialogWindow();
     ASSERT_NE(dialog, 0u) << "no dialog";
-    p.keys.Focus(dialog);
+    // (A window manager may hand the keyboard round before it settles on the new dialog: keys
+    // typed meanwhile may go to a window of its own.)
+    ASSERT_TRUE(p.GiveKeysTo(dialog)) << "the dialog never had the keyboard";
     p.keys.Type("Taro");
     p.keys.Press(XK_Return);
     ASSERT_TRUE(p.Global(kNamed, 1)) << "the dialog did not take the name";
