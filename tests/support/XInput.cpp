@@ -243,6 +243,18 @@ void XInput::Key(unsigned long keysym, bool down) {
   if (code == 0) return;
   XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
   XFlush(display_);
+  if (down) {
+    held_.insert(code);
+  } else {
+    held_.erase(code);
+  }
+}
+
+void XInput::ReleaseHeld() {
+  if (display_ == nullptr) return;
+  for (const unsigned char code : held_) XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  held_.clear();
+  Sync();
 }
 
 void XInput::Press(unsigned long keysym) {

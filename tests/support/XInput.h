@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ class XInput {
   // Presses and releases a key, with the modifiers of `modifiers` (kShift, kControl, kAlt)
   // held around it.
   void Tap(unsigned long keysym, uint32_t modifiers = 0);
+  // Releases every key pressed here and not released: a test that stopped half-way leaves the
+  // server's keyboard as it found it, for the next test on the display.
+  void ReleaseHeld();
   // Types ASCII text, one tap a character (Shift where the character needs it).
   void Type(const std::string& text);
   // Turns Num Lock on or off, whatever it is now.
@@ -105,4 +109,5 @@ class XInput {
   void Modifiers(uint32_t modifiers, bool down);
 
   struct _XDisplay* display_ = nullptr;
+  std::set<unsigned char> held_;  // the key codes pressed and not released
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace kvr::ui {
@@ -10,10 +12,20 @@ namespace kvr::ui {
 // last change of the focus, which another program may have made since. Window thread.
 void GiveKeyboard(QWidget& window);
 
-// Where no window manager runs, the keyboard given to a window that a modal box or chooser of the
-// toolkit holds goes on to that box (the toolkit passes it on only to a box already shown on the
-// screen, and with its own time stamp). Call once, after the application is made; does nothing
-// where the platform is not X.
-void PassFocusToModals();
+// The window of the window layer's that holds the input of a top-level widget while that refuses
+// it (the dialog over a disabled window), or null.
+using InputHolderOf = std::function<QWidget*(QWidget& window)>;
+
+// The keyboard given to a window whose input another holds (a dialog of the window layer's over
+// it, named by `holderOf`, or a modal box or chooser of the toolkit) goes on to the holder:
+// - Where no window manager runs, the X focus given to such a window is passed to the box (the
+//   toolkit passes it on only to a box already shown on the screen, and with its own time stamp).
+// - Keys that reach such a window before the holder has the keyboard are the holder's: the X
+//   server gives the keys to whichever window has the focus, and a box that has just appeared, or
+//   that the player gave the keyboard to the window under, has it only a moment later (once the
+//   window manager or this process has moved the focus). They are kept, in order, and handed to
+//   the holder once it has the keyboard; dropped if it goes first.
+// Call once, after the application is made; does nothing where the platform is not X.
+void PassKeyboardToHolders(InputHolderOf holderOf);
 
 }  // namespace kvr::ui

@@ -614,6 +614,8 @@ QMessageBox::Icon BoxIcon(uint32_t type) {
 
 struct QtWindowHost::State {
   std::unique_ptr<QApplication> app;
+  // The X helper module's hold on the application's connection: goes before the application.
+  std::unique_ptr<xcb::Session> xcbSession;
   std::unique_ptr<QtInputFeed> inputFeed;
   // Fills the font database while the rest starts: the first window shown (its menu bar) needs
   // it, and filling it takes as long as much of start-up. (Its functions are thread-safe.) Not
@@ -769,8 +771,8 @@ QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen, bool readFont
     state_->fontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
   state_->timer.setSingleShot(true);
   QObject::connect(&state_->timer, &QTimer::timeout, [this] { state_->Pump(); });
-  xcb::Watch();
-  PassFocusToModals();
+  state_->xcbSession = std::make_unique<xcb::Session>();
+  PassKeyboardToHolders([this](QWidget& window) { return InputHolder(window); });
   QObject::connect(state_->app.get(), &QGuiApplication::applicationStateChanged,
                    [this](Qt::ApplicationState now) {
                      if (state_->system != nullptr)
@@ -946,6 +948,18 @@ void QtWindowHost::ClientDrawn(Hwnd window) {
 void QtWindowHost::FocusChanged(Hwnd window) {
   if (state_->children && state_->children->Focus(window)) return;
   if (TopWindow* top = state_->Top(window)) top->View()->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* QtWindowHost::InputHolder(QWidget& window) {
+  if (state_->system == nullptr || state_->windows.empty()) return nullptr;
+  for (const Hwnd top : state_->system->Siblings(state_->windows.begin()->first)) {
+    if (WindowWidget(top) != &window) continue;
+    if (state_->system->IsEnabled(top)) return nullptr;
+    const Hwnd popup = state_->system->EnabledPopup(top);
+    QWidget* holder = popup != 0 ? WindowWidget(popup) : nullptr;
+    return holder != nullptr ? holder->window() : nullptr;
+  }
+  return nullptr;
 }
 
 QWidget* QtWindowHost::WindowWidget(Hwnd window) {

@@ -86,6 +86,9 @@ class QtWindowHost : public WindowHost {
   // The widget that stands for a window among its siblings: a top-level window's own window, a
   // child's widget.
   QWidget* WindowWidget(Hwnd window);
+  // The top-level widget of the dialog that holds the input of a disabled top-level window of the
+  // window layer's, given as its widget; null when none does (or a box of the toolkit's does).
+  QWidget* InputHolder(QWidget& window);
   // The widget of a top-level window's client area (a dialog's content); null when none.
   QWidget* ClientArea(Hwnd window) const;
   // Notes where the client area lies for the pointer's reads (window thread; nothing elsewhere).

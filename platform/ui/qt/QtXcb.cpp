@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -70,32 +71,36 @@ struct Display {
   std::array<xcb_window_t, 2> probes{XCB_WINDOW_NONE, XCB_WINDOW_NONE};
 };
 
-// Read by any thread; written on the window thread as the manager is learnt.
+// Read by any thread; written on the window thread as the manager is learnt, and cleared as the
+// session ends.
 std::atomic<bool> gManagerRuns{false};
 
+// The running session's knowledge of the display; null between sessions. Window thread.
+Display* gDisplay = nullptr;
+
+// What the module knows without a session: no connection, no atoms, nothing kept.
+Display& NoDisplay() {
+  static Display none;
+  return none;
+}
+
 Display* TheDisplay() {
-  static Display* display = [] {
-    auto* made = new Display;
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    if (x11 == nullptr || x11->connection() == nullptr) return made;
-    made->connection = x11->connection();
-    made->root = xcb_setup_roots_iterator(xcb_get_setup(made->connection)).data->root;
-    // Every name asked at once, then every answer taken: one round trip.
-    std::array<xcb_intern_atom_cookie_t, static_cast<size_t>(Name::kCount)> cookies{};
-    for (size_t i = 0; i < kAtomNames.size(); ++i) {
-      cookies[i] = xcb_intern_atom(
-          made->connection, 0, static_cast<uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
-    }
-    for (size_t i = 0; i < kAtomNames.size(); ++i) {
-      xcb_generic_error_t* error = nullptr;
-      const Reply<xcb_intern_atom_reply_t> reply =
-          Take(xcb_intern_atom_reply(made->connection, cookies[i], &error), error);
-      made->atoms[i] = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    }
-    return made;
-  }();
-  return display;
+  return gDisplay != nullptr ? gDisplay : &NoDisplay();
+}
+
+// Every name asked at once, then every answer taken: one round trip.
+void InternAtoms(Display& display) {
+  std::array<xcb_intern_atom_cookie_t, static_cast<size_t>(Name::kCount)> cookies{};
+  for (size_t i = 0; i < kAtomNames.size(); ++i) {
+    cookies[i] = xcb_intern_atom(display.connection, 0,
+                                 static_cast<uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
+  }
+  for (size_t i = 0; i < kAtomNames.size(); ++i) {
+    xcb_generic_error_t* error = nullptr;
+    const Reply<xcb_intern_atom_reply_t> reply =
+        Take(xcb_intern_atom_reply(display.connection, cookies[i], &error), error);
+    display.atoms[i] = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  }
 }
 
 xcb_window_t WindowOf(const QWidget& window) {
@@ -124,6 +129,8 @@ void AskManager(const Display& display, xcb_window_t window, Name type,
 // tells of every change.
 const std::vector<uint32_t>& KeptProperty(xcb_window_t window, Name property, xcb_atom_t type) {
   Display& display = *TheDisplay();
+  static const std::vector<uint32_t> kNone;
+  if (display.connection == nullptr) return kNone;
   const xcb_atom_t atom = Atom(property);
   const auto key = std::make_pair(window, atom);
   auto found = display.kept.find(key);
@@ -493,13 +500,37 @@ void Restack(const QWidget& window, const QWidget& sibling, uint32_t mode) {
   xcb_flush(display.connection);
 }
 
-void Watch() {
-  Display& display = *TheDisplay();
-  if (display.connection == nullptr) return;
-  static Watcher watcher;
-  QCoreApplication::instance()->installNativeEventFilter(&watcher);
+struct Session::Parts {
+  Display display;
+  Watcher watcher;
+};
+
+Session::Session() : parts_(std::make_unique<Parts>()) {
+  assert(gDisplay == nullptr && "one session at a time");
+  auto* x11 =
+      qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  Display& display = parts_->display;
+  display.connection = x11->connection();
+  display.root = Root(display.connection);
+  InternAtoms(display);
+  gDisplay = &display;
+  QCoreApplication::instance()->installNativeEventFilter(&parts_->watcher);
   LearnManager(display);
   AskFrames(display);
+}
+
+Session::~Session() {
+  Display& display = parts_->display;
+  if (gDisplay != &display) return;
+  QCoreApplication::instance()->removeNativeEventFilter(&parts_->watcher);
+  for (const xcb_window_t probe : display.probes) {
+    if (probe != XCB_WINDOW_NONE)
+      Send(display.connection, xcb_destroy_window_checked(display.connection, probe));
+  }
+  xcb_flush(display.connection);
+  gDisplay = nullptr;
+  gManagerRuns = false;
 }
 
 }  // namespace kvr::ui::xcb

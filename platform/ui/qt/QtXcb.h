@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,10 +14,10 @@ class QWidget;
 
 // The one door to the X server for what the toolkit does not offer: the window manager's frame
 // and states of a window, where windows lie in the desktop's stacking, whether a manager runs.
-// It uses the toolkit's connection (the desktop watch of QtKeepAbove reads with a connection of
-// its own through the same functions).
+// It uses the toolkit's connection while a Session holds it (the desktop watch of QtKeepAbove
+// reads with a connection of its own through the same functions).
 //
-// - Atoms are interned once per process, all in one round trip.
+// - Atoms are interned once per session, all in one round trip.
 // - Properties are read one way (Property32); a property of one of the toolkit's own windows is
 //   read once and kept until the server says it changed (PropertyNotify), so asking again costs
 //   no round trip.
@@ -25,8 +26,8 @@ class QWidget;
 //   reply, a request without reply through Send), and the request answers as for no window. No
 //   error of ours reaches the toolkit's loop.
 //
-// Off X (offscreen) there is no connection: no window manager, no frame, no states. Window thread
-// only, except where a function says otherwise.
+// Off X (offscreen), and outside a session, there is no connection: no window manager, no frame, no
+// states. Window thread only, except where a function says otherwise.
 namespace kvr::ui::xcb {
 
 // The atoms this module and its users name.
@@ -88,7 +89,7 @@ bool HasNetState(xcb_connection_t* connection, xcb_window_t window, Name state);
 std::optional<QMargins> FrameExtents(QWidget& window);
 // The frame the window manager draws around a top-level window of the kind (`sizable`: any size,
 // else one fixed size, which a manager frames without its sizing grips), as learnt once for the
-// process: asked of the manager as the application starts, or seen around a window of the kind.
+// session: asked of the manager as the session starts, or seen around a window of the kind.
 // Nothing until then; asking never waits.
 std::optional<QMargins> LearntFrame(bool sizable);
 // Notes the frame the manager drew around a shown window of the kind.
@@ -114,11 +115,24 @@ bool MoveFrame(QWidget& window, QPoint corner);
 // window is made.
 void Restack(const QWidget& window, const QWidget& sibling, uint32_t mode);
 
-// Makes every top-level widget hear, as an event of its type, that the window manager changed its
-// window's state (kStateChanged) or its frame (kFrameChanged: the manager framed the window, drew
-// its frame anew, or ended), and starts learning the frame. Call once, after the application is
-// made; does nothing off X.
-void Watch();
+// The module's hold on the toolkit's connection, for the life of one application: made once the
+// application is made, dropped before it goes (the connection goes with the application). While
+// it lives, every top-level widget hears, as an event of its type, that the window manager changed
+// its window's state (kStateChanged) or its frame (kFrameChanged: the manager framed the window,
+// drew its frame anew, or ended), and the frame is learnt. Everything learnt of the display (the
+// atoms, the manager, the frames, the kept properties) lives and ends with it; without a session
+// the module answers as off X. One session at a time; window thread.
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
 inline constexpr int kFrameChanged = 1000 + 47;  // QEvent::User + 47
 inline constexpr int kStateChanged = 1000 + 48;  // QEvent::User + 48
 

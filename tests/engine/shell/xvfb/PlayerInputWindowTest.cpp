@@ -168,6 +168,8 @@ class PlayerInputWindowTest : public ::testing::Test {
     std::thread player([&] {
       Player p{desktop, engine, Keys()};
       play(p);
+      // A step that failed may have left a key down.
+      Keys().ReleaseHeld();
       // A dialog that a failed step left open would hold the game: it is cancelled.
       if (const unsigned long dialog = p.DialogWindow(std::chrono::milliseconds(0))) {
         Keys().Focus(dialog);
@@ -249,7 +251,9 @@ entered = 1
     ASSERT_TRUE(p.Global(kReady, 1));
     const unsigned long dialog = p.DialogWindow();
     ASSERT_NE(dialog, 0u) << "no dialog";
-    p.keys.Focus(dialog);
+    // (A window manager may hand the keyboard round before it settles on the new dialog: keys
+    // typed meanwhile may go to a window of its own.)
+    ASSERT_TRUE(p.GiveKeysTo(dialog)) << "the dialog never had the keyboard";
     p.keys.Type("Taro");
     p.keys.Press(XK_Return);
     ASSERT_TRUE(p.Global(kNamed, 1)) << "the dialog did not take the name";
@@ -617,6 +621,49 @@ while (true) {
     p.keys.Tap('b');
     EXPECT_TRUE(p.Global(kGotB, 1)) << "the game did not take the key after the box";
   });
+}
+
+// A box or dialog holds the game, and the player gives the keyboard to the game's window (a click
+// on its title bar) and types at once: the X server gives the keys to the game's window until the
+// box has the keyboard again, a moment later. They are the box's, as the keyboard is: the name
+// typed reaches the name-entry dialog, and Escape the box, which each end with.
+struct HeldGameCase {
+  const char* name;
+  const char* asks;  // the statement that holds the game
+  std::string typed;
+  unsigned long endKey;
+  int32_t answer;  // what the script stores of the answer
+};
+
+TEST_F(PlayerInputWindowTest, KeysTypedAtTheGameWindowAsABoxHoldsItReachTheBox) {
+  const std::vector<HeldGameCase> cases = {
+      {"the name-entry dialog",
+       "if (bool(EditInput.AskName(\"name\", first, second, 10, 10))) { answer = 1 }\n"
+       "if (first == \"Taro\") { answer = 2 }",
+       "Taro", XK_Return, 2},
+      {"a box", "AskBox(3, 2, \"ask\", \"answer by keys\")\nPushResults\nanswer = ResultInt", "",
+       XK_Escape, ui::IDCANCEL - 1},
+  };
+  for (const HeldGameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    enum { kReady = 1, kGo, kAnswer, kClosed };
+    const std::string script = std::string("string first, second\nready = 1\n") +
+                               "while (go == 0) {\n  Sleep(2)\n}\n" + c.asks + "\nclosed = 1\n";
+    Play("ready, go, answer, closed", script, [&](Player& p) {
+      p.Windows().SetBoxResponder(nullptr);
+      ASSERT_TRUE(p.Global(kReady, 1));
+      ASSERT_TRUE(p.FocusGame());
+      ASSERT_TRUE(xvfbgame::GameWrite(kGo, 1));
+      const unsigned long box = p.DialogWindow();
+      ASSERT_NE(box, 0u) << "no box";
+      ASSERT_TRUE(p.GiveKeysTo(box)) << "the box never had the keyboard";
+      p.keys.Focus(p.GameWindow());
+      p.keys.Type(c.typed);
+      p.keys.Tap(c.endKey);
+      ASSERT_TRUE(p.Global(kClosed, 1)) << "the box did not take the keys";
+      EXPECT_EQ(p.Read(kAnswer), c.answer);
+    });
+  }
 }
 
 // A pop-up menu of the window thread and a box of the script thread (a failed registry write tells
