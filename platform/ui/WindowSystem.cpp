@@ -8,6 +8,7 @@
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Dib.h"
+#include "platform/input/PollStamp.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/FramePresenter.h"
@@ -187,6 +188,7 @@ void RegisterStandardClasses(WindowSystem& system);
 
 void WindowSystem::SetCurrent(WindowSystem* system) {
   current_.store(system, std::memory_order_release);
+  input::PollStamp::Changed();
 }
 
 WindowSystem::WindowSystem(WindowHost& host) : host_(host) {
@@ -1187,13 +1189,14 @@ void WindowSystem::PublishPointerLocked() {
   // rectangles; any other is left to the locked readers.
   if (presenterWindow_ == 0 || (cursorWindow_ != 0 && cursorWindow_ != presenterWindow_)) {
     pointerWindow_.store(0, std::memory_order_release);
-    return;
+  } else {
+    pointerPresenter_.store(Find(presenterWindow_)->presenter, std::memory_order_release);
+    pointerShown_.store(static_cast<uint32_t>(cursorX_) |
+                            static_cast<uint64_t>(static_cast<uint32_t>(cursorY_)) << 32,
+                        std::memory_order_release);
+    pointerWindow_.store(presenterWindow_, std::memory_order_release);
   }
-  pointerPresenter_.store(Find(presenterWindow_)->presenter, std::memory_order_release);
-  pointerShown_.store(static_cast<uint32_t>(cursorX_) |
-                          static_cast<uint64_t>(static_cast<uint32_t>(cursorY_)) << 32,
-                      std::memory_order_release);
-  pointerWindow_.store(presenterWindow_, std::memory_order_release);
+  input::PollStamp::Changed();
 }
 
 bool WindowSystem::ClientOriginInTop(Hwnd window, Hwnd& top, ClientPoint& origin) const {
