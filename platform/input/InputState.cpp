@@ -21,8 +21,7 @@ void InputState::ReleaseAll() {
 }
 
 void InputState::SetForegroundWindow(WindowId window) {
-  foreground.store(window, std::memory_order_relaxed);
-  PollStamp::Changed();
+  if (foreground.exchange(window, std::memory_order_relaxed) != window) PollStamp::Changed();
 }
 
 void InputState::SetMouseButtonsSwapped(bool value) {

@@ -24,6 +24,7 @@ class WindowHandle {
     return true;
   }
   void Set(HWND window) {
+    if (handle_ == window) return;
     handle_ = window;
     input::PollStamp::Changed();
   }
@@ -167,11 +168,13 @@ class WinMousePos : public WinProperty {
  public:
   // The pointer's pollers map through origin and scale: each change counts in PollStamp.
   void SetOrigin(int32_t x, int32_t y) {
+    if (x == originX_ && y == originY_) return;
     originX_ = x;
     originY_ = y;
     input::PollStamp::Changed();
   }
   void SetScale(float x, float y) {
+    if (x == scaleX_ && y == scaleY_) return;
     scaleX_ = x;
     scaleY_ = y;
     // A zero scale would divide by zero: such a scale reads as unscaled, as 1 does.
