@@ -1,9 +1,9 @@
 #include "platform/ui/FramePresenter.h"
 
-#include "platform/input/PollStamp.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/input/PollStamp.h"
 
 namespace kvr::ui {
 

@@ -335,7 +335,6 @@ TEST_F(ButtonScriptTest, EveryStatementHasAHandler) {
   EXPECT_EQ(ExpectUnhandledWithoutAHandler(spt::CommandClass::Button), 256 - 25);
 }
 
-
 // ---- Polls that find nothing changed ------------------------------------------------------------
 
 // The game's window shows its pictures through a presenter, so that the pointer is read as a
@@ -387,8 +386,7 @@ enum class PollInput {
   kDebuggerEnable,
 };
 
-class SteadyPollInputTest : public SteadyPollTest,
-                            public ::testing::WithParamInterface<PollInput> {
+class SteadyPollInputTest : public SteadyPollTest, public ::testing::WithParamInterface<PollInput> {
  protected:
   // The state the set settles in, the pointer off the button.
   void Settle(PollInput input) {
@@ -431,7 +429,10 @@ class SteadyPollInputTest : public SteadyPollTest,
       case PollInput::kSpriteSize:
         UseGdiDevice();
         WritePicture("big.bmp", 16, 16, std::vector<uint32_t>(256, 0xFFFFFFFFu));
-        RunSource("Button.SetButtonSize(bs, 0, -1, -1)");  // the sprite, without a picture yet
+        // The button again, on a sprite of the device, without a picture yet: no size.
+        RunSource(
+            "Button.ResetButtons(bs)\nButton.AddButton(bs, sp, 10, 10)\n"
+            "Button.SetButtonSounds(bs, 0, se[0], se[1])");
         MoveMouse(15, 15);
         return;
       case PollInput::kDebuggerEnable:
@@ -495,12 +496,18 @@ TEST_P(SteadyPollInputTest, TheNextPollSeesTheChangeAtOnce) {
   EXPECT_EQ(OnPlays(), 1);
 }
 
+const char* Name(PollInput input) {
+  constexpr const char* kNames[] = {"Pointer",         "Foreground",   "FullScreen",
+                                    "ViewSize",        "PictureSize",  "MappingOrigin",
+                                    "MappingScale",    "WindowHandle", "WindowSystem",
+                                    "ButtonStatement", "SpriteSize",   "DebuggerEnable"};
+  return kNames[static_cast<int>(input)];
+}
+void PrintTo(PollInput input, std::ostream* os) {
+  *os << Name(input);
+}
 std::string PollInputName(const ::testing::TestParamInfo<PollInput>& info) {
-  constexpr const char* kNames[] = {
-      "Pointer",      "Foreground",      "FullScreen", "ViewSize",      "PictureSize",
-      "MappingOrigin", "MappingScale",   "WindowHandle", "WindowSystem", "ButtonStatement",
-      "SpriteSize",   "DebuggerEnable"};
-  return kNames[static_cast<int>(info.param)];
+  return Name(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachInput, SteadyPollInputTest,
