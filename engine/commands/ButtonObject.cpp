@@ -12,6 +12,8 @@ namespace {
 constexpr uint32_t kDrawFrame = 2;
 constexpr uint32_t kDrawWhole = 1;
 
+const std::vector<int32_t> kNoEvents;
+
 bool Contains(const std::vector<int32_t>& events, int32_t code) {
   return std::find(events.begin(), events.end(), code) != events.end();
 }
@@ -29,12 +31,16 @@ void ButtonObject::Reset() {
   previousFocus = -1;
   previousMouse = Point(-1, -1);
   enabled = true;
+  Changed();
+  readStamp = 0;
 }
 
 void ButtonObject::ResetInput() {
   mouse = Point(0xFFFF, 0xFFFF);
   previousFocus = -1;
   keyboardMode = false;
+  Changed();
+  readStamp = 0;
 }
 
 void ButtonObject::SetFocus(int32_t index, Point currentMouse) {
@@ -118,20 +124,29 @@ void ButtonObject::DrawIdle() {
 inline int32_t ButtonObject::MouseStep() {
   int32_t result = -1;
   bool hit = false;
+  // Buttons under the cursor: with two, the one that does not keep the focus plays its sound
+  // again at every poll.
+  int32_t hits = 0;
   focus = -1;
   int32_t index = 0;
   for (ButtonRecord& button : buttons) {
     const int32_t i = index++;
+    button.shownEnable = button.enable;
+    button.shownFrame = -1;
     if (!button.enable) continue;
     int32_t frame = IdleFrame(button.frameCount);
-    if (!ButtonRect(button).ContainsPoint(mouse)) {
+    button.shownFromSprite = FromSprite(button);
+    button.shownRect = ButtonRect(button);
+    if (!button.shownRect.ContainsPoint(mouse)) {
       button.pressed = false;
     } else if (clicked) {
+      ++hits;
       hit = true;
       focus = i;
       frame = PressedFrame(button.frameCount);
       button.pressed = true;
     } else {
+      ++hits;
       hit = true;
       focus = i;
       frame = HoverFrame(button.frameCount);
@@ -144,14 +159,35 @@ inline int32_t ButtonObject::MouseStep() {
         Play(button.onSound);
       }
     }
-    Draw(button, Shown(button, frame));
+    button.shownFrame = Shown(button, frame);
+    Draw(button, button.shownFrame);
   }
   if (!hit && clicked) result = kClickedOutside;
   previousFocus = focus;
+  // A click leaves a button pressed (reported at the next poll) or was outside: not settled.
+  settled = !clicked && hits <= 1;
   return result;
 }
 
+// Inline into PollAgain. The buttons' own fields change through the set's statements, which
+// unsettle it.
+inline bool ButtonObject::StandsAsShown() const {
+  for (const ButtonRecord& button : buttons) {
+    if (button.enable != button.shownEnable) return false;
+    if (button.enable && button.shownFromSprite && SpriteRect(button) != button.shownRect)
+      return false;
+  }
+  return true;
+}
+
+int32_t ButtonObject::PollAgain() {
+  if (!settled || !StandsAsShown()) return Poll(kNoEvents, mouse);
+  for (const ButtonRecord& button : buttons) Draw(button, button.shownFrame);
+  return -1;
+}
+
 int32_t ButtonObject::Poll(const std::vector<int32_t>& events, Point mousePosition) {
+  settled = false;
   if (!enabled) {
     DrawIdle();
     return -1;

@@ -27,6 +27,14 @@ struct ButtonRecord {
   int32_t height = -1;
   ElementRef<Sound> onSound;     // when the mouse or the focus reaches the button
   ElementRef<Sound> clickSound;  // when the button is chosen
+  // What the last poll found, for a poll that repeats it (ButtonObject::settled): whether the
+  // button was enabled, whether its rectangle came from its sprite's picture (which may change
+  // without the set hearing of it), the rectangle it was hit in and the frame it showed (-1
+  // none).
+  bool shownEnable = false;
+  bool shownFromSprite = false;
+  int32_t shownFrame = -1;
+  Rect shownRect;
 };
 
 // The element of the Button value type: an ordered set of sprite buttons. Once a frame the
@@ -52,14 +60,23 @@ class ButtonObject final : public ScriptObject {
   // `mouse` is the cursor in the picture's pixels, (-1, -1) while the game window is not in
   // front.
   int32_t Poll(const std::vector<int32_t>& events, Point mouse);
+  // Poll with the input of the last poll (no event, the cursor at `mouse`): while the set is
+  // settled and its buttons stand as they were, the buttons are drawn as they were and nothing
+  // else happens; otherwise a whole poll.
+  int32_t PollAgain();
+  // Every change of the set (its statements, Reset, ResetInput) unsettles it.
+  void Changed() { settled = false; }
 
   // The rectangle a button is hit and drawn in.
   static Rect ButtonRect(const ButtonRecord& button) {
-    // A button given its size and place (a hit area) asks its sprite nothing.
+    if (FromSprite(button)) return SpriteRect(button);
+    return Rect(button.x, button.y, button.x + button.width, button.y + button.height);
+  }
+  // Whether ButtonRect asks the sprite: a button given its size and place (a hit area) does not.
+  static bool FromSprite(const ButtonRecord& button) {
     const bool placed =
         button.frameCount == 0 || (button.x != kUseFrameOffset && button.y != kUseFrameOffset);
-    if (button.width == -1 || button.height == -1 || !placed) return SpriteRect(button);
-    return Rect(button.x, button.y, button.x + button.width, button.y + button.height);
+    return button.width == -1 || button.height == -1 || !placed;
   }
   // Gives the focus to a button by keys (ignored outside 0 to n - 1).
   void SetFocus(int32_t index, Point mouse);
@@ -76,6 +93,13 @@ class ButtonObject final : public ScriptObject {
   bool keyboardMode = false;
   bool enabled = true;
   std::vector<ButtonRecord> buttons;
+  // The last poll left the set as the same poll with the same input leaves it again: no button
+  // pressed, at most one under the cursor, in the mouse's mode. Such a repeat returns -1, plays
+  // nothing and draws the same frames.
+  bool settled = false;
+  // The count of input::PollStamp under which the last poll read its input, when that input
+  // changes only as the count does; 0 otherwise (and after ResetInput, which moves `mouse`).
+  uint64_t readStamp = 0;
 
  private:
   // ButtonRect of a button that takes its size or place from its sprite.
@@ -96,5 +120,8 @@ class ButtonObject final : public ScriptObject {
   int32_t Step(int32_t from, int32_t direction, bool stepFirst) const;
   int32_t KeyboardStep();
   int32_t MouseStep();
+  // Whether every button is enabled or not and placed as the last poll found it (a sprite's
+  // picture may have changed its size since; the debugger may have enabled a button).
+  bool StandsAsShown() const;
   void DrawIdle();
 };

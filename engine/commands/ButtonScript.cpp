@@ -9,6 +9,7 @@
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/statements/CommandStatements.h"
+#include "platform/input/PollStamp.h"
 #include "pmx47/window/InputQueues.h"
 
 namespace {
@@ -18,8 +19,15 @@ StateRecord& Results() {
 }
 
 // The pointer in the picture's pixels; (-1, -1) while the game's window is not in front.
+// `published`: whether it changes only as input::PollStamp counts.
+Point CurrentMouse(const InputDevices& devices, bool& published) {
+  published = true;
+  return devices.IsForeground() ? devices.MousePos(published) : Point(-1, -1);
+}
+
 Point CurrentMouse(const InputDevices& devices) {
-  return devices.IsForeground() ? devices.MousePos() : Point(-1, -1);
+  bool published = false;
+  return CurrentMouse(devices, published);
 }
 
 }  // namespace
@@ -54,7 +62,9 @@ ExecuteResult ButtonScript::Execute(Script& s) {
   Begin(s);
   auto* slot = GetElementArg<spt::ValueType::Button>(0);
   buttons_ = slot != nullptr ? slot->As<ButtonObject>() : nullptr;
-  Handlers().Find(s.statements[static_cast<size_t>(s.current)].opcode)(*this);
+  const int32_t opcode = s.statements[static_cast<size_t>(s.current)].opcode;
+  if (buttons_ != nullptr && opcode != spt::op::button::Poll) buttons_->Changed();
+  Handlers().Find(opcode)(*this);
   return result;
 }
 
@@ -98,15 +108,30 @@ void ButtonScript::ResetInput(ButtonObject& set) {
   (void)TheInputDevices().Queues().TakeMouseEvents();
 }
 
-void ButtonScript::Poll(ButtonObject& set) {
-  PollSet(set);
+inline void ButtonScript::PollSet(ButtonObject& set) {
+  // Taken before the input is read: a change made meanwhile moves the count past it.
+  const uint64_t stamp = input::PollStamp::Now();
+  // Nothing the set's last poll read has changed since (a game's loop polling a still pointer):
+  // no event waits, the cursor stands where that poll found it.
+  if (stamp == set.readStamp) {
+    Results().resultInt = set.PollAgain();
+    return;
+  }
+  PollReading(set, stamp);
 }
 
-void ButtonScript::PollSet(ButtonObject& set) {
+void ButtonScript::PollReading(ButtonObject& set, uint64_t stamp) {
   const InputDevices& devices = TheInputDevices();
   // The events that arrive while the buttons are polled wait for the next poll.
   const std::vector<int32_t> events = devices.Queues().TakeMouseEvents();
-  Results().resultInt = set.Poll(events, CurrentMouse(devices));
+  bool published = false;
+  const Point mouse = CurrentMouse(devices, published);
+  set.readStamp = published ? stamp : 0;
+  Results().resultInt = set.Poll(events, mouse);
+}
+
+void ButtonScript::Poll(ButtonObject& set) {
+  PollSet(set);
 }
 
 void ButtonScript::PollDirect(void* const* elements) {

@@ -35,6 +35,8 @@ class ButtonScript final : public Command {
   bool CheckedIndex(const ButtonObject& set, int32_t& index) const;
   // Button.Poll's work on a set, from the statement or from its direct form.
   static void PollSet(ButtonObject& set);
+  // PollSet reading the input (events and pointer) under the count of input::PollStamp given.
+  static void PollReading(ButtonObject& set, uint64_t stamp);
   // Button.Poll straight from the element of its button variable (ScriptRuntime's direct form).
   static void PollDirect(void* const* elements);
   friend void InstallButtonScript();

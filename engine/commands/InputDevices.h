@@ -43,6 +43,11 @@ class InputDevices {
   // The cursor in the main window's scaled client coordinates (the picture's pixels); (0, 0)
   // without a main window.
   Point MousePos() const { return mainWindow != nullptr ? mainWindow->mouse.GetPos() : Point(); }
+  // MousePos, saying whether it changes only as input::PollStamp counts (WinMouse::GetPos).
+  Point MousePos(bool& published) const {
+    published = true;
+    return mainWindow != nullptr ? mainWindow->mouse.GetPos(published) : Point();
+  }
   // Moves the cursor to a point in scaled client coordinates.
   bool SetMousePos(int32_t x, int32_t y) const;
   // The main window's client rectangle, origin (0, 0); empty without a main window.

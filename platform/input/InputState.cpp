@@ -1,5 +1,6 @@
 #include "platform/input/InputState.h"
 
+#include "platform/input/PollStamp.h"
 #include "platform/input/VirtualKeys.h"
 
 namespace input {
@@ -20,7 +21,7 @@ void InputState::ReleaseAll() {
 }
 
 void InputState::SetForegroundWindow(WindowId window) {
-  foreground.store(window, std::memory_order_relaxed);
+  if (foreground.exchange(window, std::memory_order_relaxed) != window) PollStamp::Changed();
 }
 
 void InputState::SetMouseButtonsSwapped(bool value) {

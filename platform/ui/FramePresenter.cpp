@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/input/PollStamp.h"
+
 namespace kvr::ui {
 
 namespace {
@@ -192,9 +194,16 @@ void FramePresenter::SetSizes(int shift, int32_t width, int32_t height) {
   };
   const uint64_t pair = clamp(width) | clamp(height) << 16;
   uint64_t now = fitSizes_.load();
-  while (!fitSizes_.compare_exchange_weak(
-      now, (now & ~(uint64_t{0xFFFFFFFF} << shift)) | pair << shift)) {
-  }
+  uint64_t wanted = 0;
+  do {
+    wanted = (now & ~(uint64_t{0xFFFFFFFF} << shift)) | pair << shift;
+  } while (!fitSizes_.compare_exchange_weak(now, wanted));
+  // The pointer's pollers map through the fitting: a new size is a change of what they read.
+  if (wanted != now) input::PollStamp::Changed();
+}
+
+void FramePresenter::SetFullScreen(bool fullScreen) {
+  if (fullScreen_.exchange(fullScreen) != fullScreen) input::PollStamp::Changed();
 }
 
 FramePresenter::FitSizes FramePresenter::Sizes() const {

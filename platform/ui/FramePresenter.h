@@ -65,7 +65,7 @@ class FramePresenter {
 
   void SetBorderColor(uint32_t rgb) { borderColor_ = rgb; }
   uint32_t BorderColor() const { return borderColor_; }
-  void SetFullScreen(bool fullScreen) { fullScreen_ = fullScreen; }
+  void SetFullScreen(bool fullScreen);
   bool FullScreen() const { return fullScreen_; }
 
   // Window thread: the size of the view the frames are shown in (the client area, the whole

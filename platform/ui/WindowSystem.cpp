@@ -8,6 +8,7 @@
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Dib.h"
+#include "platform/input/PollStamp.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/FramePresenter.h"
@@ -187,6 +188,7 @@ void RegisterStandardClasses(WindowSystem& system);
 
 void WindowSystem::SetCurrent(WindowSystem* system) {
   current_.store(system, std::memory_order_release);
+  input::PollStamp::Changed();
 }
 
 WindowSystem::WindowSystem(WindowHost& host) : host_(host) {
@@ -1186,14 +1188,23 @@ void WindowSystem::PublishPointerLocked() {
   // Only a record in the game's window's own view (or none yet) reads without the windows'
   // rectangles; any other is left to the locked readers.
   if (presenterWindow_ == 0 || (cursorWindow_ != 0 && cursorWindow_ != presenterWindow_)) {
-    pointerWindow_.store(0, std::memory_order_release);
+    if (pointerWindow_.exchange(0, std::memory_order_release) != 0) input::PollStamp::Changed();
     return;
   }
-  pointerPresenter_.store(Find(presenterWindow_)->presenter, std::memory_order_release);
-  pointerShown_.store(static_cast<uint32_t>(cursorX_) |
-                          static_cast<uint64_t>(static_cast<uint32_t>(cursorY_)) << 32,
-                      std::memory_order_release);
+  const FramePresenter* presenter = Find(presenterWindow_)->presenter;
+  const uint64_t shown = static_cast<uint32_t>(cursorX_) |
+                         static_cast<uint64_t>(static_cast<uint32_t>(cursorY_)) << 32;
+  // The copy's writers hold the lock: it is read back as it was left. A report of the place the
+  // pointer already has (the display's reads while it is outside) changes nothing.
+  if (pointerWindow_.load(std::memory_order_relaxed) == presenterWindow_ &&
+      pointerPresenter_.load(std::memory_order_relaxed) == presenter &&
+      pointerShown_.load(std::memory_order_relaxed) == shown) {
+    return;
+  }
+  pointerPresenter_.store(presenter, std::memory_order_release);
+  pointerShown_.store(shown, std::memory_order_release);
   pointerWindow_.store(presenterWindow_, std::memory_order_release);
+  input::PollStamp::Changed();
 }
 
 bool WindowSystem::ClientOriginInTop(Hwnd window, Hwnd& top, ClientPoint& origin) const {

@@ -70,7 +70,9 @@ struct MenuItemInfo {
 // windows) or where SetCursorPos put it, in the view's pixels of one window. The window that shows
 // the game's pictures (its presenter's) is also served without the lock: the record is copied
 // into atomic words under the lock whenever it or that window changes, and a reader maps the copy
-// into the picture's pixels through the presenter's fitting as it stands at the read.
+// into the picture's pixels through the presenter's fitting as it stands at the read. Each
+// publication (and each change of the fitting) counts in input::PollStamp, so that a poller may
+// keep what it read until the count moves.
 // The X side of all of it is read through one module (platform/ui/qt/QtXcb).
 //
 // What was last drawn into a window's client area: pixels 0xFFRRGGBB, rows top to bottom.
@@ -311,9 +313,17 @@ class WindowSystem {
   // into the screen (the bars read negative or past the picture). Read from the record: no
   // request to the display. SetCursorPos puts the pointer at such a point.
   bool GetCursorPos(Hwnd window, int32_t& x, int32_t& y) const {
+    bool published = false;
+    return GetCursorPos(window, x, y, published);
+  }
+  // The same, saying whether it was read from the copy kept for readers without the lock, which
+  // changes only as input::PollStamp counts (a read under the lock follows the windows' places
+  // too, which it does not count).
+  bool GetCursorPos(Hwnd window, int32_t& x, int32_t& y, bool& published) const {
     // Inline, so that a poll of the game's window reads the copy without a call (the point is
     // passed by value: no local of the poll's lives in memory).
     std::optional<ClientPoint> at = PublishedPointer(window);
+    published = at.has_value();
     if (!at) at = LockedCursor(window);
     if (!at) return false;
     x = at->x;

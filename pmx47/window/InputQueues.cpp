@@ -1,5 +1,7 @@
 #include "pmx47/window/InputQueues.h"
 
+#include "platform/input/PollStamp.h"
+
 namespace {
 
 bool PopFront(std::deque<int32_t>& queue, int32_t& code) {
@@ -25,6 +27,7 @@ void InputQueues::PushMouseEvent(int32_t code) {
   std::lock_guard lock(mutex_);
   mouseEvents_.push_back(code);
   mouseEventsWaiting_.store(true, std::memory_order_release);
+  input::PollStamp::Changed();
 }
 
 bool InputQueues::PopKeyPress(int32_t& code) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/input/PollStamp.h"
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/WindowSystem.h"
 #include "pmx47/base/Point.h"
@@ -17,11 +18,16 @@ class WindowControl;
 // The window a WindowControl holds, and the child search over it.
 class WindowHandle {
  public:
+  // The pointer's pollers read the handle: a new one counts as a change of what they read.
   bool Attach(HWND window) {
-    handle_ = window;
+    Set(window);
     return true;
   }
-  void Set(HWND window) { handle_ = window; }
+  void Set(HWND window) {
+    if (handle_ == window) return;
+    handle_ = window;
+    input::PollStamp::Changed();
+  }
   HWND Get() const { return handle_; }
   // The parent of a child window, the owner of a top-level one (a dialog's main window).
   HWND GetParent() const;
@@ -160,20 +166,28 @@ class WinEnable : public WinProperty {
 
 class WinMousePos : public WinProperty {
  public:
+  // The pointer's pollers map through origin and scale: each change counts in PollStamp.
   void SetOrigin(int32_t x, int32_t y) {
+    if (x == originX_ && y == originY_) return;
     originX_ = x;
     originY_ = y;
+    input::PollStamp::Changed();
   }
   void SetScale(float x, float y) {
+    if (x == scaleX_ && y == scaleY_) return;
     scaleX_ = x;
     scaleY_ = y;
     // A zero scale would divide by zero: such a scale reads as unscaled, as 1 does.
     unscaled_ = (x == 0.0f || x == 1.0f) && (y == 0.0f || y == 1.0f);
+    input::PollStamp::Changed();
   }
   // The cursor in scaled client coordinates (the window layer reads it in the picture's pixels,
   // which full screen fits into the screen; this mapping comes on top of that). Inline, as the
   // reads under it: a game polls the pointer at every turn of its loop.
   bool GetPos(Point& out);
+  // The same, saying whether it was read from the window layer's copy that changes only as
+  // input::PollStamp counts (WindowSystem::GetCursorPos).
+  bool GetPos(Point& out, bool& published);
   // A client position as shown (a mouse message's) in scaled client coordinates.
   Point Scaled(int32_t x, int32_t y) const;
   bool SetPos(int32_t x, int32_t y);
@@ -207,6 +221,8 @@ class WinMouse : public WinProperty {
  public:
   void Attach(WindowControl* owner) override;
   Point GetPos();
+  // GetPos, saying whether it changes only as input::PollStamp counts (WinMousePos::GetPos).
+  Point GetPos(bool& published);
   bool SetPos(int32_t x, int32_t y);
   void SetOrigin(int32_t x, int32_t y);
   void SetScale(float x, float y);
@@ -431,10 +447,18 @@ inline kvr::ui::WindowSystem& WinProperty::System() const {
 }
 
 inline bool WinMousePos::GetPos(Point& out) {
+  bool published = false;
+  return GetPos(out, published);
+}
+
+inline bool WinMousePos::GetPos(Point& out, bool& published) {
   int32_t x = 0;
   int32_t y = 0;
+  // Without a handle or a window system nothing is read: that holds until one of them changes,
+  // which counts.
+  published = true;
   // The window layer answers false for a window that is gone: polls ask it once.
-  if (!HasHandle() || !System().GetCursorPos(hwnd_, x, y)) return false;
+  if (!HasHandle() || !System().GetCursorPos(hwnd_, x, y, published)) return false;
   out = Mapped(x, y);
   return true;
 }
@@ -455,5 +479,11 @@ inline Point WinMousePos::Mapped(int32_t x, int32_t y) const {
 inline Point WinMouse::GetPos() {
   Point p;
   (void)X.GetPos(p);
+  return p;
+}
+
+inline Point WinMouse::GetPos(bool& published) {
+  Point p;
+  (void)X.GetPos(p, published);
   return p;
 }

@@ -335,4 +335,241 @@ TEST_F(ButtonScriptTest, EveryStatementHasAHandler) {
   EXPECT_EQ(ExpectUnhandledWithoutAHandler(spt::CommandClass::Button), 256 - 25);
 }
 
+// ---- Polls that find nothing changed ------------------------------------------------------------
+
+// The game's window shows its pictures through a presenter, so that the pointer is read as a
+// game's loop reads it: from the window layer's copy, which a poll may keep while nothing it
+// reads changes. One button of 10 by 10 at (10, 10) with its sounds.
+class SteadyPollTest : public ButtonScriptTest {
+ protected:
+  void SetUp() override {
+    RegisterObjectFactory(spt::ValueType::Sound, [] { return std::make_unique<CountingSound>(); });
+    ButtonScriptTest::SetUp();
+    ASSERT_TRUE(windows.SetClientPresenter(mainWindow.GetHwnd(), &presenter));
+    RunSource(
+        "Button.AddButton(bs, sp, 10, 10)\nButton.SetButtonSize(bs, 0, 10, 10)\n"
+        "Button.SetButtonSounds(bs, 0, se[0], se[1])");
+  }
+  void TearDown() override {
+    ButtonScriptTest::TearDown();
+    RegisterObjectFactory(spt::ValueType::Sound, nullptr);
+  }
+
+  int32_t Poll() { return IntResult("Button.Poll(bs)"); }
+  int OnPlays() { return Find<spt::ValueType::Sound>("se", 0)->As<CountingSound>()->plays; }
+  ButtonObject& Set() { return *Find<spt::ValueType::Button>("bs", 0)->As<ButtonObject>(); }
+  // The presenter shows pictures of that size in a view of that size.
+  void Fit(int32_t frameWidth, int32_t frameHeight, int32_t viewWidth, int32_t viewHeight) {
+    const std::vector<uint32_t> picture(static_cast<size_t>(frameWidth * frameHeight));
+    presenter.Present(picture.data(), frameWidth, frameHeight, frameWidth * 4);
+    presenter.SetViewSize(viewWidth, viewHeight);
+  }
+
+  kvr::ui::FramePresenter presenter;
+};
+
+// Each thing a poll reads, changed between two polls of a still game loop, is seen by the next
+// poll at once: the pointer, off the button while the set settles, is on it after the change,
+// and the button's sound plays.
+enum class PollInput {
+  kPointer,
+  kForeground,
+  kFullScreen,
+  kViewSize,
+  kPictureSize,
+  kMappingOrigin,
+  kMappingScale,
+  kWindowHandle,
+  kWindowSystem,
+  kButtonStatement,
+  kSpriteSize,
+  kDebuggerEnable,
+};
+
+class SteadyPollInputTest : public SteadyPollTest, public ::testing::WithParamInterface<PollInput> {
+ protected:
+  // The state the set settles in, the pointer off the button.
+  void Settle(PollInput input) {
+    switch (input) {
+      case PollInput::kPointer:
+        MoveMouse(0, 0);
+        return;
+      case PollInput::kForeground:
+        MoveMouse(15, 15);
+        SetForeground(false);
+        return;
+      case PollInput::kFullScreen:
+        Fit(kWidth, kHeight, kWidth * 2, kHeight * 2);
+        MoveMouse(30, 30);
+        return;
+      case PollInput::kViewSize:
+        presenter.SetFullScreen(true);
+        Fit(kWidth, kHeight, kWidth, kHeight);
+        MoveMouse(30, 30);
+        return;
+      case PollInput::kPictureSize:
+        presenter.SetFullScreen(true);
+        Fit(kWidth * 2, kHeight * 2, kWidth * 2, kHeight * 2);
+        MoveMouse(30, 30);
+        return;
+      case PollInput::kMappingOrigin:
+      case PollInput::kMappingScale:
+      case PollInput::kButtonStatement:
+        MoveMouse(30, 30);
+        return;
+      case PollInput::kWindowHandle:
+        MoveMouse(15, 15);
+        handle = mainWindow.GetHwnd();
+        mainWindow.handle.Set(0);
+        return;
+      case PollInput::kWindowSystem:
+        MoveMouse(15, 15);
+        kvr::ui::WindowSystem::SetCurrent(nullptr);
+        return;
+      case PollInput::kSpriteSize:
+        UseGdiDevice();
+        WritePicture("big.bmp", 16, 16, std::vector<uint32_t>(256, 0xFFFFFFFFu));
+        // The button again, on a sprite of the device, without a picture yet: no size.
+        RunSource(
+            "Button.ResetButtons(bs)\nButton.AddButton(bs, sp, 10, 10)\n"
+            "Button.SetButtonSounds(bs, 0, se[0], se[1])");
+        MoveMouse(15, 15);
+        return;
+      case PollInput::kDebuggerEnable:
+        RunSource("Button.SetButtonEnabled(bs, 0, false)");
+        MoveMouse(15, 15);
+        return;
+    }
+  }
+  // One change that puts the pointer on the button.
+  void Change(PollInput input) {
+    switch (input) {
+      case PollInput::kPointer:
+        MoveMouse(15, 15);
+        return;
+      case PollInput::kForeground:
+        SetForeground(true);
+        return;
+      case PollInput::kFullScreen:
+        presenter.SetFullScreen(true);
+        return;
+      case PollInput::kViewSize:
+        presenter.SetViewSize(kWidth * 2, kHeight * 2);
+        return;
+      case PollInput::kPictureSize:
+        Fit(kWidth, kHeight, kWidth * 2, kHeight * 2);
+        return;
+      case PollInput::kMappingOrigin:
+        mainWindow.mouse.SetOrigin(15, 15);
+        return;
+      case PollInput::kMappingScale:
+        mainWindow.mouse.SetScale(2.0f, 2.0f);
+        return;
+      case PollInput::kWindowHandle:
+        mainWindow.handle.Set(handle);
+        return;
+      case PollInput::kWindowSystem:
+        kvr::ui::WindowSystem::SetCurrent(&windows);
+        return;
+      case PollInput::kButtonStatement:
+        RunSource("Button.SetButtonPos(bs, 0, 25, 25)");
+        return;
+      case PollInput::kSpriteSize:
+        RunSource("Sprite.Load(sp, \"big.bmp\")");
+        return;
+      case PollInput::kDebuggerEnable:
+        // As the debugger's row writes it: straight into the button.
+        Set().buttons[0].enable = true;
+        return;
+    }
+  }
+
+  kvr::ui::Hwnd handle = 0;
+};
+
+TEST_P(SteadyPollInputTest, TheNextPollSeesTheChangeAtOnce) {
+  Settle(GetParam());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Poll(), -1);
+  EXPECT_EQ(OnPlays(), 0);
+  Change(GetParam());
+  EXPECT_EQ(Poll(), -1);
+  EXPECT_EQ(OnPlays(), 1);
+}
+
+const char* Name(PollInput input) {
+  constexpr const char* kNames[] = {"Pointer",         "Foreground",   "FullScreen",
+                                    "ViewSize",        "PictureSize",  "MappingOrigin",
+                                    "MappingScale",    "WindowHandle", "WindowSystem",
+                                    "ButtonStatement", "SpriteSize",   "DebuggerEnable"};
+  return kNames[static_cast<int>(input)];
+}
+void PrintTo(PollInput input, std::ostream* os) {
+  *os << Name(input);
+}
+std::string PollInputName(const ::testing::TestParamInfo<PollInput>& info) {
+  return Name(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachInput, SteadyPollInputTest,
+                         ::testing::Values(PollInput::kPointer, PollInput::kForeground,
+                                           PollInput::kFullScreen, PollInput::kViewSize,
+                                           PollInput::kPictureSize, PollInput::kMappingOrigin,
+                                           PollInput::kMappingScale, PollInput::kWindowHandle,
+                                           PollInput::kWindowSystem, PollInput::kButtonStatement,
+                                           PollInput::kSpriteSize, PollInput::kDebuggerEnable),
+                         PollInputName);
+
+TEST_F(SteadyPollTest, ClicksAreSeenAtOnceAndReportedOnThePollAfter) {
+  MoveMouse(0, 0);
+  (void)Poll();
+  (void)Poll();
+  queues.PushMouseEvent(1);
+  EXPECT_EQ(Poll(), ButtonObject::kClickedOutside);
+  MoveMouse(15, 15);
+  (void)Poll();
+  queues.PushMouseEvent(1);
+  // Pressed, then chosen on the next poll, though nothing changed between the two.
+  const int32_t results[] = {Poll(), Poll(), Poll()};
+  EXPECT_EQ(results[0], -1);
+  EXPECT_EQ(results[1], 0);
+  EXPECT_EQ(results[2], -1);
+}
+
+TEST_F(SteadyPollTest, ResetInputForgetsTheButtonTheMouseWasOn) {
+  MoveMouse(15, 15);
+  (void)Poll();
+  (void)Poll();
+  EXPECT_EQ(OnPlays(), 1);
+  RunSource("Button.ResetInput(bs)");
+  (void)Poll();
+  EXPECT_EQ(OnPlays(), 2);
+}
+
+TEST_F(SteadyPollTest, OfTwoButtonsUnderThePointerTheOneWithoutTheFocusPlaysAtEveryPoll) {
+  RunSource(
+      "Button.AddButton(bs, sp, 12, 12)\nButton.SetButtonSize(bs, 1, 10, 10)\n"
+      "Button.SetButtonSounds(bs, 1, se[1], se[1])");
+  MoveMouse(15, 15);
+  for (int i = 0; i < 4; ++i) (void)Poll();
+  EXPECT_EQ(OnPlays(), 4);
+}
+
+TEST_F(SteadyPollTest, EveryPollDrawsTheButtonsIntoTheFrame) {
+  UseGdiDevice();
+  WriteButtonPictures();
+  RunSource(
+      "Button.ResetButtons(bs)\nSprite.Load(sp, \"three.bmp\")\nButton.AddButton(bs, sp, 10, 10)\n"
+      "Sprite.CreateRenderTarget(bg, 0, 0, false, false)\nSprite.SetColor(bg, -1, 255, 0, 0, 0)");
+  MoveMouse(12, 12);
+  // The background covers the last frame's buttons: each frame shows them only if its poll drew.
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(IntResult(kPollAndShow), -1);
+    EXPECT_EQ(PixelAt(13, 13), kGreen);
+  }
+  MoveMouse(0, 0);
+  (void)IntResult(kPollAndShow);
+  EXPECT_EQ(PixelAt(13, 13), kRed);
+}
+
 }  // namespace
