@@ -548,11 +548,11 @@ class TopWindow : public QMainWindow {
   void Uncover() {
     place_.Uncover();
     showNormal();
+    SyncSize();
     // The toolkit asks every size with the place it has for the window, which is still the
     // screen's corner, and a manager carries such a request out once it has let the window go
-    // (fluxbox): the window is given the record's place along with its size.
-    setGeometry(place_.Kept());
-    SyncSize();
+    // (fluxbox): the record's place is asked after it.
+    move(place_.KeptPlace());
     place_.ReportFrame();
     place_.Place(/*again=*/true);
   }

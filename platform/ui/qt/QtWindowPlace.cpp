@@ -144,14 +144,12 @@ void QtWindowPlace::AskFrameCornerAtMap() {
   handle->setFramePosition(*corner_);
 }
 
-QRect QtWindowPlace::Kept() const {
+QPoint QtWindowPlace::KeptPlace() const {
   int32_t x = 0;
   int32_t y = 0;
   (void)system_.ClientOrigin(window_, x, y);
-  const WindowRect client = system_.GetClientRect(window_);
   const QMargins inside = inside_();
-  return {x - inside.left(), y - inside.top(), client.right + inside.left() + inside.right(),
-          client.bottom + inside.top() + inside.bottom()};
+  return {x - inside.left(), y - inside.top()};
 }
 
 void QtWindowPlace::Uncover() {

@@ -2,7 +2,6 @@
 
 #include <QMargins>
 #include <QPoint>
-#include <QRect>
 #include <QSize>
 #include <QTimer>
 #include <functional>
@@ -54,9 +53,9 @@ class QtWindowPlace {
   // window go (its _NET_WM_STATE without the full-screen state, and the window framed again),
   // what the display says of the window is the screen's. Then that rectangle is asked back.
   void Uncover();
-  // The widget's geometry in the window the record keeps: its client area's place less the
+  // The widget's place in the window the record keeps: its client area's place less the
   // widget's own parts around it (the menu bar).
-  QRect Kept() const;
+  QPoint KeptPlace() const;
   // Before the widget handles any of its events: tells the record where the display has put it,
   // and the frame and the state the window manager gave it.
   void Heard(const QEvent& event);
