@@ -411,6 +411,13 @@ class TopWindow : public QMainWindow {
       system_.ReportActivation(window_, active);
       input::InputState::System().SetForegroundWindow(active ? window_ : 0);
       if (active && !system_.IsEnabled(window_)) PassActivation(system_, window_, *this);
+    } else if (event->type() == QEvent::WindowStateChange) {
+      // The toolkit takes the window manager's word on full screen as its own state: a late
+      // answer to a request the game has since taken back (full screen asked and left before the
+      // manager carried it out) leaves the toolkit covering the screen against the game's wish,
+      // and it is asked again. Queued: the toolkit finishes the change first.
+      QMetaObject::invokeMethod(
+          this, [this] { SyncFullScreen(system_.IsVisible(window_)); }, Qt::QueuedConnection);
     }
     QMainWindow::changeEvent(event);
   }
@@ -539,9 +546,13 @@ class TopWindow : public QMainWindow {
 
   // Back in a window: its size hints, its client size and its place are the record's again.
   void Uncover() {
-    place_.Hold();
+    place_.Uncover();
     showNormal();
     SyncSize();
+    // The toolkit asks every size with the place it has for the window, which is still the
+    // screen's corner, and a manager carries such a request out once it has let the window go
+    // (fluxbox): the record's place is asked after it.
+    move(place_.KeptPlace());
     place_.ReportFrame();
     place_.Place(/*again=*/true);
   }

@@ -41,7 +41,30 @@ bool QtWindowPlace::Covering() const {
 }
 
 bool QtWindowPlace::Settled() const {
-  return !Covering() && !coveringSize_;
+  return !Covering() && !leaving_;
+}
+
+// The window manager has let a window go from full screen: it no longer holds the state, and it
+// has framed the window again if it frames windows of the kind (fluxbox draws the frame anew
+// before it drops the state, others may after). Without a manager the toolkit's word is all
+// there is.
+bool QtWindowPlace::LetGo() const {
+  if (Covering()) return false;
+  if (!xcb::WindowManagerRuns()) return true;
+  if (xcb::LearntFrame(Sizable()).value_or(QMargins()).isNull()) return true;
+  return !xcb::FrameExtents(widget_).value_or(QMargins()).isNull();
+}
+
+// Whether what the display says now is the window's own; the first time after the manager let the
+// window go from full screen, the record's rectangle is to be asked back.
+bool QtWindowPlace::Own() {
+  if (Covering()) return false;
+  if (leaving_) {
+    if (!LetGo()) return false;
+    leaving_ = false;
+    placeLater_ = true;
+  }
+  return true;
 }
 
 // The window manager's frame: its word on the shown window, and until it has framed the window
@@ -65,7 +88,7 @@ bool QtWindowPlace::Framed() const {
 }
 
 bool QtWindowPlace::ReportFrame() {
-  if (Covering()) return false;
+  if (!Own()) return false;
   const WindowRect before = system_.GetWindowRect(window_);
   const QMargins frame = Frame() + inside_();
   if (system_.ReportFrame(window_, {frame.left(), frame.top(), frame.right(), frame.bottom()}) &&
@@ -78,11 +101,12 @@ bool QtWindowPlace::ReportFrame() {
 }
 
 void QtWindowPlace::Place(bool again) {
-  if (Covering()) {
+  if (!Own()) {
     // Asked once the window manager has let the window go and framed it again.
     placeLater_ = true;
     return;
   }
+  again = again || placeLater_;
   placeLater_ = false;
   const WindowRect rect = system_.GetWindowRect(window_);
   const QPoint corner(rect.left, rect.top);
@@ -120,8 +144,17 @@ void QtWindowPlace::AskFrameCornerAtMap() {
   handle->setFramePosition(*corner_);
 }
 
-void QtWindowPlace::Hold() {
-  coveringSize_ = widget_.size();
+QPoint QtWindowPlace::KeptPlace() const {
+  int32_t x = 0;
+  int32_t y = 0;
+  (void)system_.ClientOrigin(window_, x, y);
+  const QMargins inside = inside_();
+  return {x - inside.left(), y - inside.top()};
+}
+
+void QtWindowPlace::Uncover() {
+  leaving_ = true;
+  placeLater_ = true;
 }
 
 void QtWindowPlace::Heard(const QEvent& event) {
@@ -153,29 +186,22 @@ void QtWindowPlace::Heard(const QEvent& event) {
 }
 
 // What the display said of the widget is told to the record, once it is the window's own. The
-// first place the display gives a window that has left the screen is where the toolkit or the
-// manager kept it from before: the record's corner is asked again instead.
+// place the display gives a window that the manager has let go from full screen is where the
+// manager kept it, not the record's: the record's rectangle is asked back instead.
 void QtWindowPlace::Settle() {
-  if (Covering()) return;
-  if (coveringSize_) {
-    if (widget_.size() == *coveringSize_) return;
-    coveringSize_.reset();
-    placeLater_ = true;
-  }
-  // A window centred before its frame was known is centred again with it.
-  if (ReportFrame() || placeLater_) {
-    Place(/*again=*/true);
-    return;
-  }
-  ReportCorner();
+  if (Own()) Follow();
 }
 
 // The window manager framed the window, or drew its frame anew: the record takes the frame, and
 // the corner where the frame now lies.
 void QtWindowPlace::FrameChanged() {
-  if (!Settled() || !widget_.isVisible()) return;
+  if (!widget_.isVisible() || !Own()) return;
   // Every window of the kind gets the same frame: the next one is sized with it before it shows.
   xcb::NoteFrame(Sizable(), xcb::FrameExtents(widget_).value_or(QMargins()));
+  Follow();
+}
+
+void QtWindowPlace::Follow() {
   // A window centred before its frame was known is centred again with it.
   if (ReportFrame() || placeLater_) {
     Place(/*again=*/true);
@@ -208,7 +234,7 @@ QPoint QtWindowPlace::ShownCorner() const {
 
 void QtWindowPlace::ReportCorner() {
   // Until the manager has framed the window, it stands where it was asked to.
-  if (!Framed()) return;
+  if (!Settled() || !Framed()) return;
   const QPoint corner = ShownCorner();
   if (moving_) {
     // What the display says before the window manager has carried the move out is where the

@@ -48,20 +48,27 @@ class QtWindowPlace {
   // is not the one last asked or heard (always with `again`). While the window manager still
   // shows the widget covering the screen, it is asked once the manager has let it go.
   void Place(bool again = false);
-  // The widget leaves full screen: until the display gives it another size than the screen's it
-  // covered, what the display says of it is the screen's, not the window's; then the record's
-  // corner is asked again (the toolkit and the manager put the window back where they kept it).
-  void Hold();
+  // The widget leaves full screen. The record kept the window's rectangle meanwhile (it heard
+  // nothing while the window covered the screen); until the window manager says it has let the
+  // window go (its _NET_WM_STATE without the full-screen state, and the window framed again),
+  // what the display says of the window is the screen's. Then that rectangle is asked back.
+  void Uncover();
+  // The widget's place in the window the record keeps: its client area's place less the
+  // widget's own parts around it (the menu bar).
+  QPoint KeptPlace() const;
   // Before the widget handles any of its events: tells the record where the display has put it,
   // and the frame and the state the window manager gave it.
   void Heard(const QEvent& event);
   // Whether what the display says of the widget's geometry is the window's own: not while it
-  // covers the screen, nor until it has left the screen's size.
+  // covers the screen, nor until the window manager has let it go.
   bool Settled() const;
 
  private:
   bool Sizable() const;
   bool Covering() const;
+  bool LetGo() const;
+  bool Own();
+  void Follow();
   QMargins Frame() const;
   bool Framed() const;
   void Settle();
@@ -78,9 +85,9 @@ class QtWindowPlace {
   std::function<QMargins()> inside_;
   std::function<void()> clientResized_;
   bool mapAtFrameCorner_;
-  std::optional<QPoint> corner_;       // the frame's corner last asked of the display or heard
-  std::optional<QSize> coveringSize_;  // the screen's size, until the widget left it
-  bool placeLater_ = false;            // a place asked while the window covered the screen
+  std::optional<QPoint> corner_;  // the frame's corner last asked of the display or heard
+  bool leaving_ = false;     // out of full screen, and the window manager has not yet let it go
+  bool placeLater_ = false;  // a place asked while the window covered the screen
   // A move asked of the window manager is not yet carried out: until the display shows the
   // window at the corner asked, or the answer is overdue.
   bool moving_ = false;

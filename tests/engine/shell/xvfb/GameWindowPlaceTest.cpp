@@ -183,6 +183,58 @@ TEST_F(GameWindowPlaceTest, FullScreenCoversTheScreenAndComesBackAsItWas) {
                            << Text(before) << ", last seen: " << Text(shown);
 }
 
+// The game takes full screen back as soon as it is under way: the window manager may carry the
+// request out after the window has left full screen (fluxbox, on a loaded machine), and the
+// toolkit takes the manager's late word for its own state. Each time the window comes back
+// exactly where and as it stood, and the game's next request for full screen covers the screen.
+TEST_F(GameWindowPlaceTest, FullScreenTakenBackAtOnceLeavesTheWindowWhereItStood) {
+  std::optional<XWindows::Geometry> before, shown;
+  Play(
+      "  if (step == 1) {\n    System.SetFullScreen(true)\n    step = 0\n  }\n"
+      "  if (step == 2) {\n    System.SetFullScreen(false)\n    step = 0\n  }\n"
+      "  state = 1\n  if (bool(System.IsFullScreen())) {\n    state = 2\n  }\n",
+      [&](Engine& engine, unsigned long id) {
+        ui::WindowSystem& windows = *ui::WindowSystem::Current();
+        const auto order = [&](int step) {
+          return GameWrite(0, step) && WaitUntil([&] { return GameRead(0) == 0; }, kGenerous);
+        };
+        const auto standsAsBefore = [&] {
+          return WaitUntil(
+              [&] { return GameRead(1) == 1 && Settled(engine, id, shown) && shown == before; },
+              kGenerous);
+        };
+        step_ = "the window settles";
+        if (!WaitUntil([&] { return GameRead(1) == 1 && Settled(engine, id, shown); }, kGenerous))
+          return;
+        before = shown;
+        const XWindows::Geometry screen = Windows().Screen();
+        for (int round = 1; round <= 5; ++round) {
+          const std::string name = "round " + std::to_string(round) + ": ";
+          step_ = name + "full screen asked of the display";
+          if (!order(1) ||
+              !Eventually(windows, [] { return QtDesktop::GameWindow()->isFullScreen(); })) {
+            return;
+          }
+          step_ = name + "taken back at once, the window stands where it stood";
+          if (!order(2) || !standsAsBefore()) return;
+          step_ = name + "full screen again covers the screen";
+          if (!order(1) || !WaitUntil(
+                               [&] {
+                                 shown = Windows().Outer(id);
+                                 return GameRead(1) == 2 && shown == screen;
+                               },
+                               kGenerous)) {
+            return;
+          }
+          step_ = name + "back in a window where it stood";
+          if (!order(2) || !standsAsBefore()) return;
+        }
+        step_ = "done";
+      });
+  EXPECT_EQ(step_, "done") << "the step that did not come about; the window before: "
+                           << Text(before) << ", last seen: " << Text(shown);
+}
+
 // The player minimises the game's window with the title bar's button and brings it back from the
 // task list: the game's own statement sees both. A change of the window afterwards (the game's
 // title here; every box opening is one too) leaves it shown, and the game's own request to
