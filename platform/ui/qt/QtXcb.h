@@ -42,6 +42,8 @@ enum class Name : int {
   kNetSupportingWmCheck,
   kNetMoveresizeWindow,
   kNetRestackWindow,
+  kNetWmStateSkipTaskbar,
+  kNetWmStateSkipPager,
   kCount
 };
 
