@@ -48,6 +48,8 @@ constexpr std::array<const char*, static_cast<size_t>(Name::kCount)> kAtomNames 
     "_NET_SUPPORTING_WM_CHECK",
     "_NET_MOVERESIZE_WINDOW",
     "_NET_RESTACK_WINDOW",
+    "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_STATE_SKIP_PAGER",
 };
 
 // ICCCM's WM_STATE values.
@@ -202,10 +204,35 @@ void FixSize(xcb_connection_t* connection, xcb_window_t window) {
                                                static_cast<uint32_t>(hints.size()), hints.data()));
 }
 
+// Some managers answer the request only about windows they manage (fluxbox): the sizable probe is
+// also given to the manager to manage, mapped minimised and kept out of task lists and pagers, so
+// that the manager sets its frame as it frames it. Nothing of it reaches the screen, and it goes
+// with the first answer. (The first sizable window is most often a dialog shown as the game
+// starts, before any window of its kind was framed; the fixed kind is learnt from the game's own
+// window, which its manager frames first.)
+void MapProbe(const Display& display, xcb_window_t probe) {
+  // WM_HINTS: flags (input and initial state given), no input, the initial state, and six values
+  // not given.
+  constexpr uint32_t kInputHint = 1u << 0;
+  constexpr uint32_t kStateHint = 1u << 1;
+  const std::array<uint32_t, 9> hints{kInputHint | kStateHint, 0, kIconicState, 0, 0, 0, 0, 0, 0};
+  Send(display.connection,
+       xcb_change_property_checked(display.connection, XCB_PROP_MODE_REPLACE, probe,
+                                   XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                                   static_cast<uint32_t>(hints.size()), hints.data()));
+  const std::array<uint32_t, 2> states{Atom(Name::kNetWmStateSkipTaskbar),
+                                       Atom(Name::kNetWmStateSkipPager)};
+  Send(display.connection,
+       xcb_change_property_checked(display.connection, XCB_PROP_MODE_REPLACE, probe,
+                                   Atom(Name::kNetWmState), XCB_ATOM_ATOM, 32,
+                                   static_cast<uint32_t>(states.size()), states.data()));
+  Send(display.connection, xcb_map_window_checked(display.connection, probe));
+}
+
 // Asks the manager, once, for the frame it would draw around each kind of window, with windows of
-// our own that are never shown (the manager answers by framing the window it is asked about for a
-// moment, which the toolkit's own window would hear as a placement of its own). The answer comes
-// as a property change of the window, heard by the watch; nothing waits for it.
+// our own that never reach the screen (the manager answers by framing the window it is asked about
+// for a moment, which the toolkit's own window would hear as a placement of its own). The answer
+// comes as a property change of the window, heard by the watch; nothing waits for it.
 void AskFrames(Display& display) {
   if (!ManagerRuns()) return;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(display.connection)).data;
@@ -220,6 +247,7 @@ void AskFrames(Display& display) {
     if (sizable == 0) FixSize(display.connection, probe);
     display.probes[sizable] = probe;
     AskManager(display, probe, Name::kNetRequestFrameExtents, {});
+    if (sizable == 1) MapProbe(display, probe);
   }
   xcb_flush(display.connection);
 }

@@ -43,6 +43,8 @@ enum class Name : int {
   kNetSupportingWmCheck,
   kNetMoveresizeWindow,
   kNetRestackWindow,
+  kNetWmStateSkipTaskbar,
+  kNetWmStateSkipPager,
   kCount
 };
 
