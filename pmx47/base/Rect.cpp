@@ -42,24 +42,6 @@ bool Rect::SetIfEmpty(const Rect& other) {
   return true;
 }
 
-int32_t Rect::Width() const {
-  return Sub(right, left);
-}
-int32_t Rect::Height() const {
-  return Sub(bottom, top);
-}
-
-void Rect::Offset(int32_t dx, int32_t dy) {
-  Grow(dx, dy, dx, dy);
-}
-
-void Rect::Grow(int32_t dl, int32_t dt, int32_t dr, int32_t db) {
-  left = Add(left, dl);
-  top = Add(top, dt);
-  right = Add(right, dr);
-  bottom = Add(bottom, db);
-}
-
 Rect Rect::AtPosition(int32_t x, int32_t y, int32_t width, int32_t height) {
   return Rect(x, y, Add(x, width), Add(y, height));
 }
@@ -85,11 +67,6 @@ void Rect::SetSizeNonNegative(int32_t width, int32_t height) {
 
 void Rect::ResizeTo(const Rect& other) {
   SetSize(other.Width(), other.Height());
-}
-
-void Rect::Intersect(const Rect& other) {
-  *this = Rect(std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
-               std::min(bottom, other.bottom));
 }
 
 void Rect::Union(const Rect& other) {

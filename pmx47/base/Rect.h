@@ -28,8 +28,9 @@ struct Rect {
   bool SetIfEmpty(const Rect& other);
   bool InitIfEmpty(const Rect& other) { return SetIfEmpty(other); }
 
-  int32_t Width() const;
-  int32_t Height() const;
+  // Edges subtract and add with 32-bit wrapping; these are on every sprite's draw, so inline.
+  int32_t Width() const { return Wrapped(int64_t{right} - left); }
+  int32_t Height() const { return Wrapped(int64_t{bottom} - top); }
   bool IsValid() const { return left < right && top < bottom; }
   bool Contains(int32_t x, int32_t y) const {
     return left <= x && x < right && top <= y && y < bottom;
@@ -53,8 +54,11 @@ struct Rect {
     return Width() == width && Height() == height;
   }
 
-  void Offset(int32_t dx, int32_t dy);
-  void Grow(int32_t dl, int32_t dt, int32_t dr, int32_t db);
+  void Offset(int32_t dx, int32_t dy) { Grow(dx, dy, dx, dy); }
+  void Grow(int32_t dl, int32_t dt, int32_t dr, int32_t db) {
+    *this = Rect(Wrapped(int64_t{left} + dl), Wrapped(int64_t{top} + dt),
+                 Wrapped(int64_t{right} + dr), Wrapped(int64_t{bottom} + db));
+  }
   void MoveToOrigin();
   void MoveTo(int32_t x, int32_t y);
   // right = left + width when width > 0; bottom = top + height when height > 0.
@@ -64,7 +68,11 @@ struct Rect {
   // Takes other's width and height (each only when above 0), keeping left and top.
   void ResizeTo(const Rect& other);
   // Overlap of the two (may be invalid) and the bounding rectangle of the two.
-  void Intersect(const Rect& other);
+  void Intersect(const Rect& other) {
+    *this = Rect(left > other.left ? left : other.left, top > other.top ? top : other.top,
+                 right < other.right ? right : other.right,
+                 bottom < other.bottom ? bottom : other.bottom);
+  }
   void Union(const Rect& other);
   // Mirrors this inside frame when the two overlap in that direction; false otherwise.
   bool FlipVertically(const Rect& frame);
@@ -94,4 +102,7 @@ struct Rect {
   std::string ToString() const;
 
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
+
+ private:
+  static int32_t Wrapped(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 };

@@ -52,11 +52,6 @@ ArgbColor ArgbColor::FromFloats(float alphaValue, float redValue, float greenVal
   return color;
 }
 
-uint32_t ArgbColor::Packed() const {
-  return (static_cast<uint32_t>(alpha.Value()) << 24) | (static_cast<uint32_t>(red.Value()) << 16) |
-         (static_cast<uint32_t>(green.Value()) << 8) | blue.Value();
-}
-
 FloatColor ArgbColor::ToFloats(bool swapRedBlue) const {
   FloatColor result;
   result.r = swapRedBlue ? blue.ToFloat() : red.ToFloat();

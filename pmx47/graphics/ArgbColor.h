@@ -52,7 +52,11 @@ class ArgbColor {
   void SetPacked(uint32_t packed);
   static ArgbColor FromFloats(float alpha, float red, float green, float blue);
 
-  uint32_t Packed() const;
+  uint32_t Packed() const {
+    return (static_cast<uint32_t>(alpha.Value()) << 24) |
+           (static_cast<uint32_t>(red.Value()) << 16) |
+           (static_cast<uint32_t>(green.Value()) << 8) | blue.Value();
+  }
   // Red, green, blue, alpha as 0..1; with swapRedBlue the first float comes from blue and the
   // third from red.
   FloatColor ToFloats(bool swapRedBlue) const;

@@ -435,31 +435,6 @@ bool Bitmap::Lock(const Rect& rect) {
   return true;
 }
 
-bool Bitmap::ReadView(const Rect& rect, BitmapLock& view) const {
-  if (!HasPixels() || lock_.IsLocked() || bitsPerPixel_ == 8 || !rect.IsValid() ||
-      !rect.IsInside(imageRect_)) {
-    return false;
-  }
-  Describe(rect, view);
-  view.palette = nullptr;
-  view.paletteSize = 0;
-  return true;
-}
-
-void Bitmap::Describe(const Rect& area, BitmapLock& lock) const {
-  lock.base = pixels_;
-  lock.rect = area;
-  lock.width = width_;
-  lock.height = height_;
-  lock.bitsPerPixel = bitsPerPixel_;
-  lock.stride = stride_;
-  lock.pixelFormat = &pixelFormat_;
-  lock.bottomUp = true;
-  // The area lies in the image: its top-left pixel, rows stored bottom first.
-  lock.current = pixels_ + static_cast<int64_t>(height_ - 1 - area.top) * stride_ +
-                 static_cast<int64_t>(area.left) * (bitsPerPixel_ / 8);
-}
-
 bool Bitmap::Unlock() {
   Set(0);
   if (!HasPixels()) {

@@ -77,7 +77,17 @@ class Bitmap : public Error {
   // table: not for 8-bit images), for a reader that leaves the picture unchanged and holds
   // nothing past its reading. False when the image has no pixels, is locked or is 8-bit, or
   // the rectangle does not lie in it.
-  [[nodiscard]] bool ReadView(const Rect& rect, BitmapLock& view) const;
+  // Inline: a sprite's every draw takes two.
+  [[nodiscard]] bool ReadView(const Rect& rect, BitmapLock& view) const {
+    if (!HasPixels() || lock_.IsLocked() || bitsPerPixel_ == 8 || !rect.IsValid() ||
+        !rect.IsInside(imageRect_)) {
+      return false;
+    }
+    Describe(rect, view);
+    view.palette = nullptr;
+    view.paletteSize = 0;
+    return true;
+  }
   // The same description for a writer that changes only the rectangle's pixels, on the thread
   // that owns the picture, and holds nothing past its writing (a sprite's draw).
   [[nodiscard]] bool WriteView(const Rect& rect, BitmapLock& view) { return ReadView(rect, view); }
@@ -143,7 +153,19 @@ class Bitmap : public Error {
   const uint8_t* ColorTable() const { return Block() + bmp::kColorTable; }
   int32_t ColorTableBytes() const;
   // Fills a lock's fields for an area inside the image (not its colour table).
-  void Describe(const Rect& area, BitmapLock& lock) const;
+  void Describe(const Rect& area, BitmapLock& lock) const {
+    lock.base = pixels_;
+    lock.rect = area;
+    lock.width = width_;
+    lock.height = height_;
+    lock.bitsPerPixel = bitsPerPixel_;
+    lock.stride = stride_;
+    lock.pixelFormat = &pixelFormat_;
+    lock.bottomUp = true;
+    // The area lies in the image: its top-left pixel, rows stored bottom first.
+    lock.current = pixels_ + static_cast<int64_t>(height_ - 1 - area.top) * stride_ +
+                   static_cast<int64_t>(area.left) * (bitsPerPixel_ / 8);
+  }
   // Fills the image fields from the canonical block and its pixel offset.
   void ReadCanonicalFields();
   bool RebuildFrom(const std::vector<uint8_t>& file, const BitmapInfoHeader& info,

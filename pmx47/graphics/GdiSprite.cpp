@@ -30,16 +30,10 @@ int32_t Moved(int32_t edge, int64_t delta) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-}  // namespace
-
-bool ClipDrawRects(Rect& target, Rect& source, const Rect& targetBounds, const Rect& sourceBounds) {
-  if (!target.IsValid() || !source.IsValid()) {
-    return false;
-  }
-  // Nothing to cut (a sprite wholly on the screen): both stay as they are.
-  if (target.IsInside(targetBounds) && source.IsInside(sourceBounds)) {
-    return true;
-  }
+// ClipDrawRects for two valid rectangles that stick out of their bounds. Kept out of line: a
+// sprite wholly on the screen, the common draw, needs none of it.
+[[gnu::noinline]] bool CutDrawRects(Rect& target, Rect& source, const Rect& targetBounds,
+                                    const Rect& sourceBounds) {
   // Target pixels per source pixel, horizontally and vertically.
   const double fx = static_cast<double>(Extent(target.left, target.right)) /
                     static_cast<double>(Extent(source.left, source.right));
@@ -69,6 +63,19 @@ bool ClipDrawRects(Rect& target, Rect& source, const Rect& targetBounds, const R
   target.bottom = Moved(target.bottom, -Carry(Extent(inside.bottom, source.bottom), fy));
   source = inside;
   return target.IsValid();
+}
+
+}  // namespace
+
+bool ClipDrawRects(Rect& target, Rect& source, const Rect& targetBounds, const Rect& sourceBounds) {
+  if (!target.IsValid() || !source.IsValid()) {
+    return false;
+  }
+  // Nothing to cut (a sprite wholly on the screen): both stay as they are.
+  if (target.IsInside(targetBounds) && source.IsInside(sourceBounds)) {
+    return true;
+  }
+  return CutDrawRects(target, source, targetBounds, sourceBounds);
 }
 
 bool AnimationFrameSource::CurrentFrame(Rect& source, Point& offset) const {

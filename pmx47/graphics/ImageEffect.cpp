@@ -130,6 +130,19 @@ uint8_t* RectTop(const BitmapLock& lock) {
          static_cast<int64_t>(lock.rect.left) * lock.BytesPerPixel();
 }
 
+// Pixels from one displayed row to the next of a direct lock (IsDirect: a stride of whole
+// pixels), negative for a bottom-up image.
+ptrdiff_t PixelRowStep(const BitmapLock& lock) {
+  const auto stride = static_cast<ptrdiff_t>(static_cast<uint32_t>(lock.stride) / 4u);
+  return lock.bottomUp ? -stride : stride;
+}
+
+// The same for a direct lock (IsDirect), as a pixel address.
+uint32_t* TopLeftPixel(const BitmapLock& lock) {
+  const int64_t storedRow = lock.bottomUp ? lock.height - 1 - lock.rect.top : lock.rect.top;
+  return reinterpret_cast<uint32_t*>(lock.base + storedRow * lock.stride) + lock.rect.left;
+}
+
 // The bytes from the first to the last stored row of a lock's rectangle.
 struct ByteSpan {
   const uint8_t* first;
@@ -350,18 +363,19 @@ bool ImageEffect::BlendInPlace(int type, const BitmapLock& destination, const Bi
     return false;
   }
   static const PixelRows::Set& best = PixelRows::Of(PixelRows::Best());
-  // Rows go in the order the target stores them (see RowRunner::Run).
-  const int64_t targetStep = destination.RowStep(), sourceStep = source.RowStep();
-  const int32_t first = targetStep < 0 ? height - 1 : 0;
-  const ptrdiff_t direction = targetStep < 0 ? -1 : 1;
-  auto* out = reinterpret_cast<uint32_t*>(RectTop(destination) + first * targetStep);
+  // Rows go in the order the target stores them (see RowRunner::Run): a bottom-up target's from
+  // its bottom row up.
+  const ptrdiff_t targetStep = PixelRowStep(destination);
+  const ptrdiff_t first = targetStep < 0 ? height - 1 : 0, direction = targetStep < 0 ? -1 : 1;
+  uint32_t* out = TopLeftPixel(destination) + first * targetStep;
+  const uint32_t* in = TopLeftPixel(source) + first * PixelRowStep(source);
+  ptrdiff_t sourceStep = direction * PixelRowStep(source);
   // Type 3 takes the colour alone: no source rows.
-  const bool sourceRows = type != 3;
-  const auto* in = sourceRows
-                       ? reinterpret_cast<const uint32_t*>(RectTop(source) + first * sourceStep)
-                       : nullptr;
-  best.blendRects[type](in, sourceRows ? direction * sourceStep / 4 : 0, out,
-                        direction * targetStep / 4, width, height, color);
+  if (type == 3) {
+    in = nullptr;
+    sourceStep = 0;
+  }
+  best.blendRects[type](in, sourceStep, out, direction * targetStep, width, height, color);
   return true;
 }
 

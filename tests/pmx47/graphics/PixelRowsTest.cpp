@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,14 +160,16 @@ std::vector<PixelRows::Code> AvailableCodes() {
 // One blend of a `width` by `height` rectangle whose left column is `left` in a picture 8 columns
 // wider (0 and 8 touch its edges), source and destination stored the same way up, checked
 // pixel by pixel against the rule; every pixel outside the rectangle keeps its value.
+// The colour is random (opaque for even types) unless one is given.
 testing::AssertionResult BlendsByTheRule(PixelRows::Code code, int type, const Layout& dl,
                                          const Layout& sl, int32_t width, int32_t height,
-                                         int32_t left, bool bottomUp, std::mt19937& random) {
+                                         int32_t left, bool bottomUp, std::mt19937& random,
+                                         std::optional<uint32_t> givenColor = std::nullopt) {
   Picture target(dl, width, height, random, bottomUp), source(sl, width, height, random, bottomUp);
   const Picture before = target;
   target.Lock(left, width);
   source.Lock(8 - left, width);
-  const uint32_t color = random() | (type % 2 ? 0u : 0xFF000000u);
+  const uint32_t color = givenColor ? *givenColor : random() | (type % 2 ? 0u : 0xFF000000u);
   ImageEffect effect;
   effect.destination = &target.lock;
   effect.source = &source.lock;
@@ -227,6 +230,27 @@ TEST(PixelRowsTest, WholeRectanglesOfThirtyTwoBitPicturesGiveThePlainRule) {
               ASSERT_TRUE(BlendsByTheRule(code, type, kArgb32, kArgb32, width, height, left,
                                           bottomUp, random));
             }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A colour whose alpha is 0 leaves every pixel of the types that blend by the colour's alpha (or
+// by its product with the source's) as it was, alpha byte included, whether the rows blend as
+// whole rectangles (32-bit source) or one by one (24-bit source); the types that take the
+// source's alpha blend as ever.
+TEST(PixelRowsTest, AColourWithoutAlphaLeavesThePixelsOfItsTypes) {
+  std::mt19937 random(0);
+  for (PixelRows::Code code : AvailableCodes()) {
+    for (int type = 0; type < PixelRows::kBlendTypeCount; ++type) {
+      for (const Layout* sl : {&kArgb32, &kRgb24}) {
+        for (int32_t width : {1, 15, 16, 17, 48, 49, 97}) {
+          for (bool bottomUp : {false, true}) {
+            const uint32_t color = random() & 0x00FFFFFFu;
+            ASSERT_TRUE(BlendsByTheRule(code, type, kArgb32, *sl, width, 3, width % 5 + 1, bottomUp,
+                                        random, color));
           }
         }
       }
