@@ -46,6 +46,13 @@ constexpr auto kGenerous = std::chrono::seconds(20);
 constexpr const char* kKey = "Software\\varnel\\ukvr3.0";
 constexpr uint32_t kGameColour = 0x1E8C50;
 
+// The game's loop for the full-screen tests: step 1 asks for full screen, step 2 for a window;
+// state reads 2 while the game is full screen, else 1.
+constexpr const char* kFullScreenOnAsk =
+    "  if (step == 1) {\n    System.SetFullScreen(true)\n    step = 0\n  }\n"
+    "  if (step == 2) {\n    System.SetFullScreen(false)\n    step = 0\n  }\n"
+    "  state = 1\n  if (bool(System.IsFullScreen())) {\n    state = 2\n  }\n";
+
 // One connection each for all the tests: a server that loses its last client resets itself.
 XInput& Input() {
   static XInput input;
@@ -131,54 +138,50 @@ class GameWindowPlaceTest : public ::testing::Test {
 // Back in a window, the window is exactly where and as it was, its size fixed again.
 TEST_F(GameWindowPlaceTest, FullScreenCoversTheScreenAndComesBackAsItWas) {
   std::optional<XWindows::Geometry> before, shown;
-  Play(
-      "  if (step == 1) {\n    System.SetFullScreen(true)\n    step = 0\n  }\n"
-      "  if (step == 2) {\n    System.SetFullScreen(false)\n    step = 0\n  }\n"
-      "  state = 1\n  if (bool(System.IsFullScreen())) {\n    state = 2\n  }\n",
-      [&](Engine& engine, unsigned long id) {
-        step_ = "the window settles";
-        if (!WaitUntil([&] { return GameRead(1) == 1 && Settled(engine, id, shown); }, kGenerous))
-          return;
-        before = shown;
-        const XWindows::Limits fixed = Windows().SizeLimits(id);
-        step_ = "full screen";
-        const XWindows::Geometry screen = Windows().Screen();
-        if (!GameWrite(0, 1) || !WaitUntil(
-                                    [&] {
-                                      shown = Windows().Outer(id);
-                                      return GameRead(1) == 2 && shown == screen;
-                                    },
-                                    kGenerous)) {
-          return;
-        }
-        step_ = "the size limits let the window cover the screen";
-        const XWindows::Limits open = Windows().SizeLimits(id);
-        if (open.maxWidth != 0 && open.maxWidth < screen.width) return;
-        // 640 by 480 fitted into the screen: a band of border above the picture on a screen of
-        // another shape (5:4 under Xvfb), the picture in the middle.
-        step_ = "the picture fitted into the screen";
-        const bool taller = screen.height * 640 > screen.width * 480;
-        const auto pictureShown = [&] {
-          return ui::WindowSystem::Current()->RunOnWindowThread([&] {
-            return intptr_t{QtDesktop::ScreenColour({screen.width / 2, screen.height / 2}) ==
-                                kGameColour &&
-                            (!taller || QtDesktop::ScreenColour({screen.width / 2, 2}) == 0)};
-          }) != 0;
-        };
-        if (!WaitUntil(pictureShown, kGenerous)) return;
-        step_ = "back in a window, exactly as before";
-        if (!GameWrite(0, 2) || !WaitUntil(
-                                    [&] {
-                                      return GameRead(1) == 1 && Settled(engine, id, shown) &&
-                                             shown == before &&
-                                             Windows().SizeLimits(id).maxWidth == fixed.maxWidth &&
-                                             Windows().SizeLimits(id).maxHeight == fixed.maxHeight;
-                                    },
-                                    kGenerous)) {
-          return;
-        }
-        step_ = "done";
-      });
+  Play(kFullScreenOnAsk, [&](Engine& engine, unsigned long id) {
+    step_ = "the window settles";
+    if (!WaitUntil([&] { return GameRead(1) == 1 && Settled(engine, id, shown); }, kGenerous))
+      return;
+    before = shown;
+    const XWindows::Limits fixed = Windows().SizeLimits(id);
+    step_ = "full screen";
+    const XWindows::Geometry screen = Windows().Screen();
+    if (!GameWrite(0, 1) || !WaitUntil(
+                                [&] {
+                                  shown = Windows().Outer(id);
+                                  return GameRead(1) == 2 && shown == screen;
+                                },
+                                kGenerous)) {
+      return;
+    }
+    step_ = "the size limits let the window cover the screen";
+    const XWindows::Limits open = Windows().SizeLimits(id);
+    if (open.maxWidth != 0 && open.maxWidth < screen.width) return;
+    // 640 by 480 fitted into the screen: a band of border above the picture on a screen of
+    // another shape (5:4 under Xvfb), the picture in the middle.
+    step_ = "the picture fitted into the screen";
+    const bool taller = screen.height * 640 > screen.width * 480;
+    const auto pictureShown = [&] {
+      return ui::WindowSystem::Current()->RunOnWindowThread([&] {
+        return intptr_t{QtDesktop::ScreenColour({screen.width / 2, screen.height / 2}) ==
+                            kGameColour &&
+                        (!taller || QtDesktop::ScreenColour({screen.width / 2, 2}) == 0)};
+      }) != 0;
+    };
+    if (!WaitUntil(pictureShown, kGenerous)) return;
+    step_ = "back in a window, exactly as before";
+    if (!GameWrite(0, 2) || !WaitUntil(
+                                [&] {
+                                  return GameRead(1) == 1 && Settled(engine, id, shown) &&
+                                         shown == before &&
+                                         Windows().SizeLimits(id).maxWidth == fixed.maxWidth &&
+                                         Windows().SizeLimits(id).maxHeight == fixed.maxHeight;
+                                },
+                                kGenerous)) {
+      return;
+    }
+    step_ = "done";
+  });
   EXPECT_EQ(step_, "done") << "the step that did not come about; the window before: "
                            << Text(before) << ", last seen: " << Text(shown);
 }
@@ -189,48 +192,44 @@ TEST_F(GameWindowPlaceTest, FullScreenCoversTheScreenAndComesBackAsItWas) {
 // exactly where and as it stood, and the game's next request for full screen covers the screen.
 TEST_F(GameWindowPlaceTest, FullScreenTakenBackAtOnceLeavesTheWindowWhereItStood) {
   std::optional<XWindows::Geometry> before, shown;
-  Play(
-      "  if (step == 1) {\n    System.SetFullScreen(true)\n    step = 0\n  }\n"
-      "  if (step == 2) {\n    System.SetFullScreen(false)\n    step = 0\n  }\n"
-      "  state = 1\n  if (bool(System.IsFullScreen())) {\n    state = 2\n  }\n",
-      [&](Engine& engine, unsigned long id) {
-        ui::WindowSystem& windows = *ui::WindowSystem::Current();
-        const auto order = [&](int step) {
-          return GameWrite(0, step) && WaitUntil([&] { return GameRead(0) == 0; }, kGenerous);
-        };
-        const auto standsAsBefore = [&] {
-          return WaitUntil(
-              [&] { return GameRead(1) == 1 && Settled(engine, id, shown) && shown == before; },
-              kGenerous);
-        };
-        step_ = "the window settles";
-        if (!WaitUntil([&] { return GameRead(1) == 1 && Settled(engine, id, shown); }, kGenerous))
-          return;
-        before = shown;
-        const XWindows::Geometry screen = Windows().Screen();
-        for (int round = 1; round <= 5; ++round) {
-          const std::string name = "round " + std::to_string(round) + ": ";
-          step_ = name + "full screen asked of the display";
-          if (!order(1) ||
-              !Eventually(windows, [] { return QtDesktop::GameWindow()->isFullScreen(); })) {
-            return;
-          }
-          step_ = name + "taken back at once, the window stands where it stood";
-          if (!order(2) || !standsAsBefore()) return;
-          step_ = name + "full screen again covers the screen";
-          if (!order(1) || !WaitUntil(
-                               [&] {
-                                 shown = Windows().Outer(id);
-                                 return GameRead(1) == 2 && shown == screen;
-                               },
-                               kGenerous)) {
-            return;
-          }
-          step_ = name + "back in a window where it stood";
-          if (!order(2) || !standsAsBefore()) return;
-        }
-        step_ = "done";
-      });
+  Play(kFullScreenOnAsk, [&](Engine& engine, unsigned long id) {
+    ui::WindowSystem& windows = *ui::WindowSystem::Current();
+    const auto order = [&](int step) {
+      return GameWrite(0, step) && WaitUntil([&] { return GameRead(0) == 0; }, kGenerous);
+    };
+    const auto standsAsBefore = [&] {
+      return WaitUntil(
+          [&] { return GameRead(1) == 1 && Settled(engine, id, shown) && shown == before; },
+          kGenerous);
+    };
+    step_ = "the window settles";
+    if (!WaitUntil([&] { return GameRead(1) == 1 && Settled(engine, id, shown); }, kGenerous))
+      return;
+    before = shown;
+    const XWindows::Geometry screen = Windows().Screen();
+    for (int round = 1; round <= 5; ++round) {
+      const std::string name = "round " + std::to_string(round) + ": ";
+      step_ = name + "full screen asked of the display";
+      if (!order(1) ||
+          !Eventually(windows, [] { return QtDesktop::GameWindow()->isFullScreen(); })) {
+        return;
+      }
+      step_ = name + "taken back at once, the window stands where it stood";
+      if (!order(2) || !standsAsBefore()) return;
+      step_ = name + "full screen again covers the screen";
+      if (!order(1) || !WaitUntil(
+                           [&] {
+                             shown = Windows().Outer(id);
+                             return GameRead(1) == 2 && shown == screen;
+                           },
+                           kGenerous)) {
+        return;
+      }
+      step_ = name + "back in a window where it stood";
+      if (!order(2) || !standsAsBefore()) return;
+    }
+    step_ = "done";
+  });
   EXPECT_EQ(step_, "done") << "the step that did not come about; the window before: "
                            << Text(before) << ", last seen: " << Text(shown);
 }
