@@ -26,9 +26,8 @@
 
 namespace {
 
-// The heap a 640 × 480 game takes up to its first line, with some to spare: what the start takes
-// beside the warmer (the window toolkit, the driver's context) and then its first scene (its
-// picture, its frames, the driver's shader builds), all of which land on the warmed pages.
+// The heap the first scene of a 640 × 480 game takes from its first statement to its first
+// line (its picture, its frames, the driver's shader builds), with some to spare.
 constexpr size_t kFirstSceneHeapBytes = 24u << 20;
 
 // The drawing device of a game in the OpenGL mode, begun now on a worker: loading the driver
