@@ -1,9 +1,7 @@
 #include "platform/os/HeapReuse.h"
 
 #include <malloc.h>
-#include <sys/mman.h>
 
-#include <cstdint>
 #include <cstdlib>
 
 namespace os {
@@ -25,18 +23,14 @@ void KeepFreedBlocksForReuse() {
 }
 
 HeapWarmer::HeapWarmer(size_t bytes) {
-  // Taken and given back at once: the range stays in the heap, free, for whoever allocates next.
-  void* block = std::malloc(bytes);
-  if (block == nullptr) return;
-  const auto start = reinterpret_cast<uintptr_t>(block);
-  std::free(block);
-  const uintptr_t first = (start + kPageBytes - 1) & ~(kPageBytes - 1);
-  const uintptr_t end = (start + bytes) & ~(kPageBytes - 1);
-  if (end <= first) return;
-  worker_ = std::thread([first, end] {
-    // The kernel faults the pages in without writing them, so that blocks other threads take
-    // there meanwhile keep what they wrote.
-    (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  worker_ = std::thread([bytes] {
+    void* block = std::malloc(bytes);
+    if (block == nullptr) return;
+    // One write a page makes it resident; volatile, so that the writes are not dropped with the
+    // block they go to.
+    auto* bytesOf = static_cast<volatile char*>(block);
+    for (size_t at = 0; at < bytes; at += kPageBytes) bytesOf[at] = 0;
+    std::free(block);
   });
 }
 

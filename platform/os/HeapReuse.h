@@ -14,13 +14,11 @@ namespace os {
 // shader compiler let go. Call at the start of the process, before other threads exist.
 void KeepFreedBlocksForReuse();
 
-// Makes `bytes` of the heap resident on a worker, beside the start of the process, for the first
-// scene's allocations (its picture, frame and shader builds), which then find their pages present
-// instead of faulting each one in on the game's thread. The bytes are free from the start: what
-// any thread takes meanwhile (the window toolkit's and the driver's start) lands on them too,
-// instead of beside a block the warmer would hold, so the heap grows no larger than the warmed
-// part or what is taken, whichever is more. `bytes` must stay below the largest heap block
-// (32 MiB), or the block is mapped apart and given back. Waits for the worker when destroyed.
+// Makes `bytes` of the heap resident on a worker, beside the start of the process, and leaves
+// them free there for the first scene's allocations (its picture, frame and shader builds), which
+// then find their pages present instead of faulting each one in on the game's thread. `bytes`
+// must stay below the largest heap block (32 MiB), or the block is mapped apart and given back.
+// Waits for the worker when destroyed.
 class HeapWarmer {
  public:
   explicit HeapWarmer(size_t bytes);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -58,32 +57,6 @@ TEST(HeapReuseTest, TheGameThreadsBlocksLandOnPagesTheWarmerMadeResident) {
   game.join();
   EXPECT_LT(warmFaults, 64);
   EXPECT_GT(freshFaults, 512);
-}
-
-// Blocks taken while the warmer works (the window toolkit's and the driver's start, beside it)
-// land on its pages too: the heap does not grow beside a block the warmer would hold, and once
-// it is done, writing them takes almost no faults.
-TEST(HeapReuseTest, BlocksTakenWhileTheWarmerWorksLandOnItsPages) {
-  if (kSanitizerAllocator) GTEST_SKIP() << "the sanitizers bring their own allocator";
-  constexpr size_t kWarmed = 16u << 20;
-  constexpr size_t kTaken = 8u << 20;  // 2048 pages
-  os::KeepFreedBlocksForReuse();
-  // What earlier blocks left free is given back: only the warmer makes pages resident here.
-  (void)malloc_trim(0);
-  const size_t heapBefore = mallinfo2().arena;
-  volatile char* taken = nullptr;
-  {
-    const os::HeapWarmer warmer(kWarmed);
-    taken = static_cast<volatile char*>(std::malloc(kTaken));
-  }
-  ASSERT_NE(taken, nullptr);
-  const long before = ThreadFaults();
-  for (size_t at = 0; at < kTaken; at += 4096) taken[at] = 1;
-  const long faults = ThreadFaults() - before;
-  const size_t grown = mallinfo2().arena - heapBefore;
-  std::free(const_cast<char*>(taken));
-  EXPECT_LT(faults, 64);
-  EXPECT_LT(grown, kWarmed + kTaken / 2);
 }
 
 }  // namespace
