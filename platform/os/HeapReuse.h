@@ -10,6 +10,8 @@ namespace os {
 // for the next: a fresh page costs a fault at its first touch (tens of microseconds on a virtual
 // machine), and a scene's first picture, frame and shader builds take thousands of them. All
 // threads take from one heap, so that what one thread readied or gave back serves the others.
+// The heap's first tens of megabytes are laid on huge pages where the system offers them (a first
+// touch faults in 2 MiB at once).
 // Memory stays bounded: what lies free is given back once a frame has been presented and the
 // shader compiler let go. Call at the start of the process, before other threads exist.
 void KeepFreedBlocksForReuse();

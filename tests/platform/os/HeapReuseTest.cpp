@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "platform/os/HeapReuse.h"
@@ -33,6 +37,27 @@ long FaultsOfANewBlock(size_t bytes) {
   return faults;
 }
 
+// Faults this thread takes writing every page of a new mapping of `bytes` on small pages, apart
+// from the heap: the measure sees each fault.
+long FaultsOfASmallPagedMapping(size_t bytes) {
+  void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return -1;
+  (void)madvise(mapping, bytes, MADV_NOHUGEPAGE);
+  const long before = ThreadFaults();
+  auto* bytesOf = static_cast<volatile char*>(mapping);
+  for (size_t at = 0; at < bytes; at += 4096) bytesOf[at] = 1;
+  const long faults = ThreadFaults() - before;
+  munmap(mapping, bytes);
+  return faults;
+}
+
+// Whether the system lays memory that asks for them on huge pages.
+bool HugePagesOffered() {
+  std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+  const std::string text{std::istreambuf_iterator<char>(setting), {}};
+  return text.find("[always]") != std::string::npos || text.find("[madvise]") != std::string::npos;
+}
+
 // The game's thread is running, and has taken memory, before the warmer starts (as in the
 // engine); its first scene's blocks must still land on the pages the warmer made resident:
 // writing a picture-sized block then takes almost no faults, where a fresh one takes one a page.
@@ -47,9 +72,9 @@ TEST(HeapReuseTest, TheGameThreadsBlocksLandOnPagesTheWarmerMadeResident) {
     void* volatile first = std::malloc(64);
     ready.wait();
     warmFaults = FaultsOfANewBlock(kPicture);
-    // A block larger than all the heap holds faults in page by page: the count above is the
-    // warmer's work, not a measure that cannot see faults.
-    freshFaults = FaultsOfANewBlock(6 * kPicture);
+    // Fresh small pages fault in one by one: the count above is the warmer's work, not a
+    // measure that cannot see faults.
+    freshFaults = FaultsOfASmallPagedMapping(kPicture);
     std::free(first);
   });
   { const os::HeapWarmer warmer(3 * kPicture); }
@@ -57,6 +82,18 @@ TEST(HeapReuseTest, TheGameThreadsBlocksLandOnPagesTheWarmerMadeResident) {
   game.join();
   EXPECT_LT(warmFaults, 64);
   EXPECT_GT(freshFaults, 512);
+}
+
+// Without a warmer (the GDI mode, one processor), the first scene's blocks fault in as they are
+// first written: on huge pages, a picture-sized block takes a few faults instead of one a page.
+TEST(HeapReuseTest, TheFirstScenesBlocksFaultInOnHugePages) {
+  if (kSanitizerAllocator) GTEST_SKIP() << "the sanitizers bring their own allocator";
+  if (!HugePagesOffered()) GTEST_SKIP() << "the system offers no huge pages";
+  constexpr size_t kPicture = 4u << 20;  // 1024 small pages, 2 huge ones
+  os::KeepFreedBlocksForReuse();
+  EXPECT_LT(FaultsOfANewBlock(kPicture), 16);
+  EXPECT_LT(FaultsOfANewBlock(3 * kPicture), 32);
+  EXPECT_GT(FaultsOfASmallPagedMapping(kPicture), 512);
 }
 
 }  // namespace
