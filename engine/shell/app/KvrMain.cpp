@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/shell/LaunchOptions.h"
 #include "engine/shell/ScriptedDialogs.h"
 #include "engine/shell/StartupConfig.h"
+#include "platform/gdi/GlyphRasterizer.h"
 #include "platform/os/EndSignals.h"
 #include "platform/os/HeapReuse.h"
 #include "platform/os/LibraryMessages.h"
@@ -32,13 +34,8 @@ constexpr size_t kFirstSceneHeapBytes = 24u << 20;
 
 // The drawing device of a game in the OpenGL mode, begun now on a worker: loading the driver
 // takes as long as the rest of start-up. The worker then makes the first text's glyph atlases and
-// readies the glyph rasteriser, so that the first line does not wait for them. Null for a game in
-// the GDI mode or without a readable start-up file (the engine reads it again and reports what is
-// wrong).
-std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const std::string& gameFolder) {
-  StartupConfig config;
-  StartupFailure failure;
-  if (!config.ReadStartupFile(gameFolder, failure) || config.IsGdiMode()) return nullptr;
+// readies the glyph rasteriser, so that the first line does not wait for them.
+std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const StartupConfig& config) {
   const StartupConfig::DisplayMode mode = config.Display();
   const DrawingWarmUp::FontForm form = config.UsesSpriteFont2()
                                            ? DrawingWarmUp::FontForm::kSpriteFont2
@@ -91,11 +88,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kvr: --input %s\n", why.c_str());
     return 2;
   }
-  const std::unique_ptr<video::GlDeviceStarter> device = StartDrawingDevice(options.gameFolder);
-  // The OpenGL mode's first line wants the first scene's heap resident and the fonts read by the
-  // time its first statement runs: workers ready them beside the start. The GDI mode starts
+  // The engine reads the start-up file again and reports what is wrong with one that cannot be
+  // read: nothing is started ahead for it.
+  StartupConfig config;
+  StartupFailure failure;
+  const bool configRead = config.ReadStartupFile(options.gameFolder, failure);
+  const std::unique_ptr<video::GlDeviceStarter> device =
+      configRead && !config.IsGdiMode() ? StartDrawingDevice(config) : nullptr;
+  // The GDI mode's glyph rasteriser is readied on a worker beside the start as the OpenGL mode's
+  // device worker readies it: otherwise the first text reads the font configuration after its
+  // statement (milliseconds of parsing), and a first glyph asked for meanwhile waits for the
+  // worker. On a single processor it would only come before the first statement instead.
+  std::optional<std::jthread> fontReader;
+  if (configRead && config.IsGdiMode() && os::MoreThanOneProcessor())
+    fontReader.emplace([] { (void)gdi::CurrentRasterizer(); });
+  // The OpenGL mode's first line wants the first scene's heap resident and the window's fonts read
+  // by the time its first statement runs: workers ready them beside the start. The GDI mode starts
   // without them: beside the start they take processor time and page faults from it (on a busy
-  // machine, from the first statement itself); its window reads the fonts when it first lays out
+  // machine, from the first statement itself); its window reads its fonts when it first lays out
   // its menu bar, after the first statement. On a single processor the warming would only come
   // before the first statement instead of beside it.
   const bool warmUp = device != nullptr && os::MoreThanOneProcessor();
