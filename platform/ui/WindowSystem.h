@@ -59,10 +59,11 @@ struct MenuItemInfo {
 // - frame: the manager's _NET_FRAME_EXTENTS of the shown window (the root names a manager's window
 //   that names itself), before the first show the one it gives the kind; plus the menu bar;
 // - full screen: the presenter's wish, asked through the toolkit (asked again whenever the
-//   toolkit's state, which takes the manager's word, differs from it); while the manager's
-//   _NET_WM_STATE of the window holds the full-screen state, the window covers the screen and the
-//   record keeps the rectangle it had; once the manager has dropped the state and framed the
-//   window again, that rectangle is asked back;
+//   toolkit's state, which takes the manager's word, differs from it; a request to leave waits
+//   until the manager holds the state it was asked for); while the manager's _NET_WM_STATE of the
+//   window holds the full-screen state, the window covers the screen and the record keeps the
+//   rectangle it had; once the manager has dropped the state and framed the window again, the
+//   toolkit asks for its size and place and then that rectangle is asked back;
 // - minimised and maximised: the manager's WM_STATE and _NET_WM_STATE, followed as they change;
 //   nothing minimises a window without a manager;
 // - kept above and stacking: the server's stacking of the root's children, and the manager's

@@ -315,6 +315,9 @@ class TopWindow : public QMainWindow {
     view_ = new ClientView(system, window, pointer);
     setCentralWidget(view_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    coverDue_.setSingleShot(true);
+    coverDue_.setInterval(kCoverAnswerMs);
+    coverDue_.callOnTimeout([this] { SyncFullScreen(system_.IsVisible(window_)); });
   }
 
   // Before the window is first shown: its rectangle becomes the framed window's.
@@ -377,8 +380,13 @@ class TopWindow : public QMainWindow {
       case QEvent::Move:
       case QEvent::Resize:
       case xcb::kFrameChanged:
+        view_->WindowMoved();
+        break;
       case xcb::kStateChanged:
         view_->WindowMoved();
+        // The manager's word on full screen: a leave that waited for it may be asked now.
+        QMetaObject::invokeMethod(
+            this, [this] { SyncFullScreen(system_.IsVisible(window_)); }, Qt::QueuedConnection);
         break;
       default:
         break;
@@ -458,7 +466,8 @@ class TopWindow : public QMainWindow {
   // (and the size comes back through the view), any other keeps its size: its size hints say
   // so, and follow the style.
   void SyncSize() {
-    if (isFullScreen()) return;
+    // Leaving full screen, the size is asked once the window manager has let the window go.
+    if (isFullScreen() || !place_.Settled()) return;
     const WindowRect client = system_.GetClientRect(window_);
     if ((system_.GetStyle(window_) & WS_THICKFRAME) == 0) {
       layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -524,9 +533,18 @@ class TopWindow : public QMainWindow {
     if (!visible || wanted == isFullScreen()) return;
     if (wanted) {
       CoverScreen();
-    } else {
+    } else if (!CoverUnderWay()) {
       Uncover();
     }
+  }
+
+  // Full screen asked of a window manager and not yet carried out: the request to leave waits
+  // until the manager holds the window in the state (or its answer is overdue). A manager may
+  // carry the first request out after the toolkit has sent the second (fluxbox on a loaded
+  // machine), and what the display says meanwhile would not tell the window's return from its
+  // leaving.
+  bool CoverUnderWay() {
+    return xcb::WindowManagerRuns() && coverDue_.isActive() && !xcb::ManagedFullScreen(*this);
   }
 
   // Full screen: the size hints let the window take any size, a window manager gives it the
@@ -539,6 +557,7 @@ class TopWindow : public QMainWindow {
     view_->setMinimumSize(0, 0);
     view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     showFullScreen();
+    if (xcb::WindowManagerRuns()) coverDue_.start();
     // (Through the window: a widget given a geometry leaves full screen.)
     if (!xcb::WindowManagerRuns() && screen() != nullptr && windowHandle() != nullptr)
       windowHandle()->setGeometry(screen()->geometry());
@@ -546,15 +565,14 @@ class TopWindow : public QMainWindow {
 
   // Back in a window: its size hints, its client size and its place are the record's again.
   void Uncover() {
-    place_.Uncover();
+    place_.Uncover([this] {
+      // The toolkit asks every size with the place it has for the window, which is still the
+      // screen's corner: its place is the record's first.
+      move(place_.KeptPlace());
+      SyncSize();
+    });
     showNormal();
-    SyncSize();
-    // The toolkit asks every size with the place it has for the window, which is still the
-    // screen's corner, and a manager carries such a request out once it has let the window go
-    // (fluxbox): the record's place is asked after it.
-    move(place_.KeptPlace());
-    place_.ReportFrame();
-    place_.Place(/*again=*/true);
+    place_.Uncovered();
   }
 
   WindowSystem& system_;
@@ -567,6 +585,8 @@ class TopWindow : public QMainWindow {
   QPointer<QWidget> focusBefore_;
   bool syncPending_ = false;
   std::optional<QSize> refusedSize_;  // a size the manager gave and the window asked back from
+  QTimer coverDue_;  // full screen asked of the window manager, and its answer not yet overdue
+  static constexpr int kCoverAnswerMs = 3000;
 };
 
 // The box's buttons and the answers they give; OK stands for any other button.

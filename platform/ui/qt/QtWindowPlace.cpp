@@ -58,11 +58,22 @@ bool QtWindowPlace::LetGo() const {
 // Whether what the display says now is the window's own; the first time after the manager let the
 // window go from full screen, the record's rectangle is to be asked back.
 bool QtWindowPlace::Own() {
-  if (Covering()) return false;
+  if (Covering()) {
+    // Also a manager's late answer to full screen asked and since taken back: however the window
+    // comes to cover the screen, the record's rectangle is asked back once it is let go.
+    leaving_ = true;
+    return false;
+  }
+  if (takingBack_) return false;
   if (leaving_) {
     if (!LetGo()) return false;
     leaving_ = false;
     placeLater_ = true;
+    if (letGo_) {
+      takingBack_ = true;
+      std::exchange(letGo_, nullptr)();
+      takingBack_ = false;
+    }
   }
   return true;
 }
@@ -152,9 +163,15 @@ QPoint QtWindowPlace::KeptPlace() const {
   return {x - inside.left(), y - inside.top()};
 }
 
-void QtWindowPlace::Uncover() {
+void QtWindowPlace::Uncover(std::function<void()> letGo) {
   leaving_ = true;
   placeLater_ = true;
+  letGo_ = std::move(letGo);
+}
+
+void QtWindowPlace::Uncovered() {
+  ReportFrame();
+  Place(/*again=*/true);
 }
 
 void QtWindowPlace::Heard(const QEvent& event) {

@@ -48,11 +48,15 @@ class QtWindowPlace {
   // is not the one last asked or heard (always with `again`). While the window manager still
   // shows the widget covering the screen, it is asked once the manager has let it go.
   void Place(bool again = false);
-  // The widget leaves full screen. The record kept the window's rectangle meanwhile (it heard
-  // nothing while the window covered the screen); until the window manager says it has let the
-  // window go (its _NET_WM_STATE without the full-screen state, and the window framed again),
-  // what the display says of the window is the screen's. Then that rectangle is asked back.
-  void Uncover();
+  // The widget is about to leave full screen. The record kept the window's rectangle meanwhile
+  // (it heard nothing while the window covered the screen); until the window manager says it has
+  // let the window go (its _NET_WM_STATE without the full-screen state, and the window framed
+  // again), what the display says of the window is the screen's. Then `letGo` runs (the toolkit's
+  // own requests of size and place: a manager may keep a request it got while the window covered
+  // the screen and carry it out after any later one), and the record's rectangle is asked back.
+  void Uncover(std::function<void()> letGo);
+  // The widget has asked to leave full screen: without a window manager it has left.
+  void Uncovered();
   // The widget's place in the window the record keeps: its client area's place less the
   // widget's own parts around it (the menu bar).
   QPoint KeptPlace() const;
@@ -86,8 +90,10 @@ class QtWindowPlace {
   std::function<void()> clientResized_;
   bool mapAtFrameCorner_;
   std::optional<QPoint> corner_;  // the frame's corner last asked of the display or heard
-  bool leaving_ = false;     // out of full screen, and the window manager has not yet let it go
-  bool placeLater_ = false;  // a place asked while the window covered the screen
+  bool leaving_ = false;         // out of full screen, and the window manager has not yet let it go
+  bool placeLater_ = false;      // a place asked while the window covered the screen
+  std::function<void()> letGo_;  // the toolkit's requests once the manager lets the window go
+  bool takingBack_ = false;      // within `letGo_`: nothing is asked or heard
   // A move asked of the window manager is not yet carried out: until the display shows the
   // window at the corner asked, or the answer is overdue.
   bool moving_ = false;
