@@ -30,8 +30,11 @@ QtWindowPlace::QtWindowPlace(WindowSystem& system, Hwnd window, QWidget& widget,
   });
 }
 
+// The kind of window the manager frames: what its size hints say (the toolkit gives them from the
+// widget's limits), which may differ from the style for a while (full screen opens the limits of
+// any window, and the style may change before the limits follow).
 bool QtWindowPlace::Sizable() const {
-  return (system_.GetStyle(window_) & WS_THICKFRAME) != 0;
+  return widget_.minimumSize() != widget_.maximumSize();
 }
 
 // While the widget covers the screen the record keeps the rectangle the window goes back to; the

@@ -45,6 +45,7 @@ enum class Name : int {
   kNetRestackWindow,
   kNetWmStateSkipTaskbar,
   kNetWmStateSkipPager,
+  kMotifWmHints,
   kCount
 };
 
@@ -89,12 +90,13 @@ bool HasNetState(xcb_connection_t* connection, xcb_window_t window, Name state);
 // has not framed the window yet (it is mapped but not yet taken), no frame where no window manager
 // runs (a manager that ended leaves its word on the window).
 std::optional<QMargins> FrameExtents(QWidget& window);
-// The frame the window manager draws around a top-level window of the kind (`sizable`: any size,
-// else one fixed size, which a manager frames without its sizing grips), as learnt once for the
-// session: asked of the manager as the session starts, or seen around a window of the kind.
-// Nothing until then; asking never waits.
+// The frame the window manager draws around a top-level window of the kind (`sizable`: its size
+// hints let it take any size, else one fixed size, which a manager may frame without its sizing
+// grips), as learnt once for the session: asked of the manager as the session starts about windows
+// with the hints the toolkit gives its own, or seen around a window of the kind. Nothing until
+// then; asking never waits.
 std::optional<QMargins> LearntFrame(bool sizable);
-// Notes the frame the manager drew around a shown window of the kind.
+// Notes the frame the manager drew around a shown window of the kind (as its size hints say).
 void NoteFrame(bool sizable, QMargins frame);
 // Whether the window manager shows the widget's window as covering the screen: it may do so for
 // a while after the toolkit asked it to stop, and before it has framed the window again.
