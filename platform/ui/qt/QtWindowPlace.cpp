@@ -195,10 +195,15 @@ void QtWindowPlace::Settle() {
   if (Own()) Follow();
 }
 
-// The window manager framed the window, or drew its frame anew: the record takes the frame, and
-// the corner where the frame now lies.
+// The window manager framed the window, or drew its frame anew, or told the frame of the window's
+// kind: the record takes the frame, and the corner where the frame now lies.
 void QtWindowPlace::FrameChanged() {
-  if (!widget_.isVisible() || !Own()) return;
+  if (!Own()) return;
+  // Not shown yet: the frame its kind will get, which may have just been learnt.
+  if (!widget_.isVisible()) {
+    (void)ReportFrame();
+    return;
+  }
   // Every window of the kind gets the same frame: the next one is sized with it before it shows.
   xcb::NoteFrame(Sizable(), xcb::FrameExtents(widget_).value_or(QMargins()));
   Follow();

@@ -339,8 +339,12 @@ class Watcher : public QAbstractNativeEventFilter {
       return;
     }
     for (size_t sizable = 0; sizable < 2; ++sizable) {
-      if (event.window == display.probes[sizable] && event.atom == Atom(Name::kNetFrameExtents))
+      if (event.window == display.probes[sizable] && event.atom == Atom(Name::kNetFrameExtents)) {
         TakeProbeAnswer(display, sizable);
+        // Windows made before the answer take the frame of their kind now.
+        PostToAll(kFrameChanged);
+        return;
+      }
     }
     QWidget* widget = QWidget::find(event.window);
     if (widget == nullptr) return;

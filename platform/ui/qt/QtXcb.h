@@ -123,9 +123,10 @@ void Restack(const QWidget& window, const QWidget& sibling, uint32_t mode);
 // application is made, dropped before it goes (the connection goes with the application). While
 // it lives, every top-level widget hears, as an event of its type, that the window manager changed
 // its window's state (kStateChanged) or its frame (kFrameChanged: the manager framed the window,
-// drew its frame anew, or ended), and the frame is learnt. Everything learnt of the display (the
-// atoms, the manager, the frames, the kept properties) lives and ends with it; without a session
-// the module answers as off X. One session at a time; window thread.
+// drew its frame anew, ended, or told the frame of a kind of window), and the frame is learnt.
+// Everything learnt of the display (the atoms, the manager, the frames, the kept properties) lives
+// and ends with it; without a session the module answers as off X. One session at a time; window
+// thread.
 class Session {
  public:
   Session();
