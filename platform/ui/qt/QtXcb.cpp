@@ -208,10 +208,13 @@ void FixSize(xcb_connection_t* connection, xcb_window_t window) {
                                                static_cast<uint32_t>(hints.size()), hints.data()));
 }
 
-// Some managers answer the request only about windows they manage (fluxbox): each probe is also
-// given to the manager to manage, mapped minimised and kept out of task lists and pagers, so that
-// the manager sets its frame as it frames it. Nothing of it reaches the screen, and it goes with
-// the first answer.
+// Some managers answer the request only about windows they manage (fluxbox): the sizable probe is
+// also given to the manager to manage, mapped minimised and kept out of task lists and pagers, so
+// that the manager sets its frame as it frames it. Nothing of it reaches the screen, and it goes
+// with the first answer. (The first sizable window is most often a dialog shown as the game
+// starts, before any window of its kind was framed; the fixed kind is learnt from the game's own
+// window, which its manager frames first. A fixed-size probe managed so leaves fluxbox placing the
+// window shown next without telling the toolkit where.)
 void MapProbe(const Display& display, xcb_window_t probe) {
   // WM_HINTS: flags (input and initial state given), no input, the initial state, and six values
   // not given.
@@ -276,7 +279,7 @@ void AskFrames(Display& display) {
     }
     display.probes[sizable] = probe;
     AskManager(display, probe, Name::kNetRequestFrameExtents, {});
-    MapProbe(display, probe);
+    if (sizable == 1) MapProbe(display, probe);
   }
   xcb_flush(display.connection);
 }
