@@ -254,9 +254,9 @@ const std::vector<uint32_t>& DecorationHints(Display& display) {
 
 // Asks the manager, once, for the frame it would draw around each kind of window, with windows of
 // our own that never reach the screen, given the size and decoration hints the toolkit's own
-// windows of the kind have (the manager answers by framing the window it is asked about
-// for a moment, which the toolkit's own window would hear as a placement of its own). The answer
-// comes as a property change of the window, heard by the watch; nothing waits for it.
+// windows of the kind have (the manager answers by framing the window it is asked about for a
+// moment, which the toolkit's own window would hear as a placement of its own). The answer comes
+// as a property change of the window, heard by the watch; nothing waits for it.
 void AskFrames(Display& display) {
   if (!ManagerRuns()) return;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(display.connection)).data;
