@@ -57,7 +57,8 @@ struct MenuItemInfo {
 //   out from a frame (QtWindowPlace keeps nothing but the corner last asked or heard, and
 //   while the manager has not yet carried a move out, the corner asked);
 // - frame: the manager's _NET_FRAME_EXTENTS of the shown window (the root names a manager's window
-//   that names itself), before the first show the one it gives the kind; plus the menu bar;
+//   that names itself), until the manager has framed it the one it gives a window with the same
+//   size and decoration hints (asked of it with windows of our own); plus the menu bar;
 // - full screen: the presenter's wish, asked through the toolkit (asked again whenever the
 //   toolkit's state, which takes the manager's word, differs from it; a request to leave waits
 //   until the manager holds the state it was asked for); while the manager's _NET_WM_STATE of the

@@ -30,8 +30,11 @@ QtWindowPlace::QtWindowPlace(WindowSystem& system, Hwnd window, QWidget& widget,
   });
 }
 
+// The kind of window the manager frames: what its size hints say (the toolkit gives them from the
+// widget's limits), which may differ from the style for a while (full screen opens the limits of
+// any window, and the style may change before the limits follow).
 bool QtWindowPlace::Sizable() const {
-  return (system_.GetStyle(window_) & WS_THICKFRAME) != 0;
+  return widget_.minimumSize() != widget_.maximumSize();
 }
 
 // While the widget covers the screen the record keeps the rectangle the window goes back to; the
@@ -209,10 +212,15 @@ void QtWindowPlace::Settle() {
   if (Own()) Follow();
 }
 
-// The window manager framed the window, or drew its frame anew: the record takes the frame, and
-// the corner where the frame now lies.
+// The window manager framed the window, or drew its frame anew, or told the frame of the window's
+// kind: the record takes the frame, and the corner where the frame now lies.
 void QtWindowPlace::FrameChanged() {
-  if (!widget_.isVisible() || !Own()) return;
+  if (!Own()) return;
+  // Not shown yet: the frame its kind will get, which may have just been learnt.
+  if (!widget_.isVisible()) {
+    (void)ReportFrame();
+    return;
+  }
   // Every window of the kind gets the same frame: the next one is sized with it before it shows.
   xcb::NoteFrame(Sizable(), xcb::FrameExtents(widget_).value_or(QMargins()));
   Follow();

@@ -50,6 +50,7 @@ constexpr std::array<const char*, static_cast<size_t>(Name::kCount)> kAtomNames 
     "_NET_RESTACK_WINDOW",
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_STATE_SKIP_PAGER",
+    "_MOTIF_WM_HINTS",
 };
 
 // ICCCM's WM_STATE values.
@@ -71,6 +72,9 @@ struct Display {
   // and the windows that ask the manager for it until it answers.
   std::array<std::optional<QMargins>, 2> frames;
   std::array<xcb_window_t, 2> probes{XCB_WINDOW_NONE, XCB_WINDOW_NONE};
+  // The decoration hints (_MOTIF_WM_HINTS) the toolkit gives its top-level windows, which the
+  // probes carry too; learnt once for the session.
+  std::optional<std::vector<uint32_t>> decorationHints;
 };
 
 // Read by any thread; written on the window thread as the manager is learnt, and cleared as the
@@ -209,7 +213,8 @@ void FixSize(xcb_connection_t* connection, xcb_window_t window) {
 // that the manager sets its frame as it frames it. Nothing of it reaches the screen, and it goes
 // with the first answer. (The first sizable window is most often a dialog shown as the game
 // starts, before any window of its kind was framed; the fixed kind is learnt from the game's own
-// window, which its manager frames first.)
+// window, which its manager frames first. A fixed-size probe managed so leaves fluxbox placing the
+// window shown next without telling the toolkit where.)
 void MapProbe(const Display& display, xcb_window_t probe) {
   // WM_HINTS: flags (input and initial state given), no input, the initial state, and six values
   // not given.
@@ -229,10 +234,29 @@ void MapProbe(const Display& display, xcb_window_t probe) {
   Send(display.connection, xcb_map_window_checked(display.connection, probe));
 }
 
+// The decoration hints the toolkit gives a top-level window of the desktop's usual kind (title,
+// menu, minimise, maximise and close buttons), read from a native window made for the purpose and
+// never shown. A manager judges a window's frame by them as well as by its size hints: icewm gives
+// a window whose size is fixed the sizing frame all the same when they offer resizing, as the
+// toolkit's do.
+const std::vector<uint32_t>& DecorationHints(Display& display) {
+  if (!display.decorationHints) {
+    QWindow window;
+    window.setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    window.create();
+    const xcb_atom_t hints = Atom(Name::kMotifWmHints);
+    display.decorationHints =
+        Property32(display.connection, static_cast<xcb_window_t>(window.winId()), hints, hints);
+  }
+  return *display.decorationHints;
+}
+
 // Asks the manager, once, for the frame it would draw around each kind of window, with windows of
-// our own that never reach the screen (the manager answers by framing the window it is asked about
-// for a moment, which the toolkit's own window would hear as a placement of its own). The answer
-// comes as a property change of the window, heard by the watch; nothing waits for it.
+// our own that never reach the screen, given the size and decoration hints the toolkit's own
+// windows of the kind have (the manager answers by framing the window it is asked about for a
+// moment, which the toolkit's own window would hear as a placement of its own). The answer comes
+// as a property change of the window, heard by the watch; nothing waits for it.
 void AskFrames(Display& display) {
   if (!ManagerRuns()) return;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(display.connection)).data;
@@ -245,6 +269,14 @@ void AskFrames(Display& display) {
                                    0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                                    XCB_CW_EVENT_MASK, &mask));
     if (sizable == 0) FixSize(display.connection, probe);
+    const std::vector<uint32_t>& decoration = DecorationHints(display);
+    if (!decoration.empty()) {
+      const xcb_atom_t hints = Atom(Name::kMotifWmHints);
+      Send(display.connection,
+           xcb_change_property_checked(display.connection, XCB_PROP_MODE_REPLACE, probe, hints,
+                                       hints, 32, static_cast<uint32_t>(decoration.size()),
+                                       decoration.data()));
+    }
     display.probes[sizable] = probe;
     AskManager(display, probe, Name::kNetRequestFrameExtents, {});
     if (sizable == 1) MapProbe(display, probe);
@@ -310,8 +342,12 @@ class Watcher : public QAbstractNativeEventFilter {
       return;
     }
     for (size_t sizable = 0; sizable < 2; ++sizable) {
-      if (event.window == display.probes[sizable] && event.atom == Atom(Name::kNetFrameExtents))
+      if (event.window == display.probes[sizable] && event.atom == Atom(Name::kNetFrameExtents)) {
         TakeProbeAnswer(display, sizable);
+        // Windows made before the answer take the frame of their kind now.
+        PostToAll(kFrameChanged);
+        return;
+      }
     }
     QWidget* widget = QWidget::find(event.window);
     if (widget == nullptr) return;

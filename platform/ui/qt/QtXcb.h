@@ -45,6 +45,7 @@ enum class Name : int {
   kNetRestackWindow,
   kNetWmStateSkipTaskbar,
   kNetWmStateSkipPager,
+  kMotifWmHints,
   kCount
 };
 
@@ -89,12 +90,13 @@ bool HasNetState(xcb_connection_t* connection, xcb_window_t window, Name state);
 // has not framed the window yet (it is mapped but not yet taken), no frame where no window manager
 // runs (a manager that ended leaves its word on the window).
 std::optional<QMargins> FrameExtents(QWidget& window);
-// The frame the window manager draws around a top-level window of the kind (`sizable`: any size,
-// else one fixed size, which a manager frames without its sizing grips), as learnt once for the
-// session: asked of the manager as the session starts, or seen around a window of the kind.
-// Nothing until then; asking never waits.
+// The frame the window manager draws around a top-level window of the kind (`sizable`: its size
+// hints let it take any size, else one fixed size, which a manager may frame without its sizing
+// grips), as learnt once for the session: asked of the manager as the session starts about windows
+// with the hints the toolkit gives its own, or seen around a window of the kind. Nothing until
+// then; asking never waits.
 std::optional<QMargins> LearntFrame(bool sizable);
-// Notes the frame the manager drew around a shown window of the kind.
+// Notes the frame the manager drew around a shown window of the kind (as its size hints say).
 void NoteFrame(bool sizable, QMargins frame);
 // Whether the window manager shows the widget's window as covering the screen: it may do so for
 // a while after the toolkit asked it to stop, and before it has framed the window again.
@@ -121,9 +123,10 @@ void Restack(const QWidget& window, const QWidget& sibling, uint32_t mode);
 // application is made, dropped before it goes (the connection goes with the application). While
 // it lives, every top-level widget hears, as an event of its type, that the window manager changed
 // its window's state (kStateChanged) or its frame (kFrameChanged: the manager framed the window,
-// drew its frame anew, or ended), and the frame is learnt. Everything learnt of the display (the
-// atoms, the manager, the frames, the kept properties) lives and ends with it; without a session
-// the module answers as off X. One session at a time; window thread.
+// drew its frame anew, ended, or told the frame of a kind of window), and the frame is learnt.
+// Everything learnt of the display (the atoms, the manager, the frames, the kept properties) lives
+// and ends with it; without a session the module answers as off X. One session at a time; window
+// thread.
 class Session {
  public:
   Session();

@@ -208,6 +208,53 @@ TEST_F(WindowGeometryTest, AWindowCentredBeforeItIsShownAppearsCentred) {
   EXPECT_EQ(rect.top, (screen.height >> 1) - (rect.Height() >> 1)) << Describe();
 }
 
+// A window's rectangle before it is first shown is already the one the screen shows once the
+// window manager has framed it: the frame is the one the manager gives a window with the window's
+// size and decoration hints, learnt before any window of the kind was framed (icewm frames a
+// window whose size is fixed with its sizing frame when the decoration hints offer resizing, as
+// the toolkit's do). Every manager tells the sizable kind's frame before the session's first
+// window of the kind shows; a manager that tells it only about windows it manages (fluxbox) may
+// leave the fixed kind's unknown until it frames a window of the kind, which then shows without
+// a frame in its record until it is framed.
+TEST_F(WindowGeometryTest, ARectangleBeforeTheFirstShowIsTheOneTheScreenShows) {
+  struct Kind {
+    const char* name;
+    uint32_t style;
+    bool frameKnown;  // the frame is known before the show under any manager
+  };
+  for (const Kind& kind :
+       {Kind{"sizable", ui::WS_THICKFRAME, true}, Kind{"fixed size", 0, false}}) {
+    SCOPED_TRACE(kind.name);
+    WindowControl window;
+    ASSERT_TRUE(window.Create(0, Rect(60, 50, 60 + kClientWidth, 50 + kClientHeight),
+                              ui::WS_CAPTION | kind.style, 0, "geometry", "geometry"));
+    const bool managed = Input().WindowManagerRunning();
+    const auto framed = [&] { return window.rect.Get().Width() > kClientWidth; };
+    // The manager answers about both kinds in the order asked, the fixed kind first.
+    if (managed && kind.frameKnown) {
+      ASSERT_TRUE(Until(framed)) << "no frame learnt for a window of the kind";
+    }
+    const Rect hidden = window.rect.Get();
+    ASSERT_TRUE(window.visible.Set(true));
+    std::optional<XWindows::Geometry> shown;
+    // Framed as the manager frames it: the window's own corner lies inside the frame's.
+    EXPECT_TRUE(Until([&] {
+      QWidget* view = Host().Widget(window.GetHwnd());
+      if (view == nullptr || !Windows().Viewable(view->window()->winId())) return false;
+      shown = Windows().Outer(view->window()->winId());
+      const std::optional<XWindows::Geometry> inner = Windows().Inner(view->window()->winId());
+      return shown && inner && (!managed || inner->x > shown->x);
+    }));
+    ASSERT_TRUE(shown);
+    if (!managed || hidden.Width() > kClientWidth) {
+      EXPECT_EQ(shown->width, hidden.Width())
+          << "before the show " << hidden.Width() << "x" << hidden.Height();
+      EXPECT_EQ(shown->height, hidden.Height());
+    }
+    system_->DestroyWindow(window.GetHwnd());
+  }
+}
+
 // A sizing frame given after the window was made lets the player resize it (the window's size
 // limits open up); taken away, it fixes the window's size again.
 TEST_F(WindowGeometryTest, ASizingFrameAddedAfterCreationCanBeUsed) {
