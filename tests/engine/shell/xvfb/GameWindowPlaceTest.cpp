@@ -285,6 +285,41 @@ TEST_F(GameWindowPlaceTest, MinimizeAndRestoreByTheWindowManagerAreSeenByTheGame
   EXPECT_EQ(step_, "done") << "the step that did not come about";
 }
 
+// Games started one after another in one process (a launcher's, or a test's): each new start's
+// window stands centred on the screen, framed as the manager frames it, and its rectangle is the
+// window as the screen shows it, as at the first start. Nothing the window layer learnt of the
+// display in an earlier start stands for the next (the manager's frame, its atoms, whether it
+// runs).
+TEST_F(GameWindowPlaceTest, AGameStartedAgainInTheSameProcessStandsCentredAsTheFirst) {
+  const XWindows::Geometry screen = Windows().Screen();
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    std::optional<XWindows::Geometry> shown;
+    int width = 0, height = 0, framedWidth = 0, framedHeight = 0;
+    step_ = "start";
+    Play("", [&](Engine& engine, unsigned long id) {
+      step_ = "the window settles centred, its frame the manager's, its picture 640 by 480";
+      if (!WaitUntil(
+              [&] {
+                if (!Settled(engine, id, shown)) return false;
+                if (!Input().FramedSize(id, width, height, framedWidth, framedHeight)) return false;
+                return width == 640 && height == 480 && shown->width == framedWidth &&
+                       shown->height == framedHeight &&
+                       shown->x == (screen.width >> 1) - (shown->width >> 1) &&
+                       shown->y == (screen.height >> 1) - (shown->height >> 1);
+              },
+              kGenerous)) {
+        return;
+      }
+      step_ = "done";
+    });
+    EXPECT_EQ(step_, "done") << "the step that did not come about; the window last seen: "
+                             << Text(shown) << ", its client " << width << "x" << height
+                             << " framed " << framedWidth << "x" << framedHeight << ", screen "
+                             << Text(screen);
+  }
+}
+
 // The rectangle a run kept ("win-rect"), as the game reads it back with its registry statements.
 std::array<int32_t, 4> ReadBack(const fs::path& game) {
   std::array<int32_t, 4> edges{};

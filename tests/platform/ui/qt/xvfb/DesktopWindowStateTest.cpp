@@ -57,12 +57,18 @@ class DesktopWindowStateTest : public XDisplayTest {
   void Make(WindowControl& window, int32_t x, int32_t y, uint32_t style = 0) {
     ASSERT_TRUE(window.Create(0, Rect(x, y, x + 320, y + 240),
                               ui::WS_CAPTION | ui::WS_VISIBLE | style, 0, "plain", "window"));
-    // Shown and placed: a window manager frames a window as it maps it, and the window's
-    // rectangle then says where its frame is.
+    // Shown and placed as the player sees it: the X server shows the window, and its frame (a
+    // window manager frames a window as it maps it) stands where the window's rectangle says.
+    // The toolkit's idea of the place runs ahead of the manager's, which may map the frame
+    // elsewhere first and move it afterwards: a click aimed at the window before then lands
+    // beside it.
     ASSERT_TRUE(Until([&] {
       QWidget* top = TopLevel(window);
-      return top != nullptr && top->isVisible() &&
-             top->pos() == QPoint(window.rect.Get().left, window.rect.Get().top) &&
+      if (top == nullptr || !top->isVisible() || !Input().Viewable(top->winId())) return false;
+      const Rect rect = window.rect.Get();
+      int x = 0, y = 0;
+      return Input().FrameCorner(top->winId(), x, y) && x == rect.left && y == rect.top &&
+             top->pos() == QPoint(rect.left, rect.top) &&
              (top->frameGeometry() != top->geometry()) == Input().WindowManagerRunning();
     }));
   }
