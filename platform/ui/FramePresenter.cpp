@@ -227,8 +227,14 @@ ClientPoint FramePresenter::ToView(ClientPoint inPicture) const {
   const ViewRect fit =
       FitRect(sizes.frameWidth, sizes.frameHeight, sizes.viewWidth, sizes.viewHeight, FullScreen());
   if (fit.width <= 0 || fit.height <= 0) return inPicture;
-  return {fit.x + static_cast<int32_t>(int64_t{inPicture.x} * fit.width / sizes.frameWidth),
-          fit.y + static_cast<int32_t>(int64_t{inPicture.y} * fit.height / sizes.frameHeight)};
+  // The first view pixel that reads as the point: where the scale is not whole, the truncated
+  // product would lie in the picture pixel before (1.6 times 52 is 83.2; 83 reads as 51).
+  const auto firstShowing = [](int32_t point, int32_t shown, int32_t size) {
+    const int64_t product = int64_t{point} * shown;
+    return static_cast<int32_t>(product / size + (product > 0 && product % size != 0 ? 1 : 0));
+  };
+  return {fit.x + firstShowing(inPicture.x, fit.width, sizes.frameWidth),
+          fit.y + firstShowing(inPicture.y, fit.height, sizes.frameHeight)};
 }
 
 ViewRect FramePresenter::FitRect(int32_t frameWidth, int32_t frameHeight, int32_t viewWidth,

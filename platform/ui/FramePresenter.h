@@ -74,7 +74,8 @@ class FramePresenter {
   // Any thread: the one fitting of the picture into the view, as the view draws it now: a point
   // of the view in the picture's pixels (its offset from the picture's corner divided by the
   // scale, truncated toward zero, so that the bars read negative or past the picture's size), and
-  // back. Before the first frame or the view's size the two are the same.
+  // back (the first view pixel that reads as the picture's point, so that a point put is read
+  // back as it was). Before the first frame or the view's size the two are the same.
   ClientPoint ToPicture(ClientPoint inView) const {
     // Windowed, the picture is shown unscaled at the view's corner (read at every poll).
     return FullScreen() ? FittedToPicture(inView) : inView;

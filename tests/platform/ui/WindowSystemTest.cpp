@@ -326,6 +326,42 @@ TEST_F(WindowSystemTest, InFullScreenThePointerIsInThePicturesPixels) {
   EXPECT_EQ(y, 135);
 }
 
+// On screens that the picture does not fill a whole number of times (scales 1.6 and 2.25, bars
+// on the sides or none) a point put on the picture lands on the first screen pixel that shows it
+// and is read back as it was put: 1.6 times 52 is 83.2, and pixel 83 is still the picture's 51.
+TEST_F(WindowSystemTest, APointPutInFullScreenIsReadBackOnEveryScale) {
+  struct Case {
+    int32_t viewWidth, viewHeight;
+    ClientPoint picture, shown;
+  };
+  const Case cases[] = {{1024, 768, {100, 52}, {160, 84}},
+                        {1366, 768, {101, 53}, {171 + 162, 85}},
+                        {1920, 1080, {201, 121}, {240 + 453, 273}},
+                        {1920, 1080, {639, 479}, {240 + 1438, 1078}},
+                        {1280, 1024, {101, 53}, {202, 32 + 106}}};
+  const Hwnd window = MakeWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.viewWidth) + "x" + std::to_string(c.viewHeight) + " at " +
+                 std::to_string(c.picture.x) + ", " + std::to_string(c.picture.y));
+    FramePresenter presenter;
+    const std::vector<uint32_t> frame(640 * 480);
+    presenter.Present(frame.data(), 640, 480, 640 * 4);
+    presenter.SetViewSize(c.viewWidth, c.viewHeight);
+    presenter.SetFullScreen(true);
+    ASSERT_TRUE(system_.SetClientPresenter(window, &presenter));
+    ASSERT_TRUE(system_.SetCursorPos(window, c.picture.x, c.picture.y));
+    EXPECT_EQ(host_.cursorAt.x, c.shown.x);
+    EXPECT_EQ(host_.cursorAt.y, c.shown.y);
+    // Read back from the display's word as much as from the record.
+    system_.ReportCursor(window, host_.cursorAt.x, host_.cursorAt.y);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(system_.GetCursorPos(window, x, y));
+    EXPECT_EQ(x, c.picture.x);
+    EXPECT_EQ(y, c.picture.y);
+    ASSERT_TRUE(system_.SetClientPresenter(window, nullptr));
+  }
+}
+
 // Another thread reads the game's window's pointer while the window thread moves it along the
 // line x = 2y: every read is a position the pointer had (x and y never from two different
 // moves), and the last move is read at once after it.

@@ -140,14 +140,23 @@ class Player {
 
   // Raises a top-level window and gives it the X input focus; waits until Qt calls it active.
   // A window the toolkit has just shown may not be taken by the window manager yet, which would
-  // let the request pass: it is asked once the X server shows the window.
+  // let the request pass: it is asked once the X server shows the window. The game's window,
+  // shown first, asks to be active as it is shown, and a manager may carry that out after the
+  // player's request (icewm on a loaded machine, the debugger at the first statement's stop): the
+  // request is made again while another window of the game is the active one, as a player
+  // clicks the window again.
   void Focus(ui::Hwnd window, const std::string& name) {
     unsigned long id = 0;
     Do([&] { id = desktop_.host.Widget(window)->window()->winId(); });
     Step(name + " is on the screen", [&] { return x_.Viewable(id); });
     if (Ok()) x_.Focus(id);
-    Step(name + " is active",
-         [&] { return desktop_.host.Widget(window)->window()->isActiveWindow(); });
+    Step(name + " is active", [&] {
+      const QWidget* top = desktop_.host.Widget(window)->window();
+      if (top->isActiveWindow()) return true;
+      const QWidget* active = QApplication::activeWindow();
+      if (active != nullptr && active != top) x_.Focus(id);
+      return false;
+    });
   }
   void FocusDebugger() { Focus(debugger_->Window(), "the debugger window"); }
   // The window the stop shows (it shows itself soon after), then with the focus.

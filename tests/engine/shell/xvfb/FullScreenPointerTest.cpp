@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <QMainWindow>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -71,10 +72,11 @@ struct Fitting {
     left = static_cast<int>((screen.width - kPictureWidth * scale) / 2);
     top = static_cast<int>((screen.height - kPictureHeight * scale) / 2);
   }
-  // The screen point that shows a picture point (its coordinates are multiples of 4, which
-  // every scale here maps to whole pixels).
+  // The first screen pixel that shows a picture point: on a scale that is not whole (2.25 on the
+  // wide screen) the pixel at the truncated product still shows the picture's pixel before.
   QPoint OnScreen(int x, int y) const {
-    return {left + static_cast<int>(x * scale), top + static_cast<int>(y * scale)};
+    return {left + static_cast<int>(std::ceil(x * scale)),
+            top + static_cast<int>(std::ceil(y * scale))};
   }
 };
 
@@ -234,7 +236,7 @@ class FullScreenPointerTest : public ::testing::Test {
         QPoint screen;
         int x, y;
       };
-      const Place places[] = {{fit.OnScreen(100, 52), 100, 52},
+      const Place places[] = {{fit.OnScreen(101, 53), 101, 53},
                               {fit.OnScreen(320, 240), 320, 240},
                               {fit.OnScreen(600, 400), 600, 400},
                               {bar, barX, barY}};
@@ -250,16 +252,16 @@ class FullScreenPointerTest : public ::testing::Test {
         }
       }
 
-      step_ = "the game puts the pointer on the picture's 200, 120";
+      step_ = "the game puts the pointer on the picture's 201, 121";
       QPoint pointer;
-      if (!GameWrite(kSetX, 200) || !GameWrite(kSetY, 120) || !Order(3) ||
+      if (!GameWrite(kSetX, 201) || !GameWrite(kSetY, 121) || !Order(3) ||
           !WaitUntil(
               [&] {
                 Input().PointerAt(pointer.rx(), pointer.ry());
-                return pointer == fit.OnScreen(200, 120);
+                return pointer == fit.OnScreen(201, 121);
               },
               kGenerous) ||
-          !Reads(kX, 200) || !Reads(kY, 120)) {
+          !Reads(kX, 201) || !Reads(kY, 121)) {
         step_ += ": the pointer is at " + std::to_string(pointer.x()) + ", " +
                  std::to_string(pointer.y());
         return;
