@@ -77,6 +77,12 @@ bool QtWindowPlace::Own() {
       std::exchange(letGo_, nullptr)();
       takingBack_ = false;
     }
+    // The manager framed the window again as the kind its size hints said while it covered the
+    // screen (any size); the hints of its own kind come after. openbox takes such hints without
+    // drawing the frame anew until the window next moves: the window would keep the other kind's
+    // frame (a sizing handle on a window of fixed size, taller than it stood).
+    const std::optional<QMargins> kind = xcb::LearntFrame(Sizable());
+    reframe_ = xcb::WindowManagerRuns() && widget_.isVisible() && kind && Frame() != *kind;
   }
   return true;
 }
@@ -131,9 +137,13 @@ void QtWindowPlace::Place(bool again) {
   corner_ = corner;
   if (widget_.isVisible()) {
     const QPoint shown = ShownCorner();
+    // A frame to be drawn anew: the corner is asked a pixel aside first, a move the manager
+    // carries out, and then where it belongs.
+    const bool aside =
+        std::exchange(reframe_, false) && xcb::MoveFrame(widget_, corner + QPoint(1, 0));
     if (xcb::MoveFrame(widget_, corner)) {
       askedSize_ = widget_.size();
-      Moving(shown != corner);
+      Moving(aside || shown != corner);
       return;
     }
   }

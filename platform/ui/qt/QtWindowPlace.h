@@ -94,6 +94,7 @@ class QtWindowPlace {
   bool placeLater_ = false;      // a place asked while the window covered the screen
   std::function<void()> letGo_;  // the toolkit's requests once the manager lets the window go
   bool takingBack_ = false;      // within `letGo_`: nothing is asked or heard
+  bool reframe_ = false;         // let go with another kind's frame: the next place moves it aside
   // A move asked of the window manager is not yet carried out: until the display shows the
   // window at the corner asked, or the answer is overdue.
   bool moving_ = false;
