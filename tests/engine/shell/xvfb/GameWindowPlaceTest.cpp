@@ -43,6 +43,9 @@ using xvfbgame::GameWrite;
 namespace {
 
 constexpr auto kGenerous = std::chrono::seconds(20);
+// A game's start until its window shows: the first of the process also makes the graphics device
+// and reads the fonts, some three seconds, and on a heavily loaded machine many times that.
+constexpr auto kStart = std::chrono::seconds(60);
 constexpr const char* kKey = "Software\\varnel\\ukvr3.0";
 constexpr uint32_t kGameColour = 0x1E8C50;
 
@@ -103,13 +106,17 @@ class GameWindowPlaceTest : public ::testing::Test {
     std::thread playing([&] {
       unsigned long id = 0;
       step_ = "the game runs in its window, which is active";
-      if (!Eventually(windows, [&] {
-            QMainWindow* game = QtDesktop::GameWindow();
-            if (game == nullptr || !game->isActiveWindow() || desktop.presenter.FrameCount() < 3)
-              return false;
-            id = game->winId();
-            return true;
-          })) {
+      if (!Eventually(
+              windows,
+              [&] {
+                QMainWindow* game = QtDesktop::GameWindow();
+                if (game == nullptr || !game->isActiveWindow() ||
+                    desktop.presenter.FrameCount() < 3)
+                  return false;
+                id = game->winId();
+                return true;
+              },
+              kStart)) {
         return;
       }
       player(engine, id);
