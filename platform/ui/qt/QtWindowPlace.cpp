@@ -138,14 +138,16 @@ void QtWindowPlace::Place(bool again) {
   if (widget_.isVisible()) {
     const QPoint shown = ShownCorner();
     // A frame to be drawn anew: the corner is asked a pixel aside first, a move the manager
-    // carries out, and then where it belongs.
-    const bool aside =
-        std::exchange(reframe_, false) && xcb::MoveFrame(widget_, corner + QPoint(1, 0));
-    if (xcb::MoveFrame(widget_, corner)) {
+    // carries out, and where it belongs once the display shows it there (or the answer is due).
+    aside_ = std::exchange(reframe_, false);
+    const QPoint asked = aside_ ? corner + QPoint(1, 0) : corner;
+    if (xcb::MoveFrame(widget_, asked)) {
+      corner_ = asked;
       askedSize_ = widget_.size();
-      Moving(aside || shown != corner);
+      Moving(shown != asked);
       return;
     }
+    aside_ = false;
   }
   Moving(false);
   // Not shown yet (or off X): the toolkit's own move; a dialog kept where the player left it is
@@ -277,6 +279,10 @@ void QtWindowPlace::ReportCorner() {
     // corner asked meanwhile.
     if (corner != corner_) return;
     Moving(false);
+  }
+  if (std::exchange(aside_, false)) {
+    Place(/*again=*/true);
+    return;
   }
   corner_ = corner;
   const WindowRect rect = system_.GetWindowRect(window_);

@@ -95,6 +95,7 @@ class QtWindowPlace {
   std::function<void()> letGo_;  // the toolkit's requests once the manager lets the window go
   bool takingBack_ = false;      // within `letGo_`: nothing is asked or heard
   bool reframe_ = false;         // let go with another kind's frame: the next place moves it aside
+  bool aside_ = false;           // moved aside to be framed anew: asked back once it is there
   // A move asked of the window manager is not yet carried out: until the display shows the
   // window at the corner asked, or the answer is overdue.
   bool moving_ = false;
