@@ -210,7 +210,9 @@ class Player {
     return items;
   }
 
-  // The list of a tab as the window shows it (UTF-8).
+  // The list of a tab as the window shows it (UTF-8): the rows the view has laid out. Its model
+  // may have more for a moment (the view takes a change at the next turn of the loop), and a
+  // point worked out for such a row lies outside the rows the player sees.
   QTableView* Table(DebugTab tab) {
     return qobject_cast<QTableView*>(desktop_.host.Widget(debugger_->View(tab)));
   }
@@ -219,7 +221,8 @@ class Player {
     QTableView* view = Table(tab);
     if (view == nullptr) return rows;
     const QAbstractItemModel* m = view->model();
-    for (int r = 0; r < m->rowCount(); ++r) {
+    const int laidOut = std::min(m->rowCount(), view->verticalHeader()->count());
+    for (int r = 0; r < laidOut; ++r) {
       rows.emplace_back();
       for (int c = 0; c < m->columnCount(); ++c)
         rows.back().push_back(m->data(m->index(r, c)).toString().toStdString());
@@ -335,16 +338,19 @@ class Player {
     Step(name + " is listed", [&] { return (row = RowOf(DebugTab::kGlobals, name)) >= 0; });
     return row;
   }
-  // Two clicks on a cell, as quick as a double click.
+  // Two clicks on a cell, as quick as a double click, once the list shows the cell.
   void DoubleClickCell(DebugTab tab, int row, int column) {
     QWidget* viewport = nullptr;
     QPoint centre;
-    Do([&] {
+    Step("the cell to double-click is shown", [&] {
       QTableView* view = Table(tab);
       viewport = view->viewport();
-      centre = view->visualRect(view->model()->index(row, column)).center();
+      const QRect cell = view->visualRect(view->model()->index(row, column));
+      centre = cell.center();
+      return row < view->verticalHeader()->count() && !cell.isEmpty() &&
+             viewport->rect().contains(centre);
     });
-    if (viewport == nullptr) return;
+    if (!Ok() || viewport == nullptr) return;
     ClickAt(viewport, centre, /*button=*/1, /*twice=*/true);
   }
 
