@@ -338,16 +338,18 @@ class Player {
     Step(name + " is listed", [&] { return (row = RowOf(DebugTab::kGlobals, name)) >= 0; });
     return row;
   }
-  // Two clicks on a cell, as quick as a double click, once the list shows the cell.
+  // Two clicks on a cell, as quick as a double click, once the list shows the cell and takes
+  // clicks: the lists are grayed while the script runs, and the window hears of a stop after the
+  // script has stopped.
   void DoubleClickCell(DebugTab tab, int row, int column) {
     QWidget* viewport = nullptr;
     QPoint centre;
-    Step("the cell to double-click is shown", [&] {
+    Step("the cell to double-click is shown and the list takes clicks", [&] {
       QTableView* view = Table(tab);
       viewport = view->viewport();
       const QRect cell = view->visualRect(view->model()->index(row, column));
       centre = cell.center();
-      return row < view->verticalHeader()->count() && !cell.isEmpty() &&
+      return view->isEnabled() && row < view->verticalHeader()->count() && !cell.isEmpty() &&
              viewport->rect().contains(centre);
     });
     if (!Ok() || viewport == nullptr) return;
