@@ -1,12 +1,84 @@
 #include "pmx47/graphics/DrawingWarmUp.h"
 
+#include <atomic>
+
 #include "platform/gdi/GlyphRasterizer.h"
 #include "platform/video/VideoDevice.h"
 #include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/FontTextureList.h"
+#include "pmx47/graphics/GlyphBatch.h"
+#include "pmx47/graphics/Sprite.h"
+#include "pmx47/graphics/SpriteFont.h"
+#include "pmx47/graphics/SpriteFont2.h"
+#include "pmx47/graphics/Texture.h"
+
+namespace {
+
+// The side of the textures and of the target the warm-up draws with: a power of two, as the
+// engine's textures are (the driver generates other code for other sides).
+constexpr int32_t kWarmSide = 8;
+
+// The format the glyph atlases take on this device (FontTextureList's order).
+video::Format AtlasFormat(DGraphics& graphics) {
+  for (const video::Format format :
+       {video::Format::kA8, video::Format::kA4R4G4B4, video::Format::kA8R8G8B8}) {
+    if (graphics.CheckTextureFormat(format)) return format;
+  }
+  return video::Format::kA8R8G8B8;
+}
+
+// One small quad drawn with each program and state the first frames use (a loaded picture as a
+// sprite, then the glyphs of the first text), into a small target that is never shown: the
+// software driver generates its code for each of them here instead of in the game's first
+// frames. Stops before the next draw once `wanted` is set.
+void DrawFirstFrameStates(DGraphics& graphics, DrawingWarmUp::FontForm form,
+                          const std::atomic<bool>& wanted) {
+  video::VideoDevice* device = graphics.GetDevice();
+  std::shared_ptr<video::VideoSurface> shown;
+  std::shared_ptr<video::VideoTexture> target;
+  if (video::Failed(device->GetRenderTarget(0, &shown)) ||
+      video::Failed(device->CreateTexture(kWarmSide, kWarmSide, video::usage::kRenderTarget,
+                                          video::Format::kX8R8G8B8, video::Pool::kDefault,
+                                          &target)) ||
+      video::Failed(device->SetRenderTarget(0, target->SurfaceLevel()))) {
+    return;
+  }
+  Texture picture;
+  Sprite quad;
+  if (graphics.CreateTexture(&picture, kWarmSide, kWarmSide, video::Pool::kManaged, 0,
+                             video::Format::kA8R8G8B8) &&
+      graphics.AttachSprite(&quad) && quad.SetTexture(0, &picture) && quad.ResetTexCoords() &&
+      quad.FitToImage() && !wanted) {
+    (void)quad.Draw(0, 0);
+  }
+  const bool mipmapped = form == DrawingWarmUp::FontForm::kSpriteFont;
+  Texture glyphs;
+  if (!wanted &&
+      graphics.CreateTexture(&glyphs, kWarmSide, kWarmSide, video::Pool::kManaged,
+                             mipmapped ? video::usage::kAutoGenMipmap : 0, AtlasFormat(graphics))) {
+    Sprite stages;
+    stages.device = &graphics;
+    if (mipmapped) {
+      SpriteFont::SetGlyphStages(stages);
+    } else {
+      SpriteFont2::SetGlyphStages(stages);
+    }
+    GlyphBatch batch;
+    batch.Begin();
+    (void)batch.Add(quad.transformed, &glyphs, stages);
+    (void)batch.Flush(stages);
+  }
+  (void)device->SetRenderTarget(0, shown);
+}
+
+}  // namespace
 
 std::unique_ptr<video::VideoDevice> DrawingWarmUp::Run(std::unique_ptr<video::VideoDevice> device,
-                                                       FontForm form, bool readFontConfiguration) {
+                                                       FontForm form, bool readFontConfiguration,
+                                                       const std::atomic<bool>* wanted) {
+  // The glyphs of the first text come from the rasteriser, which reads the font configuration
+  // when it is first used.
+  if (readFontConfiguration) (void)gdi::CurrentRasterizer();
   std::shared_ptr<video::VideoSurface> backBuffer;
   if (!device || video::Failed(device->GetBackBuffer(&backBuffer))) return device;
   const video::SurfaceDesc size = backBuffer->Desc();
@@ -21,12 +93,10 @@ std::unique_ptr<video::VideoDevice> DrawingWarmUp::Run(std::unique_ptr<video::Vi
     // SpriteFont2's its plain one.
     (void)graphics.fontTextures().PrepareAtlasTexture(
         /*mipmapped=*/form == FontForm::kSpriteFont);
+    if (wanted != nullptr) DrawFirstFrameStates(graphics, form, *wanted);
   }
   std::unique_ptr<video::VideoDevice> ready = graphics.ReleaseDevice();
   if (!ready) return device;  // the factory was never asked
   (void)ready->Reset();
-  // The glyphs of the first text come from the rasteriser, which reads the font configuration
-  // when it is first used.
-  if (readFontConfiguration) (void)gdi::CurrentRasterizer();
   return ready;
 }

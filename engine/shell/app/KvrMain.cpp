@@ -45,8 +45,10 @@ std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const StartupConfig& 
   const bool readFonts = os::MoreThanOneProcessor();
   return std::make_unique<video::GlDeviceStarter>(
       static_cast<uint32_t>(mode.width), static_cast<uint32_t>(mode.height),
-      [form, readFonts](std::unique_ptr<video::VideoDevice> device) {
-        return DrawingWarmUp::Run(std::move(device), form, readFonts);
+      [form, readFonts](std::unique_ptr<video::VideoDevice> device,
+                        const std::atomic<bool>&) {
+        static const std::atomic<bool> never{false};
+        return DrawingWarmUp::Run(std::move(device), form, readFonts, &never);
       });
 }
 

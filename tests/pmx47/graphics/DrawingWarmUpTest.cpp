@@ -3,10 +3,16 @@
 // then draws exactly as on a device that was never warmed.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "platform/video/GlDevice.h"
 #include "platform/video/GlDeviceStarter.h"
 #include "platform/video/PngFrameSink.h"
 #include "platform/video/RecordingDevice.h"
 #include "pmx47/graphics/DrawingWarmUp.h"
+#include "pmx47/graphics/Sprite.h"
+#include "pmx47/graphics/Texture.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/TextScene.h"
 
 namespace {
@@ -57,9 +63,16 @@ TEST_P(DrawingWarmUpTest, LeavesTheDeviceAsNewWithTheFirstAtlasesMade) {
   const std::vector<uint8_t> expected = FirstLine(c.text, {}, &left);
   ASSERT_FALSE(expected.empty());
 
-  video::GlDeviceStarter starter(kWidth, kHeight, [&](std::unique_ptr<video::VideoDevice> device) {
-    return DrawingWarmUp::Run(std::move(device), c.form);
-  });
+  std::atomic<bool> ready{false};
+  video::GlDeviceStarter starter(
+      kWidth, kHeight,
+      [&](std::unique_ptr<video::VideoDevice> device, const std::atomic<bool>& wanted) {
+        device = DrawingWarmUp::Run(std::move(device), c.form, true, &wanted);
+        ready = true;
+        return device;
+      });
+  // Taken once it is ready: the warm-up drew everything it draws.
+  ASSERT_TRUE(WaitUntil([&] { return ready.load(); }));
   std::unique_ptr<video::VideoDevice> warmed = starter.Take(kWidth, kHeight);
   ASSERT_NE(warmed, nullptr);
   EXPECT_EQ(warmed->presentCount(), 0u);
@@ -71,6 +84,57 @@ TEST_P(DrawingWarmUpTest, LeavesTheDeviceAsNewWithTheFirstAtlasesMade) {
   EXPECT_EQ(drawn, expected) << "the first line on the warmed device";
   // The line's text takes the atlas made for it, and none made ahead is left unused.
   EXPECT_EQ(left, 0u) << "an atlas made ahead that the first line does not draw with";
+}
+
+// The first frames of a game, a loaded picture drawn and then its first line, build no program on
+// a device warmed before it was wanted; on one wanted before the warm-up drew, they build theirs
+// (the warm-up never holds the taker back for a build of its own).
+TEST_P(DrawingWarmUpTest, TheFirstFramesBuildNoProgramOnceWarmed) {
+  const WarmUpCase& c = GetParam();
+  for (const bool wantedFirst : {false, true}) {
+    SCOPED_TRACE(wantedFirst ? "wanted before the warm-up" : "wanted after the warm-up");
+    std::atomic<bool> ready{false};
+    video::GlDeviceStarter starter(
+        kWidth, kHeight,
+        [&](std::unique_ptr<video::VideoDevice> device, const std::atomic<bool>& wanted) {
+          if (wantedFirst) {
+            EXPECT_TRUE(WaitUntil([&] { return wanted.load(); }));
+          }
+          device = DrawingWarmUp::Run(std::move(device), c.form, true, &wanted);
+          ready = true;
+          return device;
+        });
+    if (!wantedFirst) {
+      ASSERT_TRUE(WaitUntil([&] { return ready.load(); }));
+    }
+    std::unique_ptr<video::VideoDevice> warmed = starter.Take(kWidth, kHeight);
+    ASSERT_NE(warmed, nullptr);
+    auto* gl = dynamic_cast<video::GlDevice*>(warmed.get());
+    ASSERT_NE(gl, nullptr);
+    const std::pair<int, int> before = gl->ShaderProgramsBuilt();
+    EXPECT_EQ(before.second == 0, wantedFirst) << "fragment programs built by the warm-up";
+
+    video::PngFrameSink sink;
+    TextScene scene(c.text, kWidth, kHeight, &sink,
+                    [&](const DeviceRequest&, std::string*) { return std::move(warmed); });
+    ASSERT_EQ(scene.error(), "");
+    // A picture as the sprite command loads one: 32-bit with alpha, a quad fitted to it.
+    Texture picture;
+    Sprite quad;
+    ASSERT_TRUE(scene.graphics().CreateTexture(&picture, 16, 16, video::Pool::kManaged, 0,
+                                               video::Format::kA8R8G8B8));
+    ASSERT_TRUE(scene.graphics().AttachSprite(&quad));
+    ASSERT_TRUE(quad.SetTexture(0, &picture) && quad.ResetTexCoords() && quad.FitToImage());
+    ASSERT_TRUE(quad.Draw(0, 0));
+    scene.SetLine({{"あいA", ""}}, 4, 4, /*outline=*/false, /*shadow=*/false);
+    ASSERT_TRUE(scene.Frame());
+    const std::pair<int, int> after = gl->ShaderProgramsBuilt();
+    if (wantedFirst) {
+      EXPECT_GT(after.second, before.second);  // the picture's and the glyphs' own builds
+    } else {
+      EXPECT_EQ(after, before) << "programs built by the first picture and line";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DrawingWarmUpTest,
