@@ -9,19 +9,17 @@ GlDeviceStarter::GlDeviceStarter(uint32_t width, uint32_t height, Prepare prepar
   worker_ = std::thread([this, prepare = std::move(prepare)] {
     std::string ignored;  // a failure shows when the engine makes the device itself
     std::unique_ptr<VideoDevice> device = GlDevice::Create(width_, height_, &ignored);
-    if (device && prepare) device = prepare(std::move(device), wanted_);
+    if (device && prepare) device = prepare(std::move(device));
     if (device) device->DetachFromCurrentThread();
     device_ = std::move(device);
   });
 }
 
 GlDeviceStarter::~GlDeviceStarter() {
-  wanted_ = true;
   if (worker_.joinable()) worker_.join();
 }
 
 std::unique_ptr<VideoDevice> GlDeviceStarter::Take(uint32_t width, uint32_t height) {
-  wanted_ = true;
   if (worker_.joinable()) worker_.join();
   if (!device_ || width != width_ || height != height_ || !device_->AttachToCurrentThread()) {
     return nullptr;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,13 +13,12 @@ class VideoDevice;
 // Makes the OpenGL device of a game on a worker thread from the start of the process, so that
 // loading the driver and creating the context overlap the window layer's and the game data's
 // start; then, still on the worker, lets `prepare` ready it (the engine has it make the first
-// text's atlases there, and draw the first frames' states until the device is wanted). Take hands
-// the device over to the thread that takes it (made current there).
+// text's atlases there). Take hands the device over to the thread that takes it (made current
+// there).
 class GlDeviceStarter {
  public:
-  // Takes the new device and gives it back, ready; `wanted` is set once Take waits for it.
-  using Prepare = std::function<std::unique_ptr<VideoDevice>(std::unique_ptr<VideoDevice>,
-                                                             const std::atomic<bool>& wanted)>;
+  // Takes the new device and gives it back, ready.
+  using Prepare = std::function<std::unique_ptr<VideoDevice>(std::unique_ptr<VideoDevice>)>;
 
   GlDeviceStarter(uint32_t width, uint32_t height, Prepare prepare = {});
   // Waits for the worker; a device nobody took is released.
@@ -28,16 +26,14 @@ class GlDeviceStarter {
   GlDeviceStarter(const GlDeviceStarter&) = delete;
   GlDeviceStarter& operator=(const GlDeviceStarter&) = delete;
 
-  // Tells the worker the device is wanted, waits for it, then gives its device when it was made for
-  // this size and is the first one asked for; null otherwise (the caller makes one itself, and then
-  // sees any error).
+  // Waits for the worker, then gives its device when it was made for this size and is the first
+  // one asked for; null otherwise (the caller makes one itself, and then sees any error).
   std::unique_ptr<VideoDevice> Take(uint32_t width, uint32_t height);
 
  private:
   uint32_t width_;
   uint32_t height_;
   std::unique_ptr<VideoDevice> device_;
-  std::atomic<bool> wanted_{false};
   std::thread worker_;
 };
 

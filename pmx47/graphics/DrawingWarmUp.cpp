@@ -1,7 +1,5 @@
 #include "pmx47/graphics/DrawingWarmUp.h"
 
-#include <atomic>
-
 #include "platform/gdi/GlyphRasterizer.h"
 #include "platform/video/VideoDevice.h"
 #include "pmx47/graphics/DGraphics.h"
@@ -27,33 +25,30 @@ video::Format AtlasFormat(DGraphics& graphics) {
   return video::Format::kA8R8G8B8;
 }
 
-// One small quad drawn with each program and state the first frames use (a loaded picture as a
-// sprite, then the glyphs of the first text), into a small target that is never shown: the
-// software driver generates its code for each of them here instead of in the game's first
-// frames. Stops before the next draw once `wanted` is set.
-void DrawFirstFrameStates(DGraphics& graphics, DrawingWarmUp::FontForm form,
-                          const std::atomic<bool>& wanted) {
+}  // namespace
+
+bool DrawingWarmUp::DrawFirstFrames(DGraphics& graphics, FontForm form) {
   video::VideoDevice* device = graphics.GetDevice();
   std::shared_ptr<video::VideoSurface> shown;
   std::shared_ptr<video::VideoTexture> target;
-  if (video::Failed(device->GetRenderTarget(0, &shown)) ||
+  if (device == nullptr || video::Failed(device->GetRenderTarget(0, &shown)) ||
       video::Failed(device->CreateTexture(kWarmSide, kWarmSide, video::usage::kRenderTarget,
                                           video::Format::kX8R8G8B8, video::Pool::kDefault,
                                           &target)) ||
       video::Failed(device->SetRenderTarget(0, target->SurfaceLevel()))) {
-    return;
+    return false;
   }
+  // A picture as the sprite command loads one: 32-bit with alpha, a quad fitted to it.
   Texture picture;
   Sprite quad;
-  if (graphics.CreateTexture(&picture, kWarmSide, kWarmSide, video::Pool::kManaged, 0,
-                             video::Format::kA8R8G8B8) &&
-      graphics.AttachSprite(&quad) && quad.SetTexture(0, &picture) && quad.ResetTexCoords() &&
-      quad.FitToImage() && !wanted) {
-    (void)quad.Draw(0, 0);
-  }
-  const bool mipmapped = form == DrawingWarmUp::FontForm::kSpriteFont;
+  bool drawn = graphics.CreateTexture(&picture, kWarmSide, kWarmSide, video::Pool::kManaged, 0,
+                                      video::Format::kA8R8G8B8) &&
+               graphics.AttachSprite(&quad) && quad.SetTexture(0, &picture) &&
+               quad.ResetTexCoords() && quad.FitToImage() && quad.Draw(0, 0);
+  // The glyphs of a text in the atlas form its message text takes.
+  const bool mipmapped = form == FontForm::kSpriteFont;
   Texture glyphs;
-  if (!wanted &&
+  if (drawn &&
       graphics.CreateTexture(&glyphs, kWarmSide, kWarmSide, video::Pool::kManaged,
                              mipmapped ? video::usage::kAutoGenMipmap : 0, AtlasFormat(graphics))) {
     Sprite stages;
@@ -65,20 +60,16 @@ void DrawFirstFrameStates(DGraphics& graphics, DrawingWarmUp::FontForm form,
     }
     GlyphBatch batch;
     batch.Begin();
-    (void)batch.Add(quad.transformed, &glyphs, stages);
-    (void)batch.Flush(stages);
+    drawn = batch.Add(quad.transformed, &glyphs, stages) && batch.Flush(stages);
+  } else {
+    drawn = false;
   }
-  (void)device->SetRenderTarget(0, shown);
+  return !video::Failed(device->SetRenderTarget(0, shown)) && drawn;
 }
-
-}  // namespace
 
 std::unique_ptr<video::VideoDevice> DrawingWarmUp::Run(std::unique_ptr<video::VideoDevice> device,
                                                        FontForm form, bool readFontConfiguration,
-                                                       const std::atomic<bool>* wanted) {
-  // The glyphs of the first text come from the rasteriser, which reads the font configuration
-  // when it is first used.
-  if (readFontConfiguration) (void)gdi::CurrentRasterizer();
+                                                       bool drawFirstFrames) {
   std::shared_ptr<video::VideoSurface> backBuffer;
   if (!device || video::Failed(device->GetBackBuffer(&backBuffer))) return device;
   const video::SurfaceDesc size = backBuffer->Desc();
@@ -93,10 +84,13 @@ std::unique_ptr<video::VideoDevice> DrawingWarmUp::Run(std::unique_ptr<video::Vi
     // SpriteFont2's its plain one.
     (void)graphics.fontTextures().PrepareAtlasTexture(
         /*mipmapped=*/form == FontForm::kSpriteFont);
-    if (wanted != nullptr) DrawFirstFrameStates(graphics, form, *wanted);
+    if (drawFirstFrames) (void)DrawFirstFrames(graphics, form);
   }
   std::unique_ptr<video::VideoDevice> ready = graphics.ReleaseDevice();
   if (!ready) return device;  // the factory was never asked
   (void)ready->Reset();
+  // The glyphs of the first text come from the rasteriser, which reads the font configuration
+  // when it is first used.
+  if (readFontConfiguration) (void)gdi::CurrentRasterizer();
   return ready;
 }

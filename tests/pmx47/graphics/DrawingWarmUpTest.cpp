@@ -3,8 +3,6 @@
 // then draws exactly as on a device that was never warmed.
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include "platform/video/GlDevice.h"
 #include "platform/video/GlDeviceStarter.h"
 #include "platform/video/PngFrameSink.h"
@@ -12,7 +10,6 @@
 #include "pmx47/graphics/DrawingWarmUp.h"
 #include "pmx47/graphics/Sprite.h"
 #include "pmx47/graphics/Texture.h"
-#include "tests/support/WaitUntil.h"
 #include "tools/TextScene.h"
 
 namespace {
@@ -56,63 +53,50 @@ std::vector<uint8_t> FirstLine(TextForm form, DGraphics::DeviceFactory factory,
   return sink.lastFrame();
 }
 
-// As the engine gets it: warmed on the worker that makes it, taken on the drawing thread.
+// As the engine gets it: warmed on the worker that makes it, taken on the drawing thread; with and
+// without the first frames' states drawn.
 TEST_P(DrawingWarmUpTest, LeavesTheDeviceAsNewWithTheFirstAtlasesMade) {
   const WarmUpCase& c = GetParam();
   size_t left = 0;
   const std::vector<uint8_t> expected = FirstLine(c.text, {}, &left);
   ASSERT_FALSE(expected.empty());
 
-  std::atomic<bool> ready{false};
-  video::GlDeviceStarter starter(
-      kWidth, kHeight,
-      [&](std::unique_ptr<video::VideoDevice> device, const std::atomic<bool>& wanted) {
-        device = DrawingWarmUp::Run(std::move(device), c.form, true, &wanted);
-        ready = true;
-        return device;
-      });
-  // Taken once it is ready: the warm-up drew everything it draws.
-  ASSERT_TRUE(WaitUntil([&] { return ready.load(); }));
-  std::unique_ptr<video::VideoDevice> warmed = starter.Take(kWidth, kHeight);
-  ASSERT_NE(warmed, nullptr);
-  EXPECT_EQ(warmed->presentCount(), 0u);
-  EXPECT_EQ(warmed->PreparedTextureCount(), c.atlases);
-  ExpectSameStates(*warmed, video::RecordingDevice(kWidth, kHeight));
+  for (const bool drawFirstFrames : {false, true}) {
+    SCOPED_TRACE(drawFirstFrames ? "the first frames drawn" : "nothing drawn");
+    video::GlDeviceStarter starter(
+        kWidth, kHeight, [&](std::unique_ptr<video::VideoDevice> device) {
+          return DrawingWarmUp::Run(std::move(device), c.form, true, drawFirstFrames);
+        });
+    std::unique_ptr<video::VideoDevice> warmed = starter.Take(kWidth, kHeight);
+    ASSERT_NE(warmed, nullptr);
+    EXPECT_EQ(warmed->presentCount(), 0u);
+    EXPECT_EQ(warmed->PreparedTextureCount(), c.atlases);
+    ExpectSameStates(*warmed, video::RecordingDevice(kWidth, kHeight));
 
-  const std::vector<uint8_t> drawn = FirstLine(
-      c.text, [&](const DeviceRequest&, std::string*) { return std::move(warmed); }, &left);
-  EXPECT_EQ(drawn, expected) << "the first line on the warmed device";
-  // The line's text takes the atlas made for it, and none made ahead is left unused.
-  EXPECT_EQ(left, 0u) << "an atlas made ahead that the first line does not draw with";
+    const std::vector<uint8_t> drawn = FirstLine(
+        c.text, [&](const DeviceRequest&, std::string*) { return std::move(warmed); }, &left);
+    EXPECT_EQ(drawn, expected) << "the first line on the warmed device";
+    // The line's text takes the atlas made for it, and none made ahead is left unused.
+    EXPECT_EQ(left, 0u) << "an atlas made ahead that the first line does not draw with";
+  }
 }
 
 // The first frames of a game, a loaded picture drawn and then its first line, build no program on
-// a device warmed before it was wanted; on one wanted before the warm-up drew, they build theirs
-// (the warm-up never holds the taker back for a build of its own).
-TEST_P(DrawingWarmUpTest, TheFirstFramesBuildNoProgramOnceWarmed) {
+// a device that drew the first frames' states before it was taken; without them they build theirs.
+TEST_P(DrawingWarmUpTest, TheFirstFramesBuildNoProgramOnceTheirStatesWereDrawn) {
   const WarmUpCase& c = GetParam();
-  for (const bool wantedFirst : {false, true}) {
-    SCOPED_TRACE(wantedFirst ? "wanted before the warm-up" : "wanted after the warm-up");
-    std::atomic<bool> ready{false};
+  for (const bool drawFirstFrames : {true, false}) {
+    SCOPED_TRACE(drawFirstFrames ? "the first frames drawn" : "nothing drawn");
     video::GlDeviceStarter starter(
-        kWidth, kHeight,
-        [&](std::unique_ptr<video::VideoDevice> device, const std::atomic<bool>& wanted) {
-          if (wantedFirst) {
-            EXPECT_TRUE(WaitUntil([&] { return wanted.load(); }));
-          }
-          device = DrawingWarmUp::Run(std::move(device), c.form, true, &wanted);
-          ready = true;
-          return device;
+        kWidth, kHeight, [&](std::unique_ptr<video::VideoDevice> device) {
+          return DrawingWarmUp::Run(std::move(device), c.form, true, drawFirstFrames);
         });
-    if (!wantedFirst) {
-      ASSERT_TRUE(WaitUntil([&] { return ready.load(); }));
-    }
     std::unique_ptr<video::VideoDevice> warmed = starter.Take(kWidth, kHeight);
     ASSERT_NE(warmed, nullptr);
     auto* gl = dynamic_cast<video::GlDevice*>(warmed.get());
     ASSERT_NE(gl, nullptr);
     const std::pair<int, int> before = gl->ShaderProgramsBuilt();
-    EXPECT_EQ(before.second == 0, wantedFirst) << "fragment programs built by the warm-up";
+    EXPECT_EQ(before.second > 0, drawFirstFrames) << "fragment programs built ahead";
 
     video::PngFrameSink sink;
     TextScene scene(c.text, kWidth, kHeight, &sink,
@@ -129,10 +113,10 @@ TEST_P(DrawingWarmUpTest, TheFirstFramesBuildNoProgramOnceWarmed) {
     scene.SetLine({{"あいA", ""}}, 4, 4, /*outline=*/false, /*shadow=*/false);
     ASSERT_TRUE(scene.Frame());
     const std::pair<int, int> after = gl->ShaderProgramsBuilt();
-    if (wantedFirst) {
-      EXPECT_GT(after.second, before.second);  // the picture's and the glyphs' own builds
-    } else {
+    if (drawFirstFrames) {
       EXPECT_EQ(after, before) << "programs built by the first picture and line";
+    } else {
+      EXPECT_GT(after.second, before.second);  // the picture's and the glyphs' own builds
     }
   }
 }
