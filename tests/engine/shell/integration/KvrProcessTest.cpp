@@ -430,7 +430,8 @@ TEST(KvrProcessTest, TheFirstStatementOfAGdiGameRunsWithoutThePictureAndSoundDec
 // them ahead shows the same first frame as one that does not.
 TEST(KvrProcessTest, ARunLeavesTheFirstFramesCodeToTheNextStartWhenTheDriverKeepsCode) {
   TempFolder folder;
-  const fs::path game = folder / "game";
+  const fs::path root = folder.Path();
+  const fs::path game = root / "game";
   fs::create_directories(game);
   std::vector<uint32_t> pixels(64 * 48);
   for (size_t i = 0; i < pixels.size(); ++i)
@@ -442,29 +443,29 @@ TEST(KvrProcessTest, ARunLeavesTheFirstFramesCodeToTheNextStartWhenTheDriverKeep
       "sprite a\nSprite.Load(a, \"a.bmp\")\n"
       "Sprite.Draw(a, false, false, false, 0)\nSprite.PresentFrame(true)\n");
   // The records in the user's cache folder, one for each engine program.
-  const auto records = [&folder] {
+  const auto records = [&root] {
     std::vector<std::string> texts;
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(folder / "cache" / "kvr", ignored)) {
+    for (const auto& entry : fs::directory_iterator(root / "cache" / "kvr", ignored)) {
       texts.push_back(ReadAll(entry.path()));
     }
     return texts;
   };
   const auto run = [&](bool driverKeepsCode, const std::string& frames) {
-    return RunKvr(folder,
-                  {game.string(), "--headless", "--frame-limit", "1", "--dump-frames",
-                   (folder / frames).string()},
-                  [&folder, driverKeepsCode] {
-                    ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
-                    ::setenv("MESA_SHADER_CACHE_DIR", (folder / "driver").c_str(), 1);
-                    if (driverKeepsCode) {
-                      ::unsetenv("MESA_SHADER_CACHE_DISABLE");
-                    } else {
-                      ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-                    }
-                    ::unsetenv("MESA_GLSL_CACHE_DISABLE");
-                    ::alarm(60);
-                  });
+    return RunKvr(
+        folder,
+        {game.string(), "--headless", "--frames", "1", "--dump-frames", (root / frames).string()},
+        [&root, driverKeepsCode] {
+          ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+          ::setenv("MESA_SHADER_CACHE_DIR", (root / "driver").c_str(), 1);
+          if (driverKeepsCode) {
+            ::unsetenv("MESA_SHADER_CACHE_DISABLE");
+          } else {
+            ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+          }
+          ::unsetenv("MESA_GLSL_CACHE_DISABLE");
+          ::alarm(60);
+        });
   };
   const Outcome keptNothing = run(false, "frames-0");
   ASSERT_EQ(keptNothing.status, 0) << keptNothing.err;
@@ -479,8 +480,8 @@ TEST(KvrProcessTest, ARunLeavesTheFirstFramesCodeToTheNextStartWhenTheDriverKeep
   const Outcome later = run(true, "frames-2");
   ASSERT_EQ(later.status, 0) << later.err;
   EXPECT_EQ(records(), noted);
-  const kvr_run::SavedFrame shown = kvr_run::ReadFrame(folder / "frames-2" / "frame-000001.png");
-  const kvr_run::SavedFrame expected = kvr_run::ReadFrame(folder / "frames-0" / "frame-000001.png");
+  const kvr_run::SavedFrame shown = kvr_run::ReadFrame(root / "frames-2" / "frame-000001.png");
+  const kvr_run::SavedFrame expected = kvr_run::ReadFrame(root / "frames-0" / "frame-000001.png");
   ASSERT_EQ(shown.width, expected.width);
   ASSERT_EQ(shown.rgb.size(), expected.rgb.size());
   EXPECT_EQ(shown.rgb, expected.rgb);
