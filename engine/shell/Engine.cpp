@@ -714,6 +714,9 @@ void Engine::ShutDown() {
   DisconnectInputDevices();
   TheMovieCommand().Close();
   sound_.Release();
+  if (settings_.beforeDeviceRelease && !graphics_.IsGdi()) {
+    settings_.beforeDeviceRelease(graphics_.Direct3D());
+  }
   graphics_.Release();
   instanceLock_.Release();
 }

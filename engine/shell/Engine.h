@@ -63,6 +63,9 @@ class Engine final : public ShellServices {
     std::function<void(int)> exitProcess;
     // Makes the Direct3D-mode drawing device (null: the OpenGL device; tests give their own).
     DGraphics::DeviceFactory deviceFactory;
+    // At shutdown, the Direct3D-mode graphics with their device current on the calling thread,
+    // before they are released (with no device when none was made; not in the GDI mode).
+    std::function<void(DGraphics&)> beforeDeviceRelease;
     // Plays no sound (headless runs): the sound device mixes into nothing at its own pace.
     bool silentAudio = false;
     // Nobody watches the run (headless): in debug mode a stop of the debugger is reported on

@@ -56,6 +56,13 @@ std::filesystem::path UserFolders::ConfigHome() {
   return Home() / ".config";
 }
 
+std::filesystem::path UserFolders::CacheHome() {
+  if (std::optional<std::filesystem::path> cache = AbsoluteFromEnvironment("XDG_CACHE_HOME")) {
+    return *cache;
+  }
+  return Home() / ".cache";
+}
+
 std::filesystem::path UserFolders::Documents() {
   if (std::optional<std::filesystem::path> documents =
           AbsoluteFromEnvironment("XDG_DOCUMENTS_DIR")) {

@@ -11,6 +11,8 @@ class UserFolders {
   static std::filesystem::path Home();
   // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
   static std::filesystem::path ConfigHome();
+  // $XDG_CACHE_HOME when it is an absolute path, else ~/.cache.
+  static std::filesystem::path CacheHome();
   // The XDG documents folder: $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR line of
   // user-dirs.dirs in the config folder, else ~/Documents.
   static std::filesystem::path Documents();

@@ -82,11 +82,11 @@ class SpriteFont : public BaseSpriteFont, public DeviceFont {
   FontDescription description;
   Transform2D transform;
 
- private:
   // The blend and filters its glyphs are drawn with (the mip filter matters only for the
   // alternate font's atlases, which have smaller levels).
   static void SetGlyphStages(TextureStages& stages);
 
+ private:
   friend class DGraphics;
   // Makes the fonts and the sprite from the description; false when the font cannot be made.
   bool Bind(DGraphics* graphics, FontTextureList* list, FontDescription made);

@@ -69,10 +69,10 @@ class SpriteFont2 : public BaseSpriteFont, public DeviceFont {
   std::shared_ptr<FontTexture> batchAtlas;
   float colorBias = 1.0f;
 
- private:
   // The blend and filters its glyphs are drawn with.
   static void SetGlyphStages(TextureStages& stages);
 
+ private:
   friend class DGraphics;
   // Binds the font to a device after its GDI font was made.
   void Bind(DGraphics* graphics, FontTextureList* list);

@@ -21,9 +21,11 @@
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtWindowHost.h"
+#include "platform/video/DriverCodeCache.h"
 #include "platform/video/GlDevice.h"
 #include "platform/video/GlDeviceStarter.h"
 #include "pmx47/base/Process.h"
+#include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/DrawingWarmUp.h"
 
 namespace {
@@ -32,21 +34,45 @@ namespace {
 // line (its picture, its frames, the driver's shader builds), with some to spare.
 constexpr size_t kFirstSceneHeapBytes = 24u << 20;
 
+DrawingWarmUp::FontForm FontFormOf(const StartupConfig& config) {
+  return config.UsesSpriteFont2() ? DrawingWarmUp::FontForm::kSpriteFont2
+                                  : DrawingWarmUp::FontForm::kSpriteFont;
+}
+
+// Readies the new device on its worker. The software driver generates code for each state at its
+// first draw on a context: on a first start about 100 ms for the first picture and line, on later
+// starts (its disk cache holding the code) about 25 ms. When the driver's cache is known to hold
+// it, the worker draws the first frames' states before the engine takes the device, so that the
+// game's first statement waits for what its first line would otherwise wait for; the first
+// picture and line then draw with their code built. Otherwise the first frames generate it, and
+// `drawAtEnd` asks the run to draw the states before it ends, so that the driver's cache holds them
+// all for the next start.
+std::unique_ptr<video::VideoDevice> ReadyDevice(std::unique_ptr<video::VideoDevice> device,
+                                                DrawingWarmUp::FontForm form, bool readFonts,
+                                                std::atomic<bool>& drawAtEnd) {
+  bool drawNow = false;
+  if (video::DriverCodeCache::DriverKeepsCode()) {
+    drawNow = video::DriverCodeCache(device->Description()).HoldsFirstFrames();
+    drawAtEnd = !drawNow;
+  }
+  return DrawingWarmUp::Run(std::move(device), form, readFonts, drawNow);
+}
+
 // The drawing device of a game in the OpenGL mode, begun now on a worker: loading the driver
-// takes as long as the rest of start-up. The worker then makes the first text's glyph atlases and
-// readies the glyph rasteriser, so that the first line does not wait for them.
-std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const StartupConfig& config) {
+// takes as long as the rest of start-up. The worker then makes the first text's glyph atlases,
+// readies the glyph rasteriser and (ReadyDevice) may draw the first frames' states, so that the
+// first line does not wait for them.
+std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const StartupConfig& config,
+                                                           std::atomic<bool>& drawAtEnd) {
   const StartupConfig::DisplayMode mode = config.Display();
-  const DrawingWarmUp::FontForm form = config.UsesSpriteFont2()
-                                           ? DrawingWarmUp::FontForm::kSpriteFont2
-                                           : DrawingWarmUp::FontForm::kSpriteFont;
+  const DrawingWarmUp::FontForm form = FontFormOf(config);
   // On a single processor the font configuration would only be read before the first statement
   // instead of beside it: the first text reads it then.
   const bool readFonts = os::MoreThanOneProcessor();
   return std::make_unique<video::GlDeviceStarter>(
       static_cast<uint32_t>(mode.width), static_cast<uint32_t>(mode.height),
-      [form, readFonts](std::unique_ptr<video::VideoDevice> device) {
-        return DrawingWarmUp::Run(std::move(device), form, readFonts);
+      [form, readFonts, &drawAtEnd](std::unique_ptr<video::VideoDevice> device) {
+        return ReadyDevice(std::move(device), form, readFonts, drawAtEnd);
       });
 }
 
@@ -93,8 +119,11 @@ int main(int argc, char** argv) {
   StartupConfig config;
   StartupFailure failure;
   const bool configRead = config.ReadStartupFile(options.gameFolder, failure);
+  // Set by the device's worker before the engine takes the device.
+  std::atomic<bool> drawFirstFramesAtEnd{false};
   const std::unique_ptr<video::GlDeviceStarter> device =
-      configRead && !config.IsGdiMode() ? StartDrawingDevice(config) : nullptr;
+      configRead && !config.IsGdiMode() ? StartDrawingDevice(config, drawFirstFramesAtEnd)
+                                        : nullptr;
   // The GDI mode's glyph rasteriser is readied on a worker beside the start as the OpenGL mode's
   // device worker readies it: otherwise the first text reads the font configuration after its
   // statement (milliseconds of parsing), and a first glyph asked for meanwhile waits for the
@@ -165,6 +194,13 @@ int main(int argc, char** argv) {
                                        std::string* error) -> std::unique_ptr<video::VideoDevice> {
       if (auto started = device->Take(request.width, request.height)) return started;
       return video::GlDevice::Create(request.width, request.height, error);
+    };
+    const DrawingWarmUp::FontForm form = FontFormOf(config);
+    settings.beforeDeviceRelease = [&drawFirstFramesAtEnd, form](DGraphics& graphics) {
+      if (!drawFirstFramesAtEnd.exchange(false)) return;
+      if (DrawingWarmUp::DrawFirstFrames(graphics, form)) {
+        (void)video::DriverCodeCache(graphics.GetDevice()->Description()).NoteFirstFramesDrawn();
+      }
     };
   }
   Engine engine(windows, settings);

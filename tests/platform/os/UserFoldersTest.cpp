@@ -58,5 +58,17 @@ TEST(UserFoldersTest, DocumentsFollowTheXdgUserDirectories) {
   EXPECT_EQ(UserFolders::ConfigHome(), "/srv/config");
 }
 
+TEST(UserFoldersTest, TheCacheFolderFollowsXdgCacheHomeWhenItIsAbsolute) {
+  TempFolder folder;
+  ScopedEnvironment environment;
+  environment.Set("HOME", folder.Path().c_str());
+  environment.Set("XDG_CACHE_HOME", nullptr);
+  EXPECT_EQ(UserFolders::CacheHome(), folder / ".cache");
+  environment.Set("XDG_CACHE_HOME", "relative/cache");
+  EXPECT_EQ(UserFolders::CacheHome(), folder / ".cache");
+  environment.Set("XDG_CACHE_HOME", "/srv/cache");
+  EXPECT_EQ(UserFolders::CacheHome(), "/srv/cache");
+}
+
 }  // namespace
 }  // namespace os

@@ -3,10 +3,13 @@
 // then draws exactly as on a device that was never warmed.
 #include <gtest/gtest.h>
 
+#include "platform/video/GlDevice.h"
 #include "platform/video/GlDeviceStarter.h"
 #include "platform/video/PngFrameSink.h"
 #include "platform/video/RecordingDevice.h"
 #include "pmx47/graphics/DrawingWarmUp.h"
+#include "pmx47/graphics/Sprite.h"
+#include "pmx47/graphics/Texture.h"
 #include "tools/TextScene.h"
 
 namespace {
@@ -50,27 +53,72 @@ std::vector<uint8_t> FirstLine(TextForm form, DGraphics::DeviceFactory factory,
   return sink.lastFrame();
 }
 
-// As the engine gets it: warmed on the worker that makes it, taken on the drawing thread.
+// As the engine gets it: warmed on the worker that makes it, taken on the drawing thread; with and
+// without the first frames' states drawn.
 TEST_P(DrawingWarmUpTest, LeavesTheDeviceAsNewWithTheFirstAtlasesMade) {
   const WarmUpCase& c = GetParam();
   size_t left = 0;
   const std::vector<uint8_t> expected = FirstLine(c.text, {}, &left);
   ASSERT_FALSE(expected.empty());
 
-  video::GlDeviceStarter starter(kWidth, kHeight, [&](std::unique_ptr<video::VideoDevice> device) {
-    return DrawingWarmUp::Run(std::move(device), c.form);
-  });
-  std::unique_ptr<video::VideoDevice> warmed = starter.Take(kWidth, kHeight);
-  ASSERT_NE(warmed, nullptr);
-  EXPECT_EQ(warmed->presentCount(), 0u);
-  EXPECT_EQ(warmed->PreparedTextureCount(), c.atlases);
-  ExpectSameStates(*warmed, video::RecordingDevice(kWidth, kHeight));
+  for (const bool drawFirstFrames : {false, true}) {
+    SCOPED_TRACE(drawFirstFrames ? "the first frames drawn" : "nothing drawn");
+    video::GlDeviceStarter starter(
+        kWidth, kHeight, [&](std::unique_ptr<video::VideoDevice> device) {
+          return DrawingWarmUp::Run(std::move(device), c.form, true, drawFirstFrames);
+        });
+    std::unique_ptr<video::VideoDevice> warmed = starter.Take(kWidth, kHeight);
+    ASSERT_NE(warmed, nullptr);
+    EXPECT_EQ(warmed->presentCount(), 0u);
+    EXPECT_EQ(warmed->PreparedTextureCount(), c.atlases);
+    ExpectSameStates(*warmed, video::RecordingDevice(kWidth, kHeight));
 
-  const std::vector<uint8_t> drawn = FirstLine(
-      c.text, [&](const DeviceRequest&, std::string*) { return std::move(warmed); }, &left);
-  EXPECT_EQ(drawn, expected) << "the first line on the warmed device";
-  // The line's text takes the atlas made for it, and none made ahead is left unused.
-  EXPECT_EQ(left, 0u) << "an atlas made ahead that the first line does not draw with";
+    const std::vector<uint8_t> drawn = FirstLine(
+        c.text, [&](const DeviceRequest&, std::string*) { return std::move(warmed); }, &left);
+    EXPECT_EQ(drawn, expected) << "the first line on the warmed device";
+    // The line's text takes the atlas made for it, and none made ahead is left unused.
+    EXPECT_EQ(left, 0u) << "an atlas made ahead that the first line does not draw with";
+  }
+}
+
+// The first frames of a game, a loaded picture drawn and then its first line, build no program on
+// a device that drew the first frames' states before it was taken; without them they build theirs.
+TEST_P(DrawingWarmUpTest, TheFirstFramesBuildNoProgramOnceTheirStatesWereDrawn) {
+  const WarmUpCase& c = GetParam();
+  for (const bool drawFirstFrames : {true, false}) {
+    SCOPED_TRACE(drawFirstFrames ? "the first frames drawn" : "nothing drawn");
+    video::GlDeviceStarter starter(
+        kWidth, kHeight, [&](std::unique_ptr<video::VideoDevice> device) {
+          return DrawingWarmUp::Run(std::move(device), c.form, true, drawFirstFrames);
+        });
+    std::unique_ptr<video::VideoDevice> warmed = starter.Take(kWidth, kHeight);
+    ASSERT_NE(warmed, nullptr);
+    auto* gl = dynamic_cast<video::GlDevice*>(warmed.get());
+    ASSERT_NE(gl, nullptr);
+    const std::pair<int, int> before = gl->ShaderProgramsBuilt();
+    EXPECT_EQ(before.second > 0, drawFirstFrames) << "fragment programs built ahead";
+
+    video::PngFrameSink sink;
+    TextScene scene(c.text, kWidth, kHeight, &sink,
+                    [&](const DeviceRequest&, std::string*) { return std::move(warmed); });
+    ASSERT_EQ(scene.error(), "");
+    // A picture as the sprite command loads one: 32-bit with alpha, a quad fitted to it.
+    Texture picture;
+    Sprite quad;
+    ASSERT_TRUE(scene.graphics().CreateTexture(&picture, 16, 16, video::Pool::kManaged, 0,
+                                               video::Format::kA8R8G8B8));
+    ASSERT_TRUE(scene.graphics().AttachSprite(&quad));
+    ASSERT_TRUE(quad.SetTexture(0, &picture) && quad.ResetTexCoords() && quad.FitToImage());
+    ASSERT_TRUE(quad.Draw(0, 0));
+    scene.SetLine({{"あいA", ""}}, 4, 4, /*outline=*/false, /*shadow=*/false);
+    ASSERT_TRUE(scene.Frame());
+    const std::pair<int, int> after = gl->ShaderProgramsBuilt();
+    if (drawFirstFrames) {
+      EXPECT_EQ(after, before) << "programs built by the first picture and line";
+    } else {
+      EXPECT_GT(after.second, before.second);  // the picture's and the glyphs' own builds
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DrawingWarmUpTest,

@@ -422,3 +422,70 @@ TEST(KvrProcessTest, TheFirstStatementOfAGdiGameRunsWithoutThePictureAndSoundDec
     EXPECT_EQ(maps.find(library), std::string::npos) << library;
   }
 }
+
+// The software driver generates the code of each drawing state at its first draw, which its disk
+// cache keeps for later runs. A Direct3D-mode game's first run draws the states of a game's first
+// frames before it ends and notes it in the user's cache folder, so that later starts draw them
+// before the first statement; nothing is noted when the driver keeps no code. A start that draws
+// them ahead shows the same first frame as one that does not.
+TEST(KvrProcessTest, ARunLeavesTheFirstFramesCodeToTheNextStartWhenTheDriverKeepsCode) {
+  TempFolder folder;
+  const fs::path root = folder.Path();
+  const fs::path game = root / "game";
+  fs::create_directories(game);
+  std::vector<uint32_t> pixels(64 * 48);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "a.bmp").string(),
+                                           kvr::tools::WriteBmpPicture(64, 48, pixels)));
+  kvr_run::WriteOneScriptGame(
+      game, "FirstFrames",
+      "sprite a\nSprite.Load(a, \"a.bmp\")\n"
+      "Sprite.Draw(a, false, false, false, 0)\nSprite.PresentFrame(true)\n");
+  // The records in the user's cache folder, one for each engine program.
+  const auto records = [&root] {
+    std::vector<std::string> texts;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(root / "cache" / "kvr", ignored)) {
+      texts.push_back(ReadAll(entry.path()));
+    }
+    return texts;
+  };
+  const auto run = [&](bool driverKeepsCode, const std::string& frames) {
+    return RunKvr(
+        folder,
+        {game.string(), "--headless", "--frames", "1", "--dump-frames", (root / frames).string()},
+        [&root, driverKeepsCode] {
+          ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+          ::setenv("MESA_SHADER_CACHE_DIR", (root / "driver").c_str(), 1);
+          if (driverKeepsCode) {
+            ::unsetenv("MESA_SHADER_CACHE_DISABLE");
+          } else {
+            ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+          }
+          ::unsetenv("MESA_GLSL_CACHE_DISABLE");
+          ::alarm(60);
+        });
+  };
+  const Outcome keptNothing = run(false, "frames-0");
+  ASSERT_EQ(keptNothing.status, 0) << keptNothing.err;
+  EXPECT_TRUE(records().empty());
+
+  const Outcome first = run(true, "frames-1");
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::vector<std::string> noted = records();
+  ASSERT_EQ(noted.size(), 1u);
+  EXPECT_EQ(noted[0].rfind("kvr driver code 1\n", 0), 0u) << noted[0];
+
+  const Outcome later = run(true, "frames-2");
+  ASSERT_EQ(later.status, 0) << later.err;
+  EXPECT_EQ(records(), noted);
+  const kvr_run::SavedFrame shown = kvr_run::ReadFrame(root / "frames-2" / "frame-000001.png");
+  const kvr_run::SavedFrame expected = kvr_run::ReadFrame(root / "frames-0" / "frame-000001.png");
+  ASSERT_EQ(shown.width, expected.width);
+  ASSERT_EQ(shown.rgb.size(), expected.rgb.size());
+  EXPECT_EQ(shown.rgb, expected.rgb);
+  // The picture itself, as written: the drawing is what is compared, not two blank frames.
+  EXPECT_EQ(shown.At(5, 7), pixels[7 * 64 + 5] & 0xFFFFFFu);
+  EXPECT_EQ(shown.At(100, 100), 0u);
+}
