@@ -48,31 +48,28 @@ DrawingWarmUp::FontForm FontFormOf(const StartupConfig& config) {
 // `drawAtEnd` asks the run to draw the states before it ends, so that the driver's cache holds them
 // all for the next start.
 std::unique_ptr<video::VideoDevice> ReadyDevice(std::unique_ptr<video::VideoDevice> device,
-                                                DrawingWarmUp::FontForm form, bool readFonts,
+                                                DrawingWarmUp::FontForm form,
                                                 std::atomic<bool>& drawAtEnd) {
   bool drawNow = false;
   if (video::DriverCodeCache::DriverKeepsCode()) {
     drawNow = video::DriverCodeCache(device->Description()).HoldsFirstFrames();
     drawAtEnd = !drawNow;
   }
-  return DrawingWarmUp::Run(std::move(device), form, readFonts, drawNow);
+  // The glyph rasteriser's font configuration is read by a worker of its own (main).
+  return DrawingWarmUp::Run(std::move(device), form, /*readFontConfiguration=*/false, drawNow);
 }
 
 // The drawing device of a game in the OpenGL mode, begun now on a worker: loading the driver
-// takes as long as the rest of start-up. The worker then makes the first text's glyph atlases,
-// readies the glyph rasteriser and (ReadyDevice) may draw the first frames' states, so that the
-// first line does not wait for them.
+// takes as long as the rest of start-up. The worker then makes the first text's glyph atlases and
+// (ReadyDevice) may draw the first frames' states, so that the first line does not wait for them.
 std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const StartupConfig& config,
                                                            std::atomic<bool>& drawAtEnd) {
   const StartupConfig::DisplayMode mode = config.Display();
   const DrawingWarmUp::FontForm form = FontFormOf(config);
-  // On a single processor the font configuration would only be read before the first statement
-  // instead of beside it: the first text reads it then.
-  const bool readFonts = os::MoreThanOneProcessor();
   return std::make_unique<video::GlDeviceStarter>(
       static_cast<uint32_t>(mode.width), static_cast<uint32_t>(mode.height),
-      [form, readFonts, &drawAtEnd](std::unique_ptr<video::VideoDevice> device) {
-        return ReadyDevice(std::move(device), form, readFonts, drawAtEnd);
+      [form, &drawAtEnd](std::unique_ptr<video::VideoDevice> device) {
+        return ReadyDevice(std::move(device), form, drawAtEnd);
       });
 }
 
@@ -124,12 +121,13 @@ int main(int argc, char** argv) {
   const std::unique_ptr<video::GlDeviceStarter> device =
       configRead && !config.IsGdiMode() ? StartDrawingDevice(config, drawFirstFramesAtEnd)
                                         : nullptr;
-  // The GDI mode's glyph rasteriser is readied on a worker beside the start as the OpenGL mode's
-  // device worker readies it: otherwise the first text reads the font configuration after its
-  // statement (milliseconds of parsing), and a first glyph asked for meanwhile waits for the
-  // worker. On a single processor it would only come before the first statement instead.
+  // The glyph rasteriser is readied on a worker beside the start, in both modes: otherwise the
+  // first text reads the font configuration after its statement (milliseconds of parsing), and a
+  // first glyph asked for meanwhile waits for the worker. Not on the device's worker, whose work
+  // the first statement waits for. On a single processor it would only come before the first
+  // statement instead.
   std::optional<std::jthread> fontReader;
-  if (configRead && config.IsGdiMode() && os::MoreThanOneProcessor())
+  if (configRead && os::MoreThanOneProcessor())
     fontReader.emplace([] { (void)gdi::CurrentRasterizer(); });
   // The OpenGL mode's first line wants the first scene's heap resident and the window's fonts read
   // by the time its first statement runs: workers ready them beside the start. The GDI mode starts
