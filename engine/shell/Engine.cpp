@@ -638,7 +638,9 @@ void Engine::PlaceWindow() {
 void Engine::SaveWindowRect() {
   RegistryKey key;
   if (!key.OpenLocalMachine(kRegistryKey) && !key.CreateLocalMachine(kRegistryKey)) return;
-  const Rect rect = mainWindow_.rect.Get();
+  // As the display shows the window now: the record follows the display's events, and the last
+  // of them (the window manager's frame, a move) may still be on their way as the game ends.
+  const ui::WindowRect rect = windows_.ShownWindowRect(MainWindow());
   SaveRect(key, kWindowRectValue, {rect.left, rect.top, rect.right, rect.bottom});
   // Saved while the main window still exists, and the debugger's dialogs with it.
   if (!debugWindow_) return;

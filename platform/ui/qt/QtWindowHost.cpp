@@ -365,6 +365,10 @@ class TopWindow : public QMainWindow {
     KeepAbove(*this, system_.IsTopMost(window_));
   }
 
+  // Whether what the display says of the window's geometry is the window's own (not while it
+  // covers the screen, nor until the window manager has let it go from full screen).
+  bool Settled() const { return place_.Settled(); }
+
   // Called by the view: its size changed.
   void ViewResized() {
     if (!place_.Settled() || !isVisible()) return;
@@ -1086,8 +1090,17 @@ std::optional<WindowRect> QtWindowHost::ShownRect(Hwnd window) {
   xcb_connection_t* connection = xcb::Connection();
   if (widget == nullptr || !widget->isWindow() || !widget->isVisible() || connection == nullptr)
     return std::nullopt;
-  const std::optional<QRect> outer =
-      xcb::OuterGeometry(connection, static_cast<xcb_window_t>(widget->winId()));
+  // While a window covers the screen, or is minimised, the record keeps the rectangle it comes
+  // back to.
+  if (const TopWindow* top = state_->Top(window);
+      top != nullptr && (!top->Settled() || state_->system->IsMinimized(window))) {
+    return std::nullopt;
+  }
+  const auto id = static_cast<xcb_window_t>(widget->winId());
+  // Until the window manager has framed the window, the record's frame (its kind's) is nearer the
+  // truth than the bare window.
+  if (xcb::WindowManagerRuns() && xcb::RootChild(connection, id) == id) return std::nullopt;
+  const std::optional<QRect> outer = xcb::OuterGeometry(connection, id);
   if (!outer) return std::nullopt;
   return WindowRect{outer->left(), outer->top(), outer->left() + outer->width(),
                     outer->top() + outer->height()};

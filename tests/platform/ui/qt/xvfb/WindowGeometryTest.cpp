@@ -194,6 +194,35 @@ TEST_F(WindowGeometryTest, TheRectangleIsTheWindowAsTheScreenShowsIt) {
       << Describe();
 }
 
+// The rectangle kept for good as the window goes (a debug game's for its next run) is the window
+// as the screen shows it then, though the window thread has not yet heard the last move: the
+// player dragged the window just before the end. Nothing of it is kept while the record is all
+// that is known of the window.
+TEST_F(WindowGeometryTest, TheRectangleKeptAtTheEndIsWhereTheScreenShowsTheWindowNow) {
+  Make();
+  const Rect before = window_.rect.Get();
+  // The player drags the window; the window thread does not turn meanwhile, so the record still
+  // has it where it was.
+  Input().Move(Id(), 200, 150);
+  std::optional<XWindows::Geometry> moved;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        moved = Outer();
+        return moved && moved->x == 200 && moved->y == 150;
+      },
+      std::chrono::seconds(20)))
+      << Describe();
+  const Rect record = window_.rect.Get();
+  EXPECT_EQ(record.left, before.left) << "the record heard the move before the loop turned";
+  const ui::WindowRect kept = system_->ShownWindowRect(window_.GetHwnd());
+  EXPECT_EQ(kept.left, 200);
+  EXPECT_EQ(kept.top, 150);
+  EXPECT_EQ(kept.right - kept.left, moved->width);
+  EXPECT_EQ(kept.bottom - kept.top, moved->height);
+  // Once the loop turns, the record follows.
+  EXPECT_TRUE(Until([&] { return RecordIsScreens(); })) << Describe();
+}
+
 // A window centred before it is first shown, as the game's window is at start, appears centred
 // with its frame and menu bar (the bar is measured only as the window is shown), and the
 // rectangle the game reads is the one the screen shows.
