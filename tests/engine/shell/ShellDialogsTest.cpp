@@ -38,6 +38,7 @@
 #include "resources/Resources.h"
 #include "tests/engine/script/AssembledScriptTest.h"
 #include "tests/engine/shell/DialogOwner.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TempFolder.h"
 
 namespace ui = kvr::ui;
@@ -249,29 +250,6 @@ TEST(ImageSaveDialogTest, TheFileLiesInsideTheChosenFolder) {
   EXPECT_EQ(ImageSaveDialog::BmpName(Sjis("表.png")), Sjis("表.bmp"));
   EXPECT_FALSE(ImageSaveDialog::SavePath("", "ev.bmp").has_value());
 }
-
-// An environment variable set for the length of a scope.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old != nullptr) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class ImageSaveWindowTest : public DialogWindowTest {
  protected:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/video/DriverCodeCache.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TempFolder.h"
 
 namespace video {
@@ -81,32 +82,6 @@ TEST(DriverCodeCacheTest, ALinkPutAtTheRecordIsNeitherReadNorWrittenThrough) {
   EXPECT_FALSE(record.NoteFirstFramesDrawn());
   EXPECT_EQ(Contents(elsewhere), "kept") << "written through the link";
 }
-
-// Sets one environment variable for a scope and puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(DriverCodeCacheTest, TheDriverKeepsCodeUnlessTheUserTurnedItsCacheOff) {
   struct Case {

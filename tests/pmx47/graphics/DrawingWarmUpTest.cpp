@@ -53,8 +53,16 @@ std::vector<uint8_t> FirstLine(TextForm form, DGraphics::DeviceFactory factory,
   return sink.lastFrame();
 }
 
-// As the engine gets it: warmed on the worker that makes it, taken on the drawing thread; with and
-// without the first frames' states drawn.
+// A device as the engine gets it: warmed on the worker that makes it, taken on this thread.
+std::unique_ptr<video::VideoDevice> WarmedDevice(DrawingWarmUp::FontForm form,
+                                                 bool drawFirstFrames) {
+  video::GlDeviceStarter starter(kWidth, kHeight, [&](std::unique_ptr<video::VideoDevice> device) {
+    return DrawingWarmUp::Run(std::move(device), form, true, drawFirstFrames);
+  });
+  return starter.Take(kWidth, kHeight);
+}
+
+// With and without the first frames' states drawn.
 TEST_P(DrawingWarmUpTest, LeavesTheDeviceAsNewWithTheFirstAtlasesMade) {
   const WarmUpCase& c = GetParam();
   size_t left = 0;
@@ -63,11 +71,7 @@ TEST_P(DrawingWarmUpTest, LeavesTheDeviceAsNewWithTheFirstAtlasesMade) {
 
   for (const bool drawFirstFrames : {false, true}) {
     SCOPED_TRACE(drawFirstFrames ? "the first frames drawn" : "nothing drawn");
-    video::GlDeviceStarter starter(
-        kWidth, kHeight, [&](std::unique_ptr<video::VideoDevice> device) {
-          return DrawingWarmUp::Run(std::move(device), c.form, true, drawFirstFrames);
-        });
-    std::unique_ptr<video::VideoDevice> warmed = starter.Take(kWidth, kHeight);
+    std::unique_ptr<video::VideoDevice> warmed = WarmedDevice(c.form, drawFirstFrames);
     ASSERT_NE(warmed, nullptr);
     EXPECT_EQ(warmed->presentCount(), 0u);
     EXPECT_EQ(warmed->PreparedTextureCount(), c.atlases);
@@ -87,11 +91,7 @@ TEST_P(DrawingWarmUpTest, TheFirstFramesBuildNoProgramOnceTheirStatesWereDrawn) 
   const WarmUpCase& c = GetParam();
   for (const bool drawFirstFrames : {true, false}) {
     SCOPED_TRACE(drawFirstFrames ? "the first frames drawn" : "nothing drawn");
-    video::GlDeviceStarter starter(
-        kWidth, kHeight, [&](std::unique_ptr<video::VideoDevice> device) {
-          return DrawingWarmUp::Run(std::move(device), c.form, true, drawFirstFrames);
-        });
-    std::unique_ptr<video::VideoDevice> warmed = starter.Take(kWidth, kHeight);
+    std::unique_ptr<video::VideoDevice> warmed = WarmedDevice(c.form, drawFirstFrames);
     ASSERT_NE(warmed, nullptr);
     auto* gl = dynamic_cast<video::GlDevice*>(warmed.get());
     ASSERT_NE(gl, nullptr);
