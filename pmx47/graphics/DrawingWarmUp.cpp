@@ -1,6 +1,5 @@
 #include "pmx47/graphics/DrawingWarmUp.h"
 
-#include "platform/gdi/GlyphRasterizer.h"
 #include "platform/video/VideoDevice.h"
 #include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/FontTextureList.h"
@@ -68,8 +67,7 @@ bool DrawingWarmUp::DrawFirstFrames(DGraphics& graphics, FontForm form) {
 }
 
 std::unique_ptr<video::VideoDevice> DrawingWarmUp::Run(std::unique_ptr<video::VideoDevice> device,
-                                                       FontForm form, bool readFontConfiguration,
-                                                       bool drawFirstFrames) {
+                                                       FontForm form, bool drawFirstFrames) {
   std::shared_ptr<video::VideoSurface> backBuffer;
   if (!device || video::Failed(device->GetBackBuffer(&backBuffer))) return device;
   const video::SurfaceDesc size = backBuffer->Desc();
@@ -89,8 +87,5 @@ std::unique_ptr<video::VideoDevice> DrawingWarmUp::Run(std::unique_ptr<video::Vi
   std::unique_ptr<video::VideoDevice> ready = graphics.ReleaseDevice();
   if (!ready) return device;  // the factory was never asked
   (void)ready->Reset();
-  // The glyphs of the first text come from the rasteriser, which reads the font configuration
-  // when it is first used.
-  if (readFontConfiguration) (void)gdi::CurrentRasterizer();
   return ready;
 }

@@ -10,19 +10,16 @@ class VideoDevice;
 
 // Readies a new drawing device for the first line of text, on the thread that made it and before
 // the engine takes it: has the device make the glyph atlas texture the first text will take (for
-// SpriteFont the mipmapped one, for SpriteFont2 the plain one), and has the glyph rasteriser read
-// its font configuration. The device comes back with every state as a new device has it, its back
-// buffer untouched and nothing presented.
+// SpriteFont the mipmapped one, for SpriteFont2 the plain one). The device comes back with every
+// state as a new device has it, its back buffer untouched and nothing presented.
 class DrawingWarmUp {
  public:
   // The sprite-font form the game draws its text with.
   enum class FontForm { kSpriteFont, kSpriteFont2 };
 
-  // Without `readFontConfiguration` the rasteriser reads it when the first text needs it. With
-  // `drawFirstFrames` the device also draws the first frames' states (DrawFirstFrames).
+  // With `drawFirstFrames` the device also draws the first frames' states (DrawFirstFrames).
   static std::unique_ptr<video::VideoDevice> Run(std::unique_ptr<video::VideoDevice> device,
-                                                 FontForm form, bool readFontConfiguration = true,
-                                                 bool drawFirstFrames = false);
+                                                 FontForm form, bool drawFirstFrames = false);
 
   // Draws one small quad with each program and state a game's first frames use (a loaded picture
   // as a sprite, then the glyphs of a text in `form`) into a small target that is never shown,

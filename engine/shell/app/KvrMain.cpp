@@ -55,8 +55,7 @@ std::unique_ptr<video::VideoDevice> ReadyDevice(std::unique_ptr<video::VideoDevi
     drawNow = video::DriverCodeCache(device->Description()).HoldsFirstFrames();
     drawAtEnd = !drawNow;
   }
-  // The glyph rasteriser's font configuration is read by a worker of its own (main).
-  return DrawingWarmUp::Run(std::move(device), form, /*readFontConfiguration=*/false, drawNow);
+  return DrawingWarmUp::Run(std::move(device), form, drawNow);
 }
 
 // The drawing device of a game in the OpenGL mode, begun now on a worker: loading the driver

@@ -57,7 +57,7 @@ std::vector<uint8_t> FirstLine(TextForm form, DGraphics::DeviceFactory factory,
 std::unique_ptr<video::VideoDevice> WarmedDevice(DrawingWarmUp::FontForm form,
                                                  bool drawFirstFrames) {
   video::GlDeviceStarter starter(kWidth, kHeight, [&](std::unique_ptr<video::VideoDevice> device) {
-    return DrawingWarmUp::Run(std::move(device), form, true, drawFirstFrames);
+    return DrawingWarmUp::Run(std::move(device), form, drawFirstFrames);
   });
   return starter.Take(kWidth, kHeight);
 }
