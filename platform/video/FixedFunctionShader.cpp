@@ -69,6 +69,7 @@ VARYING(1) in vec2 vTexCoord;
 uniform sampler2D uTexture0;
 uniform sampler2D uTexture1;
 uniform vec4 uTextureFactor;
+uniform bool uReadEveryInput;  // never set, so false
 out vec4 fragColor;
 
 vec4 Argument(int a, vec4 current, vec4 texel) {
@@ -112,6 +113,10 @@ void main() {
     current = Stage(kColor0, kAlpha0, current, texel0);
     if (kColor1.x != 1) current = Stage(kColor1, kAlpha1, current, texel1);
   }
+  // Every set-up reads the whole of every input, so that all of them share the driver's set-up of
+  // the fragment inputs: a software driver generates that code for each set of inputs read (and
+  // for each part of an input), at the first draw of each on a context.
+  if (uReadEveryInput) current = vDiffuse + vTexCoord.xyxy;
   fragColor = current;
 }
 )";
