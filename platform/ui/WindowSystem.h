@@ -64,7 +64,9 @@ struct MenuItemInfo {
 //   until the manager holds the state it was asked for); while the manager's _NET_WM_STATE of the
 //   window holds the full-screen state, the window covers the screen and the record keeps the
 //   rectangle it had; once the manager has dropped the state and framed the window again, the
-//   toolkit asks for its size and place and then that rectangle is asked back;
+//   toolkit asks for its size and place and then that rectangle is asked back (again, a few
+//   times at most, when the display then puts the window where the toolkit asked for the
+//   widget, that corner taken as the frame's);
 // - minimised and maximised: the manager's WM_STATE and _NET_WM_STATE, followed as they change;
 //   nothing minimises a window without a manager;
 // - kept above and stacking: the server's stacking of the root's children, and the manager's

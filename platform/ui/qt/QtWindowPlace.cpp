@@ -72,6 +72,7 @@ bool QtWindowPlace::Own() {
     if (!LetGo()) return false;
     leaving_ = false;
     placeLater_ = true;
+    askBackLeft_ = kAskBackTries;
     if (letGo_) {
       takingBack_ = true;
       std::exchange(letGo_, nullptr)();
@@ -269,6 +270,19 @@ QPoint QtWindowPlace::ShownCorner() const {
   return widget_.geometry().topLeft() - QPoint(frame.left(), frame.top());
 }
 
+// Let go from full screen, the window may yet be put where the toolkit's own request asked for
+// the widget's corner, that corner taken as the frame's: fluxbox at times carries the request out
+// after the record's own, and the window stands lower by the frame's title bar. The record's
+// corner is then asked again, a few times at most after each leave (two programs that each put
+// the window elsewhere do not fight for ever); a place anywhere else is the window's.
+bool QtWindowPlace::TakenForTheToolkits(QPoint corner) {
+  if (askBackLeft_ == 0) return false;
+  const WindowRect rect = system_.GetWindowRect(window_);
+  if (corner == QPoint(rect.left, rect.top) || corner != KeptPlace()) return false;
+  --askBackLeft_;
+  return true;
+}
+
 void QtWindowPlace::ReportCorner() {
   // Until the manager has framed the window, it stands where it was asked to.
   if (!Settled() || !Framed()) return;
@@ -281,6 +295,10 @@ void QtWindowPlace::ReportCorner() {
     Moving(false);
   }
   if (std::exchange(aside_, false)) {
+    Place(/*again=*/true);
+    return;
+  }
+  if (TakenForTheToolkits(corner)) {
     Place(/*again=*/true);
     return;
   }

@@ -82,6 +82,7 @@ class QtWindowPlace {
   QPoint ShownCorner() const;
   void Moving(bool moving);
   void AskFrameCornerAtMap();
+  bool TakenForTheToolkits(QPoint corner);
 
   WindowSystem& system_;
   Hwnd window_;
@@ -100,6 +101,10 @@ class QtWindowPlace {
   // window at the corner asked, or the answer is overdue.
   bool moving_ = false;
   QSize askedSize_;  // the widget's size when the move was asked
+  // Let go from full screen: how many more times the record's corner is asked back when the
+  // display puts the window where the toolkit asked for the widget (TakenForTheToolkits).
+  int askBackLeft_ = 0;
+  static constexpr int kAskBackTries = 3;
   QTimer answerDue_;
   static constexpr int kMoveAnswerMs = 1000;
 };
