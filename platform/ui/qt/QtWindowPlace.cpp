@@ -274,11 +274,18 @@ QPoint QtWindowPlace::ShownCorner() const {
 // the widget's corner, that corner taken as the frame's: fluxbox at times carries the request out
 // after the record's own, and the window stands lower by the frame's title bar. The record's
 // corner is then asked again, a few times at most after each leave (two programs that each put
-// the window elsewhere do not fight for ever); a place anywhere else is the window's.
+// the window elsewhere do not fight for ever); a place anywhere else is the window's. The server
+// has the last word: the toolkit's news of its own request may come before the manager's answer,
+// which may still put the window where the record has it.
 bool QtWindowPlace::TakenForTheToolkits(QPoint corner) {
   if (askBackLeft_ == 0) return false;
   const WindowRect rect = system_.GetWindowRect(window_);
   if (corner == QPoint(rect.left, rect.top) || corner != KeptPlace()) return false;
+  if (xcb::Connection() != nullptr) {
+    const auto id = static_cast<xcb_window_t>(widget_.internalWinId());
+    const std::optional<QRect> outer = xcb::OuterGeometry(xcb::Connection(), id);
+    if (!outer || outer->topLeft() != corner) return false;
+  }
   --askBackLeft_;
   return true;
 }
