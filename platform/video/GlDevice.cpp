@@ -14,6 +14,7 @@
 #include "platform/video/EglContext.h"
 #include "platform/video/FixedFunctionShader.h"
 #include "platform/video/MipChain.h"
+#include "platform/video/TexelAlignment.h"
 
 namespace video {
 
@@ -171,6 +172,9 @@ PixelRect Union(const PixelRect& a, const PixelRect& b) {
 // read twice keeps its copy, as it is likely to be read again (glyph atlases, movie frames).
 class GlTexture : public VideoTexture {
  public:
+  // The highest level a mipmapped texture's draws may sample: beyond its smallest.
+  static constexpr GLint kAllLevels = 1000;
+
   GlTexture(const SurfaceDesc& desc, PixelStore store, bool lockable,
             std::shared_ptr<GlShared> shared)
       : VideoTexture(desc, std::move(store), lockable), shared_(std::move(shared)) {
@@ -179,7 +183,8 @@ class GlTexture : public VideoTexture {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name_);
     shared_->textures[0] = name_;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, Mipmapped() ? 1000 : 0);
+    allLevels_ = Mipmapped();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, allLevels_ ? kAllLevels : 0);
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -309,6 +314,17 @@ class GlTexture : public VideoTexture {
     levelsStale_ = true;
   }
 
+  // Lets draws sample every level, the smaller ones remade first where uploads changed level 0,
+  // or level 0 alone: a draw that shows texels one to a pixel reads nothing else, and the driver
+  // generates less code for a texture of one level. The texture is bound to the active unit.
+  void SampleLevels(bool all) {
+    if (all != allLevels_) {
+      allLevels_ = all;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, all ? kAllLevels : 0);
+    }
+    if (all) RefreshLevels();
+  }
+
   // Remakes the smaller levels above what uploads changed in level 0; the texture is bound to
   // the active unit.
   void RefreshLevels() {
@@ -336,7 +352,8 @@ class GlTexture : public VideoTexture {
   bool keepCopy_ = false;
   bool read_ = false;
   bool levelsStale_ = false;
-  PixelRect stale_;  // the part of level 0 changed since the smaller levels were made
+  bool allLevels_ = false;  // the driver samples the smaller levels too
+  PixelRect stale_;         // the part of level 0 changed since the smaller levels were made
   std::unique_ptr<MipChain> chain_;
   std::shared_ptr<GlShared> shared_;
 };
@@ -498,7 +515,18 @@ Result GlDevice::DoClear(uint32_t argb) {
   return kOk;
 }
 
-void GlDevice::BindTextures(bool hasTexture[2]) {
+namespace {
+
+// Whether the stage's filters may read more than the nearest texel of the first level.
+bool FiltersReadMoreThanNearest(const VideoDevice& device, uint32_t s) {
+  return device.samplerState(s, ss::kMagFilter) >= filter::kLinear ||
+         device.samplerState(s, ss::kMinFilter) >= filter::kLinear ||
+         device.samplerState(s, ss::kMipFilter) != filter::kNone;
+}
+
+}  // namespace
+
+void GlDevice::BindTextures(const DrawVertices* screenDraw, bool hasTexture[2]) {
   for (uint32_t s = 0; s < 2; ++s) {
     GlTexture* t = texture(s) ? AsGl(texture(s)) : nullptr;
     hasTexture[s] = t != nullptr;
@@ -508,20 +536,28 @@ void GlDevice::BindTextures(bool hasTexture[2]) {
       glBindTexture(GL_TEXTURE_2D, t->name());
       shared_->textures[s] = t->name();
     }
+    // A draw that shows the texture one texel to a pixel gets the same pixels from the nearest
+    // texel of the first level whatever the filters, and the driver's code for that is much the
+    // smaller: a game's first frames draw their picture and their text this way, and wait for
+    // that code to be generated.
+    const bool oneTexelAPixel =
+        screenDraw != nullptr && (t->Mipmapped() || FiltersReadMoreThanNearest(*this, s)) &&
+        ShowsTexelsOnPixels(*screenDraw, t->LevelDesc().width, t->LevelDesc().height);
     if (t->Mipmapped()) {
       glActiveTexture(GL_TEXTURE0 + s);
-      t->RefreshLevels();
+      t->SampleLevels(/*all=*/!oneTexelAPixel);
     }
-    SetSampler(s);
+    SetSampler(s, oneTexelAPixel);
   }
   glActiveTexture(GL_TEXTURE0);
 }
 
-void GlDevice::SetSampler(uint32_t s) {
+void GlDevice::SetSampler(uint32_t s, bool nearestTexel) {
   GlShared::Sampler& sent = shared_->samplers[s];
   const unsigned sampler = samplers_[s];
-  const GLint mag = samplerState(s, ss::kMagFilter) >= filter::kLinear ? GL_LINEAR : GL_NEAREST;
-  const GLint min = MinFilter(samplerState(s, ss::kMinFilter), samplerState(s, ss::kMipFilter));
+  GLint mag = samplerState(s, ss::kMagFilter) >= filter::kLinear ? GL_LINEAR : GL_NEAREST;
+  GLint min = MinFilter(samplerState(s, ss::kMinFilter), samplerState(s, ss::kMipFilter));
+  if (nearestTexel) mag = min = GL_NEAREST;
   const GLint wrapS = GlAddress(samplerState(s, ss::kAddressU));
   const GLint wrapT = GlAddress(samplerState(s, ss::kAddressV));
   const uint32_t border = samplerState(s, ss::kBorderColor);
@@ -601,7 +637,8 @@ Result GlDevice::DoDraw(PrimitiveType type, uint32_t vertexCount, const void* ve
   const bool pretransformed = (fvf() & fvf::kXyzRhw) != 0;
   SetBlendAndCull(pretransformed);
   bool hasTexture[2];
-  BindTextures(hasTexture);
+  const DrawVertices draw{type, vertexCount, vertices, stride, indexCount, indices};
+  BindTextures(pretransformed ? &draw : nullptr, hasTexture);
   if (!shader_->Apply(*this, pretransformed, hasTexture)) return kErrGeneric;
   glBindVertexArray(vertexArray_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);

@@ -11,6 +11,7 @@ namespace video {
 
 class EglContext;
 class FixedFunctionShader;
+struct DrawVertices;
 struct GlShared;
 
 // The device on OpenGL 3.3 core. The back buffer is a framebuffer texture of the game size whose
@@ -61,8 +62,11 @@ class GlDevice : public VideoDevice {
   [[nodiscard]] bool PrepareTarget();
   Result CreateGlTexture(const SurfaceDesc& desc, bool lockable,
                          std::shared_ptr<VideoTexture>* out);
-  void BindTextures(bool hasTexture[2]);
-  void SetSampler(uint32_t stage);
+  // Binds the stages' textures and sets their samplers for a draw; `screenDraw` is the draw when
+  // its vertices are pre-transformed, else null.
+  void BindTextures(const DrawVertices* screenDraw, bool hasTexture[2]);
+  // `nearestTexel`: the draw reads the same pixels through the nearest texel of level 0.
+  void SetSampler(uint32_t stage, bool nearestTexel);
   void SetVertexLayout(uint32_t stride);
   void SetBlendAndCull(bool pretransformed);
 

@@ -553,6 +553,142 @@ TEST_F(GlDeviceTest, PointAndLinearFilteringOfAMagnifiedTexture) {
                                 {0, 15, 0x000000, 0, "the cleared frame beside the quads"}});
 }
 
+// Sixteen texels, each of its own colour, for draws that must show each of them.
+constexpr uint32_t kSixteenTexels[16] = {
+    0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0,
+    0xFF000000, 0xFF111111, 0xFF222222, 0xFF333333, 0xFFFEDCBA, 0xFF987654, 0xFF321012, 0xFF345678};
+
+struct FilterCase {
+  const char* name;
+  bool mipmapped;
+  uint32_t mag, min, mip;
+};
+
+// A draw that puts texel centres on pixel centres without scaling shows each texel as it is,
+// whatever filters the game chose (the device may sample it more cheaply, never differently).
+TEST_F(GlDeviceTest, ADrawOfOneTexelAPixelShowsEachTexelWhateverTheFilters) {
+  const FilterCase cases[] = {
+      {"point", false, filter::kPoint, filter::kPoint, filter::kNone},
+      {"linear", false, filter::kLinear, filter::kLinear, filter::kNone},
+      {"linear, mipmapped", true, filter::kLinear, filter::kLinear, filter::kNone},
+      {"trilinear", true, filter::kLinear, filter::kLinear, filter::kLinear},
+      {"point between levels", true, filter::kPoint, filter::kPoint, filter::kLinear},
+  };
+  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
+           ta::kDiffuse);
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<VideoTexture> texture;
+    ASSERT_EQ(device_->CreateTexture(4, 4, c.mipmapped ? usage::kAutoGenMipmap : 0,
+                                     Format::kA8R8G8B8, Pool::kManaged, &texture),
+              kOk);
+    LockedRect lock;
+    ASSERT_EQ(texture->Lock(nullptr, &lock), kOk);
+    for (uint32_t i = 0; i < 16; ++i) {
+      std::memcpy(lock.bits + (i / 4) * lock.pitch + (i % 4) * 4, &kSixteenTexels[i], 4);
+    }
+    ASSERT_EQ(texture->Unlock(), kOk);
+    device_->SetTexture(0, texture);
+    device_->SetSamplerState(0, ss::kMagFilter, c.mag);
+    device_->SetSamplerState(0, ss::kMinFilter, c.min);
+    device_->SetSamplerState(0, ss::kMipFilter, c.mip);
+    device_->Clear(0xFF000000);
+    DrawQuad(5, 6, 9, 10, 0xFFFFFFFF);
+    const Image image = PresentFrame();
+    for (uint32_t i = 0; i < 16; ++i) {
+      EXPECT_EQ(image.Argb(5 + i % 4, 6 + i / 4), kSixteenTexels[i]) << "texel " << i;
+    }
+    EXPECT_EQ(image.Argb(4, 6), 0xFF000000u) << "beside the quad";
+  }
+}
+
+// Channel values strictly between black and white: a blend of the two texels, which the nearest
+// texel never is.
+void ExpectBlend(uint32_t argb, const char* what) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t channel = (argb >> shift) & 0xFF;
+    EXPECT_TRUE(channel > 0x20 && channel < 0xE0) << what << std::hex << ": 0x" << argb;
+  }
+}
+
+// Linear filters still blend where texels do not fall one to a pixel: half a pixel off, scaled,
+// or one quad of a batch whose other quad does fall so.
+TEST_F(GlDeviceTest, DrawsThatDoNotShowOneTexelAPixelStillFilter) {
+  auto texture = MakeTexture(Format::kA8R8G8B8, 2, 1, {0xFF000000, 0xFFFFFFFF});
+  device_->SetTexture(0, texture);
+  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
+           ta::kDiffuse);
+  device_->SetSamplerState(0, ss::kAddressU, 3);
+  device_->SetSamplerState(0, ss::kAddressV, 3);
+  device_->SetSamplerState(0, ss::kMagFilter, filter::kLinear);
+  device_->SetSamplerState(0, ss::kMinFilter, filter::kLinear);
+  device_->Clear(0xFF0000FF);
+  // Corners on whole pixels (row 0, pixels 4 and 5): the centre of pixel 5 lies on the edge
+  // between the two texels.
+  DrawQuad(4.5f, 0.5f, 6.5f, 1.5f, 0xFFFFFFFF);
+  // Two texels over eight pixels: pixel 3 lies three eighths of the way to the second texel.
+  DrawQuad(0, 2, 8, 3, 0xFFFFFFFF);
+  // A batch of two quads: the first one texel a pixel, the second half a pixel off.
+  const float y0 = 3.5f, y1 = 4.5f;
+  const TLVertex batch[8] = {
+      {-0.5f, y0, 0, 1, 0xFFFFFFFF, 0, 0, 0}, {1.5f, y0, 0, 1, 0xFFFFFFFF, 0, 1, 0},
+      {-0.5f, y1, 0, 1, 0xFFFFFFFF, 0, 0, 1}, {1.5f, y1, 0, 1, 0xFFFFFFFF, 0, 1, 1},
+      {4, y0, 0, 1, 0xFFFFFFFF, 0, 0, 0},     {6, y0, 0, 1, 0xFFFFFFFF, 0, 1, 0},
+      {4, y1, 0, 1, 0xFFFFFFFF, 0, 0, 1},     {6, y1, 0, 1, 0xFFFFFFFF, 0, 1, 1}};
+  const uint16_t indices[12] = {2, 0, 1, 3, 2, 1, 6, 4, 5, 7, 6, 5};
+  ASSERT_EQ(device_->DrawIndexedPrimitiveUp(PrimitiveType::kTriangleList, 0, 8, 4, indices, batch,
+                                            sizeof(TLVertex)),
+            kOk);
+  const Image image = PresentFrame();
+  ExpectBlend(image.Argb(5, 0), "half a pixel off");
+  ExpectBlend(image.Argb(3, 2), "magnified");
+  EXPECT_EQ(image.Argb(0, 4), 0xFF000000u) << "the batch's first quad, first texel";
+  EXPECT_EQ(image.Argb(1, 4), 0xFFFFFFFFu) << "the batch's first quad, second texel";
+  ExpectBlend(image.Argb(5, 4), "the batch's second quad");
+}
+
+// A mipmapped texture drawn one texel a pixel, then minified, is minified through its smaller
+// levels, remade where level 0 changed in between.
+TEST_F(GlDeviceTest, ATextureDrawnOneTexelAPixelAndThenMinifiedSamplesItsSmallerLevels) {
+  std::shared_ptr<VideoTexture> texture;
+  ASSERT_EQ(device_->CreateTexture(32, 32, usage::kAutoGenMipmap, Format::kA8R8G8B8, Pool::kManaged,
+                                   &texture),
+            kOk);
+  // Columns alternating white and black, or all white.
+  auto paint = [&](bool stripes) {
+    LockedRect lock;
+    ASSERT_EQ(texture->Lock(nullptr, &lock), kOk);
+    for (uint32_t y = 0; y < 32; ++y) {
+      for (uint32_t x = 0; x < 32; ++x) {
+        const uint32_t argb = !stripes || x % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+        std::memcpy(lock.bits + y * lock.pitch + x * 4, &argb, 4);
+      }
+    }
+    ASSERT_EQ(texture->Unlock(), kOk);
+  };
+  paint(true);
+  device_->SetTexture(0, texture);
+  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
+           ta::kDiffuse);
+  // Point sampling within a level: only the smaller levels can average the stripes.
+  device_->SetSamplerState(0, ss::kMinFilter, filter::kPoint);
+  device_->SetSamplerState(0, ss::kMipFilter, filter::kLinear);
+  device_->Clear(0xFF0000FF);
+  const uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  // A quarter of the texture on 8 x 8 pixels.
+  DrawQuad(0, 0, 8, 8, white, /*u1=*/0.25f, /*v1=*/0.25f);
+  DrawQuad(8, 0, 16, 8, 0xFFFFFFFF);
+  paint(false);
+  DrawQuad(0, 8, 8, 16, white, /*u1=*/0.25f, /*v1=*/0.25f);
+  DrawQuad(8, 8, 16, 16, 0xFFFFFFFF);
+  const Image image = PresentFrame();
+  EXPECT_EQ(image.Argb(2, 3), 0xFFFFFFFFu) << "one texel a pixel: a white column";
+  EXPECT_EQ(image.Argb(3, 3), 0xFF000000u) << "one texel a pixel: a black column";
+  ExpectColorNear(image.Argb(11, 3), 0xFF808080, 2);  // the stripes averaged
+  EXPECT_EQ(image.Argb(3, 11), 0xFFFFFFFFu) << "one texel a pixel, after the upload";
+  EXPECT_EQ(image.Argb(11, 11), 0xFFFFFFFFu) << "the smaller levels follow level 0";
+}
+
 TEST_F(GlDeviceTest, MipmappedTextureMinifiesThroughItsSmallerLevels) {
   // Columns alternating black and white, drawn at a quarter of their size.
   std::shared_ptr<VideoTexture> texture;
