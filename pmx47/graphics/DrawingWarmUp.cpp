@@ -37,13 +37,17 @@ bool DrawingWarmUp::DrawFirstFrames(DGraphics& graphics, FontForm form) {
       video::Failed(device->SetRenderTarget(0, target->SurfaceLevel()))) {
     return false;
   }
-  // A picture as the sprite command loads one: 32-bit with alpha, a quad fitted to it.
+  // A picture as the sprite command loads one: 32-bit with alpha, a quad fitted to it, placed at
+  // a pixel as sprites and glyphs are (the driver samples a texture shown one texel to a pixel
+  // with code of its own).
   Texture picture;
   Sprite quad;
   bool drawn = graphics.CreateTexture(&picture, kWarmSide, kWarmSide, video::Pool::kManaged, 0,
                                       video::Format::kA8R8G8B8) &&
                graphics.AttachSprite(&quad) && quad.SetTexture(0, &picture) &&
-               quad.ResetTexCoords() && quad.FitToImage() && quad.Draw(0, 0);
+               quad.ResetTexCoords() && quad.FitToImage();
+  quad.SetPosition(0, 0);
+  drawn = drawn && quad.Draw(0, 0);
   // The glyphs of a text in the atlas form its message text takes.
   const bool mipmapped = form == FontForm::kSpriteFont;
   Texture glyphs;

@@ -7,6 +7,7 @@
 #include "platform/video/GlDeviceStarter.h"
 #include "platform/video/PngFrameSink.h"
 #include "platform/video/RecordingDevice.h"
+#include "platform/video/TexelAlignment.h"
 #include "pmx47/graphics/DrawingWarmUp.h"
 #include "pmx47/graphics/Sprite.h"
 #include "pmx47/graphics/Texture.h"
@@ -118,6 +119,37 @@ TEST_P(DrawingWarmUpTest, TheFirstFramesBuildNoProgramOnceTheirStatesWereDrawn) 
     } else {
       EXPECT_GT(after.second, before.second);  // the picture's and the glyphs' own builds
     }
+  }
+}
+
+// The driver generates code of its own for a texture shown one texel to a pixel, as a line of text
+// shows its glyphs: the warm-up's glyphs must be drawn so too, or the first line still waits for
+// its code to be generated.
+TEST_P(DrawingWarmUpTest, TheWarmUpDrawsItsGlyphsOneTexelAPixelAsTheFirstLineDoes) {
+  const WarmUpCase& c = GetParam();
+  auto recorder = std::make_unique<video::RecordingDevice>(kWidth, kHeight);
+  video::RecordingDevice* device = recorder.get();
+  // For each glyph draw in turn: whether it shows its atlas one texel to a pixel.
+  std::vector<bool> glyphDraws;
+  device->SetDrawObserver([&](const video::RecordingDevice::Draw& d) {
+    if (d.stride != video::FvfStride(video::fvf::kGlyphVertex) || !device->texture(0)) return;
+    const video::SurfaceDesc& atlas = device->texture(0)->LevelDesc();
+    glyphDraws.push_back(video::ShowsTexelsOnPixels(
+        {d.type, d.vertexCount, d.vertices, d.stride, d.indexCount, d.indices}, atlas.width,
+        atlas.height));
+  });
+  std::unique_ptr<video::VideoDevice> warmed =
+      DrawingWarmUp::Run(std::move(recorder), c.form, /*drawFirstFrames=*/true);
+  ASSERT_NE(warmed, nullptr);
+  ASSERT_EQ(glyphDraws.size(), 1u) << "the warm-up's glyph draw";
+  EXPECT_TRUE(glyphDraws[0]) << "the warm-up's glyphs";
+
+  size_t left = 0;
+  (void)FirstLine(
+      c.text, [&](const DeviceRequest&, std::string*) { return std::move(warmed); }, &left);
+  ASSERT_GT(glyphDraws.size(), 1u) << "the first line's glyph draws";
+  for (size_t i = 1; i < glyphDraws.size(); ++i) {
+    EXPECT_TRUE(glyphDraws[i]) << "the first line's glyph draw " << i;
   }
 }
 
