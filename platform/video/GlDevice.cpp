@@ -547,17 +547,17 @@ void GlDevice::BindTextures(const DrawVertices* screenDraw, bool hasTexture[2]) 
       glActiveTexture(GL_TEXTURE0 + s);
       t->SampleLevels(/*all=*/!oneTexelAPixel);
     }
-    SetSampler(s, oneTexelAPixel);
+    SetSampler(s, oneTexelAPixel ? Filters::kNearestTexel : Filters::kAsSet);
   }
   glActiveTexture(GL_TEXTURE0);
 }
 
-void GlDevice::SetSampler(uint32_t s, bool nearestTexel) {
+void GlDevice::SetSampler(uint32_t s, Filters filters) {
   GlShared::Sampler& sent = shared_->samplers[s];
   const unsigned sampler = samplers_[s];
   GLint mag = samplerState(s, ss::kMagFilter) >= filter::kLinear ? GL_LINEAR : GL_NEAREST;
   GLint min = MinFilter(samplerState(s, ss::kMinFilter), samplerState(s, ss::kMipFilter));
-  if (nearestTexel) mag = min = GL_NEAREST;
+  if (filters == Filters::kNearestTexel) mag = min = GL_NEAREST;
   const GLint wrapS = GlAddress(samplerState(s, ss::kAddressU));
   const GLint wrapT = GlAddress(samplerState(s, ss::kAddressV));
   const uint32_t border = samplerState(s, ss::kBorderColor);

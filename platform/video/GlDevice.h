@@ -62,11 +62,13 @@ class GlDevice : public VideoDevice {
   [[nodiscard]] bool PrepareTarget();
   Result CreateGlTexture(const SurfaceDesc& desc, bool lockable,
                          std::shared_ptr<VideoTexture>* out);
+  // How a draw samples a stage's texture: with the filters the game set, or through the nearest
+  // texel of level 0 where that reads the same pixels.
+  enum class Filters { kAsSet, kNearestTexel };
   // Binds the stages' textures and sets their samplers for a draw; `screenDraw` is the draw when
   // its vertices are pre-transformed, else null.
   void BindTextures(const DrawVertices* screenDraw, bool hasTexture[2]);
-  // `nearestTexel`: the draw reads the same pixels through the nearest texel of level 0.
-  void SetSampler(uint32_t stage, bool nearestTexel);
+  void SetSampler(uint32_t stage, Filters filters);
   void SetVertexLayout(uint32_t stride);
   void SetBlendAndCull(bool pretransformed);
 
