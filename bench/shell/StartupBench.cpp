@@ -142,14 +142,15 @@ double ProcessToMarker(std::string program, std::vector<std::string> arguments,
                        const fs::path& game, bool shaderCache) {
   fs::remove(game / "marker");
   const auto marks = engine_process::RunToMarks(std::move(program), std::move(arguments), game,
-                                                {"marker"}, shaderCache);
+                                                {"marker"}, shaderCache)
+                         .seen;
   return marks.count("marker") ? marks.at("marker") : 0.0;
 }
 
 // `kvr --headless game` to its first statement.
 double EngineToFirstStatement(const fs::path& game, bool shaderCache) {
   fs::remove(game / "marker");
-  const auto marks = engine_process::RunEngine(game, {"marker"}, shaderCache);
+  const auto marks = engine_process::RunEngine(game, {"marker"}, shaderCache).seen;
   return marks.count("marker") ? marks.at("marker") : 0.0;
 }
 

@@ -31,14 +31,17 @@ inline std::string Find(const std::string& name) {
   return {};
 }
 
-// Starts the program argv[0] with its input and output on /dev/null, in the process's
-// environment with `extra` ("NAME=value") added; the child's id, or -1 when it cannot start.
-inline pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> extra = {}) {
+// Starts the program argv[0] with its input on /dev/null and its output and errors in the file
+// `output` (made anew; /dev/null by default), in the process's environment with `extra`
+// ("NAME=value") added; the child's id, or -1 when it cannot start.
+inline pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> extra = {},
+                   const std::string& output = "/dev/null") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   std::vector<char*> pointers;
   for (std::string& argument : argv) pointers.push_back(argument.data());
   pointers.push_back(nullptr);

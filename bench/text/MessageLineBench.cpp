@@ -226,19 +226,21 @@ std::filesystem::path MakeFirstLineGame(bool gdi) {
 }
 
 // The milliseconds from the first statement and from the text statement to the line's first
-// character on screen, in a fresh process; nothing when the run did not get there.
+// character on screen, in a fresh process; when the run did not get there, `failure` says which
+// marks were missing, how the engine ended and what it printed.
 struct FirstLine {
   double fromStart = 0.0;
   double fromText = 0.0;
+  std::string failure;
 };
-std::optional<FirstLine> FirstLineOfAProcess(const std::filesystem::path& game, bool shaderCache) {
+FirstLine FirstLineOfAProcess(const std::filesystem::path& game, bool shaderCache) {
   const std::vector<std::string> marks = {"start.mark", "text.mark", "shown.mark"};
   for (const std::string& mark : marks)
     (void)kvr::tools::HostFiles::Write((game / mark).string(), {});
-  const auto seen = engine_process::RunEngine(game, marks, shaderCache);
-  if (seen.size() != marks.size()) return std::nullopt;
-  return FirstLine{(seen.at("shown.mark") - seen.at("start.mark")) * 1e3,
-                   (seen.at("shown.mark") - seen.at("text.mark")) * 1e3};
+  const engine_process::MarkRun run = engine_process::RunEngine(game, marks, shaderCache);
+  if (run.seen.size() != marks.size()) return {0.0, 0.0, run.Failure(marks)};
+  return {(run.seen.at("shown.mark") - run.seen.at("start.mark")) * 1e3,
+          (run.seen.at("shown.mark") - run.seen.at("text.mark")) * 1e3, {}};
 }
 
 // "ms" is timed from the first statement, "from_text_ms" from the text statement. Without the
@@ -249,19 +251,19 @@ void BM_FirstLineOfAProcess(benchmark::State& state) {
   state.SetLabel(gdi ? "GDI" : "Direct3D");
   const std::filesystem::path game = MakeFirstLineGame(gdi);
   // One untimed run fills the page cache with the libraries, the fonts and the game.
-  bool ran = FirstLineOfAProcess(game, shaderCache).has_value();
+  FirstLine line = FirstLineOfAProcess(game, shaderCache);
+  bool ran = line.failure.empty();
   double total = 0.0, fromText = 0.0;
   for (auto _ : state) {
-    const std::optional<FirstLine> line =
-        ran ? FirstLineOfAProcess(game, shaderCache) : std::nullopt;
-    ran = line.has_value();
+    if (ran) line = FirstLineOfAProcess(game, shaderCache);
+    ran = line.failure.empty();
     if (!ran) {
-      state.SkipWithError("the engine did not show the line");
+      state.SkipWithError(("the engine did not show the line: " + line.failure).c_str());
       break;
     }
-    state.SetIterationTime(line->fromStart / 1e3);
-    total += line->fromStart;
-    fromText += line->fromText;
+    state.SetIterationTime(line.fromStart / 1e3);
+    total += line.fromStart;
+    fromText += line.fromText;
   }
   std::error_code ignored;
   std::filesystem::remove_all(game, ignored);
