@@ -240,7 +240,8 @@ FirstLine FirstLineOfAProcess(const std::filesystem::path& game, bool shaderCach
   const engine_process::MarkRun run = engine_process::RunEngine(game, marks, shaderCache);
   if (run.seen.size() != marks.size()) return {0.0, 0.0, run.Failure(marks)};
   return {(run.seen.at("shown.mark") - run.seen.at("start.mark")) * 1e3,
-          (run.seen.at("shown.mark") - run.seen.at("text.mark")) * 1e3, {}};
+          (run.seen.at("shown.mark") - run.seen.at("text.mark")) * 1e3,
+          {}};
 }
 
 // "ms" is timed from the first statement, "from_text_ms" from the text statement. Without the
