@@ -78,14 +78,6 @@ int main(int argc, char** argv) {
   os::KeepFreedBlocksForReuse();
   // Before any thread exists, so that every thread keeps them blocked for the watcher.
   os::EndSignals::BlockInThisThread();
-  // A log-out, kill or Ctrl+C ends the game as a confirmed quit does.
-  const os::EndSignals endSignals([](int) { Engine::RequestEnd(); });
-  if (!endSignals.Watching()) {
-    std::fprintf(stderr,
-                 "kvr: a kill, log-out or Ctrl+C ends the game at once, without its end "
-                 "function: the end signals cannot be read (%s)\n",
-                 endSignals.Problem().c_str());
-  }
   LaunchOptions options;
   std::string why;
   if (!options.Parse(std::vector<std::string>(argv + 1, argv + argc), why)) {
@@ -95,6 +87,17 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(LaunchOptions::Usage(), stdout);
     return 0;
+  }
+  // Before any thread exists too: the workers started below read the environment (the EGL
+  // loader, fontconfig) while the window layer would otherwise still be writing it.
+  kvr::ui::QtWindowHost::PrepareEnvironment(options.headless);
+  // A log-out, kill or Ctrl+C ends the game as a confirmed quit does.
+  const os::EndSignals endSignals([](int) { Engine::RequestEnd(); });
+  if (!endSignals.Watching()) {
+    std::fprintf(stderr,
+                 "kvr: a kill, log-out or Ctrl+C ends the game at once, without its end "
+                 "function: the end signals cannot be read (%s)\n",
+                 endSignals.Problem().c_str());
   }
   os::ShowLibraryMessages(options.verbose);
   RouteDebugOutput(options.verbose);

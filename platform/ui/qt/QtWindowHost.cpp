@@ -791,10 +791,16 @@ bool QtWindowHost::DisplayAvailable(std::string* why) {
   return false;
 }
 
+void QtWindowHost::PrepareEnvironment(bool offscreen) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (offscreen && (platform == nullptr || std::strcmp(platform, "offscreen") != 0))
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  StartNoSessionBus();
+}
+
 QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen, bool readFontsBeside)
     : state_(new State) {
-  if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  StartNoSessionBus();
+  PrepareEnvironment(offscreen);
   qInstallMessageHandler(&MessageHandler);
   gStartingQt = true;
   state_->app = std::make_unique<QApplication>(argc, argv);

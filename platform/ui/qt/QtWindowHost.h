@@ -33,6 +33,12 @@ class QtWindowHost : public WindowHost {
   // before constructing a host that is not offscreen.
   static bool DisplayAvailable(std::string* why);
 
+  // Writes what Qt and its libraries read from the environment (the platform, the session bus).
+  // Call it before the process starts any thread: a variable added while another thread reads the
+  // environment (the EGL loader, fontconfig) can move the table under that reader and crash it.
+  // The constructor calls it again, and then writes nothing that is already as wanted.
+  static void PrepareEnvironment(bool offscreen);
+
   // The window system to pump; set before the loop runs.
   void Attach(WindowSystem& system);
   // Shows the presenter's newest frame in the client area of `window` (0: the first top-level
