@@ -170,11 +170,22 @@ PixelRect Union(const PixelRect& a, const PixelRect& b) {
 // texture gives its copy back after each upload until it is read a second time (locked, copied
 // from or saved), so pictures filled once and then only drawn are held once, by GL. A texture
 // read twice keeps its copy, as it is likely to be read again (glyph atlases, movie frames).
+// Only a texture that keeps its copy from the start (KeepsCopy) is made with one; the others take
+// theirs at their first read, and a picture written into them (WriteRect) goes straight to GL.
 class GlTexture : public VideoTexture {
  public:
   // The highest level a mipmapped texture's draws may sample: beyond its smallest.
   static constexpr GLint kAllLevels = 1000;
 
+  // The smaller levels of a glyph atlas are remade from the copy; system memory is the copy.
+  static bool KeepsCopy(const SurfaceDesc& desc) {
+    const bool mipChain = (desc.usage & usage::kAutoGenMipmap) != 0 &&
+                          (desc.usage & usage::kRenderTarget) == 0 &&
+                          MipChain::Handles(desc.format);
+    return mipChain || desc.pool == Pool::kSystemMem || desc.pool == Pool::kScratch;
+  }
+
+  // `store` has its pixels when KeepsCopy(desc), and none otherwise.
   GlTexture(const SurfaceDesc& desc, PixelStore store, bool lockable,
             std::shared_ptr<GlShared> shared)
       : VideoTexture(desc, std::move(store), lockable), shared_(std::move(shared)) {
@@ -188,13 +199,11 @@ class GlTexture : public VideoTexture {
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    const bool zero = pixels().StillZero();
-    Define(f, 0, desc.width, desc.height, zero ? nullptr : std::as_const(pixels()).data());
+    // A new store is all zero, as the cleared level.
+    Define(f, 0, desc.width, desc.height, nullptr);
     if (Mipmapped()) CreateLevels(f);
     shared_->textureBytes += pixels().Footprint();
-    // The smaller levels of a glyph atlas are remade from the copy; system memory is the copy.
-    keepCopy_ = chain_ != nullptr || desc.pool == Pool::kSystemMem || desc.pool == Pool::kScratch;
-    if (IsRenderTarget() && !keepCopy_) pixels().ReleasePixels();
+    keepCopy_ = KeepsCopy(desc);
   }
 
   ~GlTexture() override {
@@ -223,14 +232,18 @@ class GlTexture : public VideoTexture {
   }
 
   // Drawing changed the GL pixels.
-  void MarkDrawn() { gpuNewer_ = true; }
+  void MarkDrawn() {
+    gpuNewer_ = true;
+    gpuZero_ = false;
+  }
 
   Result Download() override {
     keepCopy_ = keepCopy_ || read_;
     read_ = true;
     if (!pixels().HasPixels()) {
       pixels().AllocatePixels();
-      gpuNewer_ = true;
+      // A level as the driver cleared it is all zero, as the new copy: nothing to read.
+      gpuNewer_ = !gpuZero_;
     }
     if (!gpuNewer_) return kOk;
     const GlFormat f = GlFormatOf(LevelDesc().format);
@@ -295,18 +308,24 @@ class GlTexture : public VideoTexture {
   }
 
   void Upload(const PixelRect& rect) override {
-    const GlFormat f = GlFormatOf(LevelDesc().format);
     const int bpp = BytesPerPixel(LevelDesc().format);
+    Send(rect, pixels().Row(static_cast<uint32_t>(rect.top)) + static_cast<size_t>(rect.left) * bpp,
+         LevelDesc().width);
+    if (!keepCopy_) pixels().ReleasePixels();
+  }
+
+  // Sends a rectangle of level 0 whose rows lie `rowLength` pixels apart.
+  void Send(const PixelRect& rect, const uint8_t* first, uint32_t rowLength) {
+    const GlFormat f = GlFormatOf(LevelDesc().format);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, name_);
     shared_->textures[0] = name_;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(LevelDesc().width));
-    glTexSubImage2D(
-        GL_TEXTURE_2D, 0, rect.left, rect.top, rect.Width(), rect.Height(), f.format, f.type,
-        pixels().Row(static_cast<uint32_t>(rect.top)) + static_cast<size_t>(rect.left) * bpp);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowLength));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, rect.left, rect.top, rect.Width(), rect.Height(), f.format,
+                    f.type, first);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    if (!keepCopy_) pixels().ReleasePixels();
+    gpuZero_ = false;
     // Smaller levels are made again once before the next draw that samples the texture, not
     // after each of many small uploads (a glyph atlas takes one upload a new character).
     if (!Mipmapped()) return;
@@ -345,10 +364,22 @@ class GlTexture : public VideoTexture {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
 
+ protected:
+  // Without a kept copy the GL side holds the pixels: the rows go there straight, and a copy
+  // made for an earlier read is let go rather than left behind them.
+  Result DoWriteRect(const PixelRect& rect, const uint8_t* rows, int32_t pitch) override {
+    if (keepCopy_) return VideoTexture::DoWriteRect(rect, rows, pitch);
+    pixels().ReleasePixels();
+    Send(rect, rows, static_cast<uint32_t>(pitch / BytesPerPixel(LevelDesc().format)));
+    return kOk;
+  }
+
  private:
   unsigned name_ = 0;
   unsigned framebuffer_ = 0;
   bool gpuNewer_ = false;
+  // Level 0 holds what the driver cleared it to: nothing was sent to it or drawn into it.
+  bool gpuZero_ = true;
   bool keepCopy_ = false;
   bool read_ = false;
   bool levelsStale_ = false;
@@ -462,7 +493,9 @@ Result GlDevice::DoCreateTexture(const SurfaceDesc& desc, std::shared_ptr<VideoT
 Result GlDevice::CreateGlTexture(const SurfaceDesc& desc, bool lockable,
                                  std::shared_ptr<VideoTexture>* out) {
   if (!CheckDeviceFormat(desc.format, desc.usage)) return kErrInvalidCall;
-  auto store = PixelStore::Create(desc.format, desc.width, desc.height);
+  auto store = GlTexture::KeepsCopy(desc)
+                   ? PixelStore::Create(desc.format, desc.width, desc.height)
+                   : PixelStore::CreateWithoutPixels(desc.format, desc.width, desc.height);
   if (!store) return kErrOutOfVideoMemory;
   if (AvailableTextureMemory() < store->Footprint()) return kErrOutOfVideoMemory;
   auto texture = std::make_shared<GlTexture>(desc, std::move(*store), lockable, shared_);

@@ -101,6 +101,13 @@ bool RectInside(const PixelRect& rect, uint32_t width, uint32_t height) {
 }
 
 std::optional<PixelStore> PixelStore::Create(Format format, uint32_t width, uint32_t height) {
+  std::optional<PixelStore> store = CreateWithoutPixels(format, width, height);
+  if (!store || !store->TakeZeroPages()) return std::nullopt;
+  return store;
+}
+
+std::optional<PixelStore> PixelStore::CreateWithoutPixels(Format format, uint32_t width,
+                                                          uint32_t height) {
   int bpp = BytesPerPixel(format);
   if (bpp == 0 || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
     return std::nullopt;
@@ -110,7 +117,6 @@ std::optional<PixelStore> PixelStore::Create(Format format, uint32_t width, uint
   store.width_ = width;
   store.height_ = height;
   store.pitch_ = static_cast<int32_t>(width) * bpp;
-  if (!store.TakeZeroPages()) return std::nullopt;
   return store;
 }
 

@@ -27,6 +27,10 @@ class PixelStore {
   // or when the memory cannot be had. A large store's pages are the system's zero pages until
   // written: making one costs no pass over its bytes.
   static std::optional<PixelStore> Create(Format format, uint32_t width, uint32_t height);
+  // The same without its pixels (HasPixels is false): a device that keeps the pixels elsewhere
+  // takes them with AllocatePixels only when the processor needs them.
+  static std::optional<PixelStore> CreateWithoutPixels(Format format, uint32_t width,
+                                                       uint32_t height);
 
   Format format() const { return format_; }
   uint32_t width() const { return width_; }

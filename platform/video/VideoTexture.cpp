@@ -48,6 +48,27 @@ Result VideoTexture::ReadFrame(const PixelRect& rect, uint8_t* out, int32_t pitc
   return kOk;
 }
 
+Result VideoTexture::WriteRect(const PixelRect& rect, const uint8_t* rows, int32_t pitch) {
+  const int bpp = BytesPerPixel(desc_.format);
+  if (locked_ || rows == nullptr || bpp == 0 || !RectInside(rect, desc_.width, desc_.height) ||
+      pitch < rect.Width() * bpp || pitch % bpp != 0) {
+    return kErrInvalidCall;
+  }
+  return DoWriteRect(rect, rows, pitch);
+}
+
+Result VideoTexture::DoWriteRect(const PixelRect& rect, const uint8_t* rows, int32_t pitch) {
+  if (Result r = Download(); Failed(r)) return r;
+  const size_t rowBytes = static_cast<size_t>(rect.Width()) * BytesPerPixel(desc_.format);
+  for (int32_t y = 0; y < rect.Height(); ++y) {
+    std::memcpy(store_.Row(static_cast<uint32_t>(rect.top + y)) +
+                    static_cast<size_t>(rect.left) * BytesPerPixel(desc_.format),
+                rows + static_cast<size_t>(y) * static_cast<size_t>(pitch), rowBytes);
+  }
+  Upload(rect);
+  return kOk;
+}
+
 Result VideoTexture::Unlock() {
   if (!locked_) return kErrInvalidCall;
   locked_ = false;

@@ -1,5 +1,6 @@
 // The texture and surface side of DGraphics: creation, picture loading, render targets and the
 // back buffer, capture, the cursor and the buffers.
+#include <algorithm>
 #include <vector>
 
 #include "platform/video/TextureLoader.h"
@@ -207,7 +208,28 @@ bool DGraphics::LoadTextureFrom(Texture* texture, LoadRequest request, video::Po
 
 namespace {
 
-// Reads BMP data through Bitmap into a new texture (the picture at the top-left corner).
+// The bytes of a picture converted at a time on its way into a texture: the picture is never
+// held whole in the texture's format on the processor.
+constexpr int32_t kBandBytes = 256 << 10;
+
+// A record of `band` as an image of `rows` rows of `width` pixels in the texture's format, top
+// to bottom, locked whole.
+BitmapLock BandRecord(std::vector<uint8_t>& band, int32_t width, int32_t rows,
+                      const Texture& texture) {
+  BitmapLock record;
+  record.base = band.data();
+  record.current = band.data();
+  record.rect = Rect(0, 0, width, rows);
+  record.width = width;
+  record.height = rows;
+  record.bitsPerPixel = video::BytesPerPixel(texture.levelDesc.format) * 8;
+  record.stride = width * video::BytesPerPixel(texture.levelDesc.format);
+  record.pixelFormat = &texture.pixelFormat;
+  return record;
+}
+
+// Reads BMP data through Bitmap into a new texture (the picture at the top-left corner), a band
+// of rows at a time, as a lock of the picture's rectangle would take it.
 bool LoadBitmapTexture(DGraphics* graphics, Texture* texture, const uint8_t* data, size_t size,
                        video::Pool pool, uint32_t usage, video::Format format) {
   Bitmap bitmap;
@@ -215,18 +237,32 @@ bool LoadBitmapTexture(DGraphics* graphics, Texture* texture, const uint8_t* dat
       !graphics->CreateTexture(texture, bitmap.Width(), bitmap.Height(), pool, usage, format)) {
     return false;
   }
-  const Rect image(0, 0, bitmap.Width(), bitmap.Height());
-  TextureLock into(texture, image);
-  if (!into.IsLocked()) {
+  if (!texture->CanLock()) {
     graphics->error.SetCode(ErrorCode::kLockFailed);
     return false;
   }
-  BitmapLockGuard from(&bitmap, Rect());
-  if (!from.IsLocked()) return false;
-  ImageEffect copy;
-  copy.destination = &texture->lockRecord;
-  copy.source = &bitmap.GetLock();
-  return copy.Apply(ImageEffect::kCopy);
+  const int32_t width = bitmap.Width();
+  const int32_t pitch = width * video::BytesPerPixel(texture->levelDesc.format);
+  const int32_t bandRows = std::max(1, kBandBytes / pitch);
+  std::vector<uint8_t> band(static_cast<size_t>(std::min(bandRows, bitmap.Height())) *
+                            static_cast<size_t>(pitch));
+  for (int32_t top = 0; top < bitmap.Height(); top += bandRows) {
+    const int32_t rows = std::min(bandRows, bitmap.Height() - top);
+    BitmapLockGuard from(&bitmap, Rect(0, top, width, top + rows));
+    if (!from.IsLocked()) return false;
+    BitmapLock into = BandRecord(band, width, rows, *texture);
+    ImageEffect copy;
+    copy.destination = &into;
+    copy.source = &bitmap.GetLock();
+    if (!copy.Apply(ImageEffect::kCopy)) return false;
+    texture->lastResult = texture->texture->WriteRect(video::PixelRect{0, top, width, top + rows},
+                                                      band.data(), pitch);
+    if (video::Failed(texture->lastResult)) {
+      graphics->error.SetCode(ErrorCode::kLockFailed);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace

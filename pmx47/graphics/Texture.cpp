@@ -68,7 +68,7 @@ bool Texture::IsLockable() const {
   return levelDesc.pool != video::Pool::kDefault || levelDesc.usage == video::usage::kDynamic;
 }
 
-bool Texture::Lock(const Rect& rect) {
+bool Texture::LockAllowed() {
   error.SetCode(ErrorCode::kNone);
   if (texture == nullptr) {
     error.SetCode(ErrorCode::kPointerNull);
@@ -85,6 +85,20 @@ bool Texture::Lock(const Rect& rect) {
     error.SetCode(kInvalidFormat);
     return false;
   }
+  return true;
+}
+
+bool Texture::CanLock() {
+  if (!LockAllowed()) return false;
+  if (texture->IsLockable()) return true;
+  // As the device refuses the lock.
+  lastResult = video::kErrInvalidCall;
+  error.SetCode(ErrorCode::kLockFailed);
+  return false;
+}
+
+bool Texture::Lock(const Rect& rect) {
+  if (!LockAllowed()) return false;
   return LockDeviceObject(*this, *texture, texture->pixels(),
                           rect == Rect() ? GetSurfaceRect() : rect);
 }

@@ -51,6 +51,9 @@ class Texture {
   void OnDeviceLost();
   bool OnDeviceReset();
   bool IsLockable() const;
+  // Whether Lock would lock this texture: a lockable pool and a format a lock record describes;
+  // when not, the reason is in `error`, as Lock leaves it.
+  bool CanLock();
   bool FillAlpha(uint8_t alpha);
   bool IsEmpty() const { return texture == nullptr; }
   bool IsAnimated() const { return animation.FrameCount() > 0; }
@@ -73,6 +76,10 @@ class Texture {
   Animation animation;
   // Set while the device's texture list holds this object.
   bool listed = false;
+
+ private:
+  // The refusals of Lock before it asks the device; the reason in `error`.
+  bool LockAllowed();
 };
 
 // Locks a texture for the lifetime of the guard.

@@ -821,6 +821,50 @@ TEST_F(GlDeviceTest, ALoadedPictureIsReadBackByItsFirstLock) {
   }
 }
 
+// A picture of several bands (a quarter of a megabyte of rows each) goes to GL band by band,
+// converted where the format asks it, without a copy on the processor: the first lock reads every
+// row back, and the texture keeps no copy before it.
+TEST_F(GlDeviceTest, APictureOfSeveralBandsReachesGlWithoutACopy) {
+  Picture picture;
+  picture.width = 256;  // 1 KiB a row at 32 bits: 256 rows a band
+  picture.height = 600;
+  picture.hasAlpha = false;
+  picture.pixels.resize(size_t{picture.width} * picture.height * 4);
+  // Blue, green, red bytes: the row's low and high bytes and the column; alpha left 0, as a
+  // picture without alpha may carry.
+  for (uint32_t y = 0; y < picture.height; ++y) {
+    for (uint32_t x = 0; x < picture.width; ++x) {
+      uint8_t* p = &picture.pixels[(size_t{y} * picture.width + x) * 4];
+      p[0] = static_cast<uint8_t>(y);
+      p[1] = static_cast<uint8_t>(y >> 8);
+      p[2] = static_cast<uint8_t>(x);
+      p[3] = 0;
+    }
+  }
+  const auto expected = [](uint32_t x, uint32_t y) {
+    return 0xFF000000u | (x << 16) | ((y >> 8) << 8) | (y & 0xFFu);
+  };
+  for (const Format format : {Format::kA8R8G8B8, Format::kX8R8G8B8}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    std::shared_ptr<VideoTexture> texture;
+    ASSERT_EQ(
+        TextureLoader::CreateFromPicture(*device_, picture, 0, format, Pool::kManaged, &texture),
+        kOk);
+    EXPECT_FALSE(texture->pixels().HasPixels());
+    LockedRect lock;
+    ASSERT_EQ(texture->Lock(nullptr, &lock), kOk);
+    for (const uint32_t y : {0u, 255u, 256u, 511u, 512u, 599u}) {
+      for (const uint32_t x : {0u, 1u, 255u}) {
+        const uint8_t* pixel = lock.bits + size_t{y} * lock.pitch + size_t{x} * 4;
+        EXPECT_EQ(PixelToArgb(Format::kA8R8G8B8, pixel), expected(x, y)) << x << "," << y;
+      }
+    }
+    // Below the picture the power-of-two texture is still zero.
+    EXPECT_EQ(PixelToArgb(Format::kA8R8G8B8, lock.bits + size_t{600} * lock.pitch), 0u);
+    ASSERT_EQ(texture->Unlock(), kOk);
+  }
+}
+
 // Pixels drawn into a render target or the back buffer are read back by the first lock or copy;
 // neither holds a processor copy before.
 TEST_F(GlDeviceTest, PixelsDrawnIntoATargetAreReadBackWithoutACopyBefore) {

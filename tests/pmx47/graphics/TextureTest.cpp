@@ -191,6 +191,33 @@ TEST_F(TextureTest, BmpFilesOfEachDepthAndRowOrderLoadUpright) {
   }
 }
 
+// A picture is taken into its texture a band of rows at a time (a quarter of a megabyte of
+// them): every row of a picture of several bands lands where it belongs, in both row orders.
+TEST_F(TextureTest, ABmpOfSeveralBandsLoadsEveryRow) {
+  TempFolder folder;
+  constexpr uint32_t kW = 130, kH = 1000;  // 520 bytes a row at 32 bits: two bands
+  for (const bool topDown : {false, true}) {
+    for (const uint32_t bits : {24u, 32u}) {
+      SCOPED_TRACE(std::to_string(bits) + (topDown ? " bits, top-down" : " bits, bottom-up"));
+      const std::filesystem::path path = folder / "tall.bmp";
+      const std::vector<uint8_t> file = HandMadeBmp(kW, kH, bits, topDown);
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(file.data()),
+                 static_cast<std::streamsize>(file.size()));
+      Texture texture;
+      ASSERT_TRUE(graphics.LoadTexture(&texture, path.string(), "", nullptr, Pool::kManaged, 0,
+                                       Format::kA8R8G8B8));
+      const video::PixelStore& pixels = texture.texture->pixels();
+      for (uint32_t y = 0; y < kH; ++y) {
+        for (uint32_t x = 0; x < kW; ++x)
+          ASSERT_EQ(pixels.ReadArgb(x, y), Expected(x, y)) << x << "," << y;
+      }
+      EXPECT_EQ(pixels.ReadArgb(kW, kH - 1), 0u);
+      EXPECT_EQ(pixels.ReadArgb(0, kH), 0u);
+    }
+  }
+}
+
 TEST_F(TextureTest, GameSystemLoadsPicturesThroughTheDevice) {
   TempFolder folder;
   const auto animated = WithTrailer(PngPicture(6, 5));
