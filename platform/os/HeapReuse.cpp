@@ -54,20 +54,4 @@ void KeepFreedBlocksForReuse() {
   AdviseHugePages();
 }
 
-HeapWarmer::HeapWarmer(size_t bytes) {
-  worker_ = std::thread([bytes] {
-    void* block = std::malloc(bytes);
-    if (block == nullptr) return;
-    // One write a page makes it resident; volatile, so that the writes are not dropped with the
-    // block they go to.
-    auto* bytesOf = static_cast<volatile char*>(block);
-    for (size_t at = 0; at < bytes; at += kPageBytes) bytesOf[at] = 0;
-    std::free(block);
-  });
-}
-
-HeapWarmer::~HeapWarmer() {
-  if (worker_.joinable()) worker_.join();
-}
-
 }  // namespace os

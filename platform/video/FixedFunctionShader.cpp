@@ -323,6 +323,12 @@ bool FixedFunctionShader::ReleaseIfIdle() {
       std::chrono::steady_clock::now() - lastCompile_ < compilerHold_) {
     return false;
   }
+  return ReleaseCompiler();
+}
+
+bool FixedFunctionShader::ReleaseCompiler() {
+  compiledThisFrame_ = false;
+  if (!compilerHeld_) return false;
   compilerHeld_ = false;
   glReleaseShaderCompiler();
   return true;

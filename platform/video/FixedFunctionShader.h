@@ -47,6 +47,8 @@ class FixedFunctionShader {
   // end, and its next scene's pictures would otherwise come while the compiler is still held.
   // True when it was let go now.
   bool ReleaseIfIdle();
+  // Lets the compiler go now, whatever the hold. True when it was held.
+  bool ReleaseCompiler();
   void SetCompilerHold(std::chrono::steady_clock::duration hold) { compilerHold_ = hold; }
   // Stage set-ups share their vertex stage where the driver pairs separate programs, unless
   // told not to before the first draw (tests take the path of drivers that cannot).

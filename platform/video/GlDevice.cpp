@@ -22,6 +22,9 @@ namespace {
 
 // Texture memory the device reports as its total; free memory is this less what is allocated.
 constexpr uint64_t kTextureMemory = 512ull << 20;
+// How long a first scene takes at most to make its pictures and show its first line, after the
+// device was readied; a texture made later starts the next scene.
+constexpr auto kFirstSceneTime = std::chrono::milliseconds(250);
 
 struct GlFormat {
   GLint internal;
@@ -485,7 +488,13 @@ uint64_t GlDevice::AvailableTextureMemory() const {
 Result GlDevice::DoCreateTexture(const SurfaceDesc& desc, std::shared_ptr<VideoTexture>* out) {
   // A new picture most often starts a new scene: what the compiler held for the last one is
   // handed back before the scene's pictures are stored beside it.
-  if (shader_->ReleaseIfIdle()) (void)malloc_trim(0);
+  const bool released = shader_->ReleaseIfIdle();
+  const bool nextScene =
+      keptFree_ && std::chrono::steady_clock::now() - keptFreeSince_ >= kFirstSceneTime;
+  if (released || nextScene) {
+    keptFree_ = false;
+    (void)malloc_trim(0);
+  }
   const bool lockable = desc.pool != Pool::kDefault || desc.usage == usage::kDynamic;
   return CreateGlTexture(desc, lockable, out);
 }
@@ -515,6 +524,13 @@ void GlDevice::ShareVertexStages(bool share) {
 std::pair<int, int> GlDevice::ShaderProgramsBuilt() const {
   const FixedFunctionShader::Builds builds = shader_->builds();
   return {builds.vertexPrograms, builds.fragmentPrograms};
+}
+
+void GlDevice::ReleaseShaderCompiler() {
+  // Not trimmed now: the pages stay where the first scene's blocks will land.
+  if (!shader_->ReleaseCompiler()) return;
+  keptFree_ = true;
+  keptFreeSince_ = std::chrono::steady_clock::now();
 }
 
 void GlDevice::OnPresented() {

@@ -37,6 +37,7 @@ class GlDevice : public VideoDevice {
   bool CheckDeviceFormat(Format format, uint32_t use) const override;
   std::string Description() const override;
 
+  void ReleaseShaderCompiler() override;
   bool AttachToCurrentThread() override;
   void DetachFromCurrentThread() override;
 
@@ -80,6 +81,10 @@ class GlDevice : public VideoDevice {
   unsigned indexBuffer_ = 0;
   unsigned samplers_[2] = {};
   std::shared_ptr<GlShared> shared_;
+  // What the compiler let go by ReleaseShaderCompiler lies free in the heap for the first scene,
+  // until a texture made once the scene had its time gives it back.
+  bool keptFree_ = false;
+  std::chrono::steady_clock::time_point keptFreeSince_;
 };
 
 }  // namespace video

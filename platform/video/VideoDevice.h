@@ -144,6 +144,11 @@ class VideoDevice {
 
   // Whether Reset keeps the contents of default-pool resources (no save and rebuild needed).
   virtual bool KeepsResourcesOnReset() const { return true; }
+  // Lets the shader compiler go now: the programs the first frames draw with are built. What it
+  // held stays free in the process for the first scene's pictures and frames, which then take
+  // no fresh memory from the system, and is given back when the next scene begins (its first
+  // new texture after a frame was presented). A device without a compiler does nothing.
+  virtual void ReleaseShaderCompiler() {}
   // Moves the device to the calling thread (after the thread that had it let it go).
   virtual bool AttachToCurrentThread() { return true; }
   virtual void DetachFromCurrentThread() {}

@@ -30,10 +30,6 @@
 
 namespace {
 
-// The heap the first scene of a 640 × 480 game takes from its first statement to its first
-// line (its picture, its frames, the driver's shader builds), with some to spare.
-constexpr size_t kFirstSceneHeapBytes = 24u << 20;
-
 DrawingWarmUp::FontForm FontFormOf(const StartupConfig& config) {
   return config.UsesSpriteFont2() ? DrawingWarmUp::FontForm::kSpriteFont2
                                   : DrawingWarmUp::FontForm::kSpriteFont;
@@ -46,7 +42,9 @@ DrawingWarmUp::FontForm FontFormOf(const StartupConfig& config) {
 // game's first statement waits for what its first line would otherwise wait for; the first
 // picture and line then draw with their code built. Otherwise the first frames generate it, and
 // `drawAtEnd` asks the run to draw the states before it ends, so that the driver's cache holds them
-// all for the next start.
+// all for the next start. Once the worker has drawn them, the shader compiler is let go: the
+// memory it held serves the first scene's pictures and frames, which then fault in no fresh pages
+// on the game's thread.
 std::unique_ptr<video::VideoDevice> ReadyDevice(std::unique_ptr<video::VideoDevice> device,
                                                 DrawingWarmUp::FontForm form,
                                                 std::atomic<bool>& drawAtEnd) {
@@ -55,7 +53,9 @@ std::unique_ptr<video::VideoDevice> ReadyDevice(std::unique_ptr<video::VideoDevi
     drawNow = video::DriverCodeCache(device->Description()).HoldsFirstFrames();
     drawAtEnd = !drawNow;
   }
-  return DrawingWarmUp::Run(std::move(device), form, drawNow);
+  std::unique_ptr<video::VideoDevice> ready = DrawingWarmUp::Run(std::move(device), form, drawNow);
+  if (drawNow && ready) ready->ReleaseShaderCompiler();
+  return ready;
 }
 
 // The drawing device of a game in the OpenGL mode, begun now on a worker: loading the driver
@@ -131,16 +131,14 @@ int main(int argc, char** argv) {
   std::optional<std::jthread> fontReader;
   if (configRead && os::MoreThanOneProcessor())
     fontReader.emplace([] { (void)gdi::CurrentRasterizer(); });
-  // The OpenGL mode's first line wants the first scene's heap resident and the window's fonts read
-  // by the time its first statement runs: workers ready them beside the start. The GDI mode starts
-  // without them: beside the start they take processor time and page faults from it (on a busy
-  // machine, from the first statement itself); its window reads its fonts when it first lays out
-  // its menu bar, after the first statement. On a single processor the warming would only come
-  // before the first statement instead of beside it.
-  const bool warmUp = device != nullptr && os::MoreThanOneProcessor();
-  std::optional<os::HeapWarmer> heapWarmer;
-  if (warmUp) heapWarmer.emplace(kFirstSceneHeapBytes);
-  kvr::ui::QtWindowHost host(argc, argv, options.headless, /*readFontsBeside=*/warmUp);
+  // The OpenGL mode's first line wants the window's fonts read by the time its first statement
+  // runs: a worker reads them beside the start. The GDI mode starts without it: beside the start it
+  // takes processor time and page faults from it (on a busy machine, from the first statement
+  // itself); its window reads its fonts when it first lays out its menu bar, after the first
+  // statement. On a single processor the reading would only come before the first statement
+  // instead of beside it.
+  const bool readFontsBeside = device != nullptr && os::MoreThanOneProcessor();
+  kvr::ui::QtWindowHost host(argc, argv, options.headless, readFontsBeside);
   // A frame that cannot be saved ends the run: the frames are what the run is for.
   std::atomic<bool> dumpFailed{false};
   const auto frameNotWritten = [&dumpFailed](const std::string& path, const std::string& why) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/os/HeapReuse.h"
 
@@ -58,34 +59,44 @@ bool HugePagesOffered() {
   return text.find("[always]") != std::string::npos || text.find("[madvise]") != std::string::npos;
 }
 
-// The game's thread is running, and has taken memory, before the warmer starts (as in the
-// engine); its first scene's blocks must still land on the pages the warmer made resident:
-// writing a picture-sized block then takes almost no faults, where a fresh one takes one a page.
-TEST(HeapReuseTest, TheGameThreadsBlocksLandOnPagesTheWarmerMadeResident) {
+// A worker builds something of many small blocks (the shader compiler) and gives it all back
+// while the game's thread runs; the game's next picture-sized blocks land on those pages, already
+// resident: writing them takes almost no faults, where fresh ones take one a page.
+TEST(HeapReuseTest, TheGameThreadsBlocksLandOnPagesAWorkerGaveBack) {
   if (kSanitizerAllocator) GTEST_SKIP() << "the sanitizers bring their own allocator";
-  constexpr size_t kPicture = 4u << 20;  // 1024 pages
+  constexpr size_t kPicture = 1u << 20;  // 256 pages
   os::KeepFreedBlocksForReuse();
-  std::promise<void> warmed;
-  long warmFaults = 0, freshFaults = 0;
-  std::thread game([&, ready = warmed.get_future()] {
+  std::promise<void> givenBack;
+  long reusedFaults = 0, freshFaults = 0;
+  std::thread game([&, ready = givenBack.get_future()] {
     // The thread has its heap from its first block on (volatile: the block is really taken).
     void* volatile first = std::malloc(64);
     ready.wait();
-    warmFaults = FaultsOfANewBlock(kPicture);
-    // Fresh small pages fault in one by one: the count above is the warmer's work, not a
-    // measure that cannot see faults.
+    reusedFaults = FaultsOfANewBlock(kPicture);
+    // Fresh small pages fault in one by one: the count above is the reuse, not a measure that
+    // cannot see faults.
     freshFaults = FaultsOfASmallPagedMapping(kPicture);
     std::free(first);
   });
-  { const os::HeapWarmer warmer(3 * kPicture); }
-  warmed.set_value();
+  std::thread worker([] {
+    std::vector<void*> blocks;
+    for (size_t taken = 0; taken < 4 * kPicture; taken += 4096) {
+      auto* block = static_cast<volatile char*>(std::malloc(4000));
+      block[0] = 1;
+      block[3999] = 1;
+      blocks.push_back(const_cast<char*>(block));
+    }
+    for (void* block : blocks) std::free(block);
+  });
+  worker.join();
+  givenBack.set_value();
   game.join();
-  EXPECT_LT(warmFaults, 64);
-  EXPECT_GT(freshFaults, 512);
+  EXPECT_LT(reusedFaults, 32);
+  EXPECT_GT(freshFaults, 128);
 }
 
-// Without a warmer (the GDI mode, one processor), the first scene's blocks fault in as they are
-// first written: on huge pages, a picture-sized block takes a few faults instead of one a page.
+// The first scene's blocks that find no freed ones fault in as they are first written: on huge
+// pages, a picture-sized block takes a few faults instead of one a page.
 TEST(HeapReuseTest, TheFirstScenesBlocksFaultInOnHugePages) {
   if (kSanitizerAllocator) GTEST_SKIP() << "the sanitizers bring their own allocator";
   if (!HugePagesOffered()) GTEST_SKIP() << "the system offers no huge pages";
