@@ -381,6 +381,30 @@ TEST_F(GlDeviceTest, TheShaderCompilerIsLetGoWhenTheNextScenesPictureIsMade) {
   ExpectColorNear(PresentFrame().Argb(4, 4), 0xFF204080);
 }
 
+// Once the first frames' set-ups are built ahead, the compiler is let go at once, within its
+// hold and before the frame that compiled is presented; a set-up met later compiles again.
+TEST_F(GlDeviceTest, TheShaderCompilerIsLetGoAtOnceWhenTheFirstFramesAreBuilt) {
+  constexpr size_t kCompilerAtLeast = 1u << 20;
+  device_->SetShaderCompilerHold(std::chrono::hours(1));
+  const size_t before = HeapInUse();
+  SetStage(0, top::kSelectArg1, ta::kDiffuse, ta::kDiffuse, top::kSelectArg1, ta::kDiffuse,
+           ta::kDiffuse);
+  device_->Clear(0xFF000000);
+  DrawQuad(0, 0, 16, 16, 0xFF102030);
+  const size_t compiling = HeapInUse();
+  ASSERT_GT(compiling, before + kCompilerAtLeast) << "the compiler was not started by the draw";
+  device_->ReleaseShaderCompiler();
+  EXPECT_LT(HeapInUse() + kCompilerAtLeast, compiling);
+  ExpectColorNear(PresentFrame().Argb(4, 4), 0xFF102030);
+  auto picture = MakeTexture(Format::kA8R8G8B8, 1, 1, {0xFF204080});
+  device_->SetTexture(0, picture);
+  SetStage(0, top::kModulate, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kDiffuse,
+           ta::kDiffuse);
+  device_->Clear(0xFF000000);
+  DrawQuad(0, 0, 16, 16, 0xFF808080);
+  ExpectColorNear(PresentFrame().Argb(4, 4), 0xFF102040);
+}
+
 // A software driver generates code for every stage of every program it meets, so the stage
 // set-ups of a scene (its picture, then its text) share one vertex program for the 2-D draws and
 // one for the transformed draws, and each new set-up builds only its fragment program. Drivers
