@@ -657,6 +657,8 @@ struct QtWindowHost::State {
   // on a single processor, where it would only take turns with the start-up it should overlap:
   // the window then fills the database as it is first shown.
   std::thread fontWarmUp;
+  // Headless: nobody sees the windows (see WindowCreated).
+  bool offscreen = false;
   WindowSystem* system = nullptr;
   std::atomic<bool> wakePending{false};
   QTimer timer;
@@ -801,6 +803,7 @@ void QtWindowHost::PrepareEnvironment(bool offscreen) {
 QtWindowHost::QtWindowHost(int& argc, char** argv, bool offscreen, bool readFontsBeside)
     : state_(new State) {
   PrepareEnvironment(offscreen);
+  state_->offscreen = offscreen;
   qInstallMessageHandler(&MessageHandler);
   gStartingQt = true;
   state_->app = std::make_unique<QApplication>(argc, argv);
@@ -912,6 +915,9 @@ void QtWindowHost::WindowCreated(Hwnd window) {
   if (state_->children && state_->children->Created(window)) return;
   if (state_->system->GetClassName(window).starts_with('#')) return;  // the layer's own windows
   auto top = std::make_unique<TopWindow>(*state_->system, window, state_->pointer);
+  // A headless run's window is never painted: no picture of it is kept (its backing store) and
+  // no presented frame is drawn into one. A screenshot still draws it when asked.
+  if (state_->offscreen) top->setUpdatesEnabled(false);
   top->LearnFrame();
   top->View()->SetResized([this, window, shown = top.get()] {
     if (state_->children) state_->children->PlaceChildrenOf(window);
