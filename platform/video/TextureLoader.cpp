@@ -19,8 +19,8 @@ namespace {
 constexpr size_t kBandBytes = 256u << 10;
 
 // Writes rows [top, top + rows) of `picture` in `format` to `band` (rows `pitch` bytes apart).
-void ConvertRows(const Picture& picture, uint32_t top, uint32_t rows, Format format,
-                 uint8_t* band, size_t pitch) {
+void ConvertRows(const Picture& picture, uint32_t top, uint32_t rows, Format format, uint8_t* band,
+                 size_t pitch) {
   const bool sameLayout = format == Format::kA8R8G8B8 || format == Format::kX8R8G8B8;
   const bool opaque = !picture.hasAlpha || format == Format::kX8R8G8B8;
   const size_t pictureRow = static_cast<size_t>(picture.width) * 4;
