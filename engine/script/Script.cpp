@@ -1289,13 +1289,17 @@ Script::FastRun Script::FinishInlinedRuns(Script* self, int inlined, bool goOn,
   return goOn ? FastRun::kMoved : FastRun::kEnded;
 }
 
-// Inline in the run loop: a call's return is as frequent as its call.
+// Inline in the run loop: a call's return is as frequent as its call. Only the int sum's return
+// is inline, so that the run loop's frequent code stays within a few pages (see RunFastLoop).
 [[gnu::always_inline]] inline void Script::ReturnFast(const FastStatement& f) {
   if (f.op == kReturnsIntSum) {
     Runtime().stateStack.current.SetReturnedInt(f.compiled->IntSum());
     return;
   }
-  if (f.immediate == 0) return;
+  if (f.immediate != 0) ReturnFastValue(f);
+}
+
+void Script::ReturnFastValue(const FastStatement& f) {
   const int32_t* const forms = argumentForms_.data() + f.form;
   // Only the first argument is returned; the others are evaluated for their effects, after it.
   int type = -1;

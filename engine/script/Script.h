@@ -318,6 +318,8 @@ class Script : public VariableTable {
   static FastRun FinishInlinedRuns(Script* self, int inlined, bool goOn, ExecuteResult& result);
   // The fast Return: the result registers from the first argument (if any).
   void ReturnFast(const FastStatement& f);
+  // The same for any other returned value.
+  [[gnu::noinline]] void ReturnFastValue(const FastStatement& f);
 
   std::string loadError_;
   bool keepParameters_ = false;  // parameters bound for a switch while this script runs
