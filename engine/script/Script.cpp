@@ -553,6 +553,13 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
       if (f.immediate == 1 && argumentForms_[f.form] >= 0 &&
           compiled_[argumentForms_[f.form]].IsIntSum())
         f.op = kReturnsIntSum;
+      else if (f.immediate == 1 && argumentForms_[f.form] >= 0 &&
+               compiled_[argumentForms_[f.form]].HasFixedValue() &&
+               compiled_[argumentForms_[f.form]].ResultType() ==
+                   static_cast<int>(spt::ValueType::Int)) {
+        f.op = kReturnsFixedInt;
+        f.range.low = compiled_[argumentForms_[f.form]].FixedValue();
+      }
       break;
     default:
       if (!reaches(following)) break;
@@ -1294,6 +1301,10 @@ Script::FastRun Script::FinishInlinedRuns(Script* self, int inlined, bool goOn,
 [[gnu::always_inline]] inline void Script::ReturnFast(const FastStatement& f) {
   if (f.op == kReturnsIntSum) {
     Runtime().stateStack.current.SetReturnedInt(f.compiled->IntSum());
+    return;
+  }
+  if (f.op == kReturnsFixedInt) {
+    Runtime().stateStack.current.SetReturnedInt(f.range.low);
     return;
   }
   if (f.immediate != 0) ReturnFastValue(f);

@@ -220,6 +220,8 @@ class Script : public VariableTable {
   };
   // A Return's op when it returns one int sum.
   static constexpr int8_t kReturnsIntSum = 1;
+  // A Return's op when it returns one int immediate (kept in `range.low`).
+  static constexpr int8_t kReturnsFixedInt = 2;
   enum class FastRun : uint8_t { kNone, kMoved, kEnded };
 
   // The runtime's flags a run changes, as they were before it.
