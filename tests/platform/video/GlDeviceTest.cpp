@@ -61,6 +61,38 @@ class GlDeviceTest : public ::testing::Test {
     DrawQuad(x0, y0, x1, y1, colors);
   }
 
+  // A 32 x 32 mipmapped texture set on stage 0, taken as the colour, point-sampled within a level
+  // and linearly between levels (only the smaller levels can average its columns); the target
+  // cleared blue.
+  std::shared_ptr<VideoTexture> MakeMipmappedOnStage0() {
+    std::shared_ptr<VideoTexture> texture;
+    EXPECT_EQ(device_->CreateTexture(32, 32, usage::kAutoGenMipmap, Format::kA8R8G8B8,
+                                     Pool::kManaged, &texture),
+              kOk);
+    if (texture == nullptr) return texture;
+    PaintColumns(*texture, /*stripes=*/true);
+    device_->SetTexture(0, texture);
+    SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
+             ta::kDiffuse);
+    device_->SetSamplerState(0, ss::kMinFilter, filter::kPoint);
+    device_->SetSamplerState(0, ss::kMipFilter, filter::kLinear);
+    device_->Clear(0xFF0000FF);
+    return texture;
+  }
+
+  // Columns alternating white and black, or all white.
+  static void PaintColumns(VideoTexture& texture, bool stripes) {
+    LockedRect lock;
+    ASSERT_EQ(texture.Lock(nullptr, &lock), kOk);
+    for (uint32_t y = 0; y < 32; ++y) {
+      for (uint32_t x = 0; x < 32; ++x) {
+        const uint32_t argb = !stripes || x % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+        std::memcpy(lock.bits + y * lock.pitch + x * 4, &argb, 4);
+      }
+    }
+    ASSERT_EQ(texture.Unlock(), kOk);
+  }
+
   std::shared_ptr<VideoTexture> MakeTexture(Format format, uint32_t w, uint32_t h,
                                             std::initializer_list<uint32_t> argb) {
     std::shared_ptr<VideoTexture> texture;
@@ -674,35 +706,13 @@ TEST_F(GlDeviceTest, DrawsThatDoNotShowOneTexelAPixelStillFilter) {
 // A mipmapped texture drawn one texel a pixel, then minified, is minified through its smaller
 // levels, remade where level 0 changed in between.
 TEST_F(GlDeviceTest, ATextureDrawnOneTexelAPixelAndThenMinifiedSamplesItsSmallerLevels) {
-  std::shared_ptr<VideoTexture> texture;
-  ASSERT_EQ(device_->CreateTexture(32, 32, usage::kAutoGenMipmap, Format::kA8R8G8B8, Pool::kManaged,
-                                   &texture),
-            kOk);
-  // Columns alternating white and black, or all white.
-  auto paint = [&](bool stripes) {
-    LockedRect lock;
-    ASSERT_EQ(texture->Lock(nullptr, &lock), kOk);
-    for (uint32_t y = 0; y < 32; ++y) {
-      for (uint32_t x = 0; x < 32; ++x) {
-        const uint32_t argb = !stripes || x % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
-        std::memcpy(lock.bits + y * lock.pitch + x * 4, &argb, 4);
-      }
-    }
-    ASSERT_EQ(texture->Unlock(), kOk);
-  };
-  paint(true);
-  device_->SetTexture(0, texture);
-  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
-           ta::kDiffuse);
-  // Point sampling within a level: only the smaller levels can average the stripes.
-  device_->SetSamplerState(0, ss::kMinFilter, filter::kPoint);
-  device_->SetSamplerState(0, ss::kMipFilter, filter::kLinear);
-  device_->Clear(0xFF0000FF);
+  const std::shared_ptr<VideoTexture> texture = MakeMipmappedOnStage0();
+  ASSERT_NE(texture, nullptr);
   const uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
   // A quarter of the texture on 8 x 8 pixels.
   DrawQuad(0, 0, 8, 8, white, /*u1=*/0.25f, /*v1=*/0.25f);
   DrawQuad(8, 0, 16, 8, 0xFFFFFFFF);
-  paint(false);
+  PaintColumns(*texture, /*stripes=*/false);
   DrawQuad(0, 8, 8, 16, white, /*u1=*/0.25f, /*v1=*/0.25f);
   DrawQuad(8, 8, 16, 16, 0xFFFFFFFF);
   const Image image = PresentFrame();
@@ -715,34 +725,13 @@ TEST_F(GlDeviceTest, ATextureDrawnOneTexelAPixelAndThenMinifiedSamplesItsSmaller
 
 TEST_F(GlDeviceTest, MipmappedTextureMinifiesThroughItsSmallerLevels) {
   // Columns alternating black and white, drawn at a quarter of their size.
-  std::shared_ptr<VideoTexture> texture;
-  ASSERT_EQ(device_->CreateTexture(32, 32, usage::kAutoGenMipmap, Format::kA8R8G8B8, Pool::kManaged,
-                                   &texture),
-            kOk);
-  auto paint = [&](bool stripes) {
-    LockedRect lock;
-    ASSERT_EQ(texture->Lock(nullptr, &lock), kOk);
-    for (uint32_t y = 0; y < 32; ++y) {
-      for (uint32_t x = 0; x < 32; ++x) {
-        const uint32_t argb = !stripes || x % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
-        std::memcpy(lock.bits + y * lock.pitch + x * 4, &argb, 4);
-      }
-    }
-    ASSERT_EQ(texture->Unlock(), kOk);
-  };
-  paint(true);
-  device_->SetTexture(0, texture);
-  SetStage(0, top::kSelectArg1, ta::kTexture, ta::kDiffuse, top::kSelectArg1, ta::kTexture,
-           ta::kDiffuse);
-  // Point sampling within a level: only the smaller levels can average the stripes.
-  device_->SetSamplerState(0, ss::kMinFilter, filter::kPoint);
-  device_->SetSamplerState(0, ss::kMipFilter, filter::kLinear);
-  device_->Clear(0xFF0000FF);
+  const std::shared_ptr<VideoTexture> texture = MakeMipmappedOnStage0();
+  ASSERT_NE(texture, nullptr);
   DrawQuad(0, 0, 8, 8, 0xFFFFFFFF);
   device_->SetSamplerState(0, ss::kMipFilter, filter::kNone);
   DrawQuad(8, 0, 16, 8, 0xFFFFFFFF);
   // After an upload the smaller levels follow level 0.
-  paint(false);
+  PaintColumns(*texture, /*stripes=*/false);
   device_->SetSamplerState(0, ss::kMipFilter, filter::kLinear);
   DrawQuad(0, 8, 8, 16, 0xFFFFFFFF);
   Image image = PresentFrame();
