@@ -12,8 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -112,12 +112,9 @@ inline void ReadMarks(int watch, const std::vector<std::string>& marks, double n
 
 // At most the first 4 KiB of the file at `path`, which is then removed.
 inline std::string TakePrinted(const fs::path& path) {
-  std::string text;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    text.resize(4096);
-    text.resize(std::fread(text.data(), 1, text.size(), file));
-    std::fclose(file);
-  }
+  std::vector<uint8_t> bytes;
+  (void)kvr::tools::HostFiles::Read(path.string(), &bytes);
+  std::string text(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 4096));
   std::error_code ignored;
   fs::remove(path, ignored);
   return text;
