@@ -8,6 +8,7 @@
 #include "platform/os/CacheLineAllocator.h"
 #include "pmx47/base/Error.h"
 #include "pmx47/base/Rect.h"
+#include "pmx47/graphics/ArgbView.h"
 #include "pmx47/graphics/BitmapHeaders.h"
 #include "pmx47/graphics/BitmapLock.h"
 #include "pmx47/graphics/PixelFormat.h"
@@ -73,24 +74,27 @@ class Bitmap : public Error {
   [[nodiscard]] bool Lock(const Rect& rect);
   [[nodiscard]] bool Unlock();
   const BitmapLock& GetLock() const { return lock_; }
-  // A description of a rectangle for reading without locking it, as a lock would give (no colour
-  // table: not for 8-bit images), for a reader that leaves the picture unchanged and holds
-  // nothing past its reading. False when the image has no pixels, is locked or is 8-bit, or
-  // the rectangle does not lie in it.
+  // The pixels of a rectangle of a 32-bit ARGB picture with an alpha channel, for a reader or
+  // writer that changes at most the rectangle's pixels, on the thread that owns the picture, and
+  // holds nothing past its drawing (a sprite's draw). Empty when the image has no pixels, is
+  // locked, has another layout or word-misaligned pixels, or does not hold the rectangle.
   // Inline: a sprite's every draw takes two.
-  [[nodiscard]] bool ReadView(const Rect& rect, BitmapLock& view) const {
-    if (!HasPixels() || lock_.IsLocked() || bitsPerPixel_ == 8 || !rect.IsValid() ||
+  ArgbView ArgbPixels(const Rect& rect) {
+    if (!HasPixels() || lock_.IsLocked() || bitsPerPixel_ != 32 || !pixelFormat_.IsArgb32() ||
+        reinterpret_cast<uintptr_t>(pixels_) % 4 != 0 || !rect.IsValid() ||
         !rect.IsInside(imageRect_)) {
-      return false;
+      return {};
     }
-    Describe(rect, view);
-    view.palette = nullptr;
-    view.paletteSize = 0;
-    return true;
+    // 32-bit rows are whole pixels long, stored bottom row first.
+    const ptrdiff_t stride = stride_ / 4;
+    uint32_t* const bottomRow = reinterpret_cast<uint32_t*>(pixels_);
+    return ArgbView{bottomRow + (height_ - 1 - rect.top) * stride + rect.left,
+                    -stride,
+                    rect.Width(),
+                    rect.Height(),
+                    pixels_,
+                    static_cast<size_t>(stride_) * static_cast<size_t>(height_)};
   }
-  // The same description for a writer that changes only the rectangle's pixels, on the thread
-  // that owns the picture, and holds nothing past its writing (a sprite's draw).
-  [[nodiscard]] bool WriteView(const Rect& rect, BitmapLock& view) { return ReadView(rect, view); }
   BitmapLock& GetLock() { return lock_; }
 
   // Copies a rectangle of a bitmap of the same depth to (x, y), clipped to both images; an

@@ -65,9 +65,12 @@ int32_t Moved(int32_t edge, int64_t delta) {
   return target.IsValid();
 }
 
-}  // namespace
-
-bool ClipDrawRects(Rect& target, Rect& source, const Rect& targetBounds, const Rect& sourceBounds) {
+// Cuts a target rectangle to its bounds and a source rectangle to its own, moving each edge of
+// the other rectangle by the cut amount through the target/source size ratio (truncated toward
+// zero). False when either becomes empty. Inline: every draw takes it.
+[[gnu::always_inline]] inline bool ClipDrawRects(Rect& target, Rect& source,
+                                                 const Rect& targetBounds,
+                                                 const Rect& sourceBounds) {
   if (!target.IsValid() || !source.IsValid()) {
     return false;
   }
@@ -77,6 +80,8 @@ bool ClipDrawRects(Rect& target, Rect& source, const Rect& targetBounds, const R
   }
   return CutDrawRects(target, source, targetBounds, sourceBounds);
 }
+
+}  // namespace
 
 bool AnimationFrameSource::CurrentFrame(Rect& source, Point& offset) const {
   AnimeBltInfo info;
@@ -186,17 +191,20 @@ bool GdiSprite::Draw(int32_t frame, uint32_t flags) {
   }
   // The common sprite (32-bit, unscaled, neither picture locked, one drawn onto another) is
   // blended in place through views of the two pictures, without locks.
-  BitmapLock to, from;
-  if (HasImage() && target->image_.GetBitmap().WriteView(destination, to) &&
-      image_.GetBitmap().ReadView(source, from) &&
-      ImageEffect::BlendInPlace(blendType, to, from, color_.Packed())) {
+  if (HasImage() &&
+      ImageEffect::BlendInPlace(blendType, target->image_.GetBitmap().ArgbPixels(destination),
+                                image_.GetBitmap().ArgbPixels(source), color_.Packed())) {
     return true;
   }
-  BitmapLockGuard targetLock(&target->image_.GetBitmap(), destination);
+  return DrawLocked(*target, destination, source);
+}
+
+bool GdiSprite::DrawLocked(GdiSprite& target, const Rect& destination, const Rect& source) {
+  BitmapLockGuard targetLock(&target.image_.GetBitmap(), destination);
   if (!targetLock.IsLocked()) {
     return false;
   }
-  BitmapLock& destinationLock = target->image_.GetBitmap().GetLock();
+  BitmapLock& destinationLock = target.image_.GetBitmap().GetLock();
   ImageEffect blend;
   blend.destination = &destinationLock;
   blend.color = color_;

@@ -112,8 +112,12 @@ class GdiSprite {
   friend class GdiGraphics;
   void Bind(GdiGraphics* owner) { owner_ = owner; }
   // The target and source rectangles of a still or frame draw; false when nothing shows.
-  bool StillRects(const Rect& bounds, Rect& target, Rect& source) const;
+  // Inline: every still draw of a sprite takes it.
+  inline bool StillRects(const Rect& bounds, Rect& target, Rect& source) const;
   bool FrameRects(int32_t frame, uint32_t flags, const Rect& bounds, Rect& target, Rect& source);
+  // Draw's blend through locks of both pictures: every draw the in-place blend does not take
+  // (another depth, a scaled or locked picture, one drawn onto itself, a sprite without one).
+  [[gnu::noinline]] bool DrawLocked(GdiSprite& target, const Rect& destination, const Rect& source);
 
   GdiGraphics* owner_ = nullptr;
   ArgbColor color_;
@@ -127,8 +131,3 @@ class GdiSprite {
   GdiFrameSource* frames_ = &animationFrames_;
   GdiDib image_;
 };
-
-// Cuts a target rectangle to its bounds and a source rectangle to its own, moving each edge of
-// the other rectangle by the cut amount through the target/source size ratio (truncated toward
-// zero). False when either becomes empty.
-bool ClipDrawRects(Rect& target, Rect& source, const Rect& targetBounds, const Rect& sourceBounds);

@@ -19,22 +19,10 @@ inline uint32_t Channel(uint32_t argb, int shift) {
   return (argb >> shift) & 0xFFu;
 }
 
-// The standard 32-bit layout: bytes blue, green, red, alpha.
-inline bool IsArgb32(const BitmapLock& lock) {
-  const PixelFormat* f = lock.pixelFormat;
-  return lock.bitsPerPixel == 32 && f != nullptr && f->red.mask == 0x00FF0000u &&
-         f->green.mask == 0x0000FF00u && f->blue.mask == 0x000000FFu &&
-         (f->alpha.mask == 0xFF000000u || f->alpha.mask == 0);
-}
-
-inline bool HasAlpha(const BitmapLock& lock) {
-  return lock.pixelFormat != nullptr && lock.pixelFormat->alpha.mask != 0;
-}
-
-// 32-bit ARGB rows on 4-byte boundaries, usable as uint32_t arrays.
+// 32-bit ARGB rows with alpha on 4-byte boundaries, usable as uint32_t arrays.
 [[gnu::always_inline]] inline bool IsDirect(const BitmapLock& lock) {
-  return IsArgb32(lock) && HasAlpha(lock) && reinterpret_cast<uintptr_t>(lock.base) % 4 == 0 &&
-         lock.stride % 4 == 0;
+  return lock.bitsPerPixel == 32 && lock.pixelFormat != nullptr && lock.pixelFormat->IsArgb32() &&
+         reinterpret_cast<uintptr_t>(lock.base) % 4 == 0 && lock.stride % 4 == 0;
 }
 
 uint32_t UnpackPixel(const BitmapLock& lock, const uint8_t* p) {
@@ -128,19 +116,6 @@ uint8_t* RectTop(const BitmapLock& lock) {
   const int64_t storedRow = lock.bottomUp ? lock.height - 1 - lock.rect.top : lock.rect.top;
   return lock.base + storedRow * lock.stride +
          static_cast<int64_t>(lock.rect.left) * lock.BytesPerPixel();
-}
-
-// Pixels from one displayed row to the next of a direct lock (IsDirect: a stride of whole
-// pixels), negative for a bottom-up image.
-ptrdiff_t PixelRowStep(const BitmapLock& lock) {
-  const auto stride = static_cast<ptrdiff_t>(static_cast<uint32_t>(lock.stride) / 4u);
-  return lock.bottomUp ? -stride : stride;
-}
-
-// The same for a direct lock (IsDirect), as a pixel address.
-uint32_t* TopLeftPixel(const BitmapLock& lock) {
-  const int64_t storedRow = lock.bottomUp ? lock.height - 1 - lock.rect.top : lock.rect.top;
-  return reinterpret_cast<uint32_t*>(lock.base + storedRow * lock.stride) + lock.rect.left;
 }
 
 // The bytes from the first to the last stored row of a lock's rectangle.
@@ -348,34 +323,29 @@ bool ImageEffect::Apply(int type) {
   return true;
 }
 
-bool ImageEffect::BlendInPlace(int type, const BitmapLock& destination, const BitmapLock& source,
+bool ImageEffect::BlendInPlace(int type, const ArgbView& destination, const ArgbView& source,
                                uint32_t color) {
-  const int32_t width = destination.rect.Width(), height = destination.rect.Height();
-  if (static_cast<unsigned>(type) >= PixelRows::kBlendTypeCount || source.rect.Width() != width ||
-      source.rect.Height() != height || !IsDirect(destination) || !IsDirect(source)) {
+  const int32_t width = destination.width, height = destination.height;
+  if (static_cast<unsigned>(type) >= PixelRows::kBlendTypeCount || destination.IsEmpty() ||
+      source.IsEmpty() || source.width != width || source.height != height) {
     return false;
   }
   // Images that share any byte (one drawn onto itself) go row by row through Apply.
-  const auto imageBytes = [](const BitmapLock& lock) {
-    return static_cast<size_t>(lock.stride) * static_cast<size_t>(lock.height);
-  };
-  if (Overlap(destination.base, imageBytes(destination), source.base, imageBytes(source))) {
+  if (Overlap(destination.imageFirst, destination.imageBytes, source.imageFirst,
+              source.imageBytes)) {
     return false;
   }
   static const PixelRows::Set& best = PixelRows::Of(PixelRows::Best());
   // Rows go in the order the target stores them (see RowRunner::Run): a bottom-up target's from
   // its bottom row up.
-  const ptrdiff_t targetStep = PixelRowStep(destination);
-  const ptrdiff_t first = targetStep < 0 ? height - 1 : 0, direction = targetStep < 0 ? -1 : 1;
-  uint32_t* out = TopLeftPixel(destination) + first * targetStep;
-  const uint32_t* in = TopLeftPixel(source) + first * PixelRowStep(source);
-  ptrdiff_t sourceStep = direction * PixelRowStep(source);
+  const ptrdiff_t first = destination.rowStep < 0 ? height - 1 : 0;
+  const ptrdiff_t direction = destination.rowStep < 0 ? -1 : 1;
+  uint32_t* out = destination.topLeft + first * destination.rowStep;
   // Type 3 takes the colour alone: no source rows.
-  if (type == 3) {
-    in = nullptr;
-    sourceStep = 0;
-  }
-  best.blendRects[type](in, sourceStep, out, direction * targetStep, width, height, color);
+  const bool readsSource = type != 3;
+  const uint32_t* in = readsSource ? source.topLeft + first * source.rowStep : nullptr;
+  const ptrdiff_t sourceStep = readsSource ? direction * source.rowStep : 0;
+  best.blendRects[type](in, sourceStep, out, direction * destination.rowStep, width, height, color);
   return true;
 }
 

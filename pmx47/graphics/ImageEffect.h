@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "pmx47/graphics/ArgbColor.h"
+#include "pmx47/graphics/ArgbView.h"
 #include "pmx47/graphics/PixelRows.h"
 
 struct BitmapLock;
@@ -35,11 +36,11 @@ class ImageEffect {
   // Runs blend `type` over the destination rectangle; see the class comment.
   [[nodiscard]] bool Apply(int type);
   // A sprite's common draw at the processor's best: blend `type` (0-9) of a source rectangle
-  // onto a destination rectangle of the same size, both 32-bit ARGB with alpha and sharing no
-  // byte (type 3 reads only the colour), for locks whose rectangles the caller knows lie in
-  // their images. False, with nothing drawn, for any other draw (Apply draws those).
-  [[nodiscard]] static bool BlendInPlace(int type, const BitmapLock& destination,
-                                         const BitmapLock& source, uint32_t color);
+  // onto a destination rectangle of the same size, viewed in place in pictures that share no
+  // byte (type 3 reads only the colour). False, with nothing drawn, for an empty view or any
+  // other draw (Apply draws those).
+  [[nodiscard]] static bool BlendInPlace(int type, const ArgbView& destination,
+                                         const ArgbView& source, uint32_t color);
 
   BitmapLock* destination = nullptr;
   const BitmapLock* source = nullptr;

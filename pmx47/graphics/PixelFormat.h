@@ -51,6 +51,11 @@ class PixelFormat {
   uint16_t PackColor16(uint32_t argb) const;
   // (alpha << 24) | the colour channels' bits of the pixel.
   uint32_t WithAlpha(uint32_t pixel, uint32_t alpha) const;
+  // The masks of 32-bit ARGB with an alpha channel: bytes blue, green, red, alpha.
+  bool IsArgb32() const {
+    return alpha.mask == 0xFF000000u && red.mask == 0x00FF0000u && green.mask == 0x0000FF00u &&
+           blue.mask == 0x000000FFu;
+  }
 
   ChannelMask red;
   ChannelMask green;
