@@ -570,3 +570,122 @@ TEST(GdiSpriteDrawTest, CellsBlendAlikeAtEveryColumn) {
     }
   }
 }
+
+namespace {
+
+// A stored pixel as a word: 32-bit pixels whole, 24-bit ones as 0x00RRGGBB.
+uint32_t StoredPixel(const Bitmap& bitmap, int32_t x, int32_t y) {
+  const int32_t bytes = bitmap.BitsPerPixel() / 8;
+  uint32_t value = 0;
+  std::memcpy(&value, bitmap.Row(y) + bytes * x, static_cast<size_t>(bytes));
+  return value;
+}
+
+std::vector<uint32_t> StoredPixels(const Bitmap& bitmap) {
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < bitmap.Height(); ++y) {
+    for (int32_t x = 0; x < bitmap.Width(); ++x) pixels.push_back(StoredPixel(bitmap, x, y));
+  }
+  return pixels;
+}
+
+void FillBytes(Bitmap& bitmap, uint32_t seed) {
+  for (int32_t y = 0; y < bitmap.Height(); ++y) {
+    for (int32_t x = 0; x < bitmap.RowBytes(); ++x) {
+      seed = seed * 1103515245u + 12345u;
+      bitmap.Row(y)[x] = static_cast<uint8_t>(seed >> 16);
+    }
+  }
+}
+
+}  // namespace
+
+// Sprites that the blend in place must leave to the blend through locks, for every type it
+// takes: each screen pixel afterwards holds what the test's own rule gives from the pixels
+// before. A picture or screen stored without an alpha channel is read as opaque, and such a
+// screen keeps no alpha byte; a sprite drawn onto its own picture draws nothing (the picture
+// cannot be locked twice), nor does one whose picture is locked; a locked screen draws nothing
+// and fails.
+TEST(GdiSpriteDrawTest, SpritesTheInPlaceBlendCannotTakeKeepTheirRules) {
+  enum class Held { kNothing, kScreen, kPicture };
+  const struct {
+    const char* name;
+    int32_t screenBits;
+    bool screenAlpha, pictureAlpha, ontoItself;
+    Held held;
+    bool draws;
+  } cases[] = {
+      {"a picture without alpha", 32, true, false, false, Held::kNothing, true},
+      {"a screen without alpha", 32, false, true, false, Held::kNothing, true},
+      {"a 24-bit screen", 24, false, true, false, Held::kNothing, true},
+      {"a picture drawn onto itself", 32, true, true, true, Held::kNothing, false},
+      {"a locked screen", 32, true, true, false, Held::kScreen, false},
+      {"a locked picture", 32, true, true, false, Held::kPicture, false},
+  };
+  constexpr uint32_t kColor = 0x90A06030u;
+  const Rect frame(1, 1, 6, 5);  // 5 x 4 out of the 8 x 6 sheet
+  const Point at(3, 2);          // onto its own picture, overlapping the frame
+  for (const auto& c : cases) {
+    for (int type = 0; type < PixelRows::kBlendTypeCount; ++type) {
+      SCOPED_TRACE(std::string(c.name) + ", type " + std::to_string(type));
+      GdiGraphics device;
+      GdiSprite screen, sheet;
+      ASSERT_TRUE(device.Init(12, 8, 60));
+      ASSERT_TRUE(device.CreateSurface(&screen, 12, 8, c.screenBits));
+      ASSERT_TRUE(device.CreateSurface(&sheet, 8, 6, 32));
+      FillMixed(sheet, 5u + static_cast<uint32_t>(type));
+      if (c.screenBits == 32) {
+        FillMixed(screen, 77u + static_cast<uint32_t>(type));
+      } else {
+        FillBytes(screen.Image().GetBitmap(), 77u);
+      }
+      const auto dropAlpha = [](GdiSprite& sprite) {
+        ASSERT_TRUE(sprite.Image().GetBitmap().GetPixelFormat().Set(32, 0, 0x00FF0000u, 0x0000FF00u,
+                                                                    0x000000FFu));
+      };
+      if (c.screenBits == 32 && !c.screenAlpha) dropAlpha(screen);
+      if (!c.pictureAlpha) dropAlpha(sheet);
+      GdiSprite& target = c.ontoItself ? sheet : screen;
+      device.SetRenderTarget(&target);
+      sheet.blendType = type;
+      sheet.SetColor(ArgbColor(kColor));
+      sheet.SetSourceRect(frame);
+      sheet.SetPosition(at.x, at.y);
+
+      const Bitmap& to = target.Image().GetBitmap();
+      const std::vector<uint32_t> before = StoredPixels(to);
+      std::vector<uint32_t> expected = before;
+      for (int32_t v = 0; c.draws && v < frame.Height(); ++v) {
+        for (int32_t u = 0; u < frame.Width(); ++u) {
+          const uint32_t pixel = PixelOf(sheet, frame.left + u, frame.top + v);
+          const size_t i = static_cast<size_t>((at.y + v) * to.Width() + at.x + u);
+          const uint32_t blended =
+              BlendOnePixel(type, c.pictureAlpha ? pixel : pixel | 0xFF000000u,
+                            c.screenAlpha ? before[i] : before[i] | 0xFF000000u, kColor);
+          expected[i] = c.screenAlpha ? blended : blended & 0x00FFFFFFu;
+        }
+      }
+
+      bool drawn;
+      if (c.held == Held::kNothing) {
+        drawn = sheet.Draw(0, GdiSprite::kDrawStill);
+      } else {
+        GdiSprite& locked = c.held == Held::kScreen ? screen : sheet;
+        BitmapLockGuard hold(&locked.Image().GetBitmap(), Rect());
+        ASSERT_TRUE(hold.IsLocked());
+        drawn = sheet.Draw(0, GdiSprite::kDrawStill);
+      }
+      EXPECT_EQ(drawn, c.held != Held::kScreen);
+      const std::vector<uint32_t> after = StoredPixels(to);
+      int32_t wrong = 0;
+      for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i] != expected[i] && ++wrong <= 3) {
+          ADD_FAILURE() << "pixel " << i % static_cast<size_t>(to.Width()) << ","
+                        << i / static_cast<size_t>(to.Width()) << " is " << std::hex << after[i]
+                        << ", not " << expected[i];
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
