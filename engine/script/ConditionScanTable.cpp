@@ -204,11 +204,13 @@ void ConditionScan::ReleaseInto(const VariableTable& table) {
 
 ConditionScan* ConditionScanTable::At(int32_t id) {
   if (!CheckArgumentRange(0, kScanCount, id, 1)) return nullptr;
-  return &scans_[id];
+  if (!scans_) scans_ = std::make_unique<std::array<ConditionScan, kScanCount>>();
+  return &(*scans_)[id];
 }
 
 void ConditionScanTable::Reset() {
-  for (ConditionScan& s : scans_) {
+  if (!scans_) return;
+  for (ConditionScan& s : *scans_) {
     s.conditions.clear();
     s.currentIndex = 0;
     s.Reset();
@@ -216,5 +218,6 @@ void ConditionScanTable::Reset() {
 }
 
 void ConditionScanTable::ReleaseInto(const VariableTable& table) {
-  for (ConditionScan& s : scans_) s.ReleaseInto(table);
+  if (!scans_) return;
+  for (ConditionScan& s : *scans_) s.ReleaseInto(table);
 }

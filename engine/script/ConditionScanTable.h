@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,7 +69,9 @@ class ConditionScan {
   void MoveCursor(int32_t target, int32_t source, int32_t by);
 };
 
-// The 256 scans of the scripts, by id.
+// The 256 scans of the scripts, by id. The scans are made when a statement first names one: most
+// games use none, and the table is tens of kilobytes that every start would otherwise fault in
+// before its first statement.
 class ConditionScanTable {
  public:
   static constexpr int32_t kScanCount = 256;
@@ -79,5 +82,5 @@ class ConditionScanTable {
   void ReleaseInto(const VariableTable& table);
 
  private:
-  std::array<ConditionScan, kScanCount> scans_{};
+  std::unique_ptr<std::array<ConditionScan, kScanCount>> scans_;
 };
