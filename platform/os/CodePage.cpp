@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -96,7 +97,15 @@ class Converter {
   iconv_t cd_;
 };
 
+bool AsciiOnly(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::optional<std::string> Convert(Encoding from, Encoding to, std::string_view in, bool lossy) {
+  // CP932 and UTF-8 both write the ASCII range as ASCII: such text (most paths and names) is
+  // already converted, and a thread that converts nothing else never opens a converter.
+  if (from != Encoding::kUtf16 && to != Encoding::kUtf16 && AsciiOnly(in)) return std::string(in);
   constexpr int kCount = 3;
   thread_local std::array<std::unique_ptr<Converter>, kCount * kCount> converters;
   auto& slot = converters[static_cast<int>(from) * kCount + static_cast<int>(to)];
