@@ -85,3 +85,23 @@ inline void WithMinimum(benchmark::internal::Benchmark* b) {
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
   });
 }
+
+// Nanoseconds per turn of a loop that is the processor's alone (registers only, a few branches
+// that are always guessed right), timed on the calling thread. It stands for how fast the
+// processor runs that thread just now: a virtual machine's processor can run at two thirds of its
+// speed for seconds at a time (its core shared with another guest), and a side by side figure
+// taken then moves with it, the more so for code of many jumps.
+[[gnu::noinline]] inline double PlainLoopNanoseconds() {
+  constexpr int64_t kTurns = 20'000'000;
+  uint64_t x = 1;
+  uint64_t odd = 0;
+  const auto start = SideBySide::Clock::now();
+  for (int64_t i = 0; i < kTurns; ++i) {
+    x += (i & 15) == 3 ? 7 : 1;
+    if ((x & 1) != 0) ++odd;
+    benchmark::DoNotOptimize(x);
+  }
+  benchmark::DoNotOptimize(odd);
+  const std::chrono::duration<double, std::nano> spent = SideBySide::Clock::now() - start;
+  return spent.count() / static_cast<double>(kTurns);
+}

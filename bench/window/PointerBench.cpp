@@ -7,7 +7,11 @@
 //    a warm-up (SideBySide);
 //  - "x_requests_per_call": the requests this process sent to the X server while the calls ran
 //    (every thread's, the window thread's included), per call: the server's sequence numbers
-//    before and after.
+//    before and after;
+//  - "plain_loop_ns": a loop of the processor's alone (PlainLoopNanoseconds) before and after the
+//    timed rounds, the mean: how fast the processor ran this thread meanwhile. The figures above
+//    move with it between processes (and within one): a process whose plain loop runs slower runs
+//    both sides slower, the calls' many jumps the most.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -153,6 +157,7 @@ void PollLoop(benchmark::State& state, const char* script) {
   reference.Restart();
   uint64_t requests = 0;
   int64_t round = 0;
+  const double plainBefore = PlainLoopNanoseconds();
   for (auto _ : state) {
     // The two sides' pairs in turn too, so that neither always runs on the other's heels.
     InTurn(
@@ -164,12 +169,14 @@ void PollLoop(benchmark::State& state, const char* script) {
         },
         [&] { reference.Round(reads, empty); });
   }
+  const double plainAfter = PlainLoopNanoseconds();
   const double callCost = calls.EngineSeconds() - calls.ReferenceSeconds();
   const double readsCost = reference.EngineSeconds() - reference.ReferenceSeconds();
   state.counters["vs_ten_reads"] = readsCost > 0 ? callCost / readsCost : 0.0;
   state.counters["x_requests_per_call"] =
       static_cast<double>(requests) / (static_cast<double>(kLoops) * calls.Rounds());
   state.counters["ns_per_call"] = callCost * 1e9 / kLoops;
+  state.counters["plain_loop_ns"] = (plainBefore + plainAfter) / 2;
 }
 
 void BM_PointerPoll(benchmark::State& state) {
