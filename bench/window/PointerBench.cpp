@@ -11,7 +11,8 @@
 //  - "plain_loop_ns": a loop of the processor's alone (PlainLoopNanoseconds) before and after the
 //    timed rounds, the mean: how fast the processor ran this thread meanwhile. The figures above
 //    move with it between processes (and within one): a process whose plain loop runs slower runs
-//    both sides slower, the calls' many jumps the most.
+//    every side slower, not all alike, so that "vs_ten_reads" moves too (by how much depends on
+//    where the code lies). Compare figures of runs whose plain loops ran alike.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
