@@ -45,6 +45,12 @@ DrawingWarmUp::FontForm FontFormOf(const StartupConfig& config) {
 // all for the next start. Once the worker has drawn them, the shader compiler is let go: the
 // memory it held serves the first scene's pictures and frames, which then fault in no fresh pages
 // on the game's thread.
+// With the cache holding the code, most of the drawing ahead is the first picture's draw: the
+// code generator's one-time set-up in the process (about 10 ms) and what the driver generates for
+// each context even from its cache (the triangle set-up function in full, the shaders' IR; about
+// 5 ms). The glyphs' draw, the programs found in the cache and the hand-over take a few ms more.
+// Warming the generator on another thread beside the context does not measurably shorten the
+// start: that thread competes with the worker for the processors and the one heap.
 std::unique_ptr<video::VideoDevice> ReadyDevice(std::unique_ptr<video::VideoDevice> device,
                                                 DrawingWarmUp::FontForm form,
                                                 std::atomic<bool>& drawAtEnd) {
