@@ -27,6 +27,7 @@
 #include "tests/support/DocExamples.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/XWindows.h"
 
 // The leak suppressions of the desktop's libraries are in DemoWindowTest.cpp.
 
@@ -93,7 +94,10 @@ class DocSaveLoadWindowTest : public ::testing::Test {
       return false;
     }
     const ui::Hwnd button = windows().GetDlgItem(slotDialog_, SlotDialogWindow::kFirstButtonId);
-    return WaitUntil([&] { return windows().IsEnabled(button); }, kGenerous) &&
+    // The player clicks what the screen shows: the dialog placed by the window manager, and
+    // aimed at where the window record has it.
+    return WaitUntil([&] { return windows().IsEnabled(button) && OnTheScreen(player, slotDialog_); },
+                     kGenerous) &&
            player.Click(button) &&
            WaitUntil([this] { return !windows().IsWindow(slotDialog_); }, kGenerous);
   }
@@ -105,10 +109,34 @@ class DocSaveLoadWindowTest : public ::testing::Test {
     return true;
   }
 
+  // Whether a top-level window is on the screen where the window record has it: its frame where
+  // GetWindowRect says, and its client area where clicks into it are aimed from. A window
+  // manager frames and places a new window after it is shown, and the record follows.
+  bool OnTheScreen(XvfbPlayer& player, ui::Hwnd topLevel) {
+    unsigned long id = 0;
+    QPoint client;
+    (void)windows().RunOnWindowThread([&] {
+      if (QWidget* widget = player.WidgetOf(topLevel); widget != nullptr) {
+        id = static_cast<unsigned long>(widget->window()->winId());
+        client = widget->window()->mapToGlobal(QPoint(0, 0));
+      }
+      return intptr_t{0};
+    });
+    if (id == 0 || !screen_.Viewable(id)) return false;
+    const ui::WindowRect rect = windows().GetWindowRect(topLevel);
+    const std::optional<XWindows::Geometry> outer = screen_.Outer(id);
+    const std::optional<XWindows::Geometry> inner = screen_.Inner(id);
+    return outer && inner &&
+           *outer == XWindows::Geometry{rect.left, rect.top, rect.right - rect.left,
+                                        rect.bottom - rect.top} &&
+           inner->x == client.x() && inner->y == client.y();
+  }
+
   ui::WindowSystem& windows() { return desktop_.windows; }
 
   TempFolder folder_;
   QtDesktop desktop_;
+  XWindows screen_;  // the player's thread's view of the display
   std::atomic<ui::Hwnd> slotDialog_{0};
   std::mutex mutex_;
   std::vector<std::string> boxes_;
