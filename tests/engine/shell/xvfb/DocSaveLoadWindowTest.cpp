@@ -96,8 +96,9 @@ class DocSaveLoadWindowTest : public ::testing::Test {
     const ui::Hwnd button = windows().GetDlgItem(slotDialog_, SlotDialogWindow::kFirstButtonId);
     // The player clicks what the screen shows: the dialog placed by the window manager, and
     // aimed at where the window record has it.
-    return WaitUntil([&] { return windows().IsEnabled(button) && OnTheScreen(player, slotDialog_); },
-                     kGenerous) &&
+    return WaitUntil(
+               [&] { return windows().IsEnabled(button) && OnTheScreen(player, slotDialog_); },
+               kGenerous) &&
            player.Click(button) &&
            WaitUntil([this] { return !windows().IsWindow(slotDialog_); }, kGenerous);
   }
