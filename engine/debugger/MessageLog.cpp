@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <span>
+
+#include "platform/os/ReplacementFile.h"
 
 void MessageLog::AddMessage(std::string_view script, std::string_view text, int32_t line,
                             int32_t level) {
@@ -92,25 +94,14 @@ std::string MessageLog::ExportText() const {
 
 bool MessageLog::ExportMessages(const std::filesystem::path& path, std::string& error) const {
   const std::string text = ExportText();
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (out) out.close();
-    if (!out) {
-      error = path.string() + ": " + std::strerror(errno);
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return false;
-    }
+  // Written as a whole beside the chosen file and renamed into place: a file there keeps its
+  // contents until the new ones are complete, and nothing left at a temporary name (a link, a
+  // FIFO) is written through or waited on.
+  os::ReplacementFile file;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  if (file.Begin(path.string()) && file.Write(std::span(bytes, text.size())) && file.Commit()) {
+    return true;
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    error = path.string() + ": " + ec.message();
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  error = path.string() + ": " + std::strerror(errno);
+  return false;
 }

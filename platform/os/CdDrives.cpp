@@ -2,12 +2,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "platform/os/HostFile.h"
+
 namespace os {
 namespace {
+
+// Far more than the mount table of any machine holds.
+constexpr size_t kMaxMountTableBytes = 16 << 20;
 
 // Mount tables escape space, tab, newline and backslash as a backslash and three octal digits.
 std::string DecodeMountField(std::string_view field) {
@@ -69,11 +73,13 @@ std::vector<std::string> CdDrives::OpticalMountPoints(std::string_view table) {
 std::vector<std::string> CdDrives::Roots() const {
   std::vector<std::string> roots;
   if (!configuredRoot.empty()) roots.push_back(WithTrailingSlash(configuredRoot));
-  std::ifstream in(mountTable);
-  if (!in) return roots;
-  std::ostringstream text;
-  text << in.rdbuf();
-  for (std::string& point : OpticalMountPoints(text.str())) {
+  // A table that cannot be read lists no drive: the configured root is all there is.
+  HostFile in;
+  std::string table;
+  if (!in.Open(mountTable, HostFile::Mode::kRead) || !in.ReadToEnd(&table, kMaxMountTableBytes)) {
+    return roots;
+  }
+  for (std::string& point : OpticalMountPoints(table)) {
     roots.push_back(WithTrailingSlash(std::move(point)));
   }
   return roots;

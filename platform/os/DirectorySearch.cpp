@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -49,12 +50,13 @@ bool MatchFrom(const std::vector<std::string>& pattern, size_t p,
   return p == pattern.size();
 }
 
-FoundEntry MakeEntry(const std::string& dir, const std::string& hostName) {
+// The entry of a name in the folder that was listed (its descriptor), whatever the folder's path
+// names meanwhile.
+FoundEntry MakeEntry(int folder, const std::string& hostName) {
   FoundEntry entry;
   entry.name = Utf8ToCp932(hostName).value_or(hostName);
   struct statx info;
-  std::string path = dir + "/" + hostName;
-  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) return entry;
+  if (statx(folder, hostName.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) return entry;
   entry.isDirectory = S_ISDIR(info.stx_mode);
   entry.size = entry.isDirectory ? 0 : info.stx_size;
   auto convert = [](const statx_timestamp& stamp) {
@@ -88,17 +90,23 @@ bool DirectorySearch::Start(std::string_view gamePattern) {
   if (!dir) return false;
   std::string pattern = Cp932ToUtf8(rawPattern).value_or(std::string(rawPattern));
 
-  DIR* handle = opendir(dir->c_str());
-  if (handle == nullptr) return false;
+  // The names and their details come from one folder, opened once.
+  const int folderFd = open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return false;
+  DIR* handle = fdopendir(folderFd);
+  if (handle == nullptr) {
+    close(folderFd);
+    return false;
+  }
   std::vector<std::string> names;
   while (dirent* entry = readdir(handle)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (WildcardMatch(pattern, name)) names.push_back(std::move(name));
   }
-  closedir(handle);
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) matches_.push_back(MakeEntry(*dir, name));
+  for (const std::string& name : names) matches_.push_back(MakeEntry(dirfd(handle), name));
+  closedir(handle);
   return !matches_.empty();
 }
 

@@ -150,8 +150,8 @@ bool HostFile::OpenAt(int folder, const std::string& name, const std::string& sh
   // answer ENXIO: the type at the path says which it is.
   if (fd < 0 && errno == ENXIO) {
     struct stat info;
-    const int found = fstatat(folder, name.c_str(), &info,
-                              (flags & O_NOFOLLOW) != 0 ? AT_SYMLINK_NOFOLLOW : 0);
+    const int found =
+        fstatat(folder, name.c_str(), &info, (flags & O_NOFOLLOW) != 0 ? AT_SYMLINK_NOFOLLOW : 0);
     if (found == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
       return RefuseSpecialFile(hostPath, info.st_mode);
     }
@@ -222,6 +222,22 @@ int64_t HostFile::Read(void* buffer, size_t size) {
     done += static_cast<size_t>(got);
   }
   return static_cast<int64_t>(done);
+}
+
+bool HostFile::ReadToEnd(std::string* out, size_t maxBytes) {
+  out->clear();
+  char chunk[4096];
+  for (;;) {
+    const int64_t got = Read(chunk, sizeof(chunk));
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (static_cast<uint64_t>(got) > maxBytes - out->size()) {
+      out->clear();
+      errno = EFBIG;
+      return false;
+    }
+    out->append(chunk, static_cast<size_t>(got));
+  }
 }
 
 int64_t HostFile::Write(const void* buffer, size_t size) {

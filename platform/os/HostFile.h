@@ -93,6 +93,10 @@ class HostFile {
   // The number of bytes moved; fewer than asked at the end of the file; -1 on an error.
   int64_t Read(void* buffer, size_t size);
   int64_t Write(const void* buffer, size_t size);
+  // Reads from the position to the end of the file into `out` (a file whose size says nothing,
+  // such as a mount table, too). False, errno set, when a read fails, or EFBIG when the file
+  // holds more than maxBytes.
+  [[nodiscard]] bool ReadToEnd(std::string* out, size_t maxBytes);
   // Makes the written data durable (fdatasync).
   [[nodiscard]] bool Sync();
   // The new position, or -1 when the seek fails (a negative target, no file).

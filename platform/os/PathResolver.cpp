@@ -1,6 +1,7 @@
 #include "platform/os/PathResolver.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,18 +256,25 @@ std::optional<std::string> PathResolver::MatchComponent(const std::string& dir,
 }
 
 const PathResolver::Listing* PathResolver::GetListing(const std::string& dir) {
+  // The time stamp that keys the cache and the names listed come from one folder, opened once.
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat info;
-  if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    if (fd >= 0) close(fd);
     listings_.erase(dir);
     return nullptr;
   }
   auto found = listings_.find(dir);
   if (found != listings_.end() && found->second.mtimeSec == info.st_mtim.tv_sec &&
       found->second.mtimeNsec == info.st_mtim.tv_nsec) {
+    close(fd);
     return &found->second;
   }
-  DIR* handle = opendir(dir.c_str());
-  if (handle == nullptr) return nullptr;
+  DIR* handle = fdopendir(fd);
+  if (handle == nullptr) {
+    close(fd);
+    return nullptr;
+  }
   Listing listing;
   listing.mtimeSec = info.st_mtim.tv_sec;
   listing.mtimeNsec = info.st_mtim.tv_nsec;

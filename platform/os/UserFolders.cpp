@@ -4,14 +4,19 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/os/HostFile.h"
+
 namespace os {
 namespace {
+
+// Far more than a settings file of a few lines holds.
+constexpr size_t kMaxUserDirsBytes = 1 << 20;
 
 std::optional<std::filesystem::path> AbsoluteFromEnvironment(const char* name) {
   const char* value = std::getenv(name);
@@ -21,10 +26,14 @@ std::optional<std::filesystem::path> AbsoluteFromEnvironment(const char* name) {
 
 // One line of user-dirs.dirs: XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute path.
 std::optional<std::filesystem::path> DocumentsFromUserDirs(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::string line;
+  HostFile in;
+  std::string text;
+  if (!in.Open(file.string(), HostFile::Mode::kRead) || !in.ReadToEnd(&text, kMaxUserDirsBytes)) {
+    return std::nullopt;
+  }
   constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
-  while (std::getline(in, line)) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
     if (line.rfind(kKey, 0) != 0 || line.size() < kKey.size() + 1 || line.back() != '"') continue;
     std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
     constexpr std::string_view kHome = "$HOME";

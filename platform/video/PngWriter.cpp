@@ -2,8 +2,9 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
+
+#include "platform/os/ReplacementFile.h"
 
 namespace video {
 
@@ -36,15 +37,10 @@ bool PngWriter::WriteFile(const std::string& path, uint32_t width, uint32_t heig
                           const uint8_t* pixels, bool alpha) {
   std::vector<uint8_t> bytes;
   if (!Encode(width, height, pitch, pixels, alpha, &bytes)) return false;
-  const std::string temporary = path + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  // Written whole beside the destination and renamed into place: nothing left at a temporary
+  // name (a link, a FIFO) is written through or waited on.
+  os::ReplacementFile file;
+  return file.Begin(path) && file.Write(bytes) && file.Commit();
 }
 
 }  // namespace video

@@ -27,12 +27,13 @@
 //     --verbose           also print the debug output (a masked fade's value at every frame)
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,6 +69,7 @@
 #include "engine/text/TextSetting.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/EndSignals.h"
+#include "platform/os/HostFile.h"
 #include "platform/video/PngFrameSink.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/Process.h"
@@ -125,6 +127,31 @@ int Usage() {
   return 2;
 }
 
+// More than any table of box answers needs.
+constexpr size_t kMaxRuleFileBytes = 1 << 20;
+
+// Adds the rules of a --boxes file, one a line (empty lines skipped); false, with the file and
+// the reason on stderr, when it cannot be read.
+bool ReadRuleFile(const std::string& path, std::vector<std::string>& rules) {
+  os::HostFile file;
+  if (!file.Open(path, os::HostFile::Mode::kRead)) {
+    std::fprintf(stderr, "kvr-headless: %s: %s\n", path.c_str(), file.Problem().c_str());
+    return false;
+  }
+  std::string text;
+  if (!file.ReadToEnd(&text, kMaxRuleFileBytes)) {
+    std::fprintf(stderr, "kvr-headless: %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) rules.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
 bool ParseOptions(int argc, char** argv, Options& o) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
@@ -142,10 +169,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.rules.push_back(v);
     } else if (a == "--boxes") {
       if (!value(v)) return false;
-      std::ifstream f(v);
-      if (!f) return false;
-      for (std::string line; std::getline(f, line);)
-        if (!line.empty()) o.rules.push_back(line);
+      if (!ReadRuleFile(v, o.rules)) return false;
     } else if (a == "--dialog") {
       if (!value(v)) return false;
       o.dialogs.push_back(v);
