@@ -1,8 +1,10 @@
 // The debugger's rows without a window: messages, system messages, voices, skip rows, routes,
 // breakpoint editing, the profiler under the manual clock.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Watchdog.h"
 #include "tools/ScriptImageFile.h"
 #include "tools/asm/ScriptAssembler.h"
 
@@ -145,6 +148,57 @@ TEST_F(DebuggerModelTest, ExportWritesEveryRowInItsCurrentOrder) {
   // A path that cannot be written says so.
   EXPECT_FALSE(model.ExportMessages(folder / "missing/debug.txt", error));
   EXPECT_NE(error.find("debug.txt"), std::string::npos) << error;
+}
+
+// Whatever stands at the chosen file's name with ".tmp" after it (a leftover of an earlier
+// export, a link, a FIFO) is neither written through nor waited on, and the chosen file gets the
+// rows; a file there before is replaced whole.
+TEST_F(DebuggerModelTest, ExportReplacesTheFileWhateverStandsBesideIt) {
+  Watchdog watchdog(std::chrono::seconds(60));  // a FIFO waited on would hang the export
+  model.AddMessage("start.spt", "hello", 2, 0);
+  const std::string rows = "1, 1, start.spt, 3, hello\n";
+  enum class Beside { kNothing, kLinkToAnotherFile, kFifo, kFolder, kOldExport };
+  const struct {
+    const char* name;
+    Beside beside;
+  } cases[] = {
+      {"nothing beside it", Beside::kNothing},
+      {"a link to another file", Beside::kLinkToAnotherFile},
+      {"a FIFO", Beside::kFifo},
+      {"a folder", Beside::kFolder},
+      {"a regular file left by an earlier export", Beside::kOldExport},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    watchdog.Step(c.name);
+    TempFolder folder;
+    const std::filesystem::path path = folder / "debug.txt";
+    const std::filesystem::path beside = folder / "debug.txt.tmp";
+    const std::filesystem::path other = folder / "other.txt";
+    { std::ofstream(path, std::ios::binary) << "old contents\n"; }
+    { std::ofstream(other, std::ios::binary) << "another file\n"; }
+    switch (c.beside) {
+      case Beside::kNothing:
+        break;
+      case Beside::kLinkToAnotherFile:
+        std::filesystem::create_symlink(other, beside);
+        break;
+      case Beside::kFifo:
+        ASSERT_EQ(mkfifo(beside.c_str(), 0644), 0);
+        break;
+      case Beside::kFolder:
+        std::filesystem::create_directory(beside);
+        break;
+      case Beside::kOldExport:
+        std::ofstream(beside, std::ios::binary) << "left over\n";
+        break;
+    }
+    std::string error;
+    ASSERT_TRUE(model.ExportMessages(path, error)) << error;
+    EXPECT_EQ(ReadFile(path), rows);
+    EXPECT_FALSE(std::filesystem::is_symlink(path)) << "the file is no link";
+    EXPECT_EQ(ReadFile(other), "another file\n") << "nothing was written through the link";
+  }
 }
 
 TEST_F(DebuggerModelTest, SystemMessageVoiceAndRouteRows) {
