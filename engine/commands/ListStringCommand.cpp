@@ -7,6 +7,7 @@
 #include "engine/commands/StatementResults.h"
 #include "engine/commands/SystemDevices.h"
 #include "engine/commands/UserFolderPath.h"
+#include "engine/script/LoadProblem.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptRuntime.h"
 #include "pmx47/base/GameSystem.h"
@@ -62,6 +63,7 @@ void ListStringCommand::LoadList(StringList& list) {
   const std::string name = script->FormatString(1);
   GameSystem* system = TheSystemDevices().system;
   if (system != nullptr && system->LoadListFile(list, name)) return;
+  if (system != nullptr) PrintLoadProblem(*system, GameSystem::DataKind::kData, name);
   FatalRuntimeError("%s", DataText(DataMessage::FileLoadFailed, name).c_str());
 }
 

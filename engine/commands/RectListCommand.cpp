@@ -7,6 +7,7 @@
 #include "engine/commands/SpriteObject.h"
 #include "engine/commands/StatementResults.h"
 #include "engine/commands/SystemDevices.h"
+#include "engine/script/LoadProblem.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptRuntime.h"
 #include "pmx47/base/GameSystem.h"
@@ -38,7 +39,11 @@ int32_t RectListCommand::IndexArg(const RectList& list) const {
 bool RectListCommand::AppendRecords(RectList& list, const std::string& name) {
   GameSystem* system = TheSystemDevices().system;
   std::vector<Rect> rects;
-  if (system == nullptr || !system->LoadRecordFile(rects, name)) return false;
+  if (system == nullptr) return false;
+  if (!system->LoadRecordFile(rects, name)) {
+    PrintLoadProblem(*system, GameSystem::DataKind::kData, name);
+    return false;
+  }
   list.Reserve(static_cast<size_t>(list.Size()) + rects.size());
   for (const Rect& r : rects) list.Add(r.left, r.top, r.right, r.bottom);
   return true;
@@ -57,6 +62,7 @@ void RectListCommand::LoadRectRecordList(RectList& list) {
   GameSystem* system = TheSystemDevices().system;
   std::vector<std::string> lines;
   if (system == nullptr || !system->LoadListFile(lines, listName)) {
+    if (system != nullptr) PrintLoadProblem(*system, GameSystem::DataKind::kData, listName);
     FatalRuntimeError("%s", DataText(DataMessage::RecordListLoadFailed, listName).c_str());
   }
   const auto* variable = GetVariableArg<spt::ValueType::RectList>(0);

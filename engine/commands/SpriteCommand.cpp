@@ -152,10 +152,7 @@ bool SpriteCommand::LoadInto(SpriteObject& sprite, const std::string& name) {
   return system->LoadTexture(sprite.texture, name, static_cast<uint32_t>(video::Pool::kManaged), 0);
 }
 
-namespace {
-
-// What in a picture file's bytes the picture readers refuse; empty when they read it.
-std::string PictureProblem(const uint8_t* data, size_t size) {
+std::string SpriteCommand::PictureProblem(const uint8_t* data, size_t size) {
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
     Bitmap bitmap;
     if (bitmap.ViewFileImage(std::span<const uint8_t>(data, size))) return {};
@@ -165,8 +162,6 @@ std::string PictureProblem(const uint8_t* data, size_t size) {
   if (video::PictureDecoder::Decode(data, size, &why)) return {};
   return why;
 }
-
-}  // namespace
 
 void SpriteCommand::ReportLoadFailure(const std::string& name) {
   if (const GameSystem* system = TheSpriteDevices().system) {
@@ -189,6 +184,7 @@ void SpriteCommand::LoadList(SpriteObject& sprite) {
   std::vector<std::string> lines;
   GameSystem* system = TheSpriteDevices().system;
   if (system == nullptr || !system->LoadListFile(lines, listName)) {
+    if (system != nullptr) PrintLoadProblem(*system, GameSystem::DataKind::kData, listName);
     Results().resultStatus = false;
     char text[512];
     std::snprintf(text, sizeof(text), SpriteText(SpriteMessage::ListLoadFailed).c_str(),

@@ -9,6 +9,7 @@
 #include "engine/commands/SpriteDevices.h"
 #include "engine/commands/SpriteMessages.h"
 #include "engine/commands/SpriteObject.h"
+#include "engine/script/LoadProblem.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/ScriptRuntime.h"
 #include "pmx47/graphics/DGraphics.h"
@@ -80,6 +81,9 @@ void SpriteCommand::TextScroll() {
   effect.initialSpeed = GetFloatArg(3);
   effect.gravity = GetFloatArg(4);
   if (!effect.Setup(*graphics, TheSpriteDevices().system)) {
+    if (const GameSystem* system = TheSpriteDevices().system) {
+      PrintLoadProblem(*system, GameSystem::DataKind::kData, effect.fileName);
+    }
     // A player who continues sees the transition without shards.
     char text[512];
     std::snprintf(text, sizeof text, SpriteText(SpriteMessage::ShardFileFailed).c_str(),

@@ -1,7 +1,9 @@
 // Render targets, screen capture, user-folder images and copies between sprites.
+#include <cerrno>
 #include <cstdio>
 
 #include "engine/commands/AverageShrink.h"
+#include "engine/commands/DataMessages.h"
 #include "engine/commands/SpriteCommand.h"
 #include "engine/commands/SpriteDevices.h"
 #include "engine/commands/SpriteMessages.h"
@@ -11,6 +13,7 @@
 #include "engine/script/Script.h"
 #include "engine/script/ScriptRuntime.h"
 #include "pmx47/base/File.h"
+#include "pmx47/base/GameSystem.h"
 #include "pmx47/graphics/Bitmap.h"
 #include "pmx47/graphics/DGraphics.h"
 #include "pmx47/graphics/GdiGraphics.h"
@@ -189,7 +192,11 @@ void SpriteCommand::SaveImage(SpriteObject& sprite) {
     saved = sprite.texture.SaveToFile(path, kBmpFormat, Rect());
   }
   Runtime().stateStack.current.resultStatus = saved;
-  if (!saved) LogRuntimeDetail(name, "the image could not be saved");
+  if (saved) return;
+  const int error = errno;
+  const bool hasPicture = sprite.gdiMode ? sprite.gdiSprite.HasImage() : !sprite.texture.IsEmpty();
+  LogRuntimeDetail(path, hasPicture ? "the image cannot be saved: " + WriteReason(path, error)
+                                    : "the image is not saved: the sprite holds no picture");
 }
 
 void SpriteCommand::LoadFromUserFolder(SpriteObject& sprite) {
@@ -212,7 +219,9 @@ void SpriteCommand::LoadFromUserFolder(SpriteObject& sprite) {
   Runtime().stateStack.current.resultStatus = loaded;
   if (!loaded) {
     sprite.Reset();
-    LogRuntimeDetail(name, "the user-folder image could not be loaded");
+    const GameSystem::LoadProblem problem =
+        GameSystem::ExplainFileFailure(path, &SpriteCommand::PictureProblem);
+    LogRuntimeDetail(problem.file, "the user-folder image cannot be loaded: " + problem.reason);
     return;
   }
   sprite.AttachLoadedImage();

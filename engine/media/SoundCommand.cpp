@@ -13,6 +13,7 @@
 #include "engine/media/SoundObject.h"
 #include "engine/media/SoundProblems.h"
 #include "engine/media/SoundVariables.h"
+#include "engine/script/LoadProblem.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptDebugger.h"
@@ -122,6 +123,7 @@ void SoundCommand::SoundLoadList(SoundObject& sound) {
   std::vector<std::string> names;
   GameSystem* system = TheMedia().system;
   if (system == nullptr || !system->LoadListFile(names, listName)) {
+    if (system != nullptr) PrintLoadProblem(*system, GameSystem::DataKind::kData, listName);
     FatalRuntimeErrorText(MediaTextWith(MediaMessage::ListLoadFailed, listName));
   }
   // The names go into consecutive elements of the sound's variable, never past its end.

@@ -1,12 +1,15 @@
 #include "engine/media/SoundDevices.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "engine/media/CdMusic.h"
 #include "engine/media/MediaServices.h"
 #include "engine/media/StreamSoundCommand.h"
 #include "platform/audio/NullAudioOutput.h"
 #include "platform/audio/SdlAudioOutput.h"
+#include "platform/os/CodePage.h"
 #include "pmx47/sound/Mixer.h"
 #include "pmx47/sound/VolumeLevels.h"
 
@@ -68,7 +71,14 @@ void SoundDevices::Release() {
 }
 
 void SoundDevices::PlayCdLoop(int32_t track) {
-  TheCdMusic().cd.PlayLoop(track);
+  CdAudio& cd = TheCdMusic().cd;
+  if (cd.PlayLoop(track)) return;
+  // The game goes on without the music; its maker learns which track and why.
+  const std::string why =
+      cd.IsOpen() ? cd.drive.Problem() : "the CD drive is not open (kvr.agi's cd setting is 0)";
+  std::fprintf(stderr, "kvr: CD track %d is not played: %s\n", track,
+               os::Cp932ToUtf8Lossy(why).c_str());
+  std::fflush(stderr);
 }
 
 void SoundDevices::OnCdNotify(uint32_t deviceId) {

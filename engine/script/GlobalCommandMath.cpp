@@ -251,8 +251,10 @@ namespace {
 std::unique_ptr<Process> StartProgram(Script& script) {
   const std::string program = script.FormatString(0);
   auto process = std::make_unique<Process>(*Statements().launcher);
-  if (!process->Start(program, std::string(), std::string()))
+  if (!process->Start(program, std::string(), std::string())) {
+    LogRuntimeDetail(program, "cannot be started: " + process->Problem());
     FatalRuntimeError(ProgramFailedMessage(), program.c_str());
+  }
   return process;
 }
 

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -229,20 +231,46 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
 };
 
+// The spawn's error in words, naming the program as it was looked for. The child changes into its
+// folder before it runs the program, so a missing folder fails with the same error as a missing
+// program: the words say which.
+std::string WhySpawnFailed(int error, const std::string& program, const std::string& folder) {
+  std::error_code ignored;
+  const std::string reason = std::strerror(error);
+  if (error == ENOENT && !std::filesystem::exists(program, ignored)) {
+    return "no program at " + program + " (" + reason + ")";
+  }
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+    return "its folder " + folder + " cannot be entered (" + reason + ")";
+  }
+  if (error == ENOEXEC) return program + " is not a program for this system (" + reason + ")";
+  return program + ": " + reason;
+}
+
 }  // namespace
 
 PosixProcessLauncher::PosixProcessLauncher() : reaper_(std::make_shared<ChildReaper>()) {}
 
 PosixProcessLauncher::~PosixProcessLauncher() = default;
 
-std::unique_ptr<ChildProcess> PosixProcessLauncher::Launch(const LaunchRequest& request) {
-  if (request.program.empty()) return nullptr;
+std::unique_ptr<ChildProcess> PosixProcessLauncher::Launch(const LaunchRequest& request,
+                                                           std::string& why) {
+  if (request.program.empty()) {
+    why = "no program is named";
+    return nullptr;
+  }
   SpawnSetup setup;
-  if (!setup.Prepare(request.workingFolder)) return nullptr;
+  if (!setup.Prepare(request.workingFolder)) {
+    why = "the start of a program cannot be prepared";
+    return nullptr;
+  }
   // Resolved against the engine's current folder before the child changes its own.
   std::error_code error;
   std::string program = std::filesystem::absolute(request.program, error).string();
-  if (error) return nullptr;
+  if (error) {
+    why = error.message();
+    return nullptr;
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : request.arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -250,16 +278,22 @@ std::unique_ptr<ChildProcess> PosixProcessLauncher::Launch(const LaunchRequest& 
   pid_t pid = 0;
   // posix_spawn, not posix_spawnp: the path is used as given, and a file that is not a program
   // for this system fails here rather than being handed to a shell.
-  if (posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attributes(), argv.data(),
-                  environ) != 0) {
+  const int failed =
+      posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attributes(), argv.data(), environ);
+  if (failed != 0) {
+    why = WhySpawnFailed(failed, program, request.workingFolder);
     return nullptr;
   }
   return std::make_unique<PosixChildProcess>(pid, reaper_);
 }
 
-std::unique_ptr<ChildProcess> RecordingProcessLauncher::Launch(const LaunchRequest& request) {
+std::unique_ptr<ChildProcess> RecordingProcessLauncher::Launch(const LaunchRequest& request,
+                                                               std::string& why) {
   requests.push_back(request);
-  if (!succeed) return nullptr;
+  if (!succeed) {
+    why = "the recording launcher was set to fail";
+    return nullptr;
+  }
   return std::make_unique<RecordedChild>(childrenEnded);
 }
 

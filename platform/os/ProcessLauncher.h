@@ -32,8 +32,12 @@ class ProcessLauncher {
  public:
   virtual ~ProcessLauncher() = default;
   // Null when the program cannot be started here (missing, not executable, not a program for
-  // this system such as a Windows executable).
-  virtual std::unique_ptr<ChildProcess> Launch(const LaunchRequest& request) = 0;
+  // this system such as a Windows executable); then `why` says which, in words.
+  virtual std::unique_ptr<ChildProcess> Launch(const LaunchRequest& request, std::string& why) = 0;
+  std::unique_ptr<ChildProcess> Launch(const LaunchRequest& request) {
+    std::string why;
+    return Launch(request, why);
+  }
 };
 
 class ChildReaper;
@@ -43,7 +47,8 @@ class PosixProcessLauncher final : public ProcessLauncher {
  public:
   PosixProcessLauncher();
   ~PosixProcessLauncher() override;
-  std::unique_ptr<ChildProcess> Launch(const LaunchRequest& request) override;
+  using ProcessLauncher::Launch;
+  std::unique_ptr<ChildProcess> Launch(const LaunchRequest& request, std::string& why) override;
 
  private:
   // Shared with the children it launched: a handle may outlive the launcher.
@@ -53,7 +58,8 @@ class PosixProcessLauncher final : public ProcessLauncher {
 // Records requests and hands out children that end when the test says so.
 class RecordingProcessLauncher final : public ProcessLauncher {
  public:
-  std::unique_ptr<ChildProcess> Launch(const LaunchRequest& request) override;
+  using ProcessLauncher::Launch;
+  std::unique_ptr<ChildProcess> Launch(const LaunchRequest& request, std::string& why) override;
 
   std::vector<LaunchRequest> requests;
   // When false, Launch fails as for a program that cannot run.

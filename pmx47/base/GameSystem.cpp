@@ -1,6 +1,7 @@
 #include "pmx47/base/GameSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -306,7 +307,16 @@ std::string ContentProblem(const File& file, const GameSystem::ContentCheck& che
 
 GameSystem::LoadProblem ExplainPlainFile(const std::string& path,
                                          const GameSystem::ContentCheck& check) {
-  if (!os::FileSystem::FileExists(path)) return {path, "missing"};
+  if (os::FileSystem::DirectoryExists(path)) return {path, "a folder, not a file"};
+  if (!os::FileSystem::FileExists(path)) {
+    // Something that is no regular file (a FIFO, a socket, a device) is there, not missing.
+    os::HostFile host;
+    errno = 0;
+    if (!host.OpenGamePath(path, os::HostFile::Mode::kRead)) {
+      const bool missing = errno == ENOENT || errno == 0 || host.Problem().empty();
+      return {path, missing ? "missing" : host.Problem()};
+    }
+  }
   File file;
   if (!file.LoadFile(path, /*unpack=*/false)) return {path, "cannot be read"};
   if (!file.Unpack()) return {path, "damaged ZLC3 data"};
@@ -342,6 +352,11 @@ GameSystem::LoadProblem ExplainArchiveEntry(const std::string& archive, std::str
 }
 
 }  // namespace
+
+GameSystem::LoadProblem GameSystem::ExplainFileFailure(const std::string& path,
+                                                       const ContentCheck& check) {
+  return ExplainPlainFile(path, check);
+}
 
 GameSystem::LoadProblem GameSystem::ExplainLoadFailure(DataKind kind, std::string_view name,
                                                        const ContentCheck& check) const {

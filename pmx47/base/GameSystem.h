@@ -178,6 +178,8 @@ class GameSystem {
   using ContentCheck = std::function<std::string(const uint8_t* data, size_t size)>;
   LoadProblem ExplainLoadFailure(DataKind kind, std::string_view name,
                                  const ContentCheck& check = {}) const;
+  // The same for a file at a game path of its own (a file of the player's folders).
+  static LoadProblem ExplainFileFailure(const std::string& path, const ContentCheck& check = {});
 
   // Readers of data files. False when the file cannot be loaded.
   // The file's bytes up to the first NUL.

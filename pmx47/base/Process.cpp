@@ -62,7 +62,8 @@ bool Process::Start(std::string program, std::string arguments, std::string fold
   request.program = ToHostPath(program);
   request.arguments = SplitArguments(os::Cp932ToUtf8Lossy(arguments));
   request.workingFolder = ToHostPath(folder);
-  std::unique_ptr<os::ChildProcess> child = launcher_.Launch(request);
+  problem_.clear();
+  std::unique_ptr<os::ChildProcess> child = launcher_.Launch(request, problem_);
   if (!child) return false;
   child_ = std::move(child);
   return true;

@@ -28,6 +28,8 @@ class Process {
   // program cannot be started here. A later start replaces the earlier process (which is
   // still reaped when it ends).
   [[nodiscard]] bool Start(std::string program, std::string arguments, std::string folder);
+  // Why the last Start failed, in words (UTF-8): "No such file or directory", ...
+  const std::string& Problem() const { return problem_; }
   // Waits at most `milliseconds` (0xFFFFFFFF: no limit); true when the process has ended.
   // False at once when no process was started.
   [[nodiscard]] bool Wait(uint32_t milliseconds);
@@ -47,4 +49,5 @@ class Process {
  private:
   os::ProcessLauncher& launcher_;
   std::unique_ptr<os::ChildProcess> child_;
+  std::string problem_;
 };

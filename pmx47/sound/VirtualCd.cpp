@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/audio/StreamVoice.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/TimerService.h"
 #include "pmx47/base/JoinPath.h"
 #include "pmx47/sound/DSound.h"
@@ -61,27 +62,59 @@ void VirtualCd::CloseTrack() {
 
 bool VirtualCd::OpenTrack(int32_t track) {
   CloseTrack();
-  if (device_ == nullptr || root_.empty() || track < 1 || track > 99) return false;
+  if (device_ == nullptr) {
+    problem_ = "no sound device";
+    return false;
+  }
+  if (root_.empty()) {
+    problem_ = "no game CD was found";
+    return false;
+  }
+  if (track < 1 || track > 99) {
+    problem_ = "a CD has tracks 1 to 99";
+    return false;
+  }
   auto ogg = std::make_unique<OggSound>();
   const std::string oggPath = JoinPath(root_, TrackName(track, ".ogg"));
-  if (ogg->file.LoadFile(oggPath, false) && ogg->file.GetDataSize() > 0) {
-    ogg->AttachSource(ogg->file.GetData(), static_cast<size_t>(ogg->file.GetDataSize()));
-    if (!ogg->OpenDecoder()) return false;
-    rate_ = static_cast<uint32_t>(ogg->StreamRate());
-    channels_ = static_cast<uint16_t>(ogg->StreamChannels());
-    ogg_ = std::move(ogg);
-  } else {
-    const std::string wavePath = JoinPath(root_, TrackName(track, ".wav"));
-    if (!wave_.ReadStreamHeader(wavePath, {}) || !wave_.Format().IsPlayable()) return false;
-    rate_ = wave_.Format().samplesPerSecond;
-    channels_ = wave_.Format().channels;
-    wavePath_ = wavePath;
-    waveRead_ = wave_.DataOffset();
-    waveEnd_ = wave_.DataOffset() + wave_.DataSize();
-  }
+  const bool opened = ogg->file.LoadFile(oggPath, false) && ogg->file.GetDataSize() > 0
+                          ? OpenOggTrack(oggPath, std::move(ogg))
+                          : OpenWaveTrack(JoinPath(root_, TrackName(track, ".wav")), oggPath);
+  if (!opened) return false;
   voice_ = device_->CreateStreamVoice(rate_, channels_, size_t{rate_} * kQueueMs / 1000,
                                       audio::MixerLine::kCompactDisc);
+  if (voice_ == nullptr) problem_ = "the mixer has no voice for the track";
   return voice_ != nullptr;
+}
+
+bool VirtualCd::OpenOggTrack(const std::string& path, std::unique_ptr<OggSound> ogg) {
+  ogg->AttachSource(ogg->file.GetData(), static_cast<size_t>(ogg->file.GetDataSize()));
+  if (!ogg->OpenDecoder()) {
+    problem_ = path + ": the Ogg Vorbis decoder does not open it";
+    return false;
+  }
+  rate_ = static_cast<uint32_t>(ogg->StreamRate());
+  channels_ = static_cast<uint16_t>(ogg->StreamChannels());
+  ogg_ = std::move(ogg);
+  return true;
+}
+
+bool VirtualCd::OpenWaveTrack(const std::string& path, const std::string& oggPath) {
+  if (!wave_.ReadStreamHeader(path, {})) {
+    problem_ = os::FileSystem::FileExists(path)
+                   ? path + ": not a WAV file whose format and data chunks can be read"
+                   : "neither " + oggPath + " nor " + path + " can be read";
+    return false;
+  }
+  if (!wave_.Format().IsPlayable()) {
+    problem_ = path + ": " + wave_.Format().Problem();
+    return false;
+  }
+  rate_ = wave_.Format().samplesPerSecond;
+  channels_ = wave_.Format().channels;
+  wavePath_ = path;
+  waveRead_ = wave_.DataOffset();
+  waveEnd_ = wave_.DataOffset() + wave_.DataSize();
+  return true;
 }
 
 size_t VirtualCd::Decode(int16_t* out, size_t frames) {
@@ -124,7 +157,11 @@ void VirtualCd::TopUp() {
 bool VirtualCd::Play(int32_t track, bool resume) {
   KillPoll();
   std::lock_guard<std::mutex> lock(mutex_);
-  if (mode_ == Mode::kClosed) return false;
+  problem_.clear();
+  if (mode_ == Mode::kClosed) {
+    problem_ = "the CD drive is not open";
+    return false;
+  }
   if (!(resume && mode_ == Mode::kPaused && track == track_ && voice_ != nullptr)) {
     if (!OpenTrack(track)) {
       CloseTrack();
@@ -138,6 +175,11 @@ bool VirtualCd::Play(int32_t track, bool resume) {
   mode_ = Mode::kPlaying;
   pollTimer_ = os::Timers().Start(kPollMs, [this] { Poll(); });
   return true;
+}
+
+std::string VirtualCd::Problem() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return problem_;
 }
 
 bool VirtualCd::Stop() {

@@ -39,6 +39,9 @@ class VirtualCd {
   // Plays a track from its start, or, with resume, the paused track on from where it paused.
   // False when the drive is closed, the track has no file or the file cannot be played.
   bool Play(int32_t track, bool resume);
+  // Why the last Play failed, naming the track's file where there is one ("no game CD was
+  // found", "<root>/track02.wav: ..."); empty after a play that started.
+  std::string Problem();
   bool Stop();
   bool Pause();
   Mode GetMode();
@@ -46,7 +49,10 @@ class VirtualCd {
   static std::string TrackName(int32_t track, const char* extension);
 
  private:
+  // False with problem_ saying why.
   bool OpenTrack(int32_t track);
+  bool OpenOggTrack(const std::string& path, std::unique_ptr<OggSound> ogg);
+  bool OpenWaveTrack(const std::string& path, const std::string& oggPath);
   void CloseTrack();
   // Decodes up to `frames` frames of the open track as 16-bit samples; fewer at its end.
   size_t Decode(int16_t* out, size_t frames);
@@ -71,4 +77,5 @@ class VirtualCd {
   uint16_t channels_ = 0;
   uint32_t rate_ = 0;
   bool trackEnded_ = false;
+  std::string problem_;
 };
