@@ -18,6 +18,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/video/PngFrameSink.h"
 #include "tests/engine/shell/headless/HeadlessGame.h"
+#include "tests/support/NotRegularFiles.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/SavedFrame.h"
 #include "tests/support/SignalledChild.h"
@@ -213,6 +214,66 @@ return total
   EXPECT_NE(output.find("word[0]=保存"), std::string::npos) << output;
   EXPECT_EQ(fs::file_size(game / "saves" / "one.dat"), 4u + 8u + 4u + 4u + 4u);
   EXPECT_EQ(Read(game / "names.lst"), os::Utf8ToCp932Lossy("３４"));
+}
+
+// A --boxes file answers boxes with its lines (empty ones skipped); one that cannot be read ends
+// the command line with the file and the reason, and is never waited on.
+TEST_F(KvrHeadlessTest, BoxRulesComeFromAFileThatNamesItselfWhenItCannotBeRead) {
+  Assemble("main.spt",
+           "AskBox(3, 2, \"質問\", \"one\")\n"
+           "AskBox(3, 2, \"確認\", \"two\")\n"
+           "return 5\n");
+  // The answers as the box gives them: yes 6, no 7.
+  const std::string rules = (game / "rules.txt").string();
+  ASSERT_TRUE(kvr::tools::HostFiles::WriteText(rules, "\nno:質問\n\nyes:確認\n"));
+  EXPECT_EQ(Run("--boxes " + rules + " " + game.string() + " main.spt"), 5) << log;
+  EXPECT_NE(log.find("box [質問] one -> 7"), std::string::npos) << log;
+  EXPECT_NE(log.find("box [確認] two -> 6"), std::string::npos) << log;
+
+  const fs::path folder = game / "special";
+  fs::create_directory(folder);
+  int made = 0;
+  for (const special_files::Special& special : special_files::kSpecials) {
+    const std::string path = (folder / ("rules" + std::to_string(++made))).string();
+    SCOPED_TRACE(special.problem);
+    const auto socket = special_files::Make(special.kind, path);
+    // An old runner that waits on a FIFO is ended by the timeout (124).
+    EXPECT_EQ(Run("timeout 120 " + std::string(KVR_HEADLESS_PATH) + " --boxes " + path + " " +
+                      game.string() + " main.spt",
+                  /*prefixed=*/true),
+              2)
+        << log;
+    EXPECT_NE(log.find("kvr-headless: " + path + ": " + special.problem), std::string::npos) << log;
+  }
+  const std::string missing = (game / "nothing.txt").string();
+  EXPECT_EQ(Run("--boxes " + missing + " " + game.string() + " main.spt"), 2) << log;
+  EXPECT_NE(log.find("kvr-headless: " + missing + ": No such file or directory"), std::string::npos)
+      << log;
+}
+
+// Frames are written whole and renamed into place: a link or a FIFO standing at a frame file's
+// name with ".tmp" after it is neither written through nor waited on.
+TEST_F(KvrHeadlessTest, FramesAreWrittenWhateverStandsBesideThem) {
+  Assemble("main.spt", "Sprite.PresentFrame(true)\nSprite.PresentFrame(true)\nreturn 3\n");
+  const fs::path frames = game / "frames";
+  fs::create_directory(frames);
+  const fs::path other = game / "other.txt";
+  ASSERT_TRUE(kvr::tools::HostFiles::WriteText(other.string(), "another file\n"));
+  const fs::path first = frames / video::PngFrameSink::FileName(1);
+  const fs::path second = frames / video::PngFrameSink::FileName(2);
+  fs::create_symlink(other, first.string() + ".tmp");
+  ASSERT_EQ(mkfifo((second.string() + ".tmp").c_str(), 0644), 0);
+  EXPECT_EQ(Run("timeout 120 " + std::string(KVR_HEADLESS_PATH) + " --dump-frames " +
+                    frames.string() + " " + game.string() + " main.spt",
+                /*prefixed=*/true),
+            3)
+      << log;
+  EXPECT_EQ(Read(other), "another file\n") << "nothing was written through the link";
+  for (const fs::path& frame : {first, second}) {
+    SCOPED_TRACE(frame.string());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(frame)));
+    EXPECT_EQ(Pixel(frame, 0, 0), 0xFF000000u);
+  }
 }
 
 // Sprite statements draw on the offscreen device of the mode the start-up file asks for; the
