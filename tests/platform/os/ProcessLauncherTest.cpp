@@ -107,6 +107,36 @@ TEST_F(ProcessLauncherTest, ProgramsThatCannotRunHereFail) {
   EXPECT_FALSE(launcher_.Launch({"/bin/sh", {}, (dir_ / "no-such-folder").string()}));
 }
 
+// Each refusal says which of the program and its folder is at fault, and why.
+TEST_F(ProcessLauncherTest, AProgramThatCannotRunSaysWhy) {
+  std::ofstream(dir_ / "game.exe", std::ios::binary) << "MZ\x90\0\x03\0\0\0";
+  fs::permissions(dir_ / "game.exe", fs::perms::owner_all);
+  std::ofstream(dir_ / "plain.sh") << "#!/bin/sh\n";
+  fs::permissions(dir_ / "plain.sh", fs::perms::owner_read);
+  const std::string exe = (dir_ / "game.exe").string();
+  const std::string plain = (dir_ / "plain.sh").string();
+  const std::string missing = (dir_ / "missing").string();
+  const std::string noFolder = (dir_ / "no-such-folder").string();
+  const struct {
+    os::LaunchRequest request;
+    std::string why;
+  } cases[] = {
+      {{exe, {}, ""}, exe + " is not a program for this system (Exec format error)"},
+      {{plain, {}, ""}, plain + ": Permission denied"},
+      {{missing, {}, ""}, "no program at " + missing + " (No such file or directory)"},
+      {{missing, {}, noFolder}, "no program at " + missing + " (No such file or directory)"},
+      {{"/bin/sh", {}, noFolder},
+       "its folder " + noFolder + " cannot be entered (No such file or directory)"},
+      {{"", {}, ""}, "no program is named"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request.program + " in " + c.request.workingFolder);
+    std::string why;
+    EXPECT_FALSE(launcher_.Launch(c.request, why));
+    EXPECT_EQ(why, c.why);
+  }
+}
+
 TEST_F(ProcessLauncherTest, WaitIsBoundedAndDescriptorsAreNotInherited) {
   int fd = open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
   ASSERT_GE(fd, 3);

@@ -1,0 +1,324 @@
+// Runs games with `kvr --headless` and reads what their makers are told when a file, a track or
+// a program the game asks for cannot be used: the file at fault and the reason, on standard
+// error, while the game sees the same result as before (a runtime error, or nothing at all).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/engine/shell/integration/KvrRun.h"
+#include "tests/support/TempFolder.h"
+#include "tools/BmpPictureWriter.h"
+#include "tools/HostFiles.h"
+#include "tools/SoundFiles.h"
+#include "tools/StartupFileWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kvr_run::Outcome;
+using kvr_run::RunKvr;
+
+constexpr char kGoneOn[] = "box [続き] 続いた";
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  ASSERT_TRUE(kvr::tools::HostFiles::Write(path.string(), bytes));
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// What stands at a path the game reads.
+enum class Thing { kNothing, kFolder, kFifo };
+
+void Place(Thing thing, const fs::path& path) {
+  if (thing == Thing::kFolder) fs::create_directories(path);
+  if (thing == Thing::kFifo) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  }
+}
+
+// The words the maker reads for each thing.
+std::string Told(Thing thing) {
+  switch (thing) {
+    case Thing::kNothing:
+      return "missing";
+    case Thing::kFolder:
+      return "a folder, not a file";
+    case Thing::kFifo:
+      return "a FIFO, no regular file";
+  }
+  return {};
+}
+
+// One second of quiet 16-bit stereo at 22050 Hz.
+std::vector<uint8_t> QuietWave() {
+  return kvr::tools::SoundFiles::Wave16(22050, 2, std::vector<int16_t>(2 * 22050, 0));
+}
+
+// ---- CD tracks ----------------------------------------------------------------------------------
+
+// A game that plays CD track `track` and then shows a box; its start-up file turns the CD on (or
+// off) and names the disc by "marker.txt" and its folder "GAME".
+fs::path WriteCdGame(const TempFolder& folder, int track, bool cdOn) {
+  const fs::path game = folder / "game";
+  fs::create_directories(game);
+  kvr_run::WriteOneScriptGame(game, "Cd",
+                              "Cd.CdPlay(" + std::to_string(track) +
+                                  ", false)\n"
+                                  "MessageBox(\"続き\", \"続いた\")\n"
+                                  "return\n",
+                              [cdOn](StartupFile& startup) {
+                                startup.cdByte = cdOn ? 1 : 0;
+                                startup.folders = {"GAME"};
+                                startup.gameInfo[0] = "marker.txt";
+                              });
+  return game;
+}
+
+// A track that cannot be played leaves the game running in silence and names the track, its file
+// and the reason; a track that plays says nothing.
+TEST(FailureReasonsRunTest, ACdTrackThatDoesNotPlaySaysWhy) {
+  const std::string ogg = "GAME/track02.ogg";
+  const std::string wav = "GAME/track02.wav";
+  const struct {
+    const char* name;
+    bool cdOn;
+    bool disc;  // the disc's marker is in the CD root
+    std::function<void(const fs::path& cd)> tracks;
+    std::string told;  // after "kvr: CD track 2 is not played: "; the root is put for {root}
+  } cases[] = {
+      {"the CD turned off in the start-up file",
+       false,
+       true,
+       {},
+       "the CD drive is not open (kvr.agi's cd setting is 0)"},
+      {"no disc with the game's marker", true, false, {}, "no game CD was found"},
+      {"no file for the track",
+       true,
+       true,
+       {},
+       "neither {root}/" + ogg + " nor {root}/" + wav + " can be read"},
+      {"a folder in place of the track", true, true,
+       [](const fs::path& cd) { fs::create_directories(cd / "GAME/track02.wav"); },
+       "neither {root}/" + ogg + " nor {root}/" + wav + " can be read"},
+      {"an Ogg file the decoder does not open", true, true,
+       [](const fs::path& cd) { WriteText(cd / "GAME/track02.ogg", "OggS but no stream"); },
+       "{root}/" + ogg + ": the Ogg Vorbis decoder does not open it"},
+      {"a WAV file that is no RIFF file", true, true,
+       [](const fs::path& cd) { WriteText(cd / "GAME/track02.wav", "not a wave at all"); },
+       "{root}/" + wav + ": not a WAV file whose format and data chunks can be read"},
+      {"a WAV file of 24-bit samples", true, true,
+       [](const fs::path& cd) {
+         const std::vector<uint8_t> samples(3 * 2 * 2205, 0);
+         WriteBytes(cd / "GAME/track02.wav",
+                    kvr::tools::SoundFiles::Wave(22050, 24, 2, samples.data(), samples.size()));
+       },
+       "{root}/" + wav + ": 24 bits per sample; the engine plays PCM"},
+      {"a track that plays", true, true,
+       [](const fs::path& cd) { WriteBytes(cd / "GAME/track02.wav", QuietWave()); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = WriteCdGame(folder, 2, c.cdOn);
+    const fs::path cd = folder / "cd";
+    fs::create_directories(cd / "GAME");
+    if (c.disc) WriteText(cd / "marker.txt", "disc");
+    if (c.tracks) c.tracks(cd);
+    const std::string root = cd.string();
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"},
+                                   [root] { ::setenv("KVR_CD_ROOT", root.c_str(), 1); });
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
+    const std::string prefix = "kvr: CD track 2 is not played: ";
+    if (c.told.empty()) {
+      EXPECT_EQ(outcome.err.find(prefix), std::string::npos) << outcome.err;
+      continue;
+    }
+    std::string told = c.told;
+    for (size_t at = told.find("{root}"); at != std::string::npos; at = told.find("{root}")) {
+      told.replace(at, 6, root);
+    }
+    EXPECT_NE(outcome.err.find(prefix + told), std::string::npos) << outcome.err;
+  }
+}
+
+// ---- List, record and shard files
+// -----------------------------------------------------------------
+
+// A game whose start script runs `start` and then shows a box (never reached when `start` ends
+// the engine).
+fs::path WriteStartGame(const TempFolder& folder, const std::string& start) {
+  const fs::path game = folder / "game";
+  fs::create_directories(game);
+  kvr_run::WriteOneScriptGame(game, "Reasons",
+                              start + "MessageBox(\"続き\", \"続いた\")\nreturn\n");
+  return game;
+}
+
+// A data file a statement reads (a list, a record file, a shard file, a picture) that is missing,
+// a folder or a FIFO is named with what it is before the statement's runtime error, which stays
+// as it was.
+TEST(FailureReasonsRunTest, ADataFileThatDoesNotLoadIsNamedWithWhatItIs) {
+  const struct {
+    const char* name;
+    std::string start;
+    const char* file;
+    Thing thing;
+    std::string runtimeError;
+  } cases[] = {
+      {"a sprite list", "sprite s\nSprite.LoadList(s, \"faces.txt\")\n", "faces.txt",
+       Thing::kNothing, "ﾘｽﾄﾌｧｲﾙfaces.txtのﾛｰﾄﾞに失敗しました"},
+      {"a sound list", "sound s\nSound.SoundLoadList(s, \"se.txt\")\n", "se.txt", Thing::kFifo,
+       "ﾘｽﾄﾌｧｲﾙse.txtのﾛｰﾄﾞに失敗しました"},
+      {"a string list", "stringlist l\nListString.LoadList(l, \"names.txt\")\n", "names.txt",
+       Thing::kFolder, "ファイル[ names.txt ]のロードに失敗しました"},
+      {"a record file", "rects r\nRectList.LoadRectRecords(r, \"areas.dat\")\n", "areas.dat",
+       Thing::kNothing, "ファイル[ areas.dat ]のロードに失敗しました"},
+      {"a record file that is a FIFO", "rects r\nRectList.LoadRectRecords(r, \"areas.dat\")\n",
+       "areas.dat", Thing::kFifo, "ファイル[ areas.dat ]のロードに失敗しました"},
+      {"a record list", "rects r\nRectList.LoadRectRecordList(r, \"areas.txt\")\n", "areas.txt",
+       Thing::kFolder, "areas.txt"},
+      {"a shard file",
+       "sprite a, b\nSprite.CreateRenderTarget(a, 64, 64, false, true)\n"
+       "Sprite.CreateRenderTarget(b, 64, 64, false, true)\n"
+       "Sprite.TextScroll(a, b, \"shards.txt\", 1.0, 1.0)\n",
+       "shards.txt", Thing::kNothing, "テキスト[ shards.txt ]をロードできませんでした"},
+      {"a picture that is a folder", "sprite s\nSprite.Load(s, \"face.bmp\")\n", "face.bmp",
+       Thing::kFolder, "ﾌｧｲﾙ[ face.bmp ]のﾛｰﾄﾞに失敗しました"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = WriteStartGame(folder, c.start);
+    Place(c.thing, game / c.file);
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+    const std::string told = "kvr: " + (game / c.file).string() + ": " + Told(c.thing) + "\n";
+    const size_t toldAt = outcome.err.find(told);
+    EXPECT_NE(toldAt, std::string::npos) << outcome.err;
+    const size_t errorAt = outcome.err.find("kvr: runtime error: ");
+    EXPECT_NE(errorAt, std::string::npos) << outcome.err;
+    EXPECT_LT(toldAt, errorAt) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.runtimeError), std::string::npos) << outcome.err;
+  }
+}
+
+// ---- Programs ----------------------------------------------------------------------------------
+
+// A program that cannot start is named with the reason before the runtime error that ends the
+// engine.
+TEST(FailureReasonsRunTest, AProgramThatCannotStartSaysWhy) {
+  const struct {
+    const char* name;
+    const char* statement;
+    const char* program;
+    std::function<void(const fs::path& game)> prepare;
+    std::string why;  // after "kvr: PROGRAM: cannot be started: "; {program} is its path
+  } cases[] = {
+      {"no program there",
+       "RunProgram",
+       "tool",
+       {},
+       "no program at {program} (No such file or directory)"},
+      {"no program there, waited for",
+       "RunProgramWait",
+       "tool",
+       {},
+       "no program at {program} (No such file or directory)"},
+      {"a text file marked as a program", "RunProgram", "tool.txt",
+       [](const fs::path& game) {
+         WriteText(game / "tool.txt", "just words\n");
+         fs::permissions(game / "tool.txt", fs::perms::owner_all);
+       },
+       "{program} is not a program for this system (Exec format error)"},
+      {"a program without the right to run", "RunProgramWait", "tool.sh",
+       [](const fs::path& game) {
+         WriteText(game / "tool.sh", "#!/bin/sh\nexit 0\n");
+         fs::permissions(game / "tool.sh", fs::perms::owner_read | fs::perms::owner_write);
+       },
+       "{program}: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = folder / "game";
+    fs::create_directories(game);
+    const std::string program = (game / c.program).string();
+    kvr_run::WriteOneScriptGame(game, "Programs",
+                                std::string(c.statement) + "(\"" + program + "\")\nreturn\n");
+    if (c.prepare) c.prepare(game);
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+    std::string why = c.why;
+    why.replace(why.find("{program}"), 9, program);
+    const size_t toldAt = outcome.err.find("kvr: " + program + ": cannot be started: " + why);
+    EXPECT_NE(toldAt, std::string::npos) << outcome.err;
+    const size_t errorAt = outcome.err.find("kvr: runtime error: " + program);
+    EXPECT_NE(errorAt, std::string::npos) << outcome.err;
+    EXPECT_LT(toldAt, errorAt) << outcome.err;
+    EXPECT_EQ(outcome.status, 255) << outcome.err;
+  }
+}
+
+// ---- Images of the user folder
+// ----------------------------------------------------------------------
+
+// An image that is not saved, or not loaded from the user folder, is named with the reason; the
+// statement's result stays false and the game goes on.
+TEST(FailureReasonsRunTest, AUserFolderImageThatFailsSaysWhy) {
+  const std::string saveInto = "sprite s\nSprite.Load(s, \"face.bmp\")\nSprite.SaveImage(s, ";
+  const std::string load = "sprite s\nSprite.LoadFromUserFolder(s, false, ";
+  const struct {
+    const char* name;
+    std::string start;
+    const char* file;
+    std::function<void(const fs::path& game)> prepare;
+    std::string told;
+  } cases[] = {
+      {"saved into a folder that is not there",
+       saveInto + "\"shots/a.bmp\")\n",
+       "shots/a.bmp",
+       {},
+       "the image cannot be saved: No such file or directory"},
+      {"saved from a sprite without a picture",
+       "sprite s\nSprite.SaveImage(s, \"a.bmp\")\n",
+       "a.bmp",
+       {},
+       "the image is not saved: the sprite holds no picture"},
+      {"loaded from a file that is not there",
+       load + "\"b.bmp\")\n",
+       "b.bmp",
+       {},
+       "the user-folder image cannot be loaded: missing"},
+      {"loaded from a folder", load + "\"b.bmp\")\n", "b.bmp",
+       [](const fs::path& game) { fs::create_directories(game / "b.bmp"); },
+       "the user-folder image cannot be loaded: a folder, not a file"},
+      {"loaded from a damaged picture", load + "\"b.bmp\")\n", "b.bmp",
+       [](const fs::path& game) { WriteText(game / "b.bmp", "BM and nothing after"); },
+       "the user-folder image cannot be loaded: a BMP file whose headers"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = WriteStartGame(
+        folder, c.start + "PushResults\nif (ResultStatus) { MessageBox(\"結果\", \"成功\") }\n");
+    WriteBytes(game / "face.bmp", kvr::tools::WriteBmpPicture(4, 4, std::vector<uint32_t>(16)));
+    if (c.prepare) c.prepare(game);
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("kvr: " + (game / c.file).string() + ": " + c.told),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("box [結果] 成功"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
+  }
+}
+
+}  // namespace
