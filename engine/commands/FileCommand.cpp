@@ -89,16 +89,26 @@ std::string FileCommand::PathOf(const std::string& name) {
   return UserFilePathOrExit(TheSystemDevices().system, name);
 }
 
+// A file that is not there is the game's to test (a first run has no settings yet); one that is
+// there and cannot be read is told.
 void FileCommand::OpenForRead() {
   FileObject* file = FileArg();
   const std::string path = PathOf(script->FormatString(1));
   Results().resultStatus = file != nullptr && file->OpenRead(path);
+  if (file == nullptr || Results().resultStatus) return;
+  if (os::PathResolver::Instance().FindExisting(path)) {
+    LogRuntimeDetail(script->name, file->WhyNotOpenFor(FileObject::Mode::kRead));
+  }
 }
 
+// A file that cannot be written is the player's data lost, whether or not the game tests the
+// result: always told.
 void FileCommand::OpenForWrite() {
   FileObject* file = FileArg();
   const std::string path = PathOf(script->FormatString(1));
   Results().resultStatus = file != nullptr && file->OpenWrite(path);
+  if (file == nullptr || Results().resultStatus) return;
+  LogRuntimeDetail(script->name, file->WhyNotOpenFor(FileObject::Mode::kWrite));
 }
 
 // A read the file cannot serve transfers nothing and the game goes on: a settings file that does
@@ -196,12 +206,15 @@ void FileCommand::FileExists() {
 void FileCommand::CopyFileTo() {
   const std::string source = PathOf(GetStringArg(0));
   const std::string destination = PathOf(GetStringArg(1));
-  if (os::FileSystem::DirectoryExists(source) || os::FileSystem::DirectoryExists(destination)) {
+  for (const std::string* folder : {&source, &destination}) {
+    if (!os::FileSystem::DirectoryExists(*folder)) continue;
+    LogRuntimeDetail(*folder, "is a folder, not a file; nothing copied");
     return;
   }
   std::string bytes;
   if (!ReadBinaryFile(source, bytes, FileObject::kMaxReadBytes)) {
-    LogRuntimeDetail(source, "cannot be read; nothing copied");
+    LogRuntimeDetail(source,
+                     ReadFailureReason(source, FileObject::kMaxReadBytes) + "; nothing copied");
     return;
   }
   if (!WriteFileAtomically(destination, bytes)) {

@@ -60,7 +60,11 @@ std::string FileObject::ReadWhole(std::string_view path) {
   if (!hostPath) return "there is no such file";
   if (os::FileSystem::DirectoryExists(path)) return "it is a folder";
   os::HostFile file;
-  if (!file.Open(*hostPath, os::HostFile::Mode::kRead)) return std::strerror(errno);
+  if (!file.Open(*hostPath, os::HostFile::Mode::kRead)) {
+    // "a FIFO, no regular file", "a socket, ..." say what it is; the rest are the system's words.
+    const std::string& problem = file.Problem();
+    return problem.rfind("a ", 0) == 0 ? "it is " + problem : problem;
+  }
   const int64_t size = file.Size();
   if (size < 0) return std::strerror(errno);
   if (size > kMaxReadBytes) return "it is larger than " + std::to_string(kMaxReadBytes) + " bytes";

@@ -82,9 +82,12 @@ bool ReadBinaryFile(std::string_view path, std::string& out, size_t maxBytes) {
 
 std::string ReadFailureReason(std::string_view path, size_t maxBytes) {
   if (os::FileSystem::DirectoryExists(path)) return "a folder, not a file";
-  if (!os::FileSystem::FileExists(path)) return "missing";
   os::HostFile file;
+  errno = 0;
   if (!file.OpenGamePath(path, os::HostFile::Mode::kRead)) {
+    if (errno == ENOENT || errno == 0) return "missing";
+    // A FIFO, a socket or a device in the file's place: the open says what it is.
+    if (errno == EINVAL) return file.Problem();
     return std::string("cannot be read (") + std::strerror(errno) + ")";
   }
   if (file.Size() >= 0 && static_cast<uint64_t>(file.Size()) > maxBytes) {

@@ -211,6 +211,83 @@ TEST(FailureReasonsRunTest, ADataFileThatDoesNotLoadIsNamedWithWhatItIs) {
   }
 }
 
+// ---- The game's own files ----------------------------------------------------------------------
+
+// A file the game opens or copies that is there but cannot be used says why, as does every file
+// that cannot be opened for writing (the player's data would be lost); a file that is not there to
+// read is the game's to test and is not told. The game sees the same results as before.
+TEST(FailureReasonsRunTest, AFileTheGameOpensOrCopiesSaysWhyItCannot) {
+  const std::string tested =
+      "PushResults\nif (ResultStatus) { MessageBox(\"結果\", \"開いた\") }\n";
+  const struct {
+    const char* name;
+    std::string start;
+    std::function<void(const fs::path& game)> prepare;
+    std::string told;    // after "kvr: "; {game} is the game's folder; empty: nothing told
+    std::string silent;  // a text that must not be on stderr
+  } cases[] = {
+      {"a folder opened for writing", "file f\nFile.OpenForWrite(f, \"notes\")\n" + tested,
+       [](const fs::path& game) { fs::create_directories(game / "notes"); },
+       "start.spt: opening \"{game}/notes\" for writing failed: it is a folder", ""},
+      {"a file in a folder that is not there, opened for writing",
+       "file f\nFile.OpenForWrite(f, \"notes/a.dat\")\n" + tested,
+       {},
+       "start.spt: opening \"{game}/notes/a.dat\" for writing failed: its folder does not exist",
+       ""},
+      {"a folder opened for reading", "file f\nFile.OpenForRead(f, \"notes\")\n" + tested,
+       [](const fs::path& game) { fs::create_directories(game / "notes"); },
+       "start.spt: opening \"{game}/notes\" for reading failed: it is a folder", ""},
+      {"a FIFO opened for reading", "file f\nFile.OpenForRead(f, \"notes\")\n" + tested,
+       [](const fs::path& game) { Place(Thing::kFifo, game / "notes"); },
+       "start.spt: opening \"{game}/notes\" for reading failed: it is a FIFO, no regular file", ""},
+      {"a file that is not there, opened for reading",
+       "file f\nFile.OpenForRead(f, \"notes\")\n" + tested,
+       {},
+       "",
+       "for reading failed"},
+      {"a copy into a folder", "File.CopyFileTo(\"a.txt\", \"notes\")\n",
+       [](const fs::path& game) {
+         WriteText(game / "a.txt", "words");
+         fs::create_directories(game / "notes");
+       },
+       "{game}/notes: is a folder, not a file; nothing copied", ""},
+      {"a copy from a FIFO", "File.CopyFileTo(\"notes\", \"b.txt\")\n",
+       [](const fs::path& game) { Place(Thing::kFifo, game / "notes"); },
+       "{game}/notes: a FIFO, no regular file; nothing copied", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = WriteStartGame(folder, c.start);
+    if (c.prepare) c.prepare(game);
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("box [結果] 開いた"), std::string::npos) << outcome.err;
+    if (!c.silent.empty()) {
+      EXPECT_EQ(outcome.err.find(c.silent), std::string::npos) << outcome.err;
+    }
+    if (c.told.empty()) continue;
+    std::string told = c.told;
+    told.replace(told.find("{game}"), 6, game.string());
+    EXPECT_NE(outcome.err.find("kvr: " + told + "\n"), std::string::npos) << outcome.err;
+  }
+}
+
+// A start-up file that is a FIFO is named as one, not as missing.
+TEST(FailureReasonsRunTest, AStartupFileThatIsAFifoIsNamedAsOne) {
+  TempFolder folder;
+  const fs::path game = WriteStartGame(folder, "");
+  fs::remove(game / "kvr.agi");
+  Place(Thing::kFifo, game / "kvr.agi");
+  const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+  EXPECT_NE(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("kvr: " + (game / "kvr.agi").string() + ": a FIFO, no regular file"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(outcome.err.find("missing"), std::string::npos) << outcome.err;
+}
+
 // ---- Programs ----------------------------------------------------------------------------------
 
 // A program that cannot start is named with the reason before the runtime error that ends the
