@@ -54,8 +54,19 @@ FileRegistryStore::FileIdentity FileRegistryStore::Identify(const std::filesyste
           static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
+FileRegistryStore::FileIdentity FileRegistryStore::IdentityOf(const HostFile& open) {
+  os::FileIdentity identity;
+  if (!open.GetIdentity(&identity)) return {};
+  return {true, identity.device, identity.inode, identity.size,
+          identity.mtimeSec * 1000000000 + identity.mtimeNsec};
+}
+
 void FileRegistryStore::ReloadIfChanged() {
-  const FileIdentity current = Identify(file);
+  // The identity and the contents come from one open file: a store another process renames into
+  // place meanwhile is read whole, under its own identity.
+  HostFile in;
+  const bool opened = in.Open(file.string(), HostFile::Mode::kRead);
+  const FileIdentity current = opened ? IdentityOf(in) : Identify(file);
   if (current == loaded) return;
   loaded = current;
   tree = RegistryTree();
@@ -68,10 +79,8 @@ void FileRegistryStore::ReloadIfChanged() {
     problem = "larger than 64 MiB, not read";
     return;
   }
-  HostFile in;
   std::string text(static_cast<size_t>(current.size), '\0');
-  const int64_t got =
-      in.Open(file.string(), HostFile::Mode::kRead) ? in.Read(text.data(), text.size()) : -1;
+  const int64_t got = opened ? in.Read(text.data(), text.size()) : -1;
   if (got < 0) {
     state = LoadState::kUnreadable;
     problem = "cannot be read";

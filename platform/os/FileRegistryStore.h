@@ -7,6 +7,8 @@
 
 namespace os {
 
+class HostFile;
+
 // The registry kept in one file, shared safely by every engine process of the user:
 // - each change takes an exclusive lock on a lock file beside the store, re-reads the store,
 //   applies the change and writes the whole store to a temporary file that is renamed over the
@@ -44,7 +46,10 @@ class FileRegistryStore final : public RegistryStore {
     bool operator==(const FileIdentity&) const = default;
   };
 
+  // By name: for a file that is not opened (missing, or no regular file) and for the file just
+  // written under the store's lock.
   static FileIdentity Identify(const std::filesystem::path& path);
+  static FileIdentity IdentityOf(const HostFile& open);
   void ReloadIfChanged();
   // Leaves the file as it is (a store of a newer version) or moves it aside (a damaged one)
   // before it is replaced; false when it must not or cannot be replaced.

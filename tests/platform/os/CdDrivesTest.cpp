@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "platform/os/CdDrives.h"
+#include "tests/support/NotRegularFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Watchdog.h"
 
 namespace os {
 namespace {
@@ -31,6 +34,20 @@ TEST(CdDrivesTest, TheConfiguredRootComesFirst) {
   EXPECT_EQ(CdDrives("", folder / "missing").Roots(), std::vector<std::string>());
   const std::string relative = CdDrives("disc", folder / "missing").Roots().at(0);
   EXPECT_EQ(relative, (std::filesystem::current_path() / "disc/").string());
+}
+
+// A mount table that is no regular file lists no drive, and is never waited on.
+TEST(CdDrivesTest, AMountTableThatIsNoFileListsNoDrive) {
+  Watchdog watchdog(std::chrono::seconds(60));
+  TempFolder folder;
+  int made = 0;
+  for (const special_files::Special& special : special_files::kSpecials) {
+    SCOPED_TRACE(special.problem);
+    watchdog.Step(special.problem);
+    const std::string table = folder / ("mounts" + std::to_string(++made));
+    const auto socket = special_files::Make(special.kind, table);
+    EXPECT_EQ(CdDrives(folder / "cd", table).Roots(), std::vector<std::string>{folder / "cd/"});
+  }
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/os/FileRegistryStore.h"
+#include "platform/os/HostFile.h"
 
 namespace os {
 namespace {
@@ -190,6 +192,43 @@ TEST_F(FileRegistryStoreTest, StoresWrittenElsewhereAreReadWhole) {
     EXPECT_EQ(reader.GetValue(kUser, "game", "v"), (RegistryValue{RegistryType::String, {'x'}}));
     EXPECT_EQ(reader.GetValue(kUser, "game", "w"), Text("y"));
   }
+}
+
+// What another process renames into place as the store is opened: the name and the new file.
+fs::path gReplaced;
+fs::path gReplacement;
+
+int ReplaceAsItOpens(const std::string& hostPath, HostFile::Mode) {
+  if (!gReplaced.empty() && hostPath == gReplaced.string()) {
+    fs::rename(gReplacement, gReplaced);
+    gReplaced.clear();
+  }
+  return 0;
+}
+
+// The store is read from the file that was opened: a longer store another process renames into
+// place as this one looks at it is read whole, and nothing of it is taken for damage.
+TEST_F(FileRegistryStoreTest, AStoreReplacedAsItIsOpenedIsReadWhole) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << "kvr-registry 1\nkey :HKEY_CURRENT_USER :game\n";
+  const fs::path longer = folder / "config" / "longer";
+  std::ofstream(longer, std::ios::binary)
+      << "kvr-registry 1\nkey :HKEY_CURRENT_USER :game\nvalue 1 :v :x\nvalue 1 :w :yz\n";
+  gReplaced = file;
+  gReplacement = longer;
+  HostFile::SetOpenFault(&ReplaceAsItOpens);
+  FileRegistryStore store(file);
+  const std::optional<RegistryValue> read = store.GetValue(kUser, "game", "w");
+  HostFile::SetOpenFault(nullptr);
+  EXPECT_TRUE(gReplaced.empty()) << "the store was replaced as it was opened";
+  EXPECT_EQ(read, Text("yz"));
+  EXPECT_EQ(store.GetValue(kUser, "game", "v"), (RegistryValue{RegistryType::String, {'x'}}));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(store.SetValue(kUser, "game", "n", Text("1")));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(Siblings(file, ".damaged").empty());
+  FileRegistryStore reader(file);
+  EXPECT_EQ(reader.GetValue(kUser, "game", "w"), Text("yz"));
 }
 
 TEST_F(FileRegistryStoreTest, AStoreThatCannotBeReadIsNeverLost) {

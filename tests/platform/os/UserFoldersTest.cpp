@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include "platform/os/UserFolders.h"
+#include "tests/support/NotRegularFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Watchdog.h"
 
 namespace os {
 namespace {
@@ -56,6 +59,24 @@ TEST(UserFoldersTest, DocumentsFollowTheXdgUserDirectories) {
   EXPECT_EQ(UserFolders::Documents(), "/srv/documents");
   environment.Set("XDG_CONFIG_HOME", "/srv/config");
   EXPECT_EQ(UserFolders::ConfigHome(), "/srv/config");
+}
+
+// A user-dirs.dirs that is no regular file is never waited on: the documents are where they are
+// without one.
+TEST(UserFoldersTest, AUserDirsThatIsNoFileGivesTheDefaultDocuments) {
+  Watchdog watchdog(std::chrono::seconds(60));
+  for (const special_files::Special& special : special_files::kSpecials) {
+    SCOPED_TRACE(special.problem);
+    watchdog.Step(special.problem);
+    TempFolder folder;
+    ScopedEnvironment environment;
+    environment.Set("HOME", folder.Path().c_str());
+    environment.Set("XDG_CONFIG_HOME", nullptr);
+    environment.Set("XDG_DOCUMENTS_DIR", nullptr);
+    std::filesystem::create_directories(folder / ".config");
+    const auto socket = special_files::Make(special.kind, folder / ".config/user-dirs.dirs");
+    EXPECT_EQ(UserFolders::Documents(), folder / "Documents");
+  }
 }
 
 TEST(UserFoldersTest, TheCacheFolderFollowsXdgCacheHomeWhenItIsAbsolute) {
