@@ -1,7 +1,9 @@
 #include "engine/debugger/DebugFolderPruner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -18,8 +20,8 @@ std::string AsciiLower(std::string text) {
   return text;
 }
 
-bool IsReport(const std::filesystem::path& path) {
-  const std::string name = AsciiLower(path.filename().string());
+bool IsReport(const std::string& fileName) {
+  const std::string name = AsciiLower(fileName);
   return name.size() > 4 && name.ends_with(".htm") && name != "hardware.htm";
 }
 
@@ -34,18 +36,32 @@ std::optional<int64_t> DebugFolderPruner::CreationTime(const std::filesystem::pa
 
 size_t DebugFolderPruner::PruneDebugFolder(const std::filesystem::path& folder,
                                            const TimeSource& time, size_t keep) {
-  std::error_code ec;
-  std::vector<std::pair<int64_t, std::filesystem::path>> reports;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (!it->is_regular_file(ec) || !IsReport(it->path())) continue;
-    if (const auto t = time(it->path())) reports.emplace_back(*t, it->path());
+  // The folder is listed and its files removed through one descriptor, opened without following
+  // a link: a folder that is a symbolic link, or is swapped for one, never loses a file.
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    close(fd);
+    return 0;
   }
-  if (reports.size() <= keep) return 0;
-  std::sort(reports.begin(), reports.end());  // oldest first; equal times by name
+  std::vector<std::pair<int64_t, std::string>> reports;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    struct stat info;
+    if (!IsReport(name) || fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    if (const auto t = time(folder / name)) reports.emplace_back(*t, name);
+  }
   size_t deleted = 0;
-  for (size_t i = 0; i + keep < reports.size(); ++i) {
-    if (std::filesystem::remove(reports[i].second, ec)) ++deleted;
+  if (reports.size() > keep) {
+    std::sort(reports.begin(), reports.end());  // oldest first; equal times by name
+    for (size_t i = 0; i + keep < reports.size(); ++i) {
+      if (unlinkat(fd, reports[i].second.c_str(), 0) == 0) ++deleted;
+    }
   }
+  closedir(listing);
   return deleted;
 }

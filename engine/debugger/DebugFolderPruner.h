@@ -8,7 +8,8 @@
 
 // Keeps the debug folder from growing without bound: of its HTML reports (".htm" in any letter
 // case, other than "hardware.htm"), the newest by creation time stay and the others are deleted.
-// Sub-folders and other files are never touched. Failures pass silently.
+// Sub-folders, links and other files are never touched, nor a folder that is a symbolic link.
+// Failures pass silently.
 class DebugFolderPruner {
  public:
   static constexpr size_t kKeptReports = 20;
@@ -20,6 +21,5 @@ class DebugFolderPruner {
 
   // Prunes `folder` (nothing when it does not exist); answers how many files were deleted.
   static size_t PruneDebugFolder(const std::filesystem::path& folder,
-                                 const TimeSource& time = CreationTime,
-                                 size_t keep = kKeptReports);
+                                 const TimeSource& time = CreationTime, size_t keep = kKeptReports);
 };

@@ -627,6 +627,16 @@ TEST_F(PruneTest, KeepsTheTwentyNewestReports) {
   EXPECT_EQ(Prune(), 0u) << "twenty left: nothing more";
 }
 
+// A debug folder that is a symbolic link (to a folder of someone else's reports) loses nothing.
+TEST_F(PruneTest, AFolderThatIsALinkLosesNothing) {
+  for (int i = 0; i < 25; ++i) Make("r" + std::to_string(i) + ".htm", i);
+  TempFolder elsewhere;
+  const std::filesystem::path link = std::filesystem::path(elsewhere.Path()) / "Debug";
+  std::filesystem::create_directory_symlink(folder.Path(), link);
+  EXPECT_EQ(DebugFolderPruner::PruneDebugFolder(link), 0u);
+  for (int i = 0; i < 25; ++i) EXPECT_TRUE(Exists("r" + std::to_string(i) + ".htm")) << i;
+}
+
 TEST_F(PruneTest, FewReportsOrNoFolderDeleteNothing) {
   for (int i = 0; i < 20; ++i) Make("r" + std::to_string(i) + ".htm", i);
   EXPECT_EQ(Prune(), 0u);

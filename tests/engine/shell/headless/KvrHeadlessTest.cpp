@@ -237,8 +237,8 @@ TEST_F(KvrHeadlessTest, BoxRulesComeFromAFileThatNamesItselfWhenItCannotBeRead) 
     const std::string path = (folder / ("rules" + std::to_string(++made))).string();
     SCOPED_TRACE(special.problem);
     const auto socket = special_files::Make(special.kind, path);
-    // An old runner that waits on a FIFO is ended by the timeout (124).
-    EXPECT_EQ(Run("timeout 120 " + std::string(KVR_HEADLESS_PATH) + " --boxes " + path + " " +
+    // A runner that waited on a FIFO would be ended by the timeout (124, or 137 when killed).
+    EXPECT_EQ(Run("timeout -k 10 120 " + std::string(KVR_HEADLESS_PATH) + " --boxes " + path + " " +
                       game.string() + " main.spt",
                   /*prefixed=*/true),
               2)
@@ -263,7 +263,7 @@ TEST_F(KvrHeadlessTest, FramesAreWrittenWhateverStandsBesideThem) {
   const fs::path second = frames / video::PngFrameSink::FileName(2);
   fs::create_symlink(other, first.string() + ".tmp");
   ASSERT_EQ(mkfifo((second.string() + ".tmp").c_str(), 0644), 0);
-  EXPECT_EQ(Run("timeout 120 " + std::string(KVR_HEADLESS_PATH) + " --dump-frames " +
+  EXPECT_EQ(Run("timeout -k 10 120 " + std::string(KVR_HEADLESS_PATH) + " --dump-frames " +
                     frames.string() + " " + game.string() + " main.spt",
                 /*prefixed=*/true),
             3)
