@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/os/CodePage.h"
 #include "platform/os/HostFile.h"
@@ -103,18 +105,23 @@ struct FreeTypeRasterizer::Face {
       FT_Done_Face(face);
     }
   }
-  // Opens the first face of the font file at `path`; false when it cannot be read or is no font.
-  bool Open(FT_Library library, const std::string& path) {
-    if (!file.Open(path, os::HostFile::Mode::kRead)) return false;
+  // Opens the first face of the font file at `path`; why not when it cannot be read or is no
+  // font (empty when it opened).
+  std::string Open(FT_Library library, const std::string& path) {
+    if (!file.Open(path, os::HostFile::Mode::kRead)) return file.Problem();
     const int64_t size = file.Size();
-    if (size <= 0 || static_cast<uint64_t>(size) > ULONG_MAX) return false;
+    if (size <= 0) return "an empty file";
+    if (static_cast<uint64_t>(size) > ULONG_MAX) return "too large";
     stream.size = static_cast<unsigned long>(size);
     stream.descriptor.pointer = &file;
     stream.read = ReadFontFile;
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
     args.stream = &stream;
-    return FT_Open_Face(library, &args, 0, &face) == 0;
+    const FT_Error error = FT_Open_Face(library, &args, 0, &face);
+    if (error == 0) return {};
+    face = nullptr;
+    return "FreeType does not read it as a font (error " + std::to_string(error) + ")";
   }
 };
 
@@ -170,6 +177,13 @@ FreeTypeRasterizer::Face* FreeTypeRasterizer::FaceFor(const LogFont& font) {
   }
   const std::string path = ResolveFace(font.faceName);
   if (path.empty()) {
+    if (!toldNoFont_) {
+      toldNoFont_ = true;
+      std::fprintf(stderr,
+                   "kvr: fontconfig finds no font file for the face \"%s\", nor for %s: text is "
+                   "drawn as boxes\n",
+                   os::Cp932ToUtf8Lossy(font.faceName).c_str(), kDefaultFamily);
+    }
     return nullptr;
   }
   const auto key = std::make_tuple(path, font.height);
@@ -178,7 +192,14 @@ FreeTypeRasterizer::Face* FreeTypeRasterizer::FaceFor(const LogFont& font) {
     return found->second.get();
   }
   auto face = std::make_unique<Face>();
-  if (!face->Open(static_cast<FT_Library>(library_), path)) {
+  const std::string problem = face->Open(static_cast<FT_Library>(library_), path);
+  if (!problem.empty()) {
+    if (toldFiles_.size() < kMaxCached && toldFiles_.insert(path).second) {
+      std::fprintf(stderr,
+                   "kvr: the font file %s cannot be used (%s): text in the face \"%s\" is "
+                   "drawn as boxes\n",
+                   path.c_str(), problem.c_str(), os::Cp932ToUtf8Lossy(font.faceName).c_str());
+    }
     return nullptr;
   }
   FT_Face f = face->face;

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -53,6 +54,9 @@ class FreeTypeRasterizer final : public GlyphRasterizer {
   std::map<std::tuple<std::string, int32_t>, std::unique_ptr<Face>> faces_;
   BoxRasterizer boxes_;
   std::map<GlyphKey, GlyphImage> glyphs_;
+  // What has been told on stderr already: no font at all, and font files that do not open.
+  bool toldNoFont_ = false;
+  std::set<std::string> toldFiles_;
 };
 
 }  // namespace gdi

@@ -288,6 +288,79 @@ TEST(FailureReasonsRunTest, AStartupFileThatIsAFifoIsNamedAsOne) {
   EXPECT_EQ(outcome.err.find("missing"), std::string::npos) << outcome.err;
 }
 
+// ---- Fonts
+// -------------------------------------------------------------------------------------------
+
+// The IPA gothic of the fonts-ipafont-gothic package, which the engine's faces map to.
+constexpr char kGothicFile[] = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+// Writes a fontconfig file that knows the fonts of `fonts` only, with its cache in `cache`.
+void WriteFontConfig(const fs::path& file, const fs::path& fonts, const fs::path& cache) {
+  fs::create_directories(fonts);
+  fs::create_directories(cache);
+  WriteText(
+      file,
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><dir>" +
+          fonts.string() + "</dir><cachedir>" + cache.string() + "</cachedir></fontconfig>\n");
+}
+
+// Text whose font cannot be had is drawn as boxes and says why, once however often it is drawn:
+// no font file at all, or one that fontconfig lists but FreeType does not read (a file damaged
+// since fontconfig looked at it).
+TEST(FailureReasonsRunTest, TextWithoutAUsableFontSaysWhyOnce) {
+  if (!fs::exists(kGothicFile)) GTEST_SKIP() << kGothicFile << " is not installed";
+  const std::string start =
+      "font f\nFont.Create(f, 24, \"ＭＳ ゴシック\", false, false)\n"
+      "Font.DrawText(f, 0, 0, false, \"あいう\")\nFont.DrawText(f, 0, 40, false, \"えお\")\n";
+  const struct {
+    const char* name;
+    bool font;     // a copy of the gothic is among the fonts
+    bool damaged;  // the copy is cut short after fontconfig has listed it
+    std::string told;
+  } cases[] = {
+      {"no font file", false, false,
+       "kvr: fontconfig finds no font file for the face \"ＭＳ ゴシック\", nor for IPAGothic: text "
+       "is drawn as boxes\n"},
+      {"a font file cut short", true, true,
+       "kvr: the font file {fonts}/gothic.ttf cannot be used (FreeType does not read it as a "
+       "font (error "},
+      {"a font that reads", true, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = WriteStartGame(folder, start);
+    const fs::path fonts = folder / "fonts";
+    const fs::path config = folder / "fonts.conf";
+    WriteFontConfig(config, fonts, folder / "font-cache");
+    if (c.font) fs::copy_file(kGothicFile, fonts / "gothic.ttf");
+    const std::string configPath = config.string();
+    const auto withFonts = [configPath] { ::setenv("FONTCONFIG_FILE", configPath.c_str(), 1); };
+    const std::vector<std::string> args = {game.string(), "--headless", "--time-limit", "20000"};
+    if (c.damaged) {
+      // The first run has fontconfig list the whole font; then the file is cut in its place,
+      // which leaves its folder's time, and so fontconfig's list, as they were.
+      const Outcome listed = RunKvr(folder, args, withFonts);
+      ASSERT_EQ(listed.status, 0) << listed.err;
+      fs::resize_file(fonts / "gothic.ttf", 100);
+    }
+    const Outcome outcome = RunKvr(folder, args, withFonts);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
+    if (c.told.empty()) {
+      EXPECT_EQ(outcome.err.find("font"), std::string::npos) << outcome.err;
+      continue;
+    }
+    std::string told = c.told;
+    const size_t at = told.find("{fonts}");
+    if (at != std::string::npos) told.replace(at, 7, fonts.string());
+    const size_t first = outcome.err.find(told);
+    EXPECT_NE(first, std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find(told, first + 1), std::string::npos)
+        << "told twice: " << outcome.err;
+  }
+}
+
 // ---- Programs ----------------------------------------------------------------------------------
 
 // A program that cannot start is named with the reason before the runtime error that ends the
