@@ -159,15 +159,32 @@ bool FileRegistryStore::Modify(const std::function<bool(RegistryTree&)>& writer)
   std::filesystem::create_directories(file.parent_path(), error);
   const std::filesystem::path lockPath = file.string() + ".lock";
   Descriptor lockFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR));
-  if (lockFd.Get() < 0) return false;
+  if (lockFd.Get() < 0) {
+    const int failed = errno;
+    Warn("cannot be changed: its lock file " + lockPath.string() + " cannot be opened (" +
+         std::strerror(failed) + ")");
+    errno = failed;
+    return false;
+  }
   while (::flock(lockFd.Get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
+    if (errno == EINTR) continue;
+    const int failed = errno;
+    Warn("cannot be changed: its lock file " + lockPath.string() + " cannot be locked (" +
+         std::strerror(failed) + ")");
+    errno = failed;
+    return false;
   }
   ReloadIfChanged();
   RegistryTree changed = tree;
   if (!writer(changed)) return false;
   if (changed == tree) return true;
-  if (!MayReplace() || !Write(changed)) return false;
+  if (!MayReplace()) return false;
+  if (!Write(changed)) {
+    const int failed = errno;
+    Warn(std::string("cannot be written (") + std::strerror(failed) + "), changes are not kept");
+    errno = failed;
+    return false;
+  }
   tree = std::move(changed);
   loaded = Identify(file);
   return true;

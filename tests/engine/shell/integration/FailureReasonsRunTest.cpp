@@ -361,6 +361,49 @@ TEST(FailureReasonsRunTest, TextWithoutAUsableFontSaysWhyOnce) {
   }
 }
 
+// ---- The registry store ------------------------------------------------------------------------
+
+// A registry store that cannot be changed says which file stops it and why; the game's write
+// failure is shown to the player as before.
+TEST(FailureReasonsRunTest, ARegistryStoreThatCannotBeChangedSaysWhy) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& config)> prepare;
+    std::string why;  // after the lock file's name
+  } cases[] = {
+      {"the configuration folder is a file",
+       [](const fs::path& config) { WriteText(config, "not a folder"); },
+       " cannot be opened (Not a directory)"},
+      {"the lock file is a folder",
+       [](const fs::path& config) { fs::create_directories(config / "kvr/registry.lock"); },
+       " cannot be opened (Is a directory)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game =
+        WriteStartGame(folder,
+                       "Registry.CreateRegistryKey(1, \"Software\\\\Reasons\")\n"
+                       "int v\nv = 5\nRegistry.WriteRegistryValue(\"x\", v, 1)\n");
+    const fs::path config = folder / "config";
+    c.prepare(config);
+    const std::string configPath = config.string();
+    const Outcome outcome =
+        RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"},
+               [configPath] { ::setenv("XDG_CONFIG_HOME", configPath.c_str(), 1); });
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string store = (config / "kvr/registry").string();
+    EXPECT_NE(outcome.err.find("kvr: registry store " + store +
+                               ": cannot be changed: its lock file " + store + ".lock" + c.why),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("box [] レジストリの値[ x ]の書き込みに失敗しました"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
+  }
+}
+
 // ---- Programs ----------------------------------------------------------------------------------
 
 // A program that cannot start is named with the reason before the runtime error that ends the
