@@ -79,6 +79,50 @@ TEST(HostFileTest, ReadsShareTheFileWithOtherReadersAndWriters) {
   EXPECT_EQ(first.Read(b, 6), 0);
 }
 
+// The rest of a file is read up to a bound, also a file whose size says nothing (the kernel's
+// tables report 0 and still hold text); over the bound nothing is kept.
+TEST(HostFileTest, ReadToEndTakesTheRestUpToABound) {
+  TempFolder folder;
+  const std::string path = folder / "text.bin";
+  std::string bytes(10000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  {
+    HostFile writer;
+    ASSERT_TRUE(writer.Open(path, HostFile::Mode::kWriteTruncate));
+    ASSERT_EQ(writer.Write(bytes.data(), bytes.size()), 10000);
+  }
+  const struct {
+    const char* name;
+    int64_t from;
+    size_t bound;
+    bool read;
+    std::string expected;
+  } cases[] = {
+      {"the whole file, exactly the bound", 0, 10000, true, bytes},
+      {"from the position on", 9990, 10, true, bytes.substr(9990)},
+      {"at the end: nothing", 10000, 0, true, ""},
+      {"one byte over the bound", 0, 9999, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostFile file;
+    ASSERT_TRUE(file.Open(path, HostFile::Mode::kRead));
+    ASSERT_EQ(file.Seek(c.from, HostFile::Origin::kBegin), c.from);
+    std::string out = "stale";
+    errno = 0;
+    EXPECT_EQ(file.ReadToEnd(&out, c.bound), c.read);
+    EXPECT_EQ(out, c.expected);
+    if (!c.read) {
+      EXPECT_EQ(errno, EFBIG);
+    }
+  }
+  HostFile table;
+  ASSERT_TRUE(table.Open("/proc/self/mounts", HostFile::Mode::kRead));
+  std::string text;
+  ASSERT_TRUE(table.ReadToEnd(&text, size_t{16} << 20));
+  EXPECT_NE(text.find(" / "), std::string::npos) << "the root is mounted: " << text;
+}
+
 TEST(HostFileTest, PositionsAndSizesAre64Bit) {
   TempFolder folder;
   HostFile file;
