@@ -1,8 +1,11 @@
 #include "pmx47/graphics/DeviceScreenCapture.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/video/FrameSink.h"
+#include "pmx47/base/DebugOutput.h"
 #include "pmx47/base/File.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/JoinPath.h"
@@ -93,7 +96,13 @@ std::string DeviceScreenCapture::SaveScreenShot(const std::string& folder) {
     path = JoinPath(folder, name);
     if (!probe.Exists(path)) break;
   }
-  return picture.Save(path) ? path : std::string();
+  errno = 0;
+  if (picture.Save(path)) return path;
+  // The player asked for the picture: whoever runs the game learns where it was not saved.
+  const int error = errno;
+  WarnPrint("kvr: the screenshot %s cannot be saved: %s\n", path.c_str(),
+            error != 0 ? std::strerror(error) : "the file could not be written");
+  return {};
 }
 
 void DeviceScreenCapture::Serve(bool screenshot, const std::string& screenshotFolder,

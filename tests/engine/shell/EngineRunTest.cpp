@@ -404,6 +404,38 @@ TEST_F(EngineRunTest, ShutdownReleasesTheDrawingDeviceWithItsContextCurrent) {
   EXPECT_TRUE(deviceTrace_->heldWhenReleased);
 }
 
+// A screenshot the player asks for from the menu that cannot be saved (a file stands where the
+// screenshot folder should be) names the file and the reason on stderr; the game goes on.
+TEST_F(EngineRunTest, AScreenshotThatCannotBeSavedSaysWhy) {
+  startup_.folders = {"", "", "", "", "", "", "", "", "Shots"};
+  WriteGame();
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((root_ / "Shots").string(), std::vector<uint8_t>{'x'}));
+  Assemble("start.spt", ".debugmode 1\nwhile (true) {\n  Sprite.PresentFrame(true)\n}\n");
+  enum Step { kMenu, kAsked, kTimedOut } step = kMenu;
+  RecordingDebugger debugger;
+  debugger.onStatement = [&](const std::string& name) {
+    CaptureRequest& request = engine_->System().captureRequest;
+    if (name != "start.spt") return;
+    if (step == kMenu) {
+      // The script thread waits here, before its next present, until the window thread has
+      // taken the menu command.
+      ui::WindowSystem::Current()->PostMessage(engine_->MainWindow(), ui::WM_COMMAND, 1, 0);
+      step = WaitUntil([&] { return request.requested.load(); }) ? kAsked : kTimedOut;
+    } else if (!request.requested) {
+      Runtime().closeRequest = true;  // served (or never asked): answered yes
+    }
+  };
+  testing::internal::CaptureStderr();
+  // The time limit only ends a run whose request is never served.
+  EXPECT_EQ(Run(ui::IDYES, debugger, 60000), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(step, kAsked);
+  EXPECT_NE(log.find("kvr: the screenshot " + (root_ / "Shots" / "ScreenShot0000.bmp").string() +
+                     " cannot be saved: No such file or directory\n"),
+            std::string::npos)
+      << log;
+}
+
 // The main menu's capture item writes the next presented frame into the screenshot folder, and
 // the thumbnail request of the save-slot dialog makes an 80 by 60 picture of the next frame, in
 // both drawing modes.
