@@ -1,7 +1,9 @@
 #include "engine/shell/ImageSaveDialog.h"
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "engine/commands/DialogRequest.h"
 #include "platform/os/CodePage.h"
@@ -170,5 +172,9 @@ void ImageSaveDialog::SetWallpaper(const std::string& picture) {
   const os::WallpaperPlacement placement =
       PlacementOf(key.GetDword(kTileValue), key.GetDword(kStyleValue));
   key.Close();
-  (void)os::DesktopWallpaper().Set(picture, placement);
+  std::string why;
+  if (os::DesktopWallpaper().Set(picture, placement, why)) return;
+  // The picture is saved; the player sees the desktop unchanged, and stderr says why.
+  std::fprintf(stderr, "kvr: %s is saved but not made the wallpaper: %s\n", picture.c_str(),
+               why.c_str());
 }

@@ -161,10 +161,24 @@ std::vector<DesktopWallpaper::Command> PlasmaCommands(const std::string& picture
 }
 
 // Runs the tool with the arguments; true when it ended with status 0.
+// Runs the tool; why not when it does not start, does not end in time or fails.
 bool RunTool(ProcessLauncher& launcher, const std::string& tool,
-             const DesktopWallpaper::Command& arguments) {
-  const std::unique_ptr<ChildProcess> child = launcher.Launch({tool, arguments, {}});
-  return child != nullptr && child->Wait(kToolWaitMs) && child->ExitStatus() == 0;
+             const DesktopWallpaper::Command& arguments, std::string& why) {
+  std::string launchProblem;
+  const std::unique_ptr<ChildProcess> child = launcher.Launch({tool, arguments, {}}, launchProblem);
+  if (child == nullptr) {
+    why = tool + " cannot be started: " + launchProblem;
+    return false;
+  }
+  if (!child->Wait(kToolWaitMs)) {
+    why = tool + " did not end within " + std::to_string(kToolWaitMs) + " ms";
+    return false;
+  }
+  if (child->ExitStatus() != 0) {
+    why = tool + " failed with status " + std::to_string(child->ExitStatus());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -181,12 +195,16 @@ DesktopWallpaper::DesktopWallpaper(ProcessLauncher& launcher, Environment enviro
     tool_ = FindOnPath(ProgramOf(desktop->tool), environment_.searchPath);
 }
 
-bool DesktopWallpaper::Set(const std::string& picture, WallpaperPlacement placement) const {
-  if (!Available()) return false;
+bool DesktopWallpaper::Set(const std::string& picture, WallpaperPlacement placement,
+                           std::string& why) const {
+  if (!Available()) {
+    why = "the desktop \"" + environment_.currentDesktop + "\" has no wallpaper setting we know";
+    return false;
+  }
   const std::vector<Command> commands = Commands(environment_.currentDesktop, picture, placement);
   const Desktop* desktop = FindDesktop(environment_.currentDesktop);
   for (size_t i = 0; i < commands.size(); ++i) {
-    const bool ran = RunTool(launcher_, tool_, commands[i]);
+    const bool ran = RunTool(launcher_, tool_, commands[i], why);
     // The dark style's picture is a later addition to the desktop: older ones refuse it.
     const bool mayFail = desktop->darkPictureKey != nullptr && i + 1 == commands.size();
     if (!ran && !mayFail) return false;

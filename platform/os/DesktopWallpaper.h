@@ -35,7 +35,12 @@ class DesktopWallpaper {
   bool Available() const { return !tool_.empty(); }
   // Makes `picture` (an absolute host path) the wallpaper; false when the desktop has no setting
   // for it, or its tool does not start, fails or does not end within a few seconds.
-  bool Set(const std::string& picture, WallpaperPlacement placement) const;
+  // `why` then says which, naming the tool.
+  bool Set(const std::string& picture, WallpaperPlacement placement, std::string& why) const;
+  bool Set(const std::string& picture, WallpaperPlacement placement) const {
+    std::string why;
+    return Set(picture, placement, why);
+  }
 
   // The commands Set runs, in order, for the desktop of the environment; none for a desktop
   // that is not known.

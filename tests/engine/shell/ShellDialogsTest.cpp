@@ -411,6 +411,53 @@ TEST_F(ImageSaveWindowTest, TheWallpaperIsSetThroughTheDesktopsOwnSettings) {
   }
 }
 
+// A desktop tool that fails leaves the picture saved and the wallpaper as it was, and says which
+// tool failed and how, naming the picture.
+TEST_F(ImageSaveWindowTest, AWallpaperThatCannotBeSetSaysWhy) {
+  TempFolder tools;
+  const std::string gsettings = tools / "gsettings";
+  const struct {
+    const char* name;
+    std::string script;
+    std::string why;
+  } cases[] = {
+      {"the tool fails", "#!/bin/sh\nexit 3\n", gsettings + " failed with status 3"},
+      {"the tool is not a program", "just words\n",
+       gsettings + " cannot be started: " + gsettings +
+           " is not a program for this system (Exec format error)"},
+  };
+  const ScopedVariable path("PATH", tools.Path() + ":" + std::getenv("PATH"));
+  const ScopedVariable desktop("XDG_CURRENT_DESKTOP", "GNOME");
+  WritePicture(pictures_ / "ev01.bmp");
+  ImageSaveDialog dialog(system_, &game_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(gsettings, std::ios::trunc) << c.script;
+    std::filesystem::permissions(gsettings, std::filesystem::perms::owner_all);
+    std::filesystem::remove(out_ / "ev01.bmp");
+    opened_ = 0;
+    ImageSaveRequest request;
+    request.name = "ev01.bmp";
+    request.allowWallpaper = true;
+    request.Post();
+    Player([&](ui::Hwnd window, int32_t) {
+      (void)Send(window, ImageSaveDialog::kBrowseId, ui::BM_CLICK);
+      (void)Send(window, ImageSaveDialog::kWallpaperId, ui::BM_CLICK);
+      Press(window, ui::IDOK);
+    });
+    testing::internal::CaptureStderr();
+    dialog.Run(request, owner_);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened_, 1);
+    EXPECT_TRUE(request.saved);
+    EXPECT_TRUE(std::filesystem::exists(out_ / "ev01.bmp"));
+    EXPECT_NE(log.find("kvr: " + (out_ / "ev01.bmp") +
+                       " is saved but not made the wallpaper: " + c.why + "\n"),
+              std::string::npos)
+        << log;
+  }
+}
+
 TEST(ScriptedDialogsTest, AnswersParse) {
   struct Case {
     const char* text;
