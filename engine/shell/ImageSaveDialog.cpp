@@ -1,11 +1,14 @@
 #include "engine/shell/ImageSaveDialog.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "engine/commands/DialogRequest.h"
+#include "engine/script/LoadProblem.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/DesktopWallpaper.h"
 #include "platform/os/PathResolver.h"
@@ -147,10 +150,27 @@ std::optional<std::string> ImageSaveDialog::Save() {
                                                             [&picture](const LoadRequest& request) {
                                                               return picture.Load(request);
                                                             });
-  if (!loaded) return std::nullopt;
+  // Each refusal leaves the dialog's result false, as the game expects, and says why on stderr.
+  if (!loaded) {
+    if (game_ != nullptr) PrintLoadProblem(*game_, GameSystem::DataKind::kPictures, name);
+    return std::nullopt;
+  }
   request_->name = BmpName(name);
   const std::optional<std::string> path = SavePath(folder_, request_->name);
-  if (!path || !picture.Save(*path)) return std::nullopt;
+  if (!path) {
+    std::fprintf(stderr, "kvr: the picture \"%s\" is not saved: its name leaves the folder %s\n",
+                 os::Cp932ToUtf8Lossy(request_->name).c_str(),
+                 os::Cp932ToUtf8Lossy(folder_).c_str());
+    return std::nullopt;
+  }
+  errno = 0;
+  if (!picture.Save(*path)) {
+    const int error = errno;
+    std::fprintf(stderr, "kvr: %s: the picture cannot be saved: %s\n",
+                 os::Cp932ToUtf8Lossy(*path).c_str(),
+                 error != 0 ? std::strerror(error) : "the file could not be written");
+    return std::nullopt;
+  }
   // The name the file has on disk, found as the save found its folders.
   const std::string written =
       os::PathResolver::Instance().FindExisting(*path).value_or(os::Cp932ToUtf8Lossy(*path));
@@ -172,8 +192,11 @@ void ImageSaveDialog::SetWallpaper(const std::string& picture) {
   const os::WallpaperPlacement placement =
       PlacementOf(key.GetDword(kTileValue), key.GetDword(kStyleValue));
   key.Close();
+  const os::DesktopWallpaper wallpaper;
+  // Without a desktop setting the dialog's note has told the player that only the file is saved.
+  if (!wallpaper.Available()) return;
   std::string why;
-  if (os::DesktopWallpaper().Set(picture, placement, why)) return;
+  if (wallpaper.Set(picture, placement, why)) return;
   // The picture is saved; the player sees the desktop unchanged, and stderr says why.
   std::fprintf(stderr, "kvr: %s is saved but not made the wallpaper: %s\n", picture.c_str(),
                why.c_str());

@@ -458,6 +458,45 @@ TEST_F(ImageSaveWindowTest, AWallpaperThatCannotBeSetSaysWhy) {
   }
 }
 
+// A picture the player saves through the dialog that cannot be saved leaves the result false,
+// as before, and says which file and why: the game's picture does not load, or the file in the
+// chosen folder cannot be written.
+TEST_F(ImageSaveWindowTest, APictureThatCannotBeSavedSaysWhy) {
+  WritePicture(pictures_ / "ev01.bmp");
+  const struct {
+    const char* name;
+    const char* picture;
+    std::function<void()> prepare;
+    std::string told;
+  } cases[] = {
+      {"the game's picture is missing",
+       "ev09.bmp",
+       {},
+       "kvr: " + (pictures_ / "ev09.bmp") + ": missing\n"},
+      {"a folder stands where the file goes", "ev01.bmp",
+       [this] { std::filesystem::create_directories(out_ / "ev01.bmp"); },
+       "kvr: " + (out_ / "ev01.bmp") + ": the picture cannot be saved: "},
+  };
+  ImageSaveDialog dialog(system_, &game_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.prepare) c.prepare();
+    ImageSaveRequest request;
+    request.name = c.picture;
+    request.Post();
+    Player([&](ui::Hwnd window, int32_t) {
+      (void)Send(window, ImageSaveDialog::kBrowseId, ui::BM_CLICK);
+      Press(window, ui::IDOK);
+    });
+    testing::internal::CaptureStderr();
+    dialog.Run(request, owner_);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened_, 1);
+    EXPECT_FALSE(request.saved);
+    EXPECT_NE(log.find(c.told), std::string::npos) << log;
+  }
+}
+
 TEST(ScriptedDialogsTest, AnswersParse) {
   struct Case {
     const char* text;
