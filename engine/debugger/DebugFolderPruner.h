@@ -21,5 +21,6 @@ class DebugFolderPruner {
 
   // Prunes `folder` (nothing when it does not exist); answers how many files were deleted.
   static size_t PruneDebugFolder(const std::filesystem::path& folder,
-                                 const TimeSource& time = CreationTime, size_t keep = kKeptReports);
+                                 const TimeSource& time = CreationTime,
+                                 size_t keep = kKeptReports);
 };

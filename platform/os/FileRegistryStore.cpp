@@ -62,11 +62,14 @@ FileRegistryStore::FileIdentity FileRegistryStore::IdentityOf(const HostFile& op
 }
 
 void FileRegistryStore::ReloadIfChanged() {
-  // The identity and the contents come from one open file: a store another process renames into
-  // place meanwhile is read whole, under its own identity.
+  // The name tells cheaply whether anything changed; what is read then, and the identity it is
+  // kept under, come from one open file: a store another process renames into place meanwhile
+  // is read whole, under its own identity.
+  const FileIdentity named = Identify(file);
+  if (named == loaded) return;
   HostFile in;
-  const bool opened = in.Open(file.string(), HostFile::Mode::kRead);
-  const FileIdentity current = opened ? IdentityOf(in) : Identify(file);
+  const bool opened = named.exists && in.Open(file.string(), HostFile::Mode::kRead);
+  const FileIdentity current = opened ? IdentityOf(in) : named;
   if (current == loaded) return;
   loaded = current;
   tree = RegistryTree();

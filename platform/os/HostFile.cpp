@@ -150,8 +150,8 @@ bool HostFile::OpenAt(int folder, const std::string& name, const std::string& sh
   // answer ENXIO: the type at the path says which it is.
   if (fd < 0 && errno == ENXIO) {
     struct stat info;
-    const int found =
-        fstatat(folder, name.c_str(), &info, (flags & O_NOFOLLOW) != 0 ? AT_SYMLINK_NOFOLLOW : 0);
+    const int found = fstatat(folder, name.c_str(), &info,
+                              (flags & O_NOFOLLOW) != 0 ? AT_SYMLINK_NOFOLLOW : 0);
     if (found == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
       return RefuseSpecialFile(hostPath, info.st_mode);
     }
