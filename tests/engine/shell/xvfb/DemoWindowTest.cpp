@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -40,24 +39,29 @@ TEST(DemoWindowTest, TheDemoShowsItsPictureInARealWindow) {
 
   const fs::path shot =
       fs::temp_directory_path() / ("kvr-demo-" + std::to_string(std::random_device()()) + ".png");
+  std::atomic<bool> presented{false};
   std::atomic<bool> saved{false};
   {
     Engine::Settings settings;
     settings.gameFolder = game.string();
     settings.presenter = &presenter;
-    settings.timeLimitMs = 20000;
+    // Only ends a game that would otherwise run on: longer than the wait for its frames.
+    settings.timeLimitMs = 120000;
     Engine engine(windows, settings);
     // Once the game has presented a few frames, the window is photographed and the game ended.
     std::thread photographer([&] {
-      (void)WaitUntil([&] { return presenter.FrameCount() >= 10; }, std::chrono::seconds(15));
-      saved = windows.RunOnWindowThread([&] {
-        return desktop.host.SaveScreenshot(engine.MainWindow(), shot.string()) ? 1 : 0;
-      }) != 0;
+      presented = WaitUntil([&] { return presenter.FrameCount() >= 10; });
+      if (presented) {
+        saved = windows.RunOnWindowThread([&] {
+          return desktop.host.SaveScreenshot(engine.MainWindow(), shot.string()) ? 1 : 0;
+        }) != 0;
+      }
       Runtime().runningFlag = false;
     });
     EXPECT_EQ(engine.Run(), 0);
     photographer.join();
   }
+  ASSERT_TRUE(presented) << "the demo never presented ten frames";
   ASSERT_TRUE(saved);
   QImage image(QString::fromStdString(shot.string()));
   EXPECT_EQ(image.width(), 640);  // the menu bar takes nothing from the client area
