@@ -133,6 +133,16 @@ class DocSaveLoadWindowTest : public ::testing::Test {
            inner->x == client.x() && inner->y == client.y();
   }
 
+  // Waits until the game has shown a box with the text (the box responder answers it).
+  bool BoxShown(const std::string& text) {
+    return WaitUntil(
+        [&] {
+          std::lock_guard lock(mutex_);
+          return std::find(boxes_.begin(), boxes_.end(), text) != boxes_.end();
+        },
+        kGenerous);
+  }
+
   ui::WindowSystem& windows() { return desktop_.windows; }
 
   TempFolder folder_;
@@ -158,8 +168,10 @@ TEST_F(DocSaveLoadWindowTest, ALoadFromTheFileMenuPutsTheStoryBackAtTheSavedLine
       saved = atSecond && UseFirstSlot(player, engine, 's');
       atThird = saved && GoOn(player, engine) && StoryAt(2);
       loaded = atThird && UseFirstSlot(player, engine, 'l');
-      // No key: the third line ends by itself, and the story shows the second one.
-      backAtSecond = loaded && StoryAt(1);
+      // No key: the third line ends by itself, and the story shows the second one. The load
+      // function sets the step before it marks the load pending and says so in a box: only once
+      // the box has been answered does "step 1, no load pending" mean the second line again.
+      backAtSecond = loaded && BoxShown("スロット1から2行めに戻ります。") && StoryAt(1);
       // The story goes on from there: Return shows the third line again.
       onToThird = backAtSecond && GoOn(player, engine) && StoryAt(2);
       Runtime().runningFlag = false;
