@@ -62,6 +62,12 @@ struct Player {
   bool Global(int index, int32_t value) {
     return Until([&] { return GlobalInt(index) == value; });
   }
+  // Waits until the game's script has set the global Int to 1 as it starts: the game's start
+  // (the first of the process also makes the graphics device and reads the fonts, some three
+  // seconds) takes many times longer on a heavily loaded machine than any step after it.
+  bool Started(int index) {
+    return Until([&] { return GlobalInt(index) == 1; }, std::chrono::seconds(60));
+  }
 
   // Waits until the script's input wait has polled twice more: the second poll has seen what the
   // key state held before.
@@ -214,7 +220,7 @@ entered = 1
 )";
   bool entered = false;
   const auto seen = Play("ready, entered, named", script, [&](Player& p) {
-    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.Started(kReady));
     ASSERT_TRUE(p.FocusGame());
     // The keys go to the box, which has the focus inside the game's window.
     ASSERT_TRUE(p.Until([&] {
@@ -248,7 +254,7 @@ entered = 1
 )";
   bool entered = false;
   Play("ready, named, entered", script, [&](Player& p) {
-    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.Started(kReady));
     const unsigned long dialog = p.DialogWindow();
     ASSERT_NE(dialog, 0u) << "no dialog";
     // (A window manager may hand the keyboard round before it settles on the new dialog: keys
@@ -349,7 +355,7 @@ while (true) {
 }
 )";
   Play("ready, held, lastPress, presses", script, [&](Player& p) {
-    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.Started(kReady));
     ASSERT_TRUE(p.FocusGame());
     const bool numLockWas = p.keys.NumLockOn();
     for (const KeyCase& c : KeyCases()) {
@@ -395,7 +401,7 @@ done = 1
   const auto seen =
       Play("ready, released, shiftHeld, done, press1, press2, release1, release2", script,
            [&](Player& p) {
-             ASSERT_TRUE(p.Global(kReady, 1));
+             ASSERT_TRUE(p.Started(kReady));
              ASSERT_TRUE(p.FocusGame());
              ASSERT_TRUE(p.PressSeen('1', 0x31));
              p.keys.Press(XK_Shift_L);
@@ -433,7 +439,7 @@ while (true) {
 }
 )";
   Play("ready, shifts", script, [&](Player& p) {
-    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.Started(kReady));
     ASSERT_TRUE(p.FocusGame());
     p.keys.Press(XK_Shift_L);
     EXPECT_TRUE(p.Global(kShifts, 1 + 2));
@@ -466,7 +472,7 @@ while (true) {
 }
 )";
   Play("ready, inClient, button", script, [&](Player& p) {
-    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.Started(kReady));
     ASSERT_TRUE(p.FocusGame());
     const QRect client = p.OnScreen(p.engine.MainWindow());
     const QRect box = p.OnScreen(EditInputTable()[0].GetHwnd());
@@ -527,7 +533,7 @@ waved = 1
       }) != 0;
       return ui::IDNO;
     });
-    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.Started(kReady));
     // The transition is under way once a few frames of it have been shown.
     const uint64_t shown = p.desktop.presenter.FrameCount();
     ASSERT_TRUE(p.Until([&] { return p.desktop.presenter.FrameCount() >= shown + 3; }));
@@ -556,7 +562,7 @@ while (true) {
 }
 )";
   Play("ready, x, y", script, [&](Player& p) {
-    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.Started(kReady));
     ASSERT_TRUE(p.FocusGame());
     const QSize size = p.OnScreen(p.engine.MainWindow()).size();
     // Inside, then beside the window, then below it. The pointer is placed in the window's
@@ -603,7 +609,7 @@ while (true) {
   Play("ready, go, answer, closed, gotB", script, [&](Player& p) {
     // The box is the player's to answer.
     p.Windows().SetBoxResponder(nullptr);
-    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.Started(kReady));
     ASSERT_TRUE(xvfbgame::GameWrite(kGo, 1));
     const unsigned long box = p.DialogWindow();
     ASSERT_NE(box, 0u) << "no box";
@@ -651,7 +657,7 @@ TEST_F(PlayerInputWindowTest, KeysTypedAtTheGameWindowAsABoxHoldsItReachTheBox) 
                                "while (go == 0) {\n  Sleep(2)\n}\n" + c.asks + "\nclosed = 1\n";
     Play("ready, go, answer, closed", script, [&](Player& p) {
       p.Windows().SetBoxResponder(nullptr);
-      ASSERT_TRUE(p.Global(kReady, 1));
+      ASSERT_TRUE(p.Started(kReady));
       ASSERT_TRUE(p.FocusGame());
       ASSERT_TRUE(xvfbgame::GameWrite(kGo, 1));
       const unsigned long box = p.DialogWindow();
@@ -696,7 +702,7 @@ while (round < 2) {
 )";
   Play("ready, go, boxed, got", script, [&](Player& p) {
     p.Windows().SetBoxResponder(nullptr);
-    ASSERT_TRUE(p.Global(kReady, 1));
+    ASSERT_TRUE(p.Started(kReady));
     const auto menuShown = [] {
       const QWidget* menu = QApplication::activePopupWidget();
       return menu != nullptr && menu->isVisible();
