@@ -256,19 +256,24 @@ std::optional<std::string> PathResolver::MatchComponent(const std::string& dir,
 }
 
 const PathResolver::Listing* PathResolver::GetListing(const std::string& dir) {
-  // The time stamp that keys the cache and the names listed come from one folder, opened once.
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A listing kept is served while the folder's time stamp is the one it was read with: one
+  // look at the name, as every file the game opens passes here.
   struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    if (fd >= 0) close(fd);
+  if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     listings_.erase(dir);
     return nullptr;
   }
   auto found = listings_.find(dir);
   if (found != listings_.end() && found->second.mtimeSec == info.st_mtim.tv_sec &&
       found->second.mtimeNsec == info.st_mtim.tv_nsec) {
-    close(fd);
     return &found->second;
+  }
+  // A new listing takes its time stamp and its names from one folder, opened once.
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    if (fd >= 0) close(fd);
+    listings_.erase(dir);
+    return nullptr;
   }
   DIR* handle = fdopendir(fd);
   if (handle == nullptr) {
