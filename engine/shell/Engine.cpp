@@ -807,6 +807,11 @@ bool Engine::ToggleFullScreen() {
   // The full-screen window shows its menu bar only while the cursor is at the top.
   mainWindow_.menu.Set(full ? 0 : menus_.Menu(0).GetHandle());
   mainWindow_.menu.Redraw();
+  // Back in a window, the game's window is no longer kept above the desktop's and lies on top.
+  if (!full) {
+    mainWindow_.zOrder.Set(WinZOrder::kNoTopMost);
+    mainWindow_.zOrder.Set(WinZOrder::kTop);
+  }
   return true;
 }
 

@@ -60,17 +60,31 @@ bool XInput::WindowManagerRunning() const {
   if (display_ == nullptr) return false;
   const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", True);
   if (check == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  const bool found =
-      XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, AnyPropertyType,
-                         &type, &format, &count, &after, &data) == Success &&
-      count > 0;
-  if (data != nullptr) XFree(data);
-  return found;
+  // The root names the manager's window, and that window names itself: a manager that ended
+  // leaves the root's word behind, naming a window that is gone.
+  const auto named = [&](Window window) -> Window {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    Window found = None;
+    if (XGetWindowProperty(display_, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1) {
+      found = static_cast<Window>(*reinterpret_cast<const long*>(data));
+    }
+    if (data != nullptr) XFree(data);
+    return found;
+  };
+  const Window manager = named(DefaultRootWindow(display_));
+  if (manager == None) return false;
+  // A window that is gone answers with an error, which the handler installed here drops.
+  XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const bool alive = named(manager) == manager;
+  XSync(display_, False);
+  XSetErrorHandler(previous);
+  return alive;
 }
 
 unsigned long XInput::RootChild(unsigned long window) const {

@@ -25,7 +25,8 @@ class XInput {
   // input focus. Under a window manager it asks the manager to activate it, as a click on its
   // title bar or the task list would.
   void Focus(unsigned long window);
-  // Whether a window manager runs on the display (it announces itself on the root window).
+  // Whether a window manager runs on the display: it announces itself on the root window with a
+  // window of its own that names itself (a manager that ended leaves the root's word behind).
   bool WindowManagerRunning() const;
   // The window that has the input focus, as the top-level window that holds it (0: none).
   unsigned long FocusWindow() const;

@@ -73,7 +73,7 @@
 #include "platform/ui/qt/QtScriptedInput.h"
 #include "platform/ui/qt/QtStacking.h"
 #include "platform/ui/qt/QtText.h"
-#include "platform/ui/qt/QtWindowPlace.h"
+#include "platform/ui/qt/QtWindowReconciler.h"
 #include "platform/ui/qt/QtXcb.h"
 
 namespace kvr::ui {
@@ -310,18 +310,23 @@ class TopWindow : public QMainWindow {
       : system_(system),
         window_(window),
         menu_(new QtMenuBar(system, window, menuBar())),
-        place_(
-            system, window, *this, [this] { return Inside(); }, [this] { SyncSize(); }) {
-    view_ = new ClientView(system, window, pointer);
+        view_(new ClientView(system, window, pointer)),
+        reconciler_(system, window, *this,
+                     {.inside = [this] { return Inside(); },
+                      .fullScreen =
+                          [this] {
+                            const FramePresenter* presenter = view_->Presenter();
+                            return presenter != nullptr && presenter->FullScreen();
+                          },
+                      .sizes = true,
+                      .clientResized = nullptr}) {
     setCentralWidget(view_);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    coverDue_.setSingleShot(true);
-    coverDue_.setInterval(kCoverAnswerMs);
-    coverDue_.callOnTimeout([this] { SyncFullScreen(system_.IsVisible(window_)); });
+    // The window's size is the reconciler's to give: the layout only shares it out.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
   }
 
   // Before the window is first shown: its rectangle becomes the framed window's.
-  void LearnFrame() { place_.ReportFrame(); }
+  void LearnFrame() { reconciler_.Wish(); }
 
   ClientView* View() { return view_; }
 
@@ -344,9 +349,7 @@ class TopWindow : public QMainWindow {
   void Sync() {
     setWindowTitle(FromSjis(system_.GetWindowText(window_)));
     menu_->Sync();
-    SyncSize();
-    place_.ReportFrame();
-    place_.Place();
+    reconciler_.Wish();
     SyncEnabled();
     SyncIcon();
     setAcceptDrops(system_.AcceptsFiles(window_));
@@ -361,45 +364,26 @@ class TopWindow : public QMainWindow {
       // Showing a top-level window activates it, as the desktop's own windows do.
       if (visible) activateWindow();
     }
-    SyncFullScreen(visible);
-    KeepAbove(*this, system_.IsTopMost(window_));
   }
 
   // Whether what the display says of the window's geometry is the window's own (not while it
-  // covers the screen, nor until the window manager has let it go from full screen).
-  bool Settled() const { return place_.Settled(); }
-
-  // Called by the view: its size changed.
-  void ViewResized() {
-    if (!place_.Settled() || !isVisible()) return;
-    const WindowRect client = system_.GetClientRect(window_);
-    if (view_->width() == client.right && view_->height() == client.bottom) return;
-    system_.ReportResized(window_, view_->width(), view_->height());
-  }
+  // covers the screen, nor on its way in or out).
+  bool Settled() const { return reconciler_.Settled(); }
 
  protected:
   bool event(QEvent* event) override {
-    place_.Heard(*event);
+    reconciler_.Heard(*event);
     switch (static_cast<int>(event->type())) {
       case QEvent::Move:
       case QEvent::Resize:
       case xcb::kFrameChanged:
-        view_->WindowMoved();
-        break;
       case xcb::kStateChanged:
         view_->WindowMoved();
-        // The manager's word on full screen: a leave that waited for it may be asked now.
-        QMetaObject::invokeMethod(
-            this, [this] { SyncFullScreen(system_.IsVisible(window_)); }, Qt::QueuedConnection);
         break;
       default:
         break;
     }
     return QMainWindow::event(event);
-  }
-  void resizeEvent(QResizeEvent* event) override {
-    QMainWindow::resizeEvent(event);
-    TakeGivenSize();
   }
   void mousePressEvent(QMouseEvent* event) override {
     // A click that a disabled window refused goes to the window that holds its input.
@@ -423,20 +407,11 @@ class TopWindow : public QMainWindow {
       system_.ReportActivation(window_, active);
       input::InputState::System().SetForegroundWindow(active ? window_ : 0);
       if (active && !system_.IsEnabled(window_)) PassActivation(system_, window_, *this);
-    } else if (event->type() == QEvent::WindowStateChange) {
-      // The toolkit takes the window manager's word on full screen as its own state: a late
-      // answer to a request the game has since taken back (full screen asked and left before the
-      // manager carried it out) leaves the toolkit covering the screen against the game's wish,
-      // and it is asked again. Queued: the toolkit finishes the change first.
-      QMetaObject::invokeMethod(
-          this, [this] { SyncFullScreen(system_.IsVisible(window_)); }, Qt::QueuedConnection);
     }
     QMainWindow::changeEvent(event);
   }
 
  private:
-  // Full screen covers the desktop with the client view (the presenter fits the picture into it
-  // and paints the border); windowed, the view has the client size again.
   // The local files of a drop as Shift-JIS paths. A name with no Shift-JIS form is left out:
   // the game could not open it under any spelling.
   static std::vector<std::string> DroppedPaths(const QMimeData* data) {
@@ -466,58 +441,9 @@ class TopWindow : public QMainWindow {
     target->setFocus(Qt::OtherFocusReason);
   }
 
-  // The client size is the window's own; a window with a sizing frame may be resized by the user
-  // (and the size comes back through the view), any other keeps its size: its size hints say
-  // so, and follow the style.
-  void SyncSize() {
-    // Leaving full screen, the size is asked once the window manager has let the window go.
-    if (isFullScreen() || !place_.Settled()) return;
-    const WindowRect client = system_.GetClientRect(window_);
-    if ((system_.GetStyle(window_) & WS_THICKFRAME) == 0) {
-      layout()->setSizeConstraint(QLayout::SetFixedSize);
-      view_->setFixedSize(client.right, client.bottom);
-      layout()->activate();
-      return;
-    }
-    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    view_->setMinimumSize(1, 1);
-    view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    if (view_->size() != QSize(client.right, client.bottom)) {
-      const QMargins inside = Inside();
-      resize(client.right + inside.left() + inside.right(),
-             client.bottom + inside.top() + inside.bottom());
-    }
-  }
-
-  // A window without a sizing frame keeps its size, yet the display may give it another (the X
-  // server does what any program asks of it where no window manager runs): the client area is
-  // then what the window got, and the window hears it. A window manager holds a window to its size
-  // limits; one that gives it another size all the same (fluxbox grows a window it moves for
-  // another program by its title bar) is asked once for the window's own size again, and has
-  // its way if it gives the same size again.
-  void TakeGivenSize() {
-    if (!place_.Settled() || !isVisible() || minimumSize() != maximumSize()) return;
-    if (size() == minimumSize()) {
-      refusedSize_.reset();
-      return;
-    }
-    if (xcb::WindowManagerRuns() && refusedSize_ != size()) {
-      refusedSize_ = size();
-      resize(minimumSize());
-      return;
-    }
-    const QMargins inside = Inside();
-    const QSize client(width() - inside.left() - inside.right(),
-                       height() - inside.top() - inside.bottom());
-    if (client.isValid() && client != view_->size()) view_->setFixedSize(client);
-  }
-
-  // The window's own parts around the client view: the menu bar above it. Where it lies while
-  // the window is shown; before that, the height the bar will take.
+  // The window's own parts around the client view: the menu bar above it, as high as it is for
+  // the client area's width (the layout gives it that height).
   QMargins Inside() const {
-    if (isVisible()) return QMargins(view_->x(), view_->y(), 0, 0);
     if (!menu_->Shown()) return QMargins();
     const int width = system_.GetClientRect(window_).right;
     const int height = menuBar()->heightForWidth(width);
@@ -531,66 +457,15 @@ class TopWindow : public QMainWindow {
     setWindowIcon(IconPicture(system_, icon));
   }
 
-  void SyncFullScreen(bool visible) {
-    const FramePresenter* presenter = view_->Presenter();
-    const bool wanted = presenter != nullptr && presenter->FullScreen();
-    if (!visible || wanted == isFullScreen()) return;
-    if (wanted) {
-      CoverScreen();
-    } else if (!CoverUnderWay()) {
-      Uncover();
-    }
-  }
-
-  // Full screen asked of a window manager and not yet carried out: the request to leave waits
-  // until the manager holds the window in the state (or its answer is overdue). A manager may
-  // carry the first request out after the toolkit has sent the second (fluxbox on a loaded
-  // machine), and what the display says meanwhile would not tell the window's return from its
-  // leaving.
-  bool CoverUnderWay() {
-    return xcb::WindowManagerRuns() && coverDue_.isActive() && !xcb::ManagedFullScreen(*this);
-  }
-
-  // Full screen: the size hints let the window take any size, a window manager gives it the
-  // whole screen (without one the window takes it itself), and the client view covers it: the
-  // presenter fits the picture into it and paints the border.
-  void CoverScreen() {
-    layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    view_->setMinimumSize(0, 0);
-    view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    showFullScreen();
-    if (xcb::WindowManagerRuns()) coverDue_.start();
-    // (Through the window: a widget given a geometry leaves full screen.)
-    if (!xcb::WindowManagerRuns() && screen() != nullptr && windowHandle() != nullptr)
-      windowHandle()->setGeometry(screen()->geometry());
-  }
-
-  // Back in a window: its size hints, its client size and its place are the record's again.
-  void Uncover() {
-    place_.Uncover([this] {
-      // The toolkit asks every size with the place it has for the window, which is still the
-      // screen's corner: its place is the record's first.
-      move(place_.KeptPlace());
-      SyncSize();
-    });
-    showNormal();
-    place_.Uncovered();
-  }
-
   WindowSystem& system_;
   Hwnd window_;
-  ClientView* view_ = nullptr;
   QtMenuBar* menu_;
-  QtWindowPlace place_;
+  ClientView* view_;
+  QtWindowReconciler reconciler_;
   uintptr_t shownIcon_ = 0;
   Hcursor shownCursor_ = 0;
   QPointer<QWidget> focusBefore_;
   bool syncPending_ = false;
-  std::optional<QSize> refusedSize_;  // a size the manager gave and the window asked back from
-  QTimer coverDue_;  // full screen asked of the window manager, and its answer not yet overdue
-  static constexpr int kCoverAnswerMs = 3000;
 };
 
 // The box's buttons and the answers they give; OK stands for any other button.
@@ -919,9 +794,8 @@ void QtWindowHost::WindowCreated(Hwnd window) {
   // no presented frame is drawn into one. A screenshot still draws it when asked.
   if (state_->offscreen) top->setUpdatesEnabled(false);
   top->LearnFrame();
-  top->View()->SetResized([this, window, shown = top.get()] {
+  top->View()->SetResized([this, window] {
     if (state_->children) state_->children->PlaceChildrenOf(window);
-    shown->ViewResized();
   });
   if (state_->presenterWindow == 0) state_->presenterWindow = window;
   if (window == state_->presenterWindow && state_->presenter != nullptr) {

@@ -75,6 +75,9 @@ struct Display {
   // The decoration hints (_MOTIF_WM_HINTS) the toolkit gives its top-level windows, which the
   // probes carry too; learnt once for the session.
   std::optional<std::vector<uint32_t>> decorationHints;
+  // The full sequence numbers of the newest events about each of the toolkit's windows: of its
+  // geometry (configured, reparented), and of the manager's states (WM_STATE, _NET_WM_STATE).
+  std::map<xcb_window_t, std::array<uint32_t, 2>> heard;
 };
 
 // Read by any thread; written on the window thread as the manager is learnt, and cleared as the
@@ -116,18 +119,20 @@ xcb_window_t WindowOf(const QWidget& window) {
 
 // Sends the window manager a request of the desktop conventions about the window: a client
 // message of 32-bit items to the root. Sent when the connection is next flushed.
-void AskManager(const Display& display, xcb_window_t window, Name type,
-                std::initializer_list<uint32_t> items) {
+uint32_t AskManager(const Display& display, xcb_window_t window, Name type,
+                    std::initializer_list<uint32_t> items) {
   xcb_client_message_event_t event{};
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;
   event.window = window;
   event.type = Atom(type);
   std::copy_n(items.begin(), std::min<size_t>(items.size(), 5), event.data.data32);
-  Send(display.connection, xcb_send_event_checked(display.connection, 0, display.root,
-                                                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
-                                                      XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                                  reinterpret_cast<const char*>(&event)));
+  const xcb_void_cookie_t cookie = xcb_send_event_checked(
+      display.connection, 0, display.root,
+      XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+      reinterpret_cast<const char*>(&event));
+  Send(display.connection, cookie);
+  return cookie.sequence;
 }
 
 // A property of one of the toolkit's windows (or of the root): read once, kept until it changes.
@@ -321,8 +326,27 @@ class Watcher : public QAbstractNativeEventFilter {
     if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     switch (event->response_type & 0x7f) {
-      case XCB_PROPERTY_NOTIFY:
-        Property(*static_cast<const xcb_property_notify_event_t*>(message));
+      case XCB_PROPERTY_NOTIFY: {
+        const auto& property = *static_cast<const xcb_property_notify_event_t*>(message);
+        if (property.atom == Atom(Name::kNetWmState) || property.atom == Atom(Name::kWmState))
+          Heard(property.window, *event, Answer::kState);
+        Property(property);
+        break;
+      }
+      case XCB_CONFIGURE_NOTIFY:
+        Heard(static_cast<const xcb_configure_notify_event_t*>(message)->window, *event,
+              Answer::kGeometry);
+        break;
+      case XCB_REPARENT_NOTIFY:
+        // Framed by a manager, or put back on the desktop by the server as its manager ended.
+        Heard(static_cast<const xcb_reparent_notify_event_t*>(message)->window, *event,
+              Answer::kGeometry, kFrameChanged);
+        break;
+      case XCB_MAP_NOTIFY:
+      case XCB_UNMAP_NOTIFY:
+        // (The window field of both events lies at the same place.)
+        Heard(static_cast<const xcb_map_notify_event_t*>(message)->window, *event,
+              Answer::kGeometry, kStateChanged);
         break;
       case XCB_DESTROY_NOTIFY:
         Destroyed(static_cast<const xcb_destroy_notify_event_t*>(message)->window);
@@ -360,8 +384,21 @@ class Watcher : public QAbstractNativeEventFilter {
     }
   }
 
+  // The window is the toolkit's: the event's number says that anything asked before it had reached
+  // the server by then. The widget hears of it (`tell`: as an event of that type) once the toolkit
+  // has seen it too.
+  static void Heard(xcb_window_t window, const xcb_generic_event_t& event, Answer about,
+                    int tell = 0) {
+    QWidget* widget = QWidget::find(window);
+    if (widget == nullptr) return;
+    TheDisplay()->heard[window][static_cast<size_t>(about)] = event.full_sequence;
+    if (tell != 0 && widget->isWindow())
+      QCoreApplication::postEvent(widget, new QEvent(static_cast<QEvent::Type>(tell)));
+  }
+
   static void Destroyed(xcb_window_t window) {
     Display& display = *TheDisplay();
+    display.heard.erase(window);
     std::erase_if(display.kept, [window](const auto& item) { return item.first.first == window; });
     if (window == display.manager && window != XCB_WINDOW_NONE) ManagerChanged(display);
   }
@@ -521,6 +558,137 @@ bool ManagedAbove(const QWidget& window) {
   const xcb_window_t id = WindowOf(window);
   if (Connection() == nullptr || id == XCB_WINDOW_NONE) return false;
   return Holds(KeptProperty(id, Name::kNetWmState, XCB_ATOM_ATOM), Name::kNetWmStateAbove);
+}
+
+uint32_t HeardAt(const QWidget& window, Answer about) {
+  const Display& display = *TheDisplay();
+  const auto found = display.heard.find(WindowOf(window));
+  return found == display.heard.end() ? 0 : found->second[static_cast<size_t>(about)];
+}
+
+bool HeardSince(const QWidget& window, uint32_t asked, Answer about) {
+  // Sequence numbers wrap: the newer of two is less than half the range ahead.
+  return asked != 0 && static_cast<int32_t>(HeardAt(window, about) - asked) >= 0;
+}
+
+uint32_t AskFullScreen(const QWidget& window, bool cover) {
+  Display& display = *TheDisplay();
+  const xcb_window_t id = WindowOf(window);
+  if (display.connection == nullptr || id == XCB_WINDOW_NONE || !ManagerRuns()) return 0;
+  constexpr uint32_t kRemove = 0;
+  constexpr uint32_t kAdd = 1;
+  constexpr uint32_t kFromApplication = 1;
+  const uint32_t asked = AskManager(display, id, Name::kNetWmState,
+                                    {cover ? kAdd : kRemove, Atom(Name::kNetWmStateFullScreen), 0,
+                                     kFromApplication});
+  xcb_flush(display.connection);
+  return asked;
+}
+
+uint32_t AskGeometry(const QWidget& window, QRect corner) {
+  Display& display = *TheDisplay();
+  const xcb_window_t id = WindowOf(window);
+  if (display.connection == nullptr || id == XCB_WINDOW_NONE) return 0;
+  const auto x = static_cast<uint32_t>(corner.x());
+  const auto y = static_cast<uint32_t>(corner.y());
+  const auto width = static_cast<uint32_t>(std::max(1, corner.width()));
+  const auto height = static_cast<uint32_t>(std::max(1, corner.height()));
+  uint32_t asked = 0;
+  if (!ManagerRuns()) {
+    // Nobody frames the window: its own corner is the corner.
+    const auto values = std::array{x, y, width, height};
+    const xcb_void_cookie_t cookie = xcb_configure_window_checked(
+        display.connection, id,
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+            XCB_CONFIG_WINDOW_HEIGHT,
+        values.data());
+    Send(display.connection, cookie);
+    asked = cookie.sequence;
+  } else {
+    // The gravity named in the request, not the one in the window's size hints: north-west, asked
+    // by the application.
+    constexpr uint32_t kNorthWest = 1;
+    constexpr uint32_t kPlaceAndSize = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
+    constexpr uint32_t kFromApplication = 1u << 12;
+    asked = AskManager(display, id, Name::kNetMoveresizeWindow,
+                       {kNorthWest | kPlaceAndSize | kFromApplication, x, y, width, height});
+  }
+  xcb_flush(display.connection);
+  return asked;
+}
+
+void RaiseUnmanaged(const QWidget& window) {
+  Display& display = *TheDisplay();
+  const xcb_window_t id = WindowOf(window);
+  if (display.connection == nullptr || id == XCB_WINDOW_NONE || ManagerRuns()) return;
+  const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
+  Send(display.connection, xcb_configure_window_checked(display.connection, id,
+                                                        XCB_CONFIG_WINDOW_STACK_MODE, values));
+  xcb_flush(display.connection);
+}
+
+void WriteSizeHints(const QWidget& window, QRect geometry, std::optional<QSize> fixed) {
+  Display& display = *TheDisplay();
+  const xcb_window_t id = WindowOf(window);
+  if (display.connection == nullptr || id == XCB_WINDOW_NONE) return;
+  // The ICCCM's layout: flags, the place and size (kept for old managers), the minimum and maximum
+  // sizes, the size increments, the aspects, the base size and the gravity.
+  constexpr uint32_t kUserPosition = 1u << 0;
+  constexpr uint32_t kUserSize = 1u << 1;
+  constexpr uint32_t kMinSize = 1u << 4;
+  constexpr uint32_t kMaxSize = 1u << 5;
+  constexpr uint32_t kWinGravity = 1u << 9;
+  constexpr uint32_t kNorthWest = 1;
+  std::array<uint32_t, 18> hints{};
+  hints[0] = kUserPosition | kUserSize | kWinGravity;
+  hints[1] = static_cast<uint32_t>(geometry.x());
+  hints[2] = static_cast<uint32_t>(geometry.y());
+  hints[3] = static_cast<uint32_t>(geometry.width());
+  hints[4] = static_cast<uint32_t>(geometry.height());
+  if (fixed) {
+    hints[0] |= kMinSize | kMaxSize;
+    hints[5] = hints[7] = static_cast<uint32_t>(fixed->width());
+    hints[6] = hints[8] = static_cast<uint32_t>(fixed->height());
+  }
+  hints[17] = kNorthWest;
+  Send(display.connection,
+       xcb_change_property_checked(display.connection, XCB_PROP_MODE_REPLACE, id,
+                                   XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                                   static_cast<uint32_t>(hints.size()), hints.data()));
+  xcb_flush(display.connection);
+}
+
+void WriteMappingState(const QWidget& window, bool fullScreen) {
+  Display& display = *TheDisplay();
+  const xcb_window_t id = WindowOf(window);
+  if (display.connection == nullptr || id == XCB_WINDOW_NONE) return;
+  const xcb_atom_t property = Atom(Name::kNetWmState);
+  const xcb_atom_t full = Atom(Name::kNetWmStateFullScreen);
+  std::vector<uint32_t> states = Property32(display.connection, id, property, XCB_ATOM_ATOM);
+  const bool holds = std::find(states.begin(), states.end(), full) != states.end();
+  if (holds == fullScreen) return;
+  if (fullScreen) {
+    states.push_back(full);
+  } else {
+    std::erase(states, full);
+  }
+  Send(display.connection, xcb_change_property_checked(display.connection, XCB_PROP_MODE_REPLACE,
+                                                       id, property, XCB_ATOM_ATOM, 32,
+                                                       static_cast<uint32_t>(states.size()),
+                                                       states.data()));
+  xcb_flush(display.connection);
+}
+
+std::optional<QSize> WindowSize(const QWidget& window) {
+  Display& display = *TheDisplay();
+  const xcb_window_t id = WindowOf(window);
+  if (display.connection == nullptr || id == XCB_WINDOW_NONE) return std::nullopt;
+  xcb_generic_error_t* error = nullptr;
+  const Reply<xcb_get_geometry_reply_t> geometry = Take(
+      xcb_get_geometry_reply(display.connection, xcb_get_geometry(display.connection, id), &error),
+      error);
+  if (geometry == nullptr) return std::nullopt;
+  return QSize(geometry->width, geometry->height);
 }
 
 bool MoveFrame(QWidget& window, QPoint corner) {

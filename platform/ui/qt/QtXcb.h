@@ -106,6 +106,40 @@ bool ManagedFullScreen(QWidget& window);
 std::optional<uint32_t> ManagedState(QWidget& window);
 // Whether the window manager keeps the widget's window above the others.
 bool ManagedAbove(const QWidget& window);
+// What an event says of a window: its geometry (configured, framed or unframed, mapped or
+// unmapped), or the window manager's states of it (WM_STATE, _NET_WM_STATE).
+enum class Answer : int { kGeometry, kState };
+// The full sequence number of the newest event of the kind the server sent about the widget's
+// window; 0 before any. An answer to a request comes in an event newer than the request.
+uint32_t HeardAt(const QWidget& window, Answer about);
+// Whether an event of the kind about the window came after the request of that sequence number
+// reached the server (so after anyone could answer it).
+bool HeardSince(const QWidget& window, uint32_t asked, Answer about);
+// The requests below answer the sequence number of the request they sent (0 when nothing was
+// sent: off X, or before the window is made).
+//
+// Asks the display to cover the screen with the widget's window or to stop (the window manager's
+// full-screen state, asked as the desktop conventions say); nothing without a manager.
+uint32_t AskFullScreen(const QWidget& window, bool cover);
+// Asks the display to put the window as the screen shows it (the frame's outer corner under a
+// window manager, the window's own corner without one) at the rectangle's corner, and to give the
+// window itself the rectangle's size: a manager is told that the corner is the frame's
+// (north-west gravity), so the window lands there whatever frame it has; without a manager the
+// server does it. The toolkit's idea of where the window is plays no part.
+uint32_t AskGeometry(const QWidget& window, QRect corner);
+// Raises the window to the top of the desktop's stacking: through the X server without a window
+// manager (nothing under one, which stacks as it likes).
+void RaiseUnmanaged(const QWidget& window);
+// Writes the size limits a window manager reads (WM_NORMAL_HINTS), with the toolkit's own layout:
+// `fixed` the one size the window may have, else any; the place given by the program, its corner
+// the frame's (north-west gravity).
+void WriteSizeHints(const QWidget& window, QRect geometry, std::optional<QSize> fixed);
+// Before the window is mapped: the state it is to be mapped in (_NET_WM_STATE with or without the
+// full-screen state), which the window manager reads as it takes the window.
+void WriteMappingState(const QWidget& window, bool fullScreen);
+// The window's own size as the server has it now (a round trip); nothing when it is gone.
+std::optional<QSize> WindowSize(const QWidget& window);
+
 // Asks the display to put the corner of the widget's shown window as the screen shows it (the
 // frame's outer corner under a window manager, the window's own without one) at `corner`. The
 // manager is told that the corner is the frame's (north-west gravity), so the window lands there

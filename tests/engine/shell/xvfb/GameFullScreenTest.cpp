@@ -1,0 +1,395 @@
+// A game played full screen on a real X display (Xvfb in CI, with and without a window manager),
+// as a player meets it: the `kvr` program runs a game whose statements take the player's orders
+// (files the test drops into the game's folder), and everything is seen from outside, through X.
+// Full screen asked at the game's first statement covers the screen and gives the window back
+// centred, framed and at its size; round trip after round trip the window comes back exactly
+// where it stood; a window manager that ends while the game runs leaves no frame behind; and
+// without a manager the game's full screen covers the other programs' windows and leaving it
+// puts the game on top.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/engine/shell/xvfb/XvfbGame.h"
+#include "tests/support/AssembleFile.h"
+#include "tests/support/SignalledChild.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
+#include "tests/support/XWindows.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kGenerous = std::chrono::seconds(20);
+// A game's start until its window shows: graphics device, fonts, on a loaded machine.
+constexpr auto kStart = std::chrono::seconds(60);
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+XInput& Input() {
+  static XInput input;
+  return input;
+}
+XWindows& Windows() {
+  static XWindows windows;
+  return windows;
+}
+
+std::string Text(const std::optional<XWindows::Geometry>& g) {
+  if (!g) return "none";
+  return std::to_string(g->x) + "," + std::to_string(g->y) + " " + std::to_string(g->width) + "x" +
+         std::to_string(g->height);
+}
+
+// The game: full screen at its first statement when asked, then a loop that presents a green
+// picture and takes the player's orders, each a file in the game's folder that it removes once
+// taken: "full.txt" full screen, "window.txt" back in a window, "ping.txt" nothing (a turn of the
+// loop). "running.txt" says the loop runs.
+std::string GameScript(bool fullAtFirst) {
+  std::string script = "file order\nsprite screen\n";
+  if (fullAtFirst) script += "System.SetFullScreen(true)\n";
+  return script + R"(Sprite.CreateRenderTarget(screen, 0, 0, false, false)
+Sprite.SetColor(screen, -1, 255, 30, 140, 80)
+File.OpenForWrite(order, "running.txt")
+File.CloseFile(order)
+while (true) {
+  if (bool(File.OpenForRead(order, "full.txt"))) {
+    File.CloseFile(order)
+    File.RemoveFile("full.txt")
+    System.SetFullScreen(true)
+  }
+  if (bool(File.OpenForRead(order, "window.txt"))) {
+    File.CloseFile(order)
+    File.RemoveFile("window.txt")
+    System.SetFullScreen(false)
+  }
+  if (bool(File.OpenForRead(order, "ping.txt"))) {
+    File.CloseFile(order)
+    File.RemoveFile("ping.txt")
+  }
+  Sprite.Draw(screen, false, false, false, 0)
+  Sprite.PresentFrame(true)
+  Sleep(10)
+}
+)";
+}
+
+// One game in a `kvr` process on the display of $DISPLAY.
+class Game {
+ public:
+  Game(const std::string& name, bool fullAtFirst) : game_(folder_ / "game") {
+    fs::create_directories(game_);
+    xvfbgame::WriteStartupFiles(game_, name);
+    title_ = name + " " + game_.filename().string();
+    AssembleFile(game_ / "global.dat", ".globaldata\n");
+    AssembleFile(game_ / "start.spt", GameScript(fullAtFirst));
+    kvr_.emplace(std::vector<std::string>{
+                     (fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(), "--verbose",
+                     game_.string()},
+                 folder_.Path(), std::vector<int>{},
+                 std::vector<std::string>{"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy"});
+  }
+  ~Game() {
+    if (kvr_->Running()) {
+      kvr_->Signal(SIGTERM);
+      (void)kvr_->Wait();
+    }
+  }
+
+  // Waits until the game's loop runs and its window is on the screen; its X id, or 0.
+  unsigned long Shown() {
+    unsigned long id = 0;
+    if (!WaitUntil([&] { return fs::exists(game_ / "running.txt") || !kvr_->Running(); }, kStart) ||
+        !kvr_->Running()) {
+      return 0;
+    }
+    (void)WaitUntil(
+        [&] {
+          id = Windows().Find(title_);
+          return id != 0 && Windows().Viewable(id);
+        },
+        kGenerous);
+    return id;
+  }
+
+  // Drops an order and waits until the game has taken it.
+  bool Order(const std::string& name) {
+    const fs::path staged = game_ / (name + ".new");
+    std::ofstream(staged).put('\n');
+    fs::rename(staged, game_ / name);
+    return WaitUntil([&] { return !fs::exists(game_ / name) || !kvr_->Running(); }, kGenerous) &&
+           kvr_->Running();
+  }
+
+  // Waits until the condition holds, and holds still while the game's loop turns a few times
+  // (a window manager's late answer would move the window meanwhile).
+  bool Steady(const std::function<bool()>& holds) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!WaitUntil(holds, kGenerous)) return false;
+      bool still = true;
+      for (int turn = 0; turn < 5 && still; ++turn) still = Order("ping.txt") && holds();
+      if (still) return true;
+    }
+    return false;
+  }
+
+  // Ends the game as a log-out does: it must end well.
+  bool End() {
+    kvr_->Signal(SIGTERM);
+    return kvr_->Wait() == 0;
+  }
+
+  std::string Err() const { return kvr_->Err(); }
+
+ private:
+  TempFolder folder_;
+  fs::path game_;
+  std::string title_;
+  std::optional<SignalledChild> kvr_;
+};
+
+// Whether the window covers the whole screen, with the window manager's full-screen state where
+// one runs.
+bool Covers(unsigned long id, std::optional<XWindows::Geometry>& shown) {
+  const XWindows::Geometry screen = Windows().Screen();
+  shown = Windows().Outer(id);
+  const std::optional<XWindows::Geometry> inner = Windows().Inner(id);
+  if (!shown || !inner || *shown != screen || inner->width != screen.width ||
+      inner->height != screen.height) {
+    return false;
+  }
+  return !Input().WindowManagerRunning() || Windows().HasState(id, "_NET_WM_STATE_FULLSCREEN");
+}
+
+// Whether the window is a window again: its client area the game's size, framed by the running
+// manager's frame only (none without one), not in the full-screen state.
+bool Windowed(unsigned long id, std::optional<XWindows::Geometry>& shown) {
+  shown = Windows().Outer(id);
+  int width = 0, height = 0, framedWidth = 0, framedHeight = 0;
+  if (!shown || !Input().FramedSize(id, width, height, framedWidth, framedHeight)) return false;
+  return width == kWidth && height == kHeight && shown->width == framedWidth &&
+         shown->height == framedHeight && !Windows().HasState(id, "_NET_WM_STATE_FULLSCREEN");
+}
+
+// Centred on the screen as the game centres its window: the whole window, halves rounded down.
+bool Centred(const XWindows::Geometry& g) {
+  const XWindows::Geometry screen = Windows().Screen();
+  return g.x == (screen.width >> 1) - (g.width >> 1) &&
+         g.y == (screen.height >> 1) - (g.height >> 1);
+}
+
+class GameFullScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    ASSERT_TRUE(Input().Available()) << "the X server has no test extension";
+  }
+
+  // A round trip: full screen covers the screen, then the window stands at `place` again.
+  bool RoundTrip(Game& game, unsigned long id, const XWindows::Geometry& place,
+                 const std::string& name) {
+    step_ = name + "full screen covers the screen";
+    if (!game.Order("full.txt") || !game.Steady([&] { return Covers(id, shown_); })) return false;
+    step_ = name + "back in a window where it stood";
+    return game.Order("window.txt") &&
+           game.Steady([&] { return Windowed(id, shown_) && shown_ == place; });
+  }
+
+  // One start of a game that asks for full screen at its first statement.
+  void FullAtFirst() {
+    step_ = "the game's window is shown";
+    Game game("Full at first", /*fullAtFirst=*/true);
+    const unsigned long id = game.Shown();
+    ASSERT_NE(id, 0u) << game.Err();
+    step_ = "the window covers the screen";
+    ASSERT_TRUE(game.Steady([&] { return Covers(id, shown_); }))
+        << step_ << "; last seen " << Text(shown_) << "\n"
+        << game.Err();
+    step_ = "back in a window, centred";
+    ASSERT_TRUE(game.Order("window.txt") &&
+                game.Steady([&] { return Windowed(id, shown_) && Centred(*shown_); }))
+        << step_ << "; last seen " << Text(shown_) << " on a screen of "
+        << Text(Windows().Screen()) << "\n"
+        << game.Err();
+    const XWindows::Geometry place = *shown_;
+    ASSERT_TRUE(RoundTrip(game, id, place, "again: "))
+        << step_ << "; last seen " << Text(shown_) << ", the window stood at " << Text(place)
+        << "\n"
+        << game.Err();
+    EXPECT_TRUE(game.End()) << game.Err();
+  }
+
+  // Runs the test again in a child process, on an X server of its own with a screen of the size
+  // ("WIDTHxHEIGHT"), under the window manager this process runs under, if any.
+  static void RunInChild(const std::string& screen, const std::string& test) {
+    std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24"};
+    if (const char* manager = std::getenv("KVR_TEST_WINDOW_MANAGER"); manager != nullptr) {
+      command.push_back(KVR_SOURCE_ROOT "/scripts/with-window-manager");
+      command.push_back(manager);
+    }
+    command.push_back(fs::read_symlink("/proc/self/exe").string());
+    command.push_back("--gtest_filter=GameFullScreenTest." + test);
+    std::string line = "KVR_TEST_CHILD=1";
+    for (const std::string& part : command) line += " '" + part + "'";
+    const int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << line;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << line;
+  }
+
+  std::string step_ = "start";
+  std::optional<XWindows::Geometry> shown_;
+};
+
+// The game asks for full screen at its first statement, before its window is ever shown (a game
+// that keeps the player's setting does): the window covers the screen from the start. Back in a
+// window it stands centred on the screen, framed, its client area the game's size, as a game
+// started in a window does; and a round trip more brings it back there. Three starts: on this
+// display, and on X servers of their own with screens of 800 by 600 and 1920 by 1080, under the
+// same window manager.
+TEST_F(GameFullScreenTest, FullScreenAtTheFirstStatementCoversTheScreenAndComesBackCentred) {
+  FullAtFirst();
+  if (std::getenv("KVR_TEST_CHILD") != nullptr) return;
+  for (const char* screen : {"800x600", "1920x1080"}) {
+    SCOPED_TRACE(screen);
+    RunInChild(screen, "FullScreenAtTheFirstStatementCoversTheScreenAndComesBackCentred");
+  }
+}
+
+// The player puts the window somewhere, then plays ten round trips through full screen with
+// nothing done to the window in between: each time the window comes back exactly where it stood,
+// at its size; nothing adds up.
+TEST_F(GameFullScreenTest, RoundTripsLeaveTheWindowWhereItStood) {
+  Game game("Round trips", /*fullAtFirst=*/false);
+  const unsigned long id = game.Shown();
+  ASSERT_NE(id, 0u) << game.Err();
+  ASSERT_TRUE(game.Steady([&] { return Windowed(id, shown_) && Centred(*shown_); }))
+      << "the window does not stand centred: " << Text(shown_) << "\n"
+      << game.Err();
+  step_ = "the player moves the window";
+  Input().Move(id, 120, 90);
+  ASSERT_TRUE(game.Steady([&] { return Windowed(id, shown_) && shown_->x == 120 && shown_->y == 90; }))
+      << step_ << "; last seen " << Text(shown_) << "\n"
+      << game.Err();
+  const XWindows::Geometry place = *shown_;
+  for (int round = 1; round <= 10; ++round) {
+    ASSERT_TRUE(RoundTrip(game, id, place, "round " + std::to_string(round) + ": "))
+        << step_ << "; last seen " << Text(shown_) << ", the window stood at " << Text(place)
+        << "\n"
+        << game.Err();
+  }
+  EXPECT_TRUE(game.End()) << game.Err();
+}
+
+// Another program's window lies over the game's. Full screen covers it: the game's window lies
+// over it. The player brings that window over the full-screen game (as from a task list); back in
+// a window the game is on top again. Without a window manager the game stacks its window itself; with one the manager
+// does as asked.
+TEST_F(GameFullScreenTest, FullScreenCoversOtherWindowsAndLeavingPutsTheGameOnTop) {
+  Game game("Over others", /*fullAtFirst=*/false);
+  const unsigned long id = game.Shown();
+  ASSERT_NE(id, 0u) << game.Err();
+  ASSERT_TRUE(game.Steady([&] { return Windowed(id, shown_); }))
+      << "the window does not settle: " << Text(shown_) << "\n"
+      << game.Err();
+  const XWindows::Geometry place = *shown_;
+  step_ = "another program's window over the game's";
+  const unsigned long other = Windows().ShowOther(place.x + 40, place.y + 40, 320, 240);
+  ASSERT_TRUE(WaitUntil([&] { return Input().IsAbove(other, id); }, kGenerous)) << step_;
+  step_ = "full screen covers the other window";
+  ASSERT_TRUE(game.Order("full.txt") &&
+              game.Steady([&] { return Covers(id, shown_) && Input().IsAbove(id, other); }))
+      << step_ << "; last seen " << Text(shown_) << "\n"
+      << game.Err();
+  step_ = "the player brings the other program's window over the game";
+  Input().Focus(other);
+  ASSERT_TRUE(WaitUntil([&] { return Input().IsAbove(other, id); }, kGenerous)) << step_;
+  step_ = "back in a window, on top";
+  EXPECT_TRUE(game.Order("window.txt") && game.Steady([&] {
+    return Windowed(id, shown_) && shown_ == place && Input().IsAbove(id, other);
+  })) << step_
+      << "; last seen " << Text(shown_) << ", the window stood at " << Text(place) << "\n"
+      << game.Err();
+  Windows().Destroy(other);
+  EXPECT_TRUE(game.End()) << game.Err();
+}
+
+// The window manager ends while the game runs: the game's window stays on the desktop without a
+// frame, where the manager left it. A round trip through full screen then brings it back exactly
+// there: the ended manager's word on the frame, which outlives it on the window, counts for
+// nothing. Played on an X server of its own, whose manager may end without harm to the other
+// tests.
+TEST_F(GameFullScreenTest, AWindowManagerThatEndsLeavesNoFrameBehind) {
+  const char* manager = std::getenv("KVR_TEST_WINDOW_MANAGER");
+  if (manager == nullptr) GTEST_SKIP() << "needs a window manager to end";
+  if (std::getenv("KVR_TEST_CHILD") == nullptr) {
+    RunInChild("1024x768", "AWindowManagerThatEndsLeavesNoFrameBehind");
+    return;
+  }
+  const char* pid = std::getenv("KVR_TEST_WINDOW_MANAGER_PID");
+  ASSERT_NE(pid, nullptr) << "with-window-manager names the manager's process";
+  Game game("Manager ends", /*fullAtFirst=*/false);
+  const unsigned long id = game.Shown();
+  ASSERT_NE(id, 0u) << game.Err();
+  step_ = "the window stands framed";
+  ASSERT_TRUE(game.Steady([&] {
+    const std::optional<XWindows::Geometry> inner = Windows().Inner(id);
+    return Windowed(id, shown_) && inner && *inner != *shown_;
+  })) << step_
+      << "; last seen " << Text(shown_) << "\n"
+      << game.Err();
+  step_ = "the manager ends";
+  // Asked to end, as a session's end asks it; one that hangs in its own handler of the request
+  // (fluxbox, at times) is ended for good.
+  const auto managerProcess = static_cast<pid_t>(std::strtol(pid, nullptr, 10));
+  ASSERT_EQ(::kill(managerProcess, SIGTERM), 0);
+  if (!WaitUntil([] { return !Input().WindowManagerRunning(); }, std::chrono::seconds(5)))
+    (void)::kill(managerProcess, SIGKILL);
+  ASSERT_TRUE(WaitUntil([] { return !Input().WindowManagerRunning(); }, kGenerous)) << step_;
+  step_ = "the window stands unframed";
+  ASSERT_TRUE(game.Steady([&] {
+    const std::optional<XWindows::Geometry> inner = Windows().Inner(id);
+    return Windowed(id, shown_) && inner && *inner == *shown_;
+  })) << step_
+      << "; last seen " << Text(shown_) << "\n"
+      << game.Err();
+  const XWindows::Geometry place = *shown_;
+  EXPECT_TRUE(RoundTrip(game, id, place, "")) << step_ << "; last seen " << Text(shown_)
+                                              << ", the window stood at " << Text(place) << "\n"
+                                              << game.Err();
+  EXPECT_TRUE(game.End()) << game.Err();
+}
+
+}  // namespace
+
+namespace {
+TEST_F(GameFullScreenTest, ZzRapid) {
+  Game game("Rapid", /*fullAtFirst=*/std::getenv("FIRST") != nullptr);
+  const unsigned long id = game.Shown();
+  ASSERT_NE(id, 0u) << game.Err();
+  if (std::getenv("FIRST") != nullptr) {
+    ASSERT_TRUE(game.Steady([&] { return Covers(id, shown_); })) << Text(shown_);
+    ASSERT_TRUE(game.Order("window.txt"));
+  }
+  ASSERT_TRUE(game.Steady([&] { return Windowed(id, shown_); })) << Text(shown_);
+  const XWindows::Geometry place = *shown_;
+  const int waits[] = {0, 1, 2, 3, 5, 8, 0, 1, 2, 3, 5, 8, 13, 0, 1, 2};
+  for (int round = 0; round < 16; ++round) {
+    ASSERT_TRUE(game.Order("full.txt"));
+    for (int i = 0; i < waits[round]; ++i) ASSERT_TRUE(game.Order("ping.txt"));
+    ASSERT_TRUE(game.Order("window.txt") &&
+                game.Steady([&] { return Windowed(id, shown_) && shown_ == place; }))
+        << "round " << round << " last seen " << Text(shown_) << " stood " << Text(place);
+  }
+}
+}  // namespace
