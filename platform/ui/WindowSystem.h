@@ -52,21 +52,20 @@ struct MenuItemInfo {
 // Where each property of a top-level window is true. Without a display (headless) the record is
 // all there is. On a display the record asks the display for a change and then follows what the
 // display says; the truths live in the X server and the window manager:
-// - place and size: the server's geometry of the window (of the frame under a manager), heard as
-//   it changes; a move asks for the frame's corner (north-west gravity), never for a place worked
-//   out from a frame (QtWindowPlace keeps nothing but the corner last asked or heard, and
-//   while the manager has not yet carried a move out, the corner asked);
-// - frame: the manager's _NET_FRAME_EXTENTS of the shown window (the root names a manager's window
-//   that names itself), until the manager has framed it the one it gives a window with the same
-//   size and decoration hints (asked of it with windows of our own); plus the menu bar;
-// - full screen: the presenter's wish, asked through the toolkit (asked again whenever the
-//   toolkit's state, which takes the manager's word, differs from it; a request to leave waits
-//   until the manager holds the state it was asked for); while the manager's _NET_WM_STATE of the
-//   window holds the full-screen state, the window covers the screen and the record keeps the
-//   rectangle it had; once the manager has dropped the state and framed the window again, the
-//   toolkit asks for its size and place and then that rectangle is asked back (again, a few
-//   times at most, when the display then puts the window where the toolkit asked for the
-//   widget, that corner taken as the frame's);
+// - place and size: the server's geometry of the window (of the frame under a manager). Each
+//   top-level window's reconciler (QtWindowReconciler) compares it with the record and asks for
+//   what differs, a few times at most: the record's place as the frame's corner (north-west
+//   gravity), never a place worked out from a frame, with the window's size; once the record's
+//   rectangle was reached (or given up), what the server shows is the window's and the record
+//   follows it;
+// - frame: the manager's _NET_FRAME_EXTENTS, only while a live manager (the root names a manager's
+//   window that names itself) frames the shown window; before that the one it gives a window with
+//   the same size and decoration hints (asked of it with windows of our own); plus the menu bar;
+// - full screen: the presenter's wish, which the reconciler asks of the manager as its
+//   _NET_WM_STATE (before the window is first mapped, as the state it is mapped in); without a
+//   manager the window itself covers the screen and is raised over the desktop. While the window
+//   covers the screen the record keeps the rectangle it had as a window, which is asked back
+//   once the manager has let the window go;
 // - minimised and maximised: the manager's WM_STATE and _NET_WM_STATE, followed as they change;
 //   nothing minimises a window without a manager;
 // - kept above and stacking: the server's stacking of the root's children, and the manager's

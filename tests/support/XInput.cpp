@@ -56,32 +56,42 @@ void XInput::SendToRoot(unsigned long window, const char* type, const long (&dat
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+namespace {
+
+// The window a window names in _NET_SUPPORTING_WM_CHECK; None when it names none (or is gone).
+Window Named(Display* display, Window window) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return None;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  Window found = None;
+  if (XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
+      type == XA_WINDOW && format == 32 && count == 1) {
+    found = static_cast<Window>(*reinterpret_cast<const long*>(data));
+  }
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+}  // namespace
+
+bool XInput::WindowManagerNamed() const {
+  return display_ != nullptr && Named(display_, DefaultRootWindow(display_)) != None;
+}
+
 bool XInput::WindowManagerRunning() const {
   if (display_ == nullptr) return false;
-  const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
   // The root names the manager's window, and that window names itself: a manager that ended
   // leaves the root's word behind, naming a window that is gone.
-  const auto named = [&](Window window) -> Window {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    Window found = None;
-    if (XGetWindowProperty(display_, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success &&
-        type == XA_WINDOW && format == 32 && count == 1) {
-      found = static_cast<Window>(*reinterpret_cast<const long*>(data));
-    }
-    if (data != nullptr) XFree(data);
-    return found;
-  };
-  const Window manager = named(DefaultRootWindow(display_));
+  const Window manager = Named(display_, DefaultRootWindow(display_));
   if (manager == None) return false;
   // A window that is gone answers with an error, which the handler installed here drops.
   XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  const bool alive = named(manager) == manager;
+  const bool alive = Named(display_, manager) == manager;
   XSync(display_, False);
   XSetErrorHandler(previous);
   return alive;

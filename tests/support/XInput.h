@@ -28,6 +28,8 @@ class XInput {
   // Whether a window manager runs on the display: it announces itself on the root window with a
   // window of its own that names itself (a manager that ended leaves the root's word behind).
   bool WindowManagerRunning() const;
+  // Whether the root window names a window manager's window, the manager alive or not.
+  bool WindowManagerNamed() const;
   // The window that has the input focus, as the top-level window that holds it (0: none).
   unsigned long FocusWindow() const;
   // Where the X server has a top-level window's frame (the window itself without a window

@@ -272,18 +272,22 @@ QtDialogWindow::QtDialogWindow(WindowSystem& system, Hwnd window, QWidget* paren
     menu_ = new QtMenuBar(system, window, bar_);
     // Keys reach the control that has the focus; the dialog looks at each one first.
     qApp->installEventFilter(this);
-    place_ = std::make_unique<QtWindowPlace>(
-        system, window, *this, [this] { return QMargins(0, BarHeight(), 0, 0); },
-        [this] {
-          const WindowRect client = system_.GetClientRect(window_);
-          clientSize_ = QSize(client.right, client.bottom);
-          Arrange();
-        },
-        /*mapAtFrameCorner=*/true);
+    // The dialog lays itself out and takes its size; the reconciler places it.
+    place_ = std::make_unique<QtWindowReconciler>(
+        system, window, *this,
+        QtWindowReconciler::Owner{.inside = [this] { return QMargins(0, BarHeight(), 0, 0); },
+                                  .fullScreen = nullptr,
+                                  .sizes = false,
+                                  .clientResized =
+                                      [this] {
+                                        const WindowRect client = system_.GetClientRect(window_);
+                                        clientSize_ = QSize(client.right, client.bottom);
+                                        Arrange();
+                                      }});
   }
   setFocusPolicy(Qt::StrongFocus);
   SyncWindow();
-  if (place_ != nullptr) place_->ReportFrame();
+  if (place_ != nullptr) place_->Wish();
 }
 
 void QtDialogWindow::SyncWindow() {
@@ -294,7 +298,7 @@ void QtDialogWindow::SyncWindow() {
   menu_->Sync();
   if (menu_->Shown() == hadMenu) return;
   Arrange();
-  if (place_->ReportFrame()) place_->Place();
+  place_->Wish();
 }
 
 void QtDialogWindow::PlaceWindow(const QRect& place) {
@@ -304,8 +308,7 @@ void QtDialogWindow::PlaceWindow(const QRect& place) {
     move(place.topLeft());
     return;
   }
-  place_->ReportFrame();
-  place_->Place();
+  place_->Wish();
 }
 
 void QtDialogWindow::SetInputEnabled(bool enabled) {

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/ui/qt/QtControls.h"
-#include "platform/ui/qt/QtWindowPlace.h"
+#include "platform/ui/qt/QtWindowReconciler.h"
 
 namespace kvr::ui {
 
@@ -125,7 +125,7 @@ class QtDialogWindow : public QWidget, public QtWindowWidget {
   QWidget* client_ = nullptr;  // top-level dialogs only
   QMenuBar* bar_ = nullptr;
   QtMenuBar* menu_ = nullptr;
-  std::unique_ptr<QtWindowPlace> place_;  // top-level dialogs only
+  std::unique_ptr<QtWindowReconciler> place_;  // top-level dialogs only
   QSize clientSize_;
   bool arranging_ = false;
 };

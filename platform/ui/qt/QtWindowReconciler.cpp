@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <utility>
@@ -79,7 +80,7 @@ QtWindowReconciler::Wanted QtWindowReconciler::Want() const {
     wish.size = QSize(client.right, client.bottom).grownBy(Inside());
     wish.fixed = (system_.GetStyle(window_) & WS_THICKFRAME) == 0;
   } else {
-    wish.size = widget_.size();
+    // The owner's size is what the display gives the window, not a wish.
     wish.fixed = widget_.minimumSize() == widget_.maximumSize();
   }
   return wish;
@@ -131,19 +132,23 @@ void QtWindowReconciler::Reconcile() {
   busy_ = false;
 }
 
-static bool Tracing() { static const bool on = std::getenv("KVR_TRACE_RECONCILER") != nullptr; return on; }
-#define TRACE(...) do { if (Tracing()) { std::fprintf(stderr, "rc: " __VA_ARGS__); std::fprintf(stderr, "\n"); } } while (0)
+static FILE* Tracing() { static FILE* out = [] { const char* v = std::getenv("KVR_TRACE_RECONCILER"); if (v == nullptr) return (FILE*)nullptr; if (v[0] == '/') return std::fopen(v, "a"); return stderr; }(); return out; }
+#define TRACE(...) do { if (FILE* t = Tracing()) { std::fprintf(t, "rc %d %p: ", (int)getpid(), (void*)this); std::fprintf(t, __VA_ARGS__); std::fprintf(t, "\n"); std::fflush(t); } } while (0)
+
+// A new wish is pursued afresh.
+void QtWindowReconciler::Aim(const Wanted& wish) {
+  if (wish == goal_) return;
+  if (wish.fullScreen != goal_.fullScreen) raised_ = false;
+  if (goal_.fullScreen && !wish.fullScreen) back_ = true;
+  goal_ = wish;
+  triesLeft_.fill(kTries);
+  reached_ = false;
+}
 
 void QtWindowReconciler::Step() {
   const Wanted wish = Want();
   TRACE("step wish shown=%d corner=%d,%d size=%dx%d fixed=%d fs=%d | reached=%d tries=%d asked=%u heard=%u", wish.shown, wish.corner.x(), wish.corner.y(), wish.size.width(), wish.size.height(), wish.fixed, wish.fullScreen, reached_, triesLeft_[0] * 100 + triesLeft_[1] * 10 + triesLeft_[2], asked_, xcb::HeardAt(widget_, xcb::Answer::kGeometry));
-  if (wish != goal_) {
-    if (wish.fullScreen != goal_.fullScreen) raised_ = false;
-    goal_ = wish;
-    triesLeft_.fill(kTries);
-    reached_ = false;
-    sizeAskedBack_ = false;
-  }
+  Aim(wish);
   KeepAbove(widget_, wish.above);
   if (xcb::Connection() == nullptr) {
     Offscreen(wish);
@@ -156,6 +161,7 @@ void QtWindowReconciler::Step() {
   const Seen seen = Look();
   TRACE("seen known=%d managed=%d framed=%d frame=%d,%d,%d,%d fs=%d outer=%s size=%dx%d", seen.known, seen.managed, seen.framed, seen.frame.left(), seen.frame.top(), seen.frame.right(), seen.frame.bottom(), seen.fullScreen, Text(seen.outer).c_str(), seen.size.width(), seen.size.height());
   if (!seen.known) return;
+  settled_ = !wish.fullScreen && !seen.fullScreen && !back_;
   TakeFrame(wish, seen);
   if (again_ || Waiting()) return;
   // A live manager that has not framed the window yet is placing it: it is looked at once framed.
@@ -195,14 +201,13 @@ void QtWindowReconciler::Offscreen(const Wanted& wish) {
 // Not shown: the record's frame is the one the manager gives a window of its kind (learnt once
 // for the session; none without a manager), and the widget stands as it is to be mapped.
 void QtWindowReconciler::Unshown(const Wanted& wish) {
-  settled_ = false;
+  settled_ = !wish.fullScreen;
+  back_ = false;
   reached_ = false;
   asked_ = 0;
   frameOverdue_ = false;
   due_.stop();
-  const QMargins frame = xcb::LearntFrame(!wish.fixed).value_or(QMargins()) + Inside();
-  if (system_.ReportFrame(window_, {frame.left(), frame.top(), frame.right(), frame.bottom()})) {
-    if (owner_.clientResized) owner_.clientResized();
+  if (ReportFrame(xcb::LearntFrame(!wish.fixed).value_or(QMargins()))) {
     again_ = true;
     return;
   }
@@ -226,7 +231,14 @@ void QtWindowReconciler::Unshown(const Wanted& wish) {
 void QtWindowReconciler::Mapping(const Wanted& wish) {
   QWindow* handle = widget_.windowHandle();
   if (xcb::Connection() == nullptr || handle == nullptr) return;
+  Aim(wish);
   const bool managed = xcb::WindowManagerRuns();
+  // The window is mapped as wished: where the server (or the manager, which places a window at
+  // the frame's corner asked) then shows it is the display's word, which the record follows. A
+  // frame that moves the record's corner as it comes (a window centred before its frame was
+  // known) is a new wish; full screen is asked until the manager holds it.
+  const QRect target = wish.fullScreen && !managed ? Screen() : QRect(wish.corner, wish.size);
+  reached_ = owner_.sizes ? widget_.geometry() == target : widget_.pos() == wish.corner;
   // Under a manager the window keeps its own limits in full screen too: the manager covers the
   // screen whatever they say, and frames the window it lets go as a window of its kind (one that
   // saw other limits meanwhile may keep that kind's frame and size).
@@ -240,14 +252,24 @@ void QtWindowReconciler::TakeFrame(const Wanted& wish, const Seen& seen) {
   // While the window covers the screen (or is on its way in or out) the record keeps the frame it
   // has as a window.
   if (wish.fullScreen || seen.fullScreen || !seen.framed) return;
-  const QMargins frame = seen.frame + Inside();
-  if (system_.ReportFrame(window_, {frame.left(), frame.top(), frame.right(), frame.bottom()})) {
-    if (owner_.clientResized) owner_.clientResized();
-    again_ = true;
-  }
+  if (ReportFrame(seen.frame)) again_ = true;
   system_.FrameFinal(window_);
   // Every window of the kind gets the same frame: the next one is sized with it before it shows.
   if (seen.managed) xcb::NoteFrame(!wish.fixed, seen.frame);
+}
+
+// Tells the record the frame around the client area (the manager's and the owner's parts inside
+// the widget): true when the record's rectangle changed with it, which is a new wish (the client
+// area kept its size, or the corner of a window centred before its frame was final moved).
+bool QtWindowReconciler::ReportFrame(QMargins managers) {
+  const WindowRect before = system_.GetWindowRect(window_);
+  const QMargins frame = managers + Inside();
+  const bool resized =
+      system_.ReportFrame(window_, {frame.left(), frame.top(), frame.right(), frame.bottom()});
+  if (resized && owner_.clientResized) owner_.clientResized();
+  const WindowRect after = system_.GetWindowRect(window_);
+  return resized || after.left != before.left || after.top != before.top ||
+         after.right != before.right || after.bottom != before.bottom;
 }
 
 // A request awaits its answer: an event about the window that the server sent after it reached
@@ -271,11 +293,13 @@ bool QtWindowReconciler::Differs(const Wanted& wish, const Seen& seen, Ask& ask)
     return true;
   }
   ask = Ask::kPlace;
-  return seen.outer.topLeft() != wish.corner || seen.size != wish.size;
+  // A window its owner sizes has the size the display gives it (the toolkit hears it later).
+  return seen.outer.topLeft() != wish.corner || (owner_.sizes && seen.size != wish.size);
 }
 
 void QtWindowReconciler::Reached(const Wanted& wish, const Seen& seen) {
   reached_ = true;
+  if (!wish.fullScreen) back_ = false;
   settled_ = !wish.fullScreen;
   due_.stop();
   // Full screen covers the desktop: without a manager to raise it, the window raises itself.
@@ -289,21 +313,20 @@ void QtWindowReconciler::Reached(const Wanted& wish, const Seen& seen) {
   if (owner_.sizes) Limit(wish, /*covering=*/wish.fullScreen);
 }
 
-// The wish was reached, and the display shows the window elsewhere since: the player moved it,
-// or the manager did (one that ended leaves the window where it stood inside its frame). The
-// record follows. A window of fixed size given another is asked back to its size once.
+// The wish was reached, and the display shows the window otherwise since: the player moved it,
+// or the manager did (one that ended leaves the window where it stood inside its frame), or
+// another program gave it a size. The record follows. A window of fixed size given another under
+// a manager (which holds a window to its limits, yet fluxbox grows one moved for another program
+// by its title bar) is asked back to its size, as the wish is, and has the size it gets after.
 void QtWindowReconciler::Follow(const Seen& seen) {
-  TRACE("follow");
   const WindowRect rect = system_.GetWindowRect(window_);
   if (seen.outer.topLeft() != QPoint(rect.left, rect.top)) {
     system_.ReportMoved(window_, seen.outer.x(), seen.outer.y());
     again_ = true;
   }
   if (!owner_.sizes || seen.size == goal_.size) return;
-  if (goal_.fixed && !sizeAskedBack_) {
-    sizeAskedBack_ = true;
+  if (goal_.fixed && seen.managed) {
     reached_ = false;
-    triesLeft_[static_cast<size_t>(Ask::kPlace)] = 1;
     again_ = true;
     return;
   }
@@ -342,7 +365,8 @@ void QtWindowReconciler::Send(Ask ask, const Wanted& wish, const Seen& seen) {
       break;
     case Ask::kPlace:
       if (owner_.sizes) Limit(wish, /*covering=*/false);
-      asked_ = xcb::AskGeometry(widget_, QRect(wish.corner, wish.size));
+      asked_ =
+          xcb::AskGeometry(widget_, QRect(wish.corner, owner_.sizes ? wish.size : widget_.size()));
       break;
   }
   if (asked_ != 0) due_.start();
@@ -350,6 +374,7 @@ void QtWindowReconciler::Send(Ask ask, const Wanted& wish, const Seen& seen) {
 
 void QtWindowReconciler::Refused(Ask ask, const Wanted& wish, const Seen& seen) {
   reached_ = true;
+  back_ = false;
   settled_ = !wish.fullScreen && !seen.fullScreen;
   if (os::LibraryMessagesShown()) {
     std::string what;
@@ -362,7 +387,8 @@ void QtWindowReconciler::Refused(Ask ask, const Wanted& wish, const Seen& seen) 
         break;
       case Ask::kPlace:
         what = "put the window at " + Text(QRect(seen.outer.topLeft(), seen.size)) +
-               ", not at " + Text(QRect(wish.corner, wish.size)) + " as asked";
+               ", not at " + Text(QRect(wish.corner, owner_.sizes ? wish.size : seen.size)) +
+               " as asked";
         break;
     }
     std::fprintf(stderr, "kvr: the %s %s (asked %d times)\n",

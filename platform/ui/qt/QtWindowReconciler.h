@@ -91,11 +91,13 @@ class QtWindowReconciler {
   QMargins Inside() const;
   QRect Screen() const;
   void Reconcile();
+  void Aim(const Wanted& wish);
   void Step();
   void Unshown(const Wanted& wish);
   void Mapping(const Wanted& wish);
   void Offscreen(const Wanted& wish);
   void TakeFrame(const Wanted& wish, const Seen& seen);
+  bool ReportFrame(QMargins managers);
   bool Waiting();
   bool Differs(const Wanted& wish, const Seen& seen, Ask& ask) const;
   void Reached(const Wanted& wish, const Seen& seen);
@@ -115,8 +117,8 @@ class QtWindowReconciler {
   std::array<int, 3> triesLeft_{};
   bool reached_ = false;      // reached or given up: changes from now on are the display's
   bool settled_ = false;      // see Settled
+  bool back_ = false;         // on the way back from full screen, not yet a window as wished
   bool raised_ = false;       // raised over the desktop for this wish (no manager)
-  bool sizeAskedBack_ = false;  // a fixed size given otherwise was asked back once for this wish
   uint32_t asked_ = 0;        // the request awaiting its answer (its sequence number), or 0
   xcb::Answer answer_ = xcb::Answer::kGeometry;  // what answers it
   bool frameOverdue_ = false; // a live manager that never framed the window: its frame is none

@@ -605,8 +605,9 @@ uint32_t AskGeometry(const QWidget& window, QRect corner) {
     Send(display.connection, cookie);
     asked = cookie.sequence;
   } else {
-    // The gravity named in the request, not the one in the window's size hints: north-west, asked
-    // by the application.
+    // The gravity named in the request, not the one in the window's size hints (which the toolkit
+    // rewrites as it likes): north-west, asked by the application. The size always goes with the
+    // place: a manager may otherwise make one up (fluxbox counts its title bar into the height).
     constexpr uint32_t kNorthWest = 1;
     constexpr uint32_t kPlaceAndSize = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
     constexpr uint32_t kFromApplication = 1u << 12;
@@ -689,34 +690,6 @@ std::optional<QSize> WindowSize(const QWidget& window) {
       error);
   if (geometry == nullptr) return std::nullopt;
   return QSize(geometry->width, geometry->height);
-}
-
-bool MoveFrame(QWidget& window, QPoint corner) {
-  Display& display = *TheDisplay();
-  const xcb_window_t id = WindowOf(window);
-  if (display.connection == nullptr || id == XCB_WINDOW_NONE) return false;
-  if (!ManagerRuns()) {
-    // Nobody frames the window: its own corner is the corner.
-    const auto values =
-        std::array{static_cast<uint32_t>(corner.x()), static_cast<uint32_t>(corner.y())};
-    Send(display.connection,
-         xcb_configure_window_checked(display.connection, id,
-                                      XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data()));
-  } else {
-    // The gravity named in the request, not the one in the window's size hints (which the toolkit
-    // rewrites as it likes): north-west, asked by the application. The size goes with the place,
-    // the one the toolkit last gave the window: a manager may otherwise make one up (fluxbox
-    // counts its title bar into the window's height).
-    constexpr uint32_t kNorthWest = 1;
-    constexpr uint32_t kPlaceAndSize = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
-    constexpr uint32_t kFromApplication = 1u << 12;
-    AskManager(display, id, Name::kNetMoveresizeWindow,
-               {kNorthWest | kPlaceAndSize | kFromApplication, static_cast<uint32_t>(corner.x()),
-                static_cast<uint32_t>(corner.y()), static_cast<uint32_t>(window.width()),
-                static_cast<uint32_t>(window.height())});
-  }
-  xcb_flush(display.connection);
-  return true;
 }
 
 void Restack(const QWidget& window, const QWidget& sibling, uint32_t mode) {

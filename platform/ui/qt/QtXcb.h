@@ -140,12 +140,6 @@ void WriteMappingState(const QWidget& window, bool fullScreen);
 // The window's own size as the server has it now (a round trip); nothing when it is gone.
 std::optional<QSize> WindowSize(const QWidget& window);
 
-// Asks the display to put the corner of the widget's shown window as the screen shows it (the
-// frame's outer corner under a window manager, the window's own without one) at `corner`. The
-// manager is told that the corner is the frame's (north-west gravity), so the window lands there
-// whatever frame it has, known or not; the toolkit's idea of where the window is plays no part.
-// False, with nothing asked, off X or before the window is made.
-bool MoveFrame(QWidget& window, QPoint corner);
 // Asks the window manager to stack the widget's window directly above or below (`mode`: an X
 // stack mode) the sibling's, through the desktop conventions' restack request as a pager sends it
 // for the player. Some managers take the sibling as absent and raise the window to the top or

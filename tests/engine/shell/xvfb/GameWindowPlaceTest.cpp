@@ -193,14 +193,13 @@ TEST_F(GameWindowPlaceTest, FullScreenCoversTheScreenAndComesBackAsItWas) {
                            << Text(before) << ", last seen: " << Text(shown);
 }
 
-// The game takes full screen back as soon as it is under way: the window manager may carry the
-// request out after the window has left full screen (fluxbox, on a loaded machine), and the
-// toolkit takes the manager's late word for its own state. Each time the window comes back
-// exactly where and as it stood, and the game's next request for full screen covers the screen.
+// The game takes full screen back as soon as it has asked for it: the window manager may carry
+// the first request out after the second was sent (fluxbox, on a loaded machine). Each time the
+// window comes back exactly where and as it stood, and the game's next request for full screen
+// covers the screen.
 TEST_F(GameWindowPlaceTest, FullScreenTakenBackAtOnceLeavesTheWindowWhereItStood) {
   std::optional<XWindows::Geometry> before, shown;
   Play(kFullScreenOnAsk, [&](Engine& engine, unsigned long id) {
-    ui::WindowSystem& windows = *ui::WindowSystem::Current();
     const auto order = [&](int step) {
       return GameWrite(0, step) && WaitUntil([&] { return GameRead(0) == 0; }, kGenerous);
     };
@@ -216,11 +215,9 @@ TEST_F(GameWindowPlaceTest, FullScreenTakenBackAtOnceLeavesTheWindowWhereItStood
     const XWindows::Geometry screen = Windows().Screen();
     for (int round = 1; round <= 5; ++round) {
       const std::string name = "round " + std::to_string(round) + ": ";
+      // The game reads full screen once its request has been served: the display was asked.
       step_ = name + "full screen asked of the display";
-      if (!order(1) ||
-          !Eventually(windows, [] { return QtDesktop::GameWindow()->isFullScreen(); })) {
-        return;
-      }
+      if (!order(1) || !WaitUntil([&] { return GameRead(1) == 2; }, kGenerous)) return;
       step_ = name + "taken back at once, the window stands where it stood";
       if (!order(2) || !standsAsBefore()) return;
       step_ = name + "full screen again covers the screen";

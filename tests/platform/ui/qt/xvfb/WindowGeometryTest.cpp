@@ -407,7 +407,7 @@ TEST_F(WindowGeometryTest, AWindowManagerThatEndsLeavesTheWindowUnframed) {
   ::kill(manager.pid, SIGKILL);
   (void)program::Wait(manager);
   ASSERT_TRUE(framed) << "the manager did not frame the window: " << Describe();
-  ASSERT_TRUE(Input().WindowManagerRunning()) << "the root still names the manager's window";
+  ASSERT_TRUE(Input().WindowManagerNamed()) << "the root still names the manager's window";
   EXPECT_TRUE(Until([&] {
     const Rect rect = window_.rect.Get();
     return RecordIsScreens() && rect.Width() == kClientWidth &&
