@@ -19,6 +19,9 @@
 
 namespace kvr::ui {
 
+static FILE* Tracing() { static FILE* out = [] { const char* v = std::getenv("KVR_TRACE_RECONCILER"); if (v == nullptr) return (FILE*)nullptr; if (v[0] == '/') return std::fopen(v, "a"); return stderr; }(); return out; }
+#define TRACE(...) do { if (FILE* t = Tracing()) { std::fprintf(t, "rc %d %p: ", (int)getpid(), (void*)this); std::fprintf(t, __VA_ARGS__); std::fprintf(t, "\n"); std::fflush(t); } } while (0)
+
 namespace {
 
 std::string Text(const QRect& r) {
@@ -48,13 +51,17 @@ void QtWindowReconciler::Wish() {
 void QtWindowReconciler::Heard(const QEvent& event) {
   switch (static_cast<int>(event.type())) {
     case xcb::kStateChanged:
-      if (const std::optional<uint32_t> state = xcb::ManagedState(widget_))
+      if (const std::optional<uint32_t> state = xcb::ManagedState(widget_)) {
+        TRACE("state %u", *state);
         system_.ReportShowState(window_, *state);
+      }
       Reconcile();
       return;
     case QEvent::Show:
-      // Sent once the native window is made and before the toolkit maps it.
-      Mapping(Want());
+      // Sent once the native window is made and before the toolkit maps it. (A window restored
+      // from its icon hears a show of the display's, which asks nothing.)
+      if (!event.spontaneous()) Mapping(Want());
+      Reconcile();
       return;
     case xcb::kFrameChanged:
     case QEvent::Hide:
@@ -132,8 +139,6 @@ void QtWindowReconciler::Reconcile() {
   busy_ = false;
 }
 
-static FILE* Tracing() { static FILE* out = [] { const char* v = std::getenv("KVR_TRACE_RECONCILER"); if (v == nullptr) return (FILE*)nullptr; if (v[0] == '/') return std::fopen(v, "a"); return stderr; }(); return out; }
-#define TRACE(...) do { if (FILE* t = Tracing()) { std::fprintf(t, "rc %d %p: ", (int)getpid(), (void*)this); std::fprintf(t, __VA_ARGS__); std::fprintf(t, "\n"); std::fflush(t); } } while (0)
 
 // A new wish is pursued afresh.
 void QtWindowReconciler::Aim(const Wanted& wish) {
@@ -156,6 +161,12 @@ void QtWindowReconciler::Step() {
   }
   if (!wish.shown || !widget_.isVisible()) {
     Unshown(wish);
+    return;
+  }
+  // A minimised window is the manager's to show as it likes (some animate its frame into the
+  // icon): the record keeps the rectangle it comes back with.
+  if (system_.IsMinimized(window_)) {
+    settled_ = false;
     return;
   }
   const Seen seen = Look();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/engine/shell/xvfb/XvfbGame.h"
@@ -88,9 +89,15 @@ while (true) {
 // One game in a `kvr` process on the display of $DISPLAY.
 class Game {
  public:
-  Game(const std::string& name, bool fullAtFirst) : game_(folder_ / "game") {
+  // `menu`: the game has the usual menu bar (File with Save and Load, Settings, Exit).
+  Game(const std::string& name, bool fullAtFirst, bool menu = false) : game_(folder_ / "game") {
     fs::create_directories(game_);
-    xvfbgame::WriteStartupFiles(game_, name);
+    StartupFile startup;
+    if (menu) {
+      startup.settingsFlags.assign(18, false);
+      for (size_t flag : {0, 1, 2, 4, 17}) startup.settingsFlags[flag] = true;
+    }
+    xvfbgame::WriteStartupFiles(game_, name, startup);
     title_ = name + " " + game_.filename().string();
     AssembleFile(game_ / "global.dat", ".globaldata\n");
     AssembleFile(game_ / "start.spt", GameScript(fullAtFirst));
@@ -172,13 +179,15 @@ bool Covers(unsigned long id, std::optional<XWindows::Geometry>& shown) {
   return !Input().WindowManagerRunning() || Windows().HasState(id, "_NET_WM_STATE_FULLSCREEN");
 }
 
-// Whether the window is a window again: its client area the game's size, framed by the running
-// manager's frame only (none without one), not in the full-screen state.
-bool Windowed(unsigned long id, std::optional<XWindows::Geometry>& shown) {
+// Whether the window is a window again: the game's size (`height`: the window's own height, with
+// the menu bar if the game has one; the client area's by default), framed by the running manager's
+// frame only (none without one), not in the full-screen state.
+bool Windowed(unsigned long id, std::optional<XWindows::Geometry>& shown, int height = kHeight) {
   shown = Windows().Outer(id);
-  int width = 0, height = 0, framedWidth = 0, framedHeight = 0;
-  if (!shown || !Input().FramedSize(id, width, height, framedWidth, framedHeight)) return false;
-  return width == kWidth && height == kHeight && shown->width == framedWidth &&
+  int ownWidth = 0, ownHeight = 0, framedWidth = 0, framedHeight = 0;
+  if (!shown || !Input().FramedSize(id, ownWidth, ownHeight, framedWidth, framedHeight))
+    return false;
+  return ownWidth == kWidth && ownHeight == height && shown->width == framedWidth &&
          shown->height == framedHeight && !Windows().HasState(id, "_NET_WM_STATE_FULLSCREEN");
 }
 
@@ -197,13 +206,14 @@ class GameFullScreenTest : public ::testing::Test {
   }
 
   // A round trip: full screen covers the screen, then the window stands at `place` again.
+  // (`height`: the window's own height as a window.)
   bool RoundTrip(Game& game, unsigned long id, const XWindows::Geometry& place,
-                 const std::string& name) {
+                 const std::string& name, int height = kHeight) {
     step_ = name + "full screen covers the screen";
     if (!game.Order("full.txt") || !game.Steady([&] { return Covers(id, shown_); })) return false;
     step_ = name + "back in a window where it stood";
     return game.Order("window.txt") &&
-           game.Steady([&] { return Windowed(id, shown_) && shown_ == place; });
+           game.Steady([&] { return Windowed(id, shown_, height) && shown_ == place; });
   }
 
   // One start of a game that asks for full screen at its first statement.
@@ -266,24 +276,50 @@ TEST_F(GameFullScreenTest, FullScreenAtTheFirstStatementCoversTheScreenAndComesB
   }
 }
 
-// The player puts the window somewhere, then plays ten round trips through full screen with
-// nothing done to the window in between: each time the window comes back exactly where it stood,
-// at its size; nothing adds up.
+// The player puts the game's window somewhere, then plays ten round trips through full screen
+// with nothing done to the window in between: each time the window comes back exactly where it
+// stood, at its size, its menu bar above the client area again; nothing adds up. Every other
+// round the window manager is held up for a while just after it let the window go, as on a busy
+// desktop (it is stopped and let go on), so that its answers come late.
 TEST_F(GameFullScreenTest, RoundTripsLeaveTheWindowWhereItStood) {
-  Game game("Round trips", /*fullAtFirst=*/false);
+  Game game("Round trips", /*fullAtFirst=*/false, /*menu=*/true);
   const unsigned long id = game.Shown();
   ASSERT_NE(id, 0u) << game.Err();
-  ASSERT_TRUE(game.Steady([&] { return Windowed(id, shown_) && Centred(*shown_); }))
-      << "the window does not stand centred: " << Text(shown_) << "\n"
+  int height = 0;  // the client area's and the menu bar's
+  ASSERT_TRUE(game.Steady([&] {
+    int width = 0, framedWidth = 0, framedHeight = 0;
+    return Input().FramedSize(id, width, height, framedWidth, framedHeight) && height > kHeight &&
+           Windowed(id, shown_, height) && Centred(*shown_);
+  })) << "the window does not stand centred with its menu bar: "
+      << Text(shown_) << "\n"
       << game.Err();
   step_ = "the player moves the window";
   Input().Move(id, 120, 90);
-  ASSERT_TRUE(game.Steady([&] { return Windowed(id, shown_) && shown_->x == 120 && shown_->y == 90; }))
-      << step_ << "; last seen " << Text(shown_) << "\n"
+  ASSERT_TRUE(game.Steady([&] {
+    return Windowed(id, shown_, height) && shown_->x == 120 && shown_->y == 90;
+  })) << step_
+      << "; last seen " << Text(shown_) << "\n"
       << game.Err();
   const XWindows::Geometry place = *shown_;
+  const char* managerProcess = std::getenv("KVR_TEST_WINDOW_MANAGER_PID");
   for (int round = 1; round <= 10; ++round) {
-    ASSERT_TRUE(RoundTrip(game, id, place, "round " + std::to_string(round) + ": "))
+    const std::string name = "round " + std::to_string(round) + ": ";
+    step_ = name + "full screen covers the screen";
+    ASSERT_TRUE(game.Order("full.txt") && game.Steady([&] { return Covers(id, shown_); }))
+        << step_ << "; last seen " << Text(shown_) << "\n"
+        << game.Err();
+    step_ = name + "back in a window where it stood";
+    ASSERT_TRUE(game.Order("window.txt")) << step_;
+    if (managerProcess != nullptr && round % 2 == 0) {
+      // Well over a second: the window's place must not depend on how soon the manager answers.
+      ASSERT_TRUE(WaitUntil([&] { return !Windows().HasState(id, "_NET_WM_STATE_FULLSCREEN"); },
+                            kGenerous));
+      const auto manager = static_cast<pid_t>(std::strtol(managerProcess, nullptr, 10));
+      ASSERT_EQ(::kill(manager, SIGSTOP), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      ASSERT_EQ(::kill(manager, SIGCONT), 0);
+    }
+    ASSERT_TRUE(game.Steady([&] { return Windowed(id, shown_, height) && shown_ == place; }))
         << step_ << "; last seen " << Text(shown_) << ", the window stood at " << Text(place)
         << "\n"
         << game.Err();
@@ -372,24 +408,3 @@ TEST_F(GameFullScreenTest, AWindowManagerThatEndsLeavesNoFrameBehind) {
 
 }  // namespace
 
-namespace {
-TEST_F(GameFullScreenTest, ZzRapid) {
-  Game game("Rapid", /*fullAtFirst=*/std::getenv("FIRST") != nullptr);
-  const unsigned long id = game.Shown();
-  ASSERT_NE(id, 0u) << game.Err();
-  if (std::getenv("FIRST") != nullptr) {
-    ASSERT_TRUE(game.Steady([&] { return Covers(id, shown_); })) << Text(shown_);
-    ASSERT_TRUE(game.Order("window.txt"));
-  }
-  ASSERT_TRUE(game.Steady([&] { return Windowed(id, shown_); })) << Text(shown_);
-  const XWindows::Geometry place = *shown_;
-  const int waits[] = {0, 1, 2, 3, 5, 8, 0, 1, 2, 3, 5, 8, 13, 0, 1, 2};
-  for (int round = 0; round < 16; ++round) {
-    ASSERT_TRUE(game.Order("full.txt"));
-    for (int i = 0; i < waits[round]; ++i) ASSERT_TRUE(game.Order("ping.txt"));
-    ASSERT_TRUE(game.Order("window.txt") &&
-                game.Steady([&] { return Windowed(id, shown_) && shown_ == place; }))
-        << "round " << round << " last seen " << Text(shown_) << " stood " << Text(place);
-  }
-}
-}  // namespace

@@ -161,9 +161,17 @@ TEST_F(GameWindowPlaceTest, FullScreenCoversTheScreenAndComesBackAsItWas) {
                                 kGenerous)) {
       return;
     }
+    // (A manager that holds the window in full screen may keep it within its limits: they are
+    // opened once it holds it.)
     step_ = "the size limits let the window cover the screen";
-    const XWindows::Limits open = Windows().SizeLimits(id);
-    if (open.maxWidth != 0 && open.maxWidth < screen.width) return;
+    if (!WaitUntil(
+            [&] {
+              const XWindows::Limits open = Windows().SizeLimits(id);
+              return open.maxWidth == 0 || open.maxWidth >= screen.width;
+            },
+            kGenerous)) {
+      return;
+    }
     // 640 by 480 fitted into the screen: a band of border above the picture on a screen of
     // another shape (5:4 under Xvfb), the picture in the middle.
     step_ = "the picture fitted into the screen";
