@@ -312,14 +312,14 @@ class TopWindow : public QMainWindow {
         menu_(new QtMenuBar(system, window, menuBar())),
         view_(new ClientView(system, window, pointer)),
         reconciler_(system, window, *this,
-                     {.inside = [this] { return Inside(); },
-                      .fullScreen =
-                          [this] {
-                            const FramePresenter* presenter = view_->Presenter();
-                            return presenter != nullptr && presenter->FullScreen();
-                          },
-                      .sizes = true,
-                      .clientResized = nullptr}) {
+                    {.inside = [this] { return Inside(); },
+                     .fullScreen =
+                         [this] {
+                           const FramePresenter* presenter = view_->Presenter();
+                           return presenter != nullptr && presenter->FullScreen();
+                         },
+                     .sizes = true,
+                     .clientResized = nullptr}) {
     setCentralWidget(view_);
     // The window's size is the reconciler's to give: the layout only shares it out.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);

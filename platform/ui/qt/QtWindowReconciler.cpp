@@ -6,8 +6,6 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,9 +16,6 @@
 #include "platform/ui/qt/QtXcb.h"
 
 namespace kvr::ui {
-
-static FILE* Tracing() { static FILE* out = [] { const char* v = std::getenv("KVR_TRACE_RECONCILER"); if (v == nullptr) return (FILE*)nullptr; if (v[0] == '/') return std::fopen(v, "a"); return stderr; }(); return out; }
-#define TRACE(...) do { if (FILE* t = Tracing()) { std::fprintf(t, "rc %d %p: ", (int)getpid(), (void*)this); std::fprintf(t, __VA_ARGS__); std::fprintf(t, "\n"); std::fflush(t); } } while (0)
 
 namespace {
 
@@ -51,17 +46,18 @@ void QtWindowReconciler::Wish() {
 void QtWindowReconciler::Heard(const QEvent& event) {
   switch (static_cast<int>(event.type())) {
     case xcb::kStateChanged:
-      if (const std::optional<uint32_t> state = xcb::ManagedState(widget_)) {
-        TRACE("state %u", *state);
+      if (const std::optional<uint32_t> state = xcb::ManagedState(widget_))
         system_.ReportShowState(window_, *state);
-      }
       Reconcile();
       return;
     case QEvent::Show:
       // Sent once the native window is made and before the toolkit maps it. (A window restored
-      // from its icon hears a show of the display's, which asks nothing.)
-      if (!event.spontaneous()) Mapping(Want());
-      Reconcile();
+      // from its icon hears a show of the display's.)
+      if (event.spontaneous()) {
+        Reconcile();
+      } else {
+        Mapping(Want());
+      }
       return;
     case xcb::kFrameChanged:
     case QEvent::Hide:
@@ -105,20 +101,16 @@ QRect QtWindowReconciler::Screen() const {
 
 QtWindowReconciler::Seen QtWindowReconciler::Look() const {
   Seen seen;
-  xcb_connection_t* connection = xcb::Connection();
-  const auto id = static_cast<xcb_window_t>(widget_.internalWinId());
-  const std::optional<QRect> outer = xcb::OuterGeometry(connection, id);
-  const std::optional<QSize> size = xcb::WindowSize(widget_);
-  if (!outer || !size) return seen;
+  const std::optional<xcb::Placement> placed = xcb::Placed(widget_);
+  if (!placed) return seen;
   seen.known = true;
-  seen.outer = *outer;
-  seen.size = *size;
+  seen.outer = placed->outer;
+  seen.size = placed->size;
   seen.managed = xcb::WindowManagerRuns();
   // A frame counts while a live manager holds the window in it and says what it is.
   const std::optional<QMargins> extents = xcb::FrameExtents(widget_);
-  const bool reparented = xcb::RootChild(connection, id) != id;
-  seen.framed = !seen.managed || frameOverdue_ || (reparented && extents.has_value());
-  seen.frame = seen.managed && reparented ? extents.value_or(QMargins()) : QMargins();
+  seen.framed = seen.managed && placed->inFrame && extents.has_value();
+  if (seen.framed) seen.frame = *extents;
   seen.fullScreen = xcb::ManagedFullScreen(widget_);
   return seen;
 }
@@ -139,12 +131,9 @@ void QtWindowReconciler::Reconcile() {
   busy_ = false;
 }
 
-
 // A new wish is pursued afresh.
 void QtWindowReconciler::Aim(const Wanted& wish) {
   if (wish == goal_) return;
-  if (wish.fullScreen != goal_.fullScreen) raised_ = false;
-  if (goal_.fullScreen && !wish.fullScreen) back_ = true;
   goal_ = wish;
   triesLeft_.fill(kTries);
   reached_ = false;
@@ -152,7 +141,6 @@ void QtWindowReconciler::Aim(const Wanted& wish) {
 
 void QtWindowReconciler::Step() {
   const Wanted wish = Want();
-  TRACE("step wish shown=%d corner=%d,%d size=%dx%d fixed=%d fs=%d | reached=%d tries=%d asked=%u heard=%u", wish.shown, wish.corner.x(), wish.corner.y(), wish.size.width(), wish.size.height(), wish.fixed, wish.fullScreen, reached_, triesLeft_[0] * 100 + triesLeft_[1] * 10 + triesLeft_[2], asked_, xcb::HeardAt(widget_, xcb::Answer::kGeometry));
   Aim(wish);
   KeepAbove(widget_, wish.above);
   if (xcb::Connection() == nullptr) {
@@ -165,18 +153,13 @@ void QtWindowReconciler::Step() {
   }
   // A minimised window is the manager's to show as it likes (some animate its frame into the
   // icon): the record keeps the rectangle it comes back with.
-  if (system_.IsMinimized(window_)) {
-    settled_ = false;
-    return;
-  }
+  if (system_.IsMinimized(window_)) return;
   const Seen seen = Look();
-  TRACE("seen known=%d managed=%d framed=%d frame=%d,%d,%d,%d fs=%d outer=%s size=%dx%d", seen.known, seen.managed, seen.framed, seen.frame.left(), seen.frame.top(), seen.frame.right(), seen.frame.bottom(), seen.fullScreen, Text(seen.outer).c_str(), seen.size.width(), seen.size.height());
   if (!seen.known) return;
-  settled_ = !wish.fullScreen && !seen.fullScreen && !back_;
   TakeFrame(wish, seen);
   if (again_ || Waiting()) return;
   // A live manager that has not framed the window yet is placing it: it is looked at once framed.
-  if (!wish.fullScreen && !seen.fullScreen && !seen.framed) {
+  if (!wish.fullScreen && !seen.fullScreen && !FrameKnown(seen)) {
     if (!due_.isActive()) due_.start();
     return;
   }
@@ -190,7 +173,8 @@ void QtWindowReconciler::Step() {
     return;
   }
   if (triesLeft_[static_cast<size_t>(ask)] == 0) {
-    Refused(ask, wish, seen);
+    // Given up once for the wish: the display has its way until the wish changes.
+    if (!reached_) Refused(ask, wish, seen);
     return;
   }
   Send(ask, wish, seen);
@@ -199,7 +183,6 @@ void QtWindowReconciler::Step() {
 // Off X the toolkit's own geometry is all there is.
 void QtWindowReconciler::Offscreen(const Wanted& wish) {
   reached_ = true;
-  settled_ = !wish.fullScreen;
   if (!owner_.sizes) {
     widget_.move(wish.corner);
     return;
@@ -212,8 +195,6 @@ void QtWindowReconciler::Offscreen(const Wanted& wish) {
 // Not shown: the record's frame is the one the manager gives a window of its kind (learnt once
 // for the session; none without a manager), and the widget stands as it is to be mapped.
 void QtWindowReconciler::Unshown(const Wanted& wish) {
-  settled_ = !wish.fullScreen;
-  back_ = false;
   reached_ = false;
   asked_ = 0;
   frameOverdue_ = false;
@@ -226,43 +207,46 @@ void QtWindowReconciler::Unshown(const Wanted& wish) {
     if (widget_.pos() != wish.corner) widget_.move(wish.corner);
     return;
   }
-  const QRect geometry = wish.fullScreen && !xcb::WindowManagerRuns()
-                             ? Screen()
-                             : QRect(wish.corner, wish.size);
+  const QRect geometry =
+      wish.fullScreen && !xcb::WindowManagerRuns() ? Screen() : QRect(wish.corner, wish.size);
   if (widget_.geometry() != geometry) {
     Limit(wish, /*covering=*/true);
     widget_.setGeometry(geometry);
   }
 }
 
-// The window is about to be mapped: it is mapped as wished. Under a manager the corner is the
-// frame's (north-west gravity): the frame lands there whatever it is, and no move is needed once
-// it is shown; full screen is a state the manager reads as it takes the window, which then covers
-// the screen from the start and has the wished rectangle to come back to.
+// The window is about to be mapped, as wished: under a manager with its frame's corner at the
+// wished place (north-west gravity: the frame lands there whatever it is), and with full screen
+// as a state the manager reads as it takes the window (which then covers the screen from the
+// start and keeps the wished rectangle to come back to); without one, covering the screen itself.
+// Where the display then shows a window is its word, which the record follows (a frame that moves
+// the record's corner as it comes, for a window centred before its frame was known, is a new
+// wish); full screen is asked for until the manager holds it. Under a manager the window keeps its
+// own limits in full screen too: see Reached.
 void QtWindowReconciler::Mapping(const Wanted& wish) {
   QWindow* handle = widget_.windowHandle();
   if (xcb::Connection() == nullptr || handle == nullptr) return;
   Aim(wish);
   const bool managed = xcb::WindowManagerRuns();
-  // The window is mapped as wished: where the server (or the manager, which places a window at
-  // the frame's corner asked) then shows it is the display's word, which the record follows. A
-  // frame that moves the record's corner as it comes (a window centred before its frame was
-  // known) is a new wish; full screen is asked until the manager holds it.
-  const QRect target = wish.fullScreen && !managed ? Screen() : QRect(wish.corner, wish.size);
-  reached_ = owner_.sizes ? widget_.geometry() == target : widget_.pos() == wish.corner;
-  // Under a manager the window keeps its own limits in full screen too: the manager covers the
-  // screen whatever they say, and frames the window it lets go as a window of its kind (one that
-  // saw other limits meanwhile may keep that kind's frame and size).
+  reached_ = !wish.fullScreen && (owner_.sizes ? widget_.geometry() == QRect(wish.corner, wish.size)
+                                               : widget_.pos() == wish.corner);
   if (owner_.sizes) Limit(wish, /*covering=*/wish.fullScreen && !managed);
   xcb::WriteMappingState(widget_, wish.fullScreen && managed);
   if (wish.fullScreen && !managed) return;
   if (widget_.pos() == wish.corner) handle->setFramePosition(wish.corner);
 }
 
+// The display's frame of the window is known: none without a live manager; under one, once it
+// holds the window in its frame (or has not for so long that it never will).
+bool QtWindowReconciler::FrameKnown(const Seen& seen) const {
+  return !seen.managed || seen.framed || frameOverdue_;
+}
+
 void QtWindowReconciler::TakeFrame(const Wanted& wish, const Seen& seen) {
   // While the window covers the screen (or is on its way in or out) the record keeps the frame it
   // has as a window.
-  if (wish.fullScreen || seen.fullScreen || !seen.framed) return;
+  if (wish.fullScreen || seen.fullScreen || !FrameKnown(seen)) return;
+  if (seen.framed) frameOverdue_ = false;
   if (ReportFrame(seen.frame)) again_ = true;
   system_.FrameFinal(window_);
   // Every window of the kind gets the same frame: the next one is sized with it before it shows.
@@ -297,7 +281,8 @@ bool QtWindowReconciler::Differs(const Wanted& wish, const Seen& seen, Ask& ask)
   if (wish.fullScreen) {
     ask = Ask::kCover;
     // Without a manager nobody keeps a state: the window covers the screen itself.
-    return seen.managed ? !seen.fullScreen : (seen.outer != Screen() || seen.size != Screen().size());
+    return seen.managed ? !seen.fullScreen
+                        : (seen.outer != Screen() || seen.size != Screen().size());
   }
   if (seen.fullScreen) {
     ask = Ask::kUncover;
@@ -309,19 +294,14 @@ bool QtWindowReconciler::Differs(const Wanted& wish, const Seen& seen, Ask& ask)
 }
 
 void QtWindowReconciler::Reached(const Wanted& wish, const Seen& seen) {
-  reached_ = true;
-  if (!wish.fullScreen) back_ = false;
-  settled_ = !wish.fullScreen;
   due_.stop();
-  // Full screen covers the desktop: without a manager to raise it, the window raises itself.
-  if (wish.fullScreen && !seen.managed && !raised_) {
-    xcb::RaiseUnmanaged(widget_);
-    raised_ = true;
-  }
   // A manager that holds the window in full screen lets it take any size then (some keep a window
   // within its limits even there); until it does, the window keeps its own limits (with others a
   // manager would frame the window anew as another kind while it is still a window).
   if (owner_.sizes) Limit(wish, /*covering=*/wish.fullScreen);
+  if (std::exchange(reached_, true)) return;
+  // Full screen covers the desktop: without a manager to raise it, the window raises itself.
+  if (wish.fullScreen && !seen.managed) xcb::RaiseUnmanaged(widget_);
 }
 
 // The wish was reached, and the display shows the window otherwise since: the player moved it,
@@ -353,11 +333,11 @@ void QtWindowReconciler::TakeSize(const Seen& seen) {
 }
 
 void QtWindowReconciler::Send(Ask ask, const Wanted& wish, const Seen& seen) {
+  reached_ = false;
   --triesLeft_[static_cast<size_t>(ask)];
   // A manager answers about full screen with its state; the server, and a manager asked for a
   // place, with the window's geometry.
   answer_ = ask != Ask::kPlace && seen.managed ? xcb::Answer::kState : xcb::Answer::kGeometry;
-  TRACE("send %d", static_cast<int>(ask));
   switch (ask) {
     case Ask::kCover:
       if (seen.managed) {
@@ -365,8 +345,6 @@ void QtWindowReconciler::Send(Ask ask, const Wanted& wish, const Seen& seen) {
         widget_.activateWindow();
       } else {
         asked_ = xcb::AskGeometry(widget_, Screen());
-        xcb::RaiseUnmanaged(widget_);
-        raised_ = true;
       }
       break;
     case Ask::kUncover:
@@ -385,8 +363,6 @@ void QtWindowReconciler::Send(Ask ask, const Wanted& wish, const Seen& seen) {
 
 void QtWindowReconciler::Refused(Ask ask, const Wanted& wish, const Seen& seen) {
   reached_ = true;
-  back_ = false;
-  settled_ = !wish.fullScreen && !seen.fullScreen;
   if (os::LibraryMessagesShown()) {
     std::string what;
     switch (ask) {
@@ -397,9 +373,8 @@ void QtWindowReconciler::Refused(Ask ask, const Wanted& wish, const Seen& seen) 
         what = "kept the window covering the screen";
         break;
       case Ask::kPlace:
-        what = "put the window at " + Text(QRect(seen.outer.topLeft(), seen.size)) +
-               ", not at " + Text(QRect(wish.corner, owner_.sizes ? wish.size : seen.size)) +
-               " as asked";
+        what = "put the window at " + Text(QRect(seen.outer.topLeft(), seen.size)) + ", not at " +
+               Text(QRect(wish.corner, owner_.sizes ? wish.size : seen.size)) + " as asked";
         break;
     }
     std::fprintf(stderr, "kvr: the %s %s (asked %d times)\n",
@@ -422,9 +397,9 @@ void QtWindowReconciler::Refused(Ask ask, const Wanted& wish, const Seen& seen) 
 void QtWindowReconciler::Limit(const Wanted& wish, bool covering) {
   const QMargins inside = Inside();
   const bool open = covering || !wish.fixed;
-  const QSize minimum = open ? QSize(inside.left() + inside.right() + 1,
-                                     inside.top() + inside.bottom() + 1)
-                             : wish.size;
+  const QSize minimum =
+      open ? QSize(inside.left() + inside.right() + 1, inside.top() + inside.bottom() + 1)
+           : wish.size;
   const QSize maximum = open ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : wish.size;
   if (widget_.minimumSize() == minimum && widget_.maximumSize() == maximum) return;
   const QSize now = widget_.size();

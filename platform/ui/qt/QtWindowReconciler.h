@@ -63,7 +63,7 @@ class QtWindowReconciler {
   void Heard(const QEvent& event);
   // Whether what the display shows of the window's geometry is the window's own: it is a window
   // (not covering the screen, nor on its way in or out) and the wish was reached or given up.
-  bool Settled() const { return settled_; }
+  bool Settled() const { return reached_ && !goal_.fullScreen; }
 
  private:
   struct Wanted {
@@ -78,7 +78,7 @@ class QtWindowReconciler {
   struct Seen {
     bool known = false;  // the server answered (the window exists)
     bool managed = false;
-    bool framed = false;  // by the live manager, or no manager runs
+    bool framed = false;  // held in the frame of a live manager, which says what it is
     QMargins frame;
     bool fullScreen = false;  // the manager's state
     QRect outer;              // the whole window on the screen
@@ -96,6 +96,7 @@ class QtWindowReconciler {
   void Unshown(const Wanted& wish);
   void Mapping(const Wanted& wish);
   void Offscreen(const Wanted& wish);
+  bool FrameKnown(const Seen& seen) const;
   void TakeFrame(const Wanted& wish, const Seen& seen);
   bool ReportFrame(QMargins managers);
   bool Waiting();
@@ -115,15 +116,12 @@ class QtWindowReconciler {
   Wanted goal_;  // the wish being pursued
   // Requests of each kind left for it.
   std::array<int, 3> triesLeft_{};
-  bool reached_ = false;      // reached or given up: changes from now on are the display's
-  bool settled_ = false;      // see Settled
-  bool back_ = false;         // on the way back from full screen, not yet a window as wished
-  bool raised_ = false;       // raised over the desktop for this wish (no manager)
-  uint32_t asked_ = 0;        // the request awaiting its answer (its sequence number), or 0
+  bool reached_ = false;  // reached or given up: changes from now on are the display's
+  uint32_t asked_ = 0;    // the request awaiting its answer (its sequence number), or 0
   xcb::Answer answer_ = xcb::Answer::kGeometry;  // what answers it
-  bool frameOverdue_ = false; // a live manager that never framed the window: its frame is none
-  QTimer due_;                // the lapse after which a request counts as answered
-  bool busy_ = false;         // within Reconcile: a change it causes is looked at once it ends
+  bool frameOverdue_ = false;  // a live manager that never framed the window: its frame is none
+  QTimer due_;                 // the lapse after which a request counts as answered
+  bool busy_ = false;          // within Reconcile: a change it causes is looked at once it ends
   bool again_ = false;
 
   static constexpr int kTries = 3;

@@ -578,9 +578,9 @@ uint32_t AskFullScreen(const QWidget& window, bool cover) {
   constexpr uint32_t kRemove = 0;
   constexpr uint32_t kAdd = 1;
   constexpr uint32_t kFromApplication = 1;
-  const uint32_t asked = AskManager(display, id, Name::kNetWmState,
-                                    {cover ? kAdd : kRemove, Atom(Name::kNetWmStateFullScreen), 0,
-                                     kFromApplication});
+  const uint32_t asked =
+      AskManager(display, id, Name::kNetWmState,
+                 {cover ? kAdd : kRemove, Atom(Name::kNetWmStateFullScreen), 0, kFromApplication});
   xcb_flush(display.connection);
   return asked;
 }
@@ -597,11 +597,11 @@ uint32_t AskGeometry(const QWidget& window, QRect corner) {
   if (!ManagerRuns()) {
     // Nobody frames the window: its own corner is the corner.
     const auto values = std::array{x, y, width, height};
-    const xcb_void_cookie_t cookie = xcb_configure_window_checked(
-        display.connection, id,
-        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-            XCB_CONFIG_WINDOW_HEIGHT,
-        values.data());
+    const xcb_void_cookie_t cookie =
+        xcb_configure_window_checked(display.connection, id,
+                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                     values.data());
     Send(display.connection, cookie);
     asked = cookie.sequence;
   } else {
@@ -623,8 +623,8 @@ void RaiseUnmanaged(const QWidget& window) {
   const xcb_window_t id = WindowOf(window);
   if (display.connection == nullptr || id == XCB_WINDOW_NONE || ManagerRuns()) return;
   const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
-  Send(display.connection, xcb_configure_window_checked(display.connection, id,
-                                                        XCB_CONFIG_WINDOW_STACK_MODE, values));
+  Send(display.connection,
+       xcb_configure_window_checked(display.connection, id, XCB_CONFIG_WINDOW_STACK_MODE, values));
   xcb_flush(display.connection);
 }
 
@@ -673,23 +673,35 @@ void WriteMappingState(const QWidget& window, bool fullScreen) {
   } else {
     std::erase(states, full);
   }
-  Send(display.connection, xcb_change_property_checked(display.connection, XCB_PROP_MODE_REPLACE,
-                                                       id, property, XCB_ATOM_ATOM, 32,
-                                                       static_cast<uint32_t>(states.size()),
-                                                       states.data()));
+  Send(display.connection,
+       xcb_change_property_checked(display.connection, XCB_PROP_MODE_REPLACE, id, property,
+                                   XCB_ATOM_ATOM, 32, static_cast<uint32_t>(states.size()),
+                                   states.data()));
   xcb_flush(display.connection);
 }
 
-std::optional<QSize> WindowSize(const QWidget& window) {
+std::optional<Placement> Placed(const QWidget& window) {
   Display& display = *TheDisplay();
   const xcb_window_t id = WindowOf(window);
   if (display.connection == nullptr || id == XCB_WINDOW_NONE) return std::nullopt;
-  xcb_generic_error_t* error = nullptr;
-  const Reply<xcb_get_geometry_reply_t> geometry = Take(
-      xcb_get_geometry_reply(display.connection, xcb_get_geometry(display.connection, id), &error),
-      error);
-  if (geometry == nullptr) return std::nullopt;
-  return QSize(geometry->width, geometry->height);
+  const xcb_window_t top = RootChild(display.connection, id);
+  if (top == XCB_WINDOW_NONE) return std::nullopt;
+  const auto geometry = [&](xcb_window_t of) {
+    xcb_generic_error_t* error = nullptr;
+    return Take(xcb_get_geometry_reply(display.connection, xcb_get_geometry(display.connection, of),
+                                       &error),
+                error);
+  };
+  const Reply<xcb_get_geometry_reply_t> outer = geometry(top);
+  const Reply<xcb_get_geometry_reply_t> own =
+      top == id ? Reply<xcb_get_geometry_reply_t>(nullptr, &std::free) : geometry(id);
+  if (outer == nullptr || (top != id && own == nullptr)) return std::nullopt;
+  const int border = 2 * outer->border_width;
+  Placement placed;
+  placed.outer = QRect(outer->x, outer->y, outer->width + border, outer->height + border);
+  placed.size = top == id ? QSize(outer->width, outer->height) : QSize(own->width, own->height);
+  placed.inFrame = top != id;
+  return placed;
 }
 
 void Restack(const QWidget& window, const QWidget& sibling, uint32_t mode) {

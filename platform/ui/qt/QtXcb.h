@@ -137,8 +137,16 @@ void WriteSizeHints(const QWidget& window, QRect geometry, std::optional<QSize> 
 // Before the window is mapped: the state it is to be mapped in (_NET_WM_STATE with or without the
 // full-screen state), which the window manager reads as it takes the window.
 void WriteMappingState(const QWidget& window, bool fullScreen);
-// The window's own size as the server has it now (a round trip); nothing when it is gone.
-std::optional<QSize> WindowSize(const QWidget& window);
+// Where the widget's window stands as the server has it now (round trips): the window as the
+// screen shows it as a whole (the frame that holds it under a window manager, with its border),
+// the window's own size, and whether it lies in another window (a manager's frame). Nothing when
+// it is gone or not made.
+struct Placement {
+  QRect outer;
+  QSize size;
+  bool inFrame = false;
+};
+std::optional<Placement> Placed(const QWidget& window);
 
 // Asks the window manager to stack the widget's window directly above or below (`mode`: an X
 // stack mode) the sibling's, through the desktop conventions' restack request as a pager sends it

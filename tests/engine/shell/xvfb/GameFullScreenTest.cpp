@@ -101,11 +101,11 @@ class Game {
     title_ = name + " " + game_.filename().string();
     AssembleFile(game_ / "global.dat", ".globaldata\n");
     AssembleFile(game_ / "start.spt", GameScript(fullAtFirst));
-    kvr_.emplace(std::vector<std::string>{
-                     (fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(), "--verbose",
-                     game_.string()},
-                 folder_.Path(), std::vector<int>{},
-                 std::vector<std::string>{"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy"});
+    kvr_.emplace(
+        std::vector<std::string>{(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(),
+                                 "--verbose", game_.string()},
+        folder_.Path(), std::vector<int>{},
+        std::vector<std::string>{"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy"});
   }
   ~Game() {
     if (kvr_->Running()) {
@@ -227,10 +227,10 @@ class GameFullScreenTest : public ::testing::Test {
         << step_ << "; last seen " << Text(shown_) << "\n"
         << game.Err();
     step_ = "back in a window, centred";
-    ASSERT_TRUE(game.Order("window.txt") &&
-                game.Steady([&] { return Windowed(id, shown_) && Centred(*shown_); }))
-        << step_ << "; last seen " << Text(shown_) << " on a screen of "
-        << Text(Windows().Screen()) << "\n"
+    ASSERT_TRUE(game.Order("window.txt") && game.Steady([&] {
+      return Windowed(id, shown_) && Centred(*shown_);
+    })) << step_
+        << "; last seen " << Text(shown_) << " on a screen of " << Text(Windows().Screen()) << "\n"
         << game.Err();
     const XWindows::Geometry place = *shown_;
     ASSERT_TRUE(RoundTrip(game, id, place, "again: "))
@@ -329,8 +329,8 @@ TEST_F(GameFullScreenTest, RoundTripsLeaveTheWindowWhereItStood) {
 
 // Another program's window lies over the game's. Full screen covers it: the game's window lies
 // over it. The player brings that window over the full-screen game (as from a task list); back in
-// a window the game is on top again. Without a window manager the game stacks its window itself; with one the manager
-// does as asked.
+// a window the game is on top again. Without a window manager the game stacks its window itself;
+// with one the manager does as asked.
 TEST_F(GameFullScreenTest, FullScreenCoversOtherWindowsAndLeavingPutsTheGameOnTop) {
   Game game("Over others", /*fullAtFirst=*/false);
   const unsigned long id = game.Shown();
@@ -343,9 +343,10 @@ TEST_F(GameFullScreenTest, FullScreenCoversOtherWindowsAndLeavingPutsTheGameOnTo
   const unsigned long other = Windows().ShowOther(place.x + 40, place.y + 40, 320, 240);
   ASSERT_TRUE(WaitUntil([&] { return Input().IsAbove(other, id); }, kGenerous)) << step_;
   step_ = "full screen covers the other window";
-  ASSERT_TRUE(game.Order("full.txt") &&
-              game.Steady([&] { return Covers(id, shown_) && Input().IsAbove(id, other); }))
-      << step_ << "; last seen " << Text(shown_) << "\n"
+  ASSERT_TRUE(game.Order("full.txt") && game.Steady([&] {
+    return Covers(id, shown_) && Input().IsAbove(id, other);
+  })) << step_
+      << "; last seen " << Text(shown_) << "\n"
       << game.Err();
   step_ = "the player brings the other program's window over the game";
   Input().Focus(other);
@@ -400,11 +401,10 @@ TEST_F(GameFullScreenTest, AWindowManagerThatEndsLeavesNoFrameBehind) {
       << "; last seen " << Text(shown_) << "\n"
       << game.Err();
   const XWindows::Geometry place = *shown_;
-  EXPECT_TRUE(RoundTrip(game, id, place, "")) << step_ << "; last seen " << Text(shown_)
-                                              << ", the window stood at " << Text(place) << "\n"
-                                              << game.Err();
+  EXPECT_TRUE(RoundTrip(game, id, place, ""))
+      << step_ << "; last seen " << Text(shown_) << ", the window stood at " << Text(place) << "\n"
+      << game.Err();
   EXPECT_TRUE(game.End()) << game.Err();
 }
 
 }  // namespace
-
