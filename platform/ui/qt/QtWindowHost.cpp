@@ -973,23 +973,23 @@ std::optional<intptr_t> QtWindowHost::StackPlace(Hwnd window) {
 
 std::optional<WindowRect> QtWindowHost::ShownRect(Hwnd window) {
   QWidget* widget = WindowWidget(window);
-  xcb_connection_t* connection = xcb::Connection();
-  if (widget == nullptr || !widget->isWindow() || !widget->isVisible() || connection == nullptr)
+  if (widget == nullptr || !widget->isWindow() || !widget->isVisible() ||
+      xcb::Connection() == nullptr) {
     return std::nullopt;
+  }
   // While a window covers the screen, or is minimised, the record keeps the rectangle it comes
   // back to.
   if (const TopWindow* top = state_->Top(window);
       top != nullptr && (!top->Settled() || state_->system->IsMinimized(window))) {
     return std::nullopt;
   }
-  const auto id = static_cast<xcb_window_t>(widget->winId());
   // Until the window manager has framed the window, the record's frame (its kind's) is nearer the
   // truth than the bare window.
-  if (xcb::WindowManagerRuns() && xcb::RootChild(connection, id) == id) return std::nullopt;
-  const std::optional<QRect> outer = xcb::OuterGeometry(connection, id);
-  if (!outer) return std::nullopt;
-  return WindowRect{outer->left(), outer->top(), outer->left() + outer->width(),
-                    outer->top() + outer->height()};
+  const std::optional<xcb::Placement> placed = xcb::Placed(*widget);
+  if (!placed || (xcb::WindowManagerRuns() && !placed->inFrame)) return std::nullopt;
+  const QRect& outer = placed->outer;
+  return WindowRect{outer.left(), outer.top(), outer.left() + outer.width(),
+                    outer.top() + outer.height()};
 }
 
 std::optional<bool> QtWindowHost::MinimizeWindow(Hwnd window) {

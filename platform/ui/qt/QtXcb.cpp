@@ -493,17 +493,6 @@ xcb_window_t RootChild(xcb_connection_t* connection, xcb_window_t window) {
   return XCB_WINDOW_NONE;
 }
 
-std::optional<QRect> OuterGeometry(xcb_connection_t* connection, xcb_window_t window) {
-  const xcb_window_t outer = RootChild(connection, window);
-  if (outer == XCB_WINDOW_NONE) return std::nullopt;
-  xcb_generic_error_t* error = nullptr;
-  const Reply<xcb_get_geometry_reply_t> geometry =
-      Take(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, outer), &error), error);
-  if (geometry == nullptr) return std::nullopt;
-  const int border = 2 * geometry->border_width;
-  return QRect(geometry->x, geometry->y, geometry->width + border, geometry->height + border);
-}
-
 bool HasNetState(xcb_connection_t* connection, xcb_window_t window, Name state) {
   if (connection == Connection() && QWidget::find(window) != nullptr)
     return Holds(KeptProperty(window, Name::kNetWmState, XCB_ATOM_ATOM), state);
@@ -560,15 +549,12 @@ bool ManagedAbove(const QWidget& window) {
   return Holds(KeptProperty(id, Name::kNetWmState, XCB_ATOM_ATOM), Name::kNetWmStateAbove);
 }
 
-uint32_t HeardAt(const QWidget& window, Answer about) {
+bool HeardSince(const QWidget& window, uint32_t asked, Answer about) {
   const Display& display = *TheDisplay();
   const auto found = display.heard.find(WindowOf(window));
-  return found == display.heard.end() ? 0 : found->second[static_cast<size_t>(about)];
-}
-
-bool HeardSince(const QWidget& window, uint32_t asked, Answer about) {
+  if (asked == 0 || found == display.heard.end()) return false;
   // Sequence numbers wrap: the newer of two is less than half the range ahead.
-  return asked != 0 && static_cast<int32_t>(HeardAt(window, about) - asked) >= 0;
+  return static_cast<int32_t>(found->second[static_cast<size_t>(about)] - asked) >= 0;
 }
 
 uint32_t AskFullScreen(const QWidget& window, bool cover) {
@@ -585,14 +571,14 @@ uint32_t AskFullScreen(const QWidget& window, bool cover) {
   return asked;
 }
 
-uint32_t AskGeometry(const QWidget& window, QRect corner) {
+uint32_t AskGeometry(const QWidget& window, QRect place) {
   Display& display = *TheDisplay();
   const xcb_window_t id = WindowOf(window);
   if (display.connection == nullptr || id == XCB_WINDOW_NONE) return 0;
-  const auto x = static_cast<uint32_t>(corner.x());
-  const auto y = static_cast<uint32_t>(corner.y());
-  const auto width = static_cast<uint32_t>(std::max(1, corner.width()));
-  const auto height = static_cast<uint32_t>(std::max(1, corner.height()));
+  const auto x = static_cast<uint32_t>(place.x());
+  const auto y = static_cast<uint32_t>(place.y());
+  const auto width = static_cast<uint32_t>(std::max(1, place.width()));
+  const auto height = static_cast<uint32_t>(std::max(1, place.height()));
   uint32_t asked = 0;
   if (!ManagerRuns()) {
     // Nobody frames the window: its own corner is the corner.

@@ -78,9 +78,6 @@ std::vector<xcb_window_t> RootChildren(xcb_connection_t* connection);
 // The child of the root that holds the window: the window itself without a window manager, the
 // frame the manager put it in under one; 0 when there is none.
 xcb_window_t RootChild(xcb_connection_t* connection, xcb_window_t window);
-// The window as the screen shows it as a whole now, asked of the server (a round trip): the frame
-// that holds it under a window manager (RootChild), with its border; nothing when it is gone.
-std::optional<QRect> OuterGeometry(xcb_connection_t* connection, xcb_window_t window);
 // Whether the window's _NET_WM_STATE (what the window manager keeps of it) holds the state.
 bool HasNetState(xcb_connection_t* connection, xcb_window_t window, Name state);
 
@@ -109,11 +106,9 @@ bool ManagedAbove(const QWidget& window);
 // What an event says of a window: its geometry (configured, framed or unframed, mapped or
 // unmapped), or the window manager's states of it (WM_STATE, _NET_WM_STATE).
 enum class Answer : int { kGeometry, kState };
-// The full sequence number of the newest event of the kind the server sent about the widget's
-// window; 0 before any. An answer to a request comes in an event newer than the request.
-uint32_t HeardAt(const QWidget& window, Answer about);
-// Whether an event of the kind about the window came after the request of that sequence number
-// reached the server (so after anyone could answer it).
+// Whether an event of the kind about the widget's window came after the request of that sequence
+// number reached the server (so after anyone could answer it): an event's number is that of the
+// last request the server had handled when it sent it.
 bool HeardSince(const QWidget& window, uint32_t asked, Answer about);
 // The requests below answer the sequence number of the request they sent (0 when nothing was
 // sent: off X, or before the window is made).
@@ -126,7 +121,7 @@ uint32_t AskFullScreen(const QWidget& window, bool cover);
 // window itself the rectangle's size: a manager is told that the corner is the frame's
 // (north-west gravity), so the window lands there whatever frame it has; without a manager the
 // server does it. The toolkit's idea of where the window is plays no part.
-uint32_t AskGeometry(const QWidget& window, QRect corner);
+uint32_t AskGeometry(const QWidget& window, QRect place);
 // Raises the window to the top of the desktop's stacking: through the X server without a window
 // manager (nothing under one, which stacks as it likes).
 void RaiseUnmanaged(const QWidget& window);

@@ -3,9 +3,9 @@
 // (files the test drops into the game's folder), and everything is seen from outside, through X.
 // Full screen asked at the game's first statement covers the screen and gives the window back
 // centred, framed and at its size; round trip after round trip the window comes back exactly
-// where it stood; a window manager that ends while the game runs leaves no frame behind; and
-// without a manager the game's full screen covers the other programs' windows and leaving it
-// puts the game on top.
+// where it stood, also when the window manager answers late; a window manager that ends while the
+// game runs leaves no frame behind; and full screen covers the other programs' windows and leaving
+// it puts the game on top (without a manager the game stacks its window itself).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
