@@ -1,8 +1,10 @@
 // Runs games with `kvr --headless` and reads what their makers are told when a file, a track or
 // a program the game asks for cannot be used: the file at fault and the reason, on standard
 // error, while the game sees the same result as before (a runtime error, or nothing at all).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -208,6 +210,92 @@ TEST(FailureReasonsRunTest, ADataFileThatDoesNotLoadIsNamedWithWhatItIs) {
     EXPECT_NE(errorAt, std::string::npos) << outcome.err;
     EXPECT_LT(toldAt, errorAt) << outcome.err;
     EXPECT_NE(outcome.err.find(c.runtimeError), std::string::npos) << outcome.err;
+  }
+}
+
+// ---- Files too large ---------------------------------------------------------------------------
+
+// A file of 2 GiB, all holes: the engine reads its size, never its bytes.
+void PlaceHugeFile(const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(::ftruncate(fd, off_t{1} << 31), 0) << path;
+  ::close(fd);
+}
+
+// A data file larger than the engine reads says so, with the bound, before the failure the game
+// sees (the statement's runtime error, or the end of start-up).
+TEST(FailureReasonsRunTest, AFileTooLargeSaysHowLargeAFileMayBe) {
+  const std::string told = ": larger than 2147483647 bytes\n";
+  const struct {
+    const char* name;
+    std::string start;
+    const char* file;
+    std::function<void(const fs::path& game)> also;
+  } cases[] = {
+      {"a picture", "sprite s\nSprite.Load(s, \"face.bmp\")\n", "face.bmp", {}},
+      {"a sound", "sound s\nSound.SoundLoad(s, \"se.wav\")\n", "se.wav", {}},
+      {"a stream", "Stream.StreamOpen(\"bgm.wav\")\n", "bgm.wav", {}},
+      {"a MIDI file", "Midi.MidiLoad(\"song.mid\")\n", "song.mid", {}},
+      {"a list", "stringlist l\nListString.LoadList(l, \"names.txt\")\n", "names.txt", {}},
+      {"a script", "call(\"sub.spt\")()\n", "sub.spt", {}},
+      {"a rectangle list", "rects r\nRectList.LoadRectRecords(r, \"areas.dat\")\n", "areas.dat",
+       {}},
+      {"a file of a rectangle list's list", "rects r\nRectList.LoadRectRecordList(r, \"a.txt\")\n",
+       "areas.dat",
+       [](const fs::path& game) { WriteText(game / "a.txt", "areas.dat\r\n"); }},
+      {"global data", "", "global.dat", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = WriteStartGame(folder, c.start);
+    if (c.also) c.also(game);
+    PlaceHugeFile(game / c.file);
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+    const size_t toldAt = outcome.err.find("kvr: " + (game / c.file).string() + told);
+    EXPECT_NE(toldAt, std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("cannot be read"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
+  }
+}
+
+// ---- Cursors and pack archives -----------------------------------------------------------------
+
+// A folder where a cursor file or a pack archive should be is named as a folder, before the
+// runtime error that follows.
+TEST(FailureReasonsRunTest, AFolderInPlaceOfACursorOrAnArchiveIsNamedAsOne) {
+  const struct {
+    const char* name;
+    std::string start;
+    const char* folder;
+    std::function<void(StartupFile&)> startup;
+    std::string told;  // after "kvr: {game}/FOLDER: "
+  } cases[] = {
+      {"a cursor", "Cursor.LoadCursor(0, \"arrow.cur\")\n", "arrow.cur", {},
+       "a folder, not a file"},
+      {"a cursor beside packed pictures", "Cursor.LoadCursor(0, \"arrow.cur\")\n", "arrow.cur",
+       [](StartupFile& s) { s.archives = {"pictures.pak"}; }, "a folder, not a file"},
+      {"a pack archive", "sprite s\nSprite.Load(s, \"face.bmp\")\n", "pictures.pak",
+       [](StartupFile& s) { s.archives = {"pictures.pak"}; }, "a folder, not a pack archive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = folder / "game";
+    fs::create_directories(game);
+    kvr_run::WriteOneScriptGame(game, "Reasons",
+                                c.start + "MessageBox(\"続き\", \"続いた\")\nreturn\n", c.startup);
+    Place(Thing::kFolder, game / c.folder);
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+    EXPECT_EQ(outcome.status, 255) << outcome.err;
+    const size_t toldAt =
+        outcome.err.find("kvr: " + (game / c.folder).string() + ": " + c.told + "\n");
+    EXPECT_NE(toldAt, std::string::npos) << outcome.err;
+    EXPECT_LT(toldAt, outcome.err.find("kvr: runtime error: ")) << outcome.err;
+    EXPECT_EQ(outcome.err.find("missing"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("cannot read"), std::string::npos) << outcome.err;
   }
 }
 
