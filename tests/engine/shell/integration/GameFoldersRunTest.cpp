@@ -284,28 +284,47 @@ TEST(GameFoldersRunTest, EveryFileTheGameNamesIsFoundFromAnotherFolder) {
   }
 }
 
-// A cursor whose name climbs out of the pictures folder is refused, from wherever the engine
-// starts, though the file is there.
-TEST(GameFoldersRunTest, ACursorNameThatClimbsOutIsRefused) {
-  TempFolder folder;
-  TempFolder elsewhere;
-  const GameCase c = {"a cursor above the game folder",
-                      "Cursor.LoadCursor(0, \"..\\\\arrow.cur\")\n",
-                      [](StartupFile& s) { SetEntry(s.archives, kPictureKind, "pictures.pak"); },
-                      [](const fs::path& game) {
-                        WriteBytes(game / "face.bmp", Face());
-                        PackInto(game, "pictures.pak", {"face.bmp"});
-                        WriteBytes(game.parent_path() / "arrow.cur", Arrow());
-                      }};
-  const fs::path game = WriteGame(folder, c);
-  const Outcome outcome = RunFrom(folder, elsewhere,
-                                  {(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(),
-                                   game.string(), "--headless", "--time-limit", "20000"},
-                                  game, c);
-  EXPECT_EQ(outcome.status, 255) << outcome.err;
-  EXPECT_NE(outcome.err.find("the name leads outside the pictures folder"), std::string::npos)
-      << outcome.err;
-  EXPECT_EQ(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
+// A cursor or a movie whose name climbs out of the game folder is refused, from wherever the
+// engine starts, though the file is there; the game goes on without it where it can.
+TEST(GameFoldersRunTest, ANameThatClimbsOutOfTheGameFolderIsRefused) {
+  const struct {
+    const char* name;
+    std::string start;
+    std::string told;
+    int status;
+  } cases[] = {
+      {"a cursor", "Cursor.LoadCursor(0, \"..\\\\arrow.cur\")\n",
+       "the name leads outside the pictures folder", 255},
+      {"a movie",
+       "if (bool(Movie.MovieOpen(\"..\\\\clip.avi\"))) { MessageBox(\"結果\", \"開いた\") }\n",
+       "the name leads outside the movies folder", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    TempFolder elsewhere;
+    const GameCase gameCase = {
+        .name = c.name,
+        .start = c.start,
+        .startup = [](StartupFile& s) { SetEntry(s.archives, kPictureKind, "pictures.pak"); },
+        .files = [](const fs::path& game) {
+          WriteBytes(game / "face.bmp", Face());
+          PackInto(game, "pictures.pak", {"face.bmp"});
+          WriteBytes(game.parent_path() / "arrow.cur", Arrow());
+          std::string why;
+          ASSERT_TRUE(movie::WriteMovie((game.parent_path() / "clip.avi").string(),
+                                        movie::testing::QuadrantClip(2), &why))
+              << why;
+        }};
+    const fs::path game = WriteGame(folder, gameCase);
+    const Outcome outcome = RunFrom(folder, elsewhere,
+                                    {(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(),
+                                     game.string(), "--headless", "--time-limit", "20000"},
+                                    game, gameCase);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.told), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("box [結果] 開いた"), std::string::npos) << outcome.err;
+  }
 }
 
 }  // namespace
