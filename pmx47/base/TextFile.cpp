@@ -145,4 +145,3 @@ std::string ToCrLf(std::string_view text) {
   }
   return disk;
 }
-

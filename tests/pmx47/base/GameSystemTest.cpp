@@ -244,7 +244,8 @@ TEST_F(GameSystemTest, MissingFolderAsksForTheCdUntilRetryFindsIt) {
       "正しいＣＤを入れて再試行ボタンを押してください。");
   EXPECT_EQ(boxes.boxes[0], std::make_pair(Sjis("エラー"), expected));
   EXPECT_EQ(boxes.boxes[1], boxes.boxes[0]);  // still no CD after the first retry
-  EXPECT_EQ(os::PathResolver::Instance().FindExisting("."), fs::path(Game("")).parent_path().string());
+  EXPECT_EQ(os::PathResolver::Instance().FindExisting("."),
+            fs::path(Game("")).parent_path().string());
 }
 
 TEST_F(GameSystemTest, CdWithoutTheFolderAsksForTheRightCd) {

@@ -229,8 +229,8 @@ void PlaceHugeFile(const fs::path& path, const std::vector<uint8_t>& head = {}) 
 // A pack archive whose one entry, `name`, holds 2 GiB of holes.
 void PlaceHugeArchiveEntry(const fs::path& path, const std::string& name) {
   std::vector<uint8_t> head(4 + 64, 0);
-  head[0] = 1;     // one entry
-  head[4] = 68;    // its data right after the directory
+  head[0] = 1;      // one entry
+  head[4] = 68;     // its data right after the directory
   head[11] = 0x80;  // 2^31 bytes
   std::copy(name.begin(), name.end(), head.begin() + 12);
   PlaceHugeFile(path, head);
@@ -252,14 +252,20 @@ TEST(FailureReasonsRunTest, AFileTooLargeSaysHowLargeAFileMayBe) {
       {"a sound", "sound s\nSound.SoundLoad(s, \"se.wav\")\n", "se.wav", {}, {}, ""},
       {"a stream", "Stream.StreamOpen(\"bgm.wav\")\n", "bgm.wav", {}, {}, ""},
       {"a MIDI file", "Midi.MidiLoad(\"song.mid\")\n", "song.mid", {}, {}, ""},
-      {"a list", "stringlist l\nListString.LoadList(l, \"names.txt\")\n", "names.txt", {}, {},
-       ""},
+      {"a list", "stringlist l\nListString.LoadList(l, \"names.txt\")\n", "names.txt", {}, {}, ""},
       {"a script", "call(\"sub.spt\")()\n", "sub.spt", {}, {}, ""},
-      {"a rectangle list", "rects r\nRectList.LoadRectRecords(r, \"areas.dat\")\n", "areas.dat",
-       {}, {}, ""},
+      {"a rectangle list",
+       "rects r\nRectList.LoadRectRecords(r, \"areas.dat\")\n",
+       "areas.dat",
+       {},
+       {},
+       ""},
       {"a file of a rectangle list's list",
-       "rects r\nRectList.LoadRectRecordList(r, \"a.txt\")\n", "areas.dat",
-       [](const fs::path& game) { WriteText(game / "a.txt", "areas.dat\r\n"); }, {}, ""},
+       "rects r\nRectList.LoadRectRecordList(r, \"a.txt\")\n",
+       "areas.dat",
+       [](const fs::path& game) { WriteText(game / "a.txt", "areas.dat\r\n"); },
+       {},
+       ""},
       {"global data", "", "global.dat", {}, {}, ""},
       {"a cursor", "Cursor.LoadCursor(0, \"arrow.cur\")\n", "arrow.cur", {}, {}, ""},
       {"a packed picture", "sprite s\nSprite.Load(s, \"face.bmp\")\n", nullptr,
@@ -272,8 +278,8 @@ TEST(FailureReasonsRunTest, AFileTooLargeSaysHowLargeAFileMayBe) {
     TempFolder folder;
     const fs::path game = folder / "game";
     fs::create_directories(game);
-    kvr_run::WriteOneScriptGame(
-        game, "Reasons", c.start + "MessageBox(\"続き\", \"続いた\")\nreturn\n", c.startup);
+    kvr_run::WriteOneScriptGame(game, "Reasons",
+                                c.start + "MessageBox(\"続き\", \"続いた\")\nreturn\n", c.startup);
     if (c.also) c.also(game);
     if (c.file != nullptr) PlaceHugeFile(game / c.file);
     const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
@@ -298,8 +304,12 @@ TEST(FailureReasonsRunTest, WhatStandsInPlaceOfACursorOrAnArchiveIsNamed) {
     std::function<void(StartupFile&)> startup;
     std::string told;  // after "kvr: {game}/FILE: "
   } cases[] = {
-      {"a folder for a cursor", "Cursor.LoadCursor(0, \"arrow.cur\")\n", "arrow.cur",
-       Thing::kFolder, {}, "a folder, not a file"},
+      {"a folder for a cursor",
+       "Cursor.LoadCursor(0, \"arrow.cur\")\n",
+       "arrow.cur",
+       Thing::kFolder,
+       {},
+       "a folder, not a file"},
       {"a folder for a cursor beside packed pictures", "Cursor.LoadCursor(0, \"arrow.cur\")\n",
        "arrow.cur", Thing::kFolder, [](StartupFile& s) { s.archives = {"pictures.pak"}; },
        "a folder, not a file"},
@@ -531,7 +541,7 @@ TEST(FailureReasonsRunTest, AProgramThatCannotStartSaysWhy) {
     const char* statement;
     const char* program;
     std::function<void(const fs::path& game)> prepare;
-    std::string why;  // after "kvr: PROGRAM: cannot be started: "; {program} is its path
+    std::string why;     // after "kvr: PROGRAM: cannot be started: "; {program} is its path
     bool named = false;  // the game names the program by its name alone, not by its path
   } cases[] = {
       {"no program there",

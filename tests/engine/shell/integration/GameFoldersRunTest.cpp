@@ -136,20 +136,17 @@ Outcome RunFrom(const TempFolder& folder, const TempFolder& elsewhere,
 
 const std::vector<GameCase>& Cases() {
   static const std::vector<GameCase> cases = {
-      {"a cursor file beside packed pictures",
-       "Cursor.LoadCursor(0, \"arrow.cur\")\n",
+      {"a cursor file beside packed pictures", "Cursor.LoadCursor(0, \"arrow.cur\")\n",
        [](StartupFile& s) { SetEntry(s.archives, kPictureKind, "pictures.pak"); },
        [](const fs::path& game) {
          WriteBytes(game / "face.bmp", Face());
          PackInto(game, "pictures.pak", {"face.bmp"});
          WriteBytes(game / "arrow.cur", Arrow());
        }},
-      {"a cursor file in the pictures folder",
-       "Cursor.LoadCursor(0, \"arrow.cur\")\n",
+      {"a cursor file in the pictures folder", "Cursor.LoadCursor(0, \"arrow.cur\")\n",
        [](StartupFile& s) { SetEntry(s.folders, kPictures, "bg"); },
        [](const fs::path& game) { WriteBytes(game / "bg/arrow.cur", Arrow()); }},
-      {"a packed picture",
-       "sprite s\nSprite.Load(s, \"face.bmp\")\n",
+      {"a packed picture", "sprite s\nSprite.Load(s, \"face.bmp\")\n",
        [](StartupFile& s) {
          SetEntry(s.folders, kPictures, "bg");
          SetEntry(s.archives, kPictureKind, "pictures.pak");
@@ -158,7 +155,9 @@ const std::vector<GameCase>& Cases() {
          WriteBytes(game / "bg/face.bmp", Face());
          PackInto(game / "bg", "pictures.pak", {"face.bmp"});
        }},
-      {"a loose picture", "sprite s\nSprite.Load(s, \"face.bmp\")\n", {},
+      {"a loose picture",
+       "sprite s\nSprite.Load(s, \"face.bmp\")\n",
+       {},
        [](const fs::path& game) { WriteBytes(game / "face.bmp", Face()); }},
       {"a picture of the override folder in place of a packed one",
        "sprite s\nSprite.Load(s, \"face.bmp\")\n",
@@ -214,28 +213,39 @@ const std::vector<GameCase>& Cases() {
          PackInto(game, "data.pak", {"global.dat", "start.spt"});
          WriteText(game / "patch/data/names.txt", "one\r\n");
        }},
-      {"a file the game reads", MustSucceed("file f\nFile.OpenForRead(f, \"notes.dat\")"), {},
+      {"a file the game reads",
+       MustSucceed("file f\nFile.OpenForRead(f, \"notes.dat\")"),
+       {},
        [](const fs::path& game) { WriteText(game / "notes.dat", "notes"); }},
-      {"a file the game writes", MustSucceed("file f\nFile.OpenForWrite(f, \"notes.dat\")"), {}, {},
+      {"a file the game writes",
+       MustSucceed("file f\nFile.OpenForWrite(f, \"notes.dat\")"),
+       {},
+       {},
        [](const fs::path& game) { EXPECT_TRUE(fs::is_regular_file(game / "notes.dat")); }},
       {"an image of the user folder",
-       MustSucceed("sprite s\nSprite.LoadFromUserFolder(s, false, \"b.bmp\")"), {},
+       MustSucceed("sprite s\nSprite.LoadFromUserFolder(s, false, \"b.bmp\")"),
+       {},
        [](const fs::path& game) { WriteBytes(game / "b.bmp", Face()); }},
-      {"a program the game starts", "RunProgramWait(\"tool.sh\")\n", {},
+      {"a program the game starts",
+       "RunProgramWait(\"tool.sh\")\n",
+       {},
        [](const fs::path& game) {
          WriteText(game / "tool.sh", "#!/bin/sh\necho ran > ran.txt\n");
          fs::permissions(game / "tool.sh", fs::perms::owner_all);
        },
        // The program ran in its own folder.
        [](const fs::path& game) { EXPECT_EQ(program::ReadAll(game / "ran.txt"), "ran\n"); }},
-      {"a movie in the game folder", MustSucceed("Movie.MovieOpen(\"clip.avi\")"), {},
+      {"a movie in the game folder",
+       MustSucceed("Movie.MovieOpen(\"clip.avi\")"),
+       {},
        [](const fs::path& game) {
          std::string why;
-         ASSERT_TRUE(movie::WriteMovie((game / "clip.avi").string(),
-                                       movie::testing::QuadrantClip(2), &why))
+         ASSERT_TRUE(
+             movie::WriteMovie((game / "clip.avi").string(), movie::testing::QuadrantClip(2), &why))
              << why;
        }},
-      {"a CD track", "Cd.CdPlay(2, false)\n",
+      {"a CD track",
+       "Cd.CdPlay(2, false)\n",
        [](StartupFile& s) {
          s.cdByte = 1;
          SetEntry(s.folders, kCdFolder, "GAME");
@@ -307,15 +317,16 @@ TEST(GameFoldersRunTest, ANameThatClimbsOutOfTheGameFolderIsRefused) {
         .name = c.name,
         .start = c.start,
         .startup = [](StartupFile& s) { SetEntry(s.archives, kPictureKind, "pictures.pak"); },
-        .files = [](const fs::path& game) {
-          WriteBytes(game / "face.bmp", Face());
-          PackInto(game, "pictures.pak", {"face.bmp"});
-          WriteBytes(game.parent_path() / "arrow.cur", Arrow());
-          std::string why;
-          ASSERT_TRUE(movie::WriteMovie((game.parent_path() / "clip.avi").string(),
-                                        movie::testing::QuadrantClip(2), &why))
-              << why;
-        }};
+        .files =
+            [](const fs::path& game) {
+              WriteBytes(game / "face.bmp", Face());
+              PackInto(game, "pictures.pak", {"face.bmp"});
+              WriteBytes(game.parent_path() / "arrow.cur", Arrow());
+              std::string why;
+              ASSERT_TRUE(movie::WriteMovie((game.parent_path() / "clip.avi").string(),
+                                            movie::testing::QuadrantClip(2), &why))
+                  << why;
+            }};
     const fs::path game = WriteGame(folder, gameCase);
     const Outcome outcome = RunFrom(folder, elsewhere,
                                     {(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(),
