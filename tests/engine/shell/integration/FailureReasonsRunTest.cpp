@@ -158,12 +158,13 @@ TEST(FailureReasonsRunTest, ACdTrackThatDoesNotPlaySaysWhy) {
 // -----------------------------------------------------------------
 
 // A game whose start script runs `start` and then shows a box (never reached when `start` ends
-// the engine).
-fs::path WriteStartGame(const TempFolder& folder, const std::string& start) {
+// the engine); `startup` changes its start-up file.
+fs::path WriteStartGame(const TempFolder& folder, const std::string& start,
+                        const std::function<void(StartupFile&)>& startup = {}) {
   const fs::path game = folder / "game";
   fs::create_directories(game);
   kvr_run::WriteOneScriptGame(game, "Reasons",
-                              start + "MessageBox(\"続き\", \"続いた\")\nreturn\n");
+                              start + "MessageBox(\"続き\", \"続いた\")\nreturn\n", startup);
   return game;
 }
 
@@ -276,10 +277,7 @@ TEST(FailureReasonsRunTest, AFileTooLargeSaysHowLargeAFileMayBe) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
-    const fs::path game = folder / "game";
-    fs::create_directories(game);
-    kvr_run::WriteOneScriptGame(game, "Reasons",
-                                c.start + "MessageBox(\"続き\", \"続いた\")\nreturn\n", c.startup);
+    const fs::path game = WriteStartGame(folder, c.start, c.startup);
     if (c.also) c.also(game);
     if (c.file != nullptr) PlaceHugeFile(game / c.file);
     const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
@@ -322,10 +320,7 @@ TEST(FailureReasonsRunTest, WhatStandsInPlaceOfACursorOrAnArchiveIsNamed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
-    const fs::path game = folder / "game";
-    fs::create_directories(game);
-    kvr_run::WriteOneScriptGame(game, "Reasons",
-                                c.start + "MessageBox(\"続き\", \"続いた\")\nreturn\n", c.startup);
+    const fs::path game = WriteStartGame(folder, c.start, c.startup);
     Place(c.thing, game / c.file);
     const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
     EXPECT_EQ(outcome.status, 255) << outcome.err;
