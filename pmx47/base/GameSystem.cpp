@@ -298,6 +298,13 @@ bool GameSystem::LoadByKind(DataKind kind, std::string_view name, const Loader& 
 
 namespace {
 
+// Why a read open that errno was cleared for failed: nothing there, or what is there instead
+// (a FIFO, a socket, a device), which is not missing.
+std::string WhyNotOpened(const os::HostFile& host) {
+  const bool missing = errno == ENOENT || errno == 0 || host.Problem().empty();
+  return missing ? "missing" : host.Problem();
+}
+
 // What is wrong with bytes that load: what the check finds, else nothing that can be told.
 std::string ContentProblem(const File& file, const GameSystem::ContentCheck& check) {
   std::string problem;
@@ -309,13 +316,9 @@ GameSystem::LoadProblem ExplainPlainFile(const std::string& path,
                                          const GameSystem::ContentCheck& check) {
   if (os::FileSystem::DirectoryExists(path)) return {path, "a folder, not a file"};
   if (!os::FileSystem::FileExists(path)) {
-    // Something that is no regular file (a FIFO, a socket, a device) is there, not missing.
     os::HostFile host;
     errno = 0;
-    if (!host.OpenGamePath(path, os::HostFile::Mode::kRead)) {
-      const bool missing = errno == ENOENT || errno == 0 || host.Problem().empty();
-      return {path, missing ? "missing" : host.Problem()};
-    }
+    if (!host.OpenGamePath(path, os::HostFile::Mode::kRead)) return {path, WhyNotOpened(host)};
   }
   File file;
   if (!file.LoadFile(path, /*unpack=*/false)) {
@@ -331,9 +334,7 @@ GameSystem::LoadProblem ExplainArchiveEntry(const std::string& archive, std::str
   os::HostFile host;
   errno = 0;
   if (!host.OpenGamePath(archive, os::HostFile::Mode::kRead)) {
-    // Something that is no regular file (a FIFO, a socket, a device) is there, not missing.
-    const bool missing = errno == ENOENT || errno == 0 || host.Problem().empty();
-    return {archive, missing ? "missing" : host.Problem()};
+    return {archive, WhyNotOpened(host)};
   }
   const std::shared_ptr<const ArchiveIndex> index = ArchiveIndex::Read(host);
   const std::string entryName = "entry " + std::string(name);
