@@ -97,8 +97,8 @@ void SaveRect(RegistryKey& key, const char* name, const ui::WindowRect& rect) {
   (void)key.SetBinary(name, edges, sizeof(edges));
 }
 
-// Start-up enters the game folder: everything that names it (the error reports, the skip map)
-// needs it whole, not relative to where the program started.
+// Everything that names the game folder (the error reports, the skip map) needs it whole, not
+// relative to where the program started.
 Engine::Settings WithAbsoluteGameFolder(Engine::Settings settings) {
   settings.gameFolder = GameSystem::AbsoluteHostFolder(settings.gameFolder);
   return settings;

@@ -193,7 +193,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
   }
   if (positional.size() != 2) return false;
-  // Start-up enters the game folder: the reports need it whole.
+  // The reports and the skip map name the game folder: they need it whole.
   o.folder = GameSystem::AbsoluteHostFolder(positional[0]);
   o.start = positional[1];
   return true;

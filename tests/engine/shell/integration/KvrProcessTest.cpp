@@ -189,8 +189,8 @@ TEST(KvrProcessTest, TheScriptsReadTheCommandLine) {
 
 }  // namespace
 
-// Start-up enters the game folder; a folder given relative to where kvr started must still take
-// the error report. The start-up file names a data folder, as the demo's does.
+// A game folder given relative to where kvr started takes the error report. The start-up file
+// names a data folder, as the demo's does.
 TEST(KvrProcessTest, ARelativeGameFolderKeepsItsErrorReport) {
   TempFolder folder;
   const fs::path game = folder / "g3";
