@@ -134,12 +134,8 @@ int32_t BoxResponder::Respond(const BoxRequest& box) {
     answer = rule->exact ? rule->answer : ResultFor(rule->answer, box.type);
     if (rule->once) rules_.erase(rule);
   }
-  boxes_.push_back({box.caption, box.text, box.type, answer});
-  if (echo_ != nullptr) {
-    std::fprintf(echo_, "box [%s] %s -> %d\n", os::Cp932ToUtf8Lossy(box.caption).c_str(),
-                 os::Cp932ToUtf8Lossy(box.text).c_str(), answer);
-    std::fflush(echo_);
-  }
+  Record(box, answer);
+  if (echo_) echo_->Answered(box, answer);
   return answer;
 }
 
@@ -148,9 +144,25 @@ std::vector<BoxResponder::Answered> BoxResponder::Boxes() const {
   return boxes_;
 }
 
+void BoxResponder::Record(const BoxRequest& box, int32_t answer) {
+  if (!boxes_.empty()) {
+    Answered& last = boxes_.back();
+    if (last.answer == answer && last.type == box.type && last.caption == box.caption &&
+        last.text == box.text) {
+      ++last.times;
+      return;
+    }
+  }
+  boxes_.push_back({box.caption, box.text, box.type, answer});
+}
+
 void BoxResponder::EchoTo(std::FILE* stream) {
+  EchoTo(stream != nullptr ? std::make_shared<BoxEcho>(stream) : nullptr);
+}
+
+void BoxResponder::EchoTo(std::shared_ptr<BoxEcho> echo) {
   std::lock_guard lock(mutex_);
-  echo_ = stream;
+  echo_ = std::move(echo);
 }
 
 }  // namespace kvr::ui

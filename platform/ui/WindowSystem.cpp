@@ -1723,6 +1723,7 @@ std::optional<std::string> WindowSystem::ShowFolderDialog(const FolderDialogRequ
 int32_t WindowSystem::MessageBox(Hwnd owner, const std::string& text, const std::string& caption,
                                  uint32_t type) {
   const BoxRequest box{owner, text, caption, type};
+  if (const std::optional<int32_t> answer = AnswerForEnd(box)) return *answer;
   std::function<int32_t(const BoxRequest&)> responder;
   {
     std::lock_guard lock(mutex_);
@@ -1742,12 +1743,12 @@ int32_t WindowSystem::ShowBox(const BoxRequest& box) {
   return host_.ShowMessageBox(box);
 }
 
-void WindowSystem::AnswerBoxesForEnd(std::FILE* echo) {
+void WindowSystem::AnswerBoxesForEnd(std::shared_ptr<BoxEcho> echo) {
   {
     std::lock_guard lock(mutex_);
     if (boxesEnded_) return;
     boxesEnded_ = true;
-    endEcho_ = echo;
+    endEcho_ = std::move(echo);
   }
   // A box that ShowBox found still wanted is open by the time the window thread gets here.
   QueueWork([this] {
@@ -1771,18 +1772,14 @@ int32_t WindowSystem::EndAnswer(uint32_t type) {
 }
 
 std::optional<int32_t> WindowSystem::AnswerForEnd(const BoxRequest& box) {
-  std::FILE* echo = nullptr;
+  std::shared_ptr<BoxEcho> echo;
   {
     std::lock_guard lock(mutex_);
     if (!boxesEnded_) return std::nullopt;
     echo = endEcho_;
   }
   const int32_t answer = EndAnswer(box.type);
-  if (echo != nullptr) {
-    std::fprintf(echo, "box [%s] %s -> %d\n", os::Cp932ToUtf8Lossy(box.caption).c_str(),
-                 os::Cp932ToUtf8Lossy(box.text).c_str(), answer);
-    std::fflush(echo);
-  }
+  if (echo) echo->Answered(box, answer);
   return answer;
 }
 

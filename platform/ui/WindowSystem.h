@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ui/BoxEcho.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/WindowHost.h"
@@ -418,10 +419,10 @@ class WindowSystem {
                      uint32_t type);
   void SetBoxResponder(std::function<int32_t(const BoxRequest&)> responder);
   // Any thread: nobody will answer boxes any more (the program is ending on a signal). Every box
-  // open now, and every one shown from now on, gets its EndAnswer at once, and is printed on
-  // `echo` (null: nowhere) as "box [CAPTION] TEXT -> ANSWER" in UTF-8. A responder still answers
-  // the boxes it is asked.
-  void AnswerBoxesForEnd(std::FILE* echo);
+  // open now, and every one shown or asked of the responder from now on, gets its EndAnswer at
+  // once, and is printed on `echo` (null: nowhere): a responder's answer (a retry) could ask
+  // again for ever.
+  void AnswerBoxesForEnd(std::shared_ptr<BoxEcho> echo);
   // What a box answers when nobody will: the button that lets the program go on to its end
   // without asking again (yes, OK, ignore; cancel of retry and cancel).
   static int32_t EndAnswer(uint32_t type);
@@ -547,7 +548,7 @@ class WindowSystem {
   std::atomic<uint64_t> pointerShown_{0};
   bool sendsCancelled_ = false;
   bool boxesEnded_ = false;
-  std::FILE* endEcho_ = nullptr;
+  std::shared_ptr<BoxEcho> endEcho_;
   bool quitPosted_ = false;
   int quitCode_ = 0;
 };

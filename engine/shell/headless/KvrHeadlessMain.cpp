@@ -50,6 +50,7 @@
 #include "engine/media/MovieCommand.h"
 #include "engine/media/SoundDevices.h"
 #include "engine/script/GlobalData.h"
+#include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptMainLoop.h"
 #include "engine/script/ScriptMessageBoxHost.h"
@@ -70,6 +71,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/os/EndSignals.h"
 #include "platform/os/HostFile.h"
+#include "platform/ui/BoxEcho.h"
 #include "platform/video/PngFrameSink.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/Process.h"
@@ -382,7 +384,10 @@ int main(int argc, char** argv) {
   RouteDebugOutput(o.verbose);
   ScriptRuntime& rt = Runtime();
   static ScriptedMessageBoxHost boxes;
-  boxes.EchoTo(stderr);
+  // A box answered again and again is printed once, and its count as the run ends.
+  static const auto boxEcho = std::make_shared<kvr::ui::BoxEcho>(stderr);
+  boxes.EchoTo(boxEcho);
+  AddFatalExitStep([] { boxEcho->Flush(); });
   for (const auto& r : o.rules) {
     if (!boxes.AddRuleText(r)) {
       std::fprintf(stderr, "kvr-headless: bad box rule '%s'\n", r.c_str());
@@ -435,6 +440,7 @@ int main(int argc, char** argv) {
   std::unique_lock lock(mutex);
   if (o.timeoutMs > 0) {
     if (!done.wait_for(lock, std::chrono::milliseconds(o.timeoutMs), [&] { return finished; })) {
+      boxEcho->Flush();
       std::fprintf(stderr, "kvr-headless: timed out\n");
       std::fflush(nullptr);
       std::_Exit(124);
@@ -444,6 +450,7 @@ int main(int argc, char** argv) {
   }
   lock.unlock();
   scriptThread.join();
+  boxEcho->Flush();
   if (o.dumpGlobals) DumpGlobals();
   // What the scripts still hold goes before the device, with its context current here.
   (void)game.graphics.AttachDrawingThread();
