@@ -45,7 +45,14 @@ class BoxResponder {
     uint64_t times = 1;
   };
 
-  explicit BoxResponder(int32_t fallback = kDefaultButton) : fallback_(fallback) {}
+  // What a box that no rule matches gets when it comes back, the same, right after its default
+  // button retried it: with nobody there to change anything between the two (a headless run of
+  // the engine), retrying again would ask for ever; so the box's way out is taken instead.
+  enum class RepeatedRetry { kRetry, kCancel };
+
+  explicit BoxResponder(int32_t fallback = kDefaultButton,
+                        RepeatedRetry repeatedRetry = RepeatedRetry::kRetry)
+      : fallback_(fallback), repeatedRetry_(repeatedRetry) {}
 
   // "yes", "no", "ok", "cancel", "abort", "retry" or "ignore"; false for anything else.
   [[nodiscard]] static bool ParseAnswer(std::string_view word, int32_t& answer);
@@ -72,9 +79,14 @@ class BoxResponder {
  private:
   // Adds the box to the record (mutex_ held).
   void Record(const BoxRequest& box, int32_t answer);
+  // Whether the last box recorded is `box` answered `answer` (mutex_ held).
+  bool LastWas(const BoxRequest& box, int32_t answer) const;
+  // The answer to a box no rule matches (mutex_ held).
+  int32_t Fallback(const BoxRequest& box) const;
 
   mutable std::mutex mutex_;
   int32_t fallback_;
+  RepeatedRetry repeatedRetry_;
   std::vector<Rule> rules_;
   std::vector<Answered> boxes_;
   std::shared_ptr<BoxEcho> echo_;

@@ -169,7 +169,10 @@ int main(int argc, char** argv) {
 
   int32_t answer = kvr::ui::BoxResponder::kDefaultButton;
   (void)kvr::ui::BoxResponder::ParseAnswer(options.boxAnswer, answer);
-  kvr::ui::BoxResponder responder(answer);
+  // Nobody can put the game's CD in or mend its folders between two boxes of a headless run: a
+  // box its default button retried and that comes back the same is answered cancel, where it
+  // would otherwise ask for ever. An answer given on the command line is given as asked.
+  kvr::ui::BoxResponder responder(answer, kvr::ui::BoxResponder::RepeatedRetry::kCancel);
   for (const std::string& rule : options.boxRules) (void)responder.AddRuleText(rule);
   // The boxes nobody sees, those of a headless run and those answered at the end, are printed.
   const auto boxEcho = std::make_shared<kvr::ui::BoxEcho>(stderr);
