@@ -360,7 +360,8 @@ std::vector<std::string> TracedCalls(const std::string& trace) {
 }
 
 // The folders that `fsync` made durable from call `from` to call `to` (exclusive), found through
-// the folders opened with O_DIRECTORY, by path or by a name in a folder open before.
+// the folders opened with O_DIRECTORY, by path or by a name in a folder open before, and the
+// descriptors copied from those (a folder is opened once and handed out as copies).
 std::vector<std::string> SyncedFolders(const std::vector<std::string>& calls, size_t from,
                                        size_t to) {
   std::map<std::string, std::string> open;  // fd -> folder
@@ -378,6 +379,9 @@ std::vector<std::string> SyncedFolders(const std::vector<std::string>& calls, si
       const std::string name = call.substr(quote + 1, call.find('"', quote + 1) - quote - 1);
       const std::string base = open.contains(at) ? open[at] : std::string();
       open[result] = name.starts_with('/') ? name : name == "." ? base : base + "/" + name;
+    } else if (call.starts_with("fcntl(") && call.find("F_DUPFD") != std::string::npos) {
+      const std::string from = call.substr(6, call.find(',') - 6);
+      if (open.contains(from)) open[result] = open[from];
     } else if (call.starts_with("fsync(") && i >= from && result == "0") {
       const std::string fd = call.substr(6, call.find(')') - 6);
       if (open.contains(fd)) synced.push_back(open[fd]);
@@ -411,7 +415,7 @@ TEST_F(SlotSaveRunTest, TheCommitSyncsEachFolderBeforeTheStepThatReliesOnIt) {
   SeedOldSlot();
   const std::string trace = (game / "strace.txt").string();
   ASSERT_EQ(Run("ASAN_OPTIONS=detect_leaks=0 strace -f -o " + trace +
-                    " -e trace=openat,fsync,rename,renameat,renameat2,unlink,unlinkat " +
+                    " -e trace=openat,fcntl,fsync,rename,renameat,renameat2,unlink,unlinkat " +
                     KVR_HEADLESS_PATH + " --timeout-ms 60000 --dialog 'ok:3|new' " + game.string() +
                     " saving.spt",
                 /*prefixed=*/true),
