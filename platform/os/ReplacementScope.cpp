@@ -121,15 +121,6 @@ void ReplacementScope::AddRoot(std::string label, std::string folder, std::strin
   roots_.push_back({std::move(label), std::move(folder), std::move(prefix), std::move(anchor)});
 }
 
-std::vector<std::string> ReplacementScope::Folders() const {
-  std::vector<std::string> folders;
-  for (const Root& root : roots_) {
-    folders.push_back(root.folder);
-    folders.push_back(root.anchor);
-  }
-  return folders;
-}
-
 const ReplacementScope::Root* ReplacementScope::FindRoot(const std::string& label) const {
   for (const Root& root : roots_) {
     if (root.label == label) return &root;

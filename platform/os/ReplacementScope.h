@@ -49,9 +49,6 @@ class ReplacementScope {
   ReplacementScope(ReplacementScope&&) = default;
   ReplacementScope& operator=(ReplacementScope&&) = default;
 
-  // The host paths of the roots' folders and anchors: where a game can name files.
-  std::vector<std::string> Folders() const;
-
   // The identity of a folder.
   struct FolderId {
     dev_t device = 0;
