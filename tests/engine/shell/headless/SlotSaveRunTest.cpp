@@ -876,6 +876,64 @@ TEST_F(SlotSaveRunTest, NoFileStatementReachesTheCommitKeyThroughALink) {
   EXPECT_EQ(SlotState(), Slot::kNew);
 }
 
+// A save cut short after its commit by the version of the engine before this one, which sealed
+// its commit files for the slot alone: the start, a save and a load of the slot refuse its journal
+// as an earlier version's, naming it, and leave it, the commit and every file they name as they
+// are; the slot keeps its last save. Once the player has removed them, the slot saves as any
+// other.
+TEST_F(SlotSaveRunTest, ACommitSealedByTheVersionBeforeKeepsItsSlotUntilItIsRemoved) {
+  MakeGame();
+  Assemble("loading.spt", "System.OpenSystemDialog(6)\nreturn 0\n");
+  SeedOldSlot();
+  // The player's key, made by a first save.
+  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
+      << log;
+  const fs::path keyFile = CommitKeyFile();
+  ASSERT_FALSE(keyFile.empty());
+  const std::string key = Read(keyFile);
+  const auto seal = [&](const std::string& text) {
+    return os::HexOf(
+        os::HmacSha256(std::span(reinterpret_cast<const uint8_t*>(key.data()), key.size()), text));
+  };
+  SeedOldSlot();
+  const cutsave::CutFile files[] = {{game / "slot03.dat", "files", "slot03.dat", IntRecord(9)},
+                                    {game / "Thumbs/spd03.sav", "slots", "spd03.sav", "BM earlier"},
+                                    {game / "Thumbs/std03.sav", "slots", "std03.sav", "earlier"}};
+  std::string steps;
+  std::string journal = "kvr replacement journal 3\n";
+  for (const cutsave::CutFile& file : files) {
+    cutsave::Write(file.path.string() + ".slot03", file.bytes);
+    steps += cutsave::ReplaceLine(file.root, file.name, file.bytes);
+    const std::string line = file.root + " " + file.name;
+    journal += seal("journal slot03\n" + line) + " " + line + "\n";
+  }
+  const std::string text = "kvr replacement group 3\n" + steps;
+  const fs::path commit = game / "Thumbs/slot03.commit";
+  const fs::path staging = game / "Thumbs/slot03.staging";
+  cutsave::Write(commit, text + "end " + seal("commit slot03\n" + text) + "\n");
+  cutsave::Write(staging, journal);
+  const std::string refused = "save slot 4 cannot be put in order: " + staging.string() +
+                              ": a journal of an earlier version of kvr";
+  const std::vector<std::string> before = Snapshot();
+  const std::string runs[] = {"idle.spt", "--dialog 'ok:3|new' " + game.string() + " saving.spt",
+                              "--dialog ok:3 " + game.string() + " loading.spt"};
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run);
+    const std::string args = run.starts_with("--") ? run : game.string() + " " + run;
+    ASSERT_EQ(Run("--timeout-ms 60000 --dump-globals " + args), 0) << log;
+    EXPECT_NE(log.find(refused), std::string::npos) << log;
+    EXPECT_EQ(output.find("cells[0]=3"), std::string::npos) << output;
+    EXPECT_EQ(Snapshot(), before);
+  }
+  EXPECT_EQ(SlotState(), Slot::kOld);
+  fs::remove(commit);
+  fs::remove(staging);
+  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
+      << log;
+  EXPECT_EQ(SlotState(), Slot::kNew);
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+}
+
 // A start-up file whose user folder holds the folder of the key that seals the saves' commits
 // (".config" in a documents folder that is the home folder): the start is refused, naming the
 // user folder and why, before the game's first statement, and the key is as it was.
