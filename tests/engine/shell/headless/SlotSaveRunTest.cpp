@@ -129,6 +129,34 @@ File.CloseFile(f)
     EXPECT_NE(log.find(told), std::string::npos) << log;
     EXPECT_NE(log.find("slot 4 was not saved"), std::string::npos) << log;
   }
+
+  // A commit or journal of slot 4 that is refused as it stands: the start, a save and a load of
+  // the slot ("loading.spt" opens the load dialog) each say `refused` and that the slot is kept
+  // until the file is removed, the load function does not run, and nothing changes.
+  void ExpectEveryRunRefusesTheSlot(const std::string& refused) {
+    const std::vector<std::string> before = Snapshot();
+    const std::string runs[] = {game.string() + " idle.spt",
+                                "--dialog 'ok:3|new' " + game.string() + " saving.spt",
+                                "--dialog ok:3 " + game.string() + " loading.spt"};
+    for (const std::string& run : runs) {
+      SCOPED_TRACE(run);
+      ASSERT_EQ(Run("--timeout-ms 60000 --dump-globals " + run), 0) << log;
+      EXPECT_NE(log.find(refused), std::string::npos) << log;
+      EXPECT_NE(log.find("neither saved nor loaded until that file is removed"), std::string::npos)
+          << log;
+      EXPECT_EQ(output.find("cells[0]=3"), std::string::npos) << output;
+      EXPECT_EQ(Snapshot(), before);
+    }
+    EXPECT_NE(log.find("slot 4 was not loaded"), std::string::npos) << log;
+  }
+
+  // A save of slot 4 ("saving.spt"): it lands, all new, and nothing of it is left.
+  void ExpectASaveLands() {
+    ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
+        << log;
+    EXPECT_EQ(SlotState(), Slot::kNew);
+    EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  }
 };
 
 // The start-up file's save and load functions run when the slot dialog saves and loads, as they
@@ -548,27 +576,10 @@ TEST_F(SlotSaveRunTest, AnEarlierVersionsCommitKeepsItsSlotUntilItIsRemoved) {
   cutsave::Write(game / "slot03.dat.slot03", IntRecord(9));
   cutsave::Write(game / "Thumbs/spd03.sav.slot03", "BM earlier");
   cutsave::Write(game / "victim.txt", "victim");
-  const std::string refused = "save slot 4 cannot be put in order: " + commit.string() +
-                              ": a commit of an earlier version of kvr";
-  const std::string kept = "neither saved nor loaded until that file is removed";
-  const std::vector<std::string> before = Snapshot();
-  const std::string runs[] = {"idle.spt", "--dialog 'ok:3|new' " + game.string() + " saving.spt",
-                              "--dialog ok:3 " + game.string() + " loading.spt"};
-  for (const std::string& run : runs) {
-    SCOPED_TRACE(run);
-    const std::string args = run.starts_with("--") ? run : game.string() + " " + run;
-    ASSERT_EQ(Run("--timeout-ms 60000 --dump-globals " + args), 0) << log;
-    EXPECT_NE(log.find(refused), std::string::npos) << log;
-    EXPECT_NE(log.find(kept), std::string::npos) << log;
-    EXPECT_EQ(output.find("cells[0]=3"), std::string::npos) << output;
-    EXPECT_EQ(Snapshot(), before);
-  }
-  EXPECT_NE(log.find("slot 4 was not loaded"), std::string::npos) << log;
+  ExpectEveryRunRefusesTheSlot("save slot 4 cannot be put in order: " + commit.string() +
+                               ": a commit of an earlier version of kvr");
   fs::remove(commit);
-  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
-      << log;
-  EXPECT_EQ(SlotState(), Slot::kNew);
-  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  ExpectASaveLands();
   EXPECT_EQ(Read(game / "victim.txt"), "victim");
 }
 
@@ -626,10 +637,7 @@ TEST_F(SlotSaveRunTest, TheGamesStatementsCannotMakeAFolderWhereASaveStages) {
         << log;
     EXPECT_FALSE(fs::exists(game / "slot03.dat.slot03"));
   }
-  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
-      << log;
-  EXPECT_EQ(SlotState(), Slot::kNew);
-  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  ExpectASaveLands();
 }
 
 // A slot folder that cannot be written (here immutable, as "chattr +i" makes it): the save's
@@ -826,8 +834,7 @@ std::string ScriptText(std::string name) {
 TEST_F(SlotSaveRunTest, NoFileStatementReachesTheCommitKeyThroughALink) {
   MakeGame();
   SeedOldSlot();
-  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
-      << log;
+  ExpectASaveLands();  // which makes the key
   const fs::path key = CommitKeyFile();
   ASSERT_FALSE(key.empty());
   const std::string bytes = Read(key);
@@ -871,9 +878,7 @@ TEST_F(SlotSaveRunTest, NoFileStatementReachesTheCommitKeyThroughALink) {
     EXPECT_EQ(Read(key), bytes);
   }
   SeedOldSlot();
-  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
-      << log;
-  EXPECT_EQ(SlotState(), Slot::kNew);
+  ExpectASaveLands();
 }
 
 // A save cut short after its commit by the version of the engine before this one, which sealed
@@ -885,9 +890,7 @@ TEST_F(SlotSaveRunTest, ACommitSealedByTheVersionBeforeKeepsItsSlotUntilItIsRemo
   MakeGame();
   Assemble("loading.spt", "System.OpenSystemDialog(6)\nreturn 0\n");
   SeedOldSlot();
-  // The player's key, made by a first save.
-  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
-      << log;
+  ExpectASaveLands();  // which makes the player's key
   const fs::path keyFile = CommitKeyFile();
   ASSERT_FALSE(keyFile.empty());
   const std::string key = Read(keyFile);
@@ -912,26 +915,12 @@ TEST_F(SlotSaveRunTest, ACommitSealedByTheVersionBeforeKeepsItsSlotUntilItIsRemo
   const fs::path staging = game / "Thumbs/slot03.staging";
   cutsave::Write(commit, text + "end " + seal("commit slot03\n" + text) + "\n");
   cutsave::Write(staging, journal);
-  const std::string refused = "save slot 4 cannot be put in order: " + staging.string() +
-                              ": a journal of an earlier version of kvr";
-  const std::vector<std::string> before = Snapshot();
-  const std::string runs[] = {"idle.spt", "--dialog 'ok:3|new' " + game.string() + " saving.spt",
-                              "--dialog ok:3 " + game.string() + " loading.spt"};
-  for (const std::string& run : runs) {
-    SCOPED_TRACE(run);
-    const std::string args = run.starts_with("--") ? run : game.string() + " " + run;
-    ASSERT_EQ(Run("--timeout-ms 60000 --dump-globals " + args), 0) << log;
-    EXPECT_NE(log.find(refused), std::string::npos) << log;
-    EXPECT_EQ(output.find("cells[0]=3"), std::string::npos) << output;
-    EXPECT_EQ(Snapshot(), before);
-  }
+  ExpectEveryRunRefusesTheSlot("save slot 4 cannot be put in order: " + staging.string() +
+                               ": a journal of an earlier version of kvr");
   EXPECT_EQ(SlotState(), Slot::kOld);
   fs::remove(commit);
   fs::remove(staging);
-  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
-      << log;
-  EXPECT_EQ(SlotState(), Slot::kNew);
-  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  ExpectASaveLands();
 }
 
 // A start-up file whose user folder holds the folder of the key that seals the saves' commits
