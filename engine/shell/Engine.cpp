@@ -332,7 +332,12 @@ bool Engine::InitializeSystem() {
 bool Engine::PrepareGameData() {
   retryBoxes_.SetOwner(MainWindow());
   gameSystem_.SetBoxHost(&retryBoxes_);
-  if (!config_.ApplyTo(gameSystem_, settings_.gameFolder)) {
+  StartupFailure failure;
+  if (!config_.ApplyTo(gameSystem_, settings_.gameFolder, failure)) {
+    if (!failure.message.empty()) {
+      Fail(failure);
+      return false;
+    }
     std::fprintf(stderr,
                  "kvr: %s: a data folder of the game is missing, and the box asking for the "
                  "game's CD was answered cancel\n",

@@ -309,7 +309,11 @@ bool PrepareGame(const Options& o, Game& game, ScriptedDialogs& dialogs) {
     std::fprintf(stderr, "kvr-headless: %s: %s\n", failure.file.c_str(), failure.reason.c_str());
     return false;
   }
-  if (!game.config.ApplyTo(game.system, o.folder)) {
+  if (!game.config.ApplyTo(game.system, o.folder, failure)) {
+    if (!failure.reason.empty()) {
+      std::fprintf(stderr, "kvr-headless: %s: %s\n", failure.file.c_str(), failure.reason.c_str());
+      return false;
+    }
     std::fprintf(stderr, "kvr-headless: %s: a data folder of the game is missing\n",
                  o.folder.c_str());
     return false;
