@@ -29,13 +29,12 @@ class PointerSnapshot {
     last_ = value;
     const uint32_t sequence = sequence_.load(std::memory_order_relaxed);
     sequence_.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    window_.store(Pack(value.window, value.fitting.fullScreen ? 1 : 0), std::memory_order_relaxed);
-    picture_.store(Pack(value.fitting.pictureWidth, value.fitting.pictureHeight),
-                   std::memory_order_relaxed);
-    area_.store(Pack(value.fitting.areaWidth, value.fitting.areaHeight), std::memory_order_relaxed);
-    view_.store(Pack(value.fitting.viewX, value.fitting.viewY), std::memory_order_relaxed);
-    shown_.store(Pack(value.shown.x, value.shown.y), std::memory_order_relaxed);
+    // Each word is released: a reader that takes one of them sees the odd count before it.
+    Store(window_, value.window, value.fitting.fullScreen ? 1 : 0);
+    Store(picture_, value.fitting.pictureWidth, value.fitting.pictureHeight);
+    Store(area_, value.fitting.areaWidth, value.fitting.areaHeight);
+    Store(view_, value.fitting.viewX, value.fitting.viewY);
+    Store(shown_, value.shown.x, value.shown.y);
     sequence_.store(sequence + 2, std::memory_order_release);
     return true;
   }
@@ -49,12 +48,13 @@ class PointerSnapshot {
         std::this_thread::yield();
         continue;
       }
-      const uint64_t window = window_.load(std::memory_order_relaxed);
-      const uint64_t picture = picture_.load(std::memory_order_relaxed);
-      const uint64_t area = area_.load(std::memory_order_relaxed);
-      const uint64_t view = view_.load(std::memory_order_relaxed);
-      const uint64_t shown = shown_.load(std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_acquire);
+      // Each word is acquired, so that the count is read again after all of them: a word of a
+      // publication under way shows as a changed count.
+      const uint64_t window = window_.load(std::memory_order_acquire);
+      const uint64_t picture = picture_.load(std::memory_order_acquire);
+      const uint64_t area = area_.load(std::memory_order_acquire);
+      const uint64_t view = view_.load(std::memory_order_acquire);
+      const uint64_t shown = shown_.load(std::memory_order_acquire);
       if (sequence_.load(std::memory_order_relaxed) != before) continue;
       Value value;
       value.window = static_cast<Hwnd>(Low(window));
@@ -66,8 +66,10 @@ class PointerSnapshot {
   }
 
  private:
-  static uint64_t Pack(int64_t low, int64_t high) {
-    return static_cast<uint32_t>(low) | static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32;
+  static void Store(std::atomic<uint64_t>& word, int64_t low, int64_t high) {
+    word.store(static_cast<uint32_t>(low) | static_cast<uint64_t>(static_cast<uint32_t>(high))
+                                                << 32,
+               std::memory_order_release);
   }
   static int32_t Low(uint64_t word) { return static_cast<int32_t>(static_cast<uint32_t>(word)); }
   static int32_t High(uint64_t word) {

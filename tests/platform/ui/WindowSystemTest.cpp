@@ -410,7 +410,8 @@ TEST_F(WindowSystemTest, TheFittingIsThePicturesBeforeAFrameAndUnderTheMenuBar) 
 TEST_F(WindowSystemTest, ThePublishedPointerGoesWithItsPresenter) {
   const Hwnd window = MakeWindow();
   auto presenter = std::make_unique<FramePresenter>();
-  presenter->SetPictureSize(640, 480);
+  const std::vector<uint32_t> frame(640 * 480);
+  presenter->Present(frame.data(), 640, 480, 640 * 4);
   presenter->SetViewSize(1280, 1024);
   presenter->SetFullScreen(true);
   ASSERT_TRUE(system_.SetClientPresenter(window, presenter.get()));
@@ -428,10 +429,9 @@ TEST_F(WindowSystemTest, ThePublishedPointerGoesWithItsPresenter) {
   EXPECT_FALSE(published);
   EXPECT_EQ(x, 640);
   EXPECT_EQ(y, 512);
-  EXPECT_FALSE(system_.ClientFitting(window).has_value());
   // A new presenter is published again.
   FramePresenter next;
-  next.SetPictureSize(640, 480);
+  next.Present(frame.data(), 640, 480, 640 * 4);
   next.SetViewSize(1280, 1024);
   next.SetFullScreen(true);
   ASSERT_TRUE(system_.SetClientPresenter(window, &next));

@@ -254,15 +254,13 @@ class GamePointerTest : public ::testing::Test {
       return true;
     }
     step_ += ": the game read " + Text(read) + " for " + Text(expected);
-    // What the window layer has of the window and the fitting, for the failure's message.
+    // Where the window layer has the window and the view, for the failure's message.
     (void)desktop_->windows.RunOnWindowThread([&] {
       const QMainWindow* game = QtDesktop::GameWindow();
-      const ui::PictureFitting f = desktop_->presenter.Fitting();
-      if (game == nullptr) return intptr_t{0};
+      if (game == nullptr || game->centralWidget() == nullptr) return intptr_t{0};
       step_ += " (the window layer has the window at " + Text(game->pos()) + ", " +
                std::to_string(game->width()) + "x" + std::to_string(game->height()) +
-               ", the picture fitted into " + std::to_string(f.areaWidth) + "x" +
-               std::to_string(f.areaHeight) + " with the view at " + Text({f.viewX, f.viewY}) + ")";
+               ", the view at " + Text(game->centralWidget()->pos()) + " in it)";
       return intptr_t{0};
     });
     return false;
