@@ -13,7 +13,6 @@
 // another screen size run in a child process with an X server of that size.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +39,7 @@
 #include "tests/engine/shell/xvfb/QtDesktop.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
 #include "tests/engine/shell/xvfb/XvfbPlayer.h"
+#include "tests/engine/shell/xvfb/XvfbScreen.h"
 #include "tests/support/AssembleFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
@@ -52,12 +52,16 @@ namespace fs = std::filesystem;
 namespace ui = kvr::ui;
 using xvfbgame::GameRead;
 using xvfbgame::GameWrite;
+using xvfbscreen::Fitting;
+using xvfbscreen::Input;
+using xvfbscreen::Text;
+using xvfbscreen::Windows;
 
 namespace {
 
 constexpr auto kGenerous = std::chrono::seconds(20);
-constexpr int kPictureWidth = 640;
-constexpr int kPictureHeight = 480;
+constexpr int kPictureWidth = Fitting::kPictureWidth;
+constexpr int kPictureHeight = Fitting::kPictureHeight;
 
 // The game's global Ints, in order.
 enum Global { kStep, kFullScreen, kX, kY, kSetX, kSetY, kPolls };
@@ -65,15 +69,6 @@ constexpr const char* kGlobals = "global int step, full, x, y, setX, setY, polls
 
 // The steps the player orders; the game clears `step` once it has taken one.
 enum Step { kNone, kEnterFullScreen, kLeaveFullScreen, kPutPointer };
-
-XInput& Input() {
-  static XInput input;
-  return input;
-}
-XWindows& Windows() {
-  static XWindows windows;
-  return windows;
-}
 
 // The colour of the picture's pixel (x, y): every pixel its own, so that the colour a screen
 // point shows tells the picture's point drawn there.
@@ -87,36 +82,8 @@ QPoint PointOfColour(uint32_t rgb) {
           static_cast<int>((rgb >> 8) & 0xFF) * 4 + (low & 3)};
 }
 
-// The fitting of the picture into a screen, computed here on its own: the largest whole-aspect
-// scale, the picture centred, the bars reading negative or past the picture.
-struct Fitting {
-  double scale = 1;
-  int left = 0, top = 0;
-  explicit Fitting(const XWindows::Geometry& screen) {
-    scale = std::min(static_cast<double>(screen.width) / kPictureWidth,
-                     static_cast<double>(screen.height) / kPictureHeight);
-    left = static_cast<int>((screen.width - kPictureWidth * scale) / 2);
-    top = static_cast<int>((screen.height - kPictureHeight * scale) / 2);
-  }
-  // The first screen pixel that shows a picture point.
-  QPoint OnScreen(QPoint at) const {
-    return {left + static_cast<int>(std::ceil(at.x() * scale)),
-            top + static_cast<int>(std::ceil(at.y() * scale))};
-  }
-  // The picture point a screen pixel shows (truncated toward zero, as the game reads it).
-  QPoint InPicture(QPoint at) const {
-    return {static_cast<int>(std::trunc((at.x() - left) / scale)),
-            static_cast<int>(std::trunc((at.y() - top) / scale))};
-  }
-};
-
 std::string Text(QPoint p) {
   return std::to_string(p.x()) + ", " + std::to_string(p.y());
-}
-std::string Text(const std::optional<XWindows::Geometry>& g) {
-  if (!g) return "none";
-  return std::to_string(g->x) + "," + std::to_string(g->y) + " " + std::to_string(g->width) + "x" +
-         std::to_string(g->height);
 }
 
 // How a game of these tests starts and what it shows.
@@ -366,24 +333,10 @@ class GamePointerTest : public ::testing::Test {
     return true;
   }
 
-  // The test named again in a child process, on an X server of its own with a screen of this
-  // size, under the same window manager as this process, if any.
+  // The test named again on a screen of this size.
   static void OnScreen(const std::string& test, int width, int height) {
-    if (std::getenv("KVR_TEST_CHILD") != nullptr) GTEST_SKIP() << "the child plays the test";
-    std::vector<std::string> command = {
-        "xvfb-run", "-a", "-s",
-        "-screen 0 " + std::to_string(width) + "x" + std::to_string(height) + "x24"};
-    if (const char* manager = std::getenv("KVR_TEST_WINDOW_MANAGER"); manager != nullptr) {
-      command.push_back(KVR_SOURCE_ROOT "/scripts/with-window-manager");
-      command.push_back(manager);
-    }
-    command.push_back(fs::read_symlink("/proc/self/exe").string());
-    command.push_back("--gtest_filter=GamePointerTest." + test);
-    std::string line = "KVR_TEST_CHILD=1";
-    for (const std::string& part : command) line += " '" + part + "'";
-    const int status = std::system(line.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << line;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << line;
+    if (xvfbscreen::InChild()) GTEST_SKIP() << "the child plays the test";
+    xvfbscreen::PlayOnScreen("GamePointerTest." + test, width, height);
   }
 
   void ExpectDone() {
