@@ -81,8 +81,6 @@ class FramePresenter {
   void SetViewSize(int32_t width, int32_t height) { SetViewPlace(width, height, 0, 0); }
   // Any thread: the fitting as the view draws it now.
   PictureFitting Fitting() const;
-  ClientPoint ToPicture(ClientPoint inView) const { return Fitting().ToPicture(inView); }
-  ClientPoint ToView(ClientPoint inPicture) const { return Fitting().ToView(inPicture); }
   static ViewRect FitRect(int32_t frameWidth, int32_t frameHeight, int32_t viewWidth,
                           int32_t viewHeight, bool fullScreen) {
     return PictureFitting::Fit(frameWidth, frameHeight, viewWidth, viewHeight, fullScreen);
