@@ -8,10 +8,9 @@
 //   reading follows the pointer wherever it goes, over the game's picture and over the dialog;
 // - at the top edge in full screen, where the menu bar comes over the picture: the picture stays
 //   where it was, and every point put or read there is the picture's point under the pointer.
-// The picture is 640 by 480 and each of its pixels has a colour of its own, so that what the
-// screen shows under the pointer is also read back as a picture point. The games that need
-// another screen size run in a child process with an X server of that size.
-#include <X11/keysym.h>
+// The picture is 640 by 480 and each of its pixels has a colour of its own, so that the screen
+// tells which picture point it shows where. The games that need another screen size run in a
+// child process with an X server of that size.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -68,7 +67,7 @@ enum Global { kStep, kFullScreen, kX, kY, kSetX, kSetY, kPolls };
 constexpr const char* kGlobals = "global int step, full, x, y, setX, setY, polls\n";
 
 // The steps the player orders; the game clears `step` once it has taken one.
-enum Step { kNone, kEnterFullScreen, kLeaveFullScreen, kPutPointer };
+enum Step { kEnterFullScreen = 1, kPutPointer = 2 };
 
 // The colour of the picture's pixel (x, y): every pixel its own, so that the colour a screen
 // point shows tells the picture's point drawn there.
@@ -128,8 +127,7 @@ class GamePointerTest : public ::testing::Test {
                      (spec.presents ? "Sprite.Load(picture, \"picture.bmp\")\n" : "") +
                      "while (true) {\n"
                      "  if (step == 1) {\n    System.SetFullScreen(true)\n    step = 0\n  }\n"
-                     "  if (step == 2) {\n    System.SetFullScreen(false)\n    step = 0\n  }\n"
-                     "  if (step == 3) {\n    Input.SetMousePos(setX, setY)\n    step = 0\n  }\n"
+                     "  if (step == 2) {\n    Input.SetMousePos(setX, setY)\n    step = 0\n  }\n"
                      "  full = 1\n  if (bool(System.IsFullScreen())) {\n    full = 2\n  }\n"
                      "  Input.GetMousePos(x, y)\n"
                      "  polls += 1\n" +
