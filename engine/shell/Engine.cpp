@@ -545,6 +545,9 @@ bool Engine::InitGraphics() {
     FailGraphics();
     return false;
   }
+  // The picture is fitted into the screen from now on, whether a frame was presented or not:
+  // full screen asked before the first present reads and puts the pointer in its pixels.
+  if (settings_.presenter != nullptr) settings_.presenter->SetPictureSize(mode.width, mode.height);
   if (!graphics_.IsGdi() && (graphics_.Direct3D().caps.maxTextureWidth < kMinTextureSide ||
                              graphics_.Direct3D().caps.maxTextureHeight < kMinTextureSide)) {
     Fail(Sjis("ハードウェアが要求するテクスチャサイズを作成できません"));
