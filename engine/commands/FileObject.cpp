@@ -105,9 +105,11 @@ bool FileObject::OpenWrite(std::string_view path) {
   if (os::FileSystem::DirectoryExists(path)) return refuse("it is a folder", EISDIR);
   if (!hostPath) return refuse("its folder does not exist", ENOENT);
   // A save under way learns of the file before its temporary file is made, so that a save cut
-  // short leaves nothing behind for long; a group that has failed fails the file when it closes.
-  if (group != nullptr) (void)group->Expect(*hostPath);
-  if (!replacement_.Begin(*hostPath)) {
+  // short leaves nothing behind for long, and makes it in the folder it holds for it; a group
+  // that has failed fails the file when it closes.
+  const bool begun =
+      group != nullptr ? group->Begin(replacement_, *hostPath) : replacement_.Begin(*hostPath);
+  if (!begun) {
     const int error = errno != 0 ? errno : EIO;
     return refuse(std::string("the file could not be created (") + std::strerror(error) + ")",
                   error);

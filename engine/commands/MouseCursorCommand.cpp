@@ -23,6 +23,14 @@ namespace {
 // The pointer's glide moves it this often.
 constexpr int32_t kGlideStepMs = 10;
 
+// The folder of plain picture files; with the pictures packed that is the program folder, where
+// the game's relative names start.
+std::string CursorFolder(const GameSystem* game) {
+  if (game == nullptr) return {};
+  const GameSystem::DataFolders& folders = game->dataFolders;
+  return folders.picturesFolder.empty() ? folders.programFolder : folders.picturesFolder;
+}
+
 }  // namespace
 
 std::atomic<bool>& CursorBitmapShown() {
@@ -66,21 +74,22 @@ void MouseCursorCommand::ResetSlots() {
   sprites_.fill(ElementRef<SpriteObject>());
 }
 
-bool MouseCursorCommand::Load(int32_t slot, const std::string& name, std::string& why) {
+bool MouseCursorCommand::Load(int32_t slot, const std::string& name, std::string& file,
+                              std::string& why) {
   ui::WindowSystem* system = ui::WindowSystem::Current();
-  const GameSystem* game = TheSpriteDevices().system;
+  file = name;
   if (!StaysInside(name)) {
     why = "the name leads outside the pictures folder";
     return false;
   }
-  const std::string path = JoinPath(game != nullptr ? game->dataFolders.picturesFolder : "", name);
-  File file;
-  if (!file.LoadFile(path, /*unpack=*/false)) {
-    why = "cannot read " + path;
+  file = JoinPath(CursorFolder(TheSpriteDevices().system), name);
+  File data;
+  if (!data.LoadFile(file, /*unpack=*/false)) {
+    why = GameSystem::ExplainFileFailure(file).reason;
     return false;
   }
   std::optional<ui::CursorImage> image = ui::IconFile::ReadCursor(
-      std::span(file.GetData(), static_cast<size_t>(file.GetDataSize())), &why);
+      std::span(data.GetData(), static_cast<size_t>(data.GetDataSize())), &why);
   if (!image) return false;
   if (system == nullptr) return true;  // nothing shows a pointer without a window system
   if (cursors_.owner != system) ResetSlots();
@@ -101,10 +110,10 @@ bool MouseCursorCommand::Load(int32_t slot, const std::string& name, std::string
 
 void MouseCursorCommand::LoadCursor() {
   const int32_t slot = SlotArg();
-  const std::string name = script->FormatString(1);
+  std::string file;
   std::string why;
-  if (Load(slot, name, why)) return;
-  LogRuntimeDetail(name, why);
+  if (Load(slot, script->FormatString(1), file, why)) return;
+  LogRuntimeDetail(file, why);
   // Always fatal: the game's pointer is part of its look.
   FatalRuntimeError("%s", InputText(InputMessage::CursorLoadFailed).c_str());
 }

@@ -43,8 +43,9 @@ class MouseCursorCommand final : public Command {
   static const StatementHandlers<MouseCursorCommand>& Handlers();
 
   int32_t SlotArg() const;
-  // Loads and shows the cursor file; false with the reason.
-  [[nodiscard]] bool Load(int32_t slot, const std::string& name, std::string& why);
+  // Loads and shows the cursor file; false with the file at fault and the reason.
+  [[nodiscard]] bool Load(int32_t slot, const std::string& name, std::string& file,
+                          std::string& why);
   void LoadCursor();
   void SetCursorSprite();
   void MoveCursor();

@@ -21,6 +21,7 @@ std::array<std::string, MessageLog::kColumnCount> MessageLog::Cells(const Row& r
 
 MessageLog::Colours MessageLog::LevelColours(int64_t shownLevel) {
   constexpr uint32_t kWhite = 0xFFFFFF;
+  constexpr uint32_t kAboveFive = 0x800080;  // purple (0x00BBGGRR)
   switch (shownLevel) {
     case 1:
       return {kWhite, std::nullopt};
@@ -33,9 +34,9 @@ MessageLog::Colours MessageLog::LevelColours(int64_t shownLevel) {
     case 5:
       return {0x0000FF, kWhite};
     default:
-      // Above 5 the text is white on the list's own background: such a row reads only while it
-      // is selected, which keeps the highest levels out of the way until the user picks one.
-      return shownLevel > 5 ? Colours{std::nullopt, kWhite} : Colours{};
+      // Above 5 white text on purple: past red in the scale, unlike every lower row, and as
+      // readable as the red row (white on the list's own white background would not show).
+      return shownLevel > 5 ? Colours{kAboveFive, kWhite} : Colours{};
   }
 }
 

@@ -57,8 +57,14 @@ void MovieCommand::OpenPendingMovie() {
     type = MoviePlayer::kMixing9;
   }
   (void)player.Select(type);  // every type can be made here
-  const std::optional<std::string> host = os::PathResolver::Instance().FindExisting(pendingPath_);
   openProblem_.clear();
+  // A name from the game's data never reaches outside its folders.
+  if (!pendingInside_) {
+    openProblem_ = "the name leads outside the movies folder";
+    openSucceeded_ = false;
+    return;
+  }
+  const std::optional<std::string> host = os::PathResolver::Instance().FindExisting(pendingPath_);
   if (!host) {
     openProblem_ = "no such file";
     openSucceeded_ = false;
@@ -79,6 +85,7 @@ void MovieCommand::MovieOpen() {
   const GameSystem* system = TheMedia().system;
   const std::string name = script->FormatString(0);
   pendingPath_ = JoinPath(system != nullptr ? system->dataFolders.moviesFolder : "", name);
+  pendingInside_ = StaysInside(name);
   if (setup_.openOnWindowThread) {
     setup_.openOnWindowThread();
   } else {

@@ -74,6 +74,7 @@ class MovieCommand final : public Command {
 
   MovieSetup setup_;
   std::string pendingPath_;
+  bool pendingInside_ = true;  // the movie's name stays inside the movies folder
   std::atomic<bool> openSucceeded_{false};
   std::string openProblem_;
   std::atomic<uint32_t> pollTimer_{0};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,7 @@
 #include "engine/shell/TextStartup.h"
 #include "engine/text/TextSetting.h"
 #include "platform/os/CodePage.h"
+#include "platform/ui/BoxEcho.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/IconFile.h"
 #include "platform/ui/WindowSystem.h"
@@ -97,8 +100,22 @@ void SaveRect(RegistryKey& key, const char* name, const ui::WindowRect& rect) {
   (void)key.SetBinary(name, edges, sizeof(edges));
 }
 
-// Start-up enters the game folder: everything that names it (the error reports, the skip map)
-// needs it whole, not relative to where the program started.
+// A thread that ends the run once `ms` milliseconds have passed, unless it is stopped first.
+std::jthread EndAfter(int64_t ms) {
+  return std::jthread([ms](std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any stopped;
+    std::unique_lock lock(mutex);
+    (void)stopped.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
+    if (stop.stop_requested()) return;
+    std::fprintf(stderr, "kvr: start-up outlasted the time limit (%lld ms): the run ends\n",
+                 static_cast<long long>(ms));
+    Engine::RequestEnd();
+  });
+}
+
+// Everything that names the game folder (the error reports, the skip map) needs it whole, not
+// relative to where the program started.
 Engine::Settings WithAbsoluteGameFolder(Engine::Settings settings) {
   settings.gameFolder = GameSystem::AbsoluteHostFolder(settings.gameFolder);
   return settings;
@@ -183,6 +200,7 @@ Engine::Engine(ui::WindowSystem& windows, Settings settings)
                          return config_.ConfiguredScript(save ? StartupFile::kSaveFunction
                                                               : StartupFile::kLoadFunction);
                        }})) {
+  if (!settings_.boxEcho) settings_.boxEcho = std::make_shared<ui::BoxEcho>(stderr);
   if (!settings_.exitProcess) {
     settings_.exitProcess = [](int code) {
       std::fflush(nullptr);
@@ -199,10 +217,11 @@ Engine::Engine(ui::WindowSystem& windows, Settings settings)
   rt.errorFolder = settings_.gameFolder;
   // An end asked for from outside (a log-out) leaves nobody to answer a box that holds the
   // scripts or the shutdown: each is answered as a quit would answer it, and printed.
-  rt.SetEndWatcher([this] { windows_.AnswerBoxesForEnd(stderr); });
+  rt.SetEndWatcher([this] { windows_.AnswerBoxesForEnd(settings_.boxEcho); });
 }
 
 Engine::~Engine() {
+  startUpLimit_ = {};
   Runtime().SetEndWatcher(nullptr);
   StopScriptThread();
   // Whatever the scripts still hold goes with the device's context current on this thread.
@@ -223,6 +242,7 @@ int Engine::Run() {
   application_.SetWindowClass(0, &Message::Procedure, kClassName);
   application_.SetClassResources(0xFFFFFF, 0, 0, 0);
   if (!application_.RegisterWindowClass()) return -1;
+  if (settings_.timeLimitMs > 0) startUpLimit_ = EndAfter(settings_.timeLimitMs);
   // Created hidden at (0, 0) with a 640 by 480 client area; start-up shows it.
   if (!mainWindow_.Create(0, Rect(0, 0, 640, 480),
                           ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_MINIMIZEBOX, 0, kClassName,
@@ -231,6 +251,7 @@ int Engine::Run() {
   }
   application_.SetOwnerWindow(mainWindow_.GetHwnd());
   const int code = application_.Run();
+  settings_.boxEcho->Flush();
   return exitCode_ != 0 ? exitCode_ : code;
 }
 
@@ -311,8 +332,17 @@ bool Engine::InitializeSystem() {
 bool Engine::PrepareGameData() {
   retryBoxes_.SetOwner(MainWindow());
   gameSystem_.SetBoxHost(&retryBoxes_);
-  if (!config_.ApplyTo(gameSystem_, settings_.gameFolder)) {
-    FatalExit();  // the player cancelled the search for the game CD
+  StartupFailure failure;
+  if (!config_.ApplyTo(gameSystem_, settings_.gameFolder, failure)) {
+    if (!failure.message.empty()) {
+      Fail(failure);
+      return false;
+    }
+    std::fprintf(stderr,
+                 "kvr: %s: a data folder of the game is missing, and the box asking for the "
+                 "game's CD was answered cancel\n",
+                 settings_.gameFolder.c_str());
+    FatalExit();
     return false;
   }
   ConnectTextSetting(config_.file, gameSystem_, &skipMap_, TheTextSetting());
@@ -515,6 +545,9 @@ bool Engine::InitGraphics() {
     FailGraphics();
     return false;
   }
+  // The picture is fitted into the screen from now on, whether a frame was presented or not:
+  // full screen asked before the first present reads and puts the pointer in its pixels.
+  if (settings_.presenter != nullptr) settings_.presenter->SetPictureSize(mode.width, mode.height);
   if (!graphics_.IsGdi() && (graphics_.Direct3D().caps.maxTextureWidth < kMinTextureSide ||
                              graphics_.Direct3D().caps.maxTextureHeight < kMinTextureSide)) {
     Fail(Sjis("ハードウェアが要求するテクスチャサイズを作成できません"));
@@ -663,6 +696,8 @@ void Engine::PresentBackBuffer() {
 }
 
 void Engine::StartScriptThread() {
+  // The window's timer counts the time limit from here on.
+  startUpLimit_.request_stop();
   threadContext_.initFunction = config_.ConfiguredScript(StartupFile::kInitFunction);
   threadContext_.startScript = config_.ConfiguredScript(StartupFile::kStartScript);
   threadContext_.endFunction = config_.ConfiguredScript(StartupFile::kEndFunction);
@@ -721,6 +756,8 @@ void Engine::ShutDown() {
   }
   graphics_.Release();
   instanceLock_.Release();
+  startUpLimit_.request_stop();
+  settings_.boxEcho->Flush();
 }
 
 // The lines read in this run would be lost without a word: the player is told.
@@ -742,6 +779,7 @@ void Engine::FatalExit() {
   exitCode_ = -1;
   Runtime().debugger->NotifyEnd();
   ShutDown();
+  settings_.boxEcho->Flush();
   settings_.exitProcess(-1);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/commands/MenuTables.h"
@@ -32,6 +33,7 @@ class ScriptMessageBoxHost;
 class ShellHost;
 
 namespace kvr::ui {
+class BoxEcho;
 class FramePresenter;
 class WindowSystem;
 }  // namespace kvr::ui
@@ -51,7 +53,8 @@ class Engine final : public ShellServices {
   struct Settings {
     std::string gameFolder = ".";
     // Ends the run this long after the script thread starts (0: never); the scripts stop at
-    // their next statement and the end function runs.
+    // their next statement and the end function runs. A start-up that lasts longer (a box of its
+    // own that nobody answers, a retry answered again and again) is ended as a signal ends it.
     int64_t timeLimitMs = 0;
     // Ends the run once this many frames were presented (0: never); needs the presenter.
     int64_t frameLimit = 0;
@@ -73,6 +76,9 @@ class Engine final : public ShellServices {
     bool headless = false;
     // The process command line that the scripts read (engine text).
     std::string commandLine;
+    // Where the boxes answered at the end are printed (null: standard error); a headless run's
+    // responder prints on it too, so that a box answered again and again is counted as one.
+    std::shared_ptr<kvr::ui::BoxEcho> boxEcho;
   };
 
   static constexpr const char* kClassName = "\x81\x79KVR Version3.0\x81\x7a";  // 【KVR Version3.0】
@@ -214,6 +220,9 @@ class Engine final : public ShellServices {
   RetryBoxHost retryBoxes_;
   kvr::ui::InstanceLock instanceLock_;
   ScriptThreadContext threadContext_;
+  // Ends a start-up that outlasts the time limit; the window's timer takes over once the scripts
+  // run (start-up holds the window thread, whose timers wait for it).
+  std::jthread startUpLimit_;
   bool fatal_ = false;
   bool shutDownDone_ = false;
   int exitCode_ = 0;

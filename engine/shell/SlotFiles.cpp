@@ -154,7 +154,7 @@ os::ReplacementScope SlotFiles::Scope(const std::string& hostFolder) const {
   return scope;
 }
 
-os::ReplacementScope::Refusal SlotFiles::Refusal(const std::string& hostFolder,
+os::ReplacementScope::Refusal SlotFiles::Refusal(const std::optional<FolderId>& slots,
                                                  int32_t slot) const {
   std::vector<FolderAndName> gameFiles;
   for (const std::string& file : gameFiles_) {
@@ -162,7 +162,6 @@ os::ReplacementScope::Refusal SlotFiles::Refusal(const std::string& hostFolder,
       gameFiles.push_back(*std::move(split));
     }
   }
-  const std::optional<FolderId> slots = IdOfFolder(hostFolder);
   return [slots, slot, gameFiles](const std::string&, const FolderId& folder,
                                   const std::string& name) -> std::string {
     const std::string folded = os::PathResolver::FoldName(name);
@@ -184,7 +183,12 @@ os::ReplacementScope::Refusal SlotFiles::Refusal(const std::string& hostFolder,
 std::unique_ptr<os::ReplacementGroup> SlotFiles::Group(const std::string& hostFolder,
                                                        int32_t slot) const {
   os::ReplacementScope scope = Scope(hostFolder);
-  scope.SetRefusal(Refusal(hostFolder, slot));
+  // The slot folder as the group holds it from here on, whatever its path names later.
+  std::string why;
+  const std::optional<os::FolderHandle> held = scope.OpenFolder(hostFolder, &why);
+  std::optional<FolderId> slots;
+  if (held && held->IsOpen()) slots = os::ReplacementScope::IdOf(held->Get());
+  scope.SetRefusal(Refusal(slots, slot));
   return std::make_unique<os::ReplacementGroup>(hostFolder, GroupTag(slot), std::move(scope));
 }
 

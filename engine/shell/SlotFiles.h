@@ -94,7 +94,9 @@ class SlotFiles {
   std::string SlotPath(const char* prefix, int32_t slot) const;
   // Where the group of a save may act (the slot's own refusals are added per slot).
   os::ReplacementScope Scope(const std::string& hostFolder) const;
-  os::ReplacementScope::Refusal Refusal(const std::string& hostFolder, int32_t slot) const;
+  // `slots` is the identity of the slot folder the group holds.
+  os::ReplacementScope::Refusal Refusal(const std::optional<os::ReplacementScope::FolderId>& slots,
+                                        int32_t slot) const;
 
   std::string userFolder_;
   // The folder (game path) whose way down to the save's folders is walked without following a

@@ -4,7 +4,10 @@
 
 #include "engine/script/ScriptRuntime.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/CommitKey.h"
+#include "platform/os/PathResolver.h"
 #include "pmx47/base/GameSystem.h"
+#include "pmx47/base/JoinPath.h"
 #include "pmx47/base/TextFile.h"
 
 namespace {
@@ -15,6 +18,26 @@ bool EndsWithSpt(const std::string& name) {
   if (name.size() < 3) return false;
   const std::string tail = name.substr(name.size() - 3);
   return (tail[0] | 0x20) == 's' && (tail[1] | 0x20) == 'p' && (tail[2] | 0x20) == 't';
+}
+
+// The host path of a game path: its names found in any letter case as far as they exist, the
+// rest as written.
+std::string HostFolderOf(const std::string& gamePath) {
+  bool leading = false;
+  const std::vector<std::string> parts = os::PathResolver::SplitGamePath(gamePath, &leading);
+  std::string rest;
+  for (size_t kept = parts.size();; --kept) {
+    std::string prefix = leading ? "/" : "";
+    for (size_t i = 0; i < kept; ++i) prefix += parts[i] + (i + 1 < kept ? "/" : "");
+    const std::optional<std::string> host =
+        os::PathResolver::Instance().FindExisting(prefix.empty() ? "." : prefix);
+    if (host) {
+      const std::string found = host->ends_with('/') ? host->substr(0, host->size() - 1) : *host;
+      return found.empty() && rest.empty() ? "/" : found + rest;
+    }
+    if (kept == 0) return rest.empty() ? "/" : rest;
+    rest = "/" + os::Cp932ToUtf8Lossy(parts[kept - 1]) + rest;
+  }
 }
 
 }  // namespace
@@ -51,7 +74,19 @@ bool StartupConfig::ReadStartupFile(const std::string& programFolder, StartupFai
   return false;
 }
 
-bool StartupConfig::ApplyTo(GameSystem& system, const std::string& gameFolder) const {
+std::string StartupConfig::KeyFolderReach(const GameSystem& system) const {
+  const std::string& name = StartupFile::Entry(file.folders, 1);
+  if (name.empty()) return {};
+  // The names of saved lists follow the user folder's text directly.
+  const std::string userFolder = HostFolderOf(JoinPath(system.UserBase(), name));
+  if (!os::CommitKey::Overlaps(userFolder, /*followsText=*/true)) return {};
+  return "the user folder \"" + userFolder + "\" and the folder of the key that seals the saves' " +
+         "commits (" + os::CommitKey::Folder().string() +
+         ") overlap: a game's files may not reach that key";
+}
+
+bool StartupConfig::ApplyTo(GameSystem& system, const std::string& gameFolder,
+                            StartupFailure& failure) const {
   GameSystem::StartupPaths paths;
   paths.folderNames = file.folders;
   paths.archiveNames = file.archives;
@@ -65,6 +100,15 @@ bool StartupConfig::ApplyTo(GameSystem& system, const std::string& gameFolder) c
   system.SetStartupPaths(std::move(paths));
   system.FindDataCd();
   system.SetProgramFolder(gameFolder);
+  if (const std::string reach = KeyFolderReach(system); !reach.empty()) {
+    const std::string file =
+        path.empty() ? GameSystem::AbsoluteHostFolder(gameFolder) + "/kvr.agi" : path;
+    failure.file = file;
+    failure.reason = "refused: " + reach;
+    failure.message = os::Utf8ToCp932Lossy("初期化ファイルが壊れています\n") +
+                      os::Utf8ToCp932Escaped(file) + "\n" + os::Utf8ToCp932Escaped(reach);
+    return false;
+  }
   system.ResolveUserFolder();
   system.ResolveProgramSubfolder();
   if (!system.ResolveDataFolders()) return false;

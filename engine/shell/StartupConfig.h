@@ -39,8 +39,16 @@ class StartupConfig {
   // Points the game system at the game's data as this file describes it: its folders, archives
   // and override folders below the game folder (or on the game CD), and the user folder. A
   // default record puts everything in the game folder. False when a data folder is missing and
-  // the player gave up looking for the game CD.
-  [[nodiscard]] bool ApplyTo(GameSystem& system, const std::string& gameFolder) const;
+  // the player gave up looking for the game CD (`failure` left empty), or, with the failure,
+  // when the user folder holds the folder of the key that seals the saves' commits, or lies in
+  // it (the user folder is not made then).
+  [[nodiscard]] bool ApplyTo(GameSystem& system, const std::string& gameFolder,
+                             StartupFailure& failure) const;
+
+  // Why the user folder this file names and the folder of the key that seals the saves' commits
+  // (os::CommitKey) overlap, or empty when they do not. The system's program folder and start-up
+  // paths are set.
+  std::string KeyFolderReach(const GameSystem& system) const;
 
   // The configured scripts: list A's names, with ".spt" added unless a name ends in "spt" (any
   // letter case); empty for names the list does not give.

@@ -34,7 +34,10 @@ namespace movie {
 // stays bounded whatever rate the file claims.
 //
 // The decoders are FFmpeg's, in a module of their own that is loaded by the first Create. They
-// never open a file by name: they read a MovieSource, which the caller opened and checked.
+// never open a file by name: they read a MovieSource, which the caller opened and checked, and
+// nothing else. A file in a container the engine does not play, or one that names other files
+// for its content, is refused with the reason ("not a container the engine plays (hls, ...)",
+// "refers to another file, ...").
 //
 // Where a movie's bytes come from. Positions and sizes are 64-bit; one thread at a time.
 class MovieSource {

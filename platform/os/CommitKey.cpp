@@ -10,17 +10,20 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/os/Sha256.h"
+#include "platform/os/NettleSha256.h"
 #include "platform/os/UserFolders.h"
 
 namespace os {
 namespace {
+
+constexpr std::string_view kSealHead = "kvr seal 4";
 
 bool RandomBytes(uint8_t* out, size_t size) {
   size_t done = 0;
   while (done < size) {
     const ssize_t got = getrandom(out + done, size - done, 0);
     if (got < 0 && errno == EINTR) continue;
+    if (got == 0) errno = EIO;
     if (got <= 0) return false;
     done += static_cast<size_t>(got);
   }
@@ -31,10 +34,39 @@ std::string Reason(const std::filesystem::path& path, const std::string& what) {
   return path.string() + ": " + what;
 }
 
+bool IsFile(const std::filesystem::path& path, uint64_t device, uint64_t inode) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The path as written (absolute, without "." or ".." parts) and as its links lead.
+std::array<std::string, 2> BothForms(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+  std::filesystem::path real = std::filesystem::weakly_canonical(absolute, error);
+  if (error) real = absolute;
+  const auto trimmed = [](std::string text) {
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return Lower(std::move(text));
+  };
+  return {trimmed(absolute.string()), trimmed(real.string())};
+}
+
 }  // namespace
 
-std::filesystem::path CommitKey::DefaultPath() {
-  return UserFolders::ConfigHome() / "kvr" / "commit.key";
+std::filesystem::path CommitKey::Folder() {
+  return UserFolders::ConfigHome() / "kvr" / "commits";
+}
+
+std::filesystem::path CommitKey::KeyPath() {
+  return Folder() / "commit.key";
 }
 
 std::optional<CommitKey> CommitKey::Read(const std::filesystem::path& path, std::string* why) {
@@ -57,18 +89,20 @@ std::optional<CommitKey> CommitKey::Read(const std::filesystem::path& path, std:
                   "no one else)");
     return std::nullopt;
   }
-  return CommitKey(bytes);
+  return CommitKey(bytes, /*own=*/false);
 }
 
 // Written whole under a name of this process's, then linked into place: another process that
 // makes the key at the same time either wins or reads the one that won.
-bool CommitKey::Create(const std::filesystem::path& path, std::string* why) {
+bool CommitKey::Create(const std::filesystem::path& path, std::string* why, bool* random) {
+  *random = true;
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   (void)chmod(path.parent_path().c_str(), 0700);
   std::array<uint8_t, kBytes> bytes{};
   if (!RandomBytes(bytes.data(), bytes.size())) {
-    *why = Reason(path, std::string("no random bytes: ") + std::strerror(errno));
+    *random = false;
+    *why = Reason(path, std::string("no random bytes for a key: ") + std::strerror(errno));
     return false;
   }
   const std::string temporary = path.string() + ".new" + std::to_string(getpid());
@@ -90,64 +124,78 @@ bool CommitKey::Create(const std::filesystem::path& path, std::string* why) {
   return linked;
 }
 
-std::optional<CommitKey> CommitKey::ForReading(std::string* why) {
-  return Read(DefaultPath(), why);
-}
-
-CommitKey CommitKey::ForWriting() {
-  return ForWriting({});
-}
-
-CommitKey CommitKey::ForWriting(const std::vector<std::string>& reachable) {
-  const std::filesystem::path path = DefaultPath();
-  std::string why;
+std::optional<CommitKey> CommitKey::ForWriting(std::string* why) {
+  const std::filesystem::path path = KeyPath();
+  std::string unusable;
+  if (std::optional<CommitKey> key = Read(path, &unusable)) return key;
   std::error_code error;
-  const std::filesystem::path folder =
-      std::filesystem::weakly_canonical(path.parent_path(), error).string() + "/";
-  for (const std::string& place : reachable) {
-    const std::string real = std::filesystem::weakly_canonical(place, error).string();
-    if (!real.empty() && folder.string().starts_with(real == "/" ? real : real + "/")) {
-      why = path.string() + ": it lies in " + place + ", where a game's statements can reach it";
-      return OwnKey(why);
+  const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(path, error));
+  if (missing) {
+    bool random = true;
+    if (Create(path, &unusable, &random)) {
+      if (std::optional<CommitKey> key = Read(path, &unusable)) return key;
+    } else if (!random) {
+      *why = unusable;
+      return std::nullopt;
     }
   }
-  if (std::optional<CommitKey> key = Read(path, &why)) return *key;
-  std::string created;
-  const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(path, error));
-  if (missing && Create(path, &created)) {
-    if (std::optional<CommitKey> key = Read(path, &why)) return *key;
-  } else if (!created.empty()) {
-    why = created;
-  }
-  return OwnKey(why);
+  std::optional<CommitKey> own = OwnKey(unusable);
+  if (!own) *why = Reason(path, "unusable (" + unusable + "), and no random bytes for a key");
+  return own;
 }
 
-CommitKey CommitKey::OwnKey(const std::string& why) {
-  static std::once_flag told;
-  static std::array<uint8_t, kBytes> ownBytes{};
-  std::call_once(told, [&] {
-    if (!RandomBytes(ownBytes.data(), ownBytes.size())) ownBytes.fill(0);
+std::optional<CommitKey> CommitKey::OwnKey(const std::string& why) {
+  static std::mutex mutex;
+  static std::optional<std::array<uint8_t, kBytes>> ownBytes;
+  std::lock_guard lock(mutex);
+  if (!ownBytes) {
+    std::array<uint8_t, kBytes> bytes{};
+    if (!RandomBytes(bytes.data(), bytes.size())) return std::nullopt;
+    ownBytes = bytes;
     std::fprintf(stderr,
                  "kvr: the key that seals the commits of saves cannot be used (%s): this process "
                  "seals its own with a key of its own; a save it leaves unfinished is left as it "
                  "is at the next start\n",
                  why.c_str());
-  });
-  return CommitKey(ownBytes);
-}
-
-std::string CommitKey::Seal(std::string_view text) const {
-  return HexOf(HmacSha256(bytes_, text));
-}
-
-bool CommitKey::Opens(std::string_view text, std::string_view seal) const {
-  const std::string expected = Seal(text);
-  if (seal.size() != expected.size()) return false;
-  uint8_t difference = 0;
-  for (size_t i = 0; i < seal.size(); ++i) {
-    difference |= static_cast<uint8_t>(seal[i] ^ expected[i]);
   }
-  return difference == 0;
+  return CommitKey(*ownBytes, /*own=*/true);
+}
+
+CommitGenerations CommitKey::Generations() const {
+  return CommitGenerations(own_ ? std::filesystem::path() : Folder());
+}
+
+std::string CommitKey::Seal(const Binding& binding, std::string_view purpose,
+                            std::string_view text) const {
+  std::string message = std::string(kSealHead) + "\n" + std::string(purpose) + "\n" +
+                        std::to_string(binding.device) + " " + std::to_string(binding.inode) +
+                        "\n" + binding.tag + "\n" + binding.generation + "\n";
+  message += text;
+  return HexOf(HmacSha256(bytes_, message));
+}
+
+bool CommitKey::Opens(const Binding& binding, std::string_view purpose, std::string_view text,
+                      std::string_view seal) const {
+  return EqualInConstantTime(Seal(binding, purpose, text), seal);
+}
+
+bool CommitKey::IsKeptFile(uint64_t device, uint64_t inode) {
+  return IsFile(KeyPath(), device, inode) ||
+         IsFile(Folder() / CommitGenerations::kFileName, device, inode);
+}
+
+bool CommitKey::IsKeptFolder(uint64_t device, uint64_t inode) {
+  return IsFile(Folder(), device, inode);
+}
+
+bool CommitKey::Overlaps(const std::string& hostFolder, bool followsText) {
+  for (const std::string& kept : BothForms(Folder())) {
+    for (const std::string& folder : BothForms(hostFolder)) {
+      if (folder == "/" || kept == folder || folder.starts_with(kept + "/")) return true;
+      if (kept.starts_with(followsText ? folder : folder + "/")) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace os

@@ -6,46 +6,81 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/os/CommitGenerations.h"
 
 namespace os {
 
 // The user's key that seals the files a commit of a replacement group writes into a game's
-// folders (its manifest and journal), so that only the files this engine wrote for this user are
-// acted on: one put there by a game's statements, shipped with a game or shared by another
-// player does not carry a seal made with this key. The key is 32 random bytes in
-// "$XDG_CONFIG_HOME/kvr/commit.key", beside the registry store and outside every game's folders,
-// created once, exclusively, readable and writable by the user alone (0600, in a 0700 folder).
-// A key file that is not such a file is not used.
+// folders (its manifest and journal), so that only the files this engine wrote for this user, for
+// that folder and for the save under way, are acted on: one shipped with a game, copied from
+// another player's saves or from another game's folder, damaged, or left by an earlier save of the
+// same slot and put back, does not open. (A program the game starts runs as the user and can read
+// the key like any file of the user's: the seal does not stand against a game's own programs.)
+//
+// The key is 32 random bytes in "$XDG_CONFIG_HOME/kvr/commits/commit.key", in a folder of the
+// engine's own outside every game's folders beside the list of the groups' generations
+// (CommitGenerations), created once, exclusively, readable and writable by the user alone (0600,
+// in a 0700 folder). A key file that is not such a file is not used. No file statement of a game
+// reads, writes or removes either file, whatever link leads to it (IsKeptFile, IsKeptFolder).
 class CommitKey {
  public:
   static constexpr size_t kBytes = 32;
 
-  // The user's key, created when there is none. When it cannot be read or made, a key of this
-  // process alone (standard error says why, once): what this process commits it also finishes,
-  // and a commit it leaves unfinished is refused by the next start and left as it is.
-  static CommitKey ForWriting();
-  // The same, but a key file that lies inside one of `reachable` (host paths of folders a game
-  // can name files in, as when a game's folder holds the config folder) is never used: this
-  // process's own key stands in, as when the key cannot be read.
-  static CommitKey ForWriting(const std::vector<std::string>& reachable);
-  // The user's key as it stands, never made: nothing, with why, when it is missing or unusable.
-  static std::optional<CommitKey> ForReading(std::string* why);
-  static std::filesystem::path DefaultPath();
+  // What a group's seals are bound to: the identity of the folder its commit files lie in, its
+  // tag, and the generation drawn for its save.
+  struct Binding {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    std::string tag;
+    std::string generation;
+  };
 
-  // The seal of a text (hexadecimal HMAC-SHA-256 under the key).
-  std::string Seal(std::string_view text) const;
-  // Whether `seal` is the text's seal; the comparison takes the same time wherever they differ.
-  bool Opens(std::string_view text, std::string_view seal) const;
+  // The user's key, created when there is none. When it cannot be read or made, a key of this
+  // process alone (standard error says why, once) whose generations it keeps in memory: what this
+  // process commits it also finishes, and a commit it leaves unfinished is refused by the next
+  // start and left as it is. Nothing, with why (UTF-8), when no random bytes can be had for a
+  // key: then nothing is sealed.
+  static std::optional<CommitKey> ForWriting(std::string* why);
+  // The folder the key and the generations are kept in, and the key's file.
+  static std::filesystem::path Folder();
+  static std::filesystem::path KeyPath();
+
+  // The generations of the groups sealed with this key.
+  CommitGenerations Generations() const;
+
+  // The seal of a text for a purpose ("commit", "journal") under a binding: hexadecimal
+  // HMAC-SHA-256 under the key.
+  std::string Seal(const Binding& binding, std::string_view purpose, std::string_view text) const;
+  // Whether `seal` is that seal; the comparison takes the same time wherever they differ.
+  bool Opens(const Binding& binding, std::string_view purpose, std::string_view text,
+             std::string_view seal) const;
+
+  // Whether a file (its device and inode, links followed to it) is the key or the list of
+  // generations, which no game's statement may act on; a hard link to either is the same file.
+  static bool IsKeptFile(uint64_t device, uint64_t inode);
+  // Whether a folder is the one they are kept in, where no game's statement makes, replaces or
+  // removes a file.
+  static bool IsKeptFolder(uint64_t device, uint64_t inode);
+  // Whether a folder a game takes names in (a host path) and the kept folder overlap: the kept
+  // folder lies inside it, or, when `followsText` (a name follows the folder's text directly, no
+  // separator between), its path starts with that text; or the folder lies inside the kept one.
+  // Letter case is not told apart, as game paths find names in any case, and links on either
+  // path are followed.
+  static bool Overlaps(const std::string& hostFolder, bool followsText);
 
  private:
-  explicit CommitKey(const std::array<uint8_t, kBytes>& bytes) : bytes_(bytes) {}
+  CommitKey(const std::array<uint8_t, kBytes>& bytes, bool own) : bytes_(bytes), own_(own) {}
   static std::optional<CommitKey> Read(const std::filesystem::path& path, std::string* why);
-  static bool Create(const std::filesystem::path& path, std::string* why);
-  // This process's own key; standard error says why it stands in, once.
-  static CommitKey OwnKey(const std::string& why);
+  // Makes the key file; false, with why, when it cannot, `random` false when that is for want of
+  // random bytes.
+  static bool Create(const std::filesystem::path& path, std::string* why, bool* random);
+  // This process's own key; standard error says why it stands in, once. Nothing when no random
+  // bytes can be had.
+  static std::optional<CommitKey> OwnKey(const std::string& why);
 
   std::array<uint8_t, kBytes> bytes_;
+  bool own_ = false;
 };
 
 }  // namespace os

@@ -1,11 +1,14 @@
 #include "platform/os/FileSystem.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string_view>
 
+#include "platform/os/CommitKey.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/ReplacementFile.h"
 
@@ -54,9 +57,31 @@ bool FileSystem::MakeDirectories(const std::string& hostPath) {
 
 bool FileSystem::RemoveFile(std::string_view gamePath) {
   std::optional<std::string> hostPath = PathResolver::Instance().FindExisting(gamePath);
-  if (!hostPath || unlink(hostPath->c_str()) != 0) return false;
-  PathResolver::Instance().NoteChanged(*hostPath);
-  return true;
+  if (!hostPath) return false;
+  // Removed in the folder that was looked at, never in the one the commit key is kept in.
+  const size_t slash = hostPath->find_last_of('/');
+  const std::string folderPath = slash == std::string::npos ? "."
+                                 : slash == 0               ? "/"
+                                                            : hostPath->substr(0, slash);
+  const std::string name = hostPath->substr(slash == std::string::npos ? 0 : slash + 1);
+  const int folder = open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  struct stat info;
+  bool removed = false;
+  if (fstat(folder, &info) == 0 && CommitKey::IsKeptFolder(info.st_dev, info.st_ino)) {
+    std::fprintf(stderr,
+                 "kvr: %s: the folder the key that seals the saves' commits is kept in: nothing "
+                 "is removed there\n",
+                 hostPath->c_str());
+    errno = EACCES;
+  } else {
+    removed = unlinkat(folder, name.c_str(), 0) == 0;
+  }
+  const int error = errno;
+  close(folder);
+  errno = error;
+  if (removed) PathResolver::Instance().NoteChanged(*hostPath);
+  return removed;
 }
 
 bool FileSystem::IsSymbolicLink(const std::string& hostPath) {

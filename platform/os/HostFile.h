@@ -71,7 +71,9 @@ class HostFile {
   HostFile& operator=(const HostFile&) = delete;
 
   // Opens a host path. Only a regular file is opened, in every mode: a folder is refused with
-  // EISDIR; a FIFO, a socket or a device with EINVAL, saying so on stderr, without waiting on it.
+  // EISDIR; a FIFO, a socket or a device with EINVAL, saying so on stderr, without waiting on it;
+  // the key that seals the saves' commits and the list beside it (CommitKey::IsKeptFile), and a
+  // new file in their folder, with EACCES, saying so, whatever link leads to them.
   [[nodiscard]] bool Open(const std::string& hostPath, Mode mode);
   // Why the last Open failed, in words: "a FIFO, no regular file" (a socket, a device),
   // "a folder", or the system's reason ("No such file or directory").
@@ -117,6 +119,8 @@ class HostFile {
 
  private:
   bool RefuseSpecialFile(const std::string& hostPath, uint32_t mode);
+  // The commit key, its list of generations, or a new file beside them (CommitKey).
+  bool RefuseKept(const std::string& hostPath);
   bool Fail(int error);
 
   int fd_ = -1;

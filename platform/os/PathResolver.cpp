@@ -117,6 +117,29 @@ PathResolver& PathResolver::Instance() {
   return resolver;
 }
 
+void PathResolver::SetGameFolder(std::string hostFolder) {
+  std::lock_guard lock(mutex_);
+  gameFolder_ = std::move(hostFolder);
+}
+
+std::string PathResolver::GameFolder() const {
+  std::lock_guard lock(mutex_);
+  return gameFolder_;
+}
+
+std::string PathResolver::RelativeBase() const {
+  std::string folder = GameFolder();
+  return folder.empty() ? CurrentFolder() : folder;
+}
+
+std::string PathResolver::AsWritten(std::string_view gamePath) const {
+  bool leading = false;
+  const std::vector<std::string> parts = SplitGamePath(gamePath, &leading);
+  std::string path = leading ? std::string("/") : RelativeBase();
+  for (const std::string& part : parts) path = Join(path, Converted(part));
+  return path;
+}
+
 std::vector<std::string> PathResolver::SplitGamePath(std::string_view gamePath, bool* leading) {
   std::vector<std::string> parts;
   std::string current;
@@ -196,9 +219,9 @@ std::optional<std::string> PathResolver::Resolve(std::string_view gamePath, bool
   }
   if (raw.empty()) {
     if (forCreate || gamePath.empty()) return std::nullopt;
-    return leading ? std::string("/") : CurrentFolder();
+    return leading ? std::string("/") : RelativeBase();
   }
-  const std::string base = leading ? std::string("/") : CurrentFolder();
+  const std::string base = leading ? std::string("/") : RelativeBase();
 
   // Fast path: the converted path exists as it is written. Each of its components is then the
   // name the lookup would pick (the exact name wins), so no folder needs listing.

@@ -17,10 +17,20 @@ namespace os {
 // Each component is converted to UTF-8 and looked up in its directory: first the exact name,
 // then the raw bytes, then a case-folded match (the first in name order). Directory listings
 // are cached; a listing is dropped when the directory's modification time changes and whenever
-// the engine creates, renames or removes something in it. Thread-safe.
+// the engine creates, renames or removes something in it. A relative game path starts in the
+// game folder once one is set, never in the process's current folder. Thread-safe.
 class PathResolver {
  public:
   static PathResolver& Instance();
+
+  // The host folder (absolute) where relative game paths start; empty: the current folder, as a
+  // tool's command line means its paths.
+  void SetGameFolder(std::string hostFolder);
+  std::string GameFolder() const;
+  // The host path a game path names as it is written (converted, from the game folder when it is
+  // relative), without looking at the disk: what a message or a launch says of a path that names
+  // nothing yet.
+  std::string AsWritten(std::string_view gamePath) const;
 
   // The host path of an existing file or directory; empty when nothing matches.
   std::optional<std::string> FindExisting(std::string_view gamePath);
@@ -59,14 +69,17 @@ class PathResolver {
 
   PathResolver() = default;
   std::optional<std::string> Resolve(std::string_view gamePath, bool forCreate);
+  // Where a relative game path starts.
+  std::string RelativeBase() const;
   // `base` joined with the first `count` components of `raw`, each looked up without case.
   std::optional<std::string> Walk(const std::string& base, const std::vector<std::string>& raw,
                                   size_t count);
   std::optional<std::string> MatchComponent(const std::string& dir, const std::string& raw);
   const Listing* GetListing(const std::string& dir);
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::map<std::string, Listing> listings_;
+  std::string gameFolder_;
   std::atomic<uint64_t> changes_{0};
 };
 

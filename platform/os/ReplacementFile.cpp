@@ -15,6 +15,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/os/CommitKey.h"
 #include "platform/os/PathResolver.h"
 
 namespace os {
@@ -151,6 +152,16 @@ bool ReplacementFile::BeginAt(int folderFd, const std::string& name,
   Abandon();
   const int folder = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
   if (folder < 0) return false;
+  if (const std::optional<ReplacementScope::FolderId> id = ReplacementScope::IdOf(folder);
+      id && CommitKey::IsKeptFolder(id->device, id->inode)) {
+    std::fprintf(stderr,
+                 "kvr: %s: the folder the key that seals the saves' commits is kept in: no file "
+                 "is made there\n",
+                 JoinShown(folderPath, name).c_str());
+    close(folder);
+    errno = EACCES;
+    return false;
+  }
   (void)RemoveLeftoversAt(folder, name, folderPath);
   const std::string hostPath = JoinShown(folderPath, name);
   const std::string claim = hostPath + ".tmp" + std::to_string(getpid());

@@ -13,20 +13,24 @@
 #include <map>
 #include <set>
 
+#include "platform/os/NettleSha256.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/ReplacementFile.h"
 #include "platform/os/ReplacementList.h"
-#include "platform/os/Sha256.h"
 
 namespace os {
 namespace {
 
-constexpr std::string_view kManifestHead = "kvr replacement group 3";
-// Of earlier versions, which carried no seal: never acted on.
-constexpr std::string_view kEarlierManifestHeads[] = {"kvr replacement group 1",
-                                                      "kvr replacement group 2"};
-constexpr std::string_view kJournalHead = "kvr replacement journal 3";
-constexpr std::string_view kEarlierJournalHead = "kvr replacement journal 2";
+constexpr std::string_view kManifestHead = "kvr replacement group 4";
+// Of earlier versions, which carried no seal or one bound to nothing but the slot: never acted
+// on.
+constexpr std::string_view kEarlierManifestHeads[] = {
+    "kvr replacement group 1", "kvr replacement group 2", "kvr replacement group 3"};
+constexpr std::string_view kJournalHead = "kvr replacement journal 4";
+constexpr std::string_view kEarlierJournalHeads[] = {"kvr replacement journal 2",
+                                                     "kvr replacement journal 3"};
+constexpr std::string_view kCommitPurpose = "commit";
+constexpr std::string_view kJournalPurpose = "journal";
 constexpr std::string_view kManifestEnd = "end ";
 constexpr std::string_view kReplaceWord = "replace ";
 constexpr std::string_view kRemoveWord = "remove ";
@@ -36,7 +40,7 @@ constexpr std::string_view kJournalSuffix = ".staging";
 thread_local ReplacementGroup* tStaging = nullptr;
 
 std::string HashOf(std::span<const uint8_t> bytes) {
-  Sha256 sha;
+  NettleSha256 sha;
   sha.Add(bytes);
   return HexOf(sha.Finish());
 }
@@ -82,7 +86,7 @@ bool Holds(HostFile& file, uint64_t size, const std::string& hash) {
   if (file.Size() != static_cast<int64_t>(size) || file.Seek(0, HostFile::Origin::kBegin) != 0) {
     return false;
   }
-  Sha256 sha;
+  NettleSha256 sha;
   uint8_t buffer[65536];
   uint64_t left = size;
   while (left > 0) {
@@ -108,8 +112,14 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 std::string NoSealWhy() {
-  return "it carries no seal of this user's key (" + CommitKey::DefaultPath().string() +
-         "): this engine did not write it for this user, so nothing it names is acted on";
+  return "it carries no seal of this user's key (" + CommitKey::KeyPath().string() +
+         ") for this folder and a save of this slot under way or cut short: this engine did not "
+         "write it for this user here, or the save it belongs to was carried out or dropped "
+         "already, so nothing it names is acted on";
+}
+
+std::string GenerationsPath() {
+  return (CommitKey::Folder() / CommitGenerations::kFileName).string();
 }
 
 }  // namespace
@@ -222,9 +232,65 @@ std::string ReplacementGroup::StagedName(const ReplacementScope::Spot& spot) con
   return spot.name + "." + tag_;
 }
 
-const CommitKey& ReplacementGroup::Key() {
-  if (!key_) key_ = CommitKey::ForWriting(scope_.Folders());
-  return *key_;
+const CommitKey* ReplacementGroup::Key() {
+  if (!key_) {
+    std::string why;
+    key_ = CommitKey::ForWriting(&why);
+    if (!key_) {
+      Refuse(CommitKey::KeyPath().string(), why, EIO);
+      return nullptr;
+    }
+  }
+  return &*key_;
+}
+
+CommitGenerations::Group ReplacementGroup::GenerationGroup() const {
+  return {homeId_.device, homeId_.inode, tag_};
+}
+
+std::string ReplacementGroup::Seal(std::string_view purpose, std::string_view text) {
+  const CommitKey* key = Key();
+  if (key == nullptr) return {};
+  return key->Seal({homeId_.device, homeId_.inode, tag_, generation_}, purpose, text);
+}
+
+bool ReplacementGroup::Opens(std::string_view purpose, std::string_view text,
+                             std::string_view seal) {
+  const CommitKey* key = Key();
+  return key != nullptr && !generation_.empty() &&
+         key->Opens({homeId_.device, homeId_.inode, tag_, generation_}, purpose, text, seal);
+}
+
+bool ReplacementGroup::StartJournal() {
+  const CommitKey* key = Key();
+  if (key == nullptr || !OpenJournal()) return false;
+  std::string why;
+  const std::optional<std::string> generation = key->Generations().Begin(GenerationGroup(), &why);
+  if (!generation) {
+    (void)RemoveAtIfThere(home_.Get(), journalName_, journal_);
+    CloseJournal();
+    return Refuse(GenerationsPath(), why, EIO);
+  }
+  generation_ = *generation;
+  carriedOut_ = false;
+  return true;
+}
+
+void ReplacementGroup::MarkCarriedOut() {
+  std::string why;
+  if (key_ && !generation_.empty() &&
+      !key_->Generations().MarkCarriedOut(GenerationGroup(), generation_, &why)) {
+    std::fprintf(stderr,
+                 "kvr: %s: the save's commit was carried out to its end, but that cannot be "
+                 "recorded: %s\n",
+                 manifest_.c_str(), why.c_str());
+  }
+}
+
+void ReplacementGroup::EndGeneration() {
+  if (key_ && !generation_.empty()) key_->Generations().End(GenerationGroup(), generation_);
+  generation_.clear();
+  carriedOut_ = false;
 }
 
 // ---- The group's folder -----------------------------------------------------------------------
@@ -238,6 +304,14 @@ std::optional<int> ReplacementGroup::Home() {
       return std::nullopt;
     }
     home_ = *std::move(home);
+    if (home_.IsOpen()) {
+      const std::optional<ReplacementScope::FolderId> id = ReplacementScope::IdOf(home_.Get());
+      if (!id) {
+        Fail(folder_, errno);
+        return std::nullopt;
+      }
+      homeId_ = *id;
+    }
   }
   return home_.Get();
 }
@@ -364,10 +438,24 @@ ReplacementGroup::Recovery ReplacementGroup::Recover() {
     (void)RemoveAtIfThere(home_.Get(), journalName_, journal_);
   }
   CloseJournal();
+  // A generation that stays stands for what is left; a save of the group draws its own.
+  generation_.clear();
+  carriedOut_ = false;
   return recovery;
 }
 
 ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
+  const CommitKey* key = Key();
+  if (key == nullptr) return Recovery::kFailed;
+  std::string why;
+  const std::optional<CommitGenerations::State> state =
+      key->Generations().Of(GenerationGroup(), &why);
+  if (!why.empty()) {
+    Refuse(GenerationsPath(), why, EIO);
+    return Recovery::kFailed;
+  }
+  generation_ = state ? state->generation : std::string();
+  carriedOut_ = state && state->carriedOut;
   // Every name is checked before anything is done to any file.
   const std::optional<std::vector<ReplacementScope::Spot>> journalled = ReadJournal();
   if (!journalled) return Recovery::kFailed;
@@ -378,7 +466,8 @@ ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
     std::optional<std::vector<Entry>> read = ReadManifest();
     if (!read) return Recovery::kFailed;
     steps = std::move(*read);
-    if (!CarryOut(steps)) {
+    // A commit whose steps were all taken before the cut is only removed.
+    if (!carriedOut_ && !CarryOut(steps)) {
       // A step the commit cannot take as it stands (its file's folder gone, its new file lost)
       // is the commit's fault: it is reported against the commit file, which stays.
       if (!failedWhy_.empty() && failedPath_ != manifest_) {
@@ -387,7 +476,8 @@ ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
       }
       return Recovery::kFailed;
     }
-    if (!SyncFolders(steps)) return Recovery::kFailed;
+    if (!carriedOut_ && !SyncFolders(steps)) return Recovery::kFailed;
+    if (!carriedOut_) MarkCarriedOut();
     if (!RemoveAtIfThere(home, manifestName_, manifest_)) {
       Fail(manifest_, errno);
       return Recovery::kFailed;
@@ -414,6 +504,7 @@ ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
     Fail(journal_, errno);
     return Recovery::kFailed;
   }
+  EndGeneration();
   if (committed) return Recovery::kFinished;
   return done_.dropped > 0 ? Recovery::kDropped : Recovery::kCleared;
 }
@@ -428,10 +519,12 @@ std::optional<std::vector<ReplacementScope::Spot>> ReplacementGroup::ReadJournal
   }
   // An empty one (cut as it was made where links cannot make it whole) names nothing.
   if (list->lines.empty() && list->whole) return std::vector<ReplacementScope::Spot>();
-  if (!list->lines.empty() && list->lines.front() == kEarlierJournalHead) {
-    Refuse(journal_,
-           "a journal of an earlier version of kvr, which carries no seal: " + NoSealWhy());
-    return std::nullopt;
+  for (const std::string_view earlier : kEarlierJournalHeads) {
+    if (!list->lines.empty() && list->lines.front() == earlier) {
+      Refuse(journal_, "a journal of an earlier version of kvr, which this one does not act on: " +
+                           NoSealWhy());
+      return std::nullopt;
+    }
   }
   if (list->lines.empty() || list->lines.front() != kJournalHead) {
     Refuse(journal_, "no journal of a save");
@@ -447,7 +540,7 @@ std::optional<std::vector<ReplacementScope::Spot>> ReplacementGroup::ReadJournal
     const std::optional<std::string> name = ReplacementList::Unescape(line);
     const std::string quoted =
         "line " + std::to_string(i + 1) + " (" + ReplacementList::Quoted(list->lines[i]) + "): ";
-    if (!Key().Opens(JournalSealed(sealed), seal)) {
+    if (!Opens(kJournalPurpose, sealed, seal)) {
       Refuse(journal_, quoted + NoSealWhy());
       return std::nullopt;
     }
@@ -500,7 +593,7 @@ std::optional<std::vector<ReplacementGroup::Entry>> ReplacementGroup::ReadManife
   std::string text;
   for (size_t i = 0; i + 1 < list->lines.size(); ++i) text += list->lines[i] + "\n";
   const std::string_view seal = last.substr(std::min(last.size(), kManifestEnd.size()));
-  if (!Key().Opens(ManifestSealed(text), seal)) {
+  if (!Opens(kCommitPurpose, text, seal)) {
     Refuse(manifest_, NoSealWhy());
     return std::nullopt;
   }
@@ -560,9 +653,9 @@ bool ReplacementGroup::Expect(const std::string& destination) {
   std::string why;
   const std::optional<ReplacementScope::Place> place = Locate(destination, &why);
   if (!place) return Refuse(destination, why);
-  if (!journalFile_.IsOpen() && !OpenJournal()) return false;
+  if (!journalFile_.IsOpen() && !StartJournal()) return false;
   const std::string sealed = place->root + " " + ReplacementList::Escape(place->name);
-  const std::string line = Key().Seal(JournalSealed(sealed)) + " " + sealed + "\n";
+  const std::string line = Seal(kJournalPurpose, sealed) + " " + sealed + "\n";
   if (journalBytes_ + static_cast<int64_t>(line.size()) > ReplacementList::kMaxBytes) {
     return Refuse(destination, "the save names more files than its journal may hold");
   }
@@ -576,14 +669,6 @@ bool ReplacementGroup::Expect(const std::string& destination) {
   journalBytes_ += static_cast<int64_t>(line.size());
   expected_.push_back(destination);
   return true;
-}
-
-std::string ReplacementGroup::JournalSealed(std::string_view line) const {
-  return "journal " + tag_ + "\n" + std::string(line);
-}
-
-std::string ReplacementGroup::ManifestSealed(std::string_view text) const {
-  return "commit " + tag_ + "\n" + std::string(text);
 }
 
 void ReplacementGroup::Forget(const std::string& destination) {
@@ -623,8 +708,18 @@ bool ReplacementGroup::Stage(ReplacementFile& file, std::span<const uint8_t> byt
 bool ReplacementGroup::Stage(const std::string& destination, std::span<const uint8_t> bytes) {
   if (!Expect(destination)) return false;
   ReplacementFile file;
-  if (!file.Begin(destination)) return Fail(destination, errno);
+  if (!Begin(file, destination)) return Fail(destination, errno);
   return Stage(file, bytes);
+}
+
+bool ReplacementGroup::Begin(ReplacementFile& file, const std::string& destination) {
+  if (Expect(destination)) {
+    const std::optional<ReplacementScope::Spot> spot = OpenDestination(destination);
+    if (spot && spot->folder.IsOpen()) {
+      return file.BeginAt(spot->folder.Get(), spot->name, FolderOf(spot->path));
+    }
+  }
+  return file.Begin(destination);
 }
 
 bool ReplacementGroup::StageRemoval(const std::string& destination) {
@@ -667,7 +762,7 @@ std::optional<std::string> ReplacementGroup::ManifestText() {
     text += entry.action == Action::kReplace ? kReplaceWord : kRemoveWord;
     text += place->root + " " + identity + ReplacementList::Escape(place->name) + "\n";
   }
-  text += std::string(kManifestEnd) + Key().Seal(ManifestSealed(text)) + "\n";
+  text += std::string(kManifestEnd) + Seal(kCommitPurpose, text) + "\n";
   if (static_cast<int64_t>(text.size()) > ReplacementList::kMaxBytes) {
     Refuse(manifest_, "the save names more files than its manifest may hold");
     return std::nullopt;
@@ -788,7 +883,7 @@ bool ReplacementGroup::Commit() {
     Abandon();
     return Fail(failedPath_, failedError_);
   }
-  if (!journalFile_.IsOpen() && !OpenJournal()) {
+  if (!journalFile_.IsOpen() && !StartJournal()) {
     Abandon();
     return false;
   }
@@ -800,10 +895,13 @@ bool ReplacementGroup::Commit() {
     return false;
   }
   if (!CarryOut(entries_) || !SyncFolders(entries_)) return false;
+  // From here a commit file of this generation, there still or put back, is only removed.
+  MarkCarriedOut();
   entries_.clear();
   (void)RemoveAtIfThere(home_.Get(), manifestName_, manifest_);
   (void)RemoveAtIfThere(home_.Get(), journalName_, journal_);
   CloseJournal();
+  EndGeneration();
   expected_.clear();
   return true;
 }
@@ -819,9 +917,14 @@ void ReplacementGroup::Abandon() {
       }
     }
     entries_.clear();
-    if (journalFile_.IsOpen()) (void)RemoveAtIfThere(home_.Get(), journalName_, journal_);
+    // A journal that stays keeps its generation, so that Recover may act on it.
+    const bool removed =
+        !journalFile_.IsOpen() || RemoveAtIfThere(home_.Get(), journalName_, journal_);
     expected_.clear();
+    if (removed) EndGeneration();
   }
+  // A generation of a commit that landed stays for Recover.
+  generation_.clear();
   CloseJournal();
   errno = error;
 }

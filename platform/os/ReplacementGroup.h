@@ -31,15 +31,22 @@ class ReplacementFile;
 // group is over, so that no other process puts a live group "in order".
 //
 // Every file is acted on where it was checked: in its folder's descriptor, opened folder by
-// folder from its root without following a link (ReplacementScope::Spot), so that a folder
-// swapped for a link meanwhile sends nothing outside the scope; a staged file's hash is checked
-// on the descriptor that is then renamed into place, and its identity after the rename. The
-// manifest and each journal line carry a seal (HMAC-SHA-256 under the user's CommitKey, over the
-// group's tag and the text): only what this engine wrote for this user is ever acted on.
+// folder from its root without following a link (ReplacementScope::Spot), and the same one for
+// every file of the folder, so that a folder swapped for a link or exchanged for another
+// meanwhile sends nothing outside the scope and splits no save between two folders; each file is
+// made, staged and renamed in that descriptor, the manifest and journal in the group's own
+// folder's. A staged file's hash is checked on the descriptor that is then renamed into place,
+// and its identity after the rename. The manifest and each journal line carry a seal
+// (HMAC-SHA-256 under the user's CommitKey) bound to the group's folder (its identity), its tag
+// and the generation drawn for its save (CommitGenerations), which is live from before the
+// first line is sealed until the group is over: only what this engine wrote for this user, in
+// this folder, for the save under way or cut short, is ever acted on; a sealed file of an
+// earlier save put back, or one of another folder, is refused.
 //
 // Recover puts things in order after a cut: a manifest is carried out to its end (a staged file
-// that is gone counts as renamed only when its destination holds the new file), so a committed
-// group ends all new; then every staged file and dead process's temporary file of a destination
+// that is gone counts as renamed only when its destination holds the new file; one whose
+// generation is marked carried out already is only removed), so a committed group ends all new;
+// then every staged file and dead process's temporary file of a destination
 // the journal names is removed, so a group cut before its commit ends all old. A manifest or
 // journal is a file anyone may have put there: one that cannot be read, is no regular file, is
 // longer than this class writes, is not sealed with the user's key, or names anything the scope
@@ -91,6 +98,11 @@ class ReplacementGroup {
   // too): a temporary file the process leaves there when it dies is then found by Recover. A
   // destination outside the scope fails the group.
   [[nodiscard]] bool Expect(const std::string& destination);
+  // Names the destination (Expect) and begins its replacement in the folder the group holds for
+  // it, so that the file is made where it will be staged. A group that has failed (or fails
+  // here) fails the file when it is staged: the replacement is then begun beside the destination
+  // as its path names it, and false only when it cannot be made.
+  [[nodiscard]] bool Begin(ReplacementFile& file, const std::string& destination);
   // The bytes, written into a begun replacement, become its destination's staged file (the
   // replacement is over either way). False, errno set, when that fails or the group has failed
   // before; a failure fails the group, so that it commits nothing.
@@ -139,10 +151,20 @@ class ReplacementGroup {
   // The destination's file, located and opened; nothing, the group failed, when it may not be.
   std::optional<ReplacementScope::Spot> OpenDestination(const std::string& destination);
   std::string StagedName(const ReplacementScope::Spot& spot) const;
-  const CommitKey& Key();
-  // What a journal line's and the manifest's seals are made over: the text bound to the tag.
-  std::string JournalSealed(std::string_view line) const;
-  std::string ManifestSealed(std::string_view text) const;
+  // The user's key; null, the group failed, when none can be had.
+  const CommitKey* Key();
+  // The group as its generations know it: its folder's identity and its tag.
+  CommitGenerations::Group GenerationGroup() const;
+  // The seal of a text of the purpose ("commit", "journal") for this group and its generation,
+  // and whether a seal is that one (never when the group has no generation).
+  std::string Seal(std::string_view purpose, std::string_view text);
+  bool Opens(std::string_view purpose, std::string_view text, std::string_view seal);
+  // The journal, made and locked, and a new generation for the save; false, the group failed,
+  // when either cannot be had (nothing is left then).
+  bool StartJournal();
+  // Marks the generation carried out, then forgets it, around the removal of the commit files.
+  void MarkCarriedOut();
+  void EndGeneration();
 
   bool Fail(const std::string& path, int error);
   // A file the group may not act on, or a list of ours that is not whole.
@@ -183,8 +205,13 @@ class ReplacementGroup {
   std::string manifestName_;
   std::string journalName_;
   FolderHandle home_;
+  ReplacementScope::FolderId homeId_;
   HostFile journalFile_;
   std::optional<CommitKey> key_;
+  // The save's generation while the group holds one (drawn by its journal, or found by Recover),
+  // and whether Recover found it carried out.
+  std::string generation_;
+  bool carriedOut_ = false;
   int64_t journalBytes_ = 0;
   bool journalMadeHere_ = false;  // by Recover, for a manifest without one
   std::vector<Entry> entries_;

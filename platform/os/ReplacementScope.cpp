@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/os/CommitKey.h"
+
 namespace os {
 namespace {
 
@@ -119,15 +121,6 @@ void ReplacementScope::AddRoot(std::string label, std::string folder, std::strin
   roots_.push_back({std::move(label), std::move(folder), std::move(prefix), std::move(anchor)});
 }
 
-std::vector<std::string> ReplacementScope::Folders() const {
-  std::vector<std::string> folders;
-  for (const Root& root : roots_) {
-    folders.push_back(root.folder);
-    folders.push_back(root.anchor);
-  }
-  return folders;
-}
-
 const ReplacementScope::Root* ReplacementScope::FindRoot(const std::string& label) const {
   for (const Root& root : roots_) {
     if (root.label == label) return &root;
@@ -159,9 +152,39 @@ std::optional<ReplacementScope::Place> ReplacementScope::Locate(const std::strin
   return place;
 }
 
-std::optional<FolderHandle> ReplacementScope::Step(const FolderHandle& from,
+std::optional<FolderHandle> ReplacementScope::Held(const std::string& key, std::string* why) const {
+  const auto found = held_.find(key);
+  if (found == held_.end()) return FolderHandle();
+  const int fd = fcntl(found->second.Get(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return std::nullopt;
+  }
+  return FolderHandle(fd);
+}
+
+std::optional<FolderHandle> ReplacementScope::Hold(const std::string& key, FolderHandle folder,
+                                                   std::string* why) const {
+  if (!folder.IsOpen()) return folder;
+  held_[key] = std::move(folder);
+  return Held(key, why);
+}
+
+std::optional<FolderHandle> ReplacementScope::Step(const Root& root, const std::string& below,
+                                                   const FolderHandle& from,
                                                    const std::string& part, const std::string& path,
-                                                   std::string* why) {
+                                                   std::string* why) const {
+  const std::string key = root.label + "/" + below;
+  std::optional<FolderHandle> held = Held(key, why);
+  if (!held || held->IsOpen()) return held;
+  std::optional<FolderHandle> folder = StepFrom(from, part, path, why);
+  if (!folder) return std::nullopt;
+  return Hold(key, *std::move(folder), why);
+}
+
+std::optional<FolderHandle> ReplacementScope::StepFrom(const FolderHandle& from,
+                                                       const std::string& part,
+                                                       const std::string& path, std::string* why) {
   if (!from.IsOpen()) return FolderHandle();
   const int fd = openat(from.Get(), part.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) return FolderHandle(fd);
@@ -176,7 +199,16 @@ std::optional<FolderHandle> ReplacementScope::Step(const FolderHandle& from,
   return std::nullopt;
 }
 
-std::optional<FolderHandle> ReplacementScope::OpenRoot(const Root& root, std::string* why) {
+std::optional<FolderHandle> ReplacementScope::OpenRoot(const Root& root, std::string* why) const {
+  const std::string key = root.label + "/";
+  std::optional<FolderHandle> held = Held(key, why);
+  if (!held || held->IsOpen()) return held;
+  std::optional<FolderHandle> folder = WalkToRoot(root, why);
+  if (!folder) return std::nullopt;
+  return Hold(key, *std::move(folder), why);
+}
+
+std::optional<FolderHandle> ReplacementScope::WalkToRoot(const Root& root, std::string* why) {
   const int fd = open(root.anchor.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return FolderHandle();
@@ -196,7 +228,7 @@ std::optional<FolderHandle> ReplacementScope::OpenRoot(const Root& root, std::st
     if (end == std::string::npos) end = rest.size();
     const std::string part = rest.substr(start, end - start);
     path += "/" + part;
-    folder = Step(*folder, part, path, why);
+    folder = StepFrom(*folder, part, path, why);
     start = end;
   }
   return folder;
@@ -236,9 +268,11 @@ std::optional<ReplacementScope::Spot> ReplacementScope::Open(const Place& place,
   }
   std::string path = root->folder == "/" ? std::string() : root->folder;
   std::optional<FolderHandle> folder = OpenRoot(*root, why);
+  std::string below;
   for (size_t i = 0; folder && i + 1 < parts->size(); ++i) {
     path += "/" + (*parts)[i];
-    folder = Step(*folder, (*parts)[i], path, why);
+    below += (i == 0 ? "" : "/") + (*parts)[i];
+    folder = Step(*root, below, *folder, (*parts)[i], path, why);
   }
   if (!folder) return std::nullopt;
   Spot spot{*std::move(folder), parts->back(), path + "/" + parts->back()};
@@ -247,6 +281,10 @@ std::optional<ReplacementScope::Spot> ReplacementScope::Open(const Place& place,
   const std::optional<FolderId> id = IdOf(spot.folder.Get());
   if (!id) {
     *why = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (CommitKey::IsKeptFolder(id->device, id->inode)) {
+    *why = "the folder the key that seals the saves' commits is kept in";
     return std::nullopt;
   }
   if (refusal_) {

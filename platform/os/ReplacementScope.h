@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,13 +36,18 @@ class FolderHandle {
 // down), that are regular files or missing, and that the owner does not keep out of the group's
 // reach. A file is handed out as its folder's descriptor, opened folder by folder without
 // following a link, and its name in it: what is done to it is done there, so that a folder
-// swapped for a link after the check is never followed. A manifest or journal is a file on disk,
-// so every name read from one passes here before anything is done to its file, as every name
-// does before it is written into one.
+// swapped for a link after the check is never followed. Each folder is opened once and held for
+// as long as the scope lives: every later file in it is handed out in that same folder, whatever
+// its path names meanwhile (a folder another process exchanges for another under a save sends
+// none of the save's files into the other one). A manifest or journal is a file on disk, so every
+// name read from one passes here before anything is done to its file, as every name does before
+// it is written into one. Nothing is handed out in the folder the commit key is kept in.
+// Move-only; not thread-safe: one user at a time.
 class ReplacementScope {
  public:
-  // The host paths of the roots' folders and anchors: where a game can name files.
-  std::vector<std::string> Folders() const;
+  ReplacementScope() = default;
+  ReplacementScope(ReplacementScope&&) = default;
+  ReplacementScope& operator=(ReplacementScope&&) = default;
 
   // The identity of a folder.
   struct FolderId {
@@ -83,9 +89,9 @@ class ReplacementScope {
   std::optional<Place> Locate(const std::string& hostPath, std::string* why) const;
   // The place's file where the group may act on it; nothing, with why, otherwise.
   std::optional<Spot> Open(const Place& place, std::string* why) const;
-  // The folder (host path) of a root without a prefix, walked from its anchor as its files are;
-  // any other folder opened as it stands, its last part no symbolic link. Not open when it is
-  // missing; nothing, with why, when the way holds a link or a file.
+  // The folder (host path) of a root without a prefix, walked from its anchor as its files are
+  // (the root's held folder); any other folder opened as it stands, its last part no symbolic
+  // link. Not open when it is missing; nothing, with why, when the way holds a link or a file.
   std::optional<FolderHandle> OpenFolder(const std::string& hostFolder, std::string* why) const;
 
   // Whether the name in the folder is a regular file or nothing at all (not a folder, a
@@ -103,15 +109,28 @@ class ReplacementScope {
   };
 
   const Root* FindRoot(const std::string& label) const;
-  // The root's folder, walked from its anchor; not open when it is missing; nothing, with why,
-  // when the way holds a link or a file.
-  static std::optional<FolderHandle> OpenRoot(const Root& root, std::string* why);
-  // One folder further on the way; not open when it is missing; nothing, with why, otherwise.
-  static std::optional<FolderHandle> Step(const FolderHandle& from, const std::string& part,
-                                          const std::string& path, std::string* why);
+  // The root's folder, walked from its anchor the first time; not open when it is missing;
+  // nothing, with why, when the way holds a link or a file.
+  std::optional<FolderHandle> OpenRoot(const Root& root, std::string* why) const;
+  static std::optional<FolderHandle> WalkToRoot(const Root& root, std::string* why);
+  // One folder further on the way, `below` the root (held from the first time); not open when
+  // it is missing; nothing, with why, otherwise.
+  std::optional<FolderHandle> Step(const Root& root, const std::string& below,
+                                   const FolderHandle& from, const std::string& part,
+                                   const std::string& path, std::string* why) const;
+  static std::optional<FolderHandle> StepFrom(const FolderHandle& from, const std::string& part,
+                                              const std::string& path, std::string* why);
+  // A new descriptor of a held folder (the caller keeps its own); `why` when none can be had.
+  std::optional<FolderHandle> Held(const std::string& key, std::string* why) const;
+  // Holds an open folder under `key`; hands out a descriptor of it.
+  std::optional<FolderHandle> Hold(const std::string& key, FolderHandle folder,
+                                   std::string* why) const;
 
   std::vector<Root> roots_;
   Refusal refusal_;
+  // The folders opened so far, by root label and path below it: looked up, and filled, by the
+  // const lookups that hand out folders.
+  mutable std::map<std::string, FolderHandle> held_;
 };
 
 // Test hook: called with a step's name ("rename", "remove") and the file's host path right

@@ -124,9 +124,18 @@ void BoxResponder::AnswerOnce(int32_t answer) {
   AddRule(std::move(rule));
 }
 
+int32_t BoxResponder::Fallback(const BoxRequest& box) const {
+  const int32_t answer = ResultFor(fallback_, box.type);
+  if (fallback_ == kDefaultButton && answer == IDRETRY &&
+      repeatedRetry_ == RepeatedRetry::kCancel && LastWas(box, IDRETRY)) {
+    return ResultFor(IDCANCEL, box.type);
+  }
+  return answer;
+}
+
 int32_t BoxResponder::Respond(const BoxRequest& box) {
   std::lock_guard lock(mutex_);
-  int32_t answer = ResultFor(fallback_, box.type);
+  int32_t answer = Fallback(box);
   const auto rule = std::find_if(rules_.begin(), rules_.end(), [&box](const Rule& r) {
     return Contains(box.caption, r.caption) && Contains(box.text, r.text);
   });
@@ -134,12 +143,8 @@ int32_t BoxResponder::Respond(const BoxRequest& box) {
     answer = rule->exact ? rule->answer : ResultFor(rule->answer, box.type);
     if (rule->once) rules_.erase(rule);
   }
-  boxes_.push_back({box.caption, box.text, box.type, answer});
-  if (echo_ != nullptr) {
-    std::fprintf(echo_, "box [%s] %s -> %d\n", os::Cp932ToUtf8Lossy(box.caption).c_str(),
-                 os::Cp932ToUtf8Lossy(box.text).c_str(), answer);
-    std::fflush(echo_);
-  }
+  Record(box, answer);
+  if (echo_) echo_->Answered(box, answer);
   return answer;
 }
 
@@ -148,9 +153,28 @@ std::vector<BoxResponder::Answered> BoxResponder::Boxes() const {
   return boxes_;
 }
 
+bool BoxResponder::LastWas(const BoxRequest& box, int32_t answer) const {
+  if (boxes_.empty()) return false;
+  const Answered& last = boxes_.back();
+  return last.answer == answer && last.type == box.type && last.caption == box.caption &&
+         last.text == box.text;
+}
+
+void BoxResponder::Record(const BoxRequest& box, int32_t answer) {
+  if (LastWas(box, answer)) {
+    ++boxes_.back().times;
+    return;
+  }
+  boxes_.push_back({box.caption, box.text, box.type, answer});
+}
+
 void BoxResponder::EchoTo(std::FILE* stream) {
+  EchoTo(stream != nullptr ? std::make_shared<BoxEcho>(stream) : nullptr);
+}
+
+void BoxResponder::EchoTo(std::shared_ptr<BoxEcho> echo) {
   std::lock_guard lock(mutex_);
-  echo_ = stream;
+  echo_ = std::move(echo);
 }
 
 }  // namespace kvr::ui

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/BoxEcho.h"
 #include "platform/ui/WindowHost.h"
 
 namespace kvr::ui {
@@ -18,7 +20,8 @@ namespace kvr::ui {
 // one Enter presses). A button answer that the box has no button for
 // becomes the nearest button it has (yes, ok and retry go on; no, cancel and abort stop; ignore
 // goes on), else the box's first button; an exact answer is given as it stands. Every answered
-// box is recorded. Thread-safe.
+// box is recorded, a box answered as the one before it was as one more time of that record.
+// Thread-safe.
 class BoxResponder {
  public:
   // What a box could not be shown answers.
@@ -38,9 +41,18 @@ class BoxResponder {
     std::string text;
     uint32_t type = 0;
     int32_t answer = 0;
+    // How many times in a row the box was answered so.
+    uint64_t times = 1;
   };
 
-  explicit BoxResponder(int32_t fallback = kDefaultButton) : fallback_(fallback) {}
+  // What a box that no rule matches gets when it comes back, the same, right after its default
+  // button retried it: with nobody there to change anything between the two (a headless run of
+  // the engine), retrying again would ask for ever; so the box's way out is taken instead.
+  enum class RepeatedRetry { kRetry, kCancel };
+
+  explicit BoxResponder(int32_t fallback = kDefaultButton,
+                        RepeatedRetry repeatedRetry = RepeatedRetry::kRetry)
+      : fallback_(fallback), repeatedRetry_(repeatedRetry) {}
 
   // "yes", "no", "ok", "cancel", "abort", "retry" or "ignore"; false for anything else.
   [[nodiscard]] static bool ParseAnswer(std::string_view word, int32_t& answer);
@@ -59,15 +71,25 @@ class BoxResponder {
   int32_t Respond(const BoxRequest& box);
   std::vector<Answered> Boxes() const;
   // Also prints every answered box on `stream` (null: none) as "box [CAPTION] TEXT -> ANSWER"
-  // in UTF-8.
+  // in UTF-8, a box answered again and again once, with its count (see BoxEcho).
   void EchoTo(std::FILE* stream);
+  // The same through an echo that others print on too (null: none).
+  void EchoTo(std::shared_ptr<BoxEcho> echo);
 
  private:
+  // Adds the box to the record (mutex_ held).
+  void Record(const BoxRequest& box, int32_t answer);
+  // Whether the last box recorded is `box` answered `answer` (mutex_ held).
+  bool LastWas(const BoxRequest& box, int32_t answer) const;
+  // The answer to a box no rule matches (mutex_ held).
+  int32_t Fallback(const BoxRequest& box) const;
+
   mutable std::mutex mutex_;
   int32_t fallback_;
+  RepeatedRetry repeatedRetry_;
   std::vector<Rule> rules_;
   std::vector<Answered> boxes_;
-  std::FILE* echo_ = nullptr;
+  std::shared_ptr<BoxEcho> echo_;
 };
 
 }  // namespace kvr::ui

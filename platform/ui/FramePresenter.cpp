@@ -7,10 +7,10 @@
 
 namespace kvr::ui {
 
-namespace {
-constexpr int kFrameShift = 0;  // the frame's width and height in the fitting's word
-constexpr int kViewShift = 32;  // the view's
-}  // namespace
+FramePresenter::~FramePresenter() {
+  std::lock_guard lock(watchMutex_);
+  if (watcher_) watcher_(/*gone=*/true);
+}
 
 void FramePresenter::Present(const uint32_t* pixels, int32_t width, int32_t height,
                              int32_t strideBytes) {
@@ -21,7 +21,6 @@ void FramePresenter::Present(const uint32_t* pixels, int32_t width, int32_t heig
     std::lock_guard lock(mutex_);
     newest_.width = width;
     newest_.height = height;
-    SetSizes(kFrameShift, width, height);
     newest_.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
     for (int32_t row = 0; row < height; ++row) {
@@ -31,6 +30,7 @@ void FramePresenter::Present(const uint32_t* pixels, int32_t width, int32_t heig
     }
     number = CountFrameLocked(listener);
   }
+  TakeFrameSize(width, height);
   Notify(listener, number);
 }
 
@@ -51,9 +51,9 @@ bool FramePresenter::PresentFilled(
     }
     newest_.width = width;
     newest_.height = height;
-    SetSizes(kFrameShift, width, height);
     number = CountFrameLocked(listener);
   }
+  TakeFrameSize(width, height);
   Notify(listener, number);
   return true;
 }
@@ -183,75 +183,69 @@ void FramePresenter::SetListener(std::function<void(uint64_t)> listener) {
   listener_ = std::move(listener);
 }
 
-void FramePresenter::SetViewSize(int32_t width, int32_t height) {
-  SetSizes(kViewShift, width, height);
+template <typename Change>
+void FramePresenter::ChangeFitting(Change&& change) {
+  {
+    std::lock_guard lock(fitMutex_);
+    const PictureFitting before = fitting_;
+    change(fitting_);
+    if (fitting_ == before) return;
+  }
+  // The pointer's pollers map through the fitting: a change is a change of what they read.
+  input::PollStamp::Changed();
+  std::lock_guard lock(watchMutex_);
+  if (watcher_) watcher_(/*gone=*/false);
 }
 
-void FramePresenter::SetSizes(int shift, int32_t width, int32_t height) {
-  // Sizes past 16 bits (no screen has them) are held at the largest.
-  const auto clamp = [](int32_t size) {
-    return static_cast<uint64_t>(std::clamp(size, 0, 0xFFFF));
-  };
-  const uint64_t pair = clamp(width) | clamp(height) << 16;
-  uint64_t now = fitSizes_.load();
-  uint64_t wanted = 0;
-  do {
-    wanted = (now & ~(uint64_t{0xFFFFFFFF} << shift)) | pair << shift;
-  } while (!fitSizes_.compare_exchange_weak(now, wanted));
-  // The pointer's pollers map through the fitting: a new size is a change of what they read.
-  if (wanted != now) input::PollStamp::Changed();
+void FramePresenter::SetPictureSize(int32_t width, int32_t height) {
+  ChangeFitting([&](PictureFitting& fitting) {
+    pictureSizeGiven_ = true;
+    fitting.pictureWidth = std::max(width, 0);
+    fitting.pictureHeight = std::max(height, 0);
+  });
+}
+
+void FramePresenter::TakeFrameSize(int32_t width, int32_t height) {
+  ChangeFitting([&](PictureFitting& fitting) {
+    if (pictureSizeGiven_) return;
+    fitting.pictureWidth = width;
+    fitting.pictureHeight = height;
+  });
+}
+
+void FramePresenter::SetViewPlace(int32_t windowWidth, int32_t windowHeight, int32_t viewX,
+                                  int32_t viewY) {
+  ChangeFitting([&](PictureFitting& fitting) {
+    fitting.areaWidth = std::max(windowWidth, 0);
+    fitting.areaHeight = std::max(windowHeight, 0);
+    fitting.viewX = viewX;
+    fitting.viewY = viewY;
+  });
 }
 
 void FramePresenter::SetFullScreen(bool fullScreen) {
-  if (fullScreen_.exchange(fullScreen) != fullScreen) input::PollStamp::Changed();
+  ChangeFitting([&](PictureFitting& fitting) {
+    fullScreen_ = fullScreen;
+    fitting.fullScreen = fullScreen;
+  });
 }
 
-FramePresenter::FitSizes FramePresenter::Sizes() const {
-  const uint64_t word = fitSizes_.load(std::memory_order_relaxed);
-  const auto at = [word](int shift) { return static_cast<int32_t>((word >> shift) & 0xFFFF); };
-  return {at(kFrameShift), at(kFrameShift + 16), at(kViewShift), at(kViewShift + 16)};
+PictureFitting FramePresenter::Fitting() const {
+  std::lock_guard lock(fitMutex_);
+  return fitting_;
 }
 
-ClientPoint FramePresenter::FittedToPicture(ClientPoint inView) const {
-  const FitSizes sizes = Sizes();
-  const ViewRect fit = FitRect(sizes.frameWidth, sizes.frameHeight, sizes.viewWidth,
-                               sizes.viewHeight, /*fullScreen=*/true);
-  if (fit.width <= 0 || fit.height <= 0) return inView;
-  // In 64-bit integers: exact, and truncated toward zero as a float division would be.
-  return {static_cast<int32_t>(int64_t{inView.x - fit.x} * sizes.frameWidth / fit.width),
-          static_cast<int32_t>(int64_t{inView.y - fit.y} * sizes.frameHeight / fit.height)};
+void FramePresenter::WatchFitting(const void* owner, std::function<void(bool gone)> watcher) {
+  std::lock_guard lock(watchMutex_);
+  watcherOwner_ = owner;
+  watcher_ = std::move(watcher);
 }
 
-ClientPoint FramePresenter::ToView(ClientPoint inPicture) const {
-  const FitSizes sizes = Sizes();
-  const ViewRect fit =
-      FitRect(sizes.frameWidth, sizes.frameHeight, sizes.viewWidth, sizes.viewHeight, FullScreen());
-  if (fit.width <= 0 || fit.height <= 0) return inPicture;
-  // The first view pixel that reads as the point: where the scale is not whole, the truncated
-  // product would lie in the picture pixel before (1.6 times 52 is 83.2; 83 reads as 51).
-  const auto firstShowing = [](int32_t point, int32_t shown, int32_t size) {
-    const int64_t product = int64_t{point} * shown;
-    return static_cast<int32_t>(product / size + (product > 0 && product % size != 0 ? 1 : 0));
-  };
-  return {fit.x + firstShowing(inPicture.x, fit.width, sizes.frameWidth),
-          fit.y + firstShowing(inPicture.y, fit.height, sizes.frameHeight)};
-}
-
-ViewRect FramePresenter::FitRect(int32_t frameWidth, int32_t frameHeight, int32_t viewWidth,
-                                 int32_t viewHeight, bool fullScreen) {
-  if (frameWidth <= 0 || frameHeight <= 0 || viewWidth <= 0 || viewHeight <= 0) return {};
-  if (!fullScreen) return {0, 0, frameWidth, frameHeight};
-  // Compare the aspects in 64-bit integers: the wider side limits the scale.
-  const int64_t byWidth = int64_t{viewWidth} * frameHeight;
-  const int64_t byHeight = int64_t{viewHeight} * frameWidth;
-  int32_t width = viewWidth;
-  int32_t height = viewHeight;
-  if (byWidth > byHeight) {
-    width = static_cast<int32_t>(byHeight / frameHeight);
-  } else {
-    height = static_cast<int32_t>(byWidth / frameWidth);
-  }
-  return {(viewWidth - width) / 2, (viewHeight - height) / 2, width, height};
+void FramePresenter::UnwatchFitting(const void* owner) {
+  std::lock_guard lock(watchMutex_);
+  if (watcherOwner_ != owner) return;
+  watcherOwner_ = nullptr;
+  watcher_ = nullptr;
 }
 
 }  // namespace kvr::ui

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/ui/PictureFitting.h"
 #include "platform/ui/UiTypes.h"
 
 namespace kvr::ui {
@@ -19,14 +20,16 @@ struct Frame {
   uint64_t number = 0;  // 1 for the first frame presented
 };
 
-struct ViewRect {
-  int32_t x = 0, y = 0, width = 0, height = 0;
-};
-
 // Holds the newest presented frame for the view in the main window's client area. The script
 // thread presents; the window thread shows the newest frame, dropping any it never got to.
 class FramePresenter {
  public:
+  FramePresenter() = default;
+  // Tells the fitting's watcher that the presenter is gone.
+  ~FramePresenter();
+  FramePresenter(const FramePresenter&) = delete;
+  FramePresenter& operator=(const FramePresenter&) = delete;
+
   // Any thread (the presenting one): copies the frame; `strideBytes` may exceed width * 4.
   void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t strideBytes);
   // The same with the pixels written straight into the presenter's frame: `fill` writes every
@@ -68,24 +71,28 @@ class FramePresenter {
   void SetFullScreen(bool fullScreen);
   bool FullScreen() const { return fullScreen_; }
 
-  // Window thread: the size of the view the frames are shown in (the client area, the whole
-  // screen in full screen).
-  void SetViewSize(int32_t width, int32_t height);
-  // Any thread: the one fitting of the picture into the view, as the view draws it now: a point
-  // of the view in the picture's pixels (its offset from the picture's corner divided by the
-  // scale, truncated toward zero, so that the bars read negative or past the picture's size), and
-  // back (the first view pixel that reads as the picture's point, so that a point put is read
-  // back as it was). Before the first frame or the view's size the two are the same.
-  ClientPoint ToPicture(ClientPoint inView) const {
-    // Windowed, the picture is shown unscaled at the view's corner (read at every poll).
-    return FullScreen() ? FittedToPicture(inView) : inView;
-  }
-  ClientPoint ToView(ClientPoint inPicture) const;
-
-  // Where a frame of the given size is shown in a view: windowed at its own size from the top
-  // left; in full screen scaled to fit with its aspect kept and centred (the rest is border).
+  // The fitting of the picture into the view (PictureFitting), made of the picture's size, the
+  // view's place and full screen. Any thread: the size of the picture, the device's back buffer,
+  // from the moment the device exists (until it is given, each presented frame's size).
+  void SetPictureSize(int32_t width, int32_t height);
+  // Window thread: the size of the top-level window that shows the frames and where the view
+  // (its client area) lies in it; SetViewSize for a view that covers the window.
+  void SetViewPlace(int32_t windowWidth, int32_t windowHeight, int32_t viewX, int32_t viewY);
+  void SetViewSize(int32_t width, int32_t height) { SetViewPlace(width, height, 0, 0); }
+  // Any thread: the fitting as the view draws it now.
+  PictureFitting Fitting() const;
   static ViewRect FitRect(int32_t frameWidth, int32_t frameHeight, int32_t viewWidth,
-                          int32_t viewHeight, bool fullScreen);
+                          int32_t viewHeight, bool fullScreen) {
+    return PictureFitting::Fit(frameWidth, frameHeight, viewWidth, viewHeight, fullScreen);
+  }
+
+  // The one watcher of the fitting (the window system whose window shows the frames), known by
+  // its owner: called after each change of the fitting, on the thread that made it, with false,
+  // and with true when the presenter goes. Never while the presenter holds a lock of its own
+  // other than the watcher's, so the watcher may read the fitting. Unwatch ends the watch of
+  // that owner only.
+  void WatchFitting(const void* owner, std::function<void(bool gone)> watcher);
+  void UnwatchFitting(const void* owner);
 
  private:
   // Counts a new frame and tells the listener (called with the lock held; the listener is called
@@ -109,16 +116,19 @@ class FramePresenter {
   std::function<void(uint64_t)> listener_;
   std::atomic<uint32_t> borderColor_{0};
   std::atomic<bool> fullScreen_{false};
-  // The sizes the fitting is made from, in one word of four 16-bit sizes apart from the frames'
-  // lock: a reader of the pointer takes no lock and never waits behind a frame being copied.
-  struct FitSizes {
-    int32_t frameWidth = 0, frameHeight = 0, viewWidth = 0, viewHeight = 0;
-  };
-  FitSizes Sizes() const;
-  // ToPicture in full screen.
-  ClientPoint FittedToPicture(ClientPoint inView) const;
-  void SetSizes(int shift, int32_t width, int32_t height);
-  std::atomic<uint64_t> fitSizes_{0};
+
+  // Changes the fitting under its lock; counts the change and tells the watcher when there was
+  // one.
+  template <typename Change>
+  void ChangeFitting(Change&& change);
+  // A presented frame's size becomes the picture's until the picture's size is given.
+  void TakeFrameSize(int32_t width, int32_t height);
+  mutable std::mutex fitMutex_;
+  PictureFitting fitting_;  // its full-screen flag is fullScreen_'s
+  bool pictureSizeGiven_ = false;
+  std::mutex watchMutex_;
+  const void* watcherOwner_ = nullptr;
+  std::function<void(bool gone)> watcher_;
 };
 
 }  // namespace kvr::ui

@@ -95,6 +95,7 @@ inline constexpr intptr_t HWND_NOTOPMOST = -2;
 struct ClientPoint {
   int32_t x = 0;
   int32_t y = 0;
+  bool operator==(const ClientPoint&) const = default;
 };
 
 // The icon a WM_SETICON or WM_GETICON names (wParam): the title bar's and the task list's.

@@ -51,7 +51,7 @@ struct WindowSystem::Window {
   intptr_t zOrder = HWND_TOP;  // the last place set that the display took
   std::vector<AcceleratorKey> accelerators;
   std::shared_ptr<ClientSurface> surface;  // made by the first GetDC
-  const FramePresenter* presenter = nullptr;
+  FramePresenter* presenter = nullptr;
   std::shared_ptr<const ClientPicture> picture;
   uint64_t pictures = 0;
 
@@ -198,6 +198,13 @@ WindowSystem::WindowSystem(WindowHost& host) : host_(host) {
 
 WindowSystem::~WindowSystem() {
   CancelSends();
+  std::set<FramePresenter*> watched;
+  {
+    std::lock_guard lock(mutex_);
+    watched.swap(watched_);
+  }
+  // Outside the lock: a presenter tells its watcher under its own watch lock.
+  for (FramePresenter* presenter : watched) presenter->UnwatchFitting(this);
   WindowSystem* self = this;
   current_.compare_exchange_strong(self, nullptr);
 }
@@ -1187,24 +1194,35 @@ void WindowSystem::ReportCursor(Hwnd window, int32_t x, int32_t y) {
 void WindowSystem::PublishPointerLocked() {
   // Only a record in the game's window's own view (or none yet) reads without the windows'
   // rectangles; any other is left to the locked readers.
-  if (presenterWindow_ == 0 || (cursorWindow_ != 0 && cursorWindow_ != presenterWindow_)) {
-    if (pointerWindow_.exchange(0, std::memory_order_release) != 0) input::PollStamp::Changed();
-    return;
+  const bool served =
+      presenterWindow_ != 0 && (cursorWindow_ == 0 || cursorWindow_ == presenterWindow_);
+  PointerSnapshot::Value value;
+  if (served) {
+    const FramePresenter* presenter = Find(presenterWindow_)->presenter;
+    value.window = presenterWindow_;
+    if (presenter != nullptr) value.fitting = presenter->Fitting();
+    value.shown = {cursorX_, cursorY_};
   }
-  const FramePresenter* presenter = Find(presenterWindow_)->presenter;
-  const uint64_t shown = static_cast<uint32_t>(cursorX_) |
-                         static_cast<uint64_t>(static_cast<uint32_t>(cursorY_)) << 32;
-  // The copy's writers hold the lock: it is read back as it was left. A report of the place the
-  // pointer already has (the display's reads while it is outside) changes nothing.
-  if (pointerWindow_.load(std::memory_order_relaxed) == presenterWindow_ &&
-      pointerPresenter_.load(std::memory_order_relaxed) == presenter &&
-      pointerShown_.load(std::memory_order_relaxed) == shown) {
-    return;
+  // A report of the place the pointer already has (the display's reads while it is outside)
+  // changes nothing.
+  if (pointer_.Publish(value)) input::PollStamp::Changed();
+}
+
+void WindowSystem::FittingChanged(const FramePresenter* presenter) {
+  std::lock_guard lock(mutex_);
+  if (presenterWindow_ != 0 && Find(presenterWindow_)->presenter == presenter)
+    PublishPointerLocked();
+}
+
+void WindowSystem::PresenterGone(const FramePresenter* presenter) {
+  std::lock_guard lock(mutex_);
+  for (auto& [handle, w] : windows_) {
+    if (w->presenter != presenter) continue;
+    w->presenter = nullptr;
+    if (presenterWindow_ == handle) presenterWindow_ = 0;
   }
-  pointerPresenter_.store(presenter, std::memory_order_release);
-  pointerShown_.store(shown, std::memory_order_release);
-  pointerWindow_.store(presenterWindow_, std::memory_order_release);
-  input::PollStamp::Changed();
+  std::erase_if(watched_, [presenter](const FramePresenter* p) { return p == presenter; });
+  PublishPointerLocked();
 }
 
 bool WindowSystem::ClientOriginInTop(Hwnd window, Hwnd& top, ClientPoint& origin) const {
@@ -1247,12 +1265,12 @@ ClientPoint WindowSystem::ShownOriginLocked(Hwnd top, Hwnd window, ClientPoint o
   // A child's rectangle is in the picture's pixels; it is shown where the fitting puts them.
   if (window == top) return {};
   const FramePresenter* presenter = Find(top)->presenter;
-  return presenter != nullptr ? presenter->ToView(origin) : origin;
+  return presenter != nullptr ? presenter->Fitting().ToView(origin) : origin;
 }
 
 ClientPoint WindowSystem::PictureInTopLocked(Hwnd top, ClientPoint shown) const {
   const FramePresenter* presenter = Find(top)->presenter;
-  return presenter != nullptr ? presenter->ToPicture(shown) : shown;
+  return presenter != nullptr ? presenter->Fitting().ToPicture(shown) : shown;
 }
 
 std::optional<ClientPoint> WindowSystem::LockedCursor(Hwnd window) const {
@@ -1288,7 +1306,7 @@ bool WindowSystem::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
     if (!ClientOriginInTop(window, top, origin)) return false;
     const FramePresenter* presenter = Find(top)->presenter;
     const ClientPoint inTop{x + origin.x, y + origin.y};
-    shown = presenter != nullptr ? presenter->ToView(inTop) : inTop;
+    shown = presenter != nullptr ? presenter->Fitting().ToView(inTop) : inTop;
     // The record follows at once: a read right after the move finds the pointer where it was
     // put, before the display's event of the move comes in.
     cursorWindow_ = top;
@@ -1442,18 +1460,38 @@ bool WindowSystem::EndPaint(Hwnd window, const PaintStruct& paint) {
   return ReleaseDC(window, paint.hdc);
 }
 
-bool WindowSystem::SetClientPresenter(Hwnd window, const FramePresenter* presenter) {
+bool WindowSystem::SetClientPresenter(Hwnd window, FramePresenter* presenter) {
+  if (!IsWindow(window)) return false;
+  // Before the lock: the presenter calls its watcher under its own watch lock, and the watcher
+  // takes this system's.
+  if (presenter != nullptr) {
+    presenter->WatchFitting(this, [this, presenter](bool gone) {
+      if (gone) {
+        PresenterGone(presenter);
+      } else {
+        FittingChanged(presenter);
+      }
+    });
+  }
   std::lock_guard lock(mutex_);
   Window* w = Find(window);
   if (w == nullptr) return false;
   w->presenter = presenter;
   if (presenter != nullptr) {
     presenterWindow_ = window;
+    watched_.insert(presenter);
   } else if (presenterWindow_ == window) {
     presenterWindow_ = 0;
   }
   PublishPointerLocked();
   return true;
+}
+
+std::optional<PictureFitting> WindowSystem::ClientFitting(Hwnd window) const {
+  std::lock_guard lock(mutex_);
+  const Window* w = Find(window);
+  if (w == nullptr || w->presenter == nullptr) return std::nullopt;
+  return w->presenter->Fitting();
 }
 
 std::shared_ptr<const ClientPicture> WindowSystem::GetClientPicture(Hwnd window) const {
@@ -1723,6 +1761,7 @@ std::optional<std::string> WindowSystem::ShowFolderDialog(const FolderDialogRequ
 int32_t WindowSystem::MessageBox(Hwnd owner, const std::string& text, const std::string& caption,
                                  uint32_t type) {
   const BoxRequest box{owner, text, caption, type};
+  if (const std::optional<int32_t> answer = AnswerForEnd(box)) return *answer;
   std::function<int32_t(const BoxRequest&)> responder;
   {
     std::lock_guard lock(mutex_);
@@ -1742,12 +1781,12 @@ int32_t WindowSystem::ShowBox(const BoxRequest& box) {
   return host_.ShowMessageBox(box);
 }
 
-void WindowSystem::AnswerBoxesForEnd(std::FILE* echo) {
+void WindowSystem::AnswerBoxesForEnd(std::shared_ptr<BoxEcho> echo) {
   {
     std::lock_guard lock(mutex_);
     if (boxesEnded_) return;
     boxesEnded_ = true;
-    endEcho_ = echo;
+    endEcho_ = std::move(echo);
   }
   // A box that ShowBox found still wanted is open by the time the window thread gets here.
   QueueWork([this] {
@@ -1771,18 +1810,14 @@ int32_t WindowSystem::EndAnswer(uint32_t type) {
 }
 
 std::optional<int32_t> WindowSystem::AnswerForEnd(const BoxRequest& box) {
-  std::FILE* echo = nullptr;
+  std::shared_ptr<BoxEcho> echo;
   {
     std::lock_guard lock(mutex_);
     if (!boxesEnded_) return std::nullopt;
     echo = endEcho_;
   }
   const int32_t answer = EndAnswer(box.type);
-  if (echo != nullptr) {
-    std::fprintf(echo, "box [%s] %s -> %d\n", os::Cp932ToUtf8Lossy(box.caption).c_str(),
-                 os::Cp932ToUtf8Lossy(box.text).c_str(), answer);
-    std::fflush(echo);
-  }
+  if (echo) echo->Answered(box, answer);
   return answer;
 }
 

@@ -11,11 +11,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/ui/BoxEcho.h"
 #include "platform/ui/FramePresenter.h"
+#include "platform/ui/PointerSnapshot.h"
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/WindowHost.h"
 #include "platform/ui/WindowState.h"
@@ -74,11 +77,12 @@ struct MenuItemInfo {
 // The pointer's truth is one record that the window thread keeps: where the display last said it
 // was (motion, entering and leaving, clicks, reads of the display while it is outside the
 // windows) or where SetCursorPos put it, in the view's pixels of one window. The window that shows
-// the game's pictures (its presenter's) is also served without the lock: the record is copied
-// into atomic words under the lock whenever it or that window changes, and a reader maps the copy
-// into the picture's pixels through the presenter's fitting as it stands at the read. Each
-// publication (and each change of the fitting) counts in input::PollStamp, so that a poller may
-// keep what it read until the count moves.
+// the game's pictures (its presenter's) is also served without the lock: one snapshot of that
+// window, its presenter's fitting and the record (PointerSnapshot) is published under the lock
+// whenever one of them changes, valid from the moment the fitting exists and cleared when the
+// presenter goes; a reader maps the snapshot's place through the snapshot's fitting. Each
+// publication that changes the snapshot counts in input::PollStamp, so that a poller may keep
+// what it read until the count moves.
 // The X side of all of it is read through one module (platform/ui/qt/QtXcb).
 //
 // What was last drawn into a window's client area: pixels 0xFFRRGGBB, rows top to bottom.
@@ -359,8 +363,12 @@ class WindowSystem {
   std::shared_ptr<const ClientPicture> GetClientPicture(Hwnd window) const;
   // The presenter whose frames the window's client area shows (the game's window): a context
   // starts from what it shows, the newest frame on the border colour, whenever a frame came after
-  // the last context was given back. Null: the area is white until drawn into.
-  bool SetClientPresenter(Hwnd window, const FramePresenter* presenter);
+  // the last context was given back. Null: the area is white until drawn into. The window system
+  // watches the presenter's fitting (the pointer's snapshot follows it) until the presenter or
+  // the window system goes.
+  bool SetClientPresenter(Hwnd window, FramePresenter* presenter);
+  // The fitting of the picture shown by the window's presenter; nothing without one.
+  std::optional<PictureFitting> ClientFitting(Hwnd window) const;
 
   // Dropped files: a window that accepts them gets WM_DROPFILES with a drop holding the paths
   // (Shift-JIS), which its procedure reads and then releases with DragFinish.
@@ -417,10 +425,10 @@ class WindowSystem {
                      uint32_t type);
   void SetBoxResponder(std::function<int32_t(const BoxRequest&)> responder);
   // Any thread: nobody will answer boxes any more (the program is ending on a signal). Every box
-  // open now, and every one shown from now on, gets its EndAnswer at once, and is printed on
-  // `echo` (null: nowhere) as "box [CAPTION] TEXT -> ANSWER" in UTF-8. A responder still answers
-  // the boxes it is asked.
-  void AnswerBoxesForEnd(std::FILE* echo);
+  // open now, and every one shown or asked of the responder from now on, gets its EndAnswer at
+  // once, and is printed on `echo` (null: nowhere): a responder's answer (a retry) could ask
+  // again for ever.
+  void AnswerBoxesForEnd(std::shared_ptr<BoxEcho> echo);
   // What a box answers when nobody will: the button that lets the program go on to its end
   // without asking again (yes, OK, ignore; cancel of retry and cancel).
   static int32_t EndAnswer(uint32_t type);
@@ -483,15 +491,13 @@ class WindowSystem {
   // The pointer in the window's picture pixels from that copy; nothing for a window it does not
   // serve (another window, or a pointer last seen over another window).
   std::optional<ClientPoint> PublishedPointer(Hwnd window) const {
-    if (window == 0 || pointerWindow_.load(std::memory_order_acquire) != window) {
-      return std::nullopt;
-    }
-    const uint64_t shown = pointerShown_.load(std::memory_order_acquire);
-    const ClientPoint at{static_cast<int32_t>(static_cast<uint32_t>(shown)),
-                         static_cast<int32_t>(static_cast<uint32_t>(shown >> 32))};
-    const FramePresenter* presenter = pointerPresenter_.load(std::memory_order_acquire);
-    return presenter != nullptr ? presenter->ToPicture(at) : at;
+    const PointerSnapshot::Value published = pointer_.Read();
+    if (window == 0 || published.window != window) return std::nullopt;
+    return published.fitting.ToPicture(published.shown);
   }
+  // The presenter's side: its fitting changed, or it is gone (any thread).
+  void FittingChanged(const FramePresenter* presenter);
+  void PresenterGone(const FramePresenter* presenter);
   // The same from the record, under the lock: for any window; nothing without the window.
   std::optional<ClientPoint> LockedCursor(Hwnd window) const;
 
@@ -537,16 +543,14 @@ class WindowSystem {
   int32_t cursorY_ = 0;
   // The window given a presenter last (the game's window), whose pointer is published.
   Hwnd presenterWindow_ = 0;
-  // The published pointer: the window it serves (0 while the record lies in another window's
-  // coordinates), that window's presenter, and the record's x and y (in the low and high
-  // halves). Written under the lock, the window last; a reader that finds its window there reads
-  // the rest.
-  std::atomic<Hwnd> pointerWindow_{0};
-  std::atomic<const FramePresenter*> pointerPresenter_{nullptr};
-  std::atomic<uint64_t> pointerShown_{0};
+  // The published pointer: the window it serves (none while the record lies in another window's
+  // coordinates), that window's presenter's fitting, and the record. Written under the lock.
+  PointerSnapshot pointer_;
+  // The presenters whose fitting this system watches.
+  std::set<FramePresenter*> watched_;
   bool sendsCancelled_ = false;
   bool boxesEnded_ = false;
-  std::FILE* endEcho_ = nullptr;
+  std::shared_ptr<BoxEcho> endEcho_;
   bool quitPosted_ = false;
   int quitCode_ = 0;
 };

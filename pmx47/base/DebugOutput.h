@@ -12,12 +12,12 @@
 constexpr size_t kDebugPrintLimit = 2047;
 constexpr size_t kFatalErrorLimit = 519;
 
-// The file DebugLog appends to, in the current folder.
+// The file DebugLog appends to, in the game folder (the current folder before one is known).
 constexpr char kDebugLogFileName[] = "DebugLF.DLF";
 
 // Formats (bounded) and sends the text to the debug output. A null format does nothing.
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Formats (bounded) and appends the text to "DebugLF.DLF" in the current folder, each LF as
+// Formats (bounded) and appends the text to "DebugLF.DLF" (see kDebugLogFileName), each LF as
 // CR LF. A null format or a file that cannot be opened does nothing.
 void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The system's text for the last error (errno) to the debug output.

@@ -124,8 +124,12 @@ std::string GameSystem::AbsoluteHostFolder(std::string_view folder) {
   return host;
 }
 
+// The program folder is where the game's relative paths start (the current folder of the
+// system the games were made for), whatever folder the engine was started from.
 void GameSystem::SetProgramFolder(std::string_view gameFolder) {
-  dataFolders.programFolder = GamePathOf(AbsoluteHostFolder(gameFolder));
+  const std::string host = AbsoluteHostFolder(gameFolder);
+  dataFolders.programFolder = GamePathOf(host);
+  os::PathResolver::Instance().SetGameFolder(host);
 }
 
 std::string GameSystem::UserFilesFolder(std::string_view subPath) const {
@@ -175,10 +179,6 @@ std::optional<std::string> GameSystem::ResolveDataFolder(std::string_view name) 
       if (os::FileSystem::DirectoryExists(candidate)) break;
       if (!AskForCd(kNotOnCdText, name)) return std::nullopt;
     }
-  }
-  if (!SetCurrentFolder(dataFolders.programFolder)) {
-    WarnPrint("GameSystem: cannot enter the program folder %s\n",
-              dataFolders.programFolder.c_str());
   }
   return candidate;
 }
@@ -298,6 +298,13 @@ bool GameSystem::LoadByKind(DataKind kind, std::string_view name, const Loader& 
 
 namespace {
 
+// Why a read open that errno was cleared for failed: nothing there, or what is there instead
+// (a FIFO, a socket, a device), which is not missing.
+std::string WhyNotOpened(const os::HostFile& host) {
+  const bool missing = errno == ENOENT || errno == 0 || host.Problem().empty();
+  return missing ? "missing" : host.Problem();
+}
+
 // What is wrong with bytes that load: what the check finds, else nothing that can be told.
 std::string ContentProblem(const File& file, const GameSystem::ContentCheck& check) {
   std::string problem;
@@ -309,25 +316,26 @@ GameSystem::LoadProblem ExplainPlainFile(const std::string& path,
                                          const GameSystem::ContentCheck& check) {
   if (os::FileSystem::DirectoryExists(path)) return {path, "a folder, not a file"};
   if (!os::FileSystem::FileExists(path)) {
-    // Something that is no regular file (a FIFO, a socket, a device) is there, not missing.
     os::HostFile host;
     errno = 0;
-    if (!host.OpenGamePath(path, os::HostFile::Mode::kRead)) {
-      const bool missing = errno == ENOENT || errno == 0 || host.Problem().empty();
-      return {path, missing ? "missing" : host.Problem()};
-    }
+    if (!host.OpenGamePath(path, os::HostFile::Mode::kRead)) return {path, WhyNotOpened(host)};
   }
   File file;
-  if (!file.LoadFile(path, /*unpack=*/false)) return {path, "cannot be read"};
+  if (!file.LoadFile(path, /*unpack=*/false)) {
+    return {path, ReadFailureReason(path, File::kMaxUnpackedSize)};
+  }
   if (!file.Unpack()) return {path, "damaged ZLC3 data"};
   return {path, ContentProblem(file, check)};
 }
 
 GameSystem::LoadProblem ExplainArchiveEntry(const std::string& archive, std::string_view name,
                                             const GameSystem::ContentCheck& check) {
+  if (os::FileSystem::DirectoryExists(archive)) return {archive, "a folder, not a pack archive"};
   os::HostFile host;
-  if (!os::FileSystem::FileExists(archive)) return {archive, "missing"};
-  if (!host.OpenGamePath(archive, os::HostFile::Mode::kRead)) return {archive, "cannot be read"};
+  errno = 0;
+  if (!host.OpenGamePath(archive, os::HostFile::Mode::kRead)) {
+    return {archive, WhyNotOpened(host)};
+  }
   const std::shared_ptr<const ArchiveIndex> index = ArchiveIndex::Read(host);
   const std::string entryName = "entry " + std::string(name);
   const int32_t found = index->Find(name);
@@ -342,6 +350,10 @@ GameSystem::LoadProblem ExplainArchiveEntry(const std::string& archive, std::str
   const PackEntry& entry = *index->At(found);
   if (uint64_t{entry.offset} + entry.size > static_cast<uint64_t>(index->FileSize())) {
     return {archive, entryName + " lies past the end of the archive"};
+  }
+  if (entry.size > File::kMaxUnpackedSize) {
+    return {archive,
+            entryName + " is larger than " + std::to_string(File::kMaxUnpackedSize) + " bytes"};
   }
   File file;
   if (!file.LoadEntry(archive, entry, /*unpack=*/false)) {

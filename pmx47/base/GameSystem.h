@@ -111,11 +111,11 @@ class GameSystem {
 
   // Start-up, in this order.
   void FindDataCd();
-  // The game folder (host path; the current folder when empty) becomes the program folder.
+  // The game folder (host path; the current folder when empty) becomes the program folder, and
+  // the folder where every relative game path starts, whatever the current folder is or becomes.
   void SetProgramFolder(std::string_view gameFolder = {});
   // A host folder as an absolute, normal path without a trailing '/' (the current folder when
-  // empty). Start-up enters the game folder, so a folder given relative to where the program
-  // started is resolved once, before that.
+  // empty).
   static std::string AbsoluteHostFolder(std::string_view folder);
   void ResolveUserFolder();
   void ResolveProgramSubfolder();
@@ -126,8 +126,7 @@ class GameSystem {
   void BuildUserFilePaths();
   // The folder of a data folder name: the program folder for an empty name, else the folder
   // below the program folder, else the one on the game CD, asking for the CD with Retry and
-  // Cancel boxes until it is found. Nothing when the player cancelled. Makes the program folder
-  // the current folder.
+  // Cancel boxes until it is found. Nothing when the player cancelled.
   std::optional<std::string> ResolveDataFolder(std::string_view name);
 
   // Loaders by kind: with no archive, the plain file in the kind's folder; with one, the plain

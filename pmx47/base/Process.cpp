@@ -13,12 +13,13 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// The host path of an existing game path; a path that names nothing keeps its converted text,
-// so the launch fails on it as it would have there.
+// The host path of an existing game path; a path that names nothing keeps its text, so the
+// launch fails on it and says where it looked. Either starts in the game folder when relative.
 std::string ToHostPath(std::string_view sjisPath) {
   if (sjisPath.empty()) return {};
-  std::optional<std::string> found = os::PathResolver::Instance().FindExisting(sjisPath);
-  return found ? *found : os::Cp932ToUtf8Lossy(ToForwardSlashes(sjisPath));
+  os::PathResolver& resolver = os::PathResolver::Instance();
+  std::optional<std::string> found = resolver.FindExisting(sjisPath);
+  return found ? *found : resolver.AsWritten(sjisPath);
 }
 
 // One argument as SplitArguments reads it back: backslashes are literal except before a quote,
@@ -57,6 +58,7 @@ bool Process::Start(std::string program, std::string arguments, std::string fold
     folder = GetFolderPart(program);
     // "x\" keeps its separator in the folder part; a bare "\" stays the root.
     if (folder.size() > 1) folder.pop_back();
+    if (folder.empty()) folder = ".";  // a bare name lies in the game folder
   }
   os::LaunchRequest request;
   request.program = ToHostPath(program);

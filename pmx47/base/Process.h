@@ -24,7 +24,7 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   // Starts program with the arguments of `arguments`, in `folder`; an empty folder means the
-  // program's own folder (or the current folder when the path has none). False when the
+  // program's own folder (the game folder when the path names none). False when the
   // program cannot be started here. A later start replaces the earlier process (which is
   // still reaped when it ends).
   [[nodiscard]] bool Start(std::string program, std::string arguments, std::string folder);

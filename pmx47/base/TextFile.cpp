@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -145,12 +144,4 @@ std::string ToCrLf(std::string_view text) {
     disk.push_back(c);
   }
   return disk;
-}
-
-bool SetCurrentFolder(std::string_view path) {
-  std::error_code error;
-  std::optional<std::string> hostPath = os::PathResolver::Instance().FindExisting(path);
-  if (!hostPath) return false;
-  std::filesystem::current_path(*hostPath, error);
-  return !error;
 }

@@ -41,6 +41,3 @@ std::string ReadFailureReason(std::string_view path, size_t maxBytes);
 
 // The text with each LF written as CR LF, as text-mode files hold it on disk.
 std::string ToCrLf(std::string_view text);
-
-// Makes path the current folder; true on success.
-[[nodiscard]] bool SetCurrentFolder(std::string_view path);

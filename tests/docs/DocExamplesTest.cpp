@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/docs/ButtonExample.h"
+#include "tests/docs/PointAndClickExample.h"
 #include "tests/support/ColourNear.h"
 #include "tests/support/DocExamples.h"
 #include "tests/support/SavedFrame.h"
@@ -278,6 +279,49 @@ void ExpectTheValuesRun(const TempFolder& folder) {
   EXPECT_EQ(output.find("ここには来ない"), std::string::npos) << output;
 }
 
+// The point-and-click page's run: the door lit while the pointer rests on it (steps at frames 20
+// and 40) and plain once it has left (60); after the click on the key (80) the floor is bare
+// where the key lay and the key stands in the bar's first place; the first click on the door
+// found it locked, the last one opened it and ended the game, well before its frame limit.
+void ExpectTheSceneWasPlayed(const TempFolder& folder) {
+  using namespace pointandclick;
+  const std::string output = docexamples::ReadText(folder / "output.txt");
+  const size_t locked = output.find("box [扉] 鍵がかかっている。 -> 1\n");
+  const size_t opened = output.find("box [扉] 鍵で扉を開けた。 -> 1\n");
+  EXPECT_NE(locked, std::string::npos) << output;
+  EXPECT_NE(opened, std::string::npos) << output;
+  EXPECT_LT(locked, opened) << output;
+  const fs::path frames = folder / "frames";
+  const auto at = [&](int number, int32_t x, int32_t y) {
+    const SavedFrame frame = savedframe::ReadFrame(FramePath(frames, number));
+    return frame.width > 0 ? frame.At(x, y) : 0xDEADBEEF;
+  };
+  const int32_t doorX = kDoorLeft + kDoorWidth / 2, doorY = kDoorTop + kDoorHeight / 2;
+  const int32_t keyX = kKeyLeft + kKeySide / 2, keyY = kKeyTop + kKeySide / 2;
+  const int32_t placeX = kFirstPlaceLeft + kKeySide / 2, placeY = kFirstPlaceTop + kKeySide / 2;
+  const struct {
+    int frame;
+    int32_t x, y;
+    uint32_t colour;
+    const char* what;
+  } looks[] = {
+      {10, doorX, doorY, kDoorColours[0], "the door before the pointer comes"},
+      {30, doorX, doorY, kDoorColours[1], "the door under the pointer"},
+      {50, doorX, doorY, kDoorColours[1], "the door under the pointer after its click"},
+      {30, keyX, keyY, kKeyColours[0], "the key on the floor"},
+      {30, placeX, placeY, kBarColour, "the bar's first place, empty"},
+      {75, doorX, doorY, kDoorColours[0], "the door once the pointer has left"},
+      {95, keyX, keyY, kRoomColour, "the floor where the key lay"},
+      {95, placeX, placeY, kKeyColours[0], "the key in the bar's first place"},
+  };
+  for (const auto& look : looks) {
+    EXPECT_TRUE(ColourNear(at(look.frame, look.x, look.y), look.colour, 4))
+        << look.what << " in frame " << look.frame << ": " << std::hex
+        << at(look.frame, look.x, look.y);
+  }
+  EXPECT_FALSE(fs::exists(FramePath(frames, 300))) << "the game did not end at the door";
+}
+
 TEST(DocExamplesTest, EveryPagesExampleRuns) {
   for (const auto& entry : fs::directory_iterator(Docs())) {
     if (entry.path().extension() != ".md") continue;
@@ -288,6 +332,7 @@ TEST(DocExamplesTest, EveryPagesExampleRuns) {
     if (example.commands.empty()) continue;
     TempFolder folder;
     buttonexample::PaintPictures(folder.Path());
+    pointandclick::PaintPictures(folder.Path());
     PaintPagePictures(folder.Path());
     EXPECT_EQ(docexamples::RunDocExample(example, folder.Path()), "");
     if (page == "game-files.md") ExpectBothButtonsShown(folder);
@@ -297,6 +342,7 @@ TEST(DocExamplesTest, EveryPagesExampleRuns) {
     if (page == "sound-novel.md") ExpectTheNovelsLines(folder);
     if (page == "gdi-pictures.md") ExpectTheWipeAndTheFade(folder);
     if (page == "values-and-text.md") ExpectTheValuesRun(folder);
+    if (page == "point-and-click.md") ExpectTheSceneWasPlayed(folder);
   }
 }
 

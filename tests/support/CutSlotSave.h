@@ -11,20 +11,39 @@
 #include <vector>
 
 #include "platform/os/CommitKey.h"
-#include "platform/os/Sha256.h"
+#include "platform/os/NettleSha256.h"
 
 // The files of a slot's commit as the engine writes them, for tests that leave one cut short or
 // put a hostile one in its place. The manifest "<tag>.commit" and the journal "<tag>.staging"
 // name each file by a root (the engine's roots: "slots" for "Thumbs", "files" for the folder of
 // the file statements, "user" for the user folder) and a path below it, and are sealed with the
-// user's key (that of the tests' own config folder): the manifest's last line "end <seal>" over
-// "commit <tag>\n" and the text before it, each journal line "<seal> <root> <name>" over
-// "journal <tag>\n<root> <name>".
+// user's key (that of the tests' own config folder) for their folder, their tag and the live
+// generation of that group (drawn and recorded here when it has none): the manifest's last line
+// "end <seal>" over the text before it, each journal line "<seal> <root> <name>" over
+// "<root> <name>".
 namespace cutsave {
 
 // The SHA-256 the manifest gives of each new file, in hexadecimal.
 inline std::string Hash(const std::string& bytes) {
-  return os::HexOf(os::Sha256::Of(bytes));
+  return os::HexOf(os::NettleSha256::Of(bytes));
+}
+
+// The user's key, and what the seals of the group `tag` in `folder` (which exists) are bound to:
+// its live generation, drawn when it has none.
+inline os::CommitKey Key() {
+  std::string why;
+  return *os::CommitKey::ForWriting(&why);
+}
+inline os::CommitKey::Binding Binding(const std::filesystem::path& folder, const std::string& tag) {
+  struct stat info {};
+  ::stat(folder.c_str(), &info);
+  const os::CommitGenerations::Group group{static_cast<uint64_t>(info.st_dev),
+                                           static_cast<uint64_t>(info.st_ino), tag};
+  std::string why;
+  const os::CommitGenerations generations = Key().Generations();
+  const std::optional<os::CommitGenerations::State> state = generations.Of(group, &why);
+  const std::string generation = state ? state->generation : *generations.Begin(group, &why);
+  return {group.device, group.inode, tag, generation};
 }
 
 inline std::string ReplaceLine(const std::string& root, const std::string& name,
@@ -37,27 +56,30 @@ inline std::string RemoveLine(const std::string& root, const std::string& name) 
   return "remove " + root + " " + name + "\n";
 }
 
-// A manifest of the given step lines, as the engine seals it for the group `tag`.
-inline std::string Manifest(const std::string& steps, const std::string& tag = "slot01") {
-  const std::string text = "kvr replacement group 3\n" + steps;
-  return text + "end " + os::CommitKey::ForWriting().Seal("commit " + tag + "\n" + text) + "\n";
+// A manifest of the given step lines, as the engine seals it for the group `tag` in `folder`.
+inline std::string Manifest(const std::filesystem::path& folder, const std::string& steps,
+                            const std::string& tag = "slot01") {
+  const std::string text = "kvr replacement group 4\n" + steps;
+  return text + "end " + Key().Seal(Binding(folder, tag), "commit", text) + "\n";
 }
 
 // The same without a seal of this user's key: as a game's statements, a game's files or another
 // player's save would have it.
 inline std::string ForgedManifest(const std::string& steps, const std::string& seal) {
-  return "kvr replacement group 3\n" + steps + "end " + seal + "\n";
+  return "kvr replacement group 4\n" + steps + "end " + seal + "\n";
 }
 
-// A journal naming the given "<root> <name>" lines, each sealed for the group `tag`.
-inline std::string Journal(const std::string& lines, const std::string& tag = "slot01") {
-  std::string text = "kvr replacement journal 3\n";
+// A journal naming the given "<root> <name>" lines, each sealed for the group `tag` in `folder`.
+inline std::string Journal(const std::filesystem::path& folder, const std::string& lines,
+                           const std::string& tag = "slot01") {
+  const os::CommitKey::Binding binding = Binding(folder, tag);
+  std::string text = "kvr replacement journal 4\n";
   size_t start = 0;
   while (start < lines.size()) {
     size_t end = lines.find('\n', start);
     if (end == std::string::npos) end = lines.size();
     const std::string line = lines.substr(start, end - start);
-    text += os::CommitKey::ForWriting().Seal("journal " + tag + "\n" + line) + " " + line + "\n";
+    text += Key().Seal(binding, "journal", line) + " " + line + "\n";
     start = end + 1;
   }
   return text;
@@ -97,13 +119,13 @@ inline bool Put(const std::filesystem::path& thumbs, const std::string& tag, Sta
   std::error_code error;
   switch (what) {
     case Stand::kManifest:
-      Write(path, Manifest(text, tag));
+      Write(path, Manifest(thumbs, text, tag));
       break;
     case Stand::kManifestAsIs:
       Write(path, text);
       break;
     case Stand::kJournal:
-      Write(path, Journal(text, tag));
+      Write(path, Journal(thumbs, text, tag));
       break;
     case Stand::kManifestFolder:
     case Stand::kJournalFolder:
@@ -117,7 +139,7 @@ inline bool Put(const std::filesystem::path& thumbs, const std::string& tag, Sta
       fs::create_symlink(target, path, error);
       break;
     case Stand::kManifestHuge:
-      Write(path, Manifest("", tag));
+      Write(path, Manifest(thumbs, "", tag));
       fs::resize_file(path, uintmax_t{2} << 20, error);  // sparse: nothing of it is written
       break;
   }
@@ -164,6 +186,6 @@ inline void WriteCutSlotSave(const std::filesystem::path& userFolder, const std:
     journal += file.root + " " + file.name + "\n";
     steps += cutsave::ReplaceLine(file.root, file.name, file.bytes);
   }
-  cutsave::Write(thumbs / (tag + ".staging"), cutsave::Journal(journal, tag));
-  if (committed) cutsave::Write(thumbs / (tag + ".commit"), cutsave::Manifest(steps, tag));
+  cutsave::Write(thumbs / (tag + ".staging"), cutsave::Journal(thumbs, journal, tag));
+  if (committed) cutsave::Write(thumbs / (tag + ".commit"), cutsave::Manifest(thumbs, steps, tag));
 }

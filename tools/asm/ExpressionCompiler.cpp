@@ -356,7 +356,7 @@ bool ExpressionCompiler::StatementValue(int32_t registerKind, Value& v) {
   pos_ += 2;
   if (!placeStatement_) return Fail("a statement's value cannot be used here");
   std::string message;
-  if (!placeStatement_(&message)) return Fail(message);
+  if (!placeStatement_(registerKind, &message)) return Fail(message);
   if (!Expect(")")) return false;
   v = Value{};
   Emit(Operand(registerKind));

@@ -40,8 +40,9 @@ class ExpressionCompiler {
 
   // Lets int(S), bool(S), float(S) and string(S) name the result register that statement S
   // leaves: place parses S at the cursor, puts it and a PushResults statement before the
-  // statement being compiled, and returns false with *error set when S is bad.
-  using StatementPlacer = std::function<bool(std::string* error)>;
+  // statement being compiled, and returns false with *error set when S is bad. It is told the
+  // register the expression reads (spt::kind::ResultInt...).
+  using StatementPlacer = std::function<bool(int32_t registerKind, std::string* error)>;
   void AllowValueStatements(StatementPlacer place) { placeStatement_ = std::move(place); }
 
   // Parses one expression at the cursor and appends its tokens. On failure *error is set and the

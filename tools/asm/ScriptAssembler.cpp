@@ -20,6 +20,10 @@ std::string AsmError::Format() const {
   return file + ":" + std::to_string(line) + ": " + message;
 }
 
+std::string AsmError::FormatWarning() const {
+  return file + ":" + std::to_string(line) + ": warning: " + message;
+}
+
 namespace {
 
 constexpr int kMaxIncludeDepth = 16;
@@ -186,6 +190,9 @@ class Assembler {
     SetError(file, line, std::move(message));
     return false;
   }
+  void Warn(int file, int line, std::string message) {
+    out_.warnings.push_back({files_[static_cast<size_t>(file)], line, std::move(message)});
+  }
   void SetError(int file, int line, std::string message) {
     if (error_ == nullptr) return;
     error_->file = files_[static_cast<size_t>(file)];
@@ -347,7 +354,9 @@ class Assembler {
       return sym ? std::optional<AsmVariable>(sym->variable) : std::nullopt;
     });
     if (valueStatements_) {
-      compiler.AllowValueStatements([this](std::string* error) { return ValueStatement(error); });
+      compiler.AllowValueStatements([this](int32_t registerKind, std::string* error) {
+        return ValueStatement(registerKind, error);
+      });
     }
     if (!compiler.Compile(out, &message)) return Fail(message);
     return true;
@@ -391,6 +400,7 @@ class Assembler {
     if (check == Check::kArguments && !IsWord("args")) {
       const std::string mismatch = StatementCheck::Mismatch(*spt::FindStatement(opcode), args);
       if (!mismatch.empty()) return FailAt(at.file, at.line, mismatch);
+      if (opcode == spt::op::Call && !args.empty()) WarnOfUnformattedName(args[0], at);
     }
     *s = BeginStatement(opcode, at);
     At(*s).arguments = std::move(args);
@@ -400,7 +410,7 @@ class Assembler {
   // The statement inside int(...), bool(...), float(...) or string(...) in an expression: it is
   // placed before the statement being compiled and followed by PushResults; the expression
   // reads its result register.
-  bool ValueStatement(std::string* error) {
+  bool ValueStatement(int32_t registerKind, std::string* error) {
     const AsmToken at = Peek();
     size_t s = 0;
     size_t length = 0;
@@ -414,12 +424,59 @@ class Assembler {
     } else if (const auto opcode = StatementName(&length)) {
       pos_ += length;
       ok = GenericBody(*opcode, at, Check::kArguments, &s);
+      if (ok) WarnOfAnotherRegister(*spt::FindStatement(*opcode), registerKind, at);
     } else {
       Fail("expected a statement" + Found());
     }
     if (ok) BeginStatement(spt::op::PushResults, at);
     if (!ok && error_ != nullptr) *error = error_->message;
     return ok;
+  }
+
+  // int(S), bool(S), float(S) or string(S) of a statement that sets another register, or none:
+  // the expression reads the register as an earlier statement left it.
+  void WarnOfAnotherRegister(const spt::StatementInfo& statement, int32_t registerKind,
+                             const AsmToken& at) {
+    constexpr struct {
+      int32_t kind;
+      spt::StatementResult result;
+      std::string_view wrapper;
+    } kRegisters[] = {
+        {spt::kind::ResultInt, spt::StatementResult::Int, "int"},
+        {spt::kind::ResultStatus, spt::StatementResult::Status, "bool"},
+        {spt::kind::ResultFloat, spt::StatementResult::Float, "float"},
+        {spt::kind::ResultString, spt::StatementResult::String, "string"},
+    };
+    const spt::StatementResult result = statement.result;
+    if (result == spt::StatementResult::Any) return;
+    std::string_view wrapper, wanted;
+    for (const auto& r : kRegisters) {
+      if (r.kind == registerKind && r.result == result) return;
+      if (r.kind == registerKind) wrapper = r.wrapper;
+      if (r.result == result) wanted = r.wrapper;
+    }
+    const std::string name = OpcodeTable::Name(statement.opcode);
+    const std::string read = std::string(wrapper) + "(" + name + "(...))";
+    if (result == spt::StatementResult::None) {
+      Warn(at.file, at.line,
+           "'" + name + "' sets no result: " + read +
+               " reads the register as an earlier statement left it");
+      return;
+    }
+    Warn(at.file, at.line,
+         "'" + name + "' sets " + std::string(spt::ResultName(result)) + ", not the register " +
+             read + " reads (left as an earlier statement set it); read it as " +
+             std::string(wanted) + "(" + name + "(...))");
+  }
+
+  // A call loads the script named by its name as the name stands: a '%' in it is not formatted.
+  void WarnOfUnformattedName(const TokenList& name, const AsmToken& at) {
+    if (name.size() != 1 || name[0].kind != spt::kind::ImmediateString) return;
+    if (name[0].text.find('%') == std::string::npos) return;
+    const std::string written = os::Cp932ToUtf8Lossy(name[0].text);
+    Warn(at.file, at.line,
+         "call does not format its script name: it loads \"" + written +
+             "\", '%' and all; callat(0, \"" + written + "\", ...) formats the name");
   }
 
   // '(' [argument {',' argument}] ')': an argument left blank or written "empty" has no tokens.
@@ -590,6 +647,7 @@ class Assembler {
     if (literal) {
       for (char c : name[0].text) percents += c == '%' ? 1 : 0;
     }
+    if (opcode == spt::op::Call) WarnOfUnformattedName(name, at);
     const size_t formatValues = head.size() - nameIndex - 1;
     if (formatValues > percents) return Fail("more format values than '%' in the script name");
     const size_t s = *placed = BeginStatement(opcode, at);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/ScriptImage.h"
 
@@ -18,7 +19,8 @@ struct AsmError {
   int line = 0;
   std::string message;
 
-  [[nodiscard]] std::string Format() const;  // "file:line: message"
+  [[nodiscard]] std::string Format() const;         // "file:line: message"
+  [[nodiscard]] std::string FormatWarning() const;  // "file:line: warning: message"
 };
 
 struct AsmOptions {
@@ -30,6 +32,8 @@ struct AsmOptions {
 };
 
 struct AsmOutput {
+  // What assembled but most likely does not do what the source means (the output is written).
+  std::vector<AsmError> warnings;
   bool isGlobalData = false;
   bool debugMode = false;  // the mode the script image must be written in
   ScriptImage script;

@@ -84,13 +84,35 @@ constexpr Note kNotes[] = {
     {spt::op::sprite::StartMaskTransition,
      "in GDI mode the mask's alpha channel orders the wipe; the picture, the mask and the screen "
      "must be 32-bit pictures of one size ([gdi-pictures.md](gdi-pictures.md#what-differs))."},
+    {spt::op::sprite::SetScale,
+     "scales about the sprite's centre, which `Sprite.Load` puts in the middle of the picture "
+     "(half its width and height; `Sprite.SetSourceRect` in the middle of the rectangle): the "
+     "picture grows or shrinks around it, and `Sprite.SetPos` still gives where the unscaled "
+     "picture's top-left corner stands. After `Sprite.SetCenter(s, 0, 0)` it scales about its "
+     "top-left corner, which then stays at the position. `Sprite.SetRotation` turns about the "
+     "same centre."},
+    {spt::op::sprite::SetCenter,
+     "the point, in pixels from the picture's top-left corner, that `Sprite.SetScale` scales "
+     "and `Sprite.SetRotation` turns about; `Sprite.Load` puts it in the middle of the picture. "
+     "It does not move the sprite: the position stays the unscaled picture's top-left corner."},
     {spt::op::sprite::SetVertexTexel, kSpriteCorner},
     {spt::op::sprite::SetVertexPosition, kSpriteCorner},
     {spt::op::sprite::GetVertexTexel, kSpriteCorner},
     {spt::op::sprite::GetVertexPosition, kSpriteCorner},
     {spt::op::global::AskBox,
-     "`buttonSet` 0 to 4 and `icon` 0 to 2; any other value is the range error, which ends the "
-     "game."},
+     "`buttonSet` picks the buttons: 0 OK, 1 OK and Cancel, 2 Retry and Cancel, 3 Yes, No and "
+     "Cancel, 4 Abort, Retry and Ignore; `icon` 0 information, 1 error, 2 question; any other "
+     "value is the range error, which ends the game. `ResultInt` is the button chosen: 0 OK, 1 "
+     "Cancel, 2 Abort, 3 Retry, 4 Ignore, 5 Yes, 6 No (so set 4 answers 2, 3 or 4, and set 3 "
+     "answers 5, 6 or 1). A headless run answers by its rules (`--box`, `--answer`) and prints "
+     "the button's number plus one: `-> 6` for Yes "
+     "([interpreter.md](interpreter.md#kvr-headless))."},
+    {spt::op::global::Call,
+     "loads the script named by `name` as it is written: the name is not formatted, and a `%` in "
+     "it stays part of the file name (`kvr-asm` warns). The binder still skips one argument per "
+     "`%` of the name, and one more, before the call arguments. `CallAt` with position 0 "
+     "(`callat(0, NAME, VALUES...)` in the assembler) formats the name with the values after it "
+     "and runs the script from its first statement ([assembler.md](assembler.md#statements))."},
     {spt::op::global::ScanSetResultMode,
      "`mode` 0 or 1, the scan `id` 0 to 255 (as for every scan statement); outside them the "
      "range error, which in a game whose start-up file offers to go on after an error "
@@ -118,7 +140,11 @@ constexpr Note kNotes[] = {
      "default before the read "
      "([values-and-text.md](values-and-text.md#a-value-not-in-the-registry))."},
     {spt::op::global::LogMessage, kLogText},
-    {spt::op::global::LogMessageLevel, kLogText},
+    {spt::op::global::LogMessageLevel,
+     "as `LogMessage`, with `level`: the message tab shows it plus one in its level column and "
+     "colours the row by that shown level: 1 white, 2 light blue, 3 yellow (all three with the "
+     "list's own text colour), 4 orange red, 5 red and above 5 purple (0x800080), those three "
+     "with white text; 0 and below in the list's own colours."},
     {spt::op::global::BreakPoint,
      "in a game in debug mode, stops the script before its next statement and shows the "
      "debugger window (Alt+2 in the game shows it at any time). While the script is stopped the "

@@ -129,4 +129,11 @@ KVR_FUZZ_SEEDS(fuzz_movie_decoder) {
   if (movie::fields::MoveTsPictureTimes(ts, 2, 1, int64_t{600} * 90000, false)) {
     seeds.Add("shown-late.ts", ts);
   }
+  // A track whose data lies, as its data reference says, in another file.
+  std::vector<uint8_t> referring = MovieBytes(Clip(MovieFormat::kMp4, 3, 22050), "referring.mp4");
+  const std::string other = "other.mp4";
+  if (movie::fields::SetMp4DataReference(referring, "url ", /*flags=*/0,
+                                         {other.begin(), other.end()})) {
+    seeds.Add("referring.mp4", referring);
+  }
 }

@@ -1,6 +1,7 @@
 // The kvr executable: the engine on the Qt window layer, on a desktop or headless.
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "platform/os/HeapReuse.h"
 #include "platform/os/LibraryMessages.h"
 #include "platform/os/Processors.h"
+#include "platform/ui/BoxEcho.h"
 #include "platform/ui/BoxResponder.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
@@ -167,11 +169,15 @@ int main(int argc, char** argv) {
 
   int32_t answer = kvr::ui::BoxResponder::kDefaultButton;
   (void)kvr::ui::BoxResponder::ParseAnswer(options.boxAnswer, answer);
-  kvr::ui::BoxResponder responder(answer);
+  // Nobody can put the game's CD in or mend its folders between two boxes of a headless run: a
+  // box its default button retried and that comes back the same is answered cancel, where it
+  // would otherwise ask for ever. An answer given on the command line is given as asked.
+  kvr::ui::BoxResponder responder(answer, kvr::ui::BoxResponder::RepeatedRetry::kCancel);
   for (const std::string& rule : options.boxRules) (void)responder.AddRuleText(rule);
+  // The boxes nobody sees, those of a headless run and those answered at the end, are printed.
+  const auto boxEcho = std::make_shared<kvr::ui::BoxEcho>(stderr);
   if (options.headless) {
-    // Nobody sees the boxes of a headless run: each one answered is printed instead.
-    responder.EchoTo(stderr);
+    responder.EchoTo(boxEcho);
     windows.SetBoxResponder(
         [&responder](const kvr::ui::BoxRequest& box) { return responder.Respond(box); });
   }
@@ -193,6 +199,7 @@ int main(int argc, char** argv) {
   settings.silentAudio = options.headless;
   settings.headless = options.headless;
   settings.commandLine = Process::ProcessCommandLine(argc, argv);
+  settings.boxEcho = boxEcho;
   if (device) {
     settings.deviceFactory = [&device](const DeviceRequest& request,
                                        std::string* error) -> std::unique_ptr<video::VideoDevice> {

@@ -50,6 +50,7 @@
 #include "engine/media/MovieCommand.h"
 #include "engine/media/SoundDevices.h"
 #include "engine/script/GlobalData.h"
+#include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
 #include "engine/script/ScriptMainLoop.h"
 #include "engine/script/ScriptMessageBoxHost.h"
@@ -70,6 +71,7 @@
 #include "platform/os/CodePage.h"
 #include "platform/os/EndSignals.h"
 #include "platform/os/HostFile.h"
+#include "platform/ui/BoxEcho.h"
 #include "platform/video/PngFrameSink.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/Process.h"
@@ -193,7 +195,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
   }
   if (positional.size() != 2) return false;
-  // Start-up enters the game folder: the reports need it whole.
+  // The reports and the skip map name the game folder: they need it whole.
   o.folder = GameSystem::AbsoluteHostFolder(positional[0]);
   o.start = positional[1];
   return true;
@@ -307,7 +309,11 @@ bool PrepareGame(const Options& o, Game& game, ScriptedDialogs& dialogs) {
     std::fprintf(stderr, "kvr-headless: %s: %s\n", failure.file.c_str(), failure.reason.c_str());
     return false;
   }
-  if (!game.config.ApplyTo(game.system, o.folder)) {
+  if (!game.config.ApplyTo(game.system, o.folder, failure)) {
+    if (!failure.reason.empty()) {
+      std::fprintf(stderr, "kvr-headless: %s: %s\n", failure.file.c_str(), failure.reason.c_str());
+      return false;
+    }
     std::fprintf(stderr, "kvr-headless: %s: a data folder of the game is missing\n",
                  o.folder.c_str());
     return false;
@@ -382,7 +388,10 @@ int main(int argc, char** argv) {
   RouteDebugOutput(o.verbose);
   ScriptRuntime& rt = Runtime();
   static ScriptedMessageBoxHost boxes;
-  boxes.EchoTo(stderr);
+  // A box answered again and again is printed once, and its count as the run ends.
+  static const auto boxEcho = std::make_shared<kvr::ui::BoxEcho>(stderr);
+  boxes.EchoTo(boxEcho);
+  AddFatalExitStep([] { boxEcho->Flush(); });
   for (const auto& r : o.rules) {
     if (!boxes.AddRuleText(r)) {
       std::fprintf(stderr, "kvr-headless: bad box rule '%s'\n", r.c_str());
@@ -435,6 +444,7 @@ int main(int argc, char** argv) {
   std::unique_lock lock(mutex);
   if (o.timeoutMs > 0) {
     if (!done.wait_for(lock, std::chrono::milliseconds(o.timeoutMs), [&] { return finished; })) {
+      boxEcho->Flush();
       std::fprintf(stderr, "kvr-headless: timed out\n");
       std::fflush(nullptr);
       std::_Exit(124);
@@ -444,6 +454,7 @@ int main(int argc, char** argv) {
   }
   lock.unlock();
   scriptThread.join();
+  boxEcho->Flush();
   if (o.dumpGlobals) DumpGlobals();
   // What the scripts still hold goes before the device, with its context current here.
   (void)game.graphics.AttachDrawingThread();

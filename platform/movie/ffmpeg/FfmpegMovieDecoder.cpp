@@ -1,11 +1,13 @@
 #include "platform/movie/ffmpeg/FfmpegMovieDecoder.h"
 
+#include "platform/movie/DataReferences.h"
 #include "platform/movie/ffmpeg/FfmpegSoundConverter.h"
 #include "platform/os/PlatformModule.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
@@ -13,6 +15,7 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace movie {
 
@@ -78,6 +81,40 @@ int64_t SeekSource(void* opaque, int64_t offset, int whence) {
     default:
       return AVERROR(EINVAL);
   }
+}
+
+// The containers the engine plays, as FFmpeg's demuxers name them: AVI, ASF (WMV), FLV, MPEG
+// program and transport streams, MPEG-1 and MPEG-2 video alone, the QuickTime and MP4 family,
+// Matroska and WebM, Ogg, and WAV for a movie of sound alone. None of their demuxers opens
+// another file, but for a QuickTime or MP4 track whose data lies in one.
+constexpr const char* kPlayedContainers = "avi,asf,flv,mpeg,mpegts,mpegvideo,mov,matroska,ogg,wav";
+constexpr const char* kQuickTime = "mov";
+
+std::string Described(const AVInputFormat& container) {
+  const std::string name = container.name;
+  return container.long_name != nullptr ? name + ", " + container.long_name : name;
+}
+
+// The reason a file that names another is refused. The name comes from the file: it is shown in
+// printable ASCII (other bytes as '?'), and cut short.
+std::string RefersTo(const std::string& name) {
+  constexpr size_t kMostShown = 200;
+  std::string shown = name.substr(0, kMostShown);
+  for (char& c : shown) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  if (name.size() > kMostShown) shown += "...";
+  return "refers to another file, \"" + shown + "\", which the engine does not open";
+}
+
+// The demuxers' way to open files: every one is refused (the movie's own comes through the I/O
+// context), and the first one asked for is kept in the string at the context's opaque pointer.
+int RefuseOpen(AVFormatContext* format, AVIOContext** io, const char* url, int /*flags*/,
+               AVDictionary** /*options*/) {
+  auto* refused = static_cast<std::string*>(format->opaque);
+  if (refused != nullptr && refused->empty()) *refused = url != nullptr ? url : "";
+  *io = nullptr;
+  return AVERROR(EPERM);
 }
 
 // The length a movie's file states in its headers, in microseconds (INT64_MAX: none). A length
@@ -172,6 +209,7 @@ void FfmpegMovieDecoder::Reset() {
   scale_ = nullptr;
   converter_.reset();
   soundLeftOut_.clear();
+  refusedOpen_.clear();
   statedLength_ = INT64_MAX;
   limit_ = INT64_MAX;
 }
@@ -238,8 +276,13 @@ void FfmpegMovieDecoder::MendTimeScale(Stream& stream) const {
 }
 
 // The library reads the source through an I/O context of ours, so it never opens a file by
-// name: the file was opened, and found to be a regular file, by whoever made the source.
-bool FfmpegMovieDecoder::OpenFormat() {
+// name: the file was opened, and found to be a regular file, by whoever made the source. What a
+// file names beyond itself is never opened: a container the engine does not play (a playlist, a
+// list of files, a sequence of numbered pictures) is refused before its demuxer reads it, a
+// QuickTime or MP4 track whose data lies in another file too, and every file a demuxer would open
+// is refused, as is every protocol, in nested demuxers as well.
+bool FfmpegMovieDecoder::OpenFormat(std::string* why) {
+  *why = "the file cannot be opened as a movie";
   auto* buffer = static_cast<uint8_t*>(av_malloc(kReadSize));
   if (buffer == nullptr) return false;
   io_ = avio_alloc_context(buffer, kReadSize, 0, source_.get(), &ReadSource, nullptr, &SeekSource);
@@ -247,12 +290,37 @@ bool FfmpegMovieDecoder::OpenFormat() {
     av_free(buffer);
     return false;
   }
+  // The name only helps the guess of the file's type.
+  const char* name = source_->Name().c_str();
+  const AVInputFormat* container = nullptr;
+  if (av_probe_input_buffer2(io_, &container, name, nullptr, 0, 0) < 0 || container == nullptr) {
+    return false;
+  }
+  if (av_match_list(container->name, kPlayedContainers, ',') <= 0) {
+    *why = "not a container the engine plays (" + Described(*container) + ")";
+    return false;
+  }
+  if (av_match_list(container->name, kQuickTime, ',') > 0) {
+    if (const std::optional<std::string> reference = FindExternalDataReference(*source_)) {
+      *why = RefersTo(*reference);
+      return false;
+    }
+  }
   format_ = avformat_alloc_context();
   if (format_ == nullptr) return false;
   format_->pb = io_;
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-  // The name only helps the guess of the file's type; on a failure the context is freed.
-  return avformat_open_input(&format_, source_->Name().c_str(), nullptr, nullptr) >= 0;
+  format_->io_open = &RefuseOpen;
+  format_->opaque = &refusedOpen_;
+  format_->format_whitelist = av_strdup(kPlayedContainers);
+  format_->protocol_whitelist = av_strdup("");
+  if (format_->format_whitelist == nullptr || format_->protocol_whitelist == nullptr) return false;
+  // On a failure the context is freed.
+  if (avformat_open_input(&format_, name, container, nullptr) < 0) {
+    if (!refusedOpen_.empty()) *why = RefersTo(refusedOpen_);
+    return false;
+  }
+  return true;
 }
 
 bool FfmpegMovieDecoder::OpenSource(std::unique_ptr<MovieSource> source, uint32_t soundRate,
@@ -260,17 +328,20 @@ bool FfmpegMovieDecoder::OpenSource(std::unique_ptr<MovieSource> source, uint32_
   Reset();
   // The library's own messages would reach the player's terminal; failures are reported here.
   av_log_set_level(AV_LOG_QUIET);
+  // A file a demuxer tried to open is the reason whatever came of it.
   const auto fail = [this, why](const std::string& reason) {
+    if (why != nullptr) *why = refusedOpen_.empty() ? reason : RefersTo(refusedOpen_);
     Reset();
     source_.reset();
-    if (why != nullptr) *why = reason;
     return false;
   };
   source_ = std::move(source);
   soundRate_ = soundRate;
-  if (source_ == nullptr || source_->Seek(0, MovieSource::Origin::kBegin) != 0 || !OpenFormat()) {
+  if (source_ == nullptr || source_->Seek(0, MovieSource::Origin::kBegin) != 0) {
     return fail("the file cannot be opened as a movie");
   }
+  std::string formatFault;
+  if (!OpenFormat(&formatFault)) return fail(formatFault);
   if (avformat_find_stream_info(format_, nullptr) < 0)
     return fail("the movie's streams are unknown");
   if (!OpenStream(AVMEDIA_TYPE_VIDEO, video_) || !OpenStream(AVMEDIA_TYPE_AUDIO, audio_)) {
@@ -296,6 +367,7 @@ bool FfmpegMovieDecoder::OpenSource(std::unique_ptr<MovieSource> source, uint32_
   }
   packet_ = av_packet_alloc();
   if (!ReadUntilDecoded()) return fail("nothing in the movie can be decoded");
+  if (!refusedOpen_.empty()) return fail({});
   return true;
 }
 

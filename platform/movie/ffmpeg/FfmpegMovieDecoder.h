@@ -49,7 +49,7 @@ class FfmpegMovieDecoder final : public MovieDecoder {
 
  private:
   struct Stream;
-  [[nodiscard]] bool OpenFormat();
+  [[nodiscard]] bool OpenFormat(std::string* why);
   bool OpenStream(int type, std::unique_ptr<Stream>& out);
   void MendTimeScale(Stream& stream) const;
   bool Receive(Stream& stream);
@@ -79,6 +79,8 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   SwsContext* scale_ = nullptr;
   std::unique_ptr<FfmpegSoundConverter> converter_;
   std::string soundLeftOut_;
+  // The first file a demuxer asked to open (and was refused), empty while none.
+  std::string refusedOpen_;
   bool fileEnded_ = false;
   // The sound decoder may hold more of what it was given than has been converted.
   bool soundHeld_ = false;

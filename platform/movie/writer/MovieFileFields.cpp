@@ -186,6 +186,39 @@ bool SetMp4PresentationOffset(std::vector<uint8_t>& file, size_t entry, int32_t 
   return true;
 }
 
+bool SetMp4DataReference(std::vector<uint8_t>& file, const char* type, uint32_t flags,
+                         const std::vector<uint8_t>& body) {
+  // The boxes from the movie box down to the data references, each inside the one before.
+  std::vector<size_t> path;
+  size_t begin = 0;
+  size_t end = file.size();
+  for (const char* name : {"moov", "trak", "mdia", "minf", "dinf", "dref"}) {
+    const auto box = FindBox(file, begin, end, name);
+    if (!box) return false;
+    path.push_back(*box);
+    begin = *box + 8;
+    end = *box + Big32(file, *box);
+  }
+  const auto data = FindBox(file, 0, file.size(), "mdat");
+  if (!data || path.front() < *data) return false;
+  // Version and flags, one entry: its size, type, version and flags, and its body.
+  std::vector<uint8_t> references(20 + body.size());
+  PutBig(references, 4, 1, 4);
+  PutBig(references, 8, static_cast<uint32_t>(12 + body.size()), 4);
+  std::memcpy(references.data() + 12, type, 4);
+  PutBig(references, 16, flags, 4);
+  std::copy(body.begin(), body.end(), references.begin() + 20);
+  const size_t old = Big32(file, path.back()) - 8;
+  const auto at = file.begin() + static_cast<std::ptrdiff_t>(path.back() + 8);
+  file.erase(at, at + static_cast<std::ptrdiff_t>(old));
+  file.insert(file.begin() + static_cast<std::ptrdiff_t>(path.back() + 8), references.begin(),
+              references.end());
+  for (const size_t box : path) {
+    PutBig(file, box, static_cast<uint32_t>(Big32(file, box) - old + references.size()), 4);
+  }
+  return true;
+}
+
 bool MoveTsPictureTimes(std::vector<uint8_t>& file, size_t first, size_t count, int64_t ticks,
                         bool decodingToo) {
   const std::vector<TsPictureTime> times = TsPictureTimes(file);

@@ -37,6 +37,12 @@ bool SetMp4TimeScale(std::vector<uint8_t>& file, uint32_t scale);
 // Sets the presentation offset of entry `entry` of the first track's composition offsets, in
 // the track's ticks (negative: shown before it is decoded).
 bool SetMp4PresentationOffset(std::vector<uint8_t>& file, size_t entry, int32_t ticks);
+// Puts one data reference entry in the first track's data references ('dref'), in place of those
+// it has: of `type` ("url ", "alis"...), with `flags` (1: the data lies in the file itself) and
+// `body` after them. The boxes that hold it grow with it; false when the file has none, or when
+// its movie box lies before data that growing it would move.
+bool SetMp4DataReference(std::vector<uint8_t>& file, const char* type, uint32_t flags,
+                         const std::vector<uint8_t>& body);
 
 // Moves the presentation times of the pictures of an MPEG transport stream `ticks` (of 90 kHz)
 // on, from picture `first` (in file order) on, `count` of them; with `decodingToo` their

@@ -91,10 +91,18 @@ void QtChildWindows::Place(Hwnd window) {
   int32_t height = size.bottom - size.top;
   if (QWidget* view = parent != 0 ? contentOf_(parent) : nullptr) {
     const WindowRect game = system_.GetClientRect(parent);
+    int32_t pictureWidth = game.right;
     const bool fitted = view->width() != game.right || view->height() != game.bottom;
-    const ViewRect fit =
+    ViewRect fit =
         FramePresenter::FitRect(game.right, game.bottom, view->width(), view->height(), fitted);
-    const double scale = game.right > 0 ? static_cast<double>(fit.width) / game.right : 1.0;
+    // Over a picture fitted into the screen, where the picture is: the menu bar that full screen
+    // shows lies over the picture and moves nothing.
+    if (const std::optional<PictureFitting> shown = system_.ClientFitting(parent);
+        shown && shown->fullScreen && shown->Shown().width > 0) {
+      fit = shown->Shown();
+      pictureWidth = shown->pictureWidth;
+    }
+    const double scale = pictureWidth > 0 ? static_cast<double>(fit.width) / pictureWidth : 1.0;
     x = fit.x + static_cast<int32_t>(std::lround(x * scale));
     y = fit.y + static_cast<int32_t>(std::lround(y * scale));
     width = static_cast<int32_t>(std::lround(width * scale));

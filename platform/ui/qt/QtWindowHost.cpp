@@ -117,7 +117,7 @@ class ClientView : public QWidget {
 
   void SetPresenter(FramePresenter* presenter) {
     presenter_ = presenter;
-    if (presenter_ != nullptr) presenter_->SetViewSize(width(), height());
+    NoteFitting();
   }
   FramePresenter* Presenter() const { return presenter_; }
   // Called when the view's size changed (the controls over the picture follow it).
@@ -138,6 +138,7 @@ class ClientView : public QWidget {
   // pointer that stood still while the window moved under it (as a window manager takes it in and
   // out of full screen), so where the pointer now lies in the view is asked.
   void WindowMoved() {
+    NoteFitting();
     if (!isVisible()) return;
     if (const std::optional<QPoint> at = PointerNow()) Cursor(*at);
   }
@@ -165,12 +166,13 @@ class ClientView : public QWidget {
     }
     const uint32_t border = presenter_->BorderColor();
     painter.fillRect(rect(), QColor((border >> 16) & 0xFF, (border >> 8) & 0xFF, border & 0xFF));
-    // Drawn from the presenter's own frame: a repaint copies nothing first.
+    // Drawn from the presenter's own frame (a repaint copies nothing first), where its fitting
+    // puts the picture: the fitting the pointer is read through.
+    const ViewRect shown = presenter_->Fitting().Shown();
     (void)presenter_->ReadNewest([&](const Frame& frame) {
       const QImage image(reinterpret_cast<const uchar*>(frame.pixels.data()), frame.width,
                          frame.height, frame.width * 4, QImage::Format_RGB32);
-      const ViewRect fit = FramePresenter::FitRect(frame.width, frame.height, width(), height(),
-                                                   presenter_->FullScreen());
+      const ViewRect fit = shown.width > 0 ? shown : ViewRect{0, 0, frame.width, frame.height};
       painter.drawImage(QRect(fit.x, fit.y, fit.width, fit.height), image);
     });
   }
@@ -181,14 +183,29 @@ class ClientView : public QWidget {
   }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    if (presenter_ != nullptr) presenter_->SetViewSize(width(), height());
+    NoteFitting();
     if (resized_) resized_();
   }
   // The pointer is read in the client area's coordinates: where the area lies in the window
-  // (under the menu bar, or at its corner in full screen) is noted whenever it moves.
+  // (under the menu bar) is noted whenever it moves, and the pointer that stood still while the
+  // area moved under it (as the menu bar comes and goes) is read where it now lies in the area.
   void moveEvent(QMoveEvent* event) override {
     QWidget::moveEvent(event);
+    NoteFitting();
     pointer_.Place(window_, *this);
+    if (!isVisible()) return;
+    if (const std::optional<QPoint> at = PointerNow()) Cursor(*at);
+  }
+  // A disabled view (a box or a dialog holds the window) hears nothing of the pointer: the
+  // display is read as while the pointer is outside, until the view hears it again.
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange) return;
+    if (!isEnabled()) {
+      WatchOutside();
+    } else if (const std::optional<QPoint> at = PointerNow(); at && rect().contains(*at)) {
+      outside_.stop();
+    }
   }
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
@@ -199,6 +216,7 @@ class ClientView : public QWidget {
     system_.ReportFocus(window_);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
+    outside_.stop();
     const QPoint at = event->position().toPoint();
     Cursor(at);
     system_.PostMessage(window_, WM_MOUSEMOVE, 0, MakeLParam(at.x(), at.y()));
@@ -207,7 +225,7 @@ class ClientView : public QWidget {
   // which a window manager may have left behind (fluxbox, after a frame is drawn anew): the
   // display is asked instead.
   void enterEvent(QEnterEvent* event) override {
-    outside_.stop();
+    if (isEnabled()) outside_.stop();
     Cursor(PointerNow().value_or(event->position().toPoint()));
   }
   // Without a button held the view hears nothing more of a pointer that has left it: the
@@ -216,9 +234,7 @@ class ClientView : public QWidget {
   // it.) Until it comes back the display is read from time to time (ReadOutside).
   void leaveEvent(QEvent*) override {
     Cursor(PointerNow().value_or(mapFromGlobal(QCursor::pos())));
-    framesAtRead_ = presenter_ != nullptr ? presenter_->FrameCount() : 0;
-    idleTicks_ = 0;
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) outside_.start();
+    WatchOutside();
   }
   void hideEvent(QHideEvent* event) override {
     QWidget::hideEvent(event);
@@ -276,9 +292,23 @@ class ClientView : public QWidget {
     if (!at) return std::nullopt;
     return QPoint(at->x, at->y);
   }
-  // The pointer outside the view moves without telling it: the display is asked where it is, at
-  // most once for each frame presented since the last asking, and for a window that presents
-  // nothing (or a game that stopped presenting) every few ticks, never for a reader.
+  // Where the view lies in its top-level window, the whole of which the picture is fitted into in
+  // full screen.
+  void NoteFitting() {
+    if (presenter_ == nullptr) return;
+    const QWidget* top = window();
+    const QPoint at = mapTo(top, QPoint(0, 0));
+    presenter_->SetViewPlace(top->width(), top->height(), at.x(), at.y());
+  }
+  void WatchOutside() {
+    framesAtRead_ = presenter_ != nullptr ? presenter_->FrameCount() : 0;
+    idleTicks_ = 0;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) outside_.start();
+  }
+  // The pointer outside the view (or over a view that hears nothing) moves without telling it:
+  // the display is asked where it is, at most once for each frame presented since the last
+  // asking, and for a window that presents nothing (or a game that stopped presenting) every few
+  // ticks, never for a reader.
   void ReadOutside() {
     const uint64_t frames = presenter_ != nullptr ? presenter_->FrameCount() : 0;
     if (frames == framesAtRead_ && ++idleTicks_ < kIdleTicksPerRead) return;

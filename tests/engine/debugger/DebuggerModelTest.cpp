@@ -77,7 +77,7 @@ TEST_F(DebuggerModelTest, MessagesAreNumberedInLoggingOrderWithShownLevelAndLine
   EXPECT_EQ(model.Rows(DebugTab::kMessages).back()[0], "12");
 }
 
-// Above level 5 the text is white on the list's own background.
+// Above level 5 the text is white on purple.
 TEST(MessageLogTest, LevelColours) {
   using Colours = MessageLog::Colours;
   const struct {
@@ -89,8 +89,8 @@ TEST(MessageLogTest, LevelColours) {
       {3, {0x68F5FF, std::nullopt}},
       {4, {0x5676FF, 0xFFFFFF}},
       {5, {0x0000FF, 0xFFFFFF}},
-      {6, {std::nullopt, 0xFFFFFF}},
-      {8, {std::nullopt, 0xFFFFFF}},
+      {6, {0x800080, 0xFFFFFF}},
+      {8, {0x800080, 0xFFFFFF}},
       {0, {}},
       {-4, {}},
   };

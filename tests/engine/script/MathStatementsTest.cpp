@@ -1,3 +1,4 @@
+#include "platform/os/PathResolver.h"
 #include "tests/engine/script/AssembledScriptTest.h"
 #include "tests/support/DeathMessage.h"
 
@@ -162,9 +163,12 @@ TEST_F(MathStatementsTest, DebugMessagesFormatOnlyWithArgumentsAndObeyTheSwitch)
 }
 
 TEST_F(MathStatementsTest, RunProgramStartsTheFormattedPathWithoutArguments) {
+  // The program's path starts in the game folder, though it names nothing there.
+  os::PathResolver::Instance().SetGameFolder("/no/such/game");
   RunSource("RunProgram(\"tools/%s.sh\", \"setup\")");
+  os::PathResolver::Instance().SetGameFolder({});
   ASSERT_EQ(launcher.requests.size(), 1u);
-  EXPECT_EQ(launcher.requests[0].program, "tools/setup.sh");
+  EXPECT_EQ(launcher.requests[0].program, "/no/such/game/tools/setup.sh");
   EXPECT_TRUE(launcher.requests[0].arguments.empty());
 }
 

@@ -357,8 +357,9 @@ TEST_F(SlotDialogTest, TheSlotIsPutInOrderBeforeTheLoadFunctionReadsIt) {
 TEST_F(SlotDialogTest, ASlotThatCannotBePutInOrderIsNotLoaded) {
   ASSERT_TRUE(files_.MakeFolder());
   const std::string manifest = files_.Folder() + "/slot04.commit";
-  WriteHostFile(manifest,
-                cutsave::Manifest(cutsave::RemoveLine("user", "../victim.txt"), "slot04"));
+  WriteHostFile(
+      manifest,
+      cutsave::Manifest(files_.Folder(), cutsave::RemoveLine("user", "../victim.txt"), "slot04"));
   bool ran = false;
   engine_.function = [&] { ran = true; };
   engine_.onHanding = Outcome::kReturned;

@@ -1,5 +1,6 @@
 // Files that replace others together: gathered under staged names, committed by a manifest,
 // and put in order by Recover after a cut.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +19,8 @@
 #include <vector>
 
 #include "platform/os/CommitKey.h"
+#include "platform/os/NettleSha256.h"
+#include "platform/os/ReplacementFile.h"
 #include "platform/os/ReplacementGroup.h"
 #include "tests/support/CutSlotSave.h"
 #include "tests/support/FolderSnapshot.h"
@@ -209,10 +214,13 @@ TEST_F(ReplacementGroupTest, RecoverFinishesACommittedGroupAndDropsOneCutBeforeI
       if (c.renamed < 2) Write(b + ".slot01", "new b");
       Write(b + deadTemporary, "half");
     }
-    if (c.journal)
-      Write(root + "/Thumbs/slot01.staging", cutsave::Journal("slots a.sav\ngame b.dat\n"));
-    const std::string manifest = cutsave::Manifest(cutsave::ReplaceLine("slots", "a.sav", "new a") +
-                                                   cutsave::ReplaceLine("game", "b.dat", "new b"));
+    if (c.journal) {
+      Write(root + "/Thumbs/slot01.staging",
+            cutsave::Journal(root + "/Thumbs", "slots a.sav\ngame b.dat\n"));
+    }
+    const std::string manifest =
+        cutsave::Manifest(root + "/Thumbs", cutsave::ReplaceLine("slots", "a.sav", "new a") +
+                                                cutsave::ReplaceLine("game", "b.dat", "new b"));
     if (c.manifest == Manifest::kWhole) Write(root + "/Thumbs/slot01.commit", manifest);
     if (c.manifest == Manifest::kBeingWritten) {
       Write(root + "/Thumbs/slot01.commit" + deadTemporary, manifest.substr(0, 30));
@@ -441,32 +449,84 @@ TEST_F(ReplacementGroupTest, TheStagingGroupBelongsToTheThreadThatSetsIt) {
   os::ReplacementGroup::SetStaging(nullptr);
 }
 
-// A commit file the engine did not write for this user (put there by a game's statements,
-// shipped with a game, shared by another player, or left by a version that sealed nothing) is
-// refused, naming it and why, and nothing changes anywhere: not the sibling of the game folder it
-// names, not a file of the game's.
+// A commit file the engine did not write for this user, for this folder and for the save under
+// way (put there by a game's statements, shipped with a game, shared by another player, copied
+// from another game's folder or another slot, left by an earlier save of the slot and put back,
+// or left by a version that sealed nothing or sealed it bound to the slot alone) is refused,
+// naming it and why, and nothing changes anywhere: not the sibling of the game folder it names,
+// not a file of the game's.
 TEST(ReplacementGroupRecoverTest, ACommitOrJournalWithoutTheUsersSealIsRefusedAndChangesNothing) {
   const std::string steps =
       cutsave::RemoveLine("game", "b.dat") + cutsave::ReplaceLine("game", "c.dat", "new c");
   const std::string otherSeal(64, 'a');
+  const auto generations = [] { return cutsave::Key().Generations(); };
+  const auto groupOf = [](const std::string& folder) {
+    struct stat info {};
+    ::stat(folder.c_str(), &info);
+    return os::CommitGenerations::Group{info.st_dev, info.st_ino, "slot01"};
+  };
+  // The key's bytes, for the seal an earlier version made: over "commit <tag>\n" and the text.
+  const auto earlierSeal = [](const std::string& text) {
+    std::ifstream in(os::CommitKey::KeyPath(), std::ios::binary);
+    const std::string key{std::istreambuf_iterator<char>(in), {}};
+    return os::HexOf(
+        os::HmacSha256(std::span(reinterpret_cast<const uint8_t*>(key.data()), key.size()),
+                       "commit slot01\n" + text));
+  };
   const struct {
     const char* what;
     bool journal;
-    std::string text;
+    // The file's text, given the slot folder and the place the game lies in.
+    std::function<std::string(const std::string& thumbs, const TempFolder& place)> text;
   } cases[] = {
-      {"no seal", false, "kvr replacement group 3\n" + steps + "end\n"},
-      {"another key's seal", false, cutsave::ForgedManifest(steps, otherSeal)},
-      {"another slot's seal", false, cutsave::Manifest(steps, "slot02")},
+      {"no seal", false,
+       [&](auto&, auto&) { return "kvr replacement group 4\n" + steps + "end\n"; }},
+      {"another key's seal", false,
+       [&](auto&, auto&) { return cutsave::ForgedManifest(steps, otherSeal); }},
+      {"another slot's seal", false,
+       [&](auto& thumbs, auto&) { return cutsave::Manifest(thumbs, steps, "slot02"); }},
+      {"another game folder's seal", false,
+       [&](auto&, auto& place) {
+         fs::create_directories(place / "other/Thumbs");
+         return cutsave::Manifest(place / "other/Thumbs", steps);
+       }},
+      {"an earlier save's seal", false,
+       [&](auto& thumbs, auto&) {
+         std::string sealed = cutsave::Manifest(thumbs, steps);
+         std::string why;
+         EXPECT_TRUE(generations().Begin(groupOf(thumbs), &why)) << why;
+         return sealed;
+       }},
+      {"the seal of a save that is over", false,
+       [&](auto& thumbs, auto&) {
+         std::string sealed = cutsave::Manifest(thumbs, steps);
+         generations().End(groupOf(thumbs), cutsave::Binding(thumbs, "slot01").generation);
+         return sealed;
+       }},
       {"a step added after sealing", false,
-       [&] {
-         std::string sealed = cutsave::Manifest(steps);
+       [&](auto& thumbs, auto&) {
+         std::string sealed = cutsave::Manifest(thumbs, steps);
          sealed.insert(sealed.find("end "), cutsave::RemoveLine("game", "d.dat"));
          return sealed;
-       }()},
-      {"an unsealed earlier version", false, "kvr replacement group 2\n" + steps + "end\n"},
-      {"journal without seals", true, "kvr replacement journal 3\ngame b.dat\n"},
-      {"journal of another key", true, "kvr replacement journal 3\n" + otherSeal + " game b.dat\n"},
-      {"an unsealed earlier journal", true, "kvr replacement journal 2\ngame b.dat\n"},
+       }},
+      {"an unsealed earlier version", false,
+       [&](auto&, auto&) { return "kvr replacement group 2\n" + steps + "end\n"; }},
+      {"an earlier version sealed for the slot alone", false,
+       [&](auto&, auto&) {
+         const std::string text = "kvr replacement group 3\n" + steps;
+         return text + "end " + earlierSeal(text) + "\n";
+       }},
+      {"journal without seals", true,
+       [&](auto&, auto&) { return std::string("kvr replacement journal 4\ngame b.dat\n"); }},
+      {"journal of another key", true,
+       [&](auto&, auto&) { return "kvr replacement journal 4\n" + otherSeal + " game b.dat\n"; }},
+      {"journal of another game folder", true,
+       [&](auto&, auto& place) {
+         fs::create_directories(place / "other/Thumbs");
+         return cutsave::Journal(place / "other/Thumbs", "game b.dat\n");
+       }},
+      {"an unsealed earlier journal", true,
+       [&](auto&, auto&) { return std::string("kvr replacement journal 2\ngame b.dat\n"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -479,7 +539,7 @@ TEST(ReplacementGroupRecoverTest, ACommitOrJournalWithoutTheUsersSealIsRefusedAn
     Write(root + "/c.dat.slot01", "new c");
     Write(root + "/d.dat", "old d");
     const std::string file = thumbs + (c.journal ? "/slot01.staging" : "/slot01.commit");
-    Write(file, c.text);
+    Write(file, c.text(thumbs, place));
     const std::vector<std::string> before = FolderSnapshot(place.Path());
     os::ReplacementGroup group(thumbs, "slot01", GameScope(root));
     EXPECT_EQ(group.Recover(), Recovery::kFailed);
@@ -509,7 +569,8 @@ TEST(ReplacementGroupRecoverTest, AFolderTextReachesNoSiblingFolder) {
   EXPECT_TRUE(scope.Locate(place / "Titlebeside.dat", &why)) << why;
   // A sealed manifest naming it is refused all the same.
   Write(place / "Title/Thumbs/slot01.commit",
-        cutsave::Manifest(cutsave::RemoveLine("user", "TitleFanDisc/save.dat")));
+        cutsave::Manifest(place / "Title/Thumbs",
+                          cutsave::RemoveLine("user", "TitleFanDisc/save.dat")));
   const std::vector<std::string> before = FolderSnapshot(place.Path());
   os::ReplacementGroup group(place / "Title/Thumbs", "slot01", std::move(scope));
   EXPECT_EQ(group.Recover(), Recovery::kFailed);
@@ -586,6 +647,59 @@ TEST_F(ReplacementGroupTest, TheSlotFolderSwappedForALinkBeforeTheManifestSendsN
   EXPECT_EQ(Contents(thumbs_ + "-moved/a.sav"), "new a");
   EXPECT_EQ(Contents(b_), "new b");
   EXPECT_EQ(Tree(thumbs_ + "-moved"), std::vector<std::string>{"a.sav"});
+}
+
+// A commit cut after its steps were all taken and its generation marked carried out, and one
+// put back after that: Recover takes none of its steps again (the file written since stays, the
+// removed one is not removed twice) and removes the commit files; the generation is over.
+TEST_F(ReplacementGroupTest, ACommitCarriedOutAlreadyIsOnlyRemoved) {
+  Write(a_, "newer a");
+  Write(b_, "written since");
+  Write(thumbs_ + "/slot01.staging", cutsave::Journal(thumbs_, "slots a.sav\ngame b.dat\n"));
+  Write(thumbs_ + "/slot01.commit",
+        cutsave::Manifest(thumbs_, cutsave::ReplaceLine("slots", "a.sav", "new a") +
+                                       cutsave::RemoveLine("game", "b.dat")));
+  const os::CommitKey::Binding binding = cutsave::Binding(thumbs_, "slot01");
+  const os::CommitGenerations::Group group{binding.device, binding.inode, binding.tag};
+  std::string why;
+  ASSERT_TRUE(cutsave::Key().Generations().MarkCarriedOut(group, binding.generation, &why)) << why;
+  os::ReplacementGroup recovery = Group();
+  EXPECT_EQ(recovery.Recover(), Recovery::kFinished) << recovery.FailedReason();
+  EXPECT_EQ(Contents(a_), "newer a");
+  EXPECT_EQ(Contents(b_), "written since");
+  EXPECT_EQ(Tree(root_.Path()), (std::vector<std::string>{"Thumbs", "Thumbs/a.sav", "b.dat"}));
+  EXPECT_FALSE(cutsave::Key().Generations().Of(group, &why));
+}
+
+// The slot folder exchanged for another folder (renameat2 RENAME_EXCHANGE) between the files of
+// a save: every file goes into the folder the group holds, its manifest's, and the commit lands
+// whole there; the other folder is left as it was.
+TEST_F(ReplacementGroupTest, ASlotFolderExchangedUnderASaveKeepsEveryFileInTheFolderItHolds) {
+  const std::string twin = root_ / "twin";
+  fs::create_directory(twin);
+  Write(twin + "/a.sav", "twin a");
+  Write(a_, "old a");
+  Write(thumbs_ + "/c.sav", "old c");
+  const auto exchange = [&] {
+    ASSERT_EQ(renameat2(AT_FDCWD, thumbs_.c_str(), AT_FDCWD, twin.c_str(), RENAME_EXCHANGE), 0)
+        << std::strerror(errno);
+  };
+  os::ReplacementGroup group = Group();
+  ASSERT_TRUE(group.Stage(a_, Bytes("new a")));
+  exchange();
+  ASSERT_TRUE(group.Stage(thumbs_ + "/c.sav", Bytes("new c"))) << group.FailedReason();
+  os::ReplacementFile file;
+  ASSERT_TRUE(group.Begin(file, thumbs_ + "/d.sav"));
+  ASSERT_TRUE(group.Stage(file, Bytes("new d"))) << group.FailedReason();
+  ASSERT_TRUE(group.Commit()) << group.FailedReason();
+  // The folder the group held now lies at the twin's name.
+  EXPECT_EQ(Contents(twin + "/a.sav"), "new a");
+  EXPECT_EQ(Contents(twin + "/c.sav"), "new c");
+  EXPECT_EQ(Contents(twin + "/d.sav"), "new d");
+  EXPECT_EQ(Tree(thumbs_), std::vector<std::string>{"a.sav"});
+  EXPECT_EQ(Contents(thumbs_ + "/a.sav"), "twin a");
+  exchange();
+  EXPECT_EQ(Tree(thumbs_), (std::vector<std::string>{"a.sav", "c.sav", "d.sav"}));
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/input/PollStamp.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/NullWindowHost.h"
@@ -360,6 +362,83 @@ TEST_F(WindowSystemTest, APointPutInFullScreenIsReadBackOnEveryScale) {
     EXPECT_EQ(y, c.picture.y);
     ASSERT_TRUE(system_.SetClientPresenter(window, nullptr));
   }
+}
+
+// The fitting holds from the moment the picture's size is given, before any frame is presented;
+// and a view that lies lower in its full-screen window (under the menu bar) maps through the
+// whole window, where the picture stays: the same screen point reads the same picture point.
+TEST_F(WindowSystemTest, TheFittingIsThePicturesBeforeAFrameAndUnderTheMenuBar) {
+  FramePresenter presenter;
+  presenter.SetPictureSize(640, 480);
+  presenter.SetFullScreen(true);
+  presenter.SetViewSize(1280, 1024);
+  const Hwnd window = MakeWindow();
+  ASSERT_TRUE(system_.SetClientPresenter(window, &presenter));
+  EXPECT_EQ(presenter.FrameCount(), 0u);
+  struct Case {
+    int32_t viewY;  // the view's top in the window (a menu bar's height above it)
+    ClientPoint screen, picture;
+  };
+  const Case cases[] = {{0, {201, 134}, {100, 51}},  {0, {0, 0}, {0, -16}},
+                        {20, {201, 134}, {100, 51}}, {20, {0, 0}, {0, -16}},
+                        {20, {1279, 40}, {639, 4}},  {25, {640, 32}, {320, 0}},
+                        {25, {640, 24}, {320, -4}},  {0, {1279, 1023}, {639, 495}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.viewY) + ": " + std::to_string(c.screen.x) + ", " +
+                 std::to_string(c.screen.y));
+    presenter.SetViewPlace(1280, 1024, 0, c.viewY);
+    system_.ReportCursor(window, c.screen.x, c.screen.y - c.viewY);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(system_.GetCursorPos(window, x, y));
+    EXPECT_EQ(x, c.picture.x);
+    EXPECT_EQ(y, c.picture.y);
+    // Put: where the screen shows the point (twice its place, 32 rows down), in the view's
+    // pixels.
+    ASSERT_TRUE(system_.SetCursorPos(window, c.picture.x, c.picture.y));
+    EXPECT_EQ(host_.cursorAt.x, 2 * c.picture.x);
+    EXPECT_EQ(host_.cursorAt.y, 32 + 2 * c.picture.y - c.viewY);
+  }
+  // The picture is drawn where the pointer reads it: at (0, 32) of the screen, whatever the view.
+  presenter.SetViewPlace(1280, 1024, 0, 20);
+  const ViewRect shown = presenter.Fitting().Shown();
+  EXPECT_EQ(shown, (ViewRect{0, 12, 1280, 960}));
+}
+
+// The pointer's lock-free copy goes with the presenter whose fitting it holds: a presenter that
+// goes while its window lives leaves the window's pointer read unfitted, from the record, and no
+// reader maps through the presenter that went.
+TEST_F(WindowSystemTest, ThePublishedPointerGoesWithItsPresenter) {
+  const Hwnd window = MakeWindow();
+  auto presenter = std::make_unique<FramePresenter>();
+  const std::vector<uint32_t> frame(640 * 480);
+  presenter->Present(frame.data(), 640, 480, 640 * 4);
+  presenter->SetViewSize(1280, 1024);
+  presenter->SetFullScreen(true);
+  ASSERT_TRUE(system_.SetClientPresenter(window, presenter.get()));
+  system_.ReportCursor(window, 640, 512);
+  int32_t x = 0, y = 0;
+  bool published = false;
+  ASSERT_TRUE(system_.GetCursorPos(window, x, y, published));
+  EXPECT_TRUE(published);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 240);
+  const uint64_t before = input::PollStamp::Now();
+  presenter.reset();
+  EXPECT_NE(input::PollStamp::Now(), before) << "the readers are told that the copy changed";
+  ASSERT_TRUE(system_.GetCursorPos(window, x, y, published));
+  EXPECT_FALSE(published);
+  EXPECT_EQ(x, 640);
+  EXPECT_EQ(y, 512);
+  // A new presenter is published again.
+  FramePresenter next;
+  next.Present(frame.data(), 640, 480, 640 * 4);
+  next.SetViewSize(1280, 1024);
+  next.SetFullScreen(true);
+  ASSERT_TRUE(system_.SetClientPresenter(window, &next));
+  ASSERT_TRUE(system_.GetCursorPos(window, x, y, published));
+  EXPECT_TRUE(published);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 240);
 }
 
 // Another thread reads the game's window's pointer while the window thread moves it along the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os/CodePage.h"
+#include "platform/os/PathResolver.h"
 #include "pmx47/base/File.h"
 #include "pmx47/base/GameSystem.h"
 #include "pmx47/base/MessageBoxHost.h"
@@ -171,12 +172,14 @@ TEST_F(GameSystemTest, StartUpResolvesEveryLocation) {
             (std::vector<std::string>{Game("override/voice/v1"), Game("override/voice/v2")}));
   EXPECT_EQ(folders.cdRoot, "");
   EXPECT_TRUE(boxes.boxes.empty());
-  // Created at start-up, and the program folder is the current folder.
+  // Created at start-up; relative game paths start in the program folder, and the current folder
+  // stays where it was.
   EXPECT_EQ(folders.userDataFolder, Game("save"));
   EXPECT_TRUE(fs::is_directory(Game("save")));
   EXPECT_EQ(folders.screenshotFolder, Game("shot"));
   EXPECT_TRUE(fs::is_directory(Game("shot")));
-  EXPECT_EQ(fs::current_path(), fs::path(Game("")).parent_path());
+  EXPECT_EQ(os::PathResolver::Instance().FindExisting("SE\\click.wav"), Game("se/click.wav"));
+  EXPECT_EQ(fs::current_path(), savedFolder);
 }
 
 TEST_F(GameSystemTest, UserFolderOptionPutsUserFilesUnderDocuments) {
@@ -241,7 +244,8 @@ TEST_F(GameSystemTest, MissingFolderAsksForTheCdUntilRetryFindsIt) {
       "正しいＣＤを入れて再試行ボタンを押してください。");
   EXPECT_EQ(boxes.boxes[0], std::make_pair(Sjis("エラー"), expected));
   EXPECT_EQ(boxes.boxes[1], boxes.boxes[0]);  // still no CD after the first retry
-  EXPECT_EQ(fs::current_path(), fs::path(Game("")).parent_path());
+  EXPECT_EQ(os::PathResolver::Instance().FindExisting("."),
+            fs::path(Game("")).parent_path().string());
 }
 
 TEST_F(GameSystemTest, CdWithoutTheFolderAsksForTheRightCd) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/CodePage.h"
+#include "platform/os/PathResolver.h"
 #include "platform/os/ProcessLauncher.h"
 #include "pmx47/base/Process.h"
 
@@ -52,18 +53,23 @@ TEST(ProcessTest, StartPassesTheArgumentTextAloneAndDefaultsTheFolder) {
   os::RecordingProcessLauncher launcher;
   Process process(launcher);
   EXPECT_FALSE(process.Wait(0));  // nothing started
+  // Relative names start in the game folder, which need not exist to be named.
+  os::PathResolver::Instance().SetGameFolder("/no/such/game");
   const std::string so = os::Utf8ToCp932("ソ").value();
   ASSERT_TRUE(process.Start("x\\" + so + "\\prog.exe", "-a \"b c\"", ""));
   ASSERT_TRUE(process.Start("prog", "", ""));
   ASSERT_TRUE(process.Start("\\prog", "", ""));
   ASSERT_TRUE(process.Start("x\\prog", "", "work\\dir"));
+  os::PathResolver::Instance().SetGameFolder({});
   ASSERT_EQ(launcher.requests.size(), 4u);
-  EXPECT_EQ(launcher.requests[0].program, "x/ソ/prog.exe");
+  EXPECT_EQ(launcher.requests[0].program, "/no/such/game/x/ソ/prog.exe");
   EXPECT_EQ(launcher.requests[0].arguments, (std::vector<std::string>{"-a", "b c"}));
-  EXPECT_EQ(launcher.requests[0].workingFolder, "x/ソ");  // the 0x5C trail byte is kept
-  EXPECT_EQ(launcher.requests[1].workingFolder, "");      // no folder: the current one
+  // The 0x5C trail byte is kept.
+  EXPECT_EQ(launcher.requests[0].workingFolder, "/no/such/game/x/ソ");
+  EXPECT_EQ(launcher.requests[1].program, "/no/such/game/prog");
+  EXPECT_EQ(launcher.requests[1].workingFolder, "/no/such/game");  // no folder: the game's
   EXPECT_EQ(launcher.requests[2].workingFolder, "/");
-  EXPECT_EQ(launcher.requests[3].workingFolder, "work/dir");
+  EXPECT_EQ(launcher.requests[3].workingFolder, "/no/such/game/work/dir");
   EXPECT_TRUE(process.Wait(100));
 
   launcher.succeed = false;

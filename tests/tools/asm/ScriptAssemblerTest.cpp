@@ -439,6 +439,57 @@ TEST_P(AssemblerErrorTest, NamesFileAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(Table, AssemblerErrorTest, ::testing::ValuesIn(kErrors));
 
+// What assembles but most likely reads or loads something else than the source means: a call's
+// name with a '%' (the call does not format it) and a statement's value read from a register
+// the statement does not set. Each is one warning naming its line; the output is made anyway.
+TEST(ScriptAssemblerTest, WarningsNameWhatMostLikelyIsNotMeant) {
+  const struct {
+    const char* source;
+    const char* warning;  // empty: none
+  } cases[] = {
+      {"int n\ncall(\"sub%d.spt\", n)(1)\n",
+       "input:2: warning: call does not format its script name: it loads \"sub%d.spt\", '%' and "
+       "all; callat(0, \"sub%d.spt\", ...) formats the name"},
+      {"int n\nCall(\"sub%d.spt\", n, 0)\n", "input:2: warning: call does not format"},
+      {"int n\nn = int(call(\"sub%d.spt\", n))\n", "input:2: warning: call does not format"},
+      {"int n\ncallat(0, \"sub%d.spt\", n)(1)\n", ""},
+      {"int n\nswitchscript(0, \"sub%d.spt\", n)\n", ""},
+      {"int n\nswitchscriptatline(3, \"sub%d.spt\", n)\n", ""},
+      {"call(\"sub.spt\")\n", ""},
+      {"int x\nx = int(Text.IsRevealComplete())\n",
+       "input:2: warning: 'Text.IsRevealComplete' sets ResultStatus, not the register "
+       "int(Text.IsRevealComplete(...)) reads (left as an earlier statement set it); read it as "
+       "bool(Text.IsRevealComplete(...))"},
+      {"bool b\nb = bool(Random(10, 0))\n",
+       "input:2: warning: 'Random' sets ResultInt, not the register bool(Random(...)) reads"},
+      {"float f\nf = float(Abs(3))\n", "input:2: warning: 'Abs' sets ResultInt"},
+      {"string t\nt = string(Random(1, 0))\n", "input:2: warning: 'Random' sets ResultInt"},
+      {"int x\n\nif (int(System.IsFullScreen()) == 1) {\n}\n",
+       "input:3: warning: 'System.IsFullScreen' sets ResultStatus"},
+      {"sprite s\nint x\nx = int(Sprite.SetPos(s, 1, 2))\n",
+       "input:3: warning: 'Sprite.SetPos' sets no result: int(Sprite.SetPos(...)) reads the "
+       "register as an earlier statement left it"},
+      {"int x\nbool b\nfloat f\nstring t\nx = int(Random(10, 0))\nb = bool(IsOneOf(x, 1))\n"
+       "f = float(Sin(1.0))\nt = string(String.FullWidthInt(x))\n",
+       ""},
+      {"int x\nx = int(call(\"f.spt\")) + int(callat(2, \"g.spt\"))\n", ""},
+      {"int x\nx = int(op 0x614())\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    AsmError error;
+    const auto out = Assemble(c.source, &error);
+    ASSERT_TRUE(out) << error.Format();
+    if (*c.warning == '\0') {
+      EXPECT_TRUE(out->warnings.empty()) << out->warnings.front().FormatWarning();
+      continue;
+    }
+    ASSERT_EQ(out->warnings.size(), 1u);
+    EXPECT_EQ(out->warnings[0].FormatWarning().rfind(c.warning, 0), 0u)
+        << out->warnings[0].FormatWarning();
+  }
+}
+
 TEST(ScriptAssemblerTest, ErrorsInIncludedFilesNameThatFile) {
   AsmError error;
   EXPECT_FALSE(Assemble("int i\n.include \"inc.kvs\"\ni = 1\n", &error,

@@ -158,6 +158,32 @@ TEST(ToolCommandLineTest, StartupWriterWarnsAboutTextThatWrapsEveryCharacter) {
   EXPECT_EQ(RunTool(folder, KVR_AGI_PATH, "desc.txt kvr.agi").err, "");
 }
 
+// The assembler writes a script that most likely does not do what its source means, and says
+// why on standard error: a call's name with a '%', which the call loads as it stands, and a value
+// read from a register the statement does not set.
+TEST(ToolCommandLineTest, AssemblerWarnsOfANameItDoesNotFormatAndAStaleRegister) {
+  TempFolder folder;
+  Put(folder, "start.kvs",
+      "int n\n"
+      "call(\"part%d.spt\", n)\n"
+      "n = int(Text.IsRevealComplete())\n");
+  const ToolRun run = RunTool(folder, KVR_ASM_PATH, "start.kvs");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(folder / "start.spt"));
+  EXPECT_NE(run.err.find("start.kvs:2: warning: call does not format its script name: it loads "
+                         "\"part%d.spt\""),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("start.kvs:3: warning: 'Text.IsRevealComplete' sets ResultStatus"),
+            std::string::npos)
+      << run.err;
+  Put(folder, "start.kvs",
+      "int n\n"
+      "callat(0, \"part%d.spt\", n)\n"
+      "n = int(Random(3, 0))\n");
+  EXPECT_EQ(RunTool(folder, KVR_ASM_PATH, "start.kvs").err, "");
+}
+
 // The animation writer appends its trailer to a copy of the picture, refuses a picture that
 // has one already, and names the picture it cannot read.
 TEST(ToolCommandLineTest, AnimationWriterAppendsTheTrailerToAPicture) {

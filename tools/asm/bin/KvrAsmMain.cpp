@@ -143,6 +143,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.Format().c_str());
     return 1;
   }
+  for (const kvr::tools::AsmError& warning : result->warnings) {
+    std::fprintf(stderr, "%s\n", warning.FormatWarning().c_str());
+  }
   if (output.empty()) {
     output = result->isGlobalData
                  ? (sourcePath.parent_path() / "global.dat").string()

@@ -170,6 +170,50 @@ TEST_F(KvrHeadlessTest, TextLinesAreRecordedAndBoxesAnswered) {
   EXPECT_NE(log.find("box [質問] 7? -> 7"), std::string::npos) << log;
 }
 
+// A box answered as the one before it was (a script that asks in a loop) is printed once in
+// full, and once with its count when another box comes or the run ends: at a return, or at a
+// signal that stops a loop that would ask for ever.
+TEST_F(KvrHeadlessTest, ABoxAnsweredAgainAndAgainIsPrintedOnceWithItsCount) {
+  const auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  Assemble("main.spt",
+           "int i\n"
+           "while (i < 300) {\n"
+           "  MessageBox(\"同じ\", \"また\")\n"
+           "  i += 1\n"
+           "}\n"
+           "AskBox(3, 2, \"次\", \"別\")\n"
+           "AskBox(3, 2, \"次\", \"別\")\n"
+           "return 3\n");
+  EXPECT_EQ(Run(game.string() + " main.spt"), 3) << log;
+  EXPECT_EQ(count(log, "box [同じ]"), 2u) << log.substr(0, 2000);
+  const size_t first = log.find("box [同じ] また -> 1\n");
+  const size_t again = log.find("box [同じ] また -> 1 (answered 300 times)\n");
+  const size_t next = log.find("box [次] 別 -> 6\n");
+  const size_t last = log.find("box [次] 別 -> 6 (answered 2 times)\n");
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_NE(last, std::string::npos) << log;
+  EXPECT_TRUE(first < again && again < next && next < last) << log;
+
+  Assemble("loop.spt",
+           "while (true) {\n"
+           "  MessageBox(\"同じ\", \"また\")\n"
+           "}\n");
+  SignalledChild runner({KVR_HEADLESS_PATH, game.string(), "loop.spt"}, game);
+  ASSERT_TRUE(WaitUntil([&] {
+    return runner.Err().find("box [同じ] また -> 1\n") != std::string::npos || !runner.Running();
+  }));
+  ASSERT_TRUE(runner.Running()) << runner.Err();
+  runner.Signal(SIGTERM);
+  EXPECT_EQ(runner.Wait(), 0) << runner.Err().substr(0, 2000);
+  const std::string err = runner.Err();
+  EXPECT_EQ(count(err, "box [同じ]"), 2u) << err.substr(0, 2000);
+  EXPECT_NE(err.find("box [同じ] また -> 1 (answered "), std::string::npos) << err;
+}
+
 TEST_F(KvrHeadlessTest, FatalErrorWritesTheReportAndExitsWith255) {
   Assemble("main.spt", "int zero\ntotal = 1\ntotal = total % zero line 41\n");
   EXPECT_EQ(Run("--box ok " + game.string() + " main.spt"), 255);

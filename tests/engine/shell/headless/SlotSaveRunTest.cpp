@@ -1,18 +1,24 @@
 // Saving and loading a slot through kvr-headless as a player does: the slot dialog answered from
 // the command line runs the game's save and load functions named in the start-up file, and the
 // slot's files land as one commit, whatever kills the process or fills the disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/shell/SlotFiles.h"
+#include "engine/shell/StartupConfig.h"
 #include "engine/shell/StartupFile.h"
 #include "tests/engine/shell/headless/HeadlessGame.h"
 #include "tests/support/CutSlotSave.h"
@@ -122,6 +128,34 @@ File.CloseFile(f)
     const std::string told = file + " ]の書き込みに失敗しました (" + reason + ")";
     EXPECT_NE(log.find(told), std::string::npos) << log;
     EXPECT_NE(log.find("slot 4 was not saved"), std::string::npos) << log;
+  }
+
+  // A commit or journal of slot 4 that is refused as it stands: the start, a save and a load of
+  // the slot ("loading.spt" opens the load dialog) each say `refused` and that the slot is kept
+  // until the file is removed, the load function does not run, and nothing changes.
+  void ExpectEveryRunRefusesTheSlot(const std::string& refused) {
+    const std::vector<std::string> before = Snapshot();
+    const std::string runs[] = {game.string() + " idle.spt",
+                                "--dialog 'ok:3|new' " + game.string() + " saving.spt",
+                                "--dialog ok:3 " + game.string() + " loading.spt"};
+    for (const std::string& run : runs) {
+      SCOPED_TRACE(run);
+      ASSERT_EQ(Run("--timeout-ms 60000 --dump-globals " + run), 0) << log;
+      EXPECT_NE(log.find(refused), std::string::npos) << log;
+      EXPECT_NE(log.find("neither saved nor loaded until that file is removed"), std::string::npos)
+          << log;
+      EXPECT_EQ(output.find("cells[0]=3"), std::string::npos) << output;
+      EXPECT_EQ(Snapshot(), before);
+    }
+    EXPECT_NE(log.find("slot 4 was not loaded"), std::string::npos) << log;
+  }
+
+  // A save of slot 4 ("saving.spt"): it lands, all new, and nothing of it is left.
+  void ExpectASaveLands() {
+    ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
+        << log;
+    EXPECT_EQ(SlotState(), Slot::kNew);
+    EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
   }
 };
 
@@ -354,7 +388,8 @@ std::vector<std::string> TracedCalls(const std::string& trace) {
 }
 
 // The folders that `fsync` made durable from call `from` to call `to` (exclusive), found through
-// the folders opened with O_DIRECTORY, by path or by a name in a folder open before.
+// the folders opened with O_DIRECTORY, by path or by a name in a folder open before, and the
+// descriptors copied from those (a folder is opened once and handed out as copies).
 std::vector<std::string> SyncedFolders(const std::vector<std::string>& calls, size_t from,
                                        size_t to) {
   std::map<std::string, std::string> open;  // fd -> folder
@@ -372,6 +407,9 @@ std::vector<std::string> SyncedFolders(const std::vector<std::string>& calls, si
       const std::string name = call.substr(quote + 1, call.find('"', quote + 1) - quote - 1);
       const std::string base = open.contains(at) ? open[at] : std::string();
       open[result] = name.starts_with('/') ? name : name == "." ? base : base + "/" + name;
+    } else if (call.starts_with("fcntl(") && call.find("F_DUPFD") != std::string::npos) {
+      const std::string from = call.substr(6, call.find(',') - 6);
+      if (open.contains(from)) open[result] = open[from];
     } else if (call.starts_with("fsync(") && i >= from && result == "0") {
       const std::string fd = call.substr(6, call.find(')') - 6);
       if (open.contains(fd)) synced.push_back(open[fd]);
@@ -405,7 +443,7 @@ TEST_F(SlotSaveRunTest, TheCommitSyncsEachFolderBeforeTheStepThatReliesOnIt) {
   SeedOldSlot();
   const std::string trace = (game / "strace.txt").string();
   ASSERT_EQ(Run("ASAN_OPTIONS=detect_leaks=0 strace -f -o " + trace +
-                    " -e trace=openat,fsync,rename,renameat,renameat2,unlink,unlinkat " +
+                    " -e trace=openat,fcntl,fsync,rename,renameat,renameat2,unlink,unlinkat " +
                     KVR_HEADLESS_PATH + " --timeout-ms 60000 --dialog 'ok:3|new' " + game.string() +
                     " saving.spt",
                 /*prefixed=*/true),
@@ -538,27 +576,10 @@ TEST_F(SlotSaveRunTest, AnEarlierVersionsCommitKeepsItsSlotUntilItIsRemoved) {
   cutsave::Write(game / "slot03.dat.slot03", IntRecord(9));
   cutsave::Write(game / "Thumbs/spd03.sav.slot03", "BM earlier");
   cutsave::Write(game / "victim.txt", "victim");
-  const std::string refused = "save slot 4 cannot be put in order: " + commit.string() +
-                              ": a commit of an earlier version of kvr";
-  const std::string kept = "neither saved nor loaded until that file is removed";
-  const std::vector<std::string> before = Snapshot();
-  const std::string runs[] = {"idle.spt", "--dialog 'ok:3|new' " + game.string() + " saving.spt",
-                              "--dialog ok:3 " + game.string() + " loading.spt"};
-  for (const std::string& run : runs) {
-    SCOPED_TRACE(run);
-    const std::string args = run.starts_with("--") ? run : game.string() + " " + run;
-    ASSERT_EQ(Run("--timeout-ms 60000 --dump-globals " + args), 0) << log;
-    EXPECT_NE(log.find(refused), std::string::npos) << log;
-    EXPECT_NE(log.find(kept), std::string::npos) << log;
-    EXPECT_EQ(output.find("cells[0]=3"), std::string::npos) << output;
-    EXPECT_EQ(Snapshot(), before);
-  }
-  EXPECT_NE(log.find("slot 4 was not loaded"), std::string::npos) << log;
+  ExpectEveryRunRefusesTheSlot("save slot 4 cannot be put in order: " + commit.string() +
+                               ": a commit of an earlier version of kvr");
   fs::remove(commit);
-  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
-      << log;
-  EXPECT_EQ(SlotState(), Slot::kNew);
-  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  ExpectASaveLands();
   EXPECT_EQ(Read(game / "victim.txt"), "victim");
 }
 
@@ -569,9 +590,10 @@ TEST_F(SlotSaveRunTest, AnEarlierVersionsCommitKeepsItsSlotUntilItIsRemoved) {
 TEST_F(SlotSaveRunTest, TheGamesStatementsCannotWriteOrRemoveACommitOrJournal) {
   MakeGame();
   fs::create_directories(game / "Thumbs");
-  std::ofstream(game / "evil.txt") << cutsave::Manifest(cutsave::RemoveLine("files", "kvr.agi"));
-  std::ofstream(game / "Thumbs/slot03.commit")
-      << cutsave::Manifest(cutsave::RemoveLine("files", "../victim.txt"));
+  std::ofstream(game / "evil.txt")
+      << cutsave::Manifest(game / "Thumbs", cutsave::RemoveLine("files", "kvr.agi"), "slot03");
+  std::ofstream(game / "Thumbs/slot03.commit") << cutsave::Manifest(
+      game / "Thumbs", cutsave::RemoveLine("files", "../victim.txt"), "slot03");
   const struct {
     const char* what;
     std::string script;
@@ -615,10 +637,7 @@ TEST_F(SlotSaveRunTest, TheGamesStatementsCannotMakeAFolderWhereASaveStages) {
         << log;
     EXPECT_FALSE(fs::exists(game / "slot03.dat.slot03"));
   }
-  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt"), 0)
-      << log;
-  EXPECT_EQ(SlotState(), Slot::kNew);
-  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  ExpectASaveLands();
 }
 
 // A slot folder that cannot be written (here immutable, as "chattr +i" makes it): the save's
@@ -708,4 +727,328 @@ word = "saved"
       << log;
   EXPECT_NE(output.find("cells[0]=3"), std::string::npos) << output;
   EXPECT_NE(output.find("total[0]=7"), std::string::npos) << output;
+}
+
+// A save killed once its commit had landed, before any of its files was put in place, left its
+// commit files; they are kept aside, and the next start finishes the save. Put back after a later
+// save of the slot, they are refused, naming the commit and why, and the slot keeps the later
+// save; copied into another copy of the game, they are refused there too, and change nothing.
+TEST_F(SlotSaveRunTest, ASealedCommitOfAnEarlierSavePutBackIsRefusedThereAndInAnotherGame) {
+  if (std::system("strace -f -o /dev/null true > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace processes here";
+  }
+  MakeGame();
+  Assemble("saving8.spt", "total = 8\nSystem.OpenSystemDialog(5)\nreturn 0\n");
+  const fs::path stash = Outside() / "stash";
+  const fs::path other = Outside() / "other";
+  // The commit files of the cut save, by their paths in the game folder.
+  const std::vector<std::string> commitFiles = {"Thumbs/slot03.commit", "Thumbs/slot03.staging",
+                                                "slot03.dat.slot03", "Thumbs/spd03.sav.slot03",
+                                                "Thumbs/std03.sav.slot03"};
+  const auto allThere = [&] {
+    return std::all_of(commitFiles.begin(), commitFiles.end(),
+                       [&](const std::string& name) { return fs::exists(game / name); });
+  };
+  bool cut = false;
+  for (int n = 1; n <= 40 && !cut; ++n) {
+    SeedOldSlot();
+    const int status =
+        Run("ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e "
+            "trace=rename,renameat,renameat2 -e inject=rename,renameat,renameat2:"
+            "signal=KILL:when=" +
+                std::to_string(n) + " " + KVR_HEADLESS_PATH +
+                " --timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt",
+            /*prefixed=*/true);
+    cut = allThere();
+    ASSERT_TRUE(cut || status != 0) << "the save ran to its end before a cut after its commit";
+    if (!cut) {
+      ASSERT_EQ(Run("--timeout-ms 60000 " + game.string() + " idle.spt"), 0) << log;
+    }
+  }
+  ASSERT_TRUE(cut);
+  fs::create_directories(stash / "Thumbs");
+  fs::create_directories(other);
+  fs::copy(game, other, fs::copy_options::recursive);
+  for (const std::string& name : commitFiles) {
+    fs::copy_file(game / name, stash / name);
+    fs::remove(other / name);
+  }
+  ASSERT_TRUE(kvr::tools::HostFiles::WriteText((other / "slot03.dat").string(), IntRecord(5)));
+  ASSERT_EQ(Run("--timeout-ms 60000 " + game.string() + " idle.spt"), 0) << log;
+  EXPECT_NE(log.find("after its commit was finished"), std::string::npos) << log;
+  EXPECT_EQ(SlotState(), Slot::kNew);
+  ASSERT_EQ(Run("--timeout-ms 60000 --dialog 'ok:3|later' " + game.string() + " saving8.spt"), 0)
+      << log;
+  EXPECT_EQ(Read(game / "slot03.dat"), IntRecord(8));
+  const auto runners = [](const std::string& name) {
+    return name.ends_with("/out.txt") || name.ends_with("/log.txt");
+  };
+  for (const fs::path& folder : {game, other}) {
+    SCOPED_TRACE(folder.string());
+    for (const std::string& name : commitFiles) {
+      fs::copy_file(stash / name, folder / name, fs::copy_options::overwrite_existing);
+    }
+    const std::vector<std::string> before = FolderSnapshot(folder, runners);
+    ASSERT_EQ(Run("--timeout-ms 60000 " + folder.string() + " idle.spt"), 0) << log;
+    EXPECT_NE(log.find("save slot 4 cannot be put in order: " +
+                       (folder / "Thumbs/slot03.staging").string() + ": line 2"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("carried out or dropped already"), std::string::npos) << log;
+    EXPECT_EQ(FolderSnapshot(folder, runners), before);
+  }
+  EXPECT_EQ(Read(game / "slot03.dat"), IntRecord(8));
+  EXPECT_EQ(Read(game / "Thumbs/std03.sav"), "later\r\n");
+  EXPECT_EQ(Read(other / "slot03.dat"), IntRecord(5));
+}
+
+namespace {
+
+// The file of the key that seals the saves' commits, wherever the engine keeps it below the
+// config folder; empty when there is none.
+fs::path CommitKeyFile() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::error_code error;
+  if (config == nullptr) return {};
+  for (const auto& entry : fs::recursive_directory_iterator(config, error)) {
+    if (entry.path().filename() == "commit.key") return entry.path();
+  }
+  return {};
+}
+
+// A game path's text in a script's string: "\" doubled.
+std::string ScriptText(std::string name) {
+  for (size_t at = name.find('\\'); at != std::string::npos; at = name.find('\\', at + 2)) {
+    name.insert(at, "\\");
+  }
+  return name;
+}
+
+}  // namespace
+
+// Links in the game folder to the key that seals the saves' commits, of every shape: to the file,
+// to its folder, to the config folder above it, a link to such a link, and a second name of the
+// file (a hard link). No file statement reads, replaces or removes the key or the list beside it
+// through any of them: each is refused, saying so, and the game goes on; the key is as it was,
+// and a save still lands.
+TEST_F(SlotSaveRunTest, NoFileStatementReachesTheCommitKeyThroughALink) {
+  MakeGame();
+  SeedOldSlot();
+  ExpectASaveLands();  // which makes the key
+  const fs::path key = CommitKeyFile();
+  ASSERT_FALSE(key.empty());
+  const std::string bytes = Read(key);
+  const fs::path config = std::getenv("XDG_CONFIG_HOME");
+  fs::create_symlink(key, game / "keylink.dat");
+  fs::create_directory_symlink(key.parent_path(), game / "keyfolder");
+  fs::create_directory_symlink(config, game / "config");
+  fs::create_symlink(game / "keylink.dat", game / "chain.dat");
+  std::error_code error;
+  fs::create_hard_link(key, game / "keyhard.dat", error);
+  std::string inConfig = fs::relative(key, config).string();
+  std::replace(inConfig.begin(), inConfig.end(), '/', '\\');
+  std::vector<std::string> names = {"keylink.dat", "keyfolder\\commit.key", "config\\" + inConfig,
+                                    "chain.dat"};
+  if (!error) names.push_back("keyhard.dat");
+  std::ofstream(game / "evil.dat") << "evil, 32 bytes of a key to come";
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string text = ScriptText(name);
+    Assemble("steal.spt",
+             "file f\n"
+             "File.CopyFileTo(\"" +
+                 text +
+                 "\", \"copy.dat\")\n"
+                 "if (bool(File.OpenForRead(f, \"" +
+                 text +
+                 "\"))) { cells[0][0] = 1 }\n"
+                 "File.CopyFileTo(\"keyfolder\\\\generations\", \"copy2.dat\")\n"
+                 "File.CopyFileTo(\"evil.dat\", \"keyfolder\\\\commit.key\")\n"
+                 "File.RemoveFile(\"keyfolder\\\\commit.key\")\n"
+                 "return 0\n");
+    ASSERT_EQ(Run("--timeout-ms 60000 --dump-globals " + game.string() + " steal.spt"), 0) << log;
+    EXPECT_FALSE(fs::exists(game / "copy.dat"));
+    EXPECT_FALSE(fs::exists(game / "copy2.dat"));
+    EXPECT_NE(output.find("cells[0]=0"), std::string::npos) << output;
+    EXPECT_NE(log.find("is the key that seals the saves' commits or a file beside it"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("no file is made there"), std::string::npos) << log;
+    EXPECT_NE(log.find("nothing is removed there"), std::string::npos) << log;
+    EXPECT_EQ(Read(key), bytes);
+  }
+  SeedOldSlot();
+  ExpectASaveLands();
+}
+
+// A save cut short after its commit by the version of the engine before this one, which sealed
+// its commit files for the slot alone: the start, a save and a load of the slot refuse its journal
+// as an earlier version's, naming it, and leave it, the commit and every file they name as they
+// are; the slot keeps its last save. Once the player has removed them, the slot saves as any
+// other.
+TEST_F(SlotSaveRunTest, ACommitSealedByTheVersionBeforeKeepsItsSlotUntilItIsRemoved) {
+  MakeGame();
+  Assemble("loading.spt", "System.OpenSystemDialog(6)\nreturn 0\n");
+  SeedOldSlot();
+  ExpectASaveLands();  // which makes the player's key
+  const fs::path keyFile = CommitKeyFile();
+  ASSERT_FALSE(keyFile.empty());
+  const std::string key = Read(keyFile);
+  const auto seal = [&](const std::string& text) {
+    return os::HexOf(
+        os::HmacSha256(std::span(reinterpret_cast<const uint8_t*>(key.data()), key.size()), text));
+  };
+  SeedOldSlot();
+  const cutsave::CutFile files[] = {{game / "slot03.dat", "files", "slot03.dat", IntRecord(9)},
+                                    {game / "Thumbs/spd03.sav", "slots", "spd03.sav", "BM earlier"},
+                                    {game / "Thumbs/std03.sav", "slots", "std03.sav", "earlier"}};
+  std::string steps;
+  std::string journal = "kvr replacement journal 3\n";
+  for (const cutsave::CutFile& file : files) {
+    cutsave::Write(file.path.string() + ".slot03", file.bytes);
+    steps += cutsave::ReplaceLine(file.root, file.name, file.bytes);
+    const std::string line = file.root + " " + file.name;
+    journal += seal("journal slot03\n" + line) + " " + line + "\n";
+  }
+  const std::string text = "kvr replacement group 3\n" + steps;
+  const fs::path commit = game / "Thumbs/slot03.commit";
+  const fs::path staging = game / "Thumbs/slot03.staging";
+  cutsave::Write(commit, text + "end " + seal("commit slot03\n" + text) + "\n");
+  cutsave::Write(staging, journal);
+  ExpectEveryRunRefusesTheSlot("save slot 4 cannot be put in order: " + staging.string() +
+                               ": a journal of an earlier version of kvr");
+  EXPECT_EQ(SlotState(), Slot::kOld);
+  fs::remove(commit);
+  fs::remove(staging);
+  ExpectASaveLands();
+}
+
+// A start-up file whose user folder holds the folder of the key that seals the saves' commits
+// (".config" in a documents folder that is the home folder): the start is refused, naming the
+// user folder and why, before the game's first statement, and the key is as it was.
+TEST_F(SlotSaveRunTest, AUserFolderThatHoldsTheCommitKeysFolderIsRefused) {
+  MakeGame();
+  SeedOldSlot();
+  const fs::path home = Outside() / "home";
+  fs::create_directories(home);
+  const std::string environment = "env -u XDG_CONFIG_HOME HOME=" + home.string() +
+                                  " XDG_DOCUMENTS_DIR=" + home.string() + " " + KVR_HEADLESS_PATH +
+                                  " --timeout-ms 60000 ";
+  // The key made by a save of this home's player.
+  ASSERT_EQ(Run(environment + "--dialog 'ok:3|new' " + game.string() + " saving.spt", true), 0)
+      << log;
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::recursive_directory_iterator(home / ".config")) {
+    if (entry.is_regular_file()) kept.push_back(entry.path());
+  }
+  ASSERT_FALSE(kept.empty());
+  std::vector<std::string> before;
+  for (const fs::path& file : kept) before.push_back(Read(file));
+  StartupFile startup;
+  startup.scripts = {"", "", "", "save", "load"};
+  startup.engineOptions.assign(6, false);
+  startup.engineOptions[StartupConfig::kUserFolder] = true;
+  startup.folders = {"", ".config"};
+  ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "kvr.agi").string(),
+                                           kvr::tools::WriteStartupFile(startup)));
+  // Reads each file there through the user-files folder (the home folder), and writes over it
+  // through the user folder.
+  std::string script = "stringlist l\nListString.AddListString(l, \"stolen\")\n";
+  for (size_t i = 0; i < kept.size(); ++i) {
+    std::string below = fs::relative(kept[i], home / ".config").string();
+    std::replace(below.begin(), below.end(), '/', '\\');
+    script += "File.CopyFileTo(\"\\\\.config\\\\" + ScriptText(below) + "\", \"\\\\stolen" +
+              std::to_string(i) + ".dat\")\n";
+    script += "ListString.SaveList(l, \"\\\\" + ScriptText(below) + "\")\n";
+  }
+  Assemble("steal.spt", script + "return 0\n");
+  EXPECT_NE(Run(environment + game.string() + " steal.spt", true), 0) << log;
+  EXPECT_NE(log.find("the user folder \"" + (home / ".config").string() +
+                     "\" and the folder of the key that seals the saves' commits"),
+            std::string::npos)
+      << log;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(Read(kept[i]), before[i]) << kept[i];
+    EXPECT_FALSE(fs::exists(home / ("stolen" + std::to_string(i) + ".dat")));
+  }
+}
+
+// No random bytes to be had (getrandom fails, as on a system without entropy) and no key yet: no
+// key can be made, so the save fails, saying why, and the slot keeps its last save; no key file
+// is made, and nothing is sealed with a key anyone could know.
+TEST_F(SlotSaveRunTest, ASaveWithoutRandomBytesForAKeyFailsAndSaysWhy) {
+  if (std::system("strace -f -o /dev/null true > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot trace processes here";
+  }
+  MakeGame();
+  SeedOldSlot();
+  const fs::path config = Outside() / "config";
+  fs::create_directories(config);
+  ASSERT_EQ(Run("ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME=" + config.string() +
+                    " strace -f -o /dev/null -e trace=getrandom -e inject=getrandom:error=ENOSYS " +
+                    KVR_HEADLESS_PATH + " --continue --box yes --timeout-ms 60000 " +
+                    "--dialog 'ok:3|new' " + game.string() + " saving.spt",
+                /*prefixed=*/true),
+            0)
+      << log;
+  EXPECT_EQ(SlotState(), Slot::kOld);
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  EXPECT_NE(log.find("no random bytes for a key: Function not implemented"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("slot 4 was not saved"), std::string::npos) << log;
+  for (const auto& entry : fs::recursive_directory_iterator(config)) {
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+  }
+}
+
+// Another process exchanges the slot folder with a folder beside the game (renameat2
+// RENAME_EXCHANGE) while a save is under way: once the save has begun its journal, before its
+// picture and comment are made (the save function waits for the word that the folders were
+// exchanged). Every file of the save goes into the slot folder the save holds: once the folders
+// are exchanged back the slot is all new, and the other folder is as it was.
+TEST_F(SlotSaveRunTest, ASlotFolderExchangedUnderASaveSplitsNoSave) {
+  MakeGame();
+  Assemble("save.spt", R"(file f
+int slot, n
+slot = int(System.GetSaveSlot())
+if (!bool(File.OpenForWrite(f, "slot%02d.dat", slot))) { return }
+File.WriteData(f, total, 1)
+File.CloseFile(f)
+while (!bool(File.FileExists("go.txt"))) { n += 1 }
+word = "saved"
+)");
+  SeedOldSlot();
+  const fs::path thumbs = game / "Thumbs";
+  const fs::path twin = Outside() / "Thumbs";
+  fs::create_directories(twin);
+  std::ofstream(twin / "spd03.sav") << "twin picture";
+  std::ofstream(twin / "std03.sav") << "twin";
+  const auto exchange = [&] {
+    return renameat2(AT_FDCWD, thumbs.c_str(), AT_FDCWD, twin.c_str(), RENAME_EXCHANGE) == 0;
+  };
+  std::atomic<bool> ended{false};
+  std::atomic<bool> exchanged{false};
+  std::thread other([&] {
+    // Until the save has begun its journal, or the run is over.
+    while (!ended && !fs::exists(thumbs / "slot03.staging")) std::this_thread::yield();
+    if (ended || !exchange()) return;
+    exchanged = true;
+    std::ofstream(game / "go.txt") << "go";
+  });
+  const int status = Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt");
+  ended = true;
+  other.join();
+  ASSERT_TRUE(exchanged) << log;
+  ASSERT_TRUE(exchange());
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_EQ(SlotState(), Slot::kNew) << log;
+  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+  EXPECT_EQ(Read(twin / "spd03.sav"), "twin picture");
+  EXPECT_EQ(Read(twin / "std03.sav"), "twin");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(twin)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"spd03.sav", "std03.sav"}));
 }

@@ -45,6 +45,11 @@ struct Plan {
   End end = End::kReturns;
   // Start-up option 1: a runtime error's box offers to go on.
   bool offerToGoOn = false;
+  // The start-up file names this pictures folder, which is not there: start-up asks for the
+  // game's CD in a box with the buttons Retry and Cancel, and asks again after each retry.
+  const char* missingFolder = nullptr;
+  // No global data: start-up ends in a runtime error's box.
+  bool noGlobalData = false;
 };
 
 // Statements that make the file (the script declares `file mark`).
@@ -75,6 +80,7 @@ inline void Write(const std::filesystem::path& game, const Plan& plan) {
   // The title keys the single-instance check: each test folder is a game of its own.
   startup.gameInfo = {"", "Ending " + game.parent_path().filename().string(), ""};
   if (plan.offerToGoOn) startup.runOptions = {false, true};
+  if (plan.missingFolder != nullptr) startup.folders = {"", "", plan.missingFolder};
   ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "kvr.agi").string(),
                                            kvr::tools::WriteStartupFile(startup)));
   SkipMap map;
@@ -82,7 +88,7 @@ inline void Write(const std::filesystem::path& game, const Plan& plan) {
   const std::string skip = map.Serialize();
   ASSERT_TRUE(kvr::tools::HostFiles::Write((game / "skip.map").string(),
                                            std::vector<uint8_t>(skip.begin(), skip.end())));
-  AssembleFile(game / "global.dat", ".globaldata\n");
+  if (!plan.noGlobalData) AssembleFile(game / "global.dat", ".globaldata\n");
   const std::string waitForEver = "while (true) {\n  Sleep(10)\n}\n";
   AssembleFile(game / "start.spt", "file mark\n" + MarkFile(kRunningFile) + plan.opening +
                                        (plan.startReturns ? "return\n" : waitForEver));

@@ -1,9 +1,12 @@
 // Runs games with `kvr --headless` and reads what their makers are told when a file, a track or
 // a program the game asks for cannot be used: the file at fault and the reason, on standard
 // error, while the game sees the same result as before (a runtime error, or nothing at all).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -155,12 +158,13 @@ TEST(FailureReasonsRunTest, ACdTrackThatDoesNotPlaySaysWhy) {
 // -----------------------------------------------------------------
 
 // A game whose start script runs `start` and then shows a box (never reached when `start` ends
-// the engine).
-fs::path WriteStartGame(const TempFolder& folder, const std::string& start) {
+// the engine); `startup` changes its start-up file.
+fs::path WriteStartGame(const TempFolder& folder, const std::string& start,
+                        const std::function<void(StartupFile&)>& startup = {}) {
   const fs::path game = folder / "game";
   fs::create_directories(game);
   kvr_run::WriteOneScriptGame(game, "Reasons",
-                              start + "MessageBox(\"続き\", \"続いた\")\nreturn\n");
+                              start + "MessageBox(\"続き\", \"続いた\")\nreturn\n", startup);
   return game;
 }
 
@@ -208,6 +212,124 @@ TEST(FailureReasonsRunTest, ADataFileThatDoesNotLoadIsNamedWithWhatItIs) {
     EXPECT_NE(errorAt, std::string::npos) << outcome.err;
     EXPECT_LT(toldAt, errorAt) << outcome.err;
     EXPECT_NE(outcome.err.find(c.runtimeError), std::string::npos) << outcome.err;
+  }
+}
+
+// ---- Files too large ---------------------------------------------------------------------------
+
+// A file of 2 GiB, all holes: the engine reads its size, never its bytes.
+void PlaceHugeFile(const fs::path& path, const std::vector<uint8_t>& head = {}) {
+  fs::create_directories(path.parent_path());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size())) << path;
+  EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(head.size()) + (off_t{1} << 31)), 0) << path;
+  ::close(fd);
+}
+
+// A pack archive whose one entry, `name`, holds 2 GiB of holes.
+void PlaceHugeArchiveEntry(const fs::path& path, const std::string& name) {
+  std::vector<uint8_t> head(4 + 64, 0);
+  head[0] = 1;      // one entry
+  head[4] = 68;     // its data right after the directory
+  head[11] = 0x80;  // 2^31 bytes
+  std::copy(name.begin(), name.end(), head.begin() + 12);
+  PlaceHugeFile(path, head);
+}
+
+// A data file larger than the engine reads says so, with the bound, before the failure the game
+// sees (the statement's runtime error, or the end of start-up).
+TEST(FailureReasonsRunTest, AFileTooLargeSaysHowLargeAFileMayBe) {
+  const std::string larger = "larger than 2147483647 bytes\n";
+  const struct {
+    const char* name;
+    std::string start;
+    const char* file;  // placed with 2 GiB
+    std::function<void(const fs::path& game)> also;
+    std::function<void(StartupFile&)> startup;
+    std::string told;  // after "kvr: {game}/"; empty: the file and ": " + larger
+  } cases[] = {
+      {"a picture", "sprite s\nSprite.Load(s, \"face.bmp\")\n", "face.bmp", {}, {}, ""},
+      {"a sound", "sound s\nSound.SoundLoad(s, \"se.wav\")\n", "se.wav", {}, {}, ""},
+      {"a stream", "Stream.StreamOpen(\"bgm.wav\")\n", "bgm.wav", {}, {}, ""},
+      {"a MIDI file", "Midi.MidiLoad(\"song.mid\")\n", "song.mid", {}, {}, ""},
+      {"a list", "stringlist l\nListString.LoadList(l, \"names.txt\")\n", "names.txt", {}, {}, ""},
+      {"a script", "call(\"sub.spt\")()\n", "sub.spt", {}, {}, ""},
+      {"a rectangle list",
+       "rects r\nRectList.LoadRectRecords(r, \"areas.dat\")\n",
+       "areas.dat",
+       {},
+       {},
+       ""},
+      {"a file of a rectangle list's list",
+       "rects r\nRectList.LoadRectRecordList(r, \"a.txt\")\n",
+       "areas.dat",
+       [](const fs::path& game) { WriteText(game / "a.txt", "areas.dat\r\n"); },
+       {},
+       ""},
+      {"global data", "", "global.dat", {}, {}, ""},
+      {"a cursor", "Cursor.LoadCursor(0, \"arrow.cur\")\n", "arrow.cur", {}, {}, ""},
+      {"a packed picture", "sprite s\nSprite.Load(s, \"face.bmp\")\n", nullptr,
+       [](const fs::path& game) { PlaceHugeArchiveEntry(game / "pictures.pak", "face.bmp"); },
+       [](StartupFile& s) { s.archives = {"pictures.pak"}; },
+       "pictures.pak: entry face.bmp is " + larger},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = WriteStartGame(folder, c.start, c.startup);
+    if (c.also) c.also(game);
+    if (c.file != nullptr) PlaceHugeFile(game / c.file);
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+    const std::string told = c.told.empty() ? std::string(c.file) + ": " + larger : c.told;
+    EXPECT_NE(outcome.err.find("kvr: " + game.string() + "/" + told), std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("cannot be read"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
+  }
+}
+
+// ---- Cursors and pack archives -----------------------------------------------------------------
+
+// A folder where a cursor file or a pack archive should be is named as a folder, and a FIFO as a
+// FIFO, before the runtime error that follows.
+TEST(FailureReasonsRunTest, WhatStandsInPlaceOfACursorOrAnArchiveIsNamed) {
+  const struct {
+    const char* name;
+    std::string start;
+    const char* file;
+    Thing thing;
+    std::function<void(StartupFile&)> startup;
+    std::string told;  // after "kvr: {game}/FILE: "
+  } cases[] = {
+      {"a folder for a cursor",
+       "Cursor.LoadCursor(0, \"arrow.cur\")\n",
+       "arrow.cur",
+       Thing::kFolder,
+       {},
+       "a folder, not a file"},
+      {"a folder for a cursor beside packed pictures", "Cursor.LoadCursor(0, \"arrow.cur\")\n",
+       "arrow.cur", Thing::kFolder, [](StartupFile& s) { s.archives = {"pictures.pak"}; },
+       "a folder, not a file"},
+      {"a folder for a pack archive", "sprite s\nSprite.Load(s, \"face.bmp\")\n", "pictures.pak",
+       Thing::kFolder, [](StartupFile& s) { s.archives = {"pictures.pak"}; },
+       "a folder, not a pack archive"},
+      {"a FIFO for a pack archive", "sprite s\nSprite.Load(s, \"face.bmp\")\n", "pictures.pak",
+       Thing::kFifo, [](StartupFile& s) { s.archives = {"pictures.pak"}; }, Told(Thing::kFifo)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = WriteStartGame(folder, c.start, c.startup);
+    Place(c.thing, game / c.file);
+    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+    EXPECT_EQ(outcome.status, 255) << outcome.err;
+    const size_t toldAt =
+        outcome.err.find("kvr: " + (game / c.file).string() + ": " + c.told + "\n");
+    EXPECT_NE(toldAt, std::string::npos) << outcome.err;
+    EXPECT_LT(toldAt, outcome.err.find("kvr: runtime error: ")) << outcome.err;
+    EXPECT_EQ(outcome.err.find("missing"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("cannot read"), std::string::npos) << outcome.err;
   }
 }
 
@@ -414,13 +536,20 @@ TEST(FailureReasonsRunTest, AProgramThatCannotStartSaysWhy) {
     const char* statement;
     const char* program;
     std::function<void(const fs::path& game)> prepare;
-    std::string why;  // after "kvr: PROGRAM: cannot be started: "; {program} is its path
+    std::string why;     // after "kvr: PROGRAM: cannot be started: "; {program} is its path
+    bool named = false;  // the game names the program by its name alone, not by its path
   } cases[] = {
       {"no program there",
        "RunProgram",
        "tool",
        {},
        "no program at {program} (No such file or directory)"},
+      {"no program there, named alone",
+       "RunProgram",
+       "tool",
+       {},
+       "no program at {program} (No such file or directory)",
+       true},
       {"no program there, waited for",
        "RunProgramWait",
        "tool",
@@ -445,15 +574,16 @@ TEST(FailureReasonsRunTest, AProgramThatCannotStartSaysWhy) {
     const fs::path game = folder / "game";
     fs::create_directories(game);
     const std::string program = (game / c.program).string();
+    const std::string named = c.named ? c.program : program;
     kvr_run::WriteOneScriptGame(game, "Programs",
-                                std::string(c.statement) + "(\"" + program + "\")\nreturn\n");
+                                std::string(c.statement) + "(\"" + named + "\")\nreturn\n");
     if (c.prepare) c.prepare(game);
     const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
     std::string why = c.why;
     why.replace(why.find("{program}"), 9, program);
-    const size_t toldAt = outcome.err.find("kvr: " + program + ": cannot be started: " + why);
+    const size_t toldAt = outcome.err.find("kvr: " + named + ": cannot be started: " + why);
     EXPECT_NE(toldAt, std::string::npos) << outcome.err;
-    const size_t errorAt = outcome.err.find("kvr: runtime error: " + program);
+    const size_t errorAt = outcome.err.find("kvr: runtime error: " + named);
     EXPECT_NE(errorAt, std::string::npos) << outcome.err;
     EXPECT_LT(toldAt, errorAt) << outcome.err;
     EXPECT_EQ(outcome.status, 255) << outcome.err;

@@ -189,8 +189,8 @@ TEST(KvrProcessTest, TheScriptsReadTheCommandLine) {
 
 }  // namespace
 
-// Start-up enters the game folder; a folder given relative to where kvr started must still take
-// the error report. The start-up file names a data folder, as the demo's does.
+// A game folder given relative to where kvr started takes the error report. The start-up file
+// names a data folder, as the demo's does.
 TEST(KvrProcessTest, ARelativeGameFolderKeepsItsErrorReport) {
   TempFolder folder;
   const fs::path game = folder / "g3";
@@ -312,6 +312,50 @@ while (!bool(File.FileExists("go.txt"))) { Sleep(5) }
     EXPECT_FALSE(name.ends_with(".slot03") || name.find(".tmp") != std::string::npos ||
                  name == "slot03.commit" || name == "slot03.staging")
         << name;
+  }
+}
+
+// The points of --input are the window's client area. In a window that is the picture; in full
+// screen a headless run's screen is 800 by 800 pixels, which the picture fills at its width,
+// centred between borders above and below: a 640 by 480 picture shows 1.25 times as large from
+// y 100, one of 800 by 600 at its own size from y 100.
+TEST(KvrProcessTest, InputPointsOfAHeadlessFullScreenRunAreTheScreens) {
+  const struct {
+    const char* name;
+    bool fullScreen;
+    int32_t displayMode;  // 1: 640 by 480, 3: 800 by 600
+    const char* click;
+    const char* seen;
+  } cases[] = {
+      {"window", false, 1, "320 240", "320 240"},
+      {"full screen", true, 1, "400 400", "320 240"},
+      {"full screen, the top left", true, 1, "0 100", "0 0"},
+      {"full screen, the bottom right", true, 1, "799 699", "639 479"},
+      {"full screen of 800 by 600", true, 3, "400 400", "400 300"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = folder / "game";
+    fs::create_directories(game);
+    kvr_run::WriteOneScriptGame(game, "Input points",
+                                std::string("input keys\nint x, y\nbool clicked\n") +
+                                    "System.SetFullScreen(" + (c.fullScreen ? "true" : "false") +
+                                    ")\n" +
+                                    "while (!clicked) {\n"
+                                    "  clicked = bool(Input.IsKeyTriggered(keys, 1))\n"
+                                    "  Sprite.PresentFrame(true)\n"
+                                    "  Sleep(16)\n"
+                                    "}\n"
+                                    "Input.GetMousePos(x, y)\n"
+                                    "MessageBox(\"pointer\", \"%d %d\", x, y)\n",
+                                [&](StartupFile& startup) { startup.displayMode = c.displayMode; });
+    std::ofstream(folder / "steps.txt") << "10 click " << c.click << "\n";
+    const Outcome outcome = RunKvr(
+        folder, {game.string(), "--headless", "--input", folder / "steps.txt", "--frames", "2000"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find(std::string("box [pointer] ") + c.seen + " -> 1"), std::string::npos)
+        << outcome.err;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,92 @@ TEST(KvrSignalTest, TheEndFunctionFinishesAfterASignalAndASecondEndsItAtOnce) {
       EXPECT_TRUE(endinggame::SkipMapWritten(game));
     }
   }
+}
+
+// The box that asks for the game's CD, as a headless run prints it with the answer retry (4) or
+// cancel (2).
+constexpr const char* kCdBox =
+    "box [エラー] インストール先にフォルダ「pictures」が存在しません。\n"
+    "フォルダのデータをＣＤから読み込むため、ＣＤが必要です。\n"
+    "正しいＣＤを入れて再試行ボタンを押してください。 -> ";
+
+// A headless run told to answer retry answers the box that asks for a missing data folder's CD
+// so, and start-up asks again, without end. A signal or the time limit ends it: the box is
+// answered cancel, as a quit answers it, and start-up then ends as a fatal error does. The box is
+// printed once in full, and once with the count of its retries.
+TEST(KvrSignalTest, ASignalOrTheTimeLimitEndsAStartUpThatAsksAgainAndAgain) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<int> signals;
+  } cases[] = {
+      {"SIGTERM", {}, {SIGTERM}},
+      {"SIGHUP", {}, {SIGHUP}},
+      {"the time limit", {"--time-limit", "1000"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = folder / "game";
+    endinggame::Write(game, {.missingFolder = "pictures"});
+    std::vector<std::string> argv = KvrHeadless(game);
+    argv.insert(argv.end(), {"--answer", "retry"});
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    SignalledChild kvr(argv, folder.Path());
+    const std::string retried = std::string(kCdBox) + "4\n";
+    ASSERT_TRUE(WaitUntil([&] { return kvr.Err().find(retried) != std::string::npos; }))
+        << kvr.Err().substr(0, 2000);
+    for (int signal : c.signals) kvr.Signal(signal);
+    EXPECT_EQ(kvr.Wait(), 255) << kvr.Err().substr(0, 2000);
+    const std::string err = kvr.Err();
+    // The first retry, the count of them all (when the signal came after more than one), and
+    // the cancel; a line that says why start-up ended; and nothing else.
+    EXPECT_LT(err.size(), 4096u) << err.substr(0, 2000);
+    EXPECT_EQ(err.find(retried), err.rfind(retried)) << err.substr(0, 2000);
+    EXPECT_NE(err.find(std::string(kCdBox) + "2\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("a data folder of the game is missing"), std::string::npos) << err;
+  }
+}
+
+// A second signal while the first is still at work ends the engine at once, in start-up too:
+// whichever ends it, it ends.
+TEST(KvrSignalTest, TwoSignalsEndAStartUpThatAsksAgainAndAgain) {
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  endinggame::Write(game, {.missingFolder = "pictures"});
+  std::vector<std::string> argv = KvrHeadless(game);
+  argv.insert(argv.end(), {"--answer", "retry"});
+  SignalledChild kvr(argv, folder.Path());
+  ASSERT_TRUE(WaitUntil([&] { return kvr.Err().find(kCdBox) != std::string::npos; }))
+      << kvr.Err().substr(0, 2000);
+  kvr.Signal(SIGTERM);
+  // Once the engine has read the first (the engine may have ended by then).
+  if (kvr.WaitUntilTaken(SIGTERM)) kvr.Signal(SIGINT);
+  const std::optional<int> status = kvr.Wait();
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(*status == 255 || *status == 128 + SIGINT) << *status;
+  EXPECT_LT(kvr.Err().size(), 4096u) << kvr.Err().substr(0, 2000);
+}
+
+// With no answer given, nobody can put the CD in between two boxes of a headless run: the box's
+// default, retry, is given once, and the same box coming back is answered cancel, so that start-up
+// ends as a fatal error, saying why, instead of asking for ever.
+TEST(KvrSignalTest, AHeadlessStartUpWithNoAnswersGivesUpACdNobodyCanPutIn) {
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  endinggame::Write(game, {.missingFolder = "pictures"});
+  SignalledChild kvr(KvrHeadless(game), folder.Path());
+  const std::optional<int> status = kvr.Wait();
+  ASSERT_TRUE(status.has_value()) << "still running: " << kvr.Err().substr(0, 2000);
+  EXPECT_EQ(*status, 255) << kvr.Err().substr(0, 2000);
+  const std::string err = kvr.Err();
+  const size_t retried = err.find(std::string(kCdBox) + "4\n");
+  const size_t cancelled = err.find(std::string(kCdBox) + "2\n");
+  ASSERT_NE(retried, std::string::npos) << err;
+  ASSERT_NE(cancelled, std::string::npos) << err;
+  EXPECT_LT(retried, cancelled) << err;
+  EXPECT_EQ(err.find("(answered "), std::string::npos) << err;
+  EXPECT_NE(err.find("a data folder of the game is missing"), std::string::npos) << err;
 }
 
 }  // namespace

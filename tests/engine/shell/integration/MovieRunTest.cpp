@@ -2,13 +2,21 @@
 // MovieIsPlaying: kvr on a game that plays MIDI music and a movie without drawing anything itself
 // (the movie's pictures appear in the saved frames, scaled to the whole screen, and the run ends
 // normally), and kvr-headless on movies the ffmpeg tool makes, whole and damaged, each of which
-// ends within its length, and on movies whose sound changes part-way.
+// ends within its length, and on movies whose sound changes part-way; and on files that name
+// other files, none of which is opened.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -409,6 +417,195 @@ TEST(MovieRunTest, AFifoASocketOrAFolderAsAMovieIsRefusedAtOnce) {
   struct stat info;
   ASSERT_EQ(lstat((game / "special0.mpg").c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A listening TCP socket on the loopback address that keeps whatever connects to it.
+class Listener {
+ public:
+  Listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(fd_, 4) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no listening socket: " << std::strerror(errno);
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~Listener() { close(fd_); }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  int Port() const { return port_; }
+  // Whether a connection came that was not taken yet (the kernel completes it on its own).
+  bool Connected() {
+    const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) return false;
+    close(connection);
+    return true;
+  }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// The files opened in a folder, as inotify reports them, from its creation on.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_ACCESS) < 0) {
+      ADD_FAILURE() << "no watch on " << folder << ": " << std::strerror(errno);
+    }
+  }
+  ~OpenWatch() { close(fd_); }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+
+  // The names opened or read since the last call.
+  std::vector<std::string> Opened() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd_, buffer, sizeof(buffer))) > 0) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        names.emplace_back(event->len > 0 ? event->name : "(the folder)");
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+// An HLS playlist of one part.
+std::vector<uint8_t> Playlist(const std::string& part) {
+  return Bytes(
+      "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n"
+      "#EXTINF:1.0,\n" +
+      part + "\n#EXT-X-ENDLIST\n");
+}
+
+// A Macintosh alias record naming `file` (a length byte and 63 bytes, after the record's
+// header, the volume's name and its details: 50 bytes), with its whole path after the fixed
+// part (an entry of type 2) and the end mark.
+std::vector<uint8_t> AliasRecord(const std::string& file, const std::string& path) {
+  std::vector<uint8_t> record(150, 0);
+  record[50] = static_cast<uint8_t>(file.size());
+  std::copy(file.begin(), file.end(), record.begin() + 51);
+  const auto put16 = [&record](size_t value) {
+    record.push_back(static_cast<uint8_t>(value >> 8));
+    record.push_back(static_cast<uint8_t>(value));
+  };
+  put16(2);
+  put16(path.size());
+  record.insert(record.end(), path.begin(), path.end());
+  if (path.size() % 2 != 0) record.push_back(0);
+  put16(0xFFFF);
+  put16(0);
+  return record;
+}
+
+// An MP4 movie whose picture track's data lies, as it says, in another file.
+std::vector<uint8_t> ReferringMp4(const fs::path& scratch, const char* type,
+                                  const std::vector<uint8_t>& reference) {
+  movie::MovieClip clip = movie::testing::QuadrantClip(4);
+  clip.format = movie::MovieFormat::kMp4;
+  std::string why;
+  EXPECT_TRUE(movie::WriteMovie(scratch.string(), clip, &why)) << why;
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(kvr::tools::HostFiles::Read(scratch.string(), &bytes));
+  EXPECT_TRUE(movie::fields::SetMp4DataReference(bytes, type, /*flags=*/0, reference));
+  fs::remove(scratch);
+  return bytes;
+}
+
+// Files that name other files, put where a game's movie should be: playlists, a list of files, a
+// movie whose pictures lie in another file, a numbered picture sequence. Each is refused before
+// anything it names is opened, in kvr-headless and in kvr (whose open runs on the window thread):
+// MovieOpen fails, standard error names the file and why, and the game goes on to its next
+// statement. Nothing in the folder beside the game is opened, no connection is made, and the
+// FIFO that a list names (an open of it would wait for a writer for good) is not waited for.
+TEST(MovieRunTest, AMovieThatNamesOtherFilesIsRefusedWithoutOpeningThem) {
+  const Watchdog watchdog(std::chrono::seconds(240));
+  TempFolder folder;
+  const fs::path game = fs::path(folder.Path()) / "game";
+  const fs::path outside = fs::path(folder.Path()) / "outside";
+  fs::create_directories(game);
+  fs::create_directories(outside);
+  movie::MovieClip clip = movie::testing::QuadrantClip(4);
+  clip.format = movie::MovieFormat::kMpegTransport;
+  std::string why;
+  ASSERT_TRUE(movie::WriteMovie((outside / "secret.ts").string(), clip, &why)) << why;
+  Listener listener;
+  const std::string notPlayed = "not a container the engine plays";
+  const struct {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+  } rows[] = {
+      {"seq%03d.png", Bytes("\x89PNG\r\n\x1a\n"), notPlayed},
+      {"alias.mov",
+       ReferringMp4(folder / "a.mp4", "alis", AliasRecord("secret.mov", "/outside/secret.mov")),
+       "refers to another file, \"secret.mov\""},
+      {"url.mp4", ReferringMp4(folder / "u.mp4", "url ", Bytes("../outside/secret.ts")),
+       "refers to another file, \"../outside/secret.ts\""},
+      {"outside.m3u8", Playlist("../outside/secret.ts"), notPlayed},
+      {"list.mpg", Bytes("ffconcat version 1.0\nfile fifo.mpg\n"), notPlayed},
+      {"remote.m3u8",
+       Playlist("http://127.0.0.1:" + std::to_string(listener.Port()) + "/secret.ts"), notPlayed},
+  };
+  ASSERT_EQ(mkfifo((game / "fifo.mpg").c_str(), 0644), 0);
+  std::string start = "global int refused\nglobal int reached\n";
+  for (const auto& row : rows) {
+    ASSERT_TRUE(kvr::tools::HostFiles::Write((game / row.name).string(), row.bytes));
+    start += "if (!bool(Movie.MovieOpen(\"%s\", \"" + row.name + "\"))) { refused += 1 }\n";
+    start += "reached += 1\n";
+  }
+  start += "return 0\n";
+  WriteMovieGame(game, "unused.mpg", 0);
+  AssembleFile(game / "start.spt", start);
+  AssembleFile(game / "global.dat", ".globaldata\nglobal int refused\nglobal int reached\n");
+  OpenWatch watch(outside);
+  // A run that hangs (on the FIFO, or on an answer from the socket) is ended, so that the test
+  // says what it found.
+  const auto endWhenHung = [] { alarm(90); };
+  const auto saysEach = [&rows](const std::string& err) {
+    for (const auto& row : rows) {
+      EXPECT_NE(err.find(row.name + " cannot be played: " + row.reason), std::string::npos)
+          << row.name << "\n"
+          << err;
+    }
+  };
+  {
+    SCOPED_TRACE("kvr-headless");
+    const program::Outcome outcome =
+        program::Run(game, MovieGameCommand(game, 60000).args, endWhenHung);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("refused[0]=6"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("reached[0]=6"), std::string::npos) << outcome.out;
+    saysEach(outcome.err);
+    EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
+    EXPECT_FALSE(listener.Connected());
+  }
+  {
+    SCOPED_TRACE("kvr");
+    const kvr_run::Outcome outcome = kvr_run::RunKvr(
+        folder, {game.string(), "--headless", "--time-limit", "60000"}, endWhenHung);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    saysEach(outcome.err);
+    EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
+    EXPECT_FALSE(listener.Connected());
+  }
 }
 
 }  // namespace

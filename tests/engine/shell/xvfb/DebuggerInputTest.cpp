@@ -26,6 +26,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1558,6 +1559,18 @@ RowLook LookAtRow(QTableView& view, const QImage& image, int row) {
   return look;
 }
 
+// How far white text stands out from a background 0xRRGGBB: the ratio of the two relative
+// luminances (each plus 0.05) of the sRGB colours, 1 to 21; text reads well from about 4.5 on.
+double ContrastWithWhite(uint32_t rgb) {
+  const auto linear = [](uint32_t channel) {
+    const double c = channel / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const double luminance = 0.2126 * linear(rgb >> 16 & 0xFF) + 0.7152 * linear(rgb >> 8 & 0xFF) +
+                           0.0722 * linear(rgb & 0xFF);
+  return 1.05 / (luminance + 0.05);
+}
+
 constexpr const char* kLevelStart =
     "LogMessageLevel(0 - 1, \"level 0\")\n"
     "LogMessageLevel(0, \"level 1\")\n"
@@ -1575,8 +1588,9 @@ constexpr const char* kLevelStart =
     "}\n";
 
 // The message tab colours each row by its shown level: white, light blue, yellow, orange red
-// and red for 1 to 5, the last two with white text; above 5 white text on the list's own
-// background, which reads once the row is selected; 0 and below the list's own colours.
+// and red for 1 to 5, the last two with white text; above 5 white text on purple; 0 and below
+// the list's own colours. The rows above 5 show their white text well (white on the list's own
+// white background would not show at all) and stand apart from the red row.
 TEST_F(DebuggerInputTest, MessageRowsTakeTheColoursOfTheirLevel) {
   WriteGame("global int phase\n", kLevelStart);
   std::vector<RowLook> rows;
@@ -1614,9 +1628,9 @@ TEST_F(DebuggerInputTest, MessageRowsTakeTheColoursOfTheirLevel) {
   const struct {
     std::optional<uint32_t> background;
     bool whiteText;
-  } wanted[] = {{std::nullopt, false}, {0xFFFFFF, false},    {0xACE1FA, false},
-                {0xFFF568, false},     {0xFF7656, true},     {0xFF0000, true},
-                {std::nullopt, true},  {std::nullopt, true}, {std::nullopt, true}};
+  } wanted[] = {{std::nullopt, false}, {0xFFFFFF, false}, {0xACE1FA, false},
+                {0xFFF568, false},     {0xFF7656, true},  {0xFF0000, true},
+                {0x800080, true},      {0x800080, true},  {0x800080, true}};
   for (size_t level = 0; level < rows.size(); ++level) {
     const RowLook& row = rows[level];
     const uint32_t background = wanted[level].background.value_or(base);
@@ -1625,9 +1639,13 @@ TEST_F(DebuggerInputTest, MessageRowsTakeTheColoursOfTheirLevel) {
     if (wanted[level].whiteText) {
       EXPECT_EQ(row.dark, 0) << "level " << level << " shows dark text";
       EXPECT_EQ(foregrounds[level], QColor(Qt::white)) << "level " << level;
-      // On a coloured row the white text shows.
-      if (wanted[level].background) {
-        EXPECT_GT(row.light, 20) << "level " << level;
+      // The white text shows: on a coloured row, never on the list's own (white) background.
+      ASSERT_TRUE(wanted[level].background.has_value()) << "level " << level;
+      EXPECT_GT(row.light, 20) << "level " << level;
+      // Above 5 it reads well, and the row stands apart from the red row of level 5.
+      if (level > 5) {
+        EXPECT_GE(ContrastWithWhite(row.background), 4.5) << "level " << level;
+        EXPECT_FALSE(ColourNear(row.background, rows[5].background, 64)) << "level " << level;
       }
     } else {
       EXPECT_GT(row.dark, 20) << "level " << level << " shows no text in the default colour";

@@ -7,10 +7,8 @@
 // of its own.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QMainWindow>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -24,6 +22,7 @@
 #include "platform/input/InputState.h"
 #include "tests/engine/shell/xvfb/QtDesktop.h"
 #include "tests/engine/shell/xvfb/XvfbGame.h"
+#include "tests/engine/shell/xvfb/XvfbScreen.h"
 #include "tests/support/AssembleFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
@@ -36,12 +35,14 @@ namespace fs = std::filesystem;
 namespace ui = kvr::ui;
 using xvfbgame::GameRead;
 using xvfbgame::GameWrite;
+using xvfbscreen::Fitting;
+using xvfbscreen::Input;
+using xvfbscreen::Text;
+using xvfbscreen::Windows;
 
 namespace {
 
 constexpr auto kGenerous = std::chrono::seconds(20);
-constexpr int kPictureWidth = 640;
-constexpr int kPictureHeight = 480;
 // The button: 40 by 40 picture pixels at (400, 300); red at rest, green under the pointer, blue
 // while pressed.
 constexpr int kButtonX = 400, kButtonY = 300, kButtonSize = 40;
@@ -51,40 +52,6 @@ constexpr uint32_t kRest = 0xFF0000, kHover = 0x00FF00, kPressed = 0x0000FF;
 enum Global { kStep, kFullScreen, kX, kY, kChosen, kChoices, kDown, kPolls, kSetX, kSetY };
 constexpr const char* kGlobals =
     "global int step, full, x, y, chosen, choices, down, polls, setX, setY\n";
-
-XInput& Input() {
-  static XInput input;
-  return input;
-}
-XWindows& Windows() {
-  static XWindows windows;
-  return windows;
-}
-
-// The fitting of the picture into a screen, computed here on its own: the largest whole-aspect
-// scale, the picture centred.
-struct Fitting {
-  double scale = 1;
-  int left = 0, top = 0;
-  explicit Fitting(const XWindows::Geometry& screen) {
-    scale = std::min(static_cast<double>(screen.width) / kPictureWidth,
-                     static_cast<double>(screen.height) / kPictureHeight);
-    left = static_cast<int>((screen.width - kPictureWidth * scale) / 2);
-    top = static_cast<int>((screen.height - kPictureHeight * scale) / 2);
-  }
-  // The first screen pixel that shows a picture point: on a scale that is not whole (2.25 on the
-  // wide screen) the pixel at the truncated product still shows the picture's pixel before.
-  QPoint OnScreen(int x, int y) const {
-    return {left + static_cast<int>(std::ceil(x * scale)),
-            top + static_cast<int>(std::ceil(y * scale))};
-  }
-};
-
-std::string Text(const std::optional<XWindows::Geometry>& g) {
-  if (!g) return "none";
-  return std::to_string(g->x) + "," + std::to_string(g->y) + " " + std::to_string(g->width) + "x" +
-         std::to_string(g->height);
-}
 
 class FullScreenPointerTest : public ::testing::Test {
  protected:
@@ -201,7 +168,7 @@ class FullScreenPointerTest : public ::testing::Test {
   void PlayFullScreen() {
     const XWindows::Geometry screen = Windows().Screen();
     // The child of the wide-screen test is on the screen its X server was started with.
-    if (std::getenv("KVR_TEST_CHILD") != nullptr) {
+    if (xvfbscreen::InChild()) {
       ASSERT_EQ(screen.width, 1920);
       ASSERT_EQ(screen.height, 1080);
     }
@@ -236,9 +203,9 @@ class FullScreenPointerTest : public ::testing::Test {
         QPoint screen;
         int x, y;
       };
-      const Place places[] = {{fit.OnScreen(101, 53), 101, 53},
-                              {fit.OnScreen(320, 240), 320, 240},
-                              {fit.OnScreen(600, 400), 600, 400},
+      const Place places[] = {{fit.OnScreen({101, 53}), 101, 53},
+                              {fit.OnScreen({320, 240}), 320, 240},
+                              {fit.OnScreen({600, 400}), 600, 400},
                               {bar, barX, barY}};
       for (const Place& place : places) {
         step_ = "the game reads the picture's " + std::to_string(place.x) + ", " +
@@ -258,7 +225,7 @@ class FullScreenPointerTest : public ::testing::Test {
           !WaitUntil(
               [&] {
                 Input().PointerAt(pointer.rx(), pointer.ry());
-                return pointer == fit.OnScreen(201, 121);
+                return pointer == fit.OnScreen({201, 121});
               },
               kGenerous) ||
           !Reads(kX, 201) || !Reads(kY, 121)) {
@@ -277,7 +244,7 @@ class FullScreenPointerTest : public ::testing::Test {
       if (!Reads(kDown, 0) || !PollsGoOn() || GameRead(kChoices) != 0) return;
 
       step_ = "the pointer over the drawn button lights it";
-      const QPoint button = fit.OnScreen(kButtonX + kButtonSize / 2, kButtonY + kButtonSize / 2);
+      const QPoint button = fit.OnScreen({kButtonX + kButtonSize / 2, kButtonY + kButtonSize / 2});
       Input().MoveTo(button.x(), button.y());
       const auto colour = [&] {
         return static_cast<uint32_t>(ui::WindowSystem::Current()->RunOnWindowThread(
@@ -319,20 +286,9 @@ TEST_F(FullScreenPointerTest, ThePointerIsReadAndPutInThePicturesPixels) {
 // On a 1920 by 1080 screen (bars left and right): the same play in a child process on an X
 // server of that size, under the same window manager as this process, if any.
 TEST_F(FullScreenPointerTest, OnAWideScreenToo) {
-  if (std::getenv("KVR_TEST_CHILD") != nullptr) GTEST_SKIP() << "the child plays the first test";
-  std::vector<std::string> command = {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"};
-  if (const char* manager = std::getenv("KVR_TEST_WINDOW_MANAGER"); manager != nullptr) {
-    command.push_back(KVR_SOURCE_ROOT "/scripts/with-window-manager");
-    command.push_back(manager);
-  }
-  command.push_back(fs::read_symlink("/proc/self/exe").string());
-  command.push_back(
-      "--gtest_filter=FullScreenPointerTest.ThePointerIsReadAndPutInThePicturesPixels");
-  std::string line = "KVR_TEST_CHILD=1";
-  for (const std::string& part : command) line += " '" + part + "'";
-  const int status = std::system(line.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << line;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << line;
+  if (xvfbscreen::InChild()) GTEST_SKIP() << "the child plays the first test";
+  xvfbscreen::PlayOnScreen("FullScreenPointerTest.ThePointerIsReadAndPutInThePicturesPixels", 1920,
+                           1080);
 }
 
 }  // namespace

@@ -108,4 +108,58 @@ TEST(KvrWindowSignalTest, ALogOutWhileTheEndFunctionRunsLetsItFinish) {
   EXPECT_TRUE(endinggame::SkipMapWritten(game));
 }
 
+// The box that asks for the game's CD, answered cancel (2), as standard error shows it.
+constexpr const char* kCdBoxCancelled =
+    "box [エラー] インストール先にフォルダ「pictures」が存在しません。\n"
+    "フォルダのデータをＣＤから読み込むため、ＣＤが必要です。\n"
+    "正しいＣＤを入れて再試行ボタンを押してください。 -> 2\n";
+
+// A box of start-up waits for the player: the one that asks for the game's CD when a data
+// folder is missing, and a runtime error's (no global data). A log-out answers it as a quit
+// would, and so does the time limit (which the window's timers, held by start-up, cannot serve);
+// start-up then ends as a fatal error does.
+TEST(KvrWindowSignalTest, ALogOutOrTheTimeLimitAnswersABoxOfStartUp) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+  const endinggame::Plan missingFolder = {.missingFolder = "pictures"};
+  const endinggame::Plan noGlobalData = {.noGlobalData = true};
+  const std::vector<std::string> timeLimit = {"--time-limit", "3000"};
+  const struct {
+    const char* name;
+    endinggame::Plan plan;
+    const char* box;  // its caption
+    std::vector<std::string> options;
+    int signal;  // 0: none
+    const char* answered;
+  } cases[] = {
+      {"the CD's box, a log-out", missingFolder, "エラー", {}, SIGTERM, kCdBoxCancelled},
+      {"the CD's box, the time limit", missingFolder, "エラー", timeLimit, 0, kCdBoxCancelled},
+      {"a runtime error's box, a log-out",
+       noGlobalData,
+       "ランタイムエラー",
+       {},
+       SIGTERM,
+       "box [ランタイムエラー] ﾌｧｲﾙ[ global.dat ]のﾛｰﾄﾞに失敗しました"},
+      {"a runtime error's box, the time limit", noGlobalData, "ランタイムエラー", timeLimit, 0,
+       "box [ランタイムエラー] ﾌｧｲﾙ[ global.dat ]のﾛｰﾄﾞに失敗しました"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = folder / "game";
+    endinggame::Write(game, c.plan);
+    std::vector<std::string> argv = KvrInAWindow(game);
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    SignalledChild kvr(argv, folder.Path(), {}, kOnTheDisplay);
+    XWindows windows;
+    // The time limit may come before the box is shown; then it is answered unshown.
+    ASSERT_TRUE(WaitUntil([&] { return windows.Shown(c.box) || !kvr.Running(); })) << kvr.Err();
+    if (c.signal != 0) {
+      ASSERT_TRUE(kvr.Running()) << kvr.Err();
+      kvr.Signal(c.signal);
+    }
+    EXPECT_EQ(kvr.Wait(), 255) << kvr.Err();
+    EXPECT_NE(kvr.Err().find(c.answered), std::string::npos) << kvr.Err();
+  }
+}
+
 }  // namespace
