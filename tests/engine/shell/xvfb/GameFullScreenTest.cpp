@@ -341,12 +341,22 @@ TEST_F(GameFullScreenTest, FullScreenCoversOtherWindowsAndLeavingPutsTheGameOnTo
   const XWindows::Geometry place = *shown_;
   step_ = "another program's window over the game's";
   const unsigned long other = Windows().ShowOther(place.x + 40, place.y + 40, 320, 240);
-  ASSERT_TRUE(WaitUntil([&] { return Input().IsAbove(other, id); }, kGenerous)) << step_;
+  // A window manager gives the new window the keyboard too, and may do so after it raised it: a
+  // manager that holds a full-screen window under a focused one (fluxbox) would answer the game's
+  // request after the other program's.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return Input().IsAbove(other, id) &&
+               (!Input().WindowManagerRunning() || Input().FocusWindow() == other);
+      },
+      kGenerous))
+      << step_ << "; the keyboard's window " << Input().FocusWindow() << ", the other's " << other;
   step_ = "full screen covers the other window";
   ASSERT_TRUE(game.Order("full.txt") && game.Steady([&] {
     return Covers(id, shown_) && Input().IsAbove(id, other);
   })) << step_
-      << "; last seen " << Text(shown_) << "\n"
+      << "; last seen " << Text(shown_) << ", the keyboard's window " << Input().FocusWindow()
+      << " (the game's " << id << ", the other's " << other << ")\n"
       << game.Err();
   step_ = "the player brings the other program's window over the game";
   Input().Focus(other);
