@@ -1121,7 +1121,8 @@ void WindowSystem::ReportFocus(Hwnd window) {
 void WindowSystem::ReportActivationFocus(Hwnd window) {
   if (!IsWindow(window)) return;
   const Hwnd kept = GetFocus();
-  if (kept != window && IsWindow(kept) && TopLevelOf(kept) == TopLevelOf(window)) {
+  const Hwnd top = TopLevelOf(window);
+  if (kept != window && kept != top && IsVisible(kept) && TopLevelOf(kept) == top) {
     host_.FocusChanged(kept);
     return;
   }

@@ -302,9 +302,9 @@ class WindowSystem {
   // The display's side: the user moved the focus to the window.
   void ReportFocus(Hwnd window);
   // The display's side: the window took the focus as its top-level window was activated, by the
-  // display's own choice (which falls on another window where the one that had the focus was
-  // hidden then). A focus the record names inside the same top-level window stays, and the display
-  // is told to follow it; otherwise the record follows the display.
+  // display's own choice, which passes over a window the display has not shown yet. A child window
+  // of the same top-level window that the record shows and gives the focus keeps it, and the
+  // display is told to follow; otherwise the record follows the display.
   void ReportActivationFocus(Hwnd window);
   // Raises the top-level window that holds the window and gives it the keyboard (any thread).
   // The display reports the activation once it has happened (ReportActivation), so that
