@@ -1118,6 +1118,23 @@ void WindowSystem::ReportFocus(Hwnd window) {
   if (IsWindow(window)) MoveFocus(window);
 }
 
+void WindowSystem::ReportActivationFocus(Hwnd window) {
+  if (!IsWindow(window)) return;
+  const Hwnd kept = GetFocus();
+  const Hwnd top = TopLevelOf(window);
+  if (kept != window && kept != top && IsVisible(kept) && TopLevelOf(kept) == top) {
+    host_.FocusChanged(kept);
+    return;
+  }
+  MoveFocus(window);
+}
+
+Hwnd WindowSystem::TopLevelOf(Hwnd window) const {
+  Hwnd top = window;
+  for (Hwnd parent = GetParent(top); parent != 0; parent = GetParent(top)) top = parent;
+  return top;
+}
+
 void WindowSystem::MoveFocus(Hwnd window) {
   Hwnd old = 0;
   {
@@ -1136,8 +1153,7 @@ bool WindowSystem::SetForegroundWindow(Hwnd window) {
   }
   if (host_.ActivateWindow(window)) return true;
   // No display: nothing else can take the activation.
-  Hwnd top = window;
-  for (Hwnd parent = GetParent(top); parent != 0; parent = GetParent(top)) top = parent;
+  const Hwnd top = TopLevelOf(window);
   const Hwnd old = GetForegroundWindow();
   if (old == top) return true;
   if (old != 0) ReportActivation(old, false);

@@ -301,6 +301,11 @@ class WindowSystem {
   bool SetFocus(Hwnd window);
   // The display's side: the user moved the focus to the window.
   void ReportFocus(Hwnd window);
+  // The display's side: the window took the focus as its top-level window was activated, by the
+  // display's own choice, which passes over a window the display has not shown yet. A child window
+  // of the same top-level window that the record shows and gives the focus keeps it, and the
+  // display is told to follow; otherwise the record follows the display.
+  void ReportActivationFocus(Hwnd window);
   // Raises the top-level window that holds the window and gives it the keyboard (any thread).
   // The display reports the activation once it has happened (ReportActivation), so that
   // GetForegroundWindow answers what the desktop did; without a display the record follows at
@@ -476,6 +481,7 @@ class WindowSystem {
   bool TakeDueTimer(Msg& msg);
   void DestroyTree(Hwnd window);
   void MoveFocus(Hwnd window);
+  Hwnd TopLevelOf(Hwnd window) const;
   // The top-level window that holds the window, and the window's client origin in that window's
   // client coordinates; the caller holds the lock. False without such a window.
   bool ClientOriginInTop(Hwnd window, Hwnd& top, ClientPoint& origin) const;

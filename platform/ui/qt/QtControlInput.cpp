@@ -1,6 +1,7 @@
 #include "platform/ui/qt/QtControlInput.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -10,6 +11,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/controls/ControlState.h"
 #include "platform/ui/controls/TextControl.h"
+#include "platform/ui/qt/QtFocus.h"
 #include "platform/ui/qt/QtKeyMap.h"
 #include "platform/ui/qt/QtText.h"
 
@@ -85,7 +87,7 @@ bool QtControlInput::eventFilter(QObject* watched, QEvent* event) {
       return !static_cast<QKeyEvent*>(event)->isAutoRepeat() &&
              Key(static_cast<QKeyEvent*>(event), false);
     case QEvent::FocusIn:
-      system_.ReportFocus(window_);
+      ReportFocusIn(system_, window_, *static_cast<QFocusEvent*>(event));
       return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

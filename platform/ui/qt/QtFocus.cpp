@@ -5,12 +5,14 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <utility>
 #include <vector>
 
+#include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtXcb.h"
 
 namespace kvr::ui {
@@ -197,6 +199,14 @@ class KeyboardPass : public QObject, public QAbstractNativeEventFilter {
 };
 
 }  // namespace
+
+void ReportFocusIn(WindowSystem& system, Hwnd window, const QFocusEvent& event) {
+  if (event.reason() == Qt::ActiveWindowFocusReason) {
+    system.ReportActivationFocus(window);
+  } else {
+    system.ReportFocus(window);
+  }
+}
 
 void GiveKeyboard(QWidget& window) {
   window.raise();

@@ -2,9 +2,20 @@
 
 #include <functional>
 
+#include "platform/ui/UiTypes.h"
+
+class QFocusEvent;
 class QWidget;
 
 namespace kvr::ui {
+
+class WindowSystem;
+
+// Reports the focus a widget of `window` took. As a window is activated the toolkit gives the
+// focus to the widget that last took it there if that is shown, else to the first that takes the
+// focus: the client view, past a box that the window system had shown and given the focus while
+// its widget was still hidden. The box keeps the focus then (and its widget takes it once shown).
+void ReportFocusIn(WindowSystem& system, Hwnd window, const QFocusEvent& event);
 
 // Raises a top-level window and gives it the keyboard. Under a window manager the toolkit asks the
 // manager; without one the X server is told at once and with no time stamp: the toolkit stamps its

@@ -213,7 +213,7 @@ class ClientView : public QWidget {
   }
   void focusInEvent(QFocusEvent* event) override {
     QWidget::focusInEvent(event);
-    system_.ReportFocus(window_);
+    ReportFocusIn(system_, window_, *event);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     outside_.stop();
