@@ -205,18 +205,7 @@ class AboveKeeper : public QObject {
     const xcb_atom_t atom = xcb::Atom(xcb::Name::kNetWmStateAbove);
     if (id == XCB_WINDOW_NONE || state == XCB_ATOM_NONE || atom == XCB_ATOM_NONE) return;
     if (!xcb::WindowManagerRuns()) {
-      std::vector<uint32_t> states = xcb::Property32(connection, id, state, XCB_ATOM_ATOM);
-      const bool holds = std::find(states.begin(), states.end(), atom) != states.end();
-      if (holds == above) return;
-      if (above) {
-        states.push_back(atom);
-      } else {
-        std::erase(states, atom);
-      }
-      xcb::Send(connection, xcb_change_property_checked(
-                                connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
-                                static_cast<uint32_t>(states.size()), states.data()));
-      xcb_flush(connection);
+      xcb::WriteNetState(connection, id, atom, above);
       return;
     }
     xcb_client_message_event_t event{};

@@ -645,25 +645,27 @@ void WriteSizeHints(const QWidget& window, QRect geometry, std::optional<QSize> 
   xcb_flush(display.connection);
 }
 
+void WriteNetState(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t state, bool held) {
+  const xcb_atom_t property = Atom(Name::kNetWmState);
+  std::vector<uint32_t> states = Property32(connection, window, property, XCB_ATOM_ATOM);
+  const bool holds = std::find(states.begin(), states.end(), state) != states.end();
+  if (holds == held) return;
+  if (held) {
+    states.push_back(state);
+  } else {
+    std::erase(states, state);
+  }
+  Send(connection, xcb_change_property_checked(
+                       connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_ATOM, 32,
+                       static_cast<uint32_t>(states.size()), states.data()));
+  xcb_flush(connection);
+}
+
 void WriteMappingState(const QWidget& window, bool fullScreen) {
   Display& display = *TheDisplay();
   const xcb_window_t id = WindowOf(window);
   if (display.connection == nullptr || id == XCB_WINDOW_NONE) return;
-  const xcb_atom_t property = Atom(Name::kNetWmState);
-  const xcb_atom_t full = Atom(Name::kNetWmStateFullScreen);
-  std::vector<uint32_t> states = Property32(display.connection, id, property, XCB_ATOM_ATOM);
-  const bool holds = std::find(states.begin(), states.end(), full) != states.end();
-  if (holds == fullScreen) return;
-  if (fullScreen) {
-    states.push_back(full);
-  } else {
-    std::erase(states, full);
-  }
-  Send(display.connection,
-       xcb_change_property_checked(display.connection, XCB_PROP_MODE_REPLACE, id, property,
-                                   XCB_ATOM_ATOM, 32, static_cast<uint32_t>(states.size()),
-                                   states.data()));
-  xcb_flush(display.connection);
+  WriteNetState(display.connection, id, Atom(Name::kNetWmStateFullScreen), fullScreen);
 }
 
 std::optional<Placement> Placed(const QWidget& window) {

@@ -80,6 +80,9 @@ std::vector<xcb_window_t> RootChildren(xcb_connection_t* connection);
 xcb_window_t RootChild(xcb_connection_t* connection, xcb_window_t window);
 // Whether the window's _NET_WM_STATE (what the window manager keeps of it) holds the state.
 bool HasNetState(xcb_connection_t* connection, xcb_window_t window, Name state);
+// Adds the state to the window's _NET_WM_STATE, or takes it out, on the window itself: what a
+// window manager reads as it takes the window, and what stands for it where none runs.
+void WriteNetState(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t state, bool held);
 
 // What the window manager says of a top-level widget's window.
 
