@@ -388,3 +388,17 @@ void XInput::DoubleClick(int button) {
 void XInput::Sync() {
   if (display_ != nullptr) XSync(display_, False);
 }
+
+bool XInput::GrabKeyboard() {
+  if (display_ == nullptr) return false;
+  const int status = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync,
+                                   GrabModeAsync, CurrentTime);
+  Sync();
+  return status == GrabSuccess;
+}
+
+void XInput::UngrabKeyboard() {
+  if (display_ == nullptr) return;
+  XUngrabKeyboard(display_, CurrentTime);
+  Sync();
+}

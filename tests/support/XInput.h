@@ -99,6 +99,12 @@ class XInput {
   // Waits until the server has handled every request sent so far.
   void Sync();
 
+  // Takes the whole keyboard for this connection, as a desktop's window switcher or a global
+  // hot key does while it runs: keys pressed and released meanwhile come here, and the window
+  // that had the focus hears it go and come back. True when the server granted it.
+  bool GrabKeyboard();
+  void UngrabKeyboard();
+
   static constexpr uint32_t kShift = 1;
   static constexpr uint32_t kControl = 2;
   static constexpr uint32_t kAlt = 4;

@@ -7,6 +7,7 @@
 #include "platform/input/InputState.h"
 #include "platform/input/VirtualKeys.h"
 #include "platform/ui/qt/QtKeyMap.h"
+#include "platform/ui/qt/QtXcb.h"
 
 namespace kvr::ui {
 
@@ -33,10 +34,46 @@ int ButtonCode(Qt::MouseButton button) {
 
 QtInputFeed::QtInputFeed(input::InputState& state) : state_(state) {
   QCoreApplication::instance()->installEventFilter(this);
+  QCoreApplication::instance()->installNativeEventFilter(this);
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState now) {
-            if (now != Qt::ApplicationActive) state_.ReleaseAll();
+            if (now == Qt::ApplicationActive) return;
+            state_.ReleaseAll();
+            keyCodes_.fill(0);
           });
+}
+
+QtInputFeed::~QtInputFeed() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+}
+
+bool QtInputFeed::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (type != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  // (Focus events sent because the pointer is over a window say nothing of the keyboard.)
+  if ((event->response_type & 0x7f) == XCB_FOCUS_IN &&
+      static_cast<const xcb_focus_in_event_t*>(message)->detail != XCB_NOTIFY_DETAIL_POINTER) {
+    TakeMissedReleases();
+  }
+  return false;
+}
+
+void QtInputFeed::Key(const QKeyEvent& event, bool down) {
+  const uint32_t code = HeldKeyOf(event);
+  if (code >= keyCodes_.size()) return;
+  state_.SetKeyDown(static_cast<int>(code), down);
+  const uint32_t keyCode = event.nativeScanCode();
+  keyCodes_[code] = down && keyCode < 256 ? static_cast<uint8_t>(keyCode) : 0;
+}
+
+void QtInputFeed::TakeMissedReleases() {
+  const std::optional<std::bitset<256>> held = xcb::KeysHeld(xcb::Connection());
+  if (!held) return;
+  for (size_t code = 0; code < keyCodes_.size(); ++code) {
+    if (keyCodes_[code] == 0 || held->test(keyCodes_[code])) continue;
+    state_.SetKeyDown(static_cast<int>(code), false);
+    keyCodes_[code] = 0;
+  }
 }
 
 bool QtInputFeed::eventFilter(QObject* watched, QEvent* event) {
@@ -47,11 +84,11 @@ bool QtInputFeed::eventFilter(QObject* watched, QEvent* event) {
     // shortcut takes never arrives as a press.
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
-      state_.SetKeyDown(static_cast<int>(HeldKeyOf(*static_cast<QKeyEvent*>(event))), true);
+      Key(*static_cast<QKeyEvent*>(event), true);
       return false;
     case QEvent::KeyRelease: {
       const auto* key = static_cast<QKeyEvent*>(event);
-      if (!key->isAutoRepeat()) state_.SetKeyDown(static_cast<int>(HeldKeyOf(*key)), false);
+      if (!key->isAutoRepeat()) Key(*key, false);
       return false;
     }
     case QEvent::MouseButtonPress:

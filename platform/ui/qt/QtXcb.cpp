@@ -469,6 +469,19 @@ bool Shown(xcb_connection_t* connection, xcb_window_t window) {
          attributes->override_redirect == 0;
 }
 
+std::optional<std::bitset<256>> KeysHeld(xcb_connection_t* connection) {
+  if (connection == nullptr) return std::nullopt;
+  xcb_generic_error_t* error = nullptr;
+  const Reply<xcb_query_keymap_reply_t> keymap =
+      Take(xcb_query_keymap_reply(connection, xcb_query_keymap(connection), &error), error);
+  if (keymap == nullptr) return std::nullopt;
+  std::bitset<256> held;
+  for (size_t code = 0; code < held.size(); ++code) {
+    held[code] = (keymap->keys[code / 8] >> (code % 8)) & 1;
+  }
+  return held;
+}
+
 std::vector<xcb_window_t> RootChildren(xcb_connection_t* connection) {
   xcb_generic_error_t* error = nullptr;
   const Reply<xcb_query_tree_reply_t> tree =

@@ -5,6 +5,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -69,6 +70,9 @@ void Send(xcb_connection_t* connection, xcb_void_cookie_t checked);
 // names itself (a manager that ended leaves the root's word behind). Kept from the server's
 // events: asking costs no round trip. Any thread.
 bool WindowManagerRuns();
+
+// The keys held down on the keyboard now, by X key code (a bit per code); nothing off X.
+std::optional<std::bitset<256>> KeysHeld(xcb_connection_t* connection);
 
 // Whether the window is shown (mapped and viewable) and placed by the window manager (not an
 // override-redirect window: a menu or a tip).

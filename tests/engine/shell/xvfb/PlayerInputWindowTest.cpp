@@ -81,25 +81,35 @@ struct Player {
     return Until([&] { return input::InputState::System().IsKeyDown(code); }) && TwoPolls();
   }
 
-  // The game's top-level window, raised and given the keyboard; true once the game sees it as
-  // the foreground window.
+  // The game's top-level window, raised and given the keyboard; true once it has the X focus
+  // and the game sees it as the foreground window.
   bool FocusGame() {
     const unsigned long id = GameWindow();
-    if (id == 0) return false;
-    keys.Focus(id);
-    return Until(
-        [&] { return input::InputState::System().ForegroundWindow() == engine.MainWindow(); });
+    return id != 0 && GiveKeysTo(id) && Until([&] {
+             return input::InputState::System().ForegroundWindow() == engine.MainWindow();
+           });
   }
 
-  // Gives the X keyboard focus to `window` and waits until it has it. A window manager ignores
-  // the request for a window it does not manage yet (a box just shown), so it is asked again
-  // meanwhile.
+  // Gives the X keyboard focus to `window` (a top-level window of the game) and waits until it
+  // has it and the toolkit has taken it too: the keys typed next go to that window. A window
+  // manager ignores the request for a window it does not manage yet (a box just shown), so it is
+  // asked again meanwhile.
   bool GiveKeysTo(unsigned long window) {
     return Until([&] {
-      if (keys.FocusWindow() == window) return true;
-      keys.Focus(window);
-      return false;
+      if (keys.FocusWindow() != window) {
+        keys.Focus(window);
+        return false;
+      }
+      return ActiveWindow() == window;
     });
+  }
+
+  // The X id of the toolkit's active window (0 while there is none).
+  unsigned long ActiveWindow() {
+    return static_cast<unsigned long>(Windows().RunOnWindowThread([] {
+      const QWidget* active = QApplication::activeWindow();
+      return active == nullptr ? intptr_t{0} : static_cast<intptr_t>(active->winId());
+    }));
   }
 
   // The X id of the game's top-level window (0 while there is none).
@@ -253,6 +263,7 @@ Input.WaitKeyTrigger(in, 13)
 entered = 1
 )";
   bool entered = false;
+  bool heldAtRelease = false;
   Play("ready, named, entered", script, [&](Player& p) {
     ASSERT_TRUE(p.Started(kReady));
     const unsigned long dialog = p.DialogWindow();
@@ -266,10 +277,42 @@ entered = 1
     // The game's window takes the keyboard back, as a window manager would give it.
     ASSERT_TRUE(p.FocusGame());
     EXPECT_TRUE(p.TwoPolls());
+    heldAtRelease = input::InputState::System().IsKeyDown(13);
     p.keys.Release(XK_Return);
     entered = p.Global(kEntered, 1);
   });
-  EXPECT_TRUE(entered) << "the trigger wait never saw the Enter of the dialog";
+  EXPECT_TRUE(entered) << "the trigger wait never saw the Enter of the dialog (Enter "
+                       << (heldAtRelease ? "held" : "not held") << " before its release)";
+}
+
+// The player holds Enter over the game and lets it go while another program holds the keyboard
+// (a desktop's window switcher, a global hot key): the release goes to that program, and the game
+// hears only that its window lost the keyboard for a moment and has it back. Enter is not held
+// once the game's window has the keyboard again.
+TEST_F(PlayerInputWindowTest, AKeyLetGoWhileAnotherProgramHeldTheKeyboardIsNotHeld) {
+  enum { kReady = 1, kEnterHeld };
+  const char* script = R"(
+ready = 1
+while (true) {
+  enterHeld = 0
+  if (bool(Input.IsKeyDown(in, 13))) { enterHeld = 1 }
+  polls += 1
+  Sleep(2)
+}
+)";
+  Play("ready, enterHeld", script, [&](Player& p) {
+    ASSERT_TRUE(p.Started(kReady));
+    ASSERT_TRUE(p.FocusGame());
+    p.keys.Press(XK_Return);
+    ASSERT_TRUE(p.Global(kEnterHeld, 1)) << "Enter pressed over the game is not held";
+    ASSERT_TRUE(p.keys.GrabKeyboard()) << "the X server did not grant the keyboard";
+    p.keys.Release(XK_Return);
+    p.keys.UngrabKeyboard();
+    // The game's window has the keyboard back, and the script has looked at the key since.
+    ASSERT_TRUE(p.FocusGame());
+    ASSERT_TRUE(p.TwoPolls());
+    EXPECT_EQ(p.Read(kEnterHeld), 0) << "Enter is still held after it was let go";
+  });
 }
 
 // One key: the X key symbol pressed (with Num Lock on or off) and the code the script sees held,
