@@ -152,12 +152,15 @@ TEST(KvrProcessTest, TheTimeLimitEndsATransitionAtItsEndPicture) {
                               "Sprite.Load(b, \"b.bmp\")\n"
                               "Sprite.Wave(a, b, 0.01, 10.0, 3.0, 0.1)\n");
   const fs::path frames = folder / "frames";
-  // A run that its limit does not end is stopped after a minute.
+  // A run that its limit does not end is stopped after a minute. The limit also ends a start-up
+  // that outlasts it: a few seconds leave room for a start-up on a loaded machine (a second did
+  // not always), and are still a small part of the wave.
   const Outcome outcome = RunKvr(
       folder,
-      {game.string(), "--headless", "--time-limit", "1000", "--dump-frames", frames.string()},
+      {game.string(), "--headless", "--time-limit", "5000", "--dump-frames", frames.string()},
       [] { ::alarm(60); });
   EXPECT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(outcome.err.find("start-up outlasted"), std::string::npos) << outcome.err;
   std::vector<fs::path> saved;
   for (const auto& entry : fs::directory_iterator(frames)) saved.push_back(entry.path());
   std::sort(saved.begin(), saved.end());  // frame-000001.png, frame-000002.png, ...
