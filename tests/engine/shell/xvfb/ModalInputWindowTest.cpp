@@ -206,12 +206,17 @@ bool Settle(XInput& keys, QtDesktop& desktop, ui::Hwnd game, const SeenMarkers& 
     if (target == 0) break;
     keys.Focus(target);
     bool moved = false;
+    // X gives the window the keyboard, and the toolkit makes it active: a key sent before X has
+    // given it the keyboard goes to the window that had it (under a window manager, one that
+    // handles the request late), and the marker would never arrive.
     const bool active = WaitUntil(
         [&] {
+          const bool focused = keys.FocusWindow() == target;
+          if (!focused) keys.Focus(target);
           return windows.RunOnWindowThread([&] {
             QWidget* end = InputEnd(desktop, game);
             moved = end == nullptr || end->winId() != target;
-            return intptr_t{moved || end->isActiveWindow()};
+            return intptr_t{moved || (focused && end->isActiveWindow())};
           }) != 0;
         },
         kGenerous);
