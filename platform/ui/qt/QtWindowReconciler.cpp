@@ -156,6 +156,14 @@ void QtWindowReconciler::Step() {
   if (system_.IsMinimized(window_)) return;
   const Seen seen = Look();
   if (!seen.known) return;
+  // A manager builds its frame around the window before it places the frame (openbox makes it
+  // 1 by 1 at the screen's corner first): a frame smaller than the window it holds stands nowhere
+  // yet, and the window is looked at again once the manager has placed it.
+  if (seen.framed && (seen.outer.width() < seen.size.width() ||
+                      seen.outer.height() < seen.size.height())) {
+    if (!due_.isActive()) due_.start();
+    return;
+  }
   TakeFrame(wish, seen);
   if (again_ || Waiting()) return;
   // A live manager that has not framed the window yet is placing it: it is looked at once framed.
