@@ -323,13 +323,18 @@ void QtWindowReconciler::Follow(const Seen& seen) {
     system_.ReportMoved(window_, seen.outer.x(), seen.outer.y());
     again_ = true;
   }
-  if (!owner_.sizes || seen.size == goal_.size) return;
-  if (goal_.fixed && seen.managed) {
-    reached_ = false;
-    again_ = true;
-    return;
+  if (owner_.sizes && seen.size != goal_.size) {
+    if (goal_.fixed && seen.managed) {
+      reached_ = false;
+      again_ = true;
+      return;
+    }
+    TakeSize(seen);
   }
-  TakeSize(seen);
+  // The record says what the display shows: a wish reached, not a new one to pursue. (A manager
+  // may move a frame the player drags bigger before it gives the window its new size: that size,
+  // heard next, is followed as well, not asked back.)
+  goal_ = Want();
 }
 
 void QtWindowReconciler::TakeSize(const Seen& seen) {
