@@ -414,18 +414,24 @@ void QtWindowReconciler::Limit(const Wanted& wish, bool covering) {
       open ? QSize(inside.left() + inside.right() + 1, inside.top() + inside.bottom() + 1)
            : wish.size;
   const QSize maximum = open ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : wish.size;
-  if (widget_.minimumSize() == minimum && widget_.maximumSize() == maximum) return;
+  const bool toolkitHas = widget_.minimumSize() == minimum && widget_.maximumSize() == maximum;
+  if (toolkitHas && !hintsAside_) return;
   const QSize now = widget_.size();
   const bool fits = now.width() >= minimum.width() && now.height() >= minimum.height() &&
                     now.width() <= maximum.width() && now.height() <= maximum.height();
-  if (!fits && widget_.isVisible()) {
+  if ((!fits && widget_.isVisible()) || toolkitHas) {
+    // Written directly. (The toolkit, whose limits are these already, writes nothing: limits
+    // written aside before, which it does not know of, would stay on the window, and a manager
+    // would hold the window to them, in full screen too.)
     xcb::WriteSizeHints(widget_, QRect(wish.corner, wish.size),
                         open ? std::nullopt : std::optional<QSize>(wish.size));
+    hintsAside_ = !toolkitHas;
     return;
   }
   widget_.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   widget_.setMinimumSize(minimum);
   widget_.setMaximumSize(maximum);
+  hintsAside_ = false;
 }
 
 }  // namespace kvr::ui

@@ -121,6 +121,8 @@ class QtWindowReconciler {
   xcb::Answer answer_ = xcb::Answer::kGeometry;  // what answers it
   bool frameOverdue_ = false;  // a live manager that never framed the window: its frame is none
   QTimer due_;                 // the lapse after which a request counts as answered
+  // The window's size limits on the display are ones written directly, not the toolkit's.
+  bool hintsAside_ = false;
   bool busy_ = false;          // within Reconcile: a change it causes is looked at once it ends
   bool again_ = false;
 
