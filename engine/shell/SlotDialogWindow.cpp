@@ -147,6 +147,8 @@ void SlotDialogWindow::Init(ui::Hwnd dialog) {
   (void)system_.SendMessage(dialog, ui::WM_SETFONT, smallFont_, 0);
   system_.SetWindowText(dialog, Sjis(model_.SaveMode() ? "データセーブ" : "データロード"));
   system_.SetClientSize(dialog, kWidth, kHeight);
+  // Centred once it has its size: centred before, it would grow from its corner.
+  ui::CentreWindow(system_, dialog, system_.GetOwner(dialog));
   CreateControls();
   Show();
   (void)system_.SetTimer(dialog, kTimerId, kTimerMs);

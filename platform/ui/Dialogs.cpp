@@ -110,7 +110,6 @@ Hwnd FirstFocus(WindowSystem& system, Hwnd dialog) {
 }  // namespace
 
 void CentreWindow(WindowSystem& system, Hwnd dialog, Hwnd on) {
-  const WindowRect own = system.GetWindowRect(dialog);
   int32_t cx = 0;
   int32_t cy = 0;
   if (on != 0) {
@@ -122,7 +121,8 @@ void CentreWindow(WindowSystem& system, Hwnd dialog, Hwnd on) {
     cx = desktop.width / 2;
     cy = desktop.height / 2;
   }
-  system.MoveWindow(dialog, cx - (own.right - own.left) / 2, cy - (own.bottom - own.top) / 2);
+  // Kept centred there as the window manager's frame comes.
+  system.CentreWindow(dialog, cx, cy);
 }
 
 namespace {

@@ -34,7 +34,8 @@ bool EndDialog(WindowSystem& system, Hwnd dialog, intptr_t result);
 bool DialogKey(WindowSystem& system, Hwnd dialog, uint32_t key);
 // The dialog that a window belongs to (itself, or the nearest dialog among its parents).
 Hwnd DialogOf(WindowSystem& system, Hwnd window);
-// Moves a window to the centre of `on`, or of the desktop when `on` is 0.
+// Centres a window on `on`, or on the desktop when `on` is 0; the frame the display gives it keeps
+// it centred there.
 void CentreWindow(WindowSystem& system, Hwnd window, Hwnd on);
 // The state of a dialog window, for the display and tests.
 intptr_t DialogParam(WindowSystem& system, Hwnd dialog);

@@ -166,6 +166,7 @@ enum : uint32_t {
   WS_SYSMENU = 0x00080000u,
   WS_THICKFRAME = 0x00040000u,  // a sizing frame: the user may resize the window
   WS_MINIMIZEBOX = 0x00020000u,
+  WS_MAXIMIZEBOX = 0x00010000u,
 };
 
 inline intptr_t MakeLParam(int32_t low, int32_t high) {

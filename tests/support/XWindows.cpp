@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -72,23 +73,37 @@ void XWindows::Destroy(unsigned long window) {
 }
 
 bool XWindows::HasState(unsigned long window, const char* state) {
-  if (display_ == nullptr) return false;
+  return Holds(window, "_NET_WM_STATE", state);
+}
+
+std::optional<std::vector<unsigned long>> XWindows::Property32(unsigned long window,
+                                                               const char* name) {
+  if (display_ == nullptr) return std::nullopt;
   Atom type = 0;
   int format = 0;
   unsigned long items = 0;
   unsigned long left = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_STATE", False), 0, 64,
-                         False, XA_ATOM, &type, &format, &items, &left, &data) != Success ||
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1024, False,
+                         AnyPropertyType, &type, &format, &items, &left, &data) != Success ||
       data == nullptr) {
-    return false;
+    return std::nullopt;
   }
-  const Atom wanted = XInternAtom(display_, state, False);
-  const auto* atoms = reinterpret_cast<const Atom*>(data);
-  bool found = false;
-  for (unsigned long i = 0; i < items && !found; ++i) found = atoms[i] == wanted;
+  std::optional<std::vector<unsigned long>> values;
+  // Xlib hands 32-bit items over as longs.
+  if (format == 32) {
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    values.emplace(longs, longs + items);
+  }
   XFree(data);
-  return found;
+  return values;
+}
+
+bool XWindows::Holds(unsigned long window, const char* property, const char* name) {
+  if (display_ == nullptr) return false;
+  const std::optional<std::vector<unsigned long>> atoms = Property32(window, property);
+  const Atom wanted = XInternAtom(display_, name, False);
+  return atoms && std::find(atoms->begin(), atoms->end(), wanted) != atoms->end();
 }
 
 bool XWindows::ShownBelow(unsigned long parent, const std::string& title) {

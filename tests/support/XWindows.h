@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the X display shows, seen from outside the program that shows it: for tests that run a
 // program on the display (Xvfb in CI) and wait for its windows.
@@ -51,6 +52,11 @@ class XWindows {
   void Destroy(unsigned long window);
   // Whether the window manager's state of the window (_NET_WM_STATE) holds the state named.
   bool HasState(unsigned long window, const char* state);
+  // A property of 32-bit items of the window, of any type; nothing when the window has none.
+  std::optional<std::vector<unsigned long>> Property32(unsigned long window, const char* name);
+  // Whether the window's property of atoms (_NET_WM_STATE, _NET_WM_ALLOWED_ACTIONS) holds the
+  // atom named.
+  bool Holds(unsigned long window, const char* property, const char* name);
 
  private:
   unsigned long FindBelow(unsigned long parent, const std::string& title);

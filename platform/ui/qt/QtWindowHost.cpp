@@ -339,8 +339,6 @@ class TopWindow : public QMainWindow {
   TopWindow(WindowSystem& system, Hwnd window, QtPointer& pointer)
       : system_(system),
         window_(window),
-        menu_(new QtMenuBar(system, window, menuBar())),
-        view_(new ClientView(system, window, pointer)),
         reconciler_(system, window, *this,
                     {.inside = [this] { return Inside(); },
                      .fullScreen =
@@ -349,7 +347,9 @@ class TopWindow : public QMainWindow {
                            return presenter != nullptr && presenter->FullScreen();
                          },
                      .sizes = true,
-                     .clientResized = nullptr}) {
+                     .clientResized = nullptr}),
+        menu_(new QtMenuBar(system, window, menuBar())),
+        view_(new ClientView(system, window, pointer)) {
     setCentralWidget(view_);
     // The window's size is the reconciler's to give: the layout only shares it out.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
@@ -489,9 +489,10 @@ class TopWindow : public QMainWindow {
 
   WindowSystem& system_;
   Hwnd window_;
+  // Made first: the window hears events (its children come) as soon as it has any.
+  QtWindowReconciler reconciler_;
   QtMenuBar* menu_;
   ClientView* view_;
-  QtWindowReconciler reconciler_;
   uintptr_t shownIcon_ = 0;
   Hcursor shownCursor_ = 0;
   QPointer<QWidget> focusBefore_;

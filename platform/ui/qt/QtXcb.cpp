@@ -1,6 +1,8 @@
 #include "platform/ui/qt/QtXcb.h"
 
 #include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_icccm.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -15,9 +17,9 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "platform/ui/UiTypes.h"
@@ -36,22 +38,8 @@ Reply<T> Take(T* reply, xcb_generic_error_t* error) {
   return Reply<T>(reply, &std::free);
 }
 
-constexpr std::array<const char*, static_cast<size_t>(Name::kCount)> kAtomNames = {
-    "WM_STATE",
-    "_NET_WM_STATE",
-    "_NET_WM_STATE_ABOVE",
-    "_NET_WM_STATE_FULLSCREEN",
-    "_NET_WM_STATE_MAXIMIZED_VERT",
-    "_NET_WM_STATE_MAXIMIZED_HORZ",
-    "_NET_FRAME_EXTENTS",
-    "_NET_REQUEST_FRAME_EXTENTS",
-    "_NET_SUPPORTING_WM_CHECK",
-    "_NET_MOVERESIZE_WINDOW",
-    "_NET_RESTACK_WINDOW",
-    "_NET_WM_STATE_SKIP_TASKBAR",
-    "_NET_WM_STATE_SKIP_PAGER",
-    "_MOTIF_WM_HINTS",
-};
+// The atoms the desktop conventions' library does not intern.
+constexpr std::array<const char*, 2> kOwnAtomNames = {"WM_STATE", "_MOTIF_WM_HINTS"};
 
 // ICCCM's WM_STATE values.
 constexpr uint32_t kNormalState = 1;
@@ -61,7 +49,12 @@ constexpr uint32_t kIconicState = 3;
 struct Display {
   xcb_connection_t* connection = nullptr;
   xcb_window_t root = XCB_WINDOW_NONE;
-  std::array<xcb_atom_t, static_cast<size_t>(Name::kCount)> atoms{};
+  int screen = 0;
+  // The desktop conventions' atoms and requests (the library's hold on the connection), once
+  // interned; and the atoms it does not know.
+  xcb_ewmh_connection_t ewmh{};
+  bool ewmhReady = false;
+  std::array<xcb_atom_t, kOwnAtomNames.size()> ownAtoms{};
   // The properties of the toolkit's windows read so far, until the server says they changed.
   std::map<std::pair<xcb_window_t, xcb_atom_t>, std::vector<uint32_t>> kept;
   // The window manager's own window (it names itself), or none; learnt again when the root's
@@ -75,9 +68,6 @@ struct Display {
   // The decoration hints (_MOTIF_WM_HINTS) the toolkit gives its top-level windows, which the
   // probes carry too; learnt once for the session.
   std::optional<std::vector<uint32_t>> decorationHints;
-  // The full sequence numbers of the newest events about each of the toolkit's windows: of its
-  // geometry (configured, reparented), and of the manager's states (WM_STATE, _NET_WM_STATE).
-  std::map<xcb_window_t, std::array<uint32_t, 2>> heard;
 };
 
 // Read by any thread; written on the window thread as the manager is learnt, and cleared as the
@@ -99,40 +89,29 @@ Display* TheDisplay() {
 
 // Every name asked at once, then every answer taken: one round trip.
 void InternAtoms(Display& display) {
-  std::array<xcb_intern_atom_cookie_t, static_cast<size_t>(Name::kCount)> cookies{};
-  for (size_t i = 0; i < kAtomNames.size(); ++i) {
-    cookies[i] = xcb_intern_atom(display.connection, 0,
-                                 static_cast<uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
+  std::array<xcb_intern_atom_cookie_t, kOwnAtomNames.size()> cookies{};
+  for (size_t i = 0; i < kOwnAtomNames.size(); ++i) {
+    cookies[i] =
+        xcb_intern_atom(display.connection, 0, static_cast<uint16_t>(std::strlen(kOwnAtomNames[i])),
+                        kOwnAtomNames[i]);
   }
-  for (size_t i = 0; i < kAtomNames.size(); ++i) {
+  xcb_intern_atom_cookie_t* conventions = xcb_ewmh_init_atoms(display.connection, &display.ewmh);
+  for (size_t i = 0; i < kOwnAtomNames.size(); ++i) {
     xcb_generic_error_t* error = nullptr;
     const Reply<xcb_intern_atom_reply_t> reply =
         Take(xcb_intern_atom_reply(display.connection, cookies[i], &error), error);
-    display.atoms[i] = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    display.ownAtoms[i] = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
+  xcb_generic_error_t* error = nullptr;
+  display.ewmhReady = xcb_ewmh_init_atoms_replies(&display.ewmh, conventions, &error) != 0;
+  std::free(error);
+  // The screen the toolkit's windows are on: the connection's first (the root this module uses).
+  display.screen = 0;
 }
 
 xcb_window_t WindowOf(const QWidget& window) {
   if (!window.testAttribute(Qt::WA_WState_Created)) return XCB_WINDOW_NONE;
   return static_cast<xcb_window_t>(window.internalWinId());
-}
-
-// Sends the window manager a request of the desktop conventions about the window: a client
-// message of 32-bit items to the root. Sent when the connection is next flushed.
-uint32_t AskManager(const Display& display, xcb_window_t window, Name type,
-                    std::initializer_list<uint32_t> items) {
-  xcb_client_message_event_t event{};
-  event.response_type = XCB_CLIENT_MESSAGE;
-  event.format = 32;
-  event.window = window;
-  event.type = Atom(type);
-  std::copy_n(items.begin(), std::min<size_t>(items.size(), 5), event.data.data32);
-  const xcb_void_cookie_t cookie = xcb_send_event_checked(
-      display.connection, 0, display.root,
-      XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-      reinterpret_cast<const char*>(&event));
-  Send(display.connection, cookie);
-  return cookie.sequence;
 }
 
 // A property of one of the toolkit's windows (or of the root): read once, kept until it changes.
@@ -200,17 +179,59 @@ bool ManagerRuns() {
   return display.manager != XCB_WINDOW_NONE;
 }
 
-// Gives a window one size only in its WM_NORMAL_HINTS (the ICCCM's layout: flags, four unused
-// values, then the minimum and maximum sizes).
+// _MOTIF_WM_HINTS, which managers read for the functions and decorations of a window's frame: the
+// flags (functions and decorations given), the functions, the decorations, the input mode, the
+// status.
+std::array<uint32_t, 5> MotifHints(Offers offers) {
+  constexpr uint32_t kFunctionsGiven = 1u << 0;
+  constexpr uint32_t kDecorationsGiven = 1u << 1;
+  constexpr uint32_t kResize = 1u << 1;
+  constexpr uint32_t kMove = 1u << 2;
+  constexpr uint32_t kMinimize = 1u << 3;
+  constexpr uint32_t kMaximize = 1u << 4;
+  constexpr uint32_t kClose = 1u << 5;
+  constexpr uint32_t kBorder = 1u << 1;
+  constexpr uint32_t kResizeHandles = 1u << 2;
+  constexpr uint32_t kTitle = 1u << 3;
+  constexpr uint32_t kMenu = 1u << 4;
+  constexpr uint32_t kMinimizeButton = 1u << 5;
+  constexpr uint32_t kMaximizeButton = 1u << 6;
+  uint32_t functions = kMove;
+  uint32_t decorations = kBorder;
+  if (offers.title) decorations |= kTitle;
+  if (offers.menu) {
+    functions |= kClose;
+    decorations |= kMenu;
+  }
+  if (offers.minimize) {
+    functions |= kMinimize;
+    decorations |= kMinimizeButton;
+  }
+  if (offers.maximize) {
+    functions |= kMaximize;
+    decorations |= kMaximizeButton;
+  }
+  if (offers.resize) {
+    functions |= kResize;
+    decorations |= kResizeHandles;
+  }
+  return {kFunctionsGiven | kDecorationsGiven, functions, decorations, 0, 0};
+}
+
+void WriteMotifHints(const Display& display, xcb_window_t window, std::span<const uint32_t> hints) {
+  const xcb_atom_t atom = Atom(Name::kMotifWmHints);
+  if (atom == XCB_ATOM_NONE) return;
+  Send(display.connection,
+       xcb_change_property_checked(display.connection, XCB_PROP_MODE_REPLACE, window, atom, atom,
+                                   32, static_cast<uint32_t>(hints.size()), hints.data()));
+}
+
+// Gives a window one size only in its WM_NORMAL_HINTS.
 void FixSize(xcb_connection_t* connection, xcb_window_t window) {
-  constexpr uint32_t kMinSize = 1u << 4;
-  constexpr uint32_t kMaxSize = 1u << 5;
-  std::array<uint32_t, 18> hints{};
-  hints[0] = kMinSize | kMaxSize;
-  hints[5] = hints[6] = hints[7] = hints[8] = 1;
-  Send(connection, xcb_change_property_checked(connection, XCB_PROP_MODE_REPLACE, window,
-                                               XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
-                                               static_cast<uint32_t>(hints.size()), hints.data()));
+  xcb_size_hints_t hints{};
+  xcb_icccm_size_hints_set_min_size(&hints, 1, 1);
+  xcb_icccm_size_hints_set_max_size(&hints, 1, 1);
+  Send(connection, xcb_icccm_set_wm_normal_hints_checked(connection, window, &hints));
 }
 
 // Some managers answer the request only about windows they manage (fluxbox): the sizable probe is
@@ -220,22 +241,16 @@ void FixSize(xcb_connection_t* connection, xcb_window_t window) {
 // starts, before any window of its kind was framed; the fixed kind is learnt from the game's own
 // window, which its manager frames first. A fixed-size probe managed so leaves fluxbox placing the
 // window shown next without telling the toolkit where.)
-void MapProbe(const Display& display, xcb_window_t probe) {
-  // WM_HINTS: flags (input and initial state given), no input, the initial state, and six values
-  // not given.
-  constexpr uint32_t kInputHint = 1u << 0;
-  constexpr uint32_t kStateHint = 1u << 1;
-  const std::array<uint32_t, 9> hints{kInputHint | kStateHint, 0, kIconicState, 0, 0, 0, 0, 0, 0};
+void MapProbe(Display& display, xcb_window_t probe) {
+  xcb_icccm_wm_hints_t hints{};
+  xcb_icccm_wm_hints_set_input(&hints, 0);
+  xcb_icccm_wm_hints_set_iconic(&hints);
+  Send(display.connection, xcb_icccm_set_wm_hints_checked(display.connection, probe, &hints));
+  std::array<xcb_atom_t, 2> states{Atom(Name::kNetWmStateSkipTaskbar),
+                                   Atom(Name::kNetWmStateSkipPager)};
   Send(display.connection,
-       xcb_change_property_checked(display.connection, XCB_PROP_MODE_REPLACE, probe,
-                                   XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
-                                   static_cast<uint32_t>(hints.size()), hints.data()));
-  const std::array<uint32_t, 2> states{Atom(Name::kNetWmStateSkipTaskbar),
-                                       Atom(Name::kNetWmStateSkipPager)};
-  Send(display.connection,
-       xcb_change_property_checked(display.connection, XCB_PROP_MODE_REPLACE, probe,
-                                   Atom(Name::kNetWmState), XCB_ATOM_ATOM, 32,
-                                   static_cast<uint32_t>(states.size()), states.data()));
+       xcb_ewmh_set_wm_state_checked(&display.ewmh, probe, static_cast<uint32_t>(states.size()),
+                                     states.data()));
   Send(display.connection, xcb_map_window_checked(display.connection, probe));
 }
 
@@ -258,10 +273,12 @@ const std::vector<uint32_t>& DecorationHints(Display& display) {
 }
 
 // Asks the manager, once, for the frame it would draw around each kind of window, with windows of
-// our own that never reach the screen, given the size and decoration hints the toolkit's own
-// windows of the kind have (the manager answers by framing the window it is asked about for a
-// moment, which the toolkit's own window would hear as a placement of its own). The answer comes
-// as a property change of the window, heard by the watch; nothing waits for it.
+// our own that never reach the screen, given the size and decoration hints our own windows of the
+// kind have: a window of fixed size offers what the game's window offers (a caption, its menu and
+// minimising), a sizable one what the toolkit's windows offer. (The manager answers by framing the
+// window it is asked about for a moment, which the toolkit's own window would hear as a placement
+// of its own.) The answer comes as a property change of the window, heard by the watch; nothing
+// waits for it.
 void AskFrames(Display& display) {
   if (!ManagerRuns()) return;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(display.connection)).data;
@@ -273,17 +290,16 @@ void AskFrames(Display& display) {
          xcb_create_window_checked(display.connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0,
                                    0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                                    XCB_CW_EVENT_MASK, &mask));
-    if (sizable == 0) FixSize(display.connection, probe);
-    const std::vector<uint32_t>& decoration = DecorationHints(display);
-    if (!decoration.empty()) {
-      const xcb_atom_t hints = Atom(Name::kMotifWmHints);
-      Send(display.connection,
-           xcb_change_property_checked(display.connection, XCB_PROP_MODE_REPLACE, probe, hints,
-                                       hints, 32, static_cast<uint32_t>(decoration.size()),
-                                       decoration.data()));
+    if (sizable == 0) {
+      FixSize(display.connection, probe);
+      WriteMotifHints(display, probe,
+                      MotifHints(OffersOf(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX)));
+    } else if (const std::vector<uint32_t>& decoration = DecorationHints(display);
+               !decoration.empty()) {
+      WriteMotifHints(display, probe, decoration);
     }
     display.probes[sizable] = probe;
-    AskManager(display, probe, Name::kNetRequestFrameExtents, {});
+    xcb_ewmh_request_frame_extents(&display.ewmh, display.screen, probe);
     if (sizable == 1) MapProbe(display, probe);
   }
   xcb_flush(display.connection);
@@ -293,10 +309,18 @@ void AskFrames(Display& display) {
 void TakeProbeAnswer(Display& display, size_t sizable) {
   const xcb_window_t probe = display.probes[sizable];
   if (probe == XCB_WINDOW_NONE) return;
-  const std::optional<QMargins> frame = Extents(
-      Property32(display.connection, probe, Atom(Name::kNetFrameExtents), XCB_ATOM_CARDINAL));
-  if (!frame) return;
-  if (!display.frames[sizable]) display.frames[sizable] = frame;
+  xcb_ewmh_get_extents_reply_t extents{};
+  xcb_generic_error_t* error = nullptr;
+  const bool answered =
+      xcb_ewmh_get_frame_extents_reply(
+          &display.ewmh, xcb_ewmh_get_frame_extents(&display.ewmh, probe), &extents, &error) != 0;
+  std::free(error);
+  if (!answered) return;
+  if (!display.frames[sizable]) {
+    display.frames[sizable] =
+        QMargins(static_cast<int>(extents.left), static_cast<int>(extents.top),
+                 static_cast<int>(extents.right), static_cast<int>(extents.bottom));
+  }
   Send(display.connection, xcb_destroy_window_checked(display.connection, probe));
   display.probes[sizable] = XCB_WINDOW_NONE;
 }
@@ -326,27 +350,17 @@ class Watcher : public QAbstractNativeEventFilter {
     if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     switch (event->response_type & 0x7f) {
-      case XCB_PROPERTY_NOTIFY: {
-        const auto& property = *static_cast<const xcb_property_notify_event_t*>(message);
-        if (property.atom == Atom(Name::kNetWmState) || property.atom == Atom(Name::kWmState))
-          Heard(property.window, *event, Answer::kState);
-        Property(property);
-        break;
-      }
-      case XCB_CONFIGURE_NOTIFY:
-        Heard(static_cast<const xcb_configure_notify_event_t*>(message)->window, *event,
-              Answer::kGeometry);
+      case XCB_PROPERTY_NOTIFY:
+        Property(*static_cast<const xcb_property_notify_event_t*>(message));
         break;
       case XCB_REPARENT_NOTIFY:
         // Framed by a manager, or put back on the desktop by the server as its manager ended.
-        Heard(static_cast<const xcb_reparent_notify_event_t*>(message)->window, *event,
-              Answer::kGeometry, kFrameChanged);
+        Tell(static_cast<const xcb_reparent_notify_event_t*>(message)->window, kFrameChanged);
         break;
       case XCB_MAP_NOTIFY:
       case XCB_UNMAP_NOTIFY:
         // (The window field of both events lies at the same place.)
-        Heard(static_cast<const xcb_map_notify_event_t*>(message)->window, *event,
-              Answer::kGeometry, kStateChanged);
+        Tell(static_cast<const xcb_map_notify_event_t*>(message)->window, kStateChanged);
         break;
       case XCB_DESTROY_NOTIFY:
         Destroyed(static_cast<const xcb_destroy_notify_event_t*>(message)->window);
@@ -384,21 +398,16 @@ class Watcher : public QAbstractNativeEventFilter {
     }
   }
 
-  // The window is the toolkit's: the event's number says that anything asked before it had reached
-  // the server by then. The widget hears of it (`tell`: as an event of that type) once the toolkit
+  // A top-level window of the toolkit's hears of it (as an event of that type) once the toolkit
   // has seen it too.
-  static void Heard(xcb_window_t window, const xcb_generic_event_t& event, Answer about,
-                    int tell = 0) {
+  static void Tell(xcb_window_t window, int type) {
     QWidget* widget = QWidget::find(window);
-    if (widget == nullptr) return;
-    TheDisplay()->heard[window][static_cast<size_t>(about)] = event.full_sequence;
-    if (tell != 0 && widget->isWindow())
-      QCoreApplication::postEvent(widget, new QEvent(static_cast<QEvent::Type>(tell)));
+    if (widget != nullptr && widget->isWindow())
+      QCoreApplication::postEvent(widget, new QEvent(static_cast<QEvent::Type>(type)));
   }
 
   static void Destroyed(xcb_window_t window) {
     Display& display = *TheDisplay();
-    display.heard.erase(window);
     std::erase_if(display.kept, [window](const auto& item) { return item.first.first == window; });
     if (window == display.manager && window != XCB_WINDOW_NONE) ManagerChanged(display);
   }
@@ -434,7 +443,34 @@ xcb_window_t Root(xcb_connection_t* connection) {
 }
 
 xcb_atom_t Atom(Name name) {
-  return TheDisplay()->atoms[static_cast<size_t>(name)];
+  const Display& display = *TheDisplay();
+  if (!display.ewmhReady) return XCB_ATOM_NONE;
+  const xcb_ewmh_connection_t& conventions = display.ewmh;
+  switch (name) {
+    case Name::kWmState:
+      return display.ownAtoms[0];
+    case Name::kMotifWmHints:
+      return display.ownAtoms[1];
+    case Name::kNetWmState:
+      return conventions._NET_WM_STATE;
+    case Name::kNetWmStateAbove:
+      return conventions._NET_WM_STATE_ABOVE;
+    case Name::kNetWmStateFullScreen:
+      return conventions._NET_WM_STATE_FULLSCREEN;
+    case Name::kNetWmStateMaximizedVert:
+      return conventions._NET_WM_STATE_MAXIMIZED_VERT;
+    case Name::kNetWmStateMaximizedHorz:
+      return conventions._NET_WM_STATE_MAXIMIZED_HORZ;
+    case Name::kNetFrameExtents:
+      return conventions._NET_FRAME_EXTENTS;
+    case Name::kNetSupportingWmCheck:
+      return conventions._NET_SUPPORTING_WM_CHECK;
+    case Name::kNetWmStateSkipTaskbar:
+      return conventions._NET_WM_STATE_SKIP_TASKBAR;
+    case Name::kNetWmStateSkipPager:
+      return conventions._NET_WM_STATE_SKIP_PAGER;
+  }
+  return XCB_ATOM_NONE;
 }
 
 std::vector<uint32_t> Property32(xcb_connection_t* connection, xcb_window_t window,
@@ -562,59 +598,46 @@ bool ManagedAbove(const QWidget& window) {
   return Holds(KeptProperty(id, Name::kNetWmState, XCB_ATOM_ATOM), Name::kNetWmStateAbove);
 }
 
-bool HeardSince(const QWidget& window, uint32_t asked, Answer about) {
-  const Display& display = *TheDisplay();
-  const auto found = display.heard.find(WindowOf(window));
-  if (asked == 0 || found == display.heard.end()) return false;
-  // Sequence numbers wrap: the newer of two is less than half the range ahead.
-  return static_cast<int32_t>(found->second[static_cast<size_t>(about)] - asked) >= 0;
-}
-
-uint32_t AskFullScreen(const QWidget& window, bool cover) {
+bool AskFullScreen(const QWidget& window, bool cover) {
   Display& display = *TheDisplay();
   const xcb_window_t id = WindowOf(window);
-  if (display.connection == nullptr || id == XCB_WINDOW_NONE || !ManagerRuns()) return 0;
-  constexpr uint32_t kRemove = 0;
-  constexpr uint32_t kAdd = 1;
-  constexpr uint32_t kFromApplication = 1;
-  const uint32_t asked =
-      AskManager(display, id, Name::kNetWmState,
-                 {cover ? kAdd : kRemove, Atom(Name::kNetWmStateFullScreen), 0, kFromApplication});
+  if (display.connection == nullptr || id == XCB_WINDOW_NONE || !ManagerRuns()) return false;
+  xcb_ewmh_request_change_wm_state(
+      &display.ewmh, display.screen, id, cover ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE,
+      Atom(Name::kNetWmStateFullScreen), XCB_ATOM_NONE, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
   xcb_flush(display.connection);
-  return asked;
+  return true;
 }
 
-uint32_t AskGeometry(const QWidget& window, QRect place) {
+bool AskGeometry(const QWidget& window, QRect place) {
   Display& display = *TheDisplay();
   const xcb_window_t id = WindowOf(window);
-  if (display.connection == nullptr || id == XCB_WINDOW_NONE) return 0;
+  if (display.connection == nullptr || id == XCB_WINDOW_NONE) return false;
   const auto x = static_cast<uint32_t>(place.x());
   const auto y = static_cast<uint32_t>(place.y());
   const auto width = static_cast<uint32_t>(std::max(1, place.width()));
   const auto height = static_cast<uint32_t>(std::max(1, place.height()));
-  uint32_t asked = 0;
   if (!ManagerRuns()) {
     // Nobody frames the window: its own corner is the corner.
     const auto values = std::array{x, y, width, height};
-    const xcb_void_cookie_t cookie =
-        xcb_configure_window_checked(display.connection, id,
-                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
-                                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                                     values.data());
-    Send(display.connection, cookie);
-    asked = cookie.sequence;
+    Send(display.connection,
+         xcb_configure_window_checked(display.connection, id,
+                                      XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                          XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                      values.data()));
   } else {
     // The gravity named in the request, not the one in the window's size hints (which the toolkit
     // rewrites as it likes): north-west, asked by the application. The size always goes with the
     // place: a manager may otherwise make one up (fluxbox counts its title bar into the height).
-    constexpr uint32_t kNorthWest = 1;
-    constexpr uint32_t kPlaceAndSize = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
-    constexpr uint32_t kFromApplication = 1u << 12;
-    asked = AskManager(display, id, Name::kNetMoveresizeWindow,
-                       {kNorthWest | kPlaceAndSize | kFromApplication, x, y, width, height});
+    const auto given = static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
+        XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y |
+        XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT);
+    xcb_ewmh_request_moveresize_window(&display.ewmh, display.screen, id, XCB_GRAVITY_NORTH_WEST,
+                                       XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL, given, x, y, width,
+                                       height);
   }
   xcb_flush(display.connection);
-  return asked;
+  return true;
 }
 
 void RaiseUnmanaged(const QWidget& window) {
@@ -631,30 +654,34 @@ void WriteSizeHints(const QWidget& window, QRect geometry, std::optional<QSize> 
   Display& display = *TheDisplay();
   const xcb_window_t id = WindowOf(window);
   if (display.connection == nullptr || id == XCB_WINDOW_NONE) return;
-  // The ICCCM's layout: flags, the place and size (kept for old managers), the minimum and maximum
-  // sizes, the size increments, the aspects, the base size and the gravity.
-  constexpr uint32_t kUserPosition = 1u << 0;
-  constexpr uint32_t kUserSize = 1u << 1;
-  constexpr uint32_t kMinSize = 1u << 4;
-  constexpr uint32_t kMaxSize = 1u << 5;
-  constexpr uint32_t kWinGravity = 1u << 9;
-  constexpr uint32_t kNorthWest = 1;
-  std::array<uint32_t, 18> hints{};
-  hints[0] = kUserPosition | kUserSize | kWinGravity;
-  hints[1] = static_cast<uint32_t>(geometry.x());
-  hints[2] = static_cast<uint32_t>(geometry.y());
-  hints[3] = static_cast<uint32_t>(geometry.width());
-  hints[4] = static_cast<uint32_t>(geometry.height());
+  // The place and size are kept for old managers; the corner is the frame's.
+  xcb_size_hints_t hints{};
+  xcb_icccm_size_hints_set_position(&hints, /*user_specified=*/1, geometry.x(), geometry.y());
+  xcb_icccm_size_hints_set_size(&hints, /*user_specified=*/1, geometry.width(), geometry.height());
   if (fixed) {
-    hints[0] |= kMinSize | kMaxSize;
-    hints[5] = hints[7] = static_cast<uint32_t>(fixed->width());
-    hints[6] = hints[8] = static_cast<uint32_t>(fixed->height());
+    xcb_icccm_size_hints_set_min_size(&hints, fixed->width(), fixed->height());
+    xcb_icccm_size_hints_set_max_size(&hints, fixed->width(), fixed->height());
   }
-  hints[17] = kNorthWest;
-  Send(display.connection,
-       xcb_change_property_checked(display.connection, XCB_PROP_MODE_REPLACE, id,
-                                   XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
-                                   static_cast<uint32_t>(hints.size()), hints.data()));
+  xcb_icccm_size_hints_set_win_gravity(&hints, XCB_GRAVITY_NORTH_WEST);
+  Send(display.connection, xcb_icccm_set_wm_normal_hints_checked(display.connection, id, &hints));
+  xcb_flush(display.connection);
+}
+
+Offers OffersOf(uint32_t style) {
+  Offers offers;
+  offers.title = (style & WS_CAPTION) == WS_CAPTION;
+  offers.menu = (style & WS_SYSMENU) != 0;
+  offers.minimize = (style & WS_MINIMIZEBOX) != 0;
+  offers.maximize = (style & WS_MAXIMIZEBOX) != 0;
+  offers.resize = (style & WS_THICKFRAME) != 0;
+  return offers;
+}
+
+void WriteOffers(const QWidget& window, Offers offers) {
+  const Display& display = *TheDisplay();
+  const xcb_window_t id = WindowOf(window);
+  if (display.connection == nullptr || id == XCB_WINDOW_NONE) return;
+  WriteMotifHints(display, id, MotifHints(offers));
   xcb_flush(display.connection);
 }
 
@@ -713,8 +740,9 @@ void Restack(const QWidget& window, const QWidget& sibling, uint32_t mode) {
       next == XCB_WINDOW_NONE) {
     return;
   }
-  constexpr uint32_t kFromPager = 2;
-  AskManager(display, id, Name::kNetRestackWindow, {kFromPager, next, mode});
+  // (Asked as a pager asks it.)
+  xcb_ewmh_request_restack_window(&display.ewmh, display.screen, id, next,
+                                  static_cast<xcb_stack_mode_t>(mode));
   xcb_flush(display.connection);
 }
 
@@ -747,6 +775,7 @@ Session::~Session() {
       Send(display.connection, xcb_destroy_window_checked(display.connection, probe));
   }
   xcb_flush(display.connection);
+  if (display.ewmhReady) xcb_ewmh_connection_wipe(&display.ewmh);
   gDisplay = nullptr;
   gManagerRuns = false;
 }

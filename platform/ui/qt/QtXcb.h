@@ -40,14 +40,10 @@ enum class Name : int {
   kNetWmStateMaximizedVert,
   kNetWmStateMaximizedHorz,
   kNetFrameExtents,
-  kNetRequestFrameExtents,
   kNetSupportingWmCheck,
-  kNetMoveresizeWindow,
-  kNetRestackWindow,
   kNetWmStateSkipTaskbar,
   kNetWmStateSkipPager,
   kMotifWmHints,
-  kCount
 };
 
 // The toolkit's connection; null where the platform is not X.
@@ -110,25 +106,18 @@ bool ManagedFullScreen(QWidget& window);
 std::optional<uint32_t> ManagedState(QWidget& window);
 // Whether the window manager keeps the widget's window above the others.
 bool ManagedAbove(const QWidget& window);
-// What an event says of a window: its geometry (configured, framed or unframed, mapped or
-// unmapped), or the window manager's states of it (WM_STATE, _NET_WM_STATE).
-enum class Answer : int { kGeometry, kState };
-// Whether an event of the kind about the widget's window came after the request of that sequence
-// number reached the server (so after anyone could answer it): an event's number is that of the
-// last request the server had handled when it sent it.
-bool HeardSince(const QWidget& window, uint32_t asked, Answer about);
-// The requests below answer the sequence number of the request they sent (0 when nothing was
-// sent: off X, or before the window is made).
+// The requests below answer whether they sent one (nothing is sent off X, or before the window is
+// made).
 //
 // Asks the display to cover the screen with the widget's window or to stop (the window manager's
 // full-screen state, asked as the desktop conventions say); nothing without a manager.
-uint32_t AskFullScreen(const QWidget& window, bool cover);
+bool AskFullScreen(const QWidget& window, bool cover);
 // Asks the display to put the window as the screen shows it (the frame's outer corner under a
 // window manager, the window's own corner without one) at the rectangle's corner, and to give the
 // window itself the rectangle's size: a manager is told that the corner is the frame's
 // (north-west gravity), so the window lands there whatever frame it has; without a manager the
 // server does it. The toolkit's idea of where the window is plays no part.
-uint32_t AskGeometry(const QWidget& window, QRect place);
+bool AskGeometry(const QWidget& window, QRect place);
 // Raises the window to the top of the desktop's stacking: through the X server without a window
 // manager (nothing under one, which stacks as it likes).
 void RaiseUnmanaged(const QWidget& window);
@@ -136,6 +125,21 @@ void RaiseUnmanaged(const QWidget& window);
 // `fixed` the one size the window may have, else any; the place given by the program, its corner
 // the frame's (north-west gravity).
 void WriteSizeHints(const QWidget& window, QRect geometry, std::optional<QSize> fixed);
+// What a top-level window offers the player through the window manager's frame and menu: a title
+// bar, the window's menu (and closing it), minimising, maximising, resizing. Moving it always.
+struct Offers {
+  bool title = true;
+  bool menu = false;
+  bool minimize = false;
+  bool maximize = false;
+  bool resize = false;
+};
+// What a window of the style offers (a caption, a system menu, the boxes, a sizing frame).
+Offers OffersOf(uint32_t style);
+// Writes what the window offers where managers read it (_MOTIF_WM_HINTS: its functions and
+// decorations), over what the toolkit wrote, which always offers resizing. Before the window is
+// mapped: the toolkit writes its own as it makes the window.
+void WriteOffers(const QWidget& window, Offers offers);
 // Before the window is mapped: the state it is to be mapped in (_NET_WM_STATE with or without the
 // full-screen state), which the window manager reads as it takes the window.
 void WriteMappingState(const QWidget& window, bool fullScreen);

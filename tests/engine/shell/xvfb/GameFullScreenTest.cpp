@@ -2,11 +2,17 @@
 // as a player meets it: the `kvr` program runs a game whose statements take the player's orders
 // (files the test drops into the game's folder), and everything is seen from outside, through X.
 // Full screen asked at the game's first statement covers the screen and gives the window back
-// centred, framed and at its size; round trip after round trip the window comes back exactly
-// where it stood, also when the window manager answers late; a window manager that ends while the
-// game runs leaves no frame behind; and full screen covers the other programs' windows and leaving
-// it puts the game on top (without a manager the game stacks its window itself).
+// centred, framed and at its size, start after start, on a desktop whose manager is slow to
+// answer; round trip after round trip the window comes back exactly where it stood, also when the
+// window manager answers late; a window manager that ends while the game runs leaves no frame
+// behind; full screen covers the other programs' windows and leaving it puts the game on top
+// (without a manager the game stacks its window itself). The window offers the manager neither
+// maximising nor resizing, and the slot dialog stands centred on it.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -16,7 +22,9 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -37,6 +45,8 @@ constexpr auto kGenerous = std::chrono::seconds(20);
 constexpr auto kStart = std::chrono::seconds(60);
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
+// Starts of the full-screen game on each screen size of its own.
+constexpr int kStartsPerScreen = 3;
 
 XInput& Input() {
   static XInput input;
@@ -85,6 +95,46 @@ while (true) {
 }
 )";
 }
+
+// A desktop whose window manager is slow to answer, as on a loaded machine: the manager shares one
+// processor with a program that keeps it busy, and yields to it, so that what it does for one
+// request reaches the game in pieces with time between them. Only for a manager of a run's own
+// (a child run on an X server of its own), which ends with the run.
+class BusyManager {
+ public:
+  BusyManager() {
+    const char* pid = std::getenv("KVR_TEST_WINDOW_MANAGER_PID");
+    if (pid == nullptr || std::getenv("KVR_TEST_CHILD") == nullptr) return;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return;
+    // One of the processors the run may use, another for each manager (runs side by side).
+    const int count = CPU_COUNT(&allowed);
+    if (count == 0) return;
+    int nth = static_cast<int>(std::strtol(pid, nullptr, 10) % count);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &allowed) || nth-- > 0) ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    // Every thread of the manager.
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(fs::path("/proc") / pid / "task", error)) {
+      const auto thread =
+          static_cast<pid_t>(std::strtol(task.path().filename().c_str(), nullptr, 10));
+      (void)::sched_setaffinity(thread, sizeof(one), &one);
+      (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), 10);
+    }
+    busy_ = std::jthread([one](std::stop_token stop) {
+      (void)::pthread_setaffinity_np(::pthread_self(), sizeof(one), &one);
+      while (!stop.stop_requested()) {
+      }
+    });
+  }
+
+ private:
+  std::jthread busy_;
+};
 
 // One game in a `kvr` process on the display of $DISPLAY.
 class Game {
@@ -159,6 +209,9 @@ class Game {
 
   std::string Err() const { return kvr_->Err(); }
 
+  // The game's folder, where its orders go.
+  const fs::path& Folder() const { return game_; }
+
  private:
   TempFolder folder_;
   fs::path game_;
@@ -216,8 +269,19 @@ class GameFullScreenTest : public ::testing::Test {
            game.Steady([&] { return Windowed(id, shown_, height) && shown_ == place; });
   }
 
-  // One start of a game that asks for full screen at its first statement.
-  void FullAtFirst() {
+  // Waits until the game's window stands centred with its menu bar, and holds still there;
+  // `height`: the window's own height, the client area's and the menu bar's.
+  bool CentredWithItsMenuBar(Game& game, unsigned long id, int& height) {
+    return game.Steady([&] {
+      int width = 0, framedWidth = 0, framedHeight = 0;
+      return Input().FramedSize(id, width, height, framedWidth, framedHeight) && height > kHeight &&
+             Windowed(id, shown_, height) && Centred(*shown_);
+    });
+  }
+
+  // One start of a game that asks for full screen at its first statement; `roundTrip`: a round
+  // trip more after the window came back.
+  void FullAtFirst(bool roundTrip) {
     step_ = "the game's window is shown";
     Game game("Full at first", /*fullAtFirst=*/true);
     const unsigned long id = game.Shown();
@@ -232,11 +296,13 @@ class GameFullScreenTest : public ::testing::Test {
     })) << step_
         << "; last seen " << Text(shown_) << " on a screen of " << Text(Windows().Screen()) << "\n"
         << game.Err();
-    const XWindows::Geometry place = *shown_;
-    ASSERT_TRUE(RoundTrip(game, id, place, "again: "))
-        << step_ << "; last seen " << Text(shown_) << ", the window stood at " << Text(place)
-        << "\n"
-        << game.Err();
+    if (roundTrip) {
+      const XWindows::Geometry place = *shown_;
+      ASSERT_TRUE(RoundTrip(game, id, place, "again: "))
+          << step_ << "; last seen " << Text(shown_) << ", the window stood at " << Text(place)
+          << "\n"
+          << game.Err();
+    }
     EXPECT_TRUE(game.End()) << game.Err();
   }
 
@@ -264,13 +330,22 @@ class GameFullScreenTest : public ::testing::Test {
 // The game asks for full screen at its first statement, before its window is ever shown (a game
 // that keeps the player's setting does): the window covers the screen from the start. Back in a
 // window it stands centred on the screen, framed, its client area the game's size, as a game
-// started in a window does; and a round trip more brings it back there. Three starts: on this
-// display, and on X servers of their own with screens of 800 by 600 and 1920 by 1080, under the
-// same window manager.
+// started in a window does; and a round trip more brings it back there. Started on this display,
+// and again and again on X servers of their own with screens of 800 by 600, 1280 by 1024 and 1920
+// by 1080 under the same window manager, which is slow to answer there (a loaded desktop): a
+// manager tells that it let the window go in pieces, and each start must come back centred.
 TEST_F(GameFullScreenTest, FullScreenAtTheFirstStatementCoversTheScreenAndComesBackCentred) {
-  FullAtFirst();
-  if (std::getenv("KVR_TEST_CHILD") != nullptr) return;
-  for (const char* screen : {"800x600", "1920x1080"}) {
+  if (std::getenv("KVR_TEST_CHILD") != nullptr) {
+    const BusyManager busy;
+    for (int start = 1; start <= kStartsPerScreen; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start));
+      FullAtFirst(/*roundTrip=*/start == 1);
+      if (HasFatalFailure()) return;
+    }
+    return;
+  }
+  FullAtFirst(/*roundTrip=*/true);
+  for (const char* screen : {"800x600", "1280x1024", "1920x1080"}) {
     SCOPED_TRACE(screen);
     RunInChild(screen, "FullScreenAtTheFirstStatementCoversTheScreenAndComesBackCentred");
   }
@@ -286,12 +361,8 @@ TEST_F(GameFullScreenTest, RoundTripsLeaveTheWindowWhereItStood) {
   const unsigned long id = game.Shown();
   ASSERT_NE(id, 0u) << game.Err();
   int height = 0;  // the client area's and the menu bar's
-  ASSERT_TRUE(game.Steady([&] {
-    int width = 0, framedWidth = 0, framedHeight = 0;
-    return Input().FramedSize(id, width, height, framedWidth, framedHeight) && height > kHeight &&
-           Windowed(id, shown_, height) && Centred(*shown_);
-  })) << "the window does not stand centred with its menu bar: "
-      << Text(shown_) << "\n"
+  ASSERT_TRUE(CentredWithItsMenuBar(game, id, height))
+      << "the window does not stand centred with its menu bar: " << Text(shown_) << "\n"
       << game.Err();
   step_ = "the player moves the window";
   Input().Move(id, 120, 90);
@@ -414,6 +485,103 @@ TEST_F(GameFullScreenTest, AWindowManagerThatEndsLeavesNoFrameBehind) {
   EXPECT_TRUE(RoundTrip(game, id, place, ""))
       << step_ << "; last seen " << Text(shown_) << ", the window stood at " << Text(place) << "\n"
       << game.Err();
+  EXPECT_TRUE(game.End()) << game.Err();
+}
+
+// The game's window offers the window manager what its style offers the player: a caption, its
+// menu (and closing) and minimising, never maximising or resizing. The hints managers read say so
+// (_MOTIF_WM_HINTS: its functions and decorations), a manager that tells what it lets the player
+// do says the same, and a double click on the title bar (which maximises a window under icewm and
+// openbox) neither moves the window nor gives it another size; a round trip through full screen
+// still brings it back where it stood.
+TEST_F(GameFullScreenTest, TheWindowOffersNeitherMaximisingNorResizing) {
+  Game game("Offers", /*fullAtFirst=*/false);
+  const unsigned long id = game.Shown();
+  ASSERT_NE(id, 0u) << game.Err();
+  ASSERT_TRUE(game.Steady([&] { return Windowed(id, shown_) && Centred(*shown_); }))
+      << "the window does not settle: " << Text(shown_) << "\n"
+      << game.Err();
+  const XWindows::Geometry place = *shown_;
+  // _MOTIF_WM_HINTS: the flags (functions and decorations given), the functions (resize 2, move 4,
+  // minimise 8, maximise 16, close 32) and the decorations (border 2, resize handles 4, title 8,
+  // menu 16, minimise 32, maximise 64).
+  const std::optional<std::vector<unsigned long>> hints =
+      Windows().Property32(id, "_MOTIF_WM_HINTS");
+  ASSERT_TRUE(hints && hints->size() >= 3) << "the window gives the manager no such hints";
+  EXPECT_EQ((*hints)[0] & 3u, 3u) << "flags " << (*hints)[0];
+  EXPECT_EQ((*hints)[1], 4u | 8u | 32u) << "functions " << (*hints)[1];
+  EXPECT_EQ((*hints)[2], 2u | 8u | 16u | 32u) << "decorations " << (*hints)[2];
+  if (Input().WindowManagerRunning()) {
+    if (Windows().Property32(id, "_NET_WM_ALLOWED_ACTIONS")) {
+      for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                 "_NET_WM_ACTION_RESIZE"}) {
+        EXPECT_FALSE(Windows().Holds(id, "_NET_WM_ALLOWED_ACTIONS", action)) << action;
+      }
+    }
+    step_ = "a double click on the title bar";
+    int width = 0, height = 0, framedWidth = 0, framedHeight = 0;
+    ASSERT_TRUE(Input().FramedSize(id, width, height, framedWidth, framedHeight));
+    const std::optional<XWindows::Geometry> inner = Windows().Inner(id);
+    ASSERT_TRUE(inner);
+    Input().MoveTo(place.x + place.width / 2, place.y + (inner->y - place.y) / 2);
+    Input().DoubleClick();
+    ASSERT_TRUE(game.Steady([&] {
+      return Windowed(id, shown_) && shown_ == place &&
+             !Windows().HasState(id, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+             !Windows().HasState(id, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    })) << step_
+        << "; last seen " << Text(shown_) << ", the window stood at " << Text(place) << "\n"
+        << game.Err();
+  }
+  EXPECT_TRUE(RoundTrip(game, id, place, ""))
+      << step_ << "; last seen " << Text(shown_) << ", the window stood at " << Text(place) << "\n"
+      << game.Err();
+  EXPECT_TRUE(game.End()) << game.Err();
+}
+
+// The player opens the slot dialog from the File menu (Alt+F, then S for セーブ): it stands
+// centred on the game's window, the whole dialog as the manager frames it on the whole window
+// with its frame and menu bar (halves rounded down), as the screen shows them. Escape closes it.
+TEST_F(GameFullScreenTest, TheSlotDialogStandsCentredOnTheGamesWindow) {
+  Game game("Slots", /*fullAtFirst=*/false, /*menu=*/true);
+  const unsigned long id = game.Shown();
+  ASSERT_NE(id, 0u) << game.Err();
+  int height = 0;  // the client area's and the menu bar's
+  ASSERT_TRUE(CentredWithItsMenuBar(game, id, height))
+      << "the window does not stand centred with its menu bar: " << Text(shown_) << "\n"
+      << game.Err();
+  const XWindows::Geometry place = *shown_;
+  step_ = "the player opens File > Save";
+  Input().Focus(id);
+  ASSERT_TRUE(WaitUntil([&] { return Input().FocusWindow() == id; }, kGenerous)) << step_;
+  Input().Tap('f', XInput::kAlt);
+  Input().Tap('s');
+  unsigned long dialog = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        dialog = Windows().Find("データセーブ");
+        return dialog != 0 && Windows().Viewable(dialog);
+      },
+      kGenerous))
+      << step_ << "\n"
+      << game.Err();
+  step_ = "the dialog stands centred on the game's window";
+  std::optional<XWindows::Geometry> framed;
+  const auto centred = [&] {
+    framed = Windows().Outer(dialog);
+    int width = 0, ownHeight = 0, framedWidth = 0, framedHeight = 0;
+    return framed && Input().FramedSize(dialog, width, ownHeight, framedWidth, framedHeight) &&
+           framed->width == framedWidth && framed->height == framedHeight &&
+           framed->x == place.x + place.width / 2 - framed->width / 2 &&
+           framed->y == place.y + place.height / 2 - framed->height / 2;
+  };
+  EXPECT_TRUE(WaitUntil(centred, kGenerous)) << step_ << ": the dialog at " << Text(framed)
+                                             << ", the game's window at " << Text(place) << "\n"
+                                             << game.Err();
+  Input().Focus(dialog);
+  Input().Tap(XK_Escape);
+  EXPECT_TRUE(WaitUntil([&] { return !Windows().Viewable(dialog); }, kGenerous))
+      << "the dialog does not close";
   EXPECT_TRUE(game.End()) << game.Err();
 }
 
