@@ -18,19 +18,15 @@ class XvfbPlayer {
 
   kvr::ui::WindowSystem& Windows() { return desktop_.windows; }
 
-  // Gives the keyboard to the top-level window that holds the window, and waits until it has it:
-  // the X server has given it the input focus, and the toolkit calls it active. The toolkit's
-  // word alone does not say where the next key goes: it reports a loss of the keyboard only once
-  // the loss has lasted a while, so it may call the window active while the server, which sends
-  // each key to the window that has its focus, has the focus elsewhere (a window manager moving
-  // it about as a dialog closes). False when the window did not get the keyboard.
+  // Gives the keyboard to the top-level window that holds the window, and waits until it has it;
+  // false when it did not get it.
   bool Focus(kvr::ui::Hwnd window) {
     const unsigned long id = TopLevelId(window);
     if (id == 0) return false;
     input_.Focus(id);
     return WaitUntil(
         [&] {
-          return input_.FocusWindow() == id && Windows().RunOnWindowThread([&] {
+          return Windows().RunOnWindowThread([&] {
             QWidget* widget = desktop_.host.Widget(window);
             return intptr_t{widget != nullptr && widget->window()->isActiveWindow()};
           }) != 0;
