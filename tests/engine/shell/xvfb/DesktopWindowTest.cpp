@@ -40,6 +40,9 @@ using xvfbgame::GlobalInt;
 namespace {
 
 constexpr auto kGenerous = std::chrono::seconds(20);
+// A game's start until its first frames: the first of the process also makes the graphics device
+// and reads the fonts, some three seconds, and on a heavily loaded machine many times that.
+constexpr auto kStart = std::chrono::seconds(60);
 
 // One connection for all the tests: a server that loses its last client resets itself.
 XInput& Input() {
@@ -86,14 +89,17 @@ TEST_F(DesktopWindowTest, TheShownGameIsActiveAndItsButtonsFollowThePointer) {
       // The script polls its buttons once it has set its choice to -1.
       std::optional<QPoint> origin;
       step = "the buttons are polled";
-      if (!Eventually(windows, [&] {
-            QMainWindow* game = QtDesktop::GameWindow();
-            if (game == nullptr || GlobalInt(0) != -1 || desktop.presenter.FrameCount() < 3) {
-              return false;
-            }
-            origin = game->centralWidget()->mapToGlobal(QPoint(0, 0));
-            return true;
-          })) {
+      if (!Eventually(
+              windows,
+              [&] {
+                QMainWindow* game = QtDesktop::GameWindow();
+                if (game == nullptr || GlobalInt(0) != -1 || desktop.presenter.FrameCount() < 3) {
+                  return false;
+                }
+                origin = game->centralWidget()->mapToGlobal(QPoint(0, 0));
+                return true;
+              },
+              kStart)) {
         return;
       }
       step = "the game's window is active after start";
@@ -190,7 +196,7 @@ TEST_P(PictureBehindBoxTest, TheGamesPictureStaysBehindTheQuitConfirmation) {
       step = "the game shows its picture";
       if (!WaitUntil(
               [&] { return xvfbgame::GameRead(0) == 1 && desktop.presenter.FrameCount() > 5; },
-              kGenerous)) {
+              kStart)) {
         return;
       }
       if (game.closedByPlayer) {

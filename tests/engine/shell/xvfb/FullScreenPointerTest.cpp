@@ -43,6 +43,9 @@ using xvfbscreen::Windows;
 namespace {
 
 constexpr auto kGenerous = std::chrono::seconds(20);
+// A game's start until its first frames: the first of the process also makes the graphics device
+// and reads the fonts, some three seconds, and on a heavily loaded machine many times that.
+constexpr auto kStart = std::chrono::seconds(60);
 // The button: 40 by 40 picture pixels at (400, 300); red at rest, green under the pointer, blue
 // while pressed.
 constexpr int kButtonX = 400, kButtonY = 300, kButtonSize = 40;
@@ -107,12 +110,15 @@ class FullScreenPointerTest : public ::testing::Test {
     std::thread playing([&] {
       unsigned long id = 0;
       step_ = "the game runs in its window";
-      if (!xvfbgame::Eventually(windows, [&] {
-            QMainWindow* game = QtDesktop::GameWindow();
-            if (game == nullptr || desktop.presenter.FrameCount() < 3) return false;
-            id = game->winId();
-            return true;
-          })) {
+      if (!xvfbgame::Eventually(
+              windows,
+              [&] {
+                QMainWindow* game = QtDesktop::GameWindow();
+                if (game == nullptr || desktop.presenter.FrameCount() < 3) return false;
+                id = game->winId();
+                return true;
+              },
+              kStart)) {
         return;
       }
       player(engine, id);

@@ -59,6 +59,9 @@ using xvfbscreen::Windows;
 namespace {
 
 constexpr auto kGenerous = std::chrono::seconds(20);
+// A game's start until its first frames: the first of the process also makes the graphics device
+// and reads the fonts, some three seconds, and on a heavily loaded machine many times that.
+constexpr auto kStart = std::chrono::seconds(60);
 constexpr int kPictureWidth = Fitting::kPictureWidth;
 constexpr int kPictureHeight = Fitting::kPictureHeight;
 
@@ -143,14 +146,16 @@ class GamePointerTest : public ::testing::Test {
       std::thread playing([&] {
         unsigned long id = 0;
         step_ = "the game runs in its window";
-        if (!xvfbgame::Eventually(windows,
-                                  [&] {
-                                    QMainWindow* game = QtDesktop::GameWindow();
-                                    if (game == nullptr) return false;
-                                    id = game->winId();
-                                    return true;
-                                  }) ||
-            !WaitUntil([] { return GameRead(kPolls).value_or(0) > 0; }, kGenerous)) {
+        if (!xvfbgame::Eventually(
+                windows,
+                [&] {
+                  QMainWindow* game = QtDesktop::GameWindow();
+                  if (game == nullptr) return false;
+                  id = game->winId();
+                  return true;
+                },
+                kStart) ||
+            !WaitUntil([] { return GameRead(kPolls).value_or(0) > 0; }, kStart)) {
           return;
         }
         player(engine, id);

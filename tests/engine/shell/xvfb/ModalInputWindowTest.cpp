@@ -43,6 +43,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kGenerous = std::chrono::seconds(20);
+// A game's start until its first statements: the first of the process also makes the graphics
+// device and reads the fonts, some three seconds, and on a heavily loaded machine many times that.
+constexpr auto kStart = std::chrono::seconds(60);
 
 constexpr const char* kGlobals = "global int ready, closed, release, presses, counted, first\n";
 enum GameValue { kReady, kClosed, kRelease, kPresses, kCounted, kFirst };
@@ -277,7 +280,7 @@ TEST_P(ModalInputWindowTest, InputOnTheGameWindowReachesNothingWhileTheDialogIsO
         return windows.RunOnWindowThread([] { return intptr_t{OpenDialog() != nullptr}; }) != 0;
       };
       step = "the game starts";
-      if (!WaitUntil([] { return xvfbgame::GameRead(kReady) == 1; }, kGenerous)) return;
+      if (!WaitUntil([] { return xvfbgame::GameRead(kReady) == 1; }, kStart)) return;
       if (c.opener == Opener::kSettingsMenu) {
         if (!player.Focus(engine.MainWindow())) return;
         player.Tap('s', XInput::kAlt);

@@ -308,10 +308,13 @@ while (true) {
     ASSERT_TRUE(p.keys.GrabKeyboard()) << "the X server did not grant the keyboard";
     p.keys.Release(XK_Return);
     p.keys.UngrabKeyboard();
-    // The game's window has the keyboard back, and the script has looked at the key since.
+    // The game's window has the keyboard back, and the script sees Enter let go. The game learns
+    // of the release from the focus coming back to its window, an X event that reaches it in its
+    // own time: the toolkit reports the loss of the keyboard only once it has lasted a while (its
+    // active window stays the game's), so nothing the test could wait for before says that the
+    // game has heard the focus come back, and two polls of the script may come before it has.
     ASSERT_TRUE(p.FocusGame());
-    ASSERT_TRUE(p.TwoPolls());
-    EXPECT_EQ(p.Read(kEnterHeld), 0) << "Enter is still held after it was let go";
+    EXPECT_TRUE(p.Global(kEnterHeld, 0)) << "Enter is still held after it was let go";
   });
 }
 
