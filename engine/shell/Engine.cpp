@@ -276,17 +276,25 @@ bool Engine::CheckGameFolder() {
   return false;
 }
 
+// With the user-files folder the skip map lies there, not beside the game: the box and standard
+// error name that file. Its folder is a game path (Shift-JIS), the game folder a host path (UTF-8).
+Engine::ToldPath Engine::SkipMapFile() const {
+  const std::string& path = skipMap_.ActivePath();
+  if (config_.UsesUserFolder()) return {os::Cp932ToUtf8Lossy(path), path};
+  return {path, os::Utf8ToCp932Escaped(path)};
+}
+
 bool Engine::LoadSkipMap() {
   std::string why;
   if (skipMap_.Load(&why)) return true;
   // Every game has a skip map, if only an empty one; the tool that makes it is named.
-  const std::string path = skipMap_.ActivePath();
+  const ToldPath file = SkipMapFile();
   if (why == "missing") {
-    why += "; every game needs one: write an empty one with \"kvr-skipmap " + path +
-           "\", or one that lists the text lines with \"kvr-skipmap DESCRIPTION " + path + "\"";
+    why += "; every game needs one: write an empty one with \"kvr-skipmap " + file.utf8 +
+           "\", or one that lists the text lines with \"kvr-skipmap DESCRIPTION " + file.utf8 +
+           "\"";
   }
-  Fail({Sjis("スキップマップのロードに失敗しました\n") + os::Utf8ToCp932Escaped(skipMap_.GetPath()),
-        path, why});
+  Fail({Sjis("スキップマップのロードに失敗しました\n") + file.sjis, file.utf8, why});
   return false;
 }
 
@@ -764,8 +772,8 @@ void Engine::ShutDown() {
 void Engine::SaveSkipMap() {
   errno = 0;
   if (skipMap_.Save()) return;
-  const std::string text = WriteFailureText(
-      DataMessage::WriteFailed, os::Utf8ToCp932Escaped(skipMap_.ActivePath()), ErrnoReason(errno));
+  const std::string reason = ErrnoReason(errno);
+  const std::string text = WriteFailureText(DataMessage::WriteFailed, SkipMapFile().sjis, reason);
   (void)ModalBox(text, std::string(), ui::MB_ICONERROR);
 }
 

@@ -192,6 +192,12 @@ class Engine final : public ShellServices {
   bool LoadSkipMap();
   // At shutdown; a failure reaches standard error and the player.
   void SaveSkipMap();
+  // The file the skip map is read from and written to, as the player is told it.
+  struct ToldPath {
+    std::string utf8;  // standard error
+    std::string sjis;  // a box
+  };
+  ToldPath SkipMapFile() const;
   // A box of the engine over the main window, with input blocked while it is open. Any thread.
   int32_t ModalBox(const std::string& text, const std::string& caption, uint32_t type);
 
