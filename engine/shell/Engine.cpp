@@ -850,8 +850,15 @@ bool Engine::ToggleFullScreen() {
   if (settings_.presenter == nullptr) return false;
   const bool full = !settings_.presenter->FullScreen();
   settings_.presenter->SetFullScreen(full);
-  // The full-screen window shows its menu bar only while the cursor is at the top.
-  mainWindow_.menu.Set(full ? 0 : menus_.Menu(0).GetHandle());
+  // The full-screen window shows its menu bar only while the cursor is at the top. The bar it had
+  // (the engine's menu, or the one a game without it made of its own menu) comes back with the
+  // window.
+  if (full) {
+    savedMenu_ = mainWindow_.menu.Get();
+    mainWindow_.menu.Set(0);
+  } else {
+    mainWindow_.menu.Set(savedMenu_);
+  }
   mainWindow_.menu.Redraw();
   // Back in a window, the game's window is no longer kept above the desktop's and lies on top.
   if (!full) {

@@ -226,6 +226,8 @@ class Engine final : public ShellServices {
   RetryBoxHost retryBoxes_;
   kvr::ui::InstanceLock instanceLock_;
   ScriptThreadContext threadContext_;
+  // The window's menu bar while full screen puts it away (window thread); 0 for none.
+  uint32_t savedMenu_ = 0;
   // Ends a start-up that outlasts the time limit; the window's timer takes over once the scripts
   // run (start-up holds the window thread, whose timers wait for it).
   std::jthread startUpLimit_;
