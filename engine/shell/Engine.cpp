@@ -821,8 +821,8 @@ void Engine::RunDialogRequest(uint32_t code, intptr_t argument) {
   (void)dialogs_->Serve(code, argument, MainWindow());
 }
 
-void Engine::LogSystemMessage(const std::string& text) {
-  Runtime().debugger->AddSystemMessage("Message", text, 0);
+void Engine::LogSystemMessage(const std::string& text, int32_t line) {
+  Runtime().debugger->AddSystemMessage("Message", text, line);
 }
 
 video::FrameSink* Engine::FrameSink() {
@@ -866,6 +866,18 @@ bool Engine::ToggleFullScreen() {
     mainWindow_.zOrder.Set(WinZOrder::kTop);
   }
   return true;
+}
+
+// The window came back from full screen at another size (the display kept the size another
+// program gave it meanwhile): it is asked for the game's size again.
+bool Engine::CheckWindowSize() {
+  if (!IsWindowed()) return true;
+  int32_t width = 0, height = 0;
+  DeviceSize(width, height);
+  if (mainWindow_.client.width.Get() == width && mainWindow_.client.height.Get() == height)
+    return true;
+  mainWindow_.client.SetSize(width, height);
+  return false;
 }
 
 void Engine::RestoreWindowFrame() {

@@ -123,6 +123,7 @@ class Engine final : public ShellServices {
   // picture is fitted to the desktop with borders, or shown at its size in the window.
   bool IsWindowed() const override;
   bool ToggleFullScreen() override;
+  bool CheckWindowSize() override;
   // The Direct3D device's window frame (window thread; the device has none to restore while the
   // presenter owns the window).
   void RestoreWindowFrame() override;
@@ -131,7 +132,7 @@ class Engine final : public ShellServices {
   uint32_t MainMenuBar() const override { return menus_.Menu(0).GetHandle(); }
   // The main menu's capture item: the next presented frame becomes a screenshot file.
   void RequestCapture() override;
-  void LogSystemMessage(const std::string& text) override;
+  void LogSystemMessage(const std::string& text, int32_t line) override;
   void PlayCdLoop(int32_t track) override;
   void OnCdNotify(intptr_t deviceId) override;
   void ApplicationActivated(bool active) override;

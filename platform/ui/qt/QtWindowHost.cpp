@@ -394,6 +394,11 @@ class TopWindow : public QMainWindow {
       // Showing a top-level window activates it, as the desktop's own windows do.
       if (visible) activateWindow();
     }
+    // The display's window exists once the widget is shown.
+    if (QWindow* handle = windowHandle(); handle != nullptr && handle != watchedHandle_) {
+      handle->installEventFilter(this);
+      watchedHandle_ = handle;
+    }
   }
 
   // Whether what the display says of the window's geometry is the window's own (not while it
@@ -414,6 +419,15 @@ class TopWindow : public QMainWindow {
         break;
     }
     return QMainWindow::event(event);
+  }
+  // The display shows part of the window afresh (mapped, uncovered, grown): the window hears that
+  // its background is to be erased, before the picture is drawn again.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == watchedHandle_ && event->type() == QEvent::Expose &&
+        watchedHandle_->isExposed()) {
+      system_.SendMessage(window_, WM_ERASEBKGND, 0, 0);
+    }
+    return QMainWindow::eventFilter(watched, event);
   }
   void mousePressEvent(QMouseEvent* event) override {
     // A click that a disabled window refused goes to the window that holds its input.
@@ -495,6 +509,7 @@ class TopWindow : public QMainWindow {
   uintptr_t shownIcon_ = 0;
   Hcursor shownCursor_ = 0;
   QPointer<QWidget> focusBefore_;
+  QPointer<QWindow> watchedHandle_;
   bool syncPending_ = false;
 };
 
