@@ -49,6 +49,7 @@ void ScriptMenuCommand::SetFunction() {
   ScriptRuntime& rt = Runtime();
   if (popup_) {
     rt.pendingPopupCommand = -1;
+    rt.unservedPopupCommand = -1;
   } else {
     rt.pendingMenuCommand = -1;
     rt.unservedMenuCommand = -1;
@@ -152,7 +153,11 @@ ExecuteResult PopupCommand::Execute(Script& s) {
 }
 
 void PopupCommand::GetCommand() {
-  const int32_t id = Runtime().pendingPopupCommand.exchange(-1);
+  ScriptRuntime& rt = Runtime();
+  // A newer choice first; else one that the run loop found no function for.
+  int32_t id = rt.pendingPopupCommand.exchange(-1);
+  if (id < 0 && rt.unservedPopupCommand >= 0) id = rt.unservedPopupCommand;
+  rt.unservedPopupCommand = -1;
   Results().resultInt = id < 0 ? -1 : id - static_cast<int32_t>(MenuTables::kPopupIdBase);
 }
 

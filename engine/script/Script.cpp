@@ -1529,15 +1529,20 @@ ExecuteResult Script::RunPendingPopupCommand() {
   ScriptRuntime& rt = Runtime();
   const int32_t id = rt.pendingPopupCommand.load(std::memory_order_relaxed);
   if (id < 0 || rt.popupCommandRunning) return ExecuteResult::Next;
+  rt.unservedPopupCommand = -1;
   Script* s = rt.popupScriptFor ? rt.popupScriptFor(id) : nullptr;
   ExecuteResult r = ExecuteResult::Next;
-  if (s != nullptr && s->depth == 0) {
+  if (s == nullptr) {
+    // No function: the choice waits for the pop-up statements to read it, as a menu-bar choice
+    // does; otherwise an item without a function could never be chosen.
+    rt.unservedPopupCommand = id;
+  } else if (s->depth == 0) {
     rt.popupCommandRunning = true;
     s->current = 0;
     r = s->Run();
     rt.popupCommandRunning = false;
   }
-  // Served whether or not a function ran; a choice made while it ran stays pending.
+  // A choice made while the function ran stays pending.
   int32_t served = id;
   rt.pendingPopupCommand.compare_exchange_strong(served, -1);
   return r;

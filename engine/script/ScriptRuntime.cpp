@@ -130,6 +130,7 @@ void ScriptRuntime::ResetAll() {
   menuCommandRunning = false;
   popupCommandRunning = false;
   unservedMenuCommand = -1;
+  unservedPopupCommand = -1;
   DropPendingSwitch();
   compiledForms = true;
   switchArguments.clear();

@@ -73,9 +73,11 @@ class ScriptRuntime {
   bool endNotified = false;
   bool menuCommandRunning = false;
   bool popupCommandRunning = false;
-  // A menu-bar choice whose item has no function: kept for the menu statements to read, off the
-  // pending word, so that the run loop's check stays cheap until a script reads it.
+  // A menu-bar or pop-up choice whose item has no function: kept for the menu and pop-up
+  // statements to read, off the pending word, so that the run loop's check stays cheap until a
+  // script reads it. A newer choice that the run loop serves takes its place.
   int32_t unservedMenuCommand = -1;
+  int32_t unservedPopupCommand = -1;
 
   // Script switch: the target and its start position, where the main loop goes on once every
   // run has unwound, and the arguments bound to the target (alive while it runs).

@@ -276,17 +276,25 @@ bool Engine::CheckGameFolder() {
   return false;
 }
 
+// With the user-files folder the skip map lies there, not beside the game: the box and standard
+// error name that file. Its folder is a game path (Shift-JIS), the game folder a host path (UTF-8).
+Engine::ToldPath Engine::SkipMapFile() const {
+  const std::string& path = skipMap_.ActivePath();
+  if (config_.UsesUserFolder()) return {os::Cp932ToUtf8Lossy(path), path};
+  return {path, os::Utf8ToCp932Escaped(path)};
+}
+
 bool Engine::LoadSkipMap() {
   std::string why;
   if (skipMap_.Load(&why)) return true;
   // Every game has a skip map, if only an empty one; the tool that makes it is named.
-  const std::string path = skipMap_.ActivePath();
+  const ToldPath file = SkipMapFile();
   if (why == "missing") {
-    why += "; every game needs one: write an empty one with \"kvr-skipmap " + path +
-           "\", or one that lists the text lines with \"kvr-skipmap DESCRIPTION " + path + "\"";
+    why += "; every game needs one: write an empty one with \"kvr-skipmap " + file.utf8 +
+           "\", or one that lists the text lines with \"kvr-skipmap DESCRIPTION " + file.utf8 +
+           "\"";
   }
-  Fail({Sjis("スキップマップのロードに失敗しました\n") + os::Utf8ToCp932Escaped(skipMap_.GetPath()),
-        path, why});
+  Fail({Sjis("スキップマップのロードに失敗しました\n") + file.sjis, file.utf8, why});
   return false;
 }
 
@@ -764,8 +772,8 @@ void Engine::ShutDown() {
 void Engine::SaveSkipMap() {
   errno = 0;
   if (skipMap_.Save()) return;
-  const std::string text = WriteFailureText(
-      DataMessage::WriteFailed, os::Utf8ToCp932Escaped(skipMap_.ActivePath()), ErrnoReason(errno));
+  const std::string reason = ErrnoReason(errno);
+  const std::string text = WriteFailureText(DataMessage::WriteFailed, SkipMapFile().sjis, reason);
   (void)ModalBox(text, std::string(), ui::MB_ICONERROR);
 }
 
@@ -813,8 +821,8 @@ void Engine::RunDialogRequest(uint32_t code, intptr_t argument) {
   (void)dialogs_->Serve(code, argument, MainWindow());
 }
 
-void Engine::LogSystemMessage(const std::string& text) {
-  Runtime().debugger->AddSystemMessage("Message", text, 0);
+void Engine::LogSystemMessage(const std::string& text, int32_t line) {
+  Runtime().debugger->AddSystemMessage("Message", text, line);
 }
 
 video::FrameSink* Engine::FrameSink() {
@@ -842,8 +850,15 @@ bool Engine::ToggleFullScreen() {
   if (settings_.presenter == nullptr) return false;
   const bool full = !settings_.presenter->FullScreen();
   settings_.presenter->SetFullScreen(full);
-  // The full-screen window shows its menu bar only while the cursor is at the top.
-  mainWindow_.menu.Set(full ? 0 : menus_.Menu(0).GetHandle());
+  // The full-screen window shows its menu bar only while the cursor is at the top. The bar it had
+  // (the engine's menu, or the one a game without it made of its own menu) comes back with the
+  // window.
+  if (full) {
+    savedMenu_ = mainWindow_.menu.Get();
+    mainWindow_.menu.Set(0);
+  } else {
+    mainWindow_.menu.Set(savedMenu_);
+  }
   mainWindow_.menu.Redraw();
   // Back in a window, the game's window is no longer kept above the desktop's and lies on top.
   if (!full) {
@@ -851,6 +866,18 @@ bool Engine::ToggleFullScreen() {
     mainWindow_.zOrder.Set(WinZOrder::kTop);
   }
   return true;
+}
+
+// The window came back from full screen at another size (the display kept the size another
+// program gave it meanwhile): it is asked for the game's size again.
+bool Engine::CheckWindowSize() {
+  if (!IsWindowed()) return true;
+  int32_t width = 0, height = 0;
+  DeviceSize(width, height);
+  if (mainWindow_.client.width.Get() == width && mainWindow_.client.height.Get() == height)
+    return true;
+  mainWindow_.client.SetSize(width, height);
+  return false;
 }
 
 void Engine::RestoreWindowFrame() {

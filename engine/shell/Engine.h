@@ -123,6 +123,7 @@ class Engine final : public ShellServices {
   // picture is fitted to the desktop with borders, or shown at its size in the window.
   bool IsWindowed() const override;
   bool ToggleFullScreen() override;
+  bool CheckWindowSize() override;
   // The Direct3D device's window frame (window thread; the device has none to restore while the
   // presenter owns the window).
   void RestoreWindowFrame() override;
@@ -131,7 +132,7 @@ class Engine final : public ShellServices {
   uint32_t MainMenuBar() const override { return menus_.Menu(0).GetHandle(); }
   // The main menu's capture item: the next presented frame becomes a screenshot file.
   void RequestCapture() override;
-  void LogSystemMessage(const std::string& text) override;
+  void LogSystemMessage(const std::string& text, int32_t line) override;
   void PlayCdLoop(int32_t track) override;
   void OnCdNotify(intptr_t deviceId) override;
   void ApplicationActivated(bool active) override;
@@ -192,6 +193,12 @@ class Engine final : public ShellServices {
   bool LoadSkipMap();
   // At shutdown; a failure reaches standard error and the player.
   void SaveSkipMap();
+  // The file the skip map is read from and written to, as the player is told it.
+  struct ToldPath {
+    std::string utf8;  // standard error
+    std::string sjis;  // a box
+  };
+  ToldPath SkipMapFile() const;
   // A box of the engine over the main window, with input blocked while it is open. Any thread.
   int32_t ModalBox(const std::string& text, const std::string& caption, uint32_t type);
 
@@ -220,6 +227,8 @@ class Engine final : public ShellServices {
   RetryBoxHost retryBoxes_;
   kvr::ui::InstanceLock instanceLock_;
   ScriptThreadContext threadContext_;
+  // The window's menu bar while full screen puts it away (window thread); 0 for none.
+  uint32_t savedMenu_ = 0;
   // Ends a start-up that outlasts the time limit; the window's timer takes over once the scripts
   // run (start-up holds the window thread, whose timers wait for it).
   std::jthread startUpLimit_;

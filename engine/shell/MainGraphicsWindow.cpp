@@ -36,8 +36,12 @@ void MainGraphicsWindow::RaiseToTop() {
   window_.zOrder.Set(WinZOrder::kTop);
 }
 
-void MainGraphicsWindow::SetMenuShown(bool shown) {
-  window_.menu.Set(shown ? menuBar_ : 0);
+uint32_t MainGraphicsWindow::GetMenu() const {
+  return window_.menu.Get();
+}
+
+void MainGraphicsWindow::SetMenu(uint32_t menu) {
+  window_.menu.Set(menu);
   window_.menu.Redraw();
 }
 

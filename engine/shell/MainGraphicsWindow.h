@@ -14,10 +14,8 @@ class FramePresenter;
 // area, which fits the picture to the desktop and paints the border itself. Window thread.
 class MainGraphicsWindow final : public GraphicsWindow {
  public:
-  MainGraphicsWindow(WindowControl& window, kvr::ui::FramePresenter& presenter, uint32_t menuBar)
-      : window_(window), presenter_(presenter), menuBar_(menuBar) {}
-
-  void SetMenuBar(uint32_t menuBar) { menuBar_ = menuBar; }
+  MainGraphicsWindow(WindowControl& window, kvr::ui::FramePresenter& presenter)
+      : window_(window), presenter_(presenter) {}
 
   uint32_t GetStyle() const override;
   uint32_t GetExStyle() const override;
@@ -28,7 +26,8 @@ class MainGraphicsWindow final : public GraphicsWindow {
   void SetClientSize(int32_t width, int32_t height) override;
   void MoveTo(int32_t x, int32_t y) override;
   void RaiseToTop() override;
-  void SetMenuShown(bool shown) override;
+  uint32_t GetMenu() const override;
+  void SetMenu(uint32_t menu) override;
   void SetFullScreen(bool fullScreen) override;
   Rect GetMonitorRect() const override;
   void SetMouseMapping(int32_t originX, int32_t originY, float scaleX, float scaleY) override;
@@ -37,5 +36,4 @@ class MainGraphicsWindow final : public GraphicsWindow {
  private:
   WindowControl& window_;
   kvr::ui::FramePresenter& presenter_;
-  uint32_t menuBar_;
 };

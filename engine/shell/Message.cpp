@@ -85,6 +85,9 @@ intptr_t Message::WindowProc(ui::Hwnd window, uint32_t message, uintptr_t wParam
       services_.ApplicationActivated(wParam != 0);
       return 0;
     case ui::WM_ERASEBKGND:
+      // The game's picture covers the client area: nothing is erased.
+      services_.LogSystemMessage("Message::EraseBkGnd", kEraseBkGndLine);
+      return 0;
     case ui::WM_SETCURSOR:
       return 0;
     case ui::WM_TIMER:
@@ -93,6 +96,9 @@ intptr_t Message::WindowProc(ui::Hwnd window, uint32_t message, uintptr_t wParam
       } else if (services_.CheckWindowSize()) {
         System().KillTimer(window, kResizeTimerId);
         resizeTimerRunning_ = false;
+      } else {
+        // The window is asked for its size again, and looked at again next tick.
+        services_.LogSystemMessage("ReSizeTimerProc", kResizeTimerLine);
       }
       return 0;
     case ui::WM_KEYDOWN:
@@ -285,8 +291,9 @@ void Message::UserDisplayChange() {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - start)
                            .count();
-  services_.LogSystemMessage("Message::UserDisplayChange: Display Change Time " +
-                             std::to_string(elapsed) + "ms");
+  services_.LogSystemMessage(
+      "Message::UserDisplayChange: Display Change Time " + std::to_string(elapsed) + "ms",
+      kDisplayChangeLine);
 }
 
 // The resize check runs as a window timer on the window thread, where the window it resizes

@@ -29,6 +29,11 @@ class Message {
  public:
   static constexpr uint32_t kResizeTimerId = 0x5253;
   static constexpr uint32_t kResizeTimerMs = 500;
+  // The source lines that the debugger's system messages give this procedure's rows (the
+  // debugger shows each plus one).
+  static constexpr int32_t kEraseBkGndLine = 399;
+  static constexpr int32_t kResizeTimerLine = 14;
+  static constexpr int32_t kDisplayChangeLine = 310;
   // Asks the window thread for the fatal shutdown (posted by a fatal error on another thread).
   static constexpr uint32_t kFatalExitMessage = kvr::ui::WM_USER + 1;
   // Asks the window thread to restore the window frame (posted by the movie poll).

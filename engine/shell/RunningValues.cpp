@@ -28,8 +28,8 @@ void Store(std::atomic<bool>* value, const std::optional<bool>& chosen) {
   if (value != nullptr && chosen) *value = *chosen;
 }
 
-// With no font selected (an empty list, or a choice the list did not hold) the choice stays a
-// valid index of the names: the one before when it was, else the first.
+// The font choice is the box's selection as the page closes: -1 when it has none (no font, or a
+// choice the list did not hold), which a game reads as "no font chosen".
 void ApplyTextChoices(TextSetting& text, const SettingsChoices& choices) {
   if (choices.speed) {
     text.speedSelection = *choices.speed;
@@ -40,12 +40,7 @@ void ApplyTextChoices(TextSetting& text, const SettingsChoices& choices) {
     skip->skipRead = choices.skipRead;
     skip->skipToChoice = choices.skipToChoice;
   }
-  const auto names = static_cast<int32_t>(text.fontNames.size());
-  if (choices.fontSelection >= 0) {
-    text.fontChoice = choices.fontSelection;
-  } else if (text.fontChoice < 0 || text.fontChoice >= names) {
-    text.fontChoice = 0;
-  }
+  text.fontChoice = choices.fontSelection;
 }
 
 }  // namespace

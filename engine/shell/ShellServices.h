@@ -24,7 +24,8 @@ class ShellServices {
   virtual bool IsGdiMode() const { return false; }
   virtual bool IsWindowed() const { return true; }
   virtual bool ToggleFullScreen() { return true; }
-  // Windowed: true when the client size equals the device size (else it resizes the window).
+  // After a switch back to a window: true when the client area has the device's size (or the
+  // display is full screen); otherwise the window is asked for that size again, and false.
   virtual bool CheckWindowSize() { return true; }
   virtual void RestoreWindowFrame() {}
   // Full screen at a size other than the display's: the next movie poll tick restores the
@@ -58,6 +59,7 @@ class ShellServices {
   // A window timer of the main window that the procedure does not serve itself.
   virtual void OnTimer(uint32_t /*id*/) {}
 
-  // A line for the debugger's system messages.
-  virtual void LogSystemMessage(const std::string&) {}
+  // A line of the window procedure's for the debugger's system messages: its text and the line of
+  // the procedure's source that the row names.
+  virtual void LogSystemMessage(const std::string& /*text*/, int32_t /*line*/) {}
 };

@@ -231,8 +231,9 @@ void TextSetting::LogLineToDebugger(const Script& script, const Statement& state
   ScriptDebugger& debugger = *Runtime().debugger;
   debugger.UpdateSkipView(&script);
   const VoiceInfo& voice = lineVoice.info;
-  // A line is voiced by a voice character's numbered voice or by a named voice file.
-  if (voice.voiceCharacter >= 0 || !voice.voiceName.empty())
+  // The voice view lists the lines of a voice character; -1 is the line of no character (a
+  // named voice file alone included).
+  if (voice.voiceCharacter != -1)
     debugger.AddVoiceEntry(voice.voiceCharacter, voice.voiceNumber, voice.speakerCharacter,
                            script.name, statement.line);
 }

@@ -31,7 +31,7 @@ enum : uint32_t {
   WM_ACTIVATE,  // wParam: 0 deactivated, 1 activated
   WM_CLOSE,
   WM_QUIT,
-  WM_ERASEBKGND,
+  WM_ERASEBKGND,   // sent to a top-level window the display shows afresh (mapped, uncovered)
   WM_ACTIVATEAPP,  // wParam: 0 the application lost the foreground, 1 gained it
   WM_SETCURSOR,
   WM_KEYDOWN,  // wParam: virtual-key code; lParam: KeyModifier bits held

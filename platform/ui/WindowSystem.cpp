@@ -1115,14 +1115,19 @@ bool WindowSystem::SetFocus(Hwnd window) {
 }
 
 void WindowSystem::ReportFocus(Hwnd window) {
-  if (IsWindow(window)) MoveFocus(window);
+  if (!IsWindow(window)) return;
+  // The display gives a hidden window no keyboard and takes its top-level window instead (the
+  // keys go on from there to the hidden one): that says nothing of where the focus should go.
+  const Hwnd kept = GetFocus();
+  if (kept != window && kept != 0 && !IsVisible(kept) && TopLevelOf(kept) == window) return;
+  MoveFocus(window);
 }
 
 void WindowSystem::ReportActivationFocus(Hwnd window) {
   if (!IsWindow(window)) return;
   const Hwnd kept = GetFocus();
   const Hwnd top = TopLevelOf(window);
-  if (kept != window && kept != top && IsVisible(kept) && TopLevelOf(kept) == top) {
+  if (kept != 0 && kept != window && kept != top && TopLevelOf(kept) == top) {
     host_.FocusChanged(kept);
     return;
   }

@@ -299,12 +299,14 @@ class WindowSystem {
   // Moves the focus (on the window thread; marshalled otherwise): WM_KILLFOCUS to the old
   // window, WM_SETFOCUS to the new one, and the display follows.
   bool SetFocus(Hwnd window);
-  // The display's side: the user moved the focus to the window.
+  // The display's side: the user moved the focus to the window. A hidden child that has the
+  // focus keeps it when the display reports its top-level window instead (it gives no hidden
+  // window the keyboard; the host passes the keys on to it).
   void ReportFocus(Hwnd window);
   // The display's side: the window took the focus as its top-level window was activated, by the
-  // display's own choice, which passes over a window the display has not shown yet. A child window
-  // of the same top-level window that the record shows and gives the focus keeps it, and the
-  // display is told to follow; otherwise the record follows the display.
+  // display's own choice, which passes over a window the display has not shown (yet, or at all: a
+  // hidden window can have the focus). A child window of the same top-level window that has the
+  // focus keeps it, and the display is told to follow; otherwise the record follows the display.
   void ReportActivationFocus(Hwnd window);
   // Raises the top-level window that holds the window and gives it the keyboard (any thread).
   // The display reports the activation once it has happened (ReportActivation), so that

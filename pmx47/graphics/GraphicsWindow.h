@@ -23,7 +23,9 @@ class GraphicsWindow {
   virtual void MoveTo(int32_t x, int32_t y) = 0;
   // Not topmost, then at the top of the z-order, without activating.
   virtual void RaiseToTop() = 0;
-  virtual void SetMenuShown(bool shown) = 0;
+  // The window's menu bar (0: none); setting it redraws the bar.
+  virtual uint32_t GetMenu() const = 0;
+  virtual void SetMenu(uint32_t menu) = 0;
   // Desktop full screen on the window's monitor, or back.
   virtual void SetFullScreen(bool fullScreen) = 0;
   // Rectangle of the monitor that holds the window's top-left corner, in screen coordinates;

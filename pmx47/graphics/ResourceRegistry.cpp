@@ -122,12 +122,13 @@ void ResourceRegistry::SetClientSize(int32_t width, int32_t height) {
 
 void ResourceRegistry::SaveMenu() {
   if (window_ == nullptr) return;
-  window_->SetMenuShown(false);
+  savedMenu_ = window_->GetMenu();
+  window_->SetMenu(0);
   menuSaved_ = true;
 }
 
 void ResourceRegistry::RestoreMenu() {
   if (window_ == nullptr || !menuSaved_) return;
-  window_->SetMenuShown(true);
+  window_->SetMenu(savedMenu_);
   menuSaved_ = false;
 }

@@ -54,6 +54,7 @@ class ResourceRegistry {
   void RestoreWindowPosition();
   void MoveWindow(int32_t x, int32_t y);
   void SetClientSize(int32_t width, int32_t height);
+  // The window's menu is kept while full screen puts it away, and put back on leaving.
   void SaveMenu();
   void RestoreMenu();
   // Other applications' windows are left alone: desktop full screen does not disturb them.
@@ -67,6 +68,7 @@ class ResourceRegistry {
   int32_t savedLeft_ = 0, savedTop_ = 0;
   uint32_t savedStyle_ = 0, savedExStyle_ = 0;
   GraphicsWindow* window_ = nullptr;
+  uint32_t savedMenu_ = 0;
   bool menuSaved_ = false;
   bool released_ = false;
   std::vector<Texture*> textures_;

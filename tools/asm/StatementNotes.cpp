@@ -130,6 +130,23 @@ constexpr Note kNotes[] = {
      "the game."},
     {spt::op::menu::MenuAddItem, kMenuNumber},
     {spt::op::popup::PopupAddItem, kMenuNumber},
+    {spt::op::popup::PopupGetCommand,
+     "the choice of a pop-up item that has no function, once: pop-up × 64 + position, or -1. The "
+     "choice waits until it is read, a newer choice comes or `Popup.PopupSetFunction` runs. An "
+     "item with a function runs it before the next statement instead; that function reads its "
+     "own choice here."},
+    {spt::op::editinput::ShowBox,
+     "shows or hides the box and gives it the keyboard either way: what the player types at the "
+     "game's window goes into the box. A game that draws the typed text itself keeps the box "
+     "hidden and reads it with `EditInput.GetBoxText`."},
+    {spt::op::text::GetFontChoice,
+     "the index, among the names of `Text.AddFontName`, of the font the player chose on the "
+     "settings sheet's text page: 0 until the page has been closed, -1 once it closed with no "
+     "name chosen (no font slot set, or a choice that is not among the names)."},
+    {spt::op::system::SetFullScreen,
+     "in full screen the engine's menu bar shows only while the pointer is at the top of the "
+     "screen (a game's own bar made of another menu does not show there); back in a window, the "
+     "window has the menu bar it had before full screen, the engine's or the game's own."},
     {spt::op::string::Substring, kBytes},
     {spt::op::string::AppendSubstring, kBytes},
     {spt::op::string::EraseChars, kBytes},

@@ -13,8 +13,9 @@ class WindowSystem;
 
 // Reports the focus a widget of `window` took. As a window is activated the toolkit gives the
 // focus to the widget that last took it there if that is shown, else to the first that takes the
-// focus: the client view, past a box that the window system had shown and given the focus while
-// its widget was still hidden. The box keeps the focus then (and its widget takes it once shown).
+// focus: the client view, past a box that the window system had given the focus while its widget
+// was hidden (not shown yet, or hidden for good). The box keeps the focus then (and its widget
+// takes it once shown; until then the view hands it the keys).
 void ReportFocusIn(WindowSystem& system, Hwnd window, const QFocusEvent& event);
 
 // Raises a top-level window and gives it the keyboard. Under a window manager the toolkit asks the

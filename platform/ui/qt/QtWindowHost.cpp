@@ -122,6 +122,9 @@ class ClientView : public QWidget {
   FramePresenter* Presenter() const { return presenter_; }
   // Called when the view's size changed (the controls over the picture follow it).
   void SetResized(std::function<void()> resized) { resized_ = std::move(resized); }
+  // Answers the hidden control of the window that has the keyboard, or null: the display gives
+  // a hidden widget no keyboard, so the keys reach the view and go on to it.
+  void SetHiddenKeyHolder(std::function<QWidget*()> holder) { keyHolder_ = std::move(holder); }
 
   // The pointer over the view: a cursor picture, or the standard arrow for none.
   void SetPointer(const CursorImage* picture) {
@@ -254,6 +257,7 @@ class ClientView : public QWidget {
   // The key state is fed where the event entered the window (QtInputFeed); the view only
   // turns the key into the window's message.
   void Key(QKeyEvent* event, bool down) {
+    if (PassToHiddenHolder(event)) return;
     const uint32_t key = VirtualKeyOf(*event);
     if (key == 0) return;
     // Alt combinations and F10 are system keys: they never reach the key queues.
@@ -281,6 +285,18 @@ class ClientView : public QWidget {
     const QPoint at = event->position().toPoint();
     Cursor(at);
     system_.PostMessage(window_, message, 0, MakeLParam(at.x(), at.y()));
+  }
+
+  // A key for the hidden control that has the keyboard goes to it, as if it had the focus; one
+  // that the control leaves unused comes back here (its parent) and is the window's own.
+  bool PassToHiddenHolder(QKeyEvent* event) {
+    if (passing_ || !keyHolder_) return false;
+    QWidget* holder = keyHolder_();
+    if (holder == nullptr) return false;
+    passing_ = true;
+    QCoreApplication::sendEvent(holder, event);
+    passing_ = false;
+    return true;
   }
 
   void Cursor(const QPoint& at) { system_.ReportCursor(window_, at.x(), at.y()); }
@@ -328,6 +344,8 @@ class ClientView : public QWidget {
   FramePresenter* presenter_ = nullptr;
   uint64_t framesAtPicture_ = 0;
   std::function<void()> resized_;
+  std::function<QWidget*()> keyHolder_;
+  bool passing_ = false;  // a key is on its way to the hidden holder
   QTimer outside_;
   uint64_t framesAtRead_ = 0;  // the presenter's count when the display was last asked
   int idleTicks_ = 0;          // ticks since then without a new frame
@@ -394,6 +412,11 @@ class TopWindow : public QMainWindow {
       // Showing a top-level window activates it, as the desktop's own windows do.
       if (visible) activateWindow();
     }
+    // The display's window exists once the widget is shown.
+    if (QWindow* handle = windowHandle(); handle != nullptr && handle != watchedHandle_) {
+      handle->installEventFilter(this);
+      watchedHandle_ = handle;
+    }
   }
 
   // Whether what the display says of the window's geometry is the window's own (not while it
@@ -414,6 +437,15 @@ class TopWindow : public QMainWindow {
         break;
     }
     return QMainWindow::event(event);
+  }
+  // The display shows part of the window afresh (mapped, uncovered, grown): the window hears that
+  // its background is to be erased, before the picture is drawn again.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == watchedHandle_ && event->type() == QEvent::Expose &&
+        watchedHandle_->isExposed()) {
+      system_.SendMessage(window_, WM_ERASEBKGND, 0, 0);
+    }
+    return QMainWindow::eventFilter(watched, event);
   }
   void mousePressEvent(QMouseEvent* event) override {
     // A click that a disabled window refused goes to the window that holds its input.
@@ -496,6 +528,7 @@ class TopWindow : public QMainWindow {
   uintptr_t shownIcon_ = 0;
   Hcursor shownCursor_ = 0;
   QPointer<QWidget> focusBefore_;
+  QPointer<QWindow> watchedHandle_;
   bool syncPending_ = false;
 };
 
@@ -827,6 +860,14 @@ void QtWindowHost::WindowCreated(Hwnd window) {
   top->LearnFrame();
   top->View()->SetResized([this, window] {
     if (state_->children) state_->children->PlaceChildrenOf(window);
+  });
+  top->View()->SetHiddenKeyHolder([this, window]() -> QWidget* {
+    const Hwnd focus = state_->system->GetFocus();
+    QWidget* widget =
+        focus != window && state_->children ? state_->children->WidgetOf(focus) : nullptr;
+    if (widget == nullptr || widget->isVisible() || widget->window() != state_->Top(window))
+      return nullptr;
+    return widget;
   });
   if (state_->presenterWindow == 0) state_->presenterWindow = window;
   if (window == state_->presenterWindow && state_->presenter != nullptr) {

@@ -65,16 +65,29 @@ TEST_F(MenuTest, AMenuFunctionRunsBeforeTheNextStatement) {
   EXPECT_EQ(IntResult("Menu.MenuGetCommand()"), 2 * 64 + 1);
 }
 
-TEST_F(MenuTest, APopupFunctionRunsAndItsChoiceIsServedEitherWay) {
+TEST_F(MenuTest, APopupFunctionRunsAndAChoiceWithoutOneWaitsToBeRead) {
   AssembleCountingFunction();
   RunSource(
       "Popup.PopupAddItem(1, \"x\")\nPopup.PopupAddItem(1, \"y\")\n"
       "Popup.PopupSetFunction(1, 1, \"menufn.spt\")");
   rt.pendingPopupCommand = 0x4000 + 65;
   RunRows({{"k = 9\nPopup.PopupGetCommand()", "n=1 RI=-1"}});
-  // Without a function the choice is cleared all the same before the next statement.
+  // Without a function the choice waits for the script, however many statements run first; the
+  // run loop's check is cheap again at once. It is read once.
   rt.pendingPopupCommand = 0x4000 + 64;
-  RunRows({{"Popup.PopupGetCommand()", "n=0 RI=-1"}});
+  RunSource("i = 1\nj = 2");
+  EXPECT_EQ(rt.pendingPopupCommand, -1);
+  EXPECT_EQ(IntResult("Popup.PopupGetCommand()"), 64);
+  EXPECT_EQ(IntResult("Popup.PopupGetCommand()"), -1);
+  // A newer choice that runs its function takes the waiting one's place; untying any item drops
+  // a waiting choice.
+  rt.pendingPopupCommand = 0x4000 + 64;
+  RunSource("i = 1");
+  rt.pendingPopupCommand = 0x4000 + 65;
+  RunRows({{"k = 9\nPopup.PopupGetCommand()", "n=1 RI=-1"}});
+  rt.pendingPopupCommand = 0x4000 + 64;
+  RunSource("i = 1\nPopup.PopupSetFunction(1, 1, \"\")");
+  EXPECT_EQ(IntResult("Popup.PopupGetCommand()"), -1);
   // Its own function reads it while it runs: the pop-up's number and position.
   Assemble("reader.spt", "i = int(Popup.PopupGetCommand())\nreturn");
   RunSource("Popup.PopupSetFunction(1, 0, \"reader.spt\")");

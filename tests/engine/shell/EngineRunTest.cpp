@@ -550,6 +550,35 @@ TEST_F(EngineRunTest, AHeadlessRunReportsADebuggerStopAndTheScriptGoesOn) {
   EXPECT_EQ(messages[0].back(), "after the stop");
 }
 
+// In debug mode the debugger's voice view lists the lines of a voice character: one row for each
+// line whose character is not -1 (also one outside the game's names, whose name cell is empty),
+// none for a line without a character, be it voiced by a named file alone.
+TEST_F(EngineRunTest, TheVoiceViewListsTheLinesOfAVoiceCharacter) {
+  startup_.scripts = {"", "", "", "", "", "start"};
+  WriteGame();
+  Assemble("global.dat", ".globaldata\n.debugmode 1\n.characters \"Taro\", \"Hanako\"\n");
+  Assemble("start.spt",
+           ".debugmode 1\n"
+           "font f\n"
+           "Font.Create(f, 24, \"ＭＳ ゴシック\", false, false)\n"
+           "Text.SetFontSlot(0, f)\n"
+           "text voice=1 speaker=0 number=30 \"{nowait}a\"\n"
+           "text voice=-1 speaker=1 name=\"named.ogg\" \"{nowait}b\"\n"
+           "text voice=-2 speaker=1 number=7 \"{nowait}c\"\n"
+           "text \"{nowait}d\"\n");
+  headless_ = true;
+  std::vector<DebugRow> voices;
+  afterRun_ = [&](Engine&) {
+    if (auto* model = dynamic_cast<DebuggerModel*>(Runtime().debugger))
+      voices = model->Rows(DebugTab::kVoices);
+  };
+  ScriptDebugger none;
+  EXPECT_EQ(Run(ui::IDYES, none, 20000), 0);
+  // Character name, voice number, character, speaker's name, speaker, script, line (from 1).
+  EXPECT_EQ(voices, (std::vector<DebugRow>{{"Hanako", "30", "1", "Taro", "0", "start.spt", "5"},
+                                           {"", "7", "-2", "Hanako", "1", "start.spt", "7"}}));
+}
+
 // Where the debugger window stands at start-up (this host's desktop is 1024 by 768): (646, 0)
 // without the registry key; with the key but no kept rectangle, the game window's width by a
 // 215-pixel window at the place as made; a kept rectangle, and the
@@ -661,15 +690,17 @@ TEST_F(EngineRunTest, KeyDefaultsAndScriptMenusWorkInARunningGame) {
 }
 
 // The player opens the settings from the menu, sets the text speed to "少し遅い" and the music
-// level to 40 and closes the sheet with OK; the script reads both once it sees the menu command.
+// level to 40 and closes the sheet with OK; the script reads both once it sees the menu command,
+// and the font choice of the text page, which offered no font.
 TEST_F(EngineRunTest, TheSettingsItemOpensTheSheetAndTheScriptReadsWhatThePlayerChanged) {
   WriteGame();
-  const std::string globals = "global int ready, done, bgm, speeds[6]\n";
+  const std::string globals = "global int ready, done, bgm, fontChoice, speeds[6]\n";
   Assemble("global.dat", ".globaldata\n.debugmode 1\n" + globals);
   Assemble("start.spt", ".debugmode 1\n" + globals +
                             "Text.SetTextSpeed(5)\nready = 1\nloop:\n"
                             "  if (int(Menu.MenuGetCommand()) == 2) {\n"
                             "    Text.GetTextSpeed(speeds)\n    bgm = int(Mixer.MixerGetBgm())\n"
+                            "    fontChoice = int(Text.GetFontChoice())\n"
                             "    done = 1\n  }\n  Sleep(1)\n  goto loop\n");
   dialogResponder_ = [&](ui::Hwnd sheet, int32_t) {
     const SettingsPlayer player{*ui::WindowSystem::Current(), sheet};
@@ -679,16 +710,17 @@ TEST_F(EngineRunTest, TheSettingsItemOpensTheSheetAndTheScriptReadsWhatThePlayer
   };
   RecordingDebugger debugger;
   enum Step { kOpen, kOpened, kDone } step = kOpen;
-  int32_t speed = -1, bgm = -1;
+  int32_t speed = -1, bgm = -1, fontChoice = 0;
   debugger.onStatement = [&](const std::string& name) {
     const auto& ints = Runtime().globals.Vars<spt::ValueType::Int>();
-    if (name != "start.spt" || ints.size() < 4) return;
+    if (name != "start.spt" || ints.size() < 5) return;
     if (step == kOpen && *ints[0].elements[0] == 1) {
       ui::WindowSystem::Current()->PostMessage(engine_->MainWindow(), ui::WM_COMMAND, 2, 0);
       step = kOpened;
     } else if (step == kOpened && *ints[1].elements[0] == 1) {
       bgm = *ints[2].elements[0];
-      speed = *ints[3].elements[0];
+      fontChoice = *ints[3].elements[0];
+      speed = *ints[4].elements[0];
       step = kDone;
       Engine::RequestEnd();
     }
@@ -698,6 +730,8 @@ TEST_F(EngineRunTest, TheSettingsItemOpensTheSheetAndTheScriptReadsWhatThePlayer
   EXPECT_EQ(step, kDone);
   EXPECT_EQ(speed, 1);
   EXPECT_EQ(bgm, 40);
+  // The game has no font: the text page's font box was empty, and closing it chose none.
+  EXPECT_EQ(fontChoice, -1);
   TheVolumeLevels().SetStartupValues();
 }
 

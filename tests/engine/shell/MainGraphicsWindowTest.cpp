@@ -24,7 +24,7 @@ TEST(MainGraphicsWindowTest, TheDevicesDriveTheWindowAndThePresenter) {
     ASSERT_TRUE(window.Create(0, Rect(0, 0, 640, 480), ui::WS_CAPTION, 0, "main", "t"));
     const HMENU bar = windows.CreateMenu();
     ui::FramePresenter presenter;
-    MainGraphicsWindow graphics(window, presenter, bar);
+    MainGraphicsWindow graphics(window, presenter);
 
     graphics.SetClientSize(800, 600);
     EXPECT_EQ(graphics.GetClientWidth(), 800);
@@ -33,9 +33,10 @@ TEST(MainGraphicsWindowTest, TheDevicesDriveTheWindowAndThePresenter) {
     EXPECT_EQ(graphics.GetWindowRect().left, 12);
     graphics.SetStyle(ui::WS_POPUP, 0);
     EXPECT_EQ(graphics.GetStyle(), ui::WS_POPUP);
-    graphics.SetMenuShown(true);
+    graphics.SetMenu(bar);
     EXPECT_EQ(windows.GetMenu(window.GetHwnd()), bar);
-    graphics.SetMenuShown(false);
+    EXPECT_EQ(graphics.GetMenu(), bar);
+    graphics.SetMenu(0);
     EXPECT_EQ(windows.GetMenu(window.GetHwnd()), 0u);
     graphics.SetFullScreen(true);
     EXPECT_TRUE(presenter.FullScreen());

@@ -417,9 +417,9 @@ TEST_F(SettingsSheetTest, ASpeedOutsideTheSixChecksNoneAndIsKept) {
   EXPECT_EQ(text_.speedSelection, 9);
 }
 
-// The font box lists the names while a font slot is set; with no selection on close the choice
-// stays a valid index (the one before when it was one, else the first).
-TEST_F(SettingsSheetTest, TheFontChoiceFollowsTheBoxAndStaysValidWithoutASelection) {
+// The font box lists the names while a font slot is set; the choice is the box's selection on
+// close, -1 without one (no font, or a choice the list does not hold).
+TEST_F(SettingsSheetTest, TheFontChoiceFollowsTheBoxAndIsNoneWithoutASelection) {
   FontObject font;
   const struct {
     bool withFont;
@@ -432,8 +432,8 @@ TEST_F(SettingsSheetTest, TheFontChoiceFollowsTheBoxAndStaysValidWithoutASelecti
     int32_t choiceAfter;
   } cases[] = {
       {true, {"a", "b", "c"}, 1, 2, true, 3, 1, 2}, {true, {"a", "b", "c"}, 1, -1, true, 3, 1, 1},
-      {false, {"a", "b"}, 1, -1, false, 0, -1, 1},  {false, {}, 0, -1, false, 0, -1, 0},
-      {true, {"a", "b"}, 5, -1, true, 2, -1, 0},
+      {false, {"a", "b"}, 1, -1, false, 0, -1, -1}, {false, {}, 0, -1, false, 0, -1, -1},
+      {true, {"a", "b"}, 5, -1, true, 2, -1, -1},
   };
   for (const auto& c : cases) {
     text_.fontTable.Set(0, c.withFont ? &font : nullptr);
@@ -459,7 +459,7 @@ TEST_F(SettingsSheetTest, TheFontChoiceFollowsTheBoxAndStaysValidWithoutASelecti
 }
 
 TEST_F(SettingsSheetTest, APageThatIsNeverShownChangesNothing) {
-  text_.fontChoice = 7;  // no such name: the text page would make it valid
+  text_.fontChoice = 7;  // no such name: the text page would make it -1
   text_.speedSelection = 9;
   skip_.autoSkip = true;
   (void)Play([](const SettingsPlayer& p) { p.Ok(); });

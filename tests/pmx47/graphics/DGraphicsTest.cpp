@@ -231,7 +231,8 @@ class FakeWindow : public GraphicsWindow {
     y = ny;
   }
   void RaiseToTop() override {}
-  void SetMenuShown(bool shown) override { menu = shown; }
+  uint32_t GetMenu() const override { return menu; }
+  void SetMenu(uint32_t m) override { menu = m; }
   void SetFullScreen(bool f) override { fullScreen = f; }
   Rect GetMonitorRect() const override { return monitor; }
   void SetMouseMapping(int32_t ox, int32_t oy, float sx, float sy) override {
@@ -241,7 +242,8 @@ class FakeWindow : public GraphicsWindow {
 
   uint32_t style = 0x00CF0000, exStyle = 0x100;
   int32_t x = 100, y = 50, width = 640, height = 480;
-  bool menu = true, fullScreen = false;
+  uint32_t menu = 7;  // the window's menu bar
+  bool fullScreen = false;
   Rect monitor{0, 0, 1920, 1080};
   std::array<float, 4> mapping{};
   std::vector<Rect> filled;
@@ -260,10 +262,11 @@ TEST(DGraphicsTest, DesktopFullScreenLetterboxesAndMapsTheMouse) {
   ASSERT_TRUE(graphics.Create(&window, 640, 480, 32, 0xF08, -1));
   graphics.screenTarget().mode = ScreenFit::kFitToWindow;
   graphics.screenTarget().narrow = true;
+  window.menu = 9;  // the bar the window has now, whichever it is
   ASSERT_TRUE(graphics.ToggleFullScreen());
   EXPECT_FALSE(graphics.IsWindowed());
   EXPECT_TRUE(window.fullScreen);
-  EXPECT_FALSE(window.menu);
+  EXPECT_EQ(window.menu, 0u);
   EXPECT_EQ(graphics.screenTarget().type, ScreenFit::k16x9);
   // (128, 0, 896, 768) of a 1024x768 layout shown on 1920x1080: 4:3 in the middle.
   EXPECT_EQ(window.mapping[0], 240.0f);
@@ -278,7 +281,7 @@ TEST(DGraphicsTest, DesktopFullScreenLetterboxesAndMapsTheMouse) {
   ASSERT_TRUE(graphics.ToggleFullScreen());
   EXPECT_TRUE(graphics.IsWindowed());
   EXPECT_FALSE(window.fullScreen);
-  EXPECT_TRUE(window.menu);
+  EXPECT_EQ(window.menu, 9u);
   EXPECT_EQ(window.mapping, (std::array<float, 4>{0, 0, 1, 1}));
   window.width = 500;
   EXPECT_FALSE(graphics.CheckWindowSize());

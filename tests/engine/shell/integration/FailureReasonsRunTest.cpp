@@ -410,6 +410,29 @@ TEST(FailureReasonsRunTest, AStartupFileThatIsAFifoIsNamedAsOne) {
   EXPECT_EQ(outcome.err.find("missing"), std::string::npos) << outcome.err;
 }
 
+// A game that keeps its player's files in the user-files folder (engine option 5) reads its skip
+// map there: when it is missing, the box and standard error name that one file, not the skip map
+// beside the game.
+TEST(FailureReasonsRunTest, AMissingSkipMapInTheUserFilesFolderIsNamedOnce) {
+  TempFolder folder;
+  const fs::path game = WriteStartGame(folder, "", [](StartupFile& startup) {
+    startup.engineOptions.assign(6, false);
+    startup.engineOptions[5] = true;  // the user-files folder
+    startup.userFolderSubPath = "Game";
+  });
+  const fs::path documents = folder / "documents";
+  fs::create_directories(documents / "Game");
+  const Outcome outcome =
+      RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"},
+             [documents] { ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1); });
+  EXPECT_EQ(outcome.status, 255) << outcome.err;
+  const std::string read = (documents / "Game" / "skip.map").string();
+  EXPECT_NE(outcome.err.find("kvr: " + read + ": missing"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("スキップマップのロードに失敗しました\n" + read), std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(outcome.err.find((game / "skip.map").string()), std::string::npos) << outcome.err;
+}
+
 // ---- Fonts
 // -------------------------------------------------------------------------------------------
 

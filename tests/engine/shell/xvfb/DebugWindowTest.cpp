@@ -217,6 +217,8 @@ TEST_F(DebugWindowTest, AltTwoShowsItKeysStepBreakpointsStopAndAnEditedIntReache
         if (tab == DebugTab::kGlobals) seen.yellowOnGlobals = PixelsNear(shot, 0xFFF568);
         if (tab == DebugTab::kGlobals || tab == DebugTab::kLocals) continue;
         OnWindowThread(windows, [&] {
+          // Up to date now: rows keep coming (the game window's exposures are system messages).
+          debugger->Refresh();
           seen.rowCounts.emplace_back(RowCount(windows, debugger->View(tab)),
                                       static_cast<int32_t>(model->Rows(tab).size()));
           if (tab == DebugTab::kHardware && !model->Rows(tab).empty()) {

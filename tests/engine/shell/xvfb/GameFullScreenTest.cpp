@@ -6,8 +6,9 @@
 // answer; round trip after round trip the window comes back exactly where it stood, also when the
 // window manager answers late; a window manager that ends while the game runs leaves no frame
 // behind; full screen covers the other programs' windows and leaving it puts the game on top
-// (without a manager the game stacks its window itself). The window offers the manager neither
-// maximising nor resizing, and the slot dialog stands centred on it.
+// (without a manager the game stacks its window itself); and a game's own menu bar comes back
+// with its window. The window offers the manager neither maximising nor resizing, and the slot
+// dialog stands centred on it.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -63,12 +64,21 @@ std::string Text(const std::optional<XWindows::Geometry>& g) {
          std::to_string(g->height);
 }
 
+// The menu bar of a game's window: none, the engine's (File with Save and Load, Settings, Exit),
+// or the game's own, which its first statements make of menu 3 (the engine's menu is off).
+enum class MenuBar { kNone, kEngine, kScript };
+
 // The game: full screen at its first statement when asked, then a loop that presents a green
 // picture and takes the player's orders, each a file in the game's folder that it removes once
 // taken: "full.txt" full screen, "window.txt" back in a window, "ping.txt" nothing (a turn of the
 // loop). "running.txt" says the loop runs.
-std::string GameScript(bool fullAtFirst) {
+std::string GameScript(bool fullAtFirst, MenuBar menu) {
   std::string script = "file order\nsprite screen\n";
+  if (menu == MenuBar::kScript) {
+    script +=
+        "Menu.MenuAddItem(3, \"ゲーム\")\nMenu.MenuAddItem(4, \"続ける\")\n"
+        "Menu.MenuSetSubmenu(3, 0, 4)\n";
+  }
   if (fullAtFirst) script += "System.SetFullScreen(true)\n";
   return script + R"(Sprite.CreateRenderTarget(screen, 0, 0, false, false)
 Sprite.SetColor(screen, -1, 255, 30, 140, 80)
@@ -139,18 +149,18 @@ class BusyManager {
 // One game in a `kvr` process on the display of $DISPLAY.
 class Game {
  public:
-  // `menu`: the game has the usual menu bar (File with Save and Load, Settings, Exit).
-  Game(const std::string& name, bool fullAtFirst, bool menu = false) : game_(folder_ / "game") {
+  Game(const std::string& name, bool fullAtFirst, MenuBar menu = MenuBar::kNone)
+      : game_(folder_ / "game") {
     fs::create_directories(game_);
     StartupFile startup;
-    if (menu) {
-      startup.settingsFlags.assign(18, false);
+    startup.settingsFlags.assign(18, false);
+    if (menu == MenuBar::kEngine) {
       for (size_t flag : {0, 1, 2, 4, 17}) startup.settingsFlags[flag] = true;
     }
     xvfbgame::WriteStartupFiles(game_, name, startup);
     title_ = name + " " + game_.filename().string();
     AssembleFile(game_ / "global.dat", ".globaldata\n");
-    AssembleFile(game_ / "start.spt", GameScript(fullAtFirst));
+    AssembleFile(game_ / "start.spt", GameScript(fullAtFirst, menu));
     kvr_.emplace(
         std::vector<std::string>{(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(),
                                  "--verbose", game_.string()},
@@ -357,7 +367,7 @@ TEST_F(GameFullScreenTest, FullScreenAtTheFirstStatementCoversTheScreenAndComesB
 // round the window manager is held up for a while just after it let the window go, as on a busy
 // desktop (it is stopped and let go on), so that its answers come late.
 TEST_F(GameFullScreenTest, RoundTripsLeaveTheWindowWhereItStood) {
-  Game game("Round trips", /*fullAtFirst=*/false, /*menu=*/true);
+  Game game("Round trips", /*fullAtFirst=*/false, MenuBar::kEngine);
   const unsigned long id = game.Shown();
   ASSERT_NE(id, 0u) << game.Err();
   int height = 0;  // the client area's and the menu bar's
@@ -395,6 +405,29 @@ TEST_F(GameFullScreenTest, RoundTripsLeaveTheWindowWhereItStood) {
         << "\n"
         << game.Err();
   }
+  EXPECT_TRUE(game.End()) << game.Err();
+}
+
+// A game without the engine's menu makes its own menu bar, then the player takes it through full
+// screen and back: the window stands where it stood with its bar above the client area again, as
+// high as before.
+TEST_F(GameFullScreenTest, AGamesOwnMenuBarComesBackAfterFullScreen) {
+  Game game("Own menu bar", /*fullAtFirst=*/false, MenuBar::kScript);
+  const unsigned long id = game.Shown();
+  ASSERT_NE(id, 0u) << game.Err();
+  int height = 0;  // the client area's and the menu bar's
+  ASSERT_TRUE(game.Steady([&] {
+    int width = 0, framedWidth = 0, framedHeight = 0;
+    return Input().FramedSize(id, width, height, framedWidth, framedHeight) && height > kHeight &&
+           Windowed(id, shown_, height);
+  })) << "the window does not stand with the game's menu bar: "
+      << Text(shown_) << "\n"
+      << game.Err();
+  const XWindows::Geometry place = *shown_;
+  EXPECT_TRUE(RoundTrip(game, id, place, "", height))
+      << step_ << "; last seen " << Text(shown_) << ", the window stood at " << Text(place)
+      << " with its bar, " << height << " pixels high\n"
+      << game.Err();
   EXPECT_TRUE(game.End()) << game.Err();
 }
 

@@ -247,6 +247,57 @@ entered = 1
   EXPECT_EQ(seen[kNamed], 1) << "the box does not hold the typed name";
 }
 
+// A game that draws the typed text itself keeps its text-input box hidden: showing it or hiding
+// it gives the box the keyboard, so what the player types at the game's window goes into the
+// hidden box. Once with a box never shown, once with one shown and hidden again at once.
+TEST_F(PlayerInputWindowTest, KeysTypedAtTheGameReachTheHiddenTextInputBoxThatHasTheFocus) {
+  enum { kReady = 1, kTyped, kHiddenAgain, kTypedAgain };
+  const char* script = R"(
+string name
+EditInput.SetBoxRect(0, 20, 20, 300, 50)
+EditInput.CreateBox(0)
+EditInput.ShowBox(0, false)
+ready = 1
+while (typed == 0) {
+  name = string(EditInput.GetBoxText(0))
+  if (name == "Taro") { typed = 1 }
+  Sleep(2)
+}
+EditInput.SetBoxText(0, "")
+EditInput.ShowBox(0, true)
+EditInput.ShowBox(0, false)
+hiddenAgain = 1
+while (typedAgain == 0) {
+  name = string(EditInput.GetBoxText(0))
+  if (name == "Jiro") { typedAgain = 1 }
+  Sleep(2)
+}
+)";
+  bool hidden = false, hiddenAfterShown = false;
+  const auto seen = Play("ready, typed, hiddenAgain, typedAgain", script, [&](Player& p) {
+    const auto boxHidden = [&] {
+      return p.Until([&] {
+        QWidget* box = p.desktop.host.Widget(EditInputTable()[0].GetHwnd());
+        return box != nullptr && !box->isVisible();
+      });
+    };
+    ASSERT_TRUE(p.Started(kReady));
+    ASSERT_TRUE(p.FocusGame());
+    hidden = boxHidden();
+    p.keys.Type("Taro");
+    ASSERT_TRUE(p.Global(kTyped, 1)) << "the hidden box does not hold what was typed";
+    ASSERT_TRUE(p.Global(kHiddenAgain, 1));
+    hiddenAfterShown = boxHidden();
+    p.keys.Type("Jiro");
+    EXPECT_TRUE(p.Global(kTypedAgain, 1)) << "the box hidden again does not hold what was typed";
+  });
+  EXPECT_TRUE(hidden) << "the box is shown";
+  EXPECT_TRUE(hiddenAfterShown) << "the box is shown after it was hidden again";
+  ASSERT_EQ(seen.size(), 10u);
+  EXPECT_EQ(seen[kTyped], 1);
+  EXPECT_EQ(seen[kTypedAgain], 1);
+}
+
 // The name-entry dialog: the player types a name and presses Enter there, which closes the
 // dialog; the script then waits for Enter with a trigger wait, which sees the Enter that is
 // still held (pressed in the dialog) go up over the game's window.

@@ -1,6 +1,7 @@
 // A game whose script adds a menu bar and a pop-up menu and loads its own pointer, run in a real
 // window on the X display (Xvfb in CI): clicks on the menu bar's item and on the pop-up's item run
-// the functions tied to them, and the window shows the pointer from the game's cursor file.
+// the functions tied to them, and the window shows the pointer from the game's cursor file. A
+// pop-up item with no function is chosen too: the script reads the choice.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,7 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "engine/script/ScriptRuntime.h"
@@ -91,24 +94,40 @@ bool ClickItem(QWidget* menu, const QList<QAction*>& actions, const QString& tex
   return false;
 }
 
-TEST(ScriptMenuWindowTest, MenuAndPopupItemsRunTheirFunctionsAndThePointerIsTheGames) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+// Runs the game of the folder while `play` acts on the player's thread; the game ends once `play`
+// returns.
+void Play(const fs::path& root, QtDesktop& desktop, const std::function<void()>& play) {
+  Engine::Settings settings;
+  settings.gameFolder = root.string();
+  settings.lockFolder = root.string();
+  settings.presenter = &desktop.presenter;
+  settings.timeLimitMs = 60000;
+  Engine engine(desktop.windows, settings);
+  std::thread player([&] {
+    play();
+    Runtime().runningFlag = false;
+  });
+  EXPECT_EQ(engine.Run(), 0);
+  player.join();
+}
+
+fs::path GameFolder() {
   const fs::path root =
       fs::temp_directory_path() / ("kvr-menu-game-" + std::to_string(std::random_device()()));
   fs::create_directories(root);
+  return root;
+}
+
+TEST(ScriptMenuWindowTest, MenuAndPopupItemsRunTheirFunctionsAndThePointerIsTheGames) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+  const fs::path root = GameFolder();
   WriteGame(root);
   QtDesktop desktop;
   ui::WindowSystem& windows = desktop.windows;
 
   bool menuClicked = false, popupClicked = false, pointerShown = false;
   {
-    Engine::Settings settings;
-    settings.gameFolder = root.string();
-    settings.lockFolder = root.string();
-    settings.presenter = &desktop.presenter;
-    settings.timeLimitMs = 60000;
-    Engine engine(windows, settings);
-    std::thread player([&] {
+    Play(root, desktop, [&] {
       const auto ready = [] { return GlobalInt(2) == 1; };
       if (!Eventually(windows, ready)) return;
       // The bar's item opens its drop-down; its item is clicked there.
@@ -146,14 +165,65 @@ TEST(ScriptMenuWindowTest, MenuAndPopupItemsRunTheirFunctionsAndThePointerIsTheG
                cursor.hotSpot() == QPoint(3, 4) && (image.pixel(2, 2) & 0xFFFFFF) == 0xFF0000 &&
                qAlpha(image.pixel(20, 20)) == 0;
       });
-      Runtime().runningFlag = false;
     });
-    EXPECT_EQ(engine.Run(), 0);
-    player.join();
   }
   EXPECT_TRUE(menuClicked);
   EXPECT_TRUE(popupClicked);
   EXPECT_TRUE(pointerShown);
+  fs::remove_all(root);
+}
+
+// A pop-up whose items have no function: the script shows it when asked and reads the choice
+// with PopupGetCommand once a frame. The player chooses the second item; the script reads its
+// position in the pop-up.
+TEST(ScriptMenuWindowTest, APopupItemWithoutAFunctionIsReadByTheScript) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+  const fs::path root = GameFolder();
+  xvfbgame::WriteStartupFiles(root, "Popup choice");
+  const std::string globals = "global int show, chosen, ready\n";
+  enum { kShow, kChosen, kReady };
+  AssembleFile(root / "global.dat", ".globaldata\n" + globals);
+  AssembleFile(root / "start.spt",
+               globals +
+                   "int c\nsprite screen\n"
+                   "Sprite.CreateRenderTarget(screen, 0, 0, false, false)\n"
+                   "Sprite.SetColor(screen, -1, 255, 30, 40, 80)\n"
+                   "Popup.PopupAddItem(0, \"いち\")\nPopup.PopupAddItem(0, \"に\")\n"
+                   "chosen = -1\n"
+                   "ready = 1\n"
+                   "while (true) {\n"
+                   "  Sprite.Draw(screen, false, false, false, 0)\n  Sprite.PresentFrame(true)\n"
+                   "  if (show == 1) {\n    Popup.PopupShow()\n    show = 2\n  }\n"
+                   "  c = int(Popup.PopupGetCommand())\n"
+                   "  if (c != -1) { chosen = c }\n"
+                   "  Sleep(10)\n}\n");
+  QtDesktop desktop;
+  ui::WindowSystem& windows = desktop.windows;
+  std::string failed;
+  int32_t chosen = -1;
+  Play(root, desktop, [&] {
+    if (!Eventually(windows, [] { return GlobalInt(kReady) == 1 && QtDesktop::GameWindow(); })) {
+      failed = "the game did not start";
+      return;
+    }
+    if (!xvfbgame::GameWrite(kShow, 1)) {
+      failed = "the game did not take the order to show its pop-up";
+      return;
+    }
+    if (!Eventually(windows, [] {
+          auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+          return menu != nullptr &&
+                 ClickItem(menu, menu->actions(), QString::fromUtf8("に"),
+                           [menu](QAction* a) { return menu->actionGeometry(a); });
+        })) {
+      failed = "the pop-up's item was not clicked";
+      return;
+    }
+    if (!Eventually(windows, [] { return GlobalInt(kChosen) != -1; })) failed = "no choice read";
+    chosen = GlobalInt(kChosen);
+  });
+  EXPECT_EQ(failed, "");
+  EXPECT_EQ(chosen, 1) << "pop-up 0, second item";
   fs::remove_all(root);
 }
 
