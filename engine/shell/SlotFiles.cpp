@@ -180,12 +180,18 @@ os::ReplacementScope::Refusal SlotFiles::Refusal(const std::optional<FolderId>& 
   };
 }
 
-std::unique_ptr<os::ReplacementGroup> SlotFiles::Group(const std::string& hostFolder,
-                                                       int32_t slot) const {
+std::unique_ptr<os::ReplacementGroup> SlotFiles::Group(const std::string& hostFolder, int32_t slot,
+                                                       std::string* whyNotMade) const {
   os::ReplacementScope scope = Scope(hostFolder);
   // The slot folder as the group holds it from here on, whatever its path names later.
   std::string why;
-  const std::optional<os::FolderHandle> held = scope.OpenFolder(hostFolder, &why);
+  const std::optional<os::FolderHandle> held = whyNotMade != nullptr
+                                                   ? scope.MakeFolder(hostFolder, &why)
+                                                   : scope.OpenFolder(hostFolder, &why);
+  if (whyNotMade != nullptr && (!held || !held->IsOpen())) {
+    *whyNotMade = held ? "the folder above it is missing or is a file" : why;
+    return nullptr;
+  }
   std::optional<FolderId> slots;
   if (held && held->IsOpen()) slots = os::ReplacementScope::IdOf(held->Get());
   scope.SetRefusal(Refusal(slots, slot));
@@ -320,9 +326,4 @@ std::string SlotFiles::CommentText(const std::vector<std::string>& lines) {
     if (i != 2) text += "\r\n";
   }
   return text;
-}
-
-bool SlotFiles::MakeFolder() const {
-  const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(Folder());
-  return host && os::FileSystem::MakeDirectories(*host);
 }

@@ -1,8 +1,10 @@
 // The user's key that seals the commit files of saves: made once, the user's alone, each seal
 // bound to a folder, a slot and a save's generation; and a commit it cannot check is left as it
 // is.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -73,18 +75,32 @@ TEST(CommitKeyTest, TheKeyIsMadeOnceAndIsTheUsersAlone) {
   }
 }
 
+// A group of a real folder whose save is under way (its journal is there), as the list keeps
+// only what is true.
+os::CommitGenerations::Group GroupIn(const fs::path& folder, const std::string& tag) {
+  fs::create_directories(folder);
+  std::ofstream(folder / (tag + ".staging")) << "kvr replacement journal 4\n";
+  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::optional<os::CommitGenerations::Group> group =
+      os::CommitGenerations::GroupOf(fd, folder.string(), tag);
+  ::close(fd);
+  EXPECT_TRUE(group);
+  return group.value_or(os::CommitGenerations::Group{});
+}
+
 // A key file others could read is not used: the process seals with a key of its own, which no
 // file holds, and keeps its generations in memory.
 TEST(CommitKeyTest, AKeyOthersCouldReadIsNotUsed) {
   TempFolder config;
   const ConfigHome home(config.Path());
+  TempFolder game;
   const fs::path key = fs::path(config.Path()) / "kvr/commits/commit.key";
   const os::CommitKey::Binding binding{1, 2, "slot01", std::string(32, '0')};
   const std::string seal = Key().Seal(binding, "commit", "text");
   ::chmod(key.c_str(), 0644);
   EXPECT_NE(Key().Seal(binding, "commit", "text"), seal);
   std::string why;
-  const os::CommitGenerations::Group group{1, 2, "slot01"};
+  const os::CommitGenerations::Group group = GroupIn(game / "Thumbs", "slot01");
   ASSERT_TRUE(Key().Generations().Begin(group, &why)) << why;
   EXPECT_FALSE(fs::exists(key.parent_path() / "generations"));
   EXPECT_TRUE(Key().Generations().Of(group, &why));
@@ -96,9 +112,11 @@ TEST(CommitKeyTest, AKeyOthersCouldReadIsNotUsed) {
 TEST(CommitKeyTest, EachSaveHasAGenerationOfItsOwn) {
   TempFolder config;
   const ConfigHome home(config.Path());
+  TempFolder game;
   const os::CommitGenerations generations = Key().Generations();
-  const os::CommitGenerations::Group group{1, 2, "slot01"};
-  const os::CommitGenerations::Group others[] = {{1, 2, "slot02"}, {1, 3, "slot01"}};
+  const os::CommitGenerations::Group group = GroupIn(game / "Thumbs", "slot01");
+  const os::CommitGenerations::Group others[] = {GroupIn(game / "Thumbs", "slot02"),
+                                                 GroupIn(game / "Other", "slot01")};
   std::string why;
   EXPECT_FALSE(generations.Of(group, &why));
   const std::optional<std::string> first = generations.Begin(group, &why);
