@@ -259,11 +259,15 @@ void SlotFiles::RecoverAll() const {
   const std::optional<std::string> folder = HostFolder();
   // Without the folder no slot was ever saved: nothing to look at, slot by slot.
   std::error_code error;
-  if (!folder || !std::filesystem::is_directory(*folder, error)) return;
-  for (int32_t slot = 0; slot < kSlotCount; ++slot) {
-    if (!os::ReplacementGroup(*folder, GroupTag(slot), {}).HasLeftovers()) continue;
-    (void)PutInOrder(*Group(*folder, slot), slot);
+  if (folder && std::filesystem::is_directory(*folder, error)) {
+    for (int32_t slot = 0; slot < kSlotCount; ++slot) {
+      if (!os::ReplacementGroup(*folder, GroupTag(slot), {}).HasLeftovers()) continue;
+      (void)PutInOrder(*Group(*folder, slot), slot);
+    }
   }
+  // Then the generations of saves cut short whose folders are gone, moved (once this game's own
+  // slots have claimed theirs, wherever the game now lies) or emptied.
+  os::CommitGenerations(os::CommitKey::Folder()).Tidy();
 }
 
 std::string SlotFiles::Label(int32_t slot) const {

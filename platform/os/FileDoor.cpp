@@ -30,18 +30,9 @@ constexpr int kTemporaryTries = 16;
 // linked there), changes the file that stands there, or removes it.
 enum class Change { kMakeFolder, kMakeName, kChangeFile, kRemove };
 
-std::string FolderOf(const std::string& hostPath) {
-  const size_t slash = hostPath.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
-}
-
 std::string NameOf(const std::string& hostPath) {
   const size_t slash = hostPath.find_last_of('/');
   return hostPath.substr(slash == std::string::npos ? 0 : slash + 1);
-}
-
-std::string JoinShown(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 bool IsOnePart(const std::string& name) {
@@ -70,7 +61,7 @@ std::string RealPathOf(int folder) {
 bool LeadsToKeptFolder(int folder, const std::string& name) {
   const std::string real = RealPathOf(folder);
   if (real.empty()) return false;
-  const std::string made = JoinShown(real, name);
+  const std::string made = FileDoor::Join(real, name);
   std::error_code error;
   const std::filesystem::path kept = CommitKey::Folder();
   for (const std::filesystem::path& form :
@@ -254,9 +245,9 @@ std::optional<FileDoor::Spot> FileDoor::FindBelow(int folder, const std::string&
     FolderHandle next(openat(at.Get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!next.IsOpen()) return std::nullopt;
     at = std::move(next);
-    path = JoinShown(path, parts[i]);
+    path = FileDoor::Join(path, parts[i]);
   }
-  return Spot{std::move(at), parts.back(), JoinShown(path, parts.back())};
+  return Spot{std::move(at), parts.back(), FileDoor::Join(path, parts.back())};
 }
 
 bool FileDoor::MakeFolder(int folder, const std::string& name, const std::string& path, mode_t mode,
@@ -360,26 +351,33 @@ bool FileDoor::Link(int from, const std::string& fromName, int to, const std::st
 
 bool FileDoor::Remove(int folder, const std::string& name, const std::string& path,
                       const KeptFolderPass* pass) {
-  if (!IsOnePart(name)) {
-    errno = EINVAL;
-    return false;
-  }
-  if (!Allowed(folder, name, path, Change::kRemove, pass)) return false;
-  if (unlinkat(folder, name.c_str(), 0) != 0) return false;
-  PathResolver::Instance().NoteChanged(path);
-  return true;
+  return RemoveName(folder, name, path, /*flags=*/0, pass);
 }
 
 bool FileDoor::RemoveEmptyFolder(int folder, const std::string& name, const std::string& path,
                                  const KeptFolderPass* pass) {
+  return RemoveName(folder, name, path, AT_REMOVEDIR, pass);
+}
+
+bool FileDoor::RemoveName(int folder, const std::string& name, const std::string& path, int flags,
+                          const KeptFolderPass* pass) {
   if (!IsOnePart(name)) {
     errno = EINVAL;
     return false;
   }
   if (!Allowed(folder, name, path, Change::kRemove, pass)) return false;
-  if (unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) return false;
+  if (unlinkat(folder, name.c_str(), flags) != 0) return false;
   PathResolver::Instance().NoteChanged(path);
   return true;
+}
+
+std::string FileDoor::FolderOf(const std::string& hostPath) {
+  const size_t slash = hostPath.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::string FileDoor::Join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 bool FileDoor::PlaceNew(int folder, const std::string& name, const std::string& path,
@@ -396,7 +394,7 @@ bool FileDoor::PlaceNew(int folder, const std::string& name, const std::string& 
   int fd = -1;
   for (int tries = 0; tries < kTemporaryTries && fd < 0; ++tries) {
     temporary = TemporaryName(name);
-    fd = Open(folder, temporary, JoinShown(folderPath, temporary), O_WRONLY | O_CREAT | O_EXCL,
+    fd = Open(folder, temporary, FileDoor::Join(folderPath, temporary), O_WRONLY | O_CREAT | O_EXCL,
               mode, pass);
     if (fd < 0 && errno != EEXIST) return false;
   }
@@ -438,7 +436,7 @@ int FileDoor::RemoveLeftovers(int folder, const std::string& name, const std::st
   while (const dirent* entry = readdir(dir)) {
     const pid_t owner = TemporaryOwner(entry->d_name, prefix);
     if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
-    if (Remove(folder, entry->d_name, JoinShown(folderPath, entry->d_name), pass)) ++removed;
+    if (Remove(folder, entry->d_name, FileDoor::Join(folderPath, entry->d_name), pass)) ++removed;
   }
   closedir(dir);
   return removed;

@@ -123,11 +123,20 @@ class FileDoor {
   static int RemoveLeftovers(int folder, const std::string& name, const std::string& folderPath,
                              const KeptFolderPass* pass = nullptr);
 
+  // The folder part of a host path ("." for a bare name, "/" at the root), and a name joined to a
+  // folder's host path.
+  static std::string FolderOf(const std::string& hostPath);
+  static std::string Join(const std::string& folder, const std::string& name);
+
   // ---- What no game may reach
   // Whether a file (device and inode) is the key or its list of generations.
   static bool IsKeptFile(uint64_t device, uint64_t inode);
   // Whether a folder is the one they are kept in.
   static bool IsKeptFolder(uint64_t device, uint64_t inode);
+
+ private:
+  static bool RemoveName(int folder, const std::string& name, const std::string& path, int flags,
+                         const KeptFolderPass* pass);
 };
 
 }  // namespace os

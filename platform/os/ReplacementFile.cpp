@@ -16,20 +16,6 @@ namespace {
 // Names tried for a temporary file before Begin gives up.
 constexpr int kTemporaryTries = 16;
 
-std::string FolderOf(const std::string& hostPath) {
-  const size_t slash = hostPath.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
-}
-
-std::string NameOf(const std::string& hostPath) {
-  const size_t slash = hostPath.find_last_of('/');
-  return hostPath.substr(slash == std::string::npos ? 0 : slash + 1);
-}
-
-std::string JoinShown(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // The replacements of this process, by destination: a second one of the same destination does
 // not begin while one is open.
 class OpenReplacements {
@@ -57,14 +43,8 @@ OpenReplacements& Replacements() {
 
 bool ReplacementFile::Begin(const std::string& hostPath) {
   Abandon();
-  const std::string folderPath = FolderOf(hostPath);
-  const int folder = open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return false;
-  const bool begun = BeginAt(folder, NameOf(hostPath), folderPath);
-  const int error = errno;
-  close(folder);
-  errno = error;
-  return begun;
+  const std::optional<FileDoor::Spot> spot = FileDoor::Find(hostPath);
+  return spot && BeginAt(spot->folder.Get(), spot->name, FileDoor::FolderOf(spot->path));
 }
 
 bool ReplacementFile::BeginAt(int folderFd, const std::string& name,
@@ -73,7 +53,7 @@ bool ReplacementFile::BeginAt(int folderFd, const std::string& name,
   const int folder = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
   if (folder < 0) return false;
   (void)FileDoor::RemoveLeftovers(folder, name, folderPath);
-  const std::string hostPath = JoinShown(folderPath, name);
+  const std::string hostPath = FileDoor::Join(folderPath, name);
   const std::string claim = hostPath + ".tmp" + std::to_string(getpid());
   if (!Replacements().Claim(claim)) {
     close(folder);
@@ -82,13 +62,13 @@ bool ReplacementFile::BeginAt(int folderFd, const std::string& name,
   }
   for (int tries = 0; tries < kTemporaryTries; ++tries) {
     const std::string temporary = FileDoor::TemporaryName(name);
-    if (file_.OpenAt(folder, temporary, JoinShown(folderPath, temporary),
+    if (file_.OpenAt(folder, temporary, FileDoor::Join(folderPath, temporary),
                      HostFile::Mode::kCreateNew)) {
       folder_ = folder;
       destination_ = hostPath;
       claim_ = claim;
       temporaryName_ = temporary;
-      temporary_ = JoinShown(folderPath, temporary);
+      temporary_ = FileDoor::Join(folderPath, temporary);
       failed_ = false;
       return true;
     }
@@ -115,12 +95,12 @@ bool ReplacementFile::Commit() {
 
 bool ReplacementFile::CommitTo(const std::string& stagedPath) {
   if (!file_.IsOpen()) return false;
-  if (FolderOf(stagedPath) != FolderOf(destination_)) {
+  if (FileDoor::FolderOf(stagedPath) != FileDoor::FolderOf(destination_)) {
     Abandon();
     errno = EXDEV;
     return false;
   }
-  return CommitAt(folder_, NameOf(stagedPath), stagedPath);
+  return CommitAt(folder_, stagedPath.substr(stagedPath.find_last_of('/') + 1), stagedPath);
 }
 
 bool ReplacementFile::CommitAt(int folder, const std::string& name, const std::string& shownPath) {

@@ -46,12 +46,6 @@ std::string HashOf(std::span<const uint8_t> bytes) {
   return HexOf(sha.Finish());
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Something, even a file that cannot be looked at, stands at the name in the folder (a link is
 // not followed).
 bool PresentAt(int folder, const std::string& name) {
@@ -730,7 +724,7 @@ bool ReplacementGroup::Begin(ReplacementFile& file, const std::string& destinati
   if (Expect(destination)) {
     const std::optional<ReplacementScope::Spot> spot = OpenDestination(destination);
     if (spot && spot->folder.IsOpen()) {
-      return file.BeginAt(spot->folder.Get(), spot->name, FolderOf(spot->path));
+      return file.BeginAt(spot->folder.Get(), spot->name, FileDoor::FolderOf(spot->path));
     }
   }
   return file.Begin(destination);
@@ -800,7 +794,7 @@ bool ReplacementGroup::CheckSteps() {
       return Refuse(StagedPath(entry.destination), "the staged file is gone");
     }
     if (faccessat(folder, ".", W_OK | X_OK, 0) != 0)
-      return Fail(FolderOf(entry.destination), errno);
+      return Fail(FileDoor::FolderOf(entry.destination), errno);
   }
   return true;
 }
@@ -814,7 +808,7 @@ bool ReplacementGroup::SyncFolders(const std::vector<Entry>& entries) {
     if (folder < 0) continue;
     const std::optional<ReplacementScope::FolderId> id = ReplacementScope::IdOf(folder);
     if (id && !synced.insert({id->device, id->inode}).second) continue;
-    if (!SyncFolderAt(folder, ".")) return Fail(FolderOf(entry.destination), errno);
+    if (!SyncFolderAt(folder, ".")) return Fail(FileDoor::FolderOf(entry.destination), errno);
   }
   return true;
 }

@@ -225,13 +225,17 @@ std::optional<FolderHandle> ReplacementScope::OpenRoot(const Root& root, bool ma
   return folder;
 }
 
+const ReplacementScope::Root* ReplacementScope::RootAt(std::string hostFolder) const {
+  while (hostFolder.size() > 1 && hostFolder.back() == '/') hostFolder.pop_back();
+  for (const Root& root : roots_) {
+    if (root.folder == hostFolder && root.prefix.empty()) return &root;
+  }
+  return nullptr;
+}
+
 std::optional<FolderHandle> ReplacementScope::OpenFolder(const std::string& hostFolder,
                                                          std::string* why) const {
-  std::string folder = hostFolder;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  for (const Root& root : roots_) {
-    if (root.folder == folder && root.prefix.empty()) return OpenRoot(root, /*make=*/false, why);
-  }
+  if (const Root* root = RootAt(hostFolder)) return OpenRoot(*root, /*make=*/false, why);
   const int fd = open(hostFolder.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) return FolderHandle(fd);
   if (errno == ENOENT) return FolderHandle();
@@ -242,11 +246,7 @@ std::optional<FolderHandle> ReplacementScope::OpenFolder(const std::string& host
 
 std::optional<FolderHandle> ReplacementScope::MakeFolder(const std::string& hostFolder,
                                                          std::string* why) const {
-  std::string folder = hostFolder;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  for (const Root& root : roots_) {
-    if (root.folder == folder && root.prefix.empty()) return OpenRoot(root, /*make=*/true, why);
-  }
+  if (const Root* root = RootAt(hostFolder)) return OpenRoot(*root, /*make=*/true, why);
   *why = hostFolder + ": none of the folders a save writes in";
   return std::nullopt;
 }

@@ -97,6 +97,8 @@ class ReplacementScope {
   };
 
   const Root* FindRoot(const std::string& label) const;
+  // The root without a prefix whose folder is the host folder; null when there is none.
+  const Root* RootAt(std::string hostFolder) const;
   // The root's folder, walked from its anchor the first time (making the missing folders on the
   // way with `make`); not open when it is missing; nothing, with why, when the way holds a link
   // or a file.

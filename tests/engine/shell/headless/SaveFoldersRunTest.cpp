@@ -163,15 +163,16 @@ File.CloseFile(f)
 
 // The place of a save exchanged for another (renameat2 RENAME_EXCHANGE) by another process while
 // the save is under way: once the save has begun, before its function writes its data file and
-// its list. Whichever folder is exchanged, the game folder, the folder above it or the user folder,
-// the save lands whole in the folders it began in, and the other receives none of it; a start in
-// each afterwards finds nothing to put in order.
+// its list. Whichever folder is exchanged, the slot folder, the game folder, the folder above it
+// or the user folder, the save lands whole in the folders it began in, and the other receives none
+// of it; a start in each afterwards finds nothing to put in order.
 TEST_F(SaveFoldersRunTest, AFolderExchangedUnderASaveReceivesNoneOfIt) {
-  enum class Exchanged { kGame, kAbove, kUser };
+  enum class Exchanged { kSlots, kGame, kAbove, kUser };
   const struct {
     const char* what;
     Exchanged exchanged;
-  } cases[] = {{"the game folder", Exchanged::kGame},
+  } cases[] = {{"the slot folder", Exchanged::kSlots},
+               {"the game folder", Exchanged::kGame},
                {"the folder above the game", Exchanged::kAbove},
                {"the user folder", Exchanged::kUser}};
   for (const auto& c : cases) {
@@ -212,11 +213,13 @@ ListString.SaveList(l, "list%02d.txt", slot)
     std::ofstream(user_folder / "Thumbs/spd03.sav", std::ios::binary) << "old picture";
     std::ofstream(user_folder / "Thumbs/std03.sav", std::ios::binary) << "old";
     // The other folder: a copy of what is exchanged, beside it.
-    const fs::path mine = c.exchanged == Exchanged::kGame    ? play
+    const fs::path mine = c.exchanged == Exchanged::kSlots   ? play / "Thumbs"
+                          : c.exchanged == Exchanged::kGame  ? play
                           : c.exchanged == Exchanged::kAbove ? nest
                                                              : play / "save";
-    const fs::path twin =
-        c.exchanged == Exchanged::kUser ? Outside() / "save" : fs::path(mine.string() + "-twin");
+    const fs::path twin = c.exchanged == Exchanged::kUser || c.exchanged == Exchanged::kSlots
+                              ? Outside() / mine.filename()
+                              : fs::path(mine.string() + "-twin");
     fs::copy(mine, twin, fs::copy_options::recursive);
     const auto twinSnapshot = [&] {
       return FolderSnapshot(twin, [](const std::string& path) {

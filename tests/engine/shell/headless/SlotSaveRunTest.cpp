@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +13,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/shell/SlotFiles.h"
@@ -873,56 +871,4 @@ TEST_F(SlotSaveRunTest, ASaveWithoutRandomBytesForAKeyFailsAndSaysWhy) {
   for (const auto& entry : fs::recursive_directory_iterator(config)) {
     EXPECT_FALSE(entry.is_regular_file()) << entry.path();
   }
-}
-
-// Another process exchanges the slot folder with a folder beside the game (renameat2
-// RENAME_EXCHANGE) while a save is under way: once the save has begun its journal, before its
-// picture and comment are made (the save function waits for the word that the folders were
-// exchanged). Every file of the save goes into the slot folder the save holds: once the folders
-// are exchanged back the slot is all new, and the other folder is as it was.
-TEST_F(SlotSaveRunTest, ASlotFolderExchangedUnderASaveSplitsNoSave) {
-  MakeGame();
-  Assemble("save.spt", R"(file f
-int slot, n
-slot = int(System.GetSaveSlot())
-if (!bool(File.OpenForWrite(f, "slot%02d.dat", slot))) { return }
-File.WriteData(f, total, 1)
-File.CloseFile(f)
-while (!bool(File.FileExists("go.txt"))) { n += 1 }
-word = "saved"
-)");
-  SeedOldSlot();
-  const fs::path thumbs = game / "Thumbs";
-  const fs::path twin = Outside() / "Thumbs";
-  fs::create_directories(twin);
-  std::ofstream(twin / "spd03.sav") << "twin picture";
-  std::ofstream(twin / "std03.sav") << "twin";
-  const auto exchange = [&] {
-    return renameat2(AT_FDCWD, thumbs.c_str(), AT_FDCWD, twin.c_str(), RENAME_EXCHANGE) == 0;
-  };
-  std::atomic<bool> ended{false};
-  std::atomic<bool> exchanged{false};
-  std::thread other([&] {
-    // Until the save has begun its journal, or the run is over.
-    while (!ended && !fs::exists(thumbs / "slot03.staging")) std::this_thread::yield();
-    if (ended || !exchange()) return;
-    exchanged = true;
-    std::ofstream(game / "go.txt") << "go";
-  });
-  const int status = Run("--timeout-ms 60000 --dialog 'ok:3|new' " + game.string() + " saving.spt");
-  ended = true;
-  other.join();
-  ASSERT_TRUE(exchanged) << log;
-  ASSERT_TRUE(exchange());
-  EXPECT_EQ(status, 0) << log;
-  EXPECT_EQ(SlotState(), Slot::kNew) << log;
-  EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
-  EXPECT_EQ(Read(twin / "spd03.sav"), "twin picture");
-  EXPECT_EQ(Read(twin / "std03.sav"), "twin");
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(twin)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"spd03.sav", "std03.sav"}));
 }
