@@ -321,30 +321,30 @@ int FileDoor::Open(int folder, const std::string& name, const std::string& path,
 
 bool FileDoor::Rename(int from, const std::string& fromName, int to, const std::string& toName,
                       const std::string& toPath, const KeptFolderPass* pass) {
-  if (!IsOnePart(fromName) || !IsOnePart(toName)) {
-    errno = EINVAL;
-    return false;
-  }
-  if (!Allowed(from, fromName, toPath, Change::kRemove, pass) ||
-      !Allowed(to, toName, toPath, Change::kMakeName, pass)) {
-    return false;
-  }
-  if (renameat(from, fromName.c_str(), to, toName.c_str()) != 0) return false;
-  PathResolver::Instance().NoteChanged(toPath);
-  return true;
+  return SecondName(from, fromName, to, toName, toPath, /*link=*/false, pass);
 }
 
 bool FileDoor::Link(int from, const std::string& fromName, int to, const std::string& toName,
                     const std::string& toPath, const KeptFolderPass* pass) {
+  return SecondName(from, fromName, to, toName, toPath, /*link=*/true, pass);
+}
+
+bool FileDoor::SecondName(int from, const std::string& fromName, int to, const std::string& toName,
+                          const std::string& toPath, bool link, const KeptFolderPass* pass) {
   if (!IsOnePart(fromName) || !IsOnePart(toName)) {
     errno = EINVAL;
     return false;
   }
-  if (!Allowed(from, fromName, toPath, Change::kChangeFile, pass) ||
+  // A rename takes the name away from its folder; a link leaves it, but gives its file a name
+  // more.
+  const Change fromChange = link ? Change::kChangeFile : Change::kRemove;
+  if (!Allowed(from, fromName, toPath, fromChange, pass) ||
       !Allowed(to, toName, toPath, Change::kMakeName, pass)) {
     return false;
   }
-  if (linkat(from, fromName.c_str(), to, toName.c_str(), 0) != 0) return false;
+  const int done = link ? linkat(from, fromName.c_str(), to, toName.c_str(), 0)
+                        : renameat(from, fromName.c_str(), to, toName.c_str());
+  if (done != 0) return false;
   PathResolver::Instance().NoteChanged(toPath);
   return true;
 }

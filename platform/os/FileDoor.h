@@ -135,6 +135,9 @@ class FileDoor {
   static bool IsKeptFolder(uint64_t device, uint64_t inode);
 
  private:
+  // A rename, or with `link` a link, of a name in one folder to a name in another.
+  static bool SecondName(int from, const std::string& fromName, int to, const std::string& toName,
+                         const std::string& toPath, bool link, const KeptFolderPass* pass);
   static bool RemoveName(int folder, const std::string& name, const std::string& path, int flags,
                          const KeptFolderPass* pass);
 };

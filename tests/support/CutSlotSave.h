@@ -45,6 +45,14 @@ inline os::CommitGenerations::Group GroupOf(const std::filesystem::path& folder,
   if (fd >= 0) ::close(fd);
   return group.value_or(os::CommitGenerations::Group{});
 }
+// The group of a folder (made when missing) whose save of the tag is under way: its journal is
+// there, as the list of generations keeps only the groups whose commit files are.
+inline os::CommitGenerations::Group UnderWay(const std::filesystem::path& folder,
+                                             const std::string& tag) {
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / (tag + ".staging")) << "kvr replacement journal 4\n";
+  return GroupOf(folder, tag);
+}
 inline os::CommitKey::Binding Binding(const std::filesystem::path& folder, const std::string& tag) {
   const os::CommitGenerations::Group group = GroupOf(folder, tag);
   std::string why;

@@ -16,24 +16,14 @@
 
 #include "platform/os/CommitGenerations.h"
 #include "platform/os/CommitKey.h"
+#include "tests/support/ConfigHome.h"
+#include "tests/support/CutSlotSave.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using os::CommitGenerations;
-
-class ConfigHome {
- public:
-  explicit ConfigHome(const std::string& folder) {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  }
-  ~ConfigHome() { ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1); }
-
- private:
-  std::string old_;
-};
 
 class CommitGenerationsTest : public ::testing::Test {
  protected:
@@ -42,17 +32,6 @@ class CommitGenerationsTest : public ::testing::Test {
     ASSERT_TRUE(os::CommitKey::ForWriting(&why)) << why;
   }
 
-  // A group of a folder whose save is under way: its journal is there.
-  CommitGenerations::Group GroupIn(const fs::path& folder, const std::string& tag) {
-    fs::create_directories(folder);
-    std::ofstream(folder / (tag + ".staging")) << "journal";
-    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const std::optional<CommitGenerations::Group> group =
-        CommitGenerations::GroupOf(fd, folder.string(), tag);
-    ::close(fd);
-    EXPECT_TRUE(group);
-    return group.value_or(CommitGenerations::Group{});
-  }
   std::string Begin(const CommitGenerations::Group& group) {
     std::string why;
     const std::optional<std::string> generation = generations_.Begin(group, &why);
@@ -80,15 +59,15 @@ class CommitGenerationsTest : public ::testing::Test {
 // same name, or emptied of the group's commit files: the next change of the list drops each, and
 // the groups that still hold a save keep theirs.
 TEST_F(CommitGenerationsTest, ALineThatIsNoLongerTrueIsDropped) {
-  const CommitGenerations::Group kept = GroupIn(games_ / "kept/Thumbs", "slot01");
-  const CommitGenerations::Group removed = GroupIn(games_ / "removed/Thumbs", "slot01");
-  const CommitGenerations::Group replaced = GroupIn(games_ / "replaced/Thumbs", "slot02");
-  const CommitGenerations::Group emptied = GroupIn(games_ / "kept/Thumbs", "slot03");
+  const CommitGenerations::Group kept = cutsave::UnderWay(games_ / "kept/Thumbs", "slot01");
+  const CommitGenerations::Group removed = cutsave::UnderWay(games_ / "removed/Thumbs", "slot01");
+  const CommitGenerations::Group replaced = cutsave::UnderWay(games_ / "replaced/Thumbs", "slot02");
+  const CommitGenerations::Group emptied = cutsave::UnderWay(games_ / "kept/Thumbs", "slot03");
   for (const CommitGenerations::Group& group : {kept, removed, replaced, emptied}) Begin(group);
   EXPECT_EQ(Folders().size(), 4u);
   fs::remove_all(games_ / "removed");
   fs::rename(games_ / "replaced/Thumbs", games_ / "replaced/Old");
-  GroupIn(games_ / "replaced/Thumbs", "slot02");  // another folder at its path
+  cutsave::UnderWay(games_ / "replaced/Thumbs", "slot02");  // another folder at its path
   fs::remove(games_ / "kept/Thumbs/slot03.staging");
   generations_.Tidy();
   EXPECT_EQ(Folders(), (std::vector<std::string>{kept.folder}));
@@ -102,7 +81,7 @@ TEST_F(CommitGenerationsTest, ALineThatIsNoLongerTrueIsDropped) {
 // folder's, with another birth time) inherits nothing: its group has no generation, and the line
 // is dropped. Where the file system keeps no birth time, there is nothing to tell them apart by.
 TEST_F(CommitGenerationsTest, AFolderThatReusesAnInodeInheritsNoGeneration) {
-  const CommitGenerations::Group group = GroupIn(games_ / "game/Thumbs", "slot01");
+  const CommitGenerations::Group group = cutsave::UnderWay(games_ / "game/Thumbs", "slot01");
   if (group.birth == 0) GTEST_SKIP() << "no birth times here";
   CommitGenerations::Group older = group;
   older.birth -= 1000;
@@ -116,7 +95,7 @@ TEST_F(CommitGenerationsTest, AFolderThatReusesAnInodeInheritsNoGeneration) {
 // group a line is of still finds its generation, and from then on the line names its folder; a
 // line that no group claims is dropped when the list is next written.
 TEST_F(CommitGenerationsTest, AListOfTheFirstVersionIsRead) {
-  const CommitGenerations::Group group = GroupIn(games_ / "game/Thumbs", "slot01");
+  const CommitGenerations::Group group = cutsave::UnderWay(games_ / "game/Thumbs", "slot01");
   const std::string generation(32, 'a');
   std::ofstream(List()) << "kvr commit generations 1\n"
                         << group.device << " " << group.inode << " slot01 " << generation
@@ -148,7 +127,7 @@ TEST_F(CommitGenerationsTest, AFullListSaysWhichFoldersAndSlotsHoldIt) {
       char tag[16];
       std::snprintf(tag, sizeof(tag), "slot%02d", slot);
       const fs::path path = fs::path(deep) / ("game" + std::to_string(folder)) / "Thumbs";
-      const CommitGenerations::Group group = GroupIn(path, tag);
+      const CommitGenerations::Group group = cutsave::UnderWay(path, tag);
       list << group.device << " " << group.inode << " " << group.birth << " " << tag << " "
            << std::string(32, 'a') << " live " << group.folder << "\n";
     }
@@ -157,8 +136,8 @@ TEST_F(CommitGenerationsTest, AFullListSaysWhichFoldersAndSlotsHoldIt) {
   const std::vector<std::string> before = Folders();
   ASSERT_EQ(before.size(), static_cast<size_t>(lines));
   std::string why;
-  const std::optional<std::string> added =
-      generations_.Begin(GroupIn(deep + "/" + std::string(250, 'e') + "/Thumbs", "slot01"), &why);
+  const std::optional<std::string> added = generations_.Begin(
+      cutsave::UnderWay(deep + "/" + std::string(250, 'e') + "/Thumbs", "slot01"), &why);
   ASSERT_FALSE(added);
   EXPECT_NE(why.find("more saves under way or cut short than it may hold (" +
                      std::to_string(lines + 1) + ")"),

@@ -13,6 +13,7 @@
 
 #include "platform/os/CommitKey.h"
 #include "platform/os/ReplacementGroup.h"
+#include "tests/support/ConfigHome.h"
 #include "tests/support/CutSlotSave.h"
 #include "tests/support/FolderSnapshot.h"
 #include "tests/support/TempFolder.h"
@@ -20,19 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// XDG_CONFIG_HOME pointed at a folder of the test's own while it lasts.
-class ConfigHome {
- public:
-  explicit ConfigHome(const std::string& folder) {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  }
-  ~ConfigHome() { ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1); }
-
- private:
-  std::string old_;
-};
 
 unsigned ModeOf(const fs::path& path) {
   struct stat info {};
@@ -75,19 +63,6 @@ TEST(CommitKeyTest, TheKeyIsMadeOnceAndIsTheUsersAlone) {
   }
 }
 
-// A group of a real folder whose save is under way (its journal is there), as the list keeps
-// only what is true.
-os::CommitGenerations::Group GroupIn(const fs::path& folder, const std::string& tag) {
-  fs::create_directories(folder);
-  std::ofstream(folder / (tag + ".staging")) << "kvr replacement journal 4\n";
-  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  std::optional<os::CommitGenerations::Group> group =
-      os::CommitGenerations::GroupOf(fd, folder.string(), tag);
-  ::close(fd);
-  EXPECT_TRUE(group);
-  return group.value_or(os::CommitGenerations::Group{});
-}
-
 // A key file others could read is not used: the process seals with a key of its own, which no
 // file holds, and keeps its generations in memory.
 TEST(CommitKeyTest, AKeyOthersCouldReadIsNotUsed) {
@@ -100,7 +75,7 @@ TEST(CommitKeyTest, AKeyOthersCouldReadIsNotUsed) {
   ::chmod(key.c_str(), 0644);
   EXPECT_NE(Key().Seal(binding, "commit", "text"), seal);
   std::string why;
-  const os::CommitGenerations::Group group = GroupIn(game / "Thumbs", "slot01");
+  const os::CommitGenerations::Group group = cutsave::UnderWay(game / "Thumbs", "slot01");
   ASSERT_TRUE(Key().Generations().Begin(group, &why)) << why;
   EXPECT_FALSE(fs::exists(key.parent_path() / "generations"));
   EXPECT_TRUE(Key().Generations().Of(group, &why));
@@ -114,9 +89,9 @@ TEST(CommitKeyTest, EachSaveHasAGenerationOfItsOwn) {
   const ConfigHome home(config.Path());
   TempFolder game;
   const os::CommitGenerations generations = Key().Generations();
-  const os::CommitGenerations::Group group = GroupIn(game / "Thumbs", "slot01");
-  const os::CommitGenerations::Group others[] = {GroupIn(game / "Thumbs", "slot02"),
-                                                 GroupIn(game / "Other", "slot01")};
+  const os::CommitGenerations::Group group = cutsave::UnderWay(game / "Thumbs", "slot01");
+  const os::CommitGenerations::Group others[] = {cutsave::UnderWay(game / "Thumbs", "slot02"),
+                                                 cutsave::UnderWay(game / "Other", "slot01")};
   std::string why;
   EXPECT_FALSE(generations.Of(group, &why));
   const std::optional<std::string> first = generations.Begin(group, &why);

@@ -15,6 +15,7 @@
 
 #include "platform/os/CommitKey.h"
 #include "platform/os/FileDoor.h"
+#include "tests/support/ConfigHome.h"
 #include "tests/support/FolderSnapshot.h"
 #include "tests/support/TempFolder.h"
 
@@ -22,19 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using os::FileDoor;
-
-// XDG_CONFIG_HOME pointed at a folder of the test's own while it lasts.
-class ConfigHome {
- public:
-  explicit ConfigHome(const std::string& folder) {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  }
-  ~ConfigHome() { ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1); }
-
- private:
-  std::string old_;
-};
 
 unsigned ModeOf(const fs::path& path) {
   struct stat info {};

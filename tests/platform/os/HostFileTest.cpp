@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/os/HostFile.h"
+#include "tests/support/ConfigHome.h"
 #include "tests/support/NotRegularFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -171,23 +172,6 @@ TEST(HostFileTest, TimesRoundTrip) {
   os::SystemTime invalid{2003, 13, 0, 1, 0, 0, 0, 0};
   EXPECT_FALSE(os::LocalSystemTimeToFileTime(invalid, &stamp));
 }
-
-}  // namespace
-
-namespace {
-
-// XDG_CONFIG_HOME pointed at a folder of the test's own while it lasts.
-class ConfigHome {
- public:
-  explicit ConfigHome(const std::string& folder) {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  }
-  ~ConfigHome() { ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1); }
-
- private:
-  std::string old_;
-};
 
 // A symbolic link as the last name of a path opened for writing is never followed, dangling or
 // not: nothing is made where it points (the folder of the key that seals the saves' commits, or

@@ -149,13 +149,7 @@ while (!bool(File.FileExists("never.txt"))) { n += 1 }
     fs::remove_all(game / "Thumbs");
     fs::remove(game / "slot03.dat.slot03");
   }
-  Assemble("save.spt", R"(file f
-int slot
-slot = int(System.GetSaveSlot())
-if (!bool(File.OpenForWrite(f, "slot%02d.dat", slot))) { return }
-File.WriteData(f, total, 1)
-File.CloseFile(f)
-)");
+  MakeGame();  // whose save function returns
   SeedOldSlot();
   ExpectASaveLandsHere();
   EXPECT_TRUE(GenerationLines().empty()) << ::testing::PrintToString(GenerationLines());
