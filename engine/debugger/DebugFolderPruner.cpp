@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/FileDoor.h"
+
 namespace {
 
 // Case is folded for the comparison only (ASCII letters: names are bytes of any code page); the
@@ -59,7 +61,8 @@ size_t DebugFolderPruner::PruneDebugFolder(const std::filesystem::path& folder,
   if (reports.size() > keep) {
     std::sort(reports.begin(), reports.end());  // oldest first; equal times by name
     for (size_t i = 0; i + keep < reports.size(); ++i) {
-      if (unlinkat(fd, reports[i].second.c_str(), 0) == 0) ++deleted;
+      const std::string& name = reports[i].second;
+      if (os::FileDoor::Remove(fd, name, (folder / name).string())) ++deleted;
     }
   }
   closedir(listing);

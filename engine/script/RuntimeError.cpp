@@ -20,6 +20,7 @@
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/ShellHost.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/FileDoor.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/ReplacementFile.h"
 #include "pmx47/base/TextUtil.h"
@@ -82,7 +83,7 @@ std::filesystem::path WriteErrorReport(const std::string& bytes) {
   const std::filesystem::path& root = Runtime().errorFolder;
   const int base = open(root.empty() ? "." : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (base < 0) return {};
-  (void)mkdirat(base, "Debug", 0755);
+  (void)os::FileDoor::MakeFolder(base, "Debug", folder.string());
   const int debug = openat(base, "Debug", O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
   close(base);
   if (debug < 0) return {};

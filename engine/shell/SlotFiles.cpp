@@ -180,12 +180,18 @@ os::ReplacementScope::Refusal SlotFiles::Refusal(const std::optional<FolderId>& 
   };
 }
 
-std::unique_ptr<os::ReplacementGroup> SlotFiles::Group(const std::string& hostFolder,
-                                                       int32_t slot) const {
+std::unique_ptr<os::ReplacementGroup> SlotFiles::Group(const std::string& hostFolder, int32_t slot,
+                                                       std::string* whyNotMade) const {
   os::ReplacementScope scope = Scope(hostFolder);
   // The slot folder as the group holds it from here on, whatever its path names later.
   std::string why;
-  const std::optional<os::FolderHandle> held = scope.OpenFolder(hostFolder, &why);
+  const std::optional<os::FolderHandle> held = whyNotMade != nullptr
+                                                   ? scope.MakeFolder(hostFolder, &why)
+                                                   : scope.OpenFolder(hostFolder, &why);
+  if (whyNotMade != nullptr && (!held || !held->IsOpen())) {
+    *whyNotMade = held ? "the folder above it is missing or is a file" : why;
+    return nullptr;
+  }
   std::optional<FolderId> slots;
   if (held && held->IsOpen()) slots = os::ReplacementScope::IdOf(held->Get());
   scope.SetRefusal(Refusal(slots, slot));
@@ -253,11 +259,15 @@ void SlotFiles::RecoverAll() const {
   const std::optional<std::string> folder = HostFolder();
   // Without the folder no slot was ever saved: nothing to look at, slot by slot.
   std::error_code error;
-  if (!folder || !std::filesystem::is_directory(*folder, error)) return;
-  for (int32_t slot = 0; slot < kSlotCount; ++slot) {
-    if (!os::ReplacementGroup(*folder, GroupTag(slot), {}).HasLeftovers()) continue;
-    (void)PutInOrder(*Group(*folder, slot), slot);
+  if (folder && std::filesystem::is_directory(*folder, error)) {
+    for (int32_t slot = 0; slot < kSlotCount; ++slot) {
+      if (!os::ReplacementGroup(*folder, GroupTag(slot), {}).HasLeftovers()) continue;
+      (void)PutInOrder(*Group(*folder, slot), slot);
+    }
   }
+  // Then the generations of saves cut short whose folders are gone, moved (once this game's own
+  // slots have claimed theirs, wherever the game now lies) or emptied.
+  os::CommitGenerations(os::CommitKey::Folder()).Tidy();
 }
 
 std::string SlotFiles::Label(int32_t slot) const {
@@ -320,9 +330,4 @@ std::string SlotFiles::CommentText(const std::vector<std::string>& lines) {
     if (i != 2) text += "\r\n";
   }
   return text;
-}
-
-bool SlotFiles::MakeFolder() const {
-  const std::optional<std::string> host = os::PathResolver::Instance().ForCreate(Folder());
-  return host && os::FileSystem::MakeDirectories(*host);
 }

@@ -49,8 +49,13 @@ class SlotFiles {
   // What names a slot's manifest and journal, and its files staged for a commit: "slotNN".
   static std::string GroupTag(int32_t slot);
 
-  // The group that commits a save of the slot, in the slot folder's host path.
-  std::unique_ptr<os::ReplacementGroup> Group(const std::string& hostFolder, int32_t slot) const;
+  // The group that commits a save of the slot, in the slot folder's host path. It holds the
+  // game's folders from here on: the folder above the game's, or the game folder, opened as its
+  // path names it now, and every folder of the save (the game, user and slot folders) reached
+  // from it, whatever their paths name later. With `whyNotMade`, the slot folder (and the user
+  // folder) is made through them where it is missing; null, with why, when it cannot be.
+  std::unique_ptr<os::ReplacementGroup> Group(const std::string& hostFolder, int32_t slot,
+                                              std::string* whyNotMade = nullptr) const;
   // Puts a slot that a cut-short save left unfinished in order: a committed save is finished,
   // one cut before its commit is dropped, so the slot holds its last whole save. Says on stderr
   // what was found and what was done. Nothing when the slot is in order; what keeps it from it
@@ -78,9 +83,6 @@ class SlotFiles {
   // written without one, so that it runs on into the fourth when the file is read back. A field
   // left holding the hint alone gives an empty comment: the hint is no comment of the player's.
   static std::string CommentText(const std::vector<std::string>& lines);
-
-  // Makes "Thumbs" (and the user folder) when missing.
-  [[nodiscard]] bool MakeFolder() const;
 
  private:
   // A folder (game path) whose files a save function writes: the names inside it, or with

@@ -28,17 +28,27 @@ bool SlotSave::Begin() {
     std::fprintf(stderr, "kvr: slot %d was not saved: another save is under way\n", slot_ + 1);
     return false;
   }
-  errno = 0;
   const std::optional<std::string> folder = files_.HostFolder();
-  if (!folder || !files_.MakeFolder()) {
-    ReportFailure(files_.Folder(),
-                  errno != 0 ? ErrnoReason(errno) : "the folder above it is missing or is a file");
+  std::string why = "the folder above it is missing or is a file";
+  if (folder) group_ = files_.Group(*folder, slot_, &why);
+  if (group_ == nullptr) {
+    ReportFailure(files_.Folder(), why);
     return false;
   }
-  group_ = files_.Group(*folder, slot_);
   if (const std::optional<SlotFiles::Fault> fault = SlotFiles::PutInOrder(*group_, slot_)) {
     group_.reset();
     ReportFailure(os::Utf8ToCp932Escaped(fault->path), fault->reason);
+    return false;
+  }
+  // The journal and the save's generation before the save function runs: a slot that cannot
+  // hold a save (its folder cannot be written, nor the list of generations) is told as such,
+  // and the game goes on without the function having written a file.
+  if (!group_->Start()) {
+    const std::string path = os::Utf8ToCp932Escaped(group_->FailedPath());
+    const std::string reason = group_->FailedReason();
+    group_->Abandon();
+    group_.reset();
+    ReportFailure(path, reason);
     return false;
   }
   os::ReplacementGroup::SetStaging(group_.get());

@@ -34,9 +34,12 @@ class SlotSave {
   // meanwhile); none without a capture device.
   Bitmap& Thumbnail() { return thumbnail_; }
 
-  // Before the save function: false, the player told, when the slot cannot be saved (its folder
-  // cannot be made, an earlier save cannot be put in order, another save is under way, here or
-  // in another process); the function is then not run and nothing changes.
+  // Before the save function: holds the game's folders for the save (SlotFiles::Group), makes the
+  // slot folder, puts the slot in order and begins the save's journal and generation. False, the
+  // player told, when the slot cannot be saved (its folder cannot be made or written, an earlier
+  // save cannot be put in order, another save is under way, here or in another process, the
+  // config folder that keeps the saves' key and generations cannot be written); the function is
+  // then not run, nothing changes, and the game goes on.
   bool Begin();
   // After it: commits when it returned or the game has none, drops what was gathered otherwise.
   // A commit that fails after its manifest landed is told as such: the slot is finished when it

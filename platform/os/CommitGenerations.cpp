@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,22 +14,36 @@
 #include <string_view>
 #include <tuple>
 
+#include "platform/os/CommitKey.h"
+#include "platform/os/FileDoor.h"
 #include "platform/os/NettleSha256.h"
-#include "platform/os/ReplacementFile.h"
+#include "platform/os/RandomBytes.h"
 #include "platform/os/ReplacementList.h"
 
 namespace os {
 namespace {
 
 using Key = std::tuple<uint64_t, uint64_t, std::string>;
-using List = std::map<Key, CommitGenerations::State>;
+// What a line holds besides its key: the group's state, and its folder's birth time and path.
+struct Line {
+  CommitGenerations::State state;
+  uint64_t birth = 0;
+  std::string folder;  // empty in a line of the first version of the list, which kept none
+  bool operator==(const Line&) const = default;
+};
+using List = std::map<Key, Line>;
 
-constexpr std::string_view kHead = "kvr commit generations 1";
+constexpr std::string_view kHead = "kvr commit generations 2";
+// Its lines name no folder, so nothing can tell whether they are still true: each is kept only
+// while its own group claims it.
+constexpr std::string_view kFirstHead = "kvr commit generations 1";
 constexpr std::string_view kLive = "live";
 constexpr std::string_view kDone = "done";
 constexpr size_t kGenerationBytes = 16;
 // Far more than the groups of every game's slots take.
 constexpr int64_t kMaxBytes = int64_t{1} << 20;
+// Folders a list that is full names, at most.
+constexpr size_t kFoldersNamed = 8;
 
 Key KeyOf(const CommitGenerations::Group& group) {
   return {group.device, group.inode, group.tag};
@@ -41,16 +55,9 @@ List gMemory;
 
 std::optional<std::string> NewGeneration(std::string* why) {
   uint8_t bytes[kGenerationBytes];
-  size_t done = 0;
-  while (done < sizeof(bytes)) {
-    const ssize_t got = getrandom(bytes + done, sizeof(bytes) - done, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      *why = std::string("no random number for the save's generation: ") +
-             std::strerror(got < 0 ? errno : EIO);
-      return std::nullopt;
-    }
-    done += static_cast<size_t>(got);
+  if (!RandomBytes(bytes)) {
+    *why = std::string("no random number for the save's generation: ") + std::strerror(errno);
+    return std::nullopt;
   }
   return HexOf(bytes);
 }
@@ -64,21 +71,103 @@ bool IsTag(std::string_view tag) {
   return true;
 }
 
-std::optional<std::pair<Key, CommitGenerations::State>> ParseLine(std::string_view line) {
+bool IsGeneration(std::string_view generation) {
+  return generation.size() == 2 * kGenerationBytes &&
+         ReplacementList::ParseNumber(generation.substr(0, 16), 16) &&
+         ReplacementList::ParseNumber(generation.substr(16), 16);
+}
+
+// A line of the list ("first" for one of the first version, which has no birth time and no
+// folder); nothing when it is no group's.
+std::optional<std::pair<Key, Line>> ParseLine(std::string_view line, bool first) {
   const std::optional<uint64_t> device =
       ReplacementList::ParseNumber(ReplacementList::TakeWord(line), 10);
   const std::optional<uint64_t> inode =
       ReplacementList::ParseNumber(ReplacementList::TakeWord(line), 10);
+  const std::optional<uint64_t> birth =
+      first ? uint64_t{0} : ReplacementList::ParseNumber(ReplacementList::TakeWord(line), 10);
   const std::string_view tag = ReplacementList::TakeWord(line);
   const std::string_view generation = ReplacementList::TakeWord(line);
-  if (!device || !inode || !IsTag(tag) || generation.size() != 2 * kGenerationBytes ||
-      !ReplacementList::ParseNumber(generation.substr(0, 16), 16) ||
-      !ReplacementList::ParseNumber(generation.substr(16), 16) ||
-      (line != kLive && line != kDone)) {
+  std::string_view state = line;
+  std::optional<std::string> folder = std::string();
+  if (!first) {
+    state = ReplacementList::TakeWord(line);
+    folder = ReplacementList::Unescape(line);
+  }
+  if (!device || !inode || !birth || !IsTag(tag) || !IsGeneration(generation) ||
+      (state != kLive && state != kDone) || !folder || (!first && folder->empty())) {
     return std::nullopt;
   }
   return std::pair{Key{*device, *inode, std::string(tag)},
-                   CommitGenerations::State{std::string(generation), line == kDone}};
+                   Line{{std::string(generation), state == kDone}, *birth, *folder}};
+}
+
+// The identity of a folder as a group knows it.
+struct Identity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t birth = 0;
+};
+
+std::optional<Identity> IdentityAt(int at, const char* path, int flags) {
+  struct statx info {};
+  if (statx(at, path, flags, STATX_INO | STATX_BTIME | STATX_TYPE, &info) != 0) {
+    return std::nullopt;
+  }
+  Identity identity{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino, 0};
+  if ((info.stx_mask & STATX_BTIME) != 0) {
+    identity.birth =
+        static_cast<uint64_t>(info.stx_btime.tv_sec) * 1000000000u + info.stx_btime.tv_nsec;
+  }
+  return identity;
+}
+
+// Two birth times are of different folders only when both are known.
+bool SameBirth(uint64_t one, uint64_t other) {
+  return one == 0 || other == 0 || one == other;
+}
+
+// Whether a line still stands for a save under way or cut short: its folder stands at its path
+// with its identity and holds one of its group's commit files.
+bool IsTrue(const Key& key, const Line& line) {
+  if (line.folder.empty()) return false;
+  const std::optional<Identity> now = IdentityAt(AT_FDCWD, line.folder.c_str(), 0);
+  const auto& [device, inode, tag] = key;
+  if (!now || now->device != device || now->inode != inode || !SameBirth(now->birth, line.birth)) {
+    return false;
+  }
+  const int folder = open(line.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  struct stat info {};
+  const bool held = fstatat(folder, (tag + CommitGenerations::kJournalSuffix).c_str(), &info,
+                            AT_SYMLINK_NOFOLLOW) == 0 ||
+                    fstatat(folder, (tag + CommitGenerations::kCommitSuffix).c_str(), &info,
+                            AT_SYMLINK_NOFOLLOW) == 0;
+  close(folder);
+  return held;
+}
+
+// Drops the lines that are no longer true, but the one a call decides itself.
+void Prune(List& list, const std::optional<Key>& exempt) {
+  std::erase_if(list, [&](const auto& entry) {
+    return entry.first != exempt && !IsTrue(entry.first, entry.second);
+  });
+}
+
+// The group's line, when it is that group's: a line of a folder of the same device and inode
+// but another birth time is of a folder that is gone, and is dropped. A line of the first
+// version is claimed, and from then on names the group's folder.
+Line* LineOf(List& list, const CommitGenerations::Group& group) {
+  const auto found = list.find(KeyOf(group));
+  if (found == list.end()) return nullptr;
+  Line& line = found->second;
+  if (!line.folder.empty() && !SameBirth(line.birth, group.birth)) {
+    list.erase(found);
+    return nullptr;
+  }
+  line.birth = group.birth;
+  line.folder = group.folder;
+  return &line;
 }
 
 // The key's folder, opened and locked for as long as it lives: one engine at a time reads and
@@ -129,14 +218,19 @@ class LockedFolder {
 // file, it is the one file HostFile refuses besides the key.)
 std::optional<std::string> ReadText(const LockedFolder& folder, std::string* why) {
   const std::string shown = folder.Shown(CommitGenerations::kFileName);
-  const int fd = openat(folder.Get(), CommitGenerations::kFileName,
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int fd = openat(folder.Get(), CommitGenerations::kFileName,
+                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat info {};
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    fd = -1;
+    errno = CommitKey::RepairKeptName(shown) ? ENOENT : EISDIR;
+  }
   if (fd < 0 && errno == ENOENT) return std::string();
   if (fd < 0) {
     *why = shown + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  struct stat info {};
   std::string text;
   bool read = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
               info.st_size <= kMaxBytes;
@@ -164,13 +258,17 @@ std::optional<List> ReadList(const LockedFolder& folder, std::string* why) {
   List list;
   size_t dropped = 0;
   size_t start = 0;
+  bool first = false;
   for (size_t number = 0; start < text->size(); ++number) {
     size_t end = text->find('\n', start);
     if (end == std::string::npos) end = text->size();
     const std::string_view line = std::string_view(*text).substr(start, end - start);
     start = end + 1;
-    if (number == 0 && line == kHead) continue;
-    const auto entry = number == 0 ? std::nullopt : ParseLine(line);
+    if (number == 0 && (line == kHead || line == kFirstHead)) {
+      first = line == kFirstHead;
+      continue;
+    }
+    const auto entry = number == 0 ? std::nullopt : ParseLine(line, first);
     if (entry) {
       list.insert(*entry);
     } else {
@@ -186,59 +284,70 @@ std::optional<List> ReadList(const LockedFolder& folder, std::string* why) {
   return list;
 }
 
-bool WriteList(const LockedFolder& folder, const List& list, std::string* why) {
-  const std::string shown = folder.Shown(CommitGenerations::kFileName);
-  std::string text = std::string(kHead) + "\n";
-  for (const auto& [key, state] : list) {
-    const auto& [device, inode, tag] = key;
-    text += std::to_string(device) + " " + std::to_string(inode) + " " + tag + " " +
-            state.generation + " " + std::string(state.carriedOut ? kDone : kLive) + "\n";
+// Which folders and tags hold a list that is full, for the player.
+std::string Holders(const List& list) {
+  std::map<std::string, std::string> tags;
+  for (const auto& [key, line] : list) {
+    std::string& named =
+        tags[line.folder.empty() ? "(a folder an earlier version named)" : line.folder];
+    named += (named.empty() ? "" : ", ") + std::get<2>(key);
   }
-  if (static_cast<int64_t>(text.size()) > kMaxBytes) {
-    *why = shown + ": more saves under way than it may hold";
-    return false;
+  std::string text;
+  size_t named = 0;
+  for (const auto& [folder, held] : tags) {
+    if (named == kFoldersNamed) {
+      text += "; and " + std::to_string(tags.size() - named) + " folders more";
+      break;
+    }
+    text += (named == 0 ? "" : "; ") + folder + " (" + held + ")";
+    ++named;
   }
-  (void)ReplacementFile::RemoveLeftoversAt(folder.Get(), CommitGenerations::kFileName,
-                                           folder.Shown(""));
-  const std::string temporary =
-      std::string(CommitGenerations::kFileName) + ".tmp" + std::to_string(getpid());
-  (void)unlinkat(folder.Get(), temporary.c_str(), 0);
-  const int fd = openat(folder.Get(), temporary.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool written = fd >= 0;
-  size_t done = 0;
-  while (written && done < text.size()) {
-    const ssize_t put = write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    written = put > 0;
-    if (put == 0) errno = ENOSPC;
-    if (written) done += static_cast<size_t>(put);
-  }
-  written = written && fsync(fd) == 0;
-  int error = errno;
-  if (fd >= 0) close(fd);
-  // The list is durable before what relies on it: a save's first sealed line, or its commit
-  // files going.
-  written = written && renameat(folder.Get(), temporary.c_str(), folder.Get(),
-                                CommitGenerations::kFileName) == 0;
-  if (written && fsync(folder.Get()) != 0 && errno != EINVAL) written = false;
-  if (!written) {
-    error = errno != 0 ? errno : error;
-    (void)unlinkat(folder.Get(), temporary.c_str(), 0);
-    *why = shown + ": cannot be written (" + std::strerror(error) + ")";
-  }
-  return written;
+  return text;
 }
 
-// Reads the list, lets `change` change it, and writes it back when it changed.
+bool WriteList(const LockedFolder& folder, const List& list, std::string* why,
+               const KeptFolderPass& pass) {
+  const std::string shown = folder.Shown(CommitGenerations::kFileName);
+  std::string text = std::string(kHead) + "\n";
+  for (const auto& [key, line] : list) {
+    const auto& [device, inode, tag] = key;
+    text += std::to_string(device) + " " + std::to_string(inode) + " " +
+            std::to_string(line.birth) + " " + tag + " " + line.state.generation + " " +
+            std::string(line.state.carriedOut ? kDone : kLive) + " " +
+            ReplacementList::Escape(line.folder) + "\n";
+  }
+  if (static_cast<int64_t>(text.size()) > kMaxBytes) {
+    *why = shown + ": more saves under way or cut short than it may hold (" +
+           std::to_string(list.size()) + "), in the slots of: " + Holders(list) +
+           "; a save of those slots, or a start of their games, puts them in order";
+    return false;
+  }
+  // The list is durable before what relies on it: a save's first sealed line, or its commit
+  // files going.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  if (!FileDoor::PlaceNew(folder.Get(), CommitGenerations::kFileName, shown,
+                          std::span(bytes, text.size()), 0600, FileDoor::Placement::kRename,
+                          &pass)) {
+    *why = shown + ": cannot be written (" + std::strerror(errno) +
+           "); saves need a config folder the engine can write";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 template <typename Change>
-bool Update(const std::filesystem::path& folderPath, std::string* why, Change change) {
-  if (folderPath.empty()) {
+bool CommitGenerations::Update(std::string* why, const std::optional<Group>& exempt,
+                               Change change) const {
+  const std::optional<Key> spared = exempt ? std::optional<Key>(KeyOf(*exempt)) : std::nullopt;
+  if (folder_.empty()) {
     std::lock_guard lock(gMemoryMutex);
+    Prune(gMemory, spared);
     change(gMemory);
     return true;
   }
-  const LockedFolder folder(folderPath);
+  const LockedFolder folder(folder_);
   if (!folder.IsOpen()) {
     *why = folder.Why();
     return false;
@@ -246,17 +355,25 @@ bool Update(const std::filesystem::path& folderPath, std::string* why, Change ch
   std::optional<List> list = ReadList(folder, why);
   if (!list) return false;
   const List before = *list;
+  Prune(*list, spared);
   change(*list);
-  return *list == before || WriteList(folder, *list, why);
+  const KeptFolderPass pass;
+  return *list == before || WriteList(folder, *list, why, pass);
 }
 
-}  // namespace
+std::optional<CommitGenerations::Group> CommitGenerations::GroupOf(int folder,
+                                                                   const std::string& folderPath,
+                                                                   const std::string& tag) {
+  const std::optional<Identity> identity = IdentityAt(folder, "", AT_EMPTY_PATH);
+  if (!identity) return std::nullopt;
+  return Group{identity->device, identity->inode, tag, folderPath, identity->birth};
+}
 
 std::optional<std::string> CommitGenerations::Begin(const Group& group, std::string* why) const {
   std::optional<std::string> generation = NewGeneration(why);
   if (!generation) return std::nullopt;
-  const bool recorded = Update(folder_, why, [&](List& list) {
-    list[KeyOf(group)] = State{*generation, /*carriedOut=*/false};
+  const bool recorded = Update(why, group, [&](List& list) {
+    list[KeyOf(group)] = Line{{*generation, /*carriedOut=*/false}, group.birth, group.folder};
   });
   if (!recorded) return std::nullopt;
   return generation;
@@ -265,9 +382,8 @@ std::optional<std::string> CommitGenerations::Begin(const Group& group, std::str
 std::optional<CommitGenerations::State> CommitGenerations::Of(const Group& group,
                                                               std::string* why) const {
   std::optional<State> state;
-  const bool read = Update(folder_, why, [&](List& list) {
-    const auto found = list.find(KeyOf(group));
-    if (found != list.end()) state = found->second;
+  const bool read = Update(why, group, [&](List& list) {
+    if (const Line* line = LineOf(list, group)) state = line->state;
   });
   if (!read) return std::nullopt;
   why->clear();
@@ -276,24 +392,27 @@ std::optional<CommitGenerations::State> CommitGenerations::Of(const Group& group
 
 bool CommitGenerations::MarkCarriedOut(const Group& group, const std::string& generation,
                                        std::string* why) const {
-  return Update(folder_, why, [&](List& list) {
-    const auto found = list.find(KeyOf(group));
-    if (found != list.end() && found->second.generation == generation) {
-      found->second.carriedOut = true;
-    }
+  return Update(why, group, [&](List& list) {
+    Line* line = LineOf(list, group);
+    if (line != nullptr && line->state.generation == generation) line->state.carriedOut = true;
   });
 }
 
 void CommitGenerations::End(const Group& group, const std::string& generation) const {
   std::string why;
-  const bool ended = Update(folder_, &why, [&](List& list) {
-    const auto found = list.find(KeyOf(group));
-    if (found != list.end() && found->second.generation == generation) list.erase(found);
+  const bool ended = Update(&why, group, [&](List& list) {
+    const Line* line = LineOf(list, group);
+    if (line != nullptr && line->state.generation == generation) list.erase(KeyOf(group));
   });
   if (!ended) {
     std::fprintf(stderr, "kvr: the generation of a save that ended is not forgotten: %s\n",
                  why.c_str());
   }
+}
+
+void CommitGenerations::Tidy() const {
+  std::string why;
+  (void)Update(&why, std::nullopt, [](List&) {});
 }
 
 }  // namespace os

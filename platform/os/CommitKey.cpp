@@ -1,7 +1,6 @@
 #include "platform/os/CommitKey.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/os/FileDoor.h"
 #include "platform/os/NettleSha256.h"
+#include "platform/os/RandomBytes.h"
 #include "platform/os/UserFolders.h"
 
 namespace os {
@@ -18,25 +19,8 @@ namespace {
 
 constexpr std::string_view kSealHead = "kvr seal 4";
 
-bool RandomBytes(uint8_t* out, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = getrandom(out + done, size - done, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got == 0) errno = EIO;
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
-}
-
 std::string Reason(const std::filesystem::path& path, const std::string& what) {
   return path.string() + ": " + what;
-}
-
-bool IsFile(const std::filesystem::path& path, uint64_t device, uint64_t inode) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode;
 }
 
 std::string Lower(std::string text) {
@@ -69,13 +53,59 @@ std::filesystem::path CommitKey::KeyPath() {
   return Folder() / "commit.key";
 }
 
+bool CommitKey::MakeFolder() {
+  const KeptFolderPass pass;
+  const std::filesystem::path folder = Folder();
+  if (!FileDoor::MakeFolders(folder.parent_path().string(), 0755, &pass)) return false;
+  const std::optional<FileDoor::Spot> spot = FileDoor::Find(folder.string());
+  if (!spot) return false;
+  if (!FileDoor::MakeFolder(spot->folder.Get(), spot->name, folder.string(), 0700, &pass) &&
+      errno != EEXIST) {
+    return false;
+  }
+  // Readable by the user alone, also when something else made it first.
+  const int fd = openat(spot->folder.Get(), spot->name.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool mine = fstat(fd, &info) == 0 && info.st_uid == geteuid() &&
+                    ((info.st_mode & 07777) == 0700 || fchmod(fd, 0700) == 0);
+  close(fd);
+  return mine;
+}
+
+bool CommitKey::RepairKeptName(const std::filesystem::path& path) {
+  const KeptFolderPass pass;
+  const std::optional<FileDoor::Spot> spot = FileDoor::Find(path.string());
+  struct stat info {};
+  if (!spot || fstatat(spot->folder.Get(), spot->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISDIR(info.st_mode)) {
+    return false;
+  }
+  // Only a game's statement, before the door kept them out, made folders at these names; an
+  // empty one holds nothing of anyone's.
+  if (!FileDoor::RemoveEmptyFolder(spot->folder.Get(), spot->name, path.string(), &pass)) {
+    return false;
+  }
+  std::fprintf(stderr,
+               "kvr: %s: an empty folder stood where the engine keeps a file of its own: it was "
+               "removed\n",
+               path.c_str());
+  return true;
+}
+
 std::optional<CommitKey> CommitKey::Read(const std::filesystem::path& path, std::string* why) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat info {};
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    fd = -1;
+    errno = RepairKeptName(path) ? ENOENT : EISDIR;
+  }
   if (fd < 0) {
     *why = Reason(path, errno == ELOOP ? "a symbolic link" : std::strerror(errno));
     return std::nullopt;
   }
-  struct stat info {};
   std::array<uint8_t, kBytes> bytes{};
   ssize_t got = -1;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
@@ -96,31 +126,19 @@ std::optional<CommitKey> CommitKey::Read(const std::filesystem::path& path, std:
 // makes the key at the same time either wins or reads the one that won.
 bool CommitKey::Create(const std::filesystem::path& path, std::string* why, bool* random) {
   *random = true;
-  std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
-  (void)chmod(path.parent_path().c_str(), 0700);
   std::array<uint8_t, kBytes> bytes{};
-  if (!RandomBytes(bytes.data(), bytes.size())) {
+  if (!RandomBytes(bytes)) {
     *random = false;
     *why = Reason(path, std::string("no random bytes for a key: ") + std::strerror(errno));
     return false;
   }
-  const std::string temporary = path.string() + ".new" + std::to_string(getpid());
-  (void)unlink(temporary.c_str());
-  const int fd =
-      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *why = Reason(path, std::strerror(errno));
-    return false;
-  }
-  const bool written =
-      write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(kBytes) && fsync(fd) == 0;
-  const int writeError = errno;
-  close(fd);
-  const bool linked = written && (link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST);
-  const int linkError = errno;
-  (void)unlink(temporary.c_str());
-  if (!linked) *why = Reason(path, std::strerror(written ? linkError : writeError));
+  const KeptFolderPass pass;
+  std::optional<FileDoor::Spot> spot;
+  if (MakeFolder()) spot = FileDoor::Find(path.string());
+  const bool linked = spot && (FileDoor::PlaceNew(spot->folder.Get(), spot->name, path.string(),
+                                                  bytes, 0600, FileDoor::Placement::kLink, &pass) ||
+                               errno == EEXIST);
+  if (!linked) *why = Reason(path, std::string("cannot be made (") + std::strerror(errno) + ")");
   return linked;
 }
 
@@ -132,12 +150,13 @@ std::optional<CommitKey> CommitKey::ForWriting(std::string* why) {
   const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(path, error));
   if (missing) {
     bool random = true;
-    if (Create(path, &unusable, &random)) {
-      if (std::optional<CommitKey> key = Read(path, &unusable)) return key;
-    } else if (!random) {
-      *why = unusable;
+    if (!Create(path, &unusable, &random)) {
+      // Without a folder it can write, the engine keeps no list of the saves under way: no save
+      // could be finished or dropped after a cut, with a key of its own or not.
+      *why = random ? unusable + "; saves need a config folder the engine can write" : unusable;
       return std::nullopt;
     }
+    if (std::optional<CommitKey> key = Read(path, &unusable)) return key;
   }
   std::optional<CommitKey> own = OwnKey(unusable);
   if (!own) *why = Reason(path, "unusable (" + unusable + "), and no random bytes for a key");
@@ -150,7 +169,7 @@ std::optional<CommitKey> CommitKey::OwnKey(const std::string& why) {
   std::lock_guard lock(mutex);
   if (!ownBytes) {
     std::array<uint8_t, kBytes> bytes{};
-    if (!RandomBytes(bytes.data(), bytes.size())) return std::nullopt;
+    if (!RandomBytes(bytes)) return std::nullopt;
     ownBytes = bytes;
     std::fprintf(stderr,
                  "kvr: the key that seals the commits of saves cannot be used (%s): this process "
@@ -177,15 +196,6 @@ std::string CommitKey::Seal(const Binding& binding, std::string_view purpose,
 bool CommitKey::Opens(const Binding& binding, std::string_view purpose, std::string_view text,
                       std::string_view seal) const {
   return EqualInConstantTime(Seal(binding, purpose, text), seal);
-}
-
-bool CommitKey::IsKeptFile(uint64_t device, uint64_t inode) {
-  return IsFile(KeyPath(), device, inode) ||
-         IsFile(Folder() / CommitGenerations::kFileName, device, inode);
-}
-
-bool CommitKey::IsKeptFolder(uint64_t device, uint64_t inode) {
-  return IsFile(Folder(), device, inode);
 }
 
 bool CommitKey::Overlaps(const std::string& hostFolder, bool followsText) {

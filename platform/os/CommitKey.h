@@ -22,7 +22,7 @@ namespace os {
 // engine's own outside every game's folders beside the list of the groups' generations
 // (CommitGenerations), created once, exclusively, readable and writable by the user alone (0600,
 // in a 0700 folder). A key file that is not such a file is not used. No file statement of a game
-// reads, writes or removes either file, whatever link leads to it (IsKeptFile, IsKeptFolder).
+// reads, writes or removes either file, whatever link leads to it (FileDoor).
 class CommitKey {
  public:
   static constexpr size_t kBytes = 32;
@@ -36,11 +36,12 @@ class CommitKey {
     std::string generation;
   };
 
-  // The user's key, created when there is none. When it cannot be read or made, a key of this
-  // process alone (standard error says why, once) whose generations it keeps in memory: what this
-  // process commits it also finishes, and a commit it leaves unfinished is refused by the next
-  // start and left as it is. Nothing, with why (UTF-8), when no random bytes can be had for a
-  // key: then nothing is sealed.
+  // The user's key, created when there is none. When the file at its name is no key of this
+  // user's, a key of this process alone (standard error says why, once) whose generations it
+  // keeps in memory: what this process commits it also finishes, and a commit it leaves
+  // unfinished is refused by the next start and left as it is. Nothing, with why (UTF-8), when
+  // there is none and it cannot be made (its folder cannot be written, where the generations are
+  // kept too) or no random bytes can be had for a key: then nothing is sealed.
   static std::optional<CommitKey> ForWriting(std::string* why);
   // The folder the key and the generations are kept in, and the key's file.
   static std::filesystem::path Folder();
@@ -56,12 +57,13 @@ class CommitKey {
   bool Opens(const Binding& binding, std::string_view purpose, std::string_view text,
              std::string_view seal) const;
 
-  // Whether a file (its device and inode, links followed to it) is the key or the list of
-  // generations, which no game's statement may act on; a hard link to either is the same file.
-  static bool IsKeptFile(uint64_t device, uint64_t inode);
-  // Whether a folder is the one they are kept in, where no game's statement makes, replaces or
-  // removes a file.
-  static bool IsKeptFolder(uint64_t device, uint64_t inode);
+  // Makes the folder the key and the generations are kept in (and the folders above it), the
+  // user's alone (0700, also when it stood there already); false when it cannot be.
+  static bool MakeFolder();
+  // Removes an empty folder that stands at the name of a kept file (the key or the list), as a
+  // game's statement could make one before the door kept them out, saying so; whether it did.
+  static bool RepairKeptName(const std::filesystem::path& path);
+
   // Whether a folder a game takes names in (a host path) and the kept folder overlap: the kept
   // folder lies inside it, or, when `followsText` (a name follows the folder's text directly, no
   // separator between), its path starts with that text; or the folder lies inside the kept one.

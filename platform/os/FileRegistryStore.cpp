@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "platform/os/FileDoor.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/HostFile.h"
 #include "platform/os/UserFolders.h"
@@ -132,7 +134,13 @@ bool FileRegistryStore::MayReplace() {
   }
   // A second name keeps the old store in place until the new one is renamed over it.
   const std::filesystem::path backup = BackupPath();
-  if (::link(file.c_str(), backup.c_str()) != 0 && std::rename(file.c_str(), backup.c_str()) != 0) {
+  const std::optional<FileDoor::Spot> from = FileDoor::Find(file.string());
+  const std::optional<FileDoor::Spot> to = FileDoor::Find(backup.string());
+  const bool kept =
+      from && to &&
+      (FileDoor::Link(from->folder.Get(), from->name, to->folder.Get(), to->name, to->path) ||
+       FileDoor::Rename(from->folder.Get(), from->name, to->folder.Get(), to->name, to->path));
+  if (!kept) {
     Warn(problem + "; cannot be kept as " + backup.string() + " (" + std::strerror(errno) +
          "), changes are not kept");
     return false;
@@ -158,10 +166,13 @@ bool FileRegistryStore::Inspect(const std::function<bool(const RegistryTree&)>& 
 
 bool FileRegistryStore::Modify(const std::function<bool(RegistryTree&)>& writer) {
   std::lock_guard lock(mutex);
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
+  (void)FileSystem::MakeDirectories(file.parent_path().string());
   const std::filesystem::path lockPath = file.string() + ".lock";
-  Descriptor lockFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR));
+  const std::optional<FileDoor::Spot> lockSpot = FileDoor::Find(lockPath.string());
+  Descriptor lockFd(lockSpot
+                        ? FileDoor::Open(lockSpot->folder.Get(), lockSpot->name, lockPath.string(),
+                                         O_RDWR | O_CREAT, S_IRUSR | S_IWUSR)
+                        : -1);
   if (lockFd.Get() < 0) {
     const int failed = errno;
     Warn("cannot be changed: its lock file " + lockPath.string() + " cannot be opened (" +

@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string_view>
 
-#include "platform/os/CommitKey.h"
+#include "platform/os/FileDoor.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/ReplacementFile.h"
 
@@ -35,53 +34,25 @@ bool FileSystem::DirectoryExists(std::string_view gamePath) {
 bool FileSystem::MakeDirectory(std::string_view gamePath) {
   std::optional<std::string> hostPath = PathResolver::Instance().ForCreate(gamePath);
   if (!hostPath) return false;
-  if (mkdir(hostPath->c_str(), 0755) == 0) {
-    PathResolver::Instance().NoteChanged(*hostPath);
-    return true;
-  }
+  const std::optional<FileDoor::Spot> spot = FileDoor::Find(*hostPath);
+  if (!spot) return false;
+  if (FileDoor::MakeFolder(spot->folder.Get(), spot->name, *hostPath)) return true;
+  // An existing folder, or a link to one, is no error: nothing is changed.
   struct stat info;
-  return errno == EEXIST && stat(hostPath->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return errno == EEXIST && fstatat(spot->folder.Get(), spot->name.c_str(), &info, 0) == 0 &&
+         S_ISDIR(info.st_mode);
 }
 
 bool FileSystem::MakeDirectories(const std::string& hostPath) {
-  struct stat info;
-  if (stat(hostPath.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  size_t slash = hostPath.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeDirectories(hostPath.substr(0, slash))) {
-    return false;
-  }
-  if (mkdir(hostPath.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  PathResolver::Instance().NoteChanged(hostPath);
-  return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return FileDoor::MakeFolders(hostPath);
 }
 
 bool FileSystem::RemoveFile(std::string_view gamePath) {
   std::optional<std::string> hostPath = PathResolver::Instance().FindExisting(gamePath);
   if (!hostPath) return false;
-  // Removed in the folder that was looked at, never in the one the commit key is kept in.
-  const size_t slash = hostPath->find_last_of('/');
-  const std::string folderPath = slash == std::string::npos ? "."
-                                 : slash == 0               ? "/"
-                                                            : hostPath->substr(0, slash);
-  const std::string name = hostPath->substr(slash == std::string::npos ? 0 : slash + 1);
-  const int folder = open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return false;
-  struct stat info;
-  bool removed = false;
-  if (fstat(folder, &info) == 0 && CommitKey::IsKeptFolder(info.st_dev, info.st_ino)) {
-    std::fprintf(stderr,
-                 "kvr: %s: the folder the key that seals the saves' commits is kept in: nothing "
-                 "is removed there\n",
-                 hostPath->c_str());
-    errno = EACCES;
-  } else {
-    removed = unlinkat(folder, name.c_str(), 0) == 0;
-  }
-  const int error = errno;
-  close(folder);
-  errno = error;
-  if (removed) PathResolver::Instance().NoteChanged(*hostPath);
-  return removed;
+  // Removed in the folder that was looked at.
+  const std::optional<FileDoor::Spot> spot = FileDoor::Find(*hostPath);
+  return spot && FileDoor::Remove(spot->folder.Get(), spot->name, *hostPath);
 }
 
 bool FileSystem::IsSymbolicLink(const std::string& hostPath) {

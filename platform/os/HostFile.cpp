@@ -11,7 +11,7 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/os/CommitKey.h"
+#include "platform/os/FileDoor.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/PathResolver.h"
 
@@ -131,51 +131,51 @@ bool HostFile::OpenAt(int folder, const std::string& name, const std::string& sh
       flags |= O_WRONLY | O_CREAT;
       break;
     case Mode::kWriteNoLink:
-      flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
     case Mode::kReadNoLink:
       flags |= O_RDONLY | O_NOFOLLOW;
       break;
     case Mode::kUpdate:
-      flags |= O_RDWR | O_NOFOLLOW;
+      flags |= O_RDWR;
       break;
     case Mode::kCreateNew:
-      flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+      flags |= O_RDWR | O_CREAT | O_EXCL;
       break;
   }
-  // A file is made only in a folder that was looked at first: never in the one the commit key is
-  // kept in, whatever link leads there.
+  // A file is changed only through the door, in the folder that was looked at: a link as its
+  // last name is never followed.
+  const bool change = (flags & O_ACCMODE) != O_RDONLY;
   int parent = -1;
   std::string leaf = name;
-  if ((flags & O_CREAT) != 0) {
+  if (change) {
     const size_t slash = name.find_last_of('/');
     if (slash != std::string::npos && slash + 1 < name.size()) {
       const std::string above = slash == 0 ? std::string("/") : name.substr(0, slash);
       parent = openat(folder, above.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (parent < 0) return Fail(errno);
       leaf = name.substr(slash + 1);
-    }
-    struct stat above;
-    const int at = parent >= 0 ? parent : folder;
-    if (fstatat(at, ".", &above, 0) == 0 && CommitKey::IsKeptFolder(above.st_dev, above.st_ino)) {
-      if (parent >= 0) close(parent);
-      return RefuseKept(hostPath);
+    } else if (folder == AT_FDCWD) {
+      parent = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (parent < 0) return Fail(errno);
     }
   }
   const int at = parent >= 0 ? parent : folder;
-  // The file is emptied once it is known to be one that may be.
-  const bool truncate = (flags & O_TRUNC) != 0;
-  int fd;
-  do {
-    fd = openat(at, leaf.c_str(), flags & ~O_TRUNC, 0644);
-  } while (fd < 0 && errno == EINTR);
+  int fd = -1;
+  if (change) {
+    fd = FileDoor::Open(at, leaf, hostPath, flags);
+  } else {
+    do {
+      fd = openat(at, leaf.c_str(), flags, 0);
+    } while (fd < 0 && errno == EINTR);
+  }
   const int opened = errno;
   // A socket, a FIFO opened for writing without a reader and a device without its driver all
   // answer ENXIO: the type at the path says which it is.
   if (fd < 0 && opened == ENXIO) {
     struct stat info;
-    const int found =
-        fstatat(at, leaf.c_str(), &info, (flags & O_NOFOLLOW) != 0 ? AT_SYMLINK_NOFOLLOW : 0);
+    const int found = fstatat(at, leaf.c_str(), &info,
+                              change || (flags & O_NOFOLLOW) != 0 ? AT_SYMLINK_NOFOLLOW : 0);
     if (parent >= 0) close(parent);
     if (found == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
       return RefuseSpecialFile(hostPath, info.st_mode);
@@ -196,14 +196,9 @@ bool HostFile::OpenAt(int folder, const std::string& name, const std::string& sh
     return Fail(EISDIR);
   }
   // Whatever link led here (to the file, to a folder above it, or a second name of it).
-  if (CommitKey::IsKeptFile(info.st_dev, info.st_ino)) {
+  if (FileDoor::IsKeptFile(info.st_dev, info.st_ino)) {
     close(fd);
     return RefuseKept(hostPath);
-  }
-  if (truncate && ftruncate(fd, 0) != 0) {
-    const int error = errno;
-    close(fd);
-    return Fail(error);
   }
   (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_CREAT & ~O_TRUNC & ~O_EXCL);
   fd_ = fd;

@@ -50,16 +50,18 @@ enum class FileTimeKind { kCreation, kLastAccess, kLastWrite };
 // reader and writer; positions and sizes are 64-bit. Not thread-safe: one user at a time.
 class HostFile {
  public:
+  // Every mode that writes makes its change through the door (FileDoor): a symbolic link as the
+  // path's last name is never followed (ELOOP), and the commit key's folder and files are
+  // refused.
   enum class Mode {
     kRead,           // existing file only
     kWriteTruncate,  // created, or emptied when it exists
     kWriteKeep,      // created, or opened as it is when it exists
-    kWriteNoLink,    // as kWriteTruncate, but a symbolic link at the path is refused
+    kWriteNoLink,    // as kWriteTruncate
     kReadNoLink,     // as kRead, but a symbolic link at the path is refused (ELOOP)
-    kUpdate,         // an existing file for reading and writing, no symbolic link at the path
+    kUpdate,         // an existing file for reading and writing
     kCreateNew,      // a new file made here for reading and writing, never one that is there
-                     // (EEXIST), nor
-                     // one through a link
+                     // (EEXIST)
   };
   enum class Origin { kBegin, kCurrent, kEnd };
 
@@ -72,8 +74,8 @@ class HostFile {
 
   // Opens a host path. Only a regular file is opened, in every mode: a folder is refused with
   // EISDIR; a FIFO, a socket or a device with EINVAL, saying so on stderr, without waiting on it;
-  // the key that seals the saves' commits and the list beside it (CommitKey::IsKeptFile), and a
-  // new file in their folder, with EACCES, saying so, whatever link leads to them.
+  // the key that seals the saves' commits and the list beside it, and a new file in their folder
+  // (FileDoor), with EACCES, saying so, whatever link leads to them.
   [[nodiscard]] bool Open(const std::string& hostPath, Mode mode);
   // Why the last Open failed, in words: "a FIFO, no regular file" (a socket, a device),
   // "a folder", or the system's reason ("No such file or directory").

@@ -47,14 +47,6 @@ class ReplacementFile {
   // The destination of the replacement begun (empty when none is).
   const std::string& Destination() const { return destination_; }
 
-  // A name for a temporary file of hostPath that no one has used: "<path>.tmp<pid>.<random>".
-  static std::string TemporaryName(const std::string& hostPath);
-  // Removes the temporary files beside hostPath that processes no longer running left behind;
-  // answers how many.
-  static int RemoveLeftovers(const std::string& hostPath);
-  // The same for the file `name` in the folder of a descriptor.
-  static int RemoveLeftoversAt(int folder, const std::string& name, const std::string& shownFolder);
-
  private:
   HostFile file_;
   int folder_ = -1;

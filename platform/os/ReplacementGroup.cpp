@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "platform/os/FileDoor.h"
 #include "platform/os/NettleSha256.h"
 #include "platform/os/PathResolver.h"
 #include "platform/os/ReplacementFile.h"
@@ -34,8 +35,8 @@ constexpr std::string_view kJournalPurpose = "journal";
 constexpr std::string_view kManifestEnd = "end ";
 constexpr std::string_view kReplaceWord = "replace ";
 constexpr std::string_view kRemoveWord = "remove ";
-constexpr std::string_view kManifestSuffix = ".commit";
-constexpr std::string_view kJournalSuffix = ".staging";
+constexpr std::string_view kManifestSuffix = CommitGenerations::kCommitSuffix;
+constexpr std::string_view kJournalSuffix = CommitGenerations::kJournalSuffix;
 
 thread_local ReplacementGroup* tStaging = nullptr;
 
@@ -43,12 +44,6 @@ std::string HashOf(std::span<const uint8_t> bytes) {
   NettleSha256 sha;
   sha.Add(bytes);
   return HexOf(sha.Finish());
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Something, even a file that cannot be looked at, stands at the name in the folder (a link is
@@ -63,8 +58,7 @@ bool PresentAt(int folder, const std::string& name) {
 bool RemoveAtIfThere(int folder, const std::string& name, const std::string& shown,
                      int* removed = nullptr) {
   if (folder < 0) return true;  // nothing lies in a folder that is missing
-  if (unlinkat(folder, name.c_str(), 0) != 0) return errno == ENOENT;
-  PathResolver::Instance().NoteChanged(shown);
+  if (!FileDoor::Remove(folder, name, shown)) return errno == ENOENT;
   if (removed != nullptr) ++*removed;
   return true;
 }
@@ -245,7 +239,9 @@ const CommitKey* ReplacementGroup::Key() {
 }
 
 CommitGenerations::Group ReplacementGroup::GenerationGroup() const {
-  return {homeId_.device, homeId_.inode, tag_};
+  const std::optional<CommitGenerations::Group> group =
+      home_.IsOpen() ? CommitGenerations::GroupOf(home_.Get(), folder_, tag_) : std::nullopt;
+  return group.value_or(CommitGenerations::Group{homeId_.device, homeId_.inode, tag_, folder_});
 }
 
 std::string ReplacementGroup::Seal(std::string_view purpose, std::string_view text) {
@@ -259,6 +255,15 @@ bool ReplacementGroup::Opens(std::string_view purpose, std::string_view text,
   const CommitKey* key = Key();
   return key != nullptr && !generation_.empty() &&
          key->Opens({homeId_.device, homeId_.inode, tag_, generation_}, purpose, text, seal);
+}
+
+bool ReplacementGroup::Start() {
+  if (Failed()) return Fail(failedPath_, failedError_);
+  if (journalFile_.IsOpen()) return true;
+  const std::optional<int> home = Home(/*make=*/true);
+  if (!home) return false;
+  if (*home < 0) return Fail(folder_, ENOENT);
+  return StartJournal();
 }
 
 bool ReplacementGroup::StartJournal() {
@@ -295,10 +300,11 @@ void ReplacementGroup::EndGeneration() {
 
 // ---- The group's folder -----------------------------------------------------------------------
 
-std::optional<int> ReplacementGroup::Home() {
+std::optional<int> ReplacementGroup::Home(bool make) {
   if (!home_.IsOpen()) {
     std::string why;
-    std::optional<FolderHandle> home = scope_.OpenFolder(folder_, &why);
+    std::optional<FolderHandle> home =
+        make ? scope_.MakeFolder(folder_, &why) : scope_.OpenFolder(folder_, &why);
     if (!home) {
       Refuse(folder_, why);
       return std::nullopt;
@@ -323,8 +329,8 @@ bool ReplacementGroup::OpenJournal() {
   if (!found) return false;
   if (*found < 0) return Fail(folder_, ENOENT);
   const int home = *found;
-  (void)ReplacementFile::RemoveLeftoversAt(home, journalName_, folder_);
-  const std::string temporary = ReplacementFile::TemporaryName(journalName_);
+  (void)FileDoor::RemoveLeftovers(home, journalName_, folder_);
+  const std::string temporary = FileDoor::TemporaryName(journalName_);
   HostFile file;
   if (!CreateLockedJournal(home, temporary, folder_ + "/" + temporary, &file)) {
     const int error = errno;
@@ -335,8 +341,8 @@ bool ReplacementGroup::OpenJournal() {
                   error);
   }
   // The link fails when a journal is there already, and never replaces it.
-  const int error = linkat(home, temporary.c_str(), home, journalName_.c_str(), 0) == 0 ? 0 : errno;
-  (void)unlinkat(home, temporary.c_str(), 0);
+  const int error = FileDoor::Link(home, temporary, home, journalName_, journal_) ? 0 : errno;
+  (void)FileDoor::Remove(home, temporary, folder_ + "/" + temporary);
   bool made = error == 0;
   if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
     // A file system without links: the journal is created in place, and locked at once.
@@ -345,7 +351,6 @@ bool ReplacementGroup::OpenJournal() {
     errno = error;
   }
   const int failure = made ? 0 : errno;
-  PathResolver::Instance().NoteChanged(journal_);
   if (failure == EEXIST) {
     return Refuse(journal_, "another save of the slot is under way, or one was cut short", EEXIST);
   }
@@ -365,7 +370,7 @@ bool ReplacementGroup::CreateLockedJournal(int folder, const std::string& name,
   }
   const int error = errno != 0 ? errno : ENOSPC;
   file->Close();
-  (void)unlinkat(folder, name.c_str(), 0);
+  (void)FileDoor::Remove(folder, name, shown);
   errno = error;
   return false;
 }
@@ -424,6 +429,9 @@ ReplacementGroup::Recovery ReplacementGroup::Recover() {
   done_ = {};
   switch (LockForRecovery()) {
     case Lock::kNone:
+      // Its commit files are gone: so is any reason to keep a generation of the group, or of any
+      // other whose files are gone too.
+      CommitGenerations(CommitKey::Folder()).Tidy();
       return Recovery::kNothing;
     case Lock::kBusy:
       return Recovery::kBusy;
@@ -486,7 +494,7 @@ ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
     (void)SyncFolderAt(home, ".");
   }
   // A manifest cut short as it was written is no commit; its temporary file goes too.
-  done_.dropped += ReplacementFile::RemoveLeftoversAt(home, manifestName_, folder_);
+  done_.dropped += FileDoor::RemoveLeftovers(home, manifestName_, folder_);
   for (const ReplacementScope::Spot& spot : *journalled) {
     const int folder = spot.folder.Get();
     const std::string staged = spot.path + "." + tag_;
@@ -496,10 +504,10 @@ ReplacementGroup::Recovery ReplacementGroup::RecoverLocked() {
     }
     if (folder >= 0) {
       const std::string shownFolder = spot.path.substr(0, spot.path.size() - spot.name.size() - 1);
-      done_.dropped += ReplacementFile::RemoveLeftoversAt(folder, spot.name, shownFolder);
+      done_.dropped += FileDoor::RemoveLeftovers(folder, spot.name, shownFolder);
     }
   }
-  (void)ReplacementFile::RemoveLeftoversAt(home, journalName_, folder_);
+  (void)FileDoor::RemoveLeftovers(home, journalName_, folder_);
   if (!RemoveAtIfThere(home, journalName_, journal_)) {
     Fail(journal_, errno);
     return Recovery::kFailed;
@@ -716,7 +724,7 @@ bool ReplacementGroup::Begin(ReplacementFile& file, const std::string& destinati
   if (Expect(destination)) {
     const std::optional<ReplacementScope::Spot> spot = OpenDestination(destination);
     if (spot && spot->folder.IsOpen()) {
-      return file.BeginAt(spot->folder.Get(), spot->name, FolderOf(spot->path));
+      return file.BeginAt(spot->folder.Get(), spot->name, FileDoor::FolderOf(spot->path));
     }
   }
   return file.Begin(destination);
@@ -786,7 +794,7 @@ bool ReplacementGroup::CheckSteps() {
       return Refuse(StagedPath(entry.destination), "the staged file is gone");
     }
     if (faccessat(folder, ".", W_OK | X_OK, 0) != 0)
-      return Fail(FolderOf(entry.destination), errno);
+      return Fail(FileDoor::FolderOf(entry.destination), errno);
   }
   return true;
 }
@@ -800,7 +808,7 @@ bool ReplacementGroup::SyncFolders(const std::vector<Entry>& entries) {
     if (folder < 0) continue;
     const std::optional<ReplacementScope::FolderId> id = ReplacementScope::IdOf(folder);
     if (id && !synced.insert({id->device, id->inode}).second) continue;
-    if (!SyncFolderAt(folder, ".")) return Fail(FolderOf(entry.destination), errno);
+    if (!SyncFolderAt(folder, ".")) return Fail(FileDoor::FolderOf(entry.destination), errno);
   }
   return true;
 }
@@ -840,11 +848,10 @@ bool ReplacementGroup::PlaceStaged(const Entry& entry) {
   if (!file.GetIdentity(&before)) return Fail(staged, errno);
   file.Close();
   RunReplacementStepHook("rename", entry.destination);
-  if (renameat(folder, stagedName.c_str(), folder, entry.spot.name.c_str()) != 0) {
+  if (!FileDoor::Rename(folder, stagedName, folder, entry.spot.name, entry.destination)) {
     return Fail(entry.destination, errno);
   }
   PathResolver::Instance().NoteChanged(staged);
-  PathResolver::Instance().NoteChanged(entry.destination);
   struct stat after;
   if (fstatat(folder, entry.spot.name.c_str(), &after, AT_SYMLINK_NOFOLLOW) != 0 ||
       after.st_dev != before.device || after.st_ino != before.inode) {

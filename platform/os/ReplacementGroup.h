@@ -94,6 +94,10 @@ class ReplacementGroup {
   [[nodiscard]] Recovery Recover();
   const Counts& Done() const { return done_; }
 
+  // Makes the group's folder where it is missing (walked from its scope's held folders, as its
+  // files will be) and begins its journal and the save's generation, before any file: false, the
+  // group failed (the key, the list of generations or the journal cannot be had), otherwise.
+  [[nodiscard]] bool Start();
   // Names a destination in the journal before a file is made for it (done by the Stage calls
   // too): a temporary file the process leaves there when it dies is then found by Recover. A
   // destination outside the scope fails the group.
@@ -174,8 +178,9 @@ class ReplacementGroup {
   // The group's folder, where its manifest and journal lie, opened once and walked as its
   // scope walks a root: every read, write, link and removal of the manifest and the journal
   // happens in the folder that was checked. Its descriptor; -1 when the folder is missing;
-  // nothing, the group failed, when it cannot be opened (a link or a file on its way).
-  std::optional<int> Home();
+  // nothing, the group failed, when it cannot be opened (a link or a file on its way). With
+  // `make`, a missing folder is made.
+  std::optional<int> Home(bool make = false);
   // The journal, created whole under a temporary name and locked before it takes its place.
   bool OpenJournal();
   // The journal's first line in a new file `name` in the folder, locked; false, errno set, when

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/os/CommitKey.h"
-
 namespace os {
 namespace {
 
@@ -94,23 +92,6 @@ void RunReplacementStepHook(const char* step, const std::string& path) {
   if (const ReplacementStepHook hook = tStepHook.load()) hook(step, path);
 }
 
-FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-int FolderHandle::Release() {
-  return std::exchange(fd_, -1);
-}
-
-void FolderHandle::Reset() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-}
-
 void ReplacementScope::AddRoot(std::string label, std::string folder, std::string prefix,
                                std::string anchor) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -118,6 +99,9 @@ void ReplacementScope::AddRoot(std::string label, std::string folder, std::strin
   if (FindRoot(label) != nullptr) return;
   const bool holds = anchor == folder || anchor == "/" || folder.starts_with(anchor + "/");
   if (anchor.empty() || !holds) anchor = folder;
+  // From here on, every root that starts there starts at the folder the path names now.
+  std::string why;
+  (void)Anchor(anchor, /*make=*/false, &why);
   roots_.push_back({std::move(label), std::move(folder), std::move(prefix), std::move(anchor)});
 }
 
@@ -152,8 +136,9 @@ std::optional<ReplacementScope::Place> ReplacementScope::Locate(const std::strin
   return place;
 }
 
-std::optional<FolderHandle> ReplacementScope::Held(const std::string& key, std::string* why) const {
-  const auto found = held_.find(key);
+std::optional<FolderHandle> ReplacementScope::Held(const std::string& path,
+                                                   std::string* why) const {
+  const auto found = held_.find(path);
   if (found == held_.end()) return FolderHandle();
   const int fd = fcntl(found->second.Get(), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
@@ -163,23 +148,21 @@ std::optional<FolderHandle> ReplacementScope::Held(const std::string& key, std::
   return FolderHandle(fd);
 }
 
-std::optional<FolderHandle> ReplacementScope::Hold(const std::string& key, FolderHandle folder,
+std::optional<FolderHandle> ReplacementScope::Hold(const std::string& path, FolderHandle folder,
                                                    std::string* why) const {
   if (!folder.IsOpen()) return folder;
-  held_[key] = std::move(folder);
-  return Held(key, why);
+  held_[path] = std::move(folder);
+  return Held(path, why);
 }
 
-std::optional<FolderHandle> ReplacementScope::Step(const Root& root, const std::string& below,
-                                                   const FolderHandle& from,
+std::optional<FolderHandle> ReplacementScope::Step(const FolderHandle& from,
                                                    const std::string& part, const std::string& path,
                                                    std::string* why) const {
-  const std::string key = root.label + "/" + below;
-  std::optional<FolderHandle> held = Held(key, why);
+  std::optional<FolderHandle> held = Held(path, why);
   if (!held || held->IsOpen()) return held;
   std::optional<FolderHandle> folder = StepFrom(from, part, path, why);
   if (!folder) return std::nullopt;
-  return Hold(key, *std::move(folder), why);
+  return Hold(path, *std::move(folder), why);
 }
 
 std::optional<FolderHandle> ReplacementScope::StepFrom(const FolderHandle& from,
@@ -199,27 +182,30 @@ std::optional<FolderHandle> ReplacementScope::StepFrom(const FolderHandle& from,
   return std::nullopt;
 }
 
-std::optional<FolderHandle> ReplacementScope::OpenRoot(const Root& root, std::string* why) const {
-  const std::string key = root.label + "/";
-  std::optional<FolderHandle> held = Held(key, why);
+std::optional<FolderHandle> ReplacementScope::Anchor(const std::string& anchor, bool make,
+                                                     std::string* why) const {
+  std::optional<FolderHandle> held = Held(anchor, why);
   if (!held || held->IsOpen()) return held;
-  std::optional<FolderHandle> folder = WalkToRoot(root, why);
-  if (!folder) return std::nullopt;
-  return Hold(key, *std::move(folder), why);
-}
-
-std::optional<FolderHandle> ReplacementScope::WalkToRoot(const Root& root, std::string* why) {
-  const int fd = open(root.anchor.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return FolderHandle();
-    *why = root.anchor + ": " + std::strerror(errno);
+  if (make && !FileDoor::MakeFolders(anchor)) {
+    *why = anchor + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  std::optional<FolderHandle> folder = FolderHandle(fd);
+  const int fd = open(anchor.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return FolderHandle();
+    *why = anchor + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  return Hold(anchor, FolderHandle(fd), why);
+}
+
+std::optional<FolderHandle> ReplacementScope::OpenRoot(const Root& root, bool make,
+                                                       std::string* why) const {
+  std::optional<FolderHandle> folder = Anchor(root.anchor, make, why);
   std::string path = root.anchor == "/" ? std::string() : root.anchor;
-  std::string rest = root.folder.substr(std::min(root.folder.size(), path.size()));
+  const std::string rest = root.folder.substr(std::min(root.folder.size(), path.size()));
   size_t start = 0;
-  while (folder && start < rest.size()) {
+  while (folder && folder->IsOpen() && start < rest.size()) {
     if (rest[start] == '/') {
       ++start;
       continue;
@@ -228,24 +214,40 @@ std::optional<FolderHandle> ReplacementScope::WalkToRoot(const Root& root, std::
     if (end == std::string::npos) end = rest.size();
     const std::string part = rest.substr(start, end - start);
     path += "/" + part;
-    folder = StepFrom(*folder, part, path, why);
+    if (make && !Held(path, why).value_or(FolderHandle()).IsOpen() &&
+        !FileDoor::MakeFolder(folder->Get(), part, path) && errno != EEXIST) {
+      *why = path + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    folder = Step(*folder, part, path, why);
     start = end;
   }
   return folder;
 }
 
+const ReplacementScope::Root* ReplacementScope::RootAt(std::string hostFolder) const {
+  while (hostFolder.size() > 1 && hostFolder.back() == '/') hostFolder.pop_back();
+  for (const Root& root : roots_) {
+    if (root.folder == hostFolder && root.prefix.empty()) return &root;
+  }
+  return nullptr;
+}
+
 std::optional<FolderHandle> ReplacementScope::OpenFolder(const std::string& hostFolder,
                                                          std::string* why) const {
-  std::string folder = hostFolder;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  for (const Root& root : roots_) {
-    if (root.folder == folder && root.prefix.empty()) return OpenRoot(root, why);
-  }
+  if (const Root* root = RootAt(hostFolder)) return OpenRoot(*root, /*make=*/false, why);
   const int fd = open(hostFolder.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) return FolderHandle(fd);
   if (errno == ENOENT) return FolderHandle();
   *why = errno == ELOOP || errno == ENOTDIR ? hostFolder + ": a symbolic link or no folder"
                                             : hostFolder + ": " + std::strerror(errno);
+  return std::nullopt;
+}
+
+std::optional<FolderHandle> ReplacementScope::MakeFolder(const std::string& hostFolder,
+                                                         std::string* why) const {
+  if (const Root* root = RootAt(hostFolder)) return OpenRoot(*root, /*make=*/true, why);
+  *why = hostFolder + ": none of the folders a save writes in";
   return std::nullopt;
 }
 
@@ -267,12 +269,10 @@ std::optional<ReplacementScope::Spot> ReplacementScope::Open(const Place& place,
     return std::nullopt;
   }
   std::string path = root->folder == "/" ? std::string() : root->folder;
-  std::optional<FolderHandle> folder = OpenRoot(*root, why);
-  std::string below;
+  std::optional<FolderHandle> folder = OpenRoot(*root, /*make=*/false, why);
   for (size_t i = 0; folder && i + 1 < parts->size(); ++i) {
     path += "/" + (*parts)[i];
-    below += (i == 0 ? "" : "/") + (*parts)[i];
-    folder = Step(*root, below, *folder, (*parts)[i], path, why);
+    folder = Step(*folder, (*parts)[i], path, why);
   }
   if (!folder) return std::nullopt;
   Spot spot{*std::move(folder), parts->back(), path + "/" + parts->back()};
@@ -283,7 +283,7 @@ std::optional<ReplacementScope::Spot> ReplacementScope::Open(const Place& place,
     *why = path + ": " + std::strerror(errno);
     return std::nullopt;
   }
-  if (CommitKey::IsKeptFolder(id->device, id->inode)) {
+  if (FileDoor::IsKeptFolder(id->device, id->inode)) {
     *why = "the folder the key that seals the saves' commits is kept in";
     return std::nullopt;
   }

@@ -8,27 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/FileDoor.h"
+
 namespace os {
-
-// An open folder descriptor (O_PATH), closed with its owner.
-class FolderHandle {
- public:
-  FolderHandle() = default;
-  explicit FolderHandle(int fd) : fd_(fd) {}
-  ~FolderHandle() { Reset(); }
-  FolderHandle(FolderHandle&& other) noexcept : fd_(other.Release()) {}
-  FolderHandle& operator=(FolderHandle&& other) noexcept;
-  FolderHandle(const FolderHandle&) = delete;
-  FolderHandle& operator=(const FolderHandle&) = delete;
-
-  int Get() const { return fd_; }
-  bool IsOpen() const { return fd_ >= 0; }
-  int Release();
-  void Reset();
-
- private:
-  int fd_ = -1;
-};
 
 // Where a replacement group may act, and so everything its manifest and journal may name: files
 // below a few root folders, each named by its root's label and a path below it without "." or
@@ -37,9 +19,12 @@ class FolderHandle {
 // reach. A file is handed out as its folder's descriptor, opened folder by folder without
 // following a link, and its name in it: what is done to it is done there, so that a folder
 // swapped for a link after the check is never followed. Each folder is opened once and held for
-// as long as the scope lives: every later file in it is handed out in that same folder, whatever
-// its path names meanwhile (a folder another process exchanges for another under a save sends
-// none of the save's files into the other one). A manifest or journal is a file on disk, so every
+// as long as the scope lives, whichever root it was reached for (the folder a root's way starts
+// at, its anchor, is opened when the root is added): every later file in it, and every root
+// below it, is reached through that same folder, whatever its path names meanwhile (a folder
+// another process exchanges for another under a save, the game folder, the folder above it or
+// the user folder as well as the slot folder, sends none of the save's files into the other
+// one). A manifest or journal is a file on disk, so every
 // name read from one passes here before anything is done to its file, as every name does before
 // it is written into one. Nothing is handed out in the folder the commit key is kept in.
 // Move-only; not thread-safe: one user at a time.
@@ -93,6 +78,9 @@ class ReplacementScope {
   // (the root's held folder); any other folder opened as it stands, its last part no symbolic
   // link. Not open when it is missing; nothing, with why, when the way holds a link or a file.
   std::optional<FolderHandle> OpenFolder(const std::string& hostFolder, std::string* why) const;
+  // The same for a root's folder, made (with the folders on its way from its anchor) where it is
+  // missing, through the folders the scope holds.
+  std::optional<FolderHandle> MakeFolder(const std::string& hostFolder, std::string* why) const;
 
   // Whether the name in the folder is a regular file or nothing at all (not a folder, a
   // symbolic link or a special file), without following a link; why not otherwise.
@@ -109,27 +97,31 @@ class ReplacementScope {
   };
 
   const Root* FindRoot(const std::string& label) const;
-  // The root's folder, walked from its anchor the first time; not open when it is missing;
-  // nothing, with why, when the way holds a link or a file.
-  std::optional<FolderHandle> OpenRoot(const Root& root, std::string* why) const;
-  static std::optional<FolderHandle> WalkToRoot(const Root& root, std::string* why);
-  // One folder further on the way, `below` the root (held from the first time); not open when
+  // The root without a prefix whose folder is the host folder; null when there is none.
+  const Root* RootAt(std::string hostFolder) const;
+  // The root's folder, walked from its anchor the first time (making the missing folders on the
+  // way with `make`); not open when it is missing; nothing, with why, when the way holds a link
+  // or a file.
+  std::optional<FolderHandle> OpenRoot(const Root& root, bool make, std::string* why) const;
+  // The anchor, opened as its path names it the first time and held (made first with `make` when
+  // it is missing).
+  std::optional<FolderHandle> Anchor(const std::string& anchor, bool make, std::string* why) const;
+  // One folder further on the way, at host path `path` (held from the first time); not open when
   // it is missing; nothing, with why, otherwise.
-  std::optional<FolderHandle> Step(const Root& root, const std::string& below,
-                                   const FolderHandle& from, const std::string& part,
+  std::optional<FolderHandle> Step(const FolderHandle& from, const std::string& part,
                                    const std::string& path, std::string* why) const;
   static std::optional<FolderHandle> StepFrom(const FolderHandle& from, const std::string& part,
                                               const std::string& path, std::string* why);
   // A new descriptor of a held folder (the caller keeps its own); `why` when none can be had.
-  std::optional<FolderHandle> Held(const std::string& key, std::string* why) const;
-  // Holds an open folder under `key`; hands out a descriptor of it.
-  std::optional<FolderHandle> Hold(const std::string& key, FolderHandle folder,
+  std::optional<FolderHandle> Held(const std::string& path, std::string* why) const;
+  // Holds an open folder under its host path; hands out a descriptor of it.
+  std::optional<FolderHandle> Hold(const std::string& path, FolderHandle folder,
                                    std::string* why) const;
 
   std::vector<Root> roots_;
   Refusal refusal_;
-  // The folders opened so far, by root label and path below it: looked up, and filled, by the
-  // const lookups that hand out folders.
+  // The folders opened so far, by host path, whichever root they were reached for: looked up,
+  // and filled, by the const lookups that hand out folders.
   mutable std::map<std::string, FolderHandle> held_;
 };
 

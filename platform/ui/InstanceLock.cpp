@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+
+#include "platform/os/FileDoor.h"
 
 namespace kvr::ui {
 namespace {
@@ -44,7 +47,9 @@ std::string InstanceLock::LockPath(const std::string& title, const std::string& 
 bool InstanceLock::Acquire(const std::string& title, const std::string& folder) {
   Release();
   const std::string path = LockPath(title, folder);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const std::optional<os::FileDoor::Spot> spot = os::FileDoor::Find(path);
+  const int fd =
+      spot ? os::FileDoor::Open(spot->folder.Get(), spot->name, path, O_RDWR | O_CREAT, 0600) : -1;
   // A lock folder that cannot be used does not stop the game: only a lock held elsewhere does.
   if (fd < 0) return true;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

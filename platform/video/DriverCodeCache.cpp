@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/os/FileSystem.h"
 #include "platform/os/HostFile.h"
 #include "platform/os/UserFolders.h"
 
@@ -93,8 +94,7 @@ bool DriverCodeCache::HoldsFirstFrames() const {
 
 bool DriverCodeCache::NoteFirstFramesDrawn() const {
   if (record_.empty()) return false;
-  std::error_code ignored;
-  std::filesystem::create_directories(file_.parent_path(), ignored);
+  (void)os::FileSystem::MakeDirectories(file_.parent_path().string());
   os::HostFile file;
   return file.Open(file_.string(), os::HostFile::Mode::kWriteNoLink) &&
          file.Write(record_.data(), record_.size()) == static_cast<int64_t>(record_.size());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdint>
@@ -34,11 +36,25 @@ inline os::CommitKey Key() {
   std::string why;
   return *os::CommitKey::ForWriting(&why);
 }
+// The group of a folder (which exists) and a tag, as the list of generations knows it.
+inline os::CommitGenerations::Group GroupOf(const std::filesystem::path& folder,
+                                            const std::string& tag) {
+  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const std::optional<os::CommitGenerations::Group> group =
+      os::CommitGenerations::GroupOf(fd, folder.string(), tag);
+  if (fd >= 0) ::close(fd);
+  return group.value_or(os::CommitGenerations::Group{});
+}
+// The group of a folder (made when missing) whose save of the tag is under way: its journal is
+// there, as the list of generations keeps only the groups whose commit files are.
+inline os::CommitGenerations::Group UnderWay(const std::filesystem::path& folder,
+                                             const std::string& tag) {
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / (tag + ".staging")) << "kvr replacement journal 4\n";
+  return GroupOf(folder, tag);
+}
 inline os::CommitKey::Binding Binding(const std::filesystem::path& folder, const std::string& tag) {
-  struct stat info {};
-  ::stat(folder.c_str(), &info);
-  const os::CommitGenerations::Group group{static_cast<uint64_t>(info.st_dev),
-                                           static_cast<uint64_t>(info.st_ino), tag};
+  const os::CommitGenerations::Group group = GroupOf(folder, tag);
   std::string why;
   const os::CommitGenerations generations = Key().Generations();
   const std::optional<os::CommitGenerations::State> state = generations.Of(group, &why);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/FileSystem.h"
 #include "tools/HostFiles.h"
 #include "tools/MidiFileWriter.h"
 #include "tools/SoundFiles.h"
@@ -156,8 +157,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  std::error_code error;
-  std::filesystem::create_directories(folder + "/voice/guide", error);
+  (void)os::FileSystem::MakeDirectories(folder + "/voice/guide");
   // The opening lines' lengths in characters.
   const int lines[] = {30, 24, 17};
   bool voices = true;
@@ -167,8 +167,8 @@ int main(int argc, char** argv) {
     voices = Write(folder + name, kvr::tools::SoundFiles::Wave16(
                                       22050, 1, Voice(lines[line], static_cast<uint32_t>(line))));
   }
-  const bool ok = voices &&
-      Write(folder + "/chime.wav", kvr::tools::SoundFiles::Wave16(22050, 1, Chime())) &&
+  const bool ok =
+      voices && Write(folder + "/chime.wav", kvr::tools::SoundFiles::Wave16(22050, 1, Chime())) &&
       Write(folder + "/music.ogg", kvr::tools::SoundFiles::OggVorbis(44100, 2, Music(), 0.3f)) &&
       Write(folder + "/theme.mid", Theme());
   return ok ? 0 : 1;

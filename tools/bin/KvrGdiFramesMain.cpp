@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
 #include "platform/video/PngFrameSink.h"
 #include "tools/GdiDemoScene.h"
 
@@ -18,8 +19,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kvr-gdi-frames: FRAMES must be 1 to 10000\n");
     return 2;
   }
-  std::error_code error;
-  std::filesystem::create_directories(argv[1], error);
+  (void)os::FileSystem::MakeDirectories(argv[1]);
   // A clock of exact 60 Hz steps makes every run write the same frames.
   os::ManualClock clock;
   os::SetCurrentClock(&clock);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/FileSystem.h"
 #include "platform/video/PngFrameSink.h"
 #include "platform/video/PngWriter.h"
 #include "pmx47/graphics/DGraphics.h"
@@ -67,8 +68,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = argv[1];
-  std::error_code ignored;
-  std::filesystem::create_directories(out, ignored);
+  (void)os::FileSystem::MakeDirectories(out);
   kvr::tools::PackWriter pack;
   if (!pack.Add("sheet.png", kvr::tools::AppendAnimationTrailer(
                                  SpriteSheet(), kCell, kCell,

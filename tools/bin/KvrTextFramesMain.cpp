@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/os/Clock.h"
+#include "platform/os/FileSystem.h"
 #include "platform/video/PngFrameSink.h"
 #include "tools/TextScene.h"
 
@@ -51,8 +52,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kvr-text-frames: FRAMES must be 1 to 10000\n");
     return 2;
   }
-  std::error_code ignored;
-  std::filesystem::create_directories(argv[2], ignored);
+  (void)os::FileSystem::MakeDirectories(argv[2]);
   os::ManualClock clock(1'000'000'000);  // one second in: the first character is due at once
   os::SetCurrentClock(&clock);
   video::PngFrameSink sink(argv[2]);

@@ -70,6 +70,7 @@
 #include "engine/text/TextSetting.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/EndSignals.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/HostFile.h"
 #include "platform/ui/BoxEcho.h"
 #include "platform/video/PngFrameSink.h"
@@ -321,11 +322,9 @@ bool PrepareGame(const Options& o, Game& game, ScriptedDialogs& dialogs) {
   // As the engine does: a save cut short is finished or dropped before anything reads a slot.
   SlotFiles::ForGame(game.system).RecoverAll();
   game.source = std::make_unique<GameDataSource>(game.system);
-  std::error_code error;
-  if (!o.frameFolder.empty() && !std::filesystem::create_directories(o.frameFolder, error) &&
-      error) {
+  if (!o.frameFolder.empty() && !os::FileSystem::MakeDirectories(o.frameFolder)) {
     std::fprintf(stderr, "kvr-headless: cannot make the frame folder %s: %s\n",
-                 o.frameFolder.c_str(), error.message().c_str());
+                 o.frameFolder.c_str(), std::strerror(errno));
     return false;
   }
   game.frames = std::make_unique<video::PngFrameSink>(o.frameFolder);

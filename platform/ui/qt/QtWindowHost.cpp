@@ -26,7 +26,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
@@ -58,6 +57,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/LibraryMessages.h"
 #include "platform/os/Processors.h"
+#include "platform/os/ReplacementFile.h"
 #include "platform/ui/FramePresenter.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/qt/QtChildWindows.h"
@@ -793,17 +793,17 @@ void QtWindowHost::PlayInput(std::vector<InputStep> steps) {
 
 bool QtWindowHost::DumpFramesTo(const std::string& folder, DumpFailure onFailure,
                                 std::string* why) {
-  if (!QDir().mkpath(QString::fromStdString(folder))) {
-    if (why != nullptr) *why = "cannot make the folder";
+  if (!os::FileSystem::MakeDirectories(folder)) {
+    if (why != nullptr) *why = std::string("cannot make the folder: ") + std::strerror(errno);
     return false;
   }
   // A folder that cannot be written fails here, before the run, rather than at its first frame.
-  QSaveFile probe(QString::fromStdString(folder + "/.kvr-frame-probe"));
-  if (!probe.open(QIODevice::WriteOnly)) {
-    if (why != nullptr) *why = "cannot write in it: " + probe.errorString().toStdString();
+  os::ReplacementFile probe;
+  if (!probe.Begin(folder + "/.kvr-frame-probe")) {
+    if (why != nullptr) *why = std::string("cannot write in it: ") + std::strerror(errno);
     return false;
   }
-  probe.cancelWriting();
+  probe.Abandon();
   // The engine enters the game folder: a folder named from where kvr started is kept as such.
   state_->dumpFolder = QDir(QString::fromStdString(folder)).absolutePath().toStdString();
   state_->onDumpFailure = std::move(onFailure);
@@ -818,7 +818,14 @@ QWidget* QtWindowHost::Widget(Hwnd window) {
 
 bool QtWindowHost::SaveScreenshot(Hwnd window, const std::string& path) {
   QWidget* widget = Widget(window);
-  return widget != nullptr && widget->grab().save(QString::fromStdString(path), "PNG");
+  if (widget == nullptr) return false;
+  // Encoded in memory, then written whole through the one door for files.
+  QByteArray png;
+  QBuffer buffer(&png);
+  return buffer.open(QIODevice::WriteOnly) && widget->grab().save(&buffer, "PNG") &&
+         os::FileSystem::WriteFileAtomically(
+             path, std::span(reinterpret_cast<const uint8_t*>(png.constData()),
+                             static_cast<size_t>(png.size())));
 }
 
 void QtWindowHost::Wake() {

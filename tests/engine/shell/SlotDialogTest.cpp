@@ -18,6 +18,7 @@
 #include "engine/shell/SlotDialogWindow.h"
 #include "engine/shell/SlotFiles.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/FileSystem.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/NullWindowHost.h"
 #include "platform/ui/WindowSystem.h"
@@ -79,7 +80,7 @@ TEST(SlotFilesTest, SlotsAreNamedFromZeroAndLabelledFromOne) {
   EXPECT_EQ(files.CommentPath(49), user.Path() + "/Thumbs/std49.sav");
   EXPECT_EQ(files.Label(0), "No 01 Time --/--/--/--:--");
   EXPECT_FALSE(files.ReadComment(0).has_value());
-  ASSERT_TRUE(files.MakeFolder());
+  ASSERT_TRUE(os::FileSystem::MakeDirectories(files.Folder()));
   WriteHostFile(files.CommentPath(5), "x\r\ny");
   EXPECT_EQ(files.ReadComment(5), "x\r\ny");
   EXPECT_EQ(SlotFiles::GroupTag(7), "slot07");
@@ -269,7 +270,7 @@ TEST_F(SlotDialogTest, TheSlotsFilesAreAllNewOrAllAsTheyWere) {
     TempFolder user;
     const SlotFiles files(user.Path());
     const std::string data = user / "slot02.dat";
-    ASSERT_TRUE(files.MakeFolder());
+    ASSERT_TRUE(os::FileSystem::MakeDirectories(files.Folder()));
     WriteHostFile(data, "old data");
     WriteHostFile(files.ThumbnailPath(2), "old thumbnail");
     WriteHostFile(files.CommentPath(2), "old comment");
@@ -329,7 +330,7 @@ TEST_F(SlotDialogTest, TheSlotsFilesAreAllNewOrAllAsTheyWere) {
 // slot, and one cut short after its commit is finished: the function sees a whole slot.
 TEST_F(SlotDialogTest, TheSlotIsPutInOrderBeforeTheLoadFunctionReadsIt) {
   const std::string data = user_ / "slot04.dat";
-  ASSERT_TRUE(files_.MakeFolder());
+  ASSERT_TRUE(os::FileSystem::MakeDirectories(files_.Folder()));
   const std::string folder = files_.Folder();
   for (const bool committed : {false, true}) {
     SCOPED_TRACE(committed);
@@ -355,7 +356,7 @@ TEST_F(SlotDialogTest, TheSlotIsPutInOrderBeforeTheLoadFunctionReadsIt) {
 // A slot that cannot be put in order (its manifest names a file above the user folder) is not
 // loaded: the load function does not run, the player is told which file, and the manifest stays.
 TEST_F(SlotDialogTest, ASlotThatCannotBePutInOrderIsNotLoaded) {
-  ASSERT_TRUE(files_.MakeFolder());
+  ASSERT_TRUE(os::FileSystem::MakeDirectories(files_.Folder()));
   const std::string manifest = files_.Folder() + "/slot04.commit";
   WriteHostFile(
       manifest,
@@ -417,7 +418,7 @@ class SlotDialogWindowTest : public SlotDialogTest {
 };
 
 TEST_F(SlotDialogWindowTest, TheScriptedPlayerTurnsThePageAndLoadsASlot) {
-  ASSERT_TRUE(files_.MakeFolder());
+  ASSERT_TRUE(os::FileSystem::MakeDirectories(files_.Folder()));
   WriteHostFile(files_.CommentPath(6), "kept");
   SlotDialogWindow window(system_, dialog_);
   std::string caption, label, comment, firstComment;

@@ -1,8 +1,10 @@
 // The user's key that seals the commit files of saves: made once, the user's alone, each seal
 // bound to a folder, a slot and a save's generation; and a commit it cannot check is left as it
 // is.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 
 #include "platform/os/CommitKey.h"
 #include "platform/os/ReplacementGroup.h"
+#include "tests/support/ConfigHome.h"
 #include "tests/support/CutSlotSave.h"
 #include "tests/support/FolderSnapshot.h"
 #include "tests/support/TempFolder.h"
@@ -18,19 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// XDG_CONFIG_HOME pointed at a folder of the test's own while it lasts.
-class ConfigHome {
- public:
-  explicit ConfigHome(const std::string& folder) {
-    if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_ = old;
-    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-  }
-  ~ConfigHome() { ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1); }
-
- private:
-  std::string old_;
-};
 
 unsigned ModeOf(const fs::path& path) {
   struct stat info {};
@@ -78,13 +68,14 @@ TEST(CommitKeyTest, TheKeyIsMadeOnceAndIsTheUsersAlone) {
 TEST(CommitKeyTest, AKeyOthersCouldReadIsNotUsed) {
   TempFolder config;
   const ConfigHome home(config.Path());
+  TempFolder game;
   const fs::path key = fs::path(config.Path()) / "kvr/commits/commit.key";
   const os::CommitKey::Binding binding{1, 2, "slot01", std::string(32, '0')};
   const std::string seal = Key().Seal(binding, "commit", "text");
   ::chmod(key.c_str(), 0644);
   EXPECT_NE(Key().Seal(binding, "commit", "text"), seal);
   std::string why;
-  const os::CommitGenerations::Group group{1, 2, "slot01"};
+  const os::CommitGenerations::Group group = cutsave::UnderWay(game / "Thumbs", "slot01");
   ASSERT_TRUE(Key().Generations().Begin(group, &why)) << why;
   EXPECT_FALSE(fs::exists(key.parent_path() / "generations"));
   EXPECT_TRUE(Key().Generations().Of(group, &why));
@@ -96,9 +87,11 @@ TEST(CommitKeyTest, AKeyOthersCouldReadIsNotUsed) {
 TEST(CommitKeyTest, EachSaveHasAGenerationOfItsOwn) {
   TempFolder config;
   const ConfigHome home(config.Path());
+  TempFolder game;
   const os::CommitGenerations generations = Key().Generations();
-  const os::CommitGenerations::Group group{1, 2, "slot01"};
-  const os::CommitGenerations::Group others[] = {{1, 2, "slot02"}, {1, 3, "slot01"}};
+  const os::CommitGenerations::Group group = cutsave::UnderWay(game / "Thumbs", "slot01");
+  const os::CommitGenerations::Group others[] = {cutsave::UnderWay(game / "Thumbs", "slot02"),
+                                                 cutsave::UnderWay(game / "Other", "slot01")};
   std::string why;
   EXPECT_FALSE(generations.Of(group, &why));
   const std::optional<std::string> first = generations.Begin(group, &why);

@@ -2,11 +2,15 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/os/HostFile.h"
+#include "tests/support/ConfigHome.h"
 #include "tests/support/NotRegularFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -167,6 +171,41 @@ TEST(HostFileTest, TimesRoundTrip) {
   EXPECT_EQ(back.dayOfWeek, 1);  // 2003-07-14 was a Monday
   os::SystemTime invalid{2003, 13, 0, 1, 0, 0, 0, 0};
   EXPECT_FALSE(os::LocalSystemTimeToFileTime(invalid, &stamp));
+}
+
+// A symbolic link as the last name of a path opened for writing is never followed, dangling or
+// not: nothing is made where it points (the folder of the key that seals the saves' commits, or
+// anywhere else), and a file it points to is left as it was.
+TEST(HostFileTest, AWriteNeverFollowsALinkAsTheLastName) {
+  TempFolder config;
+  const ConfigHome home(config.Path());
+  const std::filesystem::path kept = std::filesystem::path(config.Path()) / "kvr/commits";
+  std::filesystem::create_directories(kept);
+  TempFolder game;
+  TempFolder outside;
+  ASSERT_TRUE(std::ofstream(outside / "victim.txt") << "victim");
+  const struct {
+    const char* name;
+    std::string target;
+  } links[] = {{"into-keys-folder.dat", (kept / "new.dat").string()},
+               {"dangling.dat", outside / "new.dat"},
+               {"to-a-file.dat", outside / "victim.txt"}};
+  for (const auto& link : links) {
+    std::filesystem::create_symlink(link.target, game / link.name);
+    for (HostFile::Mode mode : {HostFile::Mode::kWriteTruncate, HostFile::Mode::kWriteKeep,
+                                HostFile::Mode::kWriteNoLink, HostFile::Mode::kUpdate}) {
+      SCOPED_TRACE(std::string(link.name) + " in mode " + std::to_string(static_cast<int>(mode)));
+      HostFile file;
+      errno = 0;
+      EXPECT_FALSE(file.Open(game / link.name, mode));
+      EXPECT_EQ(errno, ELOOP);
+      EXPECT_TRUE(std::filesystem::is_symlink(game / link.name));
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(kept));
+  EXPECT_FALSE(std::filesystem::exists(outside / "new.dat"));
+  std::ifstream victim(outside / "victim.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "victim");
 }
 
 }  // namespace

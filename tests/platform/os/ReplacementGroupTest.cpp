@@ -460,11 +460,7 @@ TEST(ReplacementGroupRecoverTest, ACommitOrJournalWithoutTheUsersSealIsRefusedAn
       cutsave::RemoveLine("game", "b.dat") + cutsave::ReplaceLine("game", "c.dat", "new c");
   const std::string otherSeal(64, 'a');
   const auto generations = [] { return cutsave::Key().Generations(); };
-  const auto groupOf = [](const std::string& folder) {
-    struct stat info {};
-    ::stat(folder.c_str(), &info);
-    return os::CommitGenerations::Group{info.st_dev, info.st_ino, "slot01"};
-  };
+  const auto groupOf = [](const std::string& folder) { return cutsave::GroupOf(folder, "slot01"); };
   // The key's bytes, for the seal an earlier version made: over "commit <tag>\n" and the text.
   const auto earlierSeal = [](const std::string& text) {
     std::ifstream in(os::CommitKey::KeyPath(), std::ios::binary);
@@ -660,7 +656,7 @@ TEST_F(ReplacementGroupTest, ACommitCarriedOutAlreadyIsOnlyRemoved) {
         cutsave::Manifest(thumbs_, cutsave::ReplaceLine("slots", "a.sav", "new a") +
                                        cutsave::RemoveLine("game", "b.dat")));
   const os::CommitKey::Binding binding = cutsave::Binding(thumbs_, "slot01");
-  const os::CommitGenerations::Group group{binding.device, binding.inode, binding.tag};
+  const os::CommitGenerations::Group group = cutsave::GroupOf(thumbs_, binding.tag);
   std::string why;
   ASSERT_TRUE(cutsave::Key().Generations().MarkCarriedOut(group, binding.generation, &why)) << why;
   os::ReplacementGroup recovery = Group();

@@ -36,6 +36,7 @@
 #include "engine/shell/SlotDialogWindow.h"
 #include "engine/shell/SlotFiles.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/FileSystem.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/Dialogs.h"
 #include "pmx47/graphics/Bitmap.h"
@@ -163,7 +164,7 @@ class DialogScreenshotTest : public ::testing::Test {
 TEST_F(DialogScreenshotTest, TheSlotDialogShowsTheThumbnailsOfThePage) {
   TempFolder user;
   const SlotFiles files(user.Path());
-  ASSERT_TRUE(files.MakeFolder());
+  ASSERT_TRUE(os::FileSystem::MakeDirectories(files.Folder()));
   const auto writeThumbnail = [&](int32_t slot, uint8_t r, uint8_t g, uint8_t b) {
     Bitmap picture;
     ASSERT_TRUE(picture.Create(80, 60, 24));
