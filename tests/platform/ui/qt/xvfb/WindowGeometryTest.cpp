@@ -347,9 +347,10 @@ TEST_F(WindowGeometryTest, ASizeTheFixedWindowGetsIsReported) {
 // list: the window hears both as WM_SIZE of their kind, and its state says so; a change of the
 // window afterwards leaves it shown. The program's own request goes the same way. Without a
 // window manager nothing minimises a window: the request fails and changes nothing, and the
-// window says so.
+// window says so. The window offers minimising as the game's window does (a system menu and a
+// minimise box): managers that honour the offers refuse to minimise a window that does not.
 TEST_F(WindowGeometryTest, MinimizeAndRestoreByTheWindowManagerComeBack) {
-  Make();
+  Make(ui::WS_SYSMENU | ui::WS_MINIMIZEBOX);
   const ui::Hwnd hwnd = window_.GetHwnd();
   if (!Input().WindowManagerRunning()) {
     EXPECT_FALSE(system_->Minimize(hwnd)) << "nothing minimises a window without a manager";
