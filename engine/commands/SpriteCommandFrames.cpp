@@ -1,5 +1,7 @@
 // Animation frame queries and number drawing of the sprite command.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "engine/commands/SpriteCommand.h"
 #include "engine/commands/SpriteDevices.h"
@@ -12,9 +14,9 @@
 
 namespace {
 
-// Widest printed int32 ("-2147483648"): a longer digit count only adds padding, so counts are
-// held to this.
-constexpr int32_t kMaxDigits = 11;
+// The widest number drawn: a digit count beyond it is taken as this many places, so that a huge
+// count costs neither memory nor time (4096 places of one pixel each are wider than any screen).
+constexpr int32_t kMaxDigits = 4096;
 constexpr int32_t kMinusFrame = 10;
 
 bool ContinueOrExit(SpriteMessage message) {
@@ -160,13 +162,14 @@ void SpriteCommand::DrawNumber(SpriteObject& sprite, Animation& anim) {
   }
   if (number < 0 && frames <= kMinusFrame && ContinueOrExit(SpriteMessage::MinusMissing)) return;
   if (stepX == 0 && stepY == 0) stepX = anim.frameWidth.Get();
-  char text[32];
+  // Room for the places and the widest int32 ("-2147483648") with its terminator.
+  std::vector<char> text(static_cast<size_t>(digits) + 12);
   if (digits == 0) {
-    std::snprintf(text, sizeof(text), "%d", number);
+    std::snprintf(text.data(), text.size(), "%d", number);
   } else {
-    std::snprintf(text, sizeof(text), zeroPadding ? "%0*d" : "%*d", digits, number);
+    std::snprintf(text.data(), text.size(), zeroPadding ? "%0*d" : "%*d", digits, number);
   }
-  for (const char* c = text; *c != '\0'; ++c) {
+  for (const char* c = text.data(); *c != '\0'; ++c) {
     if (*c != ' ') DrawDigit(sprite, *c == '-' ? kMinusFrame : *c - '0', x, y);
     x += stepX;
     y += stepY;

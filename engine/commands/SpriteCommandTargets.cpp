@@ -85,8 +85,8 @@ void SpriteCommand::CreateRenderTarget(SpriteObject& sprite) {
   const bool renderTarget = GetBoolArg(3);
   const bool withTexture = GetBoolArg(4);
   const bool gdi = sprite.gdiMode;
-  if (!gdi && renderTarget && !withTexture &&
-      ReportRuntimeErrorText(SpriteText(SpriteMessage::TargetWithoutTexture))) {
+  if (!gdi && renderTarget && !withTexture) {
+    ContinueOrExit(SpriteText(SpriteMessage::TargetWithoutTexture));
     return;
   }
   int32_t width = GetIntArg(1);
@@ -179,7 +179,7 @@ void SpriteCommand::CaptureScreen(SpriteObject& sprite) {
   }
   if (devices.gdi == nullptr || !sprite.gdiSprite.HasImage()) return;
   GdiSprite* back = devices.gdi->BackBuffer();
-  if (back != nullptr) (void)sprite.gdiSprite.Blend(back, Rect(), Rect());
+  if (back != nullptr) (void)sprite.gdiSprite.Capture(back);
 }
 
 void SpriteCommand::SaveImage(SpriteObject& sprite) {

@@ -193,7 +193,7 @@ int32_t BitsOf(float f) {
 
 [[noreturn, gnu::noinline]] void RangeError(const void* variable, int type, int64_t index) {
   VisitValueType(static_cast<ValueType>(type), [&]<ValueType VT>() {
-    arith::ArrayRangeError(*static_cast<const Variable<VT>*>(variable), index);
+    arith::ElementError(*static_cast<const Variable<VT>*>(variable), index);
   });
   FatalExit();
 }
@@ -211,7 +211,7 @@ void Address(const Step& s, Register& r) {
     r.index = index;
     r.variable = &v;
     r.element = static_cast<size_t>(index) < v.elements.size() ? v.elements[index] : nullptr;
-    if (r.element == nullptr && (s.flags & kRequired)) arith::ArrayRangeError(v, index);
+    if (r.element == nullptr && (s.flags & kRequired)) arith::ElementError(v, index);
   });
 }
 

@@ -64,7 +64,7 @@ void GlobalCommand::If() {
     EvaluateCondition(v);
     truth = ConditionTruth(v, false);
   }
-  MoveBy(truth ? 1 : script->statements[script->current].next);
+  MoveBy(truth ? 1 : script->statements[script->current].NextMove());
 }
 
 void GlobalCommand::IfAny() {
@@ -74,7 +74,7 @@ void GlobalCommand::IfAny() {
     EvaluateCondition(v);
     truth = ConditionTruth(v, true);
   }
-  MoveBy(truth ? 1 : script->statements[script->current].next);
+  MoveBy(truth ? 1 : script->statements[script->current].NextMove());
 }
 
 // Reads the bool result only; a condition of another type counts as false.
@@ -86,11 +86,11 @@ void GlobalCommand::BoolIf() {
     const BoolCell* b = v.Element<spt::ValueType::Bool>();
     truth = b && b->Get() != 0;
   }
-  MoveBy(truth ? 1 : script->statements[script->current].next);
+  MoveBy(truth ? 1 : script->statements[script->current].NextMove());
 }
 
 void GlobalCommand::Jump() {
-  MoveBy(script->statements[script->current].next);
+  MoveBy(script->statements[script->current].NextMove());
 }
 
 void GlobalCommand::Pass() {
@@ -108,14 +108,14 @@ void GlobalCommand::Switch() {
   const int32_t key =
       a && a->Is(spt::ValueType::Int) ? a->intValue : static_cast<int32_t>(0x8FFFFFFF);
   const Statement& st = script->statements[script->current];
-  int64_t fallback = st.next;
+  int64_t fallback = st.NextMove();
   for (const CaseEntry& e : st.cases) {
     if (e.isDefault) {
-      fallback = e.offset;
+      fallback = e.Move();
       continue;
     }
     if (e.value == key) {
-      MoveBy(e.offset);
+      MoveBy(e.Move());
       return;
     }
   }

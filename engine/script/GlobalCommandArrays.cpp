@@ -8,6 +8,7 @@
 #include "engine/script/GlobalCommand.h"
 #include "engine/script/RuntimeError.h"
 #include "engine/script/Script.h"
+#include "engine/script/ScriptArithmetic.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/script/WrappingInt.h"
 #include "platform/os/CodePage.h"
@@ -49,12 +50,9 @@ Range<T> RangeOf(const ArgumentValue* a) {
 template <VT T>
 ElementOf<T>& At(Variable<T>& v, int64_t i) {
   if (i < 0 || i >= static_cast<int64_t>(v.elements.size()) || !v.elements[i]) {
-    FatalRuntimeError(Msg(RuntimeMessage::ArrayRange), v.name.c_str(),
-                      static_cast<int>(std::clamp<int64_t>(i, std::numeric_limits<int32_t>::min(),
-                                                           std::numeric_limits<int32_t>::max())),
-                      static_cast<int>(v.elements.size()));
+    arith::ElementError(v, i);
   }
-  return *v.elements[i];
+  return *v.elements[static_cast<size_t>(i)];
 }
 
 template <VT T>

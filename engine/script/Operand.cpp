@@ -131,11 +131,11 @@ void Operand::BindMember() {
   int32_t* field = nullptr;
   if (type_ == kRect) {
     auto* r = static_cast<Rect*>(element_);
-    if (!r) ArrayRangeError(*static_cast<Variable<ValueType::Rect>*>(variable_), 0);
+    if (!r) ElementError(*static_cast<Variable<ValueType::Rect>*>(variable_), 0);
     field = &r->left + token_->intValue;
   } else {
     auto* p = static_cast<Point*>(element_);
-    if (!p) ArrayRangeError(*static_cast<Variable<ValueType::Point>*>(variable_), 0);
+    if (!p) ElementError(*static_cast<Variable<ValueType::Point>*>(variable_), 0);
     field = &p->x + token_->intValue;
   }
   type_ = kInt;
@@ -152,7 +152,7 @@ void Operand::RequireValue(const Operand* right) const {
 void Operand::RequireElement() const {
   if (type_ < 0 || element_) return;
   VisitValueType(static_cast<ValueType>(type_), [&]<ValueType VT>() {
-    if (variable_) ArrayRangeError(*static_cast<Variable<VT>*>(variable_), index_);
+    if (variable_) ElementError(*static_cast<Variable<VT>*>(variable_), index_);
   });
 }
 
@@ -230,7 +230,7 @@ void Operand::MoveTo(int64_t newIndex) {
   VisitValueType(static_cast<ValueType>(type_), [&]<ValueType VT>() {
     auto& v = *static_cast<Variable<VT>*>(variable_);
     if (newIndex < 0 || newIndex >= v.count || newIndex >= static_cast<int64_t>(v.elements.size()))
-      ArrayRangeError(v, newIndex);
+      ElementError(v, newIndex);
     index_ = static_cast<int32_t>(newIndex);
     element_ = v.elements[index_];
   });
@@ -266,7 +266,7 @@ void Operand::BindReference(const Operand& right) {
     auto& target = *static_cast<Variable<VT>*>(right.variable_);
     if (!ref.IsReference() || index_ >= static_cast<int32_t>(ref.elements.size())) return;
     if (right.index_ < 0 || right.index_ >= static_cast<int32_t>(target.elements.size()))
-      ArrayRangeError(target, right.index_);
+      ElementError(target, right.index_);
     ref.elements[index_] = target.elements[right.index_];
     ref.targets[index_] = &target;
     element_ = ref.elements[index_];
@@ -286,7 +286,7 @@ void Operand::Step(int64_t n) {
     const int64_t moved = int64_t{pos} + n;
     if (moved < 0 || moved >= target->count ||
         moved >= static_cast<int64_t>(target->elements.size()))
-      ArrayRangeError(*target, moved);
+      ElementError(*target, moved);
     targetIndex_ = static_cast<int32_t>(moved);
     ref.elements[index_] = target->elements[targetIndex_];
     element_ = ref.elements[index_];

@@ -57,6 +57,7 @@ constexpr const char* kUtf8Messages[] = {
     "\n続行しますか？\n※予測出来ないエラーが発生する可能性があります",
     "□Error Message",
     "□Call Stack Info",
+    "参照[ %s ]は何も指していません。\nIndex = %d",
 };
 static_assert(std::size(kUtf8Messages) == static_cast<size_t>(RuntimeMessage::Count));
 
@@ -156,14 +157,14 @@ bool Report(std::string_view text, bool mayGoOn) {
     message += '\n';
   }
   const char* caption = Msg(RuntimeMessage::Caption);
-  // Whatever the box answers, the error is printed and its report written: a run whose boxes
-  // nobody sees (headless, or a box that goes on) still leaves both behind.
+  // Whatever the box answers, the error is printed: a run whose boxes nobody sees (headless, or
+  // a box that goes on) still shows it. The report file is written for an error that the player
+  // does not go on from.
   PrintRuntimeError(message);
-  bool continued = false;
   if (mayGoOn && rt.startupComplete && rt.continueAfterError) {
     message += Msg(RuntimeMessage::ContinueQuestion);
-    continued =
-        rt.boxes->ShowMessageBox(message, caption, box::kYesNo | box::kIconError) == box::kIdYes;
+    if (rt.boxes->ShowMessageBox(message, caption, box::kYesNo | box::kIconError) == box::kIdYes)
+      return true;
   } else {
     (void)rt.boxes->ShowMessageBox(message, caption, box::kOk | box::kIconError);
   }
@@ -174,7 +175,7 @@ bool Report(std::string_view text, bool mayGoOn) {
   } else {
     std::fprintf(stderr, "kvr: error report: %s\n", report.c_str());
   }
-  return continued;
+  return false;
 }
 
 }  // namespace

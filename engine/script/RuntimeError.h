@@ -32,6 +32,7 @@ enum class RuntimeMessage {
   ContinueQuestion,
   ReportErrorHeader,
   ReportStackHeader,
+  UnboundReference,  // %s name, %d index
   Count
 };
 
@@ -39,9 +40,9 @@ const char* Msg(RuntimeMessage id);
 
 // Shows a runtime error (the message formatted by printf rules from our own format, with the
 // running script's name and line) in a box captioned "ランタイムエラー", offering to continue when
-// start-up has completed and debug option 1 is on. Prints the message on standard error and
-// writes "Debug/err.txt" with the call stack, whatever the answer. True when the player chose
-// to continue.
+// start-up has completed and debug option 1 is on. Prints the message on standard error; unless
+// the player chose to continue, also writes "Debug/err.txt" with the call stack. True when the
+// player chose to continue.
 bool ReportRuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same with a message that is already text (never interpreted as a format).
 bool ReportRuntimeErrorText(std::string_view message);

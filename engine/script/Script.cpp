@@ -472,7 +472,7 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
   FastStatement f;
   // Every position a fast statement moves to is checked here, once.
   const auto reaches = [this, index](int64_t offset) { return IsPosition(index + offset); };
-  const int32_t following = st.next != 0 ? st.next : 1;
+  const int32_t nextMove = st.NextMove();
   const bool noArguments = st.arguments.empty();
   // The statement's own expression compiled for a condition or an Expression statement.
   const auto compile = [&](bool condition) {
@@ -496,21 +496,21 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
   };
   switch (st.opcode) {
     case spt::op::Parameters:
-      if (noArguments && reaches(following)) f = onlyMoves(FastKind::kNext, following);
+      if (noArguments && reaches(nextMove)) f = onlyMoves(FastKind::kNext, nextMove);
       break;
     case spt::op::Pass:
       if (noArguments && reaches(1)) f = onlyMoves(FastKind::kJump, 1);
       break;
     case spt::op::Jump:
     case spt::op::Jump2:
-      if (noArguments && reaches(st.next)) f = onlyMoves(FastKind::kJump, st.next);
+      if (noArguments && reaches(nextMove)) f = onlyMoves(FastKind::kJump, nextMove);
       break;
     case spt::op::PushResults:
-      if (noArguments && reaches(following)) f = onlyMoves(FastKind::kPushResults, following);
+      if (noArguments && reaches(nextMove)) f = onlyMoves(FastKind::kPushResults, nextMove);
       break;
     case spt::op::Expression:
-      if (!noArguments || !reaches(following)) break;
-      f.next = following;
+      if (!noArguments || !reaches(nextMove)) break;
+      f.next = nextMove;
       if (IntStatementForm(st, globals, f)) break;
       f.kind = FastKind::kNone;  // a form that did not fit leaves nothing behind
       if (compile(false)) f.kind = FastKind::kExpression;
@@ -519,19 +519,19 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
     case spt::op::If2:
     case spt::op::IfAny:
     case spt::op::BoolIf: {
-      if (!noArguments || !reaches(1) || !reaches(st.next)) break;
+      if (!noArguments || !reaches(1) || !reaches(nextMove)) break;
       using Rule = CompiledExpression::ConditionRule;
       f.rule = st.opcode == spt::op::BoolIf  ? Rule::kBoolIf
                : st.opcode == spt::op::IfAny ? Rule::kIfAny
                                              : Rule::kIf;
-      f.next = st.next;
+      f.next = nextMove;
       if (IntConditionForm(st, globals, f)) break;
       f.kind = FastKind::kNone;
       if (compile(true)) f.kind = FastKind::kCondition;
       break;
     }
     case spt::op::Call: {
-      if (!reaches(following) || !ArgumentsCompiled(index)) break;
+      if (!reaches(nextMove) || !ArgumentsCompiled(index)) break;
       const auto& args = st.arguments;
       if (args.size() > kMaxFastArguments) break;
       if (args.empty() || args[0].size() != 1 || args[0][0].kind != spt::kind::ImmediateString)
@@ -539,7 +539,7 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
       FastCall call;
       call.name = args[0][0].text;
       call.firstParameter = CountSplitParts(call.name, "%") + 1;
-      f = onlyMoves(FastKind::kCall, following);
+      f = onlyMoves(FastKind::kCall, nextMove);
       f.form = static_cast<int32_t>(calls_.size());
       calls_.push_back(std::move(call));
       break;
@@ -562,9 +562,9 @@ Script::FastStatement Script::FastFormOf(int32_t index, const VariableTable& glo
       }
       break;
     default:
-      if (!reaches(following)) break;
+      if (!reaches(nextMove)) break;
       if (DirectForm(st, globals, f)) {
-        f.next = following;
+        f.next = nextMove;
         break;
       }
       f.kind = FastKind::kNone;
@@ -1333,8 +1333,7 @@ void Script::ReturnFastValue(const FastStatement& f) {
 }
 
 void Script::MoveNext() {
-  const int32_t next = statements[current].next;
-  current += next != 0 ? next : 1;
+  current += statements[current].NextMove();
 }
 
 inline void Script::EnterRunKeepingFlags(ScriptRuntime& rt) {

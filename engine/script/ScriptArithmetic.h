@@ -3,7 +3,8 @@
 // The value rules of script expressions, shared by the operand evaluator and the compiled
 // expressions: int arithmetic wraps at 32 bits, float to int truncates (NaN gives 0, values
 // beyond the range saturate), truth of an int or float is a value of at least 1, and an element
-// outside its variable is the array-range runtime error.
+// outside its variable is the array-range runtime error (a slot of a reference that points
+// nowhere, the unbound-reference error).
 
 #include <algorithm>
 #include <cmath>
@@ -62,10 +63,17 @@ inline bool TruthFloat(float v) {
   return v >= 1.0f;
 }
 
+// Element `index` of `v` cannot be reached: it lies outside the variable, or it is a slot of a
+// reference that was never bound (a reference parameter that got no argument), which is named
+// as such rather than as an index beyond the array.
 template <spt::ValueType VT>
-[[noreturn]] void ArrayRangeError(const Variable<VT>& v, int64_t index) {
-  FatalRuntimeError(Msg(RuntimeMessage::ArrayRange), v.name.c_str(),
-                    static_cast<int>(std::clamp<int64_t>(index, INT32_MIN, INT32_MAX)), v.count);
+[[noreturn]] void ElementError(const Variable<VT>& v, int64_t index) {
+  const int index32 = static_cast<int>(std::clamp<int64_t>(index, INT32_MIN, INT32_MAX));
+  if (v.IsReference() && index >= 0 && index < static_cast<int64_t>(v.elements.size()) &&
+      v.elements[static_cast<size_t>(index)] == nullptr) {
+    FatalRuntimeError(Msg(RuntimeMessage::UnboundReference), v.name.c_str(), index32);
+  }
+  FatalRuntimeError(Msg(RuntimeMessage::ArrayRange), v.name.c_str(), index32, v.count);
 }
 
 }  // namespace arith

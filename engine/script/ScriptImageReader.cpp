@@ -111,11 +111,11 @@ bool ScriptImageReader::CheckTargets(const Script& script) {
   const int64_t n = script.StatementCount();
   for (int64_t i = 0; i < n; ++i) {
     const Statement& st = script.statements[i];
-    const int64_t next = i + (st.next != 0 ? st.next : 1);
+    const int64_t next = i + int64_t{st.NextMove()};
     if (next < 0 || next > n)
       return Fail("next of statement " + std::to_string(i) + " out of range");
     for (const auto& e : st.cases) {
-      const int64_t target = i + static_cast<int64_t>(e.offset);
+      const int64_t target = i + int64_t{e.Move()};
       if (target < 0 || target > n)
         return Fail("case of statement " + std::to_string(i) + " out of range");
     }

@@ -52,10 +52,18 @@ struct IntImmediateForm {
   bool Valid() const { return op >= 0; }
 };
 
+// A stored displacement (a statement's next field, a case's offset) as the move it makes: 0 means
+// the following statement, as 1 does, so that no stored displacement runs its statement again.
+constexpr int32_t StoredMove(int32_t displacement) {
+  return displacement != 0 ? displacement : 1;
+}
+
 struct CaseEntry {
   int32_t value = 0;
   int32_t offset = 0;
   bool isDefault = false;
+
+  int32_t Move() const { return StoredMove(offset); }
 };
 
 struct Statement {
@@ -69,4 +77,7 @@ struct Statement {
   IntImmediateForm expressionForm;  // of `expression`
   std::vector<TokenList> arguments;
   std::vector<CaseEntry> cases;
+
+  // The move of the next field.
+  int32_t NextMove() const { return StoredMove(next); }
 };

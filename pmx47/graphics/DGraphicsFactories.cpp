@@ -83,10 +83,10 @@ bool DGraphics::CaptureBackBuffer(Texture* texture) {
     error.SetCode(ErrorCode::kPointerNull);
     return false;
   }
-  // A texture that cannot take the whole picture is made first, as a render target.
-  if (texture->IsEmpty() || texture->levelDesc.width < backBufferDesc.width ||
-      texture->levelDesc.height < backBufferDesc.height) {
-    texture->Release();
+  // A sprite without a picture gets one of the screen's size, as a render target. A picture
+  // that cannot take the whole screen fails the copy below and stays as it was: made anew, it
+  // would show a corner of the screen in the sprite's quad, which keeps the old picture's size.
+  if (texture->IsEmpty()) {
     if (!CreateTexture(texture, BackBufferWidth(), BackBufferHeight(), video::Pool::kDefault,
                        video::usage::kRenderTarget, video::Format::kX8R8G8B8)) {
       error.SetCode(kGetBackBufferFailed);

@@ -255,7 +255,8 @@ void FadeRow(const uint32_t* __restrict mask, uint32_t* __restrict target,
 }
 
 bool CopyBetween(GdiSprite& target, const GdiSprite& source, Rect destination, Rect sourceRect,
-                 const Rect& bounds) {
+                 const Rect& bounds, int type = ImageEffect::kCopy,
+                 ArgbColor color = ArgbColor(0u)) {
   if (!ClipDrawRects(destination, sourceRect, bounds, source.GetImageRect())) {
     return true;  // nothing overlaps
   }
@@ -269,7 +270,8 @@ bool CopyBetween(GdiSprite& target, const GdiSprite& source, Rect destination, R
   ImageEffect copy;
   copy.destination = &to.GetLock();
   copy.source = &from.GetLock();
-  return copy.Apply(ImageEffect::kCopy);
+  copy.color = color;
+  return copy.Apply(type);
 }
 
 }  // namespace
@@ -298,6 +300,14 @@ bool GdiSprite::CopyFrom(const GdiSprite* source, int32_t x, int32_t y, Rect sou
   Rect bounds = sizeRect_;
   bounds.Intersect(GetImageRect());
   return CopyBetween(*this, *source, destination, sourceRect, bounds);
+}
+
+bool GdiSprite::Capture(const GdiSprite* screen) {
+  if (screen == nullptr || screen == this || !HasImage() || !screen->HasImage()) {
+    return false;
+  }
+  return CopyBetween(*this, *screen, GetImageRect(), screen->GetImageRect(), GetImageRect(),
+                     ImageEffect::kCapture, ImageEffect::CaptureColor(255));
 }
 
 std::string GdiSprite::PictureName(const GdiSprite& sprite) {

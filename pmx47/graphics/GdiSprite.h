@@ -61,6 +61,10 @@ class GdiSprite {
   bool Blend(const GdiSprite* source, Rect destinationRect, Rect sourceRect);
   // Copies (type 10) a source rectangle to (x, y), cut to this sprite's size.
   bool CopyFrom(const GdiSprite* source, int32_t x, int32_t y, Rect sourceRect);
+  // Copies the whole screen (another sprite's whole image) into this whole image, opaque (type
+  // 11 with alpha 255: what the screen's blends left in its alpha does not come along),
+  // stretching when the sizes differ.
+  bool Capture(const GdiSprite* screen);
   // The masked fade of the attached effect (see GdiImageEffect); false when it did not draw.
   bool DrawFade(GdiSprite& target, const Rect& destinationRect, const Rect& sourceRect);
   void Reset();

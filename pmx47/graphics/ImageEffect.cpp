@@ -19,10 +19,25 @@ inline uint32_t Channel(uint32_t argb, int shift) {
   return (argb >> shift) & 0xFFu;
 }
 
-// 32-bit ARGB rows with alpha on 4-byte boundaries, usable as uint32_t arrays.
+// 32-bit ARGB pixels: the pictures whose blends go in pairs.
+[[gnu::always_inline]] inline bool IsArgb(const BitmapLock& lock) {
+  return lock.bitsPerPixel == 32 && lock.pixelFormat != nullptr && lock.pixelFormat->IsArgb32();
+}
+
+// 32-bit ARGB rows on 4-byte boundaries, usable as uint32_t arrays.
 [[gnu::always_inline]] inline bool IsDirect(const BitmapLock& lock) {
-  return lock.bitsPerPixel == 32 && lock.pixelFormat != nullptr && lock.pixelFormat->IsArgb32() &&
-         reinterpret_cast<uintptr_t>(lock.base) % 4 == 0 && lock.stride % 4 == 0;
+  return IsArgb(lock) && reinterpret_cast<uintptr_t>(lock.base) % 4 == 0 && lock.stride % 4 == 0;
+}
+
+// Whether a blend takes its paired form (see PixelRows): 32-bit ARGB pictures of rectangles of
+// one size (type 2 also stretched); other pictures, and other types stretched, blend pixel by
+// pixel.
+bool BlendsInPairs(const BitmapLock& target, const BitmapLock* source, int type) {
+  if (!IsArgb(target)) return false;
+  if (source == nullptr) return true;
+  const bool sameSize =
+      source->rect.Width() == target.rect.Width() && source->rect.Height() == target.rect.Height();
+  return IsArgb(*source) && (sameSize || type == 2);
 }
 
 uint32_t UnpackPixel(const BitmapLock& lock, const uint8_t* p) {
@@ -143,7 +158,7 @@ class RowRunner {
         source_(source),
         type_(type),
         rows_(rows),
-        row_(rows_.rows[type]),
+        row_(BlendsInPairs(target, source, type) ? rows_.rows[type] : rows_.generalRows[type]),
         targetTop_(RectTop(target)),
         targetStep_(target.RowStep()) {
     width_ = target.rect.Width();

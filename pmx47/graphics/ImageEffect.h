@@ -10,12 +10,21 @@ struct BitmapLock;
 
 // The blend presets applied on the processor: a locked source rectangle combined into a locked
 // destination rectangle, scaled nearest-neighbour when the two differ in size. Every type gives
-// one result whatever the processor and whatever the depths (the row loops of PixelRows, one
-// source built for each instruction set):
+// one result whatever the processor (the row loops of PixelRows, one source built for each
+// instruction set):
 //
-//   types 0-9 blend: per colour channel out = round((X * A + D * (255 - A)) / 255), with X and A
-//     as the preset's stage gives them (modulate = round(a * b / 255), subtract clamps at 0);
-//     the written pixel is opaque (alpha 255); a pixel whose blend alpha A is 0 is left as it is.
+//   types 0-9 blend the source pixel S (alpha Sa) and the colour C (alpha Ca) into the
+//     destination pixel D by the preset's A and X: A is Sa (types 0, 1, 4, 9), Ca (2, 3, 8) or
+//     Sa * Ca >> 8 (5, 6, 7); X is S (0, 2, 5), C (1, 3, 7), S * C >> 8 per channel (4, 6, 8) or,
+//     for type 9, 255 - S on 32-bit pictures and C - S (0 where negative) on others. Between
+//     32-bit ARGB pictures of one size (type 2 also stretched) the pixels of a row go in pairs,
+//     each channel (X * A + D * (256 - A)) >> 8 (type 9: 255 - A; type 3: (D * (256 - A) >> 8) +
+//     (X * A >> 8)) with alpha 0; a pair is left as it is when both its source pixels are 0
+//     (types 0, 1, 5, 7, 9) or both source alphas are 0 (4, 6), and stored unblended when both
+//     source alphas are 255 (type 0 the source, 1 the colour with alpha 255, 9 the complement of
+//     the source); the odd last pixel of a row is (D * (255 - A) >> 8) + (X * A >> 8) with alpha
+//     255, left as it is when its source pixel is 0 (all but types 3 and 8). Other pictures blend
+//     pixel by pixel: (X * A >> 8) + (D * (255 - A) >> 8), alpha 255.
 //   type 10 copies the source, type 11 copies the source ORed with the colour (a colour with
 //     alpha 255 makes a capture opaque), type 12 fills with the colour: these write their own
 //     alpha (255 when the source has no alpha channel).

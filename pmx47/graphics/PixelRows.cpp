@@ -20,11 +20,12 @@ PixelRows::Set MakeSet(const PixelRowsSets::Loops& loops) {
   PixelRows::Set set{};
   for (int type = 0; type < PixelRows::kBlendTypeCount; ++type) {
     set.rows[type] = loops.blends[type];
+    set.generalRows[type] = loops.generalBlends[type];
     set.blendRects[type] = loops.blendRects[type];
   }
-  set.rows[10] = CopyRow;
-  set.rows[11] = loops.capture;
-  set.rows[12] = FillRow;
+  set.rows[10] = set.generalRows[10] = CopyRow;
+  set.rows[11] = set.generalRows[11] = loops.capture;
+  set.rows[12] = set.generalRows[12] = FillRow;
   for (int layout = 0; layout < PixelRows::kLayoutCount; ++layout) {
     set.unpack[layout] = loops.unpack[layout];
     set.pack[layout] = loops.pack[layout];

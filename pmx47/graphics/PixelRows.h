@@ -8,9 +8,13 @@
 // x86-64 baseline, AVX2 and AVX-512 (BW). All three are compiled from one source and give the
 // same bytes; the processor's best set is chosen once, when it is first asked for.
 //
-// Blend types 0-9: per colour channel out = round((X * A + D * (255 - A)) / 255), with the type's
-// X and A (see ImageEffect); the written pixel has alpha 255, and a pixel whose A is 0 keeps its
-// destination value. Type 10 copies, 11 ORs the colour onto the source, 12 fills with the colour.
+// Blend types 0-9 in two forms, with the type's X and A (see ImageEffect):
+//   paired (`rows`, `blendRects`), for 32-bit ARGB pictures: a row's pixels go in pairs from its
+//     first; per colour channel out = (X * A + D * (256 - A)) >> 8 with alpha 0, unless the pair
+//     is kept or stored unblended by its type's rule; an odd last pixel goes alone, out =
+//     (D * (255 - A) >> 8) + (X * A >> 8) with alpha 255 (kept when its source pixel is 0).
+//   general (`generalRows`), pixel by pixel: out = (X * A >> 8) + (D * (255 - A) >> 8), alpha 255.
+// Type 10 copies, 11 ORs the colour onto the source, 12 fills with the colour (both forms).
 class PixelRows {
  public:
   enum class Code : uint8_t { kBaseline, kAvx2, kAvx512 };
@@ -43,6 +47,7 @@ class PixelRows {
 
   struct Set {
     Row rows[kTypeCount];
+    Row generalRows[kTypeCount];
     BlendRect blendRects[kBlendTypeCount];
     Unpack unpack[kLayoutCount];
     Pack pack[kLayoutCount];

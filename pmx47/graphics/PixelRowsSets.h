@@ -7,6 +7,7 @@
 struct PixelRowsSets {
   struct Loops {
     PixelRows::Row blends[PixelRows::kBlendTypeCount];
+    PixelRows::Row generalBlends[PixelRows::kBlendTypeCount];
     PixelRows::BlendRect blendRects[PixelRows::kBlendTypeCount];
     PixelRows::Row capture;
     PixelRows::Unpack unpack[PixelRows::kLayoutCount];

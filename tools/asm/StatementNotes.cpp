@@ -78,6 +78,24 @@ constexpr Note kNotes[] = {
      "`corner` -1 (all four) or 0 to 3; any other value is the range error, which ends the game. "
      "In GDI mode the colour is the whole sprite's, whatever the corner "
      "([gdi-pictures.md](gdi-pictures.md))."},
+    {spt::op::sprite::CreateRenderTarget,
+     "`width` and `height` 0 take the screen's size. In Direct3D mode a render target without a "
+     "texture (`renderTarget` true, `withTexture` false) is the runtime error "
+     "\"テクスチャのないレンダリングターゲットは作成できません\": in a game whose start-up file "
+     "offers "
+     "to go on after an error, going on leaves the sprite as it was; otherwise the game ends. In "
+     "GDI mode it makes a plain rectangle of the sprite's colour."},
+    {spt::op::sprite::CaptureScreen,
+     "copies what has been drawn since the last frame was shown into the sprite's picture: make "
+     "the sprite the screen's size first (`Sprite.CreateRenderTarget(s, 0, 0, false, true)`). In "
+     "Direct3D mode a picture smaller than the screen cannot take it and keeps what it held; in "
+     "GDI mode the screen is shrunk into it, and the copy is opaque whatever the screen's alpha."},
+    {spt::op::sprite::DrawNumber,
+     "with `merge` true draws `number` as text, one frame for each character (frames 0 to 9 the "
+     "digits, 10 the minus sign), `stepX` and `stepY` pixels apart (both 0: the frame's width "
+     "across): in `digitCount` places (0: as many as the number needs), filled in front with 0s "
+     "when `zeroPadding` is true, else with spaces, which draw nothing but take their place. A "
+     "count above 4096 is taken as 4096. With `merge` false draws frame `number` alone."},
     {spt::op::sprite::SetBlendMode,
      "the engine does not check the preset. In GDI mode presets 0 to 12 are those of "
      "[gdi-pictures.md](gdi-pictures.md#what-differs); above 12 the sprite draws nothing."},
@@ -99,6 +117,12 @@ constexpr Note kNotes[] = {
     {spt::op::sprite::SetVertexPosition, kSpriteCorner},
     {spt::op::sprite::GetVertexTexel, kSpriteCorner},
     {spt::op::sprite::GetVertexPosition, kSpriteCorner},
+    {spt::op::global::Switch,
+     "goes to the case whose value equals `key`, else to the last `default`, else by the "
+     "statement's own next field (`-> L` in the assembler), and without one to the statement "
+     "after it. An offset of 0 (a case's, a default's or the next field's, as `+0` writes it) "
+     "also means the statement after it, as it does for `If` and `Jump`: no statement moves to "
+     "itself ([assembler.md](assembler.md#statements))."},
     {spt::op::global::AskBox,
      "`buttonSet` picks the buttons: 0 OK, 1 OK and Cancel, 2 Retry and Cancel, 3 Yes, No and "
      "Cancel, 4 Abort, Retry and Ignore; `icon` 0 information, 1 error, 2 question; any other "

@@ -336,7 +336,7 @@ TEST_F(ExpressionDeathTest, FatalEvaluationErrors) {
       {"empty queue", {Reg(spt::kind::ResultInt)}, "取り出すキューが存在しません(内部ｴﾗｰ)"},
       {"unbound reference",
        {Local(VT::Int, kRef), Int(1), O(Op::Assign)},
-       "配列[ ref ]の領域を超えてアクセスしました。"},
+       "参照[ ref ]は何も指していません。"},
       {"variable without elements",
        {Local(VT::Int, 5), Int(1), O(Op::Assign)},
        "配列[ empty ]の領域を超えてアクセスしました。"},

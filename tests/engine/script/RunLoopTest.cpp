@@ -208,8 +208,6 @@ TEST_F(RunLoopTest, SwitchScriptUnwindsToTheTargetWithItsArguments) {
 TEST_F(RunLoopTest, RunningFlagOffStopsEveryRunAndNotifiesOnce) {
   Image inner;
   inner.Add(spt::op::Parameters);
-  inner.Add(spt::op::Jump, {}, {}, /*next=*/0);  // a jump by 0 would stay: use Stop instead
-  inner.statements.pop_back();
   inner.Add(spt::op::Expression, {G(0), Int(1), O(Op::Assign)});
   AddScript("inner.spt", inner);
   Image outer;

@@ -61,9 +61,9 @@ TEST_F(RuntimeErrorTest, ReportBytesListTheCallStackOutermostFirst) {
   EXPECT_EQ(ReadReport(), expected);
 }
 
-// Whatever the box answers, the error is printed on stderr and its report written: a headless
-// run that answers "go on" still leaves both.
-TEST_F(RuntimeErrorTest, BoxOffersToContinueOnlyAfterStartUpWithTheOptionAndTheReportIsAlwaysKept) {
+// Whatever the box answers, the error is printed on stderr; the report is written unless the
+// player goes on.
+TEST_F(RuntimeErrorTest, BoxOffersToContinueOnlyAfterStartUpWithTheOptionAndGoingOnKeepsNoReport) {
   struct {
     bool startupComplete, option;
     int answer;
@@ -95,6 +95,11 @@ TEST_F(RuntimeErrorTest, BoxOffersToContinueOnlyAfterStartUpWithTheOptionAndTheR
     EXPECT_EQ(shown.text.rfind("100%d %s", 0), 0u);
     EXPECT_EQ(printed.rfind("kvr: runtime error: 100%d %s\n    ア\n", 0), 0u) << printed;
     const std::filesystem::path report = folder / "Debug" / "err.txt";
+    if (c.continued) {
+      EXPECT_FALSE(std::filesystem::exists(report));
+      EXPECT_EQ(printed.find("kvr: error report"), std::string::npos) << printed;
+      continue;
+    }
     EXPECT_NE(printed.find("kvr: error report: " + report.string()), std::string::npos) << printed;
     ASSERT_TRUE(std::filesystem::exists(report));
     EXPECT_NE(ReadReport().find("100%d %s\r\n\x83\x41"), std::string::npos);

@@ -40,9 +40,13 @@ TEST(GdiFrameGoldenTest, SceneMatchesTheStoredFrame) {
   const auto background = [&image](uint32_t x, uint32_t y) {
     return (x * 256 / image.width) << 16 | (y * 256 / image.height) << 8 | 0x80u;
   };
+  // The box is 12 wide from an even column: pairs of pixels, each channel (under * (256 - 128)
+  // >> 8) + (top * 128 >> 8).
   const auto halfRed = [&background](uint32_t x, uint32_t y) {
     const uint32_t under = background(x, y);
-    const auto mix = [](uint32_t top, uint32_t bottom) { return (top * 128 + bottom * 127) / 255; };
+    const auto mix = [](uint32_t top, uint32_t bottom) {
+      return ((bottom * 128) >> 8) + ((top * 128) >> 8);
+    };
     return mix(0xFF, under >> 16) << 16 | mix(0, (under >> 8) & 0xFF) << 8 | mix(0, under & 0xFF);
   };
   video::testing::ExpectMatchesGolden(
@@ -50,8 +54,8 @@ TEST(GdiFrameGoldenTest, SceneMatchesTheStoredFrame) {
       {{8, 0, background(8, 0), 0, "the background where nothing is drawn"},
        {0, 10, background(0, 10), 0, "the background at the left edge"},
        {8, 16, background(8, 16), 0, "the background below the box"},
-       {6, 6, halfRed(6, 6), 1, "the half-transparent box over the background"},
-       {15, 9, halfRed(15, 9), 1, "the box's far corner"},
+       {6, 6, halfRed(6, 6), 0, "the half-transparent box over the background"},
+       {15, 9, halfRed(15, 9), 0, "the box's far corner"},
        {15, 10, background(15, 10), 0, "just below the box's far corner"},
        {0, 47, 0xFFFF00, 0, "the line's first pixel (yellow)"}},
       /*tolerance=*/0);

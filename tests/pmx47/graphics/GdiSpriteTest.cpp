@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "pmx47/graphics/GdiSprite.h"
 #include "pmx47/graphics/ImageEffect.h"
 #include "pmx47/graphics/PixelRows.h"
+#include "tests/pmx47/graphics/BlendRule.h"
 #include "tools/AnimationTrailerWriter.h"
 
 namespace {
@@ -191,7 +193,8 @@ TEST_F(GdiSpriteTest, ColourSpritesAndCopies) {
   ASSERT_TRUE(device_.InitSprite(&box, 3, 2, 0x80FFFFFFu));
   box.SetPosition(6, 5);
   ASSERT_TRUE(box.Draw(0, GdiSprite::kDrawStill));
-  EXPECT_EQ(PixelOf(backBuffer_, 7, 5), 0xFF808080u);
+  // Columns 6 and 7 show, one pair: (0 * (256 - 128) >> 8) + (255 * 128 >> 8) = 127, alpha 0.
+  EXPECT_EQ(PixelOf(backBuffer_, 7, 5), 0x007F7F7Fu);
   EXPECT_EQ(PixelOf(backBuffer_, 5, 5), 0u);
 
   GdiSprite source, copy;
@@ -437,25 +440,28 @@ void FillMixed(GdiSprite& sprite, uint32_t seed) {
   }
 }
 
-// One pixel of blend `type` on its own, through the baseline loops of two 1x1 pictures.
-uint32_t BlendOnePixel(int type, uint32_t source, uint32_t target, uint32_t color) {
-  Bitmap from, to;
-  EXPECT_TRUE(from.Create(1, 1, 32) && to.Create(1, 1, 32));
-  std::memcpy(from.Row(0), &source, 4);
-  std::memcpy(to.Row(0), &target, 4);
-  {
-    BitmapLockGuard fromLock(&from, Rect());
-    BitmapLockGuard toLock(&to, Rect());
-    ImageEffect effect;
-    effect.destination = &to.GetLock();
-    effect.source = &from.GetLock();
-    effect.color = ArgbColor(color);
-    effect.code = PixelRows::Code::kBaseline;
-    EXPECT_TRUE(effect.Apply(type));
+// The screen after a draw of a `w` x `h` frame at (x0, y0) by the blend rule: the covered part
+// of each screen row is one row of the blend, its pairs counted from its first pixel, and keeps
+// the bits of `kept` of what the blend gives. `sheet` gives the frame's pixel (u, v).
+template <typename SheetPixel>
+std::vector<uint32_t> DrawnByTheRule(int type, bool paired, const std::vector<uint32_t>& before,
+                                     int32_t screenWidth, int32_t screenHeight, int32_t x0,
+                                     int32_t y0, int32_t w, int32_t h, uint32_t color,
+                                     SheetPixel sheet, uint32_t kept = 0xFFFFFFFFu) {
+  std::vector<uint32_t> after = before;
+  const int32_t left = std::max(x0, 0), right = std::min(x0 + w, screenWidth);
+  for (int32_t y = std::max(y0, 0); y < std::min(y0 + h, screenHeight) && left < right; ++y) {
+    std::vector<uint32_t> s, d;
+    for (int32_t x = left; x < right; ++x) {
+      s.push_back(sheet(x - x0, y - y0));
+      d.push_back(before[static_cast<size_t>(y * screenWidth + x)]);
+    }
+    const std::vector<uint32_t> row = blendrule::Row(type, paired, s, d, color);
+    for (int32_t x = left; x < right; ++x) {
+      after[static_cast<size_t>(y * screenWidth + x)] = row[static_cast<size_t>(x - left)] & kept;
+    }
   }
-  uint32_t out;
-  std::memcpy(&out, to.Row(0), 4);
-  return out;
+  return after;
 }
 
 }  // namespace
@@ -499,16 +505,14 @@ TEST(GdiSpriteDrawTest, FramesOfASheetLandWhereverTheyAreDrawn) {
       ASSERT_TRUE(sheet.Draw(0, GdiSprite::kDrawStill));
       EXPECT_FALSE(sheet.Image().GetBitmap().GetLock().IsLocked());
       EXPECT_FALSE(screen.Image().GetBitmap().GetLock().IsLocked());
+      const std::vector<uint32_t> drawn = DrawnByTheRule(
+          type, /*paired=*/true, before, kW, kH, place.x, place.y, frame.Width(), frame.Height(),
+          kColor,
+          [&](int32_t u, int32_t v) { return PixelOf(sheet, frame.left + u, frame.top + v); });
       int32_t wrong = 0;
       for (int32_t y = 0; y < kH; ++y) {
         for (int32_t x = 0; x < kW; ++x) {
-          const int32_t u = x - place.x, v = y - place.y;
-          const uint32_t old = before[static_cast<size_t>(y * kW + x)];
-          const bool covered = u >= 0 && v >= 0 && u < frame.Width() && v < frame.Height();
-          const uint32_t expected =
-              covered
-                  ? BlendOnePixel(type, PixelOf(sheet, frame.left + u, frame.top + v), old, kColor)
-                  : old;
+          const uint32_t expected = drawn[static_cast<size_t>(y * kW + x)];
           if (PixelOf(screen, x, y) != expected && ++wrong <= 3) {
             ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex
                           << PixelOf(screen, x, y) << ", not " << expected;
@@ -551,14 +555,13 @@ TEST(GdiSpriteDrawTest, CellsBlendAlikeAtEveryColumn) {
         }
         sheet.SetPosition(x, 1);
         ASSERT_TRUE(sheet.Draw(0, GdiSprite::kDrawStill));
+        const std::vector<uint32_t> drawn =
+            DrawnByTheRule(type, /*paired=*/true, before, kW, kH, x, 1, width, 4, kColor,
+                           [&](int32_t u, int32_t v) { return PixelOf(sheet, frame.left + u, v); });
         int32_t wrong = 0;
         for (int32_t y = 0; y < kH; ++y) {
           for (int32_t i = 0; i < kW; ++i) {
-            const int32_t u = i - x, v = y - 1;
-            const uint32_t old = before[static_cast<size_t>(y * kW + i)];
-            const bool covered = u >= 0 && v >= 0 && u < width && v < 4;
-            const uint32_t expected =
-                covered ? BlendOnePixel(type, PixelOf(sheet, frame.left + u, v), old, kColor) : old;
+            const uint32_t expected = drawn[static_cast<size_t>(y * kW + i)];
             if (PixelOf(screen, i, y) != expected && ++wrong <= 3) {
               ADD_FAILURE() << "pixel " << i << "," << y << " is " << std::hex
                             << PixelOf(screen, i, y) << ", not " << expected;
@@ -655,14 +658,23 @@ TEST(GdiSpriteDrawTest, SpritesTheInPlaceBlendCannotTakeKeepTheirRules) {
       const Bitmap& to = target.Image().GetBitmap();
       const std::vector<uint32_t> before = StoredPixels(to);
       std::vector<uint32_t> expected = before;
-      for (int32_t v = 0; c.draws && v < frame.Height(); ++v) {
-        for (int32_t u = 0; u < frame.Width(); ++u) {
-          const uint32_t pixel = PixelOf(sheet, frame.left + u, frame.top + v);
-          const size_t i = static_cast<size_t>((at.y + v) * to.Width() + at.x + u);
-          const uint32_t blended =
-              BlendOnePixel(type, c.pictureAlpha ? pixel : pixel | 0xFF000000u,
-                            c.screenAlpha ? before[i] : before[i] | 0xFF000000u, kColor);
-          expected[i] = c.screenAlpha ? blended : blended & 0x00FFFFFFu;
+      if (c.draws) {
+        // Read as the blend reads them: without an alpha channel, opaque; pictures that are
+        // not both 32-bit ARGB (the screen alone for type 3, which reads no picture) blend
+        // pixel by pixel, and a screen without alpha keeps none.
+        std::vector<uint32_t> read = before;
+        for (uint32_t& pixel : read) pixel |= c.screenAlpha ? 0u : 0xFF000000u;
+        expected = DrawnByTheRule(
+            type, c.screenAlpha && (c.pictureAlpha || type == 3), read, to.Width(), to.Height(),
+            at.x, at.y, frame.Width(), frame.Height(), kColor,
+            [&](int32_t u, int32_t v) {
+              const uint32_t pixel = PixelOf(sheet, frame.left + u, frame.top + v);
+              return c.pictureAlpha ? pixel : pixel | 0xFF000000u;
+            },
+            c.screenAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu);
+        for (size_t i = 0; i < expected.size(); ++i) {
+          // Left as read: not covered, and holding the bytes it held.
+          if (expected[i] == read[i]) expected[i] = before[i];
         }
       }
 

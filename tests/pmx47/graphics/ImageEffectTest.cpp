@@ -55,15 +55,24 @@ constexpr uint32_t kColor = 0xC0806040u;
 
 }  // namespace
 
+// Between 32-bit pictures the pixels of a row go in pairs and an odd last pixel alone, each by
+// its own arithmetic (see ImageEffect). Worked for type 4: A = Sa = 128, X = S * C >> 8 = (255 *
+// 128 >> 8, 64 * 96 >> 8, 0) = (127, 24, 0); a pair's red (127 * 128 + 32 * 128) >> 8 = 79
+// (0x4F) with alpha 0, the odd pixel's (32 * 127 >> 8) + (127 * 128 >> 8) = 15 + 63 = 78 (0x4E)
+// with alpha 255.
 TEST(ImageEffectTest, EveryTypeOnThirtyTwoBitImages) {
   struct Case {
     int type;
-    uint32_t expected;
+    uint32_t pair, odd;
   };
   const Case cases[] = {
-      {0, 0xFF904060u},  {1, 0xFF505080u},  {2, 0xFFC8402Fu},  {3, 0xFF685860u}, {4, 0xFF502C60u},
-      {5, 0xFF744078u},  {6, 0xFF443178u},  {7, 0xFF444C90u},  {8, 0xFF68222Fu}, {9, 0xFF103080u},
-      {10, 0x80FF4000u}, {11, 0xC0FF6040u}, {12, 0xC0806040u},
+      {0, 0x008F4060u, 0xFF8E3F5Fu},  {1, 0x00505080u, 0xFF4F4F7Fu},
+      {2, 0x00C74030u, 0xFFC63F2Fu},  {3, 0x00685860u, 0xFF67575Fu},
+      {4, 0x004F2C60u, 0xFF4E2B5Fu},  {5, 0x00734078u, 0xFF723F77u},
+      {6, 0x00433178u, 0xFF423077u},  {7, 0x00444C90u, 0xFF434B8Fu},
+      {8, 0x00672230u, 0xFF66212Fu},  {9, 0x000F7FDEu, 0xFF0F7EDEu},
+      {10, 0x80FF4000u, 0x80FF4000u}, {11, 0xC0FF6040u, 0xC0FF6040u},
+      {12, 0xC0806040u, 0xC0806040u},
   };
   for (const Case& c : cases) {
     // Widths 1 to 5 cover single pixels, pairs and odd ends alike.
@@ -74,7 +83,8 @@ TEST(ImageEffectTest, EveryTypeOnThirtyTwoBitImages) {
       ASSERT_TRUE(Blend(target, &source, c.type, kColor)) << c.type;
       for (int32_t y = 0; y < 2; ++y) {
         for (int32_t x = 0; x < width; ++x) {
-          EXPECT_EQ(PixelAt(target, x, y), c.expected)
+          const bool odd = width % 2 == 1 && x == width - 1;
+          EXPECT_EQ(PixelAt(target, x, y), odd ? c.odd : c.pair)
               << "type " << c.type << " width " << width << " at " << x << "," << y;
         }
       }
@@ -82,170 +92,175 @@ TEST(ImageEffectTest, EveryTypeOnThirtyTwoBitImages) {
   }
 }
 
+// Pictures that are not both 32-bit blend pixel by pixel: per channel (X * A >> 8) + (D * (255 -
+// A) >> 8) with alpha 255 (type 9: X = C - S); an opaque picture under type 0 so loses one
+// level: 255 * 255 >> 8 = 254. The 32-bit pairs give their pair and odd values.
 TEST(ImageEffectTest, EveryDepthPair) {
   struct Case {
     int type, sourceBits, targetBits;
-    uint32_t source, target, expected;  // stored pixel values in each image's own format
+    // Stored pixel values in each image's own format; the last, the odd last pixel (which
+    // differs from the others between 32-bit pictures).
+    uint32_t source, target, expected, odd;
   };
   // Every type from every source depth into every destination depth (8-bit destinations are
   // refused, see below).
   const Case cases[] = {
-      {0, 8, 16, 0x1u, 0x1118u, 0x7D00u},
-      {0, 8, 24, 0x1u, 0x2040C0u, 0xFF4000u},
-      {0, 8, 32, 0x1u, 0xFF2040C0u, 0xFFFF4000u},
-      {0, 16, 16, 0x7D00u, 0x1118u, 0x7D00u},
-      {0, 16, 24, 0x7D00u, 0x2040C0u, 0xFF4200u},
-      {0, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFFFF4200u},
-      {0, 24, 16, 0xFF4000u, 0x1118u, 0x7D00u},
-      {0, 24, 24, 0xFF4000u, 0x2040C0u, 0xFF4000u},
-      {0, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFFFF4000u},
-      {0, 32, 16, 0x80FF4000u, 0x1118u, 0x490Cu},
-      {0, 32, 24, 0x80FF4000u, 0x2040C0u, 0x904060u},
-      {0, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xFF904060u},
-      {1, 8, 16, 0x1u, 0x1118u, 0x4188u},
-      {1, 8, 24, 0x1u, 0x2040C0u, 0x806040u},
-      {1, 8, 32, 0x1u, 0xFF2040C0u, 0xFF806040u},
-      {1, 16, 16, 0x7D00u, 0x1118u, 0x4188u},
-      {1, 16, 24, 0x7D00u, 0x2040C0u, 0x806040u},
-      {1, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFF806040u},
-      {1, 24, 16, 0xFF4000u, 0x1118u, 0x4188u},
-      {1, 24, 24, 0xFF4000u, 0x2040C0u, 0x806040u},
-      {1, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFF806040u},
-      {1, 32, 16, 0x80FF4000u, 0x1118u, 0x2950u},
-      {1, 32, 24, 0x80FF4000u, 0x2040C0u, 0x505080u},
-      {1, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xFF505080u},
-      {2, 8, 16, 0x1u, 0x1118u, 0x6506u},
-      {2, 8, 24, 0x1u, 0x2040C0u, 0xC8402Fu},
-      {2, 8, 32, 0x1u, 0xFF2040C0u, 0xFFC8402Fu},
-      {2, 16, 16, 0x7D00u, 0x1118u, 0x6506u},
-      {2, 16, 24, 0x7D00u, 0x2040C0u, 0xC8422Fu},
-      {2, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFFC8422Fu},
-      {2, 24, 16, 0xFF4000u, 0x1118u, 0x6506u},
-      {2, 24, 24, 0xFF4000u, 0x2040C0u, 0xC8402Fu},
-      {2, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFFC8402Fu},
-      {2, 32, 16, 0x80FF4000u, 0x1118u, 0x6506u},
-      {2, 32, 24, 0x80FF4000u, 0x2040C0u, 0xC8402Fu},
-      {2, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xFFC8402Fu},
-      {3, 8, 16, 0x1u, 0x1118u, 0x356Cu},
-      {3, 8, 24, 0x1u, 0x2040C0u, 0x685860u},
-      {3, 8, 32, 0x1u, 0xFF2040C0u, 0xFF685860u},
-      {3, 16, 16, 0x7D00u, 0x1118u, 0x356Cu},
-      {3, 16, 24, 0x7D00u, 0x2040C0u, 0x685860u},
-      {3, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFF685860u},
-      {3, 24, 16, 0xFF4000u, 0x1118u, 0x356Cu},
-      {3, 24, 24, 0xFF4000u, 0x2040C0u, 0x685860u},
-      {3, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFF685860u},
-      {3, 32, 16, 0x80FF4000u, 0x1118u, 0x356Cu},
-      {3, 32, 24, 0x80FF4000u, 0x2040C0u, 0x685860u},
-      {3, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xFF685860u},
-      {4, 8, 16, 0x1u, 0x1118u, 0x4060u},
-      {4, 8, 24, 0x1u, 0x2040C0u, 0x801800u},
-      {4, 8, 32, 0x1u, 0xFF2040C0u, 0xFF801800u},
-      {4, 16, 16, 0x7D00u, 0x1118u, 0x4060u},
-      {4, 16, 24, 0x7D00u, 0x2040C0u, 0x801900u},
-      {4, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFF801900u},
-      {4, 24, 16, 0xFF4000u, 0x1118u, 0x4060u},
-      {4, 24, 24, 0xFF4000u, 0x2040C0u, 0x801800u},
-      {4, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFF801800u},
-      {4, 32, 16, 0x80FF4000u, 0x1118u, 0x28ACu},
-      {4, 32, 24, 0x80FF4000u, 0x2040C0u, 0x502C60u},
-      {4, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xFF502C60u},
-      {5, 8, 16, 0x1u, 0x1118u, 0x6506u},
-      {5, 8, 24, 0x1u, 0x2040C0u, 0xC8402Fu},
-      {5, 8, 32, 0x1u, 0xFF2040C0u, 0xFFC8402Fu},
-      {5, 16, 16, 0x7D00u, 0x1118u, 0x6506u},
-      {5, 16, 24, 0x7D00u, 0x2040C0u, 0xC8422Fu},
-      {5, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFFC8422Fu},
-      {5, 24, 16, 0xFF4000u, 0x1118u, 0x6506u},
-      {5, 24, 24, 0xFF4000u, 0x2040C0u, 0xC8402Fu},
-      {5, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFFC8402Fu},
-      {5, 32, 16, 0x80FF4000u, 0x1118u, 0x390Fu},
-      {5, 32, 24, 0x80FF4000u, 0x2040C0u, 0x744078u},
-      {5, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xFF744078u},
-      {6, 8, 16, 0x1u, 0x1118u, 0x3486u},
-      {6, 8, 24, 0x1u, 0x2040C0u, 0x68222Fu},
-      {6, 8, 32, 0x1u, 0xFF2040C0u, 0xFF68222Fu},
-      {6, 16, 16, 0x7D00u, 0x1118u, 0x3486u},
-      {6, 16, 24, 0x7D00u, 0x2040C0u, 0x68232Fu},
-      {6, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFF68232Fu},
-      {6, 24, 16, 0xFF4000u, 0x1118u, 0x3486u},
-      {6, 24, 24, 0xFF4000u, 0x2040C0u, 0x68222Fu},
-      {6, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFF68222Fu},
-      {6, 32, 16, 0x80FF4000u, 0x1118u, 0x20CFu},
-      {6, 32, 24, 0x80FF4000u, 0x2040C0u, 0x443178u},
-      {6, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xFF443178u},
-      {7, 8, 16, 0x1u, 0x1118u, 0x356Cu},
-      {7, 8, 24, 0x1u, 0x2040C0u, 0x685860u},
-      {7, 8, 32, 0x1u, 0xFF2040C0u, 0xFF685860u},
-      {7, 16, 16, 0x7D00u, 0x1118u, 0x356Cu},
-      {7, 16, 24, 0x7D00u, 0x2040C0u, 0x685860u},
-      {7, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFF685860u},
-      {7, 24, 16, 0xFF4000u, 0x1118u, 0x356Cu},
-      {7, 24, 24, 0xFF4000u, 0x2040C0u, 0x685860u},
-      {7, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFF685860u},
-      {7, 32, 16, 0x80FF4000u, 0x1118u, 0x2132u},
-      {7, 32, 24, 0x80FF4000u, 0x2040C0u, 0x444C90u},
-      {7, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xFF444C90u},
-      {8, 8, 16, 0x1u, 0x1118u, 0x3486u},
-      {8, 8, 24, 0x1u, 0x2040C0u, 0x68222Fu},
-      {8, 8, 32, 0x1u, 0xFF2040C0u, 0xFF68222Fu},
-      {8, 16, 16, 0x7D00u, 0x1118u, 0x3486u},
-      {8, 16, 24, 0x7D00u, 0x2040C0u, 0x68232Fu},
-      {8, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFF68232Fu},
-      {8, 24, 16, 0xFF4000u, 0x1118u, 0x3486u},
-      {8, 24, 24, 0xFF4000u, 0x2040C0u, 0x68222Fu},
-      {8, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFF68222Fu},
-      {8, 32, 16, 0x80FF4000u, 0x1118u, 0x3486u},
-      {8, 32, 24, 0x80FF4000u, 0x2040C0u, 0x68222Fu},
-      {8, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xFF68222Fu},
-      {9, 8, 16, 0x1u, 0x1118u, 0x88u},
-      {9, 8, 24, 0x1u, 0x2040C0u, 0x2040u},
-      {9, 8, 32, 0x1u, 0xFF2040C0u, 0xFF002040u},
-      {9, 16, 16, 0x7D00u, 0x1118u, 0x68u},
-      {9, 16, 24, 0x7D00u, 0x2040C0u, 0x1E40u},
-      {9, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFF001E40u},
-      {9, 24, 16, 0xFF4000u, 0x1118u, 0x88u},
-      {9, 24, 24, 0xFF4000u, 0x2040C0u, 0x2040u},
-      {9, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFF002040u},
-      {9, 32, 16, 0x80FF4000u, 0x1118u, 0x8D0u},
-      {9, 32, 24, 0x80FF4000u, 0x2040C0u, 0x103080u},
-      {9, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xFF103080u},
-      {10, 8, 16, 0x1u, 0x1118u, 0x7D00u},
-      {10, 8, 24, 0x1u, 0x2040C0u, 0xFF4000u},
-      {10, 8, 32, 0x1u, 0xFF2040C0u, 0xFFFF4000u},
-      {10, 16, 16, 0x7D00u, 0x1118u, 0x7D00u},
-      {10, 16, 24, 0x7D00u, 0x2040C0u, 0xFF4200u},
-      {10, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFFFF4200u},
-      {10, 24, 16, 0xFF4000u, 0x1118u, 0x7D00u},
-      {10, 24, 24, 0xFF4000u, 0x2040C0u, 0xFF4000u},
-      {10, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFFFF4000u},
-      {10, 32, 16, 0x80FF4000u, 0x1118u, 0x7D00u},
-      {10, 32, 24, 0x80FF4000u, 0x2040C0u, 0xFF4000u},
-      {10, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0x80FF4000u},
-      {11, 8, 16, 0x1u, 0x1118u, 0x7D88u},
-      {11, 8, 24, 0x1u, 0x2040C0u, 0xFF6040u},
-      {11, 8, 32, 0x1u, 0xFF2040C0u, 0xFFFF6040u},
-      {11, 16, 16, 0x7D00u, 0x1118u, 0x7D88u},
-      {11, 16, 24, 0x7D00u, 0x2040C0u, 0xFF6240u},
-      {11, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFFFF6240u},
-      {11, 24, 16, 0xFF4000u, 0x1118u, 0x7D88u},
-      {11, 24, 24, 0xFF4000u, 0x2040C0u, 0xFF6040u},
-      {11, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFFFF6040u},
-      {11, 32, 16, 0x80FF4000u, 0x1118u, 0x7D88u},
-      {11, 32, 24, 0x80FF4000u, 0x2040C0u, 0xFF6040u},
-      {11, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xC0FF6040u},
-      {12, 8, 16, 0x1u, 0x1118u, 0x4188u},
-      {12, 8, 24, 0x1u, 0x2040C0u, 0x806040u},
-      {12, 8, 32, 0x1u, 0xFF2040C0u, 0xC0806040u},
-      {12, 16, 16, 0x7D00u, 0x1118u, 0x4188u},
-      {12, 16, 24, 0x7D00u, 0x2040C0u, 0x806040u},
-      {12, 16, 32, 0x7D00u, 0xFF2040C0u, 0xC0806040u},
-      {12, 24, 16, 0xFF4000u, 0x1118u, 0x4188u},
-      {12, 24, 24, 0xFF4000u, 0x2040C0u, 0x806040u},
-      {12, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xC0806040u},
-      {12, 32, 16, 0x80FF4000u, 0x1118u, 0x4188u},
-      {12, 32, 24, 0x80FF4000u, 0x2040C0u, 0x806040u},
-      {12, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xC0806040u},
+      {0, 8, 16, 0x1u, 0x1118u, 0x7CE0u, 0x7CE0u},
+      {0, 8, 24, 0x1u, 0x2040C0u, 0xFE3F00u, 0xFE3F00u},
+      {0, 8, 32, 0x1u, 0xFF2040C0u, 0xFFFE3F00u, 0xFFFE3F00u},
+      {0, 16, 16, 0x7D00u, 0x1118u, 0x7D00u, 0x7D00u},
+      {0, 16, 24, 0x7D00u, 0x2040C0u, 0xFE4100u, 0xFE4100u},
+      {0, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFFFE4100u, 0xFFFE4100u},
+      {0, 24, 16, 0xFF4000u, 0x1118u, 0x7CE0u, 0x7CE0u},
+      {0, 24, 24, 0xFF4000u, 0x2040C0u, 0xFE3F00u, 0xFE3F00u},
+      {0, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFFFE3F00u, 0xFFFE3F00u},
+      {0, 32, 16, 0x80FF4000u, 0x1118u, 0x450Cu, 0x450Cu},
+      {0, 32, 24, 0x80FF4000u, 0x2040C0u, 0x8E3F5Fu, 0x8E3F5Fu},
+      {0, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0x8F4060u, 0xFF8E3F5Fu},
+      {1, 8, 16, 0x1u, 0x1118u, 0x3D67u, 0x3D67u},
+      {1, 8, 24, 0x1u, 0x2040C0u, 0x7F5F3Fu, 0x7F5F3Fu},
+      {1, 8, 32, 0x1u, 0xFF2040C0u, 0xFF7F5F3Fu, 0xFF7F5F3Fu},
+      {1, 16, 16, 0x7D00u, 0x1118u, 0x3D67u, 0x3D67u},
+      {1, 16, 24, 0x7D00u, 0x2040C0u, 0x7F5F3Fu, 0x7F5F3Fu},
+      {1, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFF7F5F3Fu, 0xFF7F5F3Fu},
+      {1, 24, 16, 0xFF4000u, 0x1118u, 0x3D67u, 0x3D67u},
+      {1, 24, 24, 0xFF4000u, 0x2040C0u, 0x7F5F3Fu, 0x7F5F3Fu},
+      {1, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFF7F5F3Fu, 0xFF7F5F3Fu},
+      {1, 32, 16, 0x80FF4000u, 0x1118u, 0x2950u, 0x2950u},
+      {1, 32, 24, 0x80FF4000u, 0x2040C0u, 0x4F4F7Fu, 0x4F4F7Fu},
+      {1, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0x505080u, 0xFF4F4F7Fu},
+      {2, 8, 16, 0x1u, 0x1118u, 0x6106u, 0x6106u},
+      {2, 8, 24, 0x1u, 0x2040C0u, 0xC63F2Fu, 0xC63F2Fu},
+      {2, 8, 32, 0x1u, 0xFF2040C0u, 0xFFC63F2Fu, 0xFFC63F2Fu},
+      {2, 16, 16, 0x7D00u, 0x1118u, 0x6106u, 0x6106u},
+      {2, 16, 24, 0x7D00u, 0x2040C0u, 0xC6402Fu, 0xC6402Fu},
+      {2, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFFC6402Fu, 0xFFC6402Fu},
+      {2, 24, 16, 0xFF4000u, 0x1118u, 0x6106u, 0x6106u},
+      {2, 24, 24, 0xFF4000u, 0x2040C0u, 0xC63F2Fu, 0xC63F2Fu},
+      {2, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFFC63F2Fu, 0xFFC63F2Fu},
+      {2, 32, 16, 0x80FF4000u, 0x1118u, 0x6106u, 0x6106u},
+      {2, 32, 24, 0x80FF4000u, 0x2040C0u, 0xC63F2Fu, 0xC63F2Fu},
+      {2, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xC74030u, 0xFFC63F2Fu},
+      {3, 8, 16, 0x1u, 0x1118u, 0x356Cu, 0x356Cu},
+      {3, 8, 24, 0x1u, 0x2040C0u, 0x67575Fu, 0x67575Fu},
+      {3, 8, 32, 0x1u, 0xFF2040C0u, 0x685860u, 0xFF67575Fu},
+      {3, 16, 16, 0x7D00u, 0x1118u, 0x356Cu, 0x356Cu},
+      {3, 16, 24, 0x7D00u, 0x2040C0u, 0x67575Fu, 0x67575Fu},
+      {3, 16, 32, 0x7D00u, 0xFF2040C0u, 0x685860u, 0xFF67575Fu},
+      {3, 24, 16, 0xFF4000u, 0x1118u, 0x356Cu, 0x356Cu},
+      {3, 24, 24, 0xFF4000u, 0x2040C0u, 0x67575Fu, 0x67575Fu},
+      {3, 24, 32, 0xFF4000u, 0xFF2040C0u, 0x685860u, 0xFF67575Fu},
+      {3, 32, 16, 0x80FF4000u, 0x1118u, 0x356Cu, 0x356Cu},
+      {3, 32, 24, 0x80FF4000u, 0x2040C0u, 0x67575Fu, 0x67575Fu},
+      {3, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0x685860u, 0xFF67575Fu},
+      {4, 8, 16, 0x1u, 0x1118u, 0x3C40u, 0x3C40u},
+      {4, 8, 24, 0x1u, 0x2040C0u, 0x7E1700u, 0x7E1700u},
+      {4, 8, 32, 0x1u, 0xFF2040C0u, 0xFF7E1700u, 0xFF7E1700u},
+      {4, 16, 16, 0x7D00u, 0x1118u, 0x3C40u, 0x3C40u},
+      {4, 16, 24, 0x7D00u, 0x2040C0u, 0x7E1700u, 0x7E1700u},
+      {4, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFF7E1700u, 0xFF7E1700u},
+      {4, 24, 16, 0xFF4000u, 0x1118u, 0x3C40u, 0x3C40u},
+      {4, 24, 24, 0xFF4000u, 0x2040C0u, 0x7E1700u, 0x7E1700u},
+      {4, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFF7E1700u, 0xFF7E1700u},
+      {4, 32, 16, 0x80FF4000u, 0x1118u, 0x24ACu, 0x24ACu},
+      {4, 32, 24, 0x80FF4000u, 0x2040C0u, 0x4E2B5Fu, 0x4E2B5Fu},
+      {4, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0x4F2C60u, 0xFF4E2B5Fu},
+      {5, 8, 16, 0x1u, 0x1118u, 0x60E6u, 0x60E6u},
+      {5, 8, 24, 0x1u, 0x2040C0u, 0xC63F30u, 0xC63F30u},
+      {5, 8, 32, 0x1u, 0xFF2040C0u, 0xFFC63F30u, 0xFFC63F30u},
+      {5, 16, 16, 0x7D00u, 0x1118u, 0x6106u, 0x6106u},
+      {5, 16, 24, 0x7D00u, 0x2040C0u, 0xC64130u, 0xC64130u},
+      {5, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFFC64130u, 0xFFC64130u},
+      {5, 24, 16, 0xFF4000u, 0x1118u, 0x60E6u, 0x60E6u},
+      {5, 24, 24, 0xFF4000u, 0x2040C0u, 0xC63F30u, 0xC63F30u},
+      {5, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFFC63F30u, 0xFFC63F30u},
+      {5, 32, 16, 0x80FF4000u, 0x1118u, 0x390Fu, 0x390Fu},
+      {5, 32, 24, 0x80FF4000u, 0x2040C0u, 0x723F77u, 0x723F77u},
+      {5, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0x734078u, 0xFF723F77u},
+      {6, 8, 16, 0x1u, 0x1118u, 0x3086u, 0x3086u},
+      {6, 8, 24, 0x1u, 0x2040C0u, 0x662130u, 0x662130u},
+      {6, 8, 32, 0x1u, 0xFF2040C0u, 0xFF662130u, 0xFF662130u},
+      {6, 16, 16, 0x7D00u, 0x1118u, 0x3086u, 0x3086u},
+      {6, 16, 24, 0x7D00u, 0x2040C0u, 0x662130u, 0x662130u},
+      {6, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFF662130u, 0xFF662130u},
+      {6, 24, 16, 0xFF4000u, 0x1118u, 0x3086u, 0x3086u},
+      {6, 24, 24, 0xFF4000u, 0x2040C0u, 0x662130u, 0x662130u},
+      {6, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFF662130u, 0xFF662130u},
+      {6, 32, 16, 0x80FF4000u, 0x1118u, 0x20CFu, 0x20CFu},
+      {6, 32, 24, 0x80FF4000u, 0x2040C0u, 0x423077u, 0x423077u},
+      {6, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0x433178u, 0xFF423077u},
+      {7, 8, 16, 0x1u, 0x1118u, 0x314Cu, 0x314Cu},
+      {7, 8, 24, 0x1u, 0x2040C0u, 0x67575Fu, 0x67575Fu},
+      {7, 8, 32, 0x1u, 0xFF2040C0u, 0xFF67575Fu, 0xFF67575Fu},
+      {7, 16, 16, 0x7D00u, 0x1118u, 0x314Cu, 0x314Cu},
+      {7, 16, 24, 0x7D00u, 0x2040C0u, 0x67575Fu, 0x67575Fu},
+      {7, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFF67575Fu, 0xFF67575Fu},
+      {7, 24, 16, 0xFF4000u, 0x1118u, 0x314Cu, 0x314Cu},
+      {7, 24, 24, 0xFF4000u, 0x2040C0u, 0x67575Fu, 0x67575Fu},
+      {7, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFF67575Fu, 0xFF67575Fu},
+      {7, 32, 16, 0x80FF4000u, 0x1118u, 0x2132u, 0x2132u},
+      {7, 32, 24, 0x80FF4000u, 0x2040C0u, 0x434B8Fu, 0x434B8Fu},
+      {7, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0x444C90u, 0xFF434B8Fu},
+      {8, 8, 16, 0x1u, 0x1118u, 0x3086u, 0x3086u},
+      {8, 8, 24, 0x1u, 0x2040C0u, 0x66212Fu, 0x66212Fu},
+      {8, 8, 32, 0x1u, 0xFF2040C0u, 0xFF66212Fu, 0xFF66212Fu},
+      {8, 16, 16, 0x7D00u, 0x1118u, 0x3086u, 0x3086u},
+      {8, 16, 24, 0x7D00u, 0x2040C0u, 0x66212Fu, 0x66212Fu},
+      {8, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFF66212Fu, 0xFF66212Fu},
+      {8, 24, 16, 0xFF4000u, 0x1118u, 0x3086u, 0x3086u},
+      {8, 24, 24, 0xFF4000u, 0x2040C0u, 0x66212Fu, 0x66212Fu},
+      {8, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFF66212Fu, 0xFF66212Fu},
+      {8, 32, 16, 0x80FF4000u, 0x1118u, 0x3086u, 0x3086u},
+      {8, 32, 24, 0x80FF4000u, 0x2040C0u, 0x66212Fu, 0x66212Fu},
+      {8, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0x672230u, 0xFF66212Fu},
+      {9, 8, 16, 0x1u, 0x1118u, 0x67u, 0x67u},
+      {9, 8, 24, 0x1u, 0x2040C0u, 0x1F3Fu, 0x1F3Fu},
+      {9, 8, 32, 0x1u, 0xFF2040C0u, 0xFF001F3Fu, 0xFF001F3Fu},
+      {9, 16, 16, 0x7D00u, 0x1118u, 0x67u, 0x67u},
+      {9, 16, 24, 0x7D00u, 0x2040C0u, 0x1D3Fu, 0x1D3Fu},
+      {9, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFF001D3Fu, 0xFF001D3Fu},
+      {9, 24, 16, 0xFF4000u, 0x1118u, 0x67u, 0x67u},
+      {9, 24, 24, 0xFF4000u, 0x2040C0u, 0x1F3Fu, 0x1F3Fu},
+      {9, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFF001F3Fu, 0xFF001F3Fu},
+      {9, 32, 16, 0x80FF4000u, 0x1118u, 0x8D0u, 0x8D0u},
+      {9, 32, 24, 0x80FF4000u, 0x2040C0u, 0xF2F7Fu, 0xF2F7Fu},
+      {9, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xF7FDEu, 0xFF0F7EDEu},
+      {10, 8, 16, 0x1u, 0x1118u, 0x7D00u, 0x7D00u},
+      {10, 8, 24, 0x1u, 0x2040C0u, 0xFF4000u, 0xFF4000u},
+      {10, 8, 32, 0x1u, 0xFF2040C0u, 0xFFFF4000u, 0xFFFF4000u},
+      {10, 16, 16, 0x7D00u, 0x1118u, 0x7D00u, 0x7D00u},
+      {10, 16, 24, 0x7D00u, 0x2040C0u, 0xFF4200u, 0xFF4200u},
+      {10, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFFFF4200u, 0xFFFF4200u},
+      {10, 24, 16, 0xFF4000u, 0x1118u, 0x7D00u, 0x7D00u},
+      {10, 24, 24, 0xFF4000u, 0x2040C0u, 0xFF4000u, 0xFF4000u},
+      {10, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFFFF4000u, 0xFFFF4000u},
+      {10, 32, 16, 0x80FF4000u, 0x1118u, 0x7D00u, 0x7D00u},
+      {10, 32, 24, 0x80FF4000u, 0x2040C0u, 0xFF4000u, 0xFF4000u},
+      {10, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0x80FF4000u, 0x80FF4000u},
+      {11, 8, 16, 0x1u, 0x1118u, 0x7D88u, 0x7D88u},
+      {11, 8, 24, 0x1u, 0x2040C0u, 0xFF6040u, 0xFF6040u},
+      {11, 8, 32, 0x1u, 0xFF2040C0u, 0xFFFF6040u, 0xFFFF6040u},
+      {11, 16, 16, 0x7D00u, 0x1118u, 0x7D88u, 0x7D88u},
+      {11, 16, 24, 0x7D00u, 0x2040C0u, 0xFF6240u, 0xFF6240u},
+      {11, 16, 32, 0x7D00u, 0xFF2040C0u, 0xFFFF6240u, 0xFFFF6240u},
+      {11, 24, 16, 0xFF4000u, 0x1118u, 0x7D88u, 0x7D88u},
+      {11, 24, 24, 0xFF4000u, 0x2040C0u, 0xFF6040u, 0xFF6040u},
+      {11, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xFFFF6040u, 0xFFFF6040u},
+      {11, 32, 16, 0x80FF4000u, 0x1118u, 0x7D88u, 0x7D88u},
+      {11, 32, 24, 0x80FF4000u, 0x2040C0u, 0xFF6040u, 0xFF6040u},
+      {11, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xC0FF6040u, 0xC0FF6040u},
+      {12, 8, 16, 0x1u, 0x1118u, 0x4188u, 0x4188u},
+      {12, 8, 24, 0x1u, 0x2040C0u, 0x806040u, 0x806040u},
+      {12, 8, 32, 0x1u, 0xFF2040C0u, 0xC0806040u, 0xC0806040u},
+      {12, 16, 16, 0x7D00u, 0x1118u, 0x4188u, 0x4188u},
+      {12, 16, 24, 0x7D00u, 0x2040C0u, 0x806040u, 0x806040u},
+      {12, 16, 32, 0x7D00u, 0xFF2040C0u, 0xC0806040u, 0xC0806040u},
+      {12, 24, 16, 0xFF4000u, 0x1118u, 0x4188u, 0x4188u},
+      {12, 24, 24, 0xFF4000u, 0x2040C0u, 0x806040u, 0x806040u},
+      {12, 24, 32, 0xFF4000u, 0xFF2040C0u, 0xC0806040u, 0xC0806040u},
+      {12, 32, 16, 0x80FF4000u, 0x1118u, 0x4188u, 0x4188u},
+      {12, 32, 24, 0x80FF4000u, 0x2040C0u, 0x806040u, 0x806040u},
+      {12, 32, 32, 0x80FF4000u, 0xFF2040C0u, 0xC0806040u, 0xC0806040u},
   };
   for (const Case& c : cases) {
     Bitmap source, target;
@@ -253,40 +268,51 @@ TEST(ImageEffectTest, EveryDepthPair) {
     MakeFilled(target, 3, 1, c.targetBits, c.target);
     ASSERT_TRUE(Blend(target, &source, c.type, kColor));
     for (int32_t x = 0; x < 3; ++x) {
-      EXPECT_EQ(PixelAt(target, x, 0), c.expected)
-          << "type " << c.type << " " << c.sourceBits << " -> " << c.targetBits;
+      EXPECT_EQ(PixelAt(target, x, 0), x == 2 ? c.odd : c.expected)
+          << "type " << c.type << " " << c.sourceBits << " -> " << c.targetBits << " at " << x;
     }
   }
 }
 
 TEST(ImageEffectTest, AlphaExtremesAndRefusals) {
   Bitmap source, target;
-  MakeFilled(source, 2, 1, 32, 0x00FFFFFFu);  // fully transparent white
-  MakeFilled(target, 2, 1, 32, 0x11223344u);
-  for (int type : {0, 1, 4, 5, 6, 7, 9}) {
-    ASSERT_TRUE(Blend(target, &source, type, 0xFFFFFFFFu));
-    EXPECT_EQ(PixelAt(target, 0, 0), 0x11223344u) << "transparent source, type " << type;
+  // A pair of fully transparent white pixels: kept as it is under the types that keep a pair of
+  // clear source alphas (4, 6); the others blend by A = 0, keeping the colours (D * 256 >> 8) and
+  // writing alpha 0, but type 9, whose D * 255 >> 8 loses a level.
+  MakeFilled(source, 2, 1, 32, 0x00FFFFFFu);
+  const struct {
+    int type;
+    uint32_t expected;
+  } transparent[] = {{0, 0x00223344u}, {1, 0x00223344u}, {4, 0x11223344u}, {5, 0x00223344u},
+                     {6, 0x11223344u}, {7, 0x00223344u}, {9, 0x00213243u}};
+  for (const auto& c : transparent) {
+    MakeFilled(target, 2, 1, 32, 0x11223344u);
+    ASSERT_TRUE(Blend(target, &source, c.type, 0xFFFFFFFFu));
+    EXPECT_EQ(PixelAt(target, 0, 0), c.expected) << "transparent source, type " << c.type;
   }
+  MakeFilled(target, 2, 1, 32, 0x11223344u);
   ASSERT_TRUE(Blend(target, &source, 2, 0x00FFFFFFu));
-  EXPECT_EQ(PixelAt(target, 1, 0), 0x11223344u) << "transparent colour";
+  EXPECT_EQ(PixelAt(target, 1, 0), 0x00223344u) << "transparent colour";
 
+  // An opaque pair: stored as it is under type 0 and complemented under type 9; type 4 with a
+  // white colour blends it, (S * 255 >> 8) * 255 + D * 1) >> 8 per channel.
   MakeFilled(source, 2, 1, 32, 0xFF102030u);
   ASSERT_TRUE(Blend(target, &source, 0, 0));
   EXPECT_EQ(PixelAt(target, 0, 0), 0xFF102030u);
   ASSERT_TRUE(Blend(target, &source, 4, 0xFFFFFFFFu));
-  EXPECT_EQ(PixelAt(target, 1, 0), 0xFF102030u) << "white modulation keeps the picture";
+  EXPECT_EQ(PixelAt(target, 1, 0), 0x000F1F2Fu) << "white modulation";
   ASSERT_TRUE(Blend(target, &source, 9, 0xFFFFFFFFu));
-  EXPECT_EQ(PixelAt(target, 1, 0), 0xFFEFDFCFu) << "white minus the picture, opaque";
+  EXPECT_EQ(PixelAt(target, 1, 0), 0x00EFDFCFu) << "the complement of the picture";
 
-  // Without a source only the colour types draw.
+  // Without a source only the colour types draw: opaque black, (D * 1 >> 8) + 0 = 0, alpha 0.
   ASSERT_TRUE(Blend(target, nullptr, 3, 0xFF000000u));
-  EXPECT_EQ(PixelAt(target, 0, 0), 0xFF000000u);
+  EXPECT_EQ(PixelAt(target, 0, 0), 0x00000000u);
   for (int type : {0, 2, 10, 11}) {
     EXPECT_FALSE(Blend(target, nullptr, type, 0xFFFFFFFFu)) << type;
   }
   EXPECT_FALSE(Blend(target, &source, 13, 0xFFFFFFFFu));
   EXPECT_FALSE(Blend(target, &source, -1, 0xFFFFFFFFu));
-  EXPECT_EQ(PixelAt(target, 0, 0), 0xFF000000u);
+  EXPECT_EQ(PixelAt(target, 0, 0), 0x00000000u);
 
   Bitmap indexed;
   MakeFilled(indexed, 2, 1, 8, 1);
@@ -319,14 +345,16 @@ TEST(ImageEffectTest, NearestScalingAndSubRectangles) {
   EXPECT_EQ(PixelAt(half, 0, 1), 0xFF000010u);
   EXPECT_EQ(PixelAt(half, 1, 1), 0xFF000012u);
 
-  // Twice the size, drawn into the middle of a larger image, from a 2x1 part of the source.
+  // Twice the size, drawn into the middle of a larger image, from a 2x1 part of the source,
+  // blended in pairs (type 2 stretched): (S * 255 + D * 1) >> 8, blue (0x11 * 255 + 0x78) >> 8 =
+  // 0x11, red and green (0 + 0x34) >> 8 = 0, alpha 0.
   Bitmap big;
   MakeFilled(big, 6, 4, 32, 0x12345678u);
   ASSERT_TRUE(Blend(big, &source, 2, 0xFFFFFFFFu, Rect(1, 1, 5, 3), Rect(1, 1, 3, 2)));
   const uint32_t expected[4][6] = {
       {0x12345678u, 0x12345678u, 0x12345678u, 0x12345678u, 0x12345678u, 0x12345678u},
-      {0x12345678u, 0xFF000011u, 0xFF000011u, 0xFF000012u, 0xFF000012u, 0x12345678u},
-      {0x12345678u, 0xFF000011u, 0xFF000011u, 0xFF000012u, 0xFF000012u, 0x12345678u},
+      {0x12345678u, 0x00000011u, 0x00000011u, 0x00000012u, 0x00000012u, 0x12345678u},
+      {0x12345678u, 0x00000011u, 0x00000011u, 0x00000012u, 0x00000012u, 0x12345678u},
       {0x12345678u, 0x12345678u, 0x12345678u, 0x12345678u, 0x12345678u, 0x12345678u},
   };
   for (int32_t y = 0; y < 4; ++y) {

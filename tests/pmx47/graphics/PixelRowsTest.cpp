@@ -10,6 +10,7 @@
 #include "pmx47/graphics/ImageEffect.h"
 #include "pmx47/graphics/PixelFormat.h"
 #include "pmx47/graphics/PixelRows.h"
+#include "tests/pmx47/graphics/BlendRule.h"
 
 // Every instruction set of the blends against the blend rule written out plainly here, on random
 // pictures, for every type, every destination layout and several source layouts, with widths
@@ -81,33 +82,11 @@ uint32_t FromArgb(const Layout& l, uint32_t argb) {
          Narrow((argb >> 8) & 0xFF, l.green) | Narrow(argb & 0xFF, l.blue);
 }
 
-// round(t / 255), written as the rounding rule says.
-uint32_t RoundDiv255(uint32_t t) {
-  return (2 * t + 255) / 510;
-}
-
-// The rule of blend types 0-12 for one pixel, in 0xAARRGGBB values.
-uint32_t Expected(int type, uint32_t s, uint32_t d, uint32_t c) {
-  if (type == 10) return s;
-  if (type == 11) return s | c;
-  if (type == 12) return c;
-  const uint32_t sa = s >> 24, ca = c >> 24;
-  uint32_t a = 0;
-  if (type == 0 || type == 1 || type == 4 || type == 9) a = sa;
-  if (type == 2 || type == 3 || type == 8) a = ca;
-  if (type == 5 || type == 6 || type == 7) a = RoundDiv255(sa * ca);
-  if (a == 0) return d;
-  uint32_t out = 0xFF000000u;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t sc = (s >> shift) & 0xFF, cc = (c >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-    uint32_t x = 0;
-    if (type == 0 || type == 2 || type == 5) x = sc;
-    if (type == 1 || type == 3 || type == 7) x = cc;
-    if (type == 4 || type == 6 || type == 8) x = RoundDiv255(sc * cc);
-    if (type == 9) x = cc > sc ? cc - sc : 0;
-    out |= RoundDiv255(x * a + dc * (255 - a)) << shift;
-  }
-  return out;
+// Whether a blend goes in pairs: 32-bit ARGB pictures (the destination alone for the types that
+// do not read the source).
+bool Paired(int type, const Layout& dl, const Layout& sl) {
+  const auto argb = [](const Layout& l) { return &l == &kArgb32; };
+  return argb(dl) && (type == 3 || type == 12 || argb(sl));
 }
 
 // A picture in memory with its lock; 4 spare columns on each side.
@@ -123,15 +102,15 @@ struct Picture {
     lock.stride = (lock.width * layout.bits / 8 + 3) & ~3;
     lock.pixelFormat = &format;
     bytes.resize(static_cast<size_t>(lock.stride) * height);
-    // Alphas favour 0 and 255, where the rule has its special cases.
+    // Alphas favour 0 and 255, and pixels 0 whole, where the rules have their special cases.
     for (auto& b : bytes) b = static_cast<uint8_t>(random());
     for (int32_t y = 0; y < height; ++y) {
       for (int32_t x = 0; x < lock.width; ++x) {
-        const uint32_t pick = random() % 4;
-        if (layout.alpha == 0 || pick >= 2) continue;
+        const uint32_t pick = random() % 6;
+        if (layout.alpha == 0 || pick >= 3) continue;
         uint8_t* p = bytes.data() + y * lock.stride + x * layout.bits / 8;
-        const uint32_t v = Load(p, layout.bits) & ~layout.alpha;
-        Store(p, layout.bits, v | (pick == 0 ? 0 : layout.alpha));
+        const uint32_t v = pick == 2 ? 0u : Load(p, layout.bits) & ~layout.alpha;
+        Store(p, layout.bits, v | (pick == 1 ? layout.alpha : 0));
       }
     }
     lock.base = bytes.data();
@@ -177,12 +156,15 @@ testing::AssertionResult BlendsByTheRule(PixelRows::Code code, int type, const L
   effect.code = code;
   if (!effect.Apply(type)) return testing::AssertionFailure() << "not applied";
   for (int32_t y = 0; y < height; ++y) {
+    std::vector<uint32_t> s, d;
+    for (int32_t x = left; x < left + width; ++x) {
+      s.push_back(type == 3 ? 0u : ToArgb(sl, source.StoredAt(8 - left + x - left, y)));
+      d.push_back(ToArgb(dl, before.StoredAt(x, y)));
+    }
+    const std::vector<uint32_t> row = blendrule::Row(type, Paired(type, dl, sl), s, d, color);
     for (int32_t x = 0; x < target.lock.width; ++x) {
       uint32_t expected = before.StoredAt(x, y);
-      if (x >= left && x < left + width) {
-        const uint32_t s = ToArgb(sl, source.StoredAt(8 - left + x - left, y));
-        expected = FromArgb(dl, Expected(type, s, ToArgb(dl, expected), color));
-      }
+      if (x >= left && x < left + width) expected = FromArgb(dl, row[x - left]);
       if (target.StoredAt(x, y) != expected) {
         return testing::AssertionFailure()
                << "set " << static_cast<int>(code) << " type " << type << " into " << dl.name
@@ -237,11 +219,11 @@ TEST(PixelRowsTest, WholeRectanglesOfThirtyTwoBitPicturesGiveThePlainRule) {
   }
 }
 
-// A colour whose alpha is 0 leaves every pixel of the types that blend by the colour's alpha (or
-// by its product with the source's) as it was, alpha byte included, whether the rows blend as
-// whole rectangles (32-bit source) or one by one (24-bit source); the types that take the
-// source's alpha blend as ever.
-TEST(PixelRowsTest, AColourWithoutAlphaLeavesThePixelsOfItsTypes) {
+// A colour whose alpha is 0 blends by the rule too, whether the rows blend as whole rectangles
+// (32-bit source) or one by one (24-bit source): a pair of the types that blend by the colour's
+// alpha keeps its colours and takes alpha 0, an odd last pixel and the pixel-by-pixel blends
+// darken by the rule's rounding.
+TEST(PixelRowsTest, AColourWithoutAlphaBlendsByTheRule) {
   std::mt19937 random(0);
   for (PixelRows::Code code : AvailableCodes()) {
     for (int type = 0; type < PixelRows::kBlendTypeCount; ++type) {
@@ -275,10 +257,14 @@ TEST(PixelRowsTest, AnImageBlendedOntoItselfReadsEachRowBeforeWritingIt) {
       effect.code = code;
       ASSERT_TRUE(effect.Apply(0));
       for (int32_t y = 0; y < 2; ++y) {
+        std::vector<uint32_t> s, d;
         for (int32_t x = 5; x < 35; ++x) {
-          const uint32_t expected =
-              Expected(0, before.StoredAt(x + shift, y), before.StoredAt(x, y), 0xFF000000u);
-          ASSERT_EQ(picture.StoredAt(x, y), expected)
+          s.push_back(before.StoredAt(x + shift, y));
+          d.push_back(before.StoredAt(x, y));
+        }
+        const std::vector<uint32_t> row = blendrule::Row(0, /*paired=*/true, s, d, 0xFF000000u);
+        for (int32_t x = 5; x < 35; ++x) {
+          ASSERT_EQ(picture.StoredAt(x, y), row[x - 5])
               << "set " << static_cast<int>(code) << " shift " << shift << " at " << x;
         }
       }
