@@ -576,7 +576,7 @@ TEST_F(GameFullScreenTest, TheWindowOffersNeitherMaximisingNorResizing) {
 // centred on the game's window, the whole dialog as the manager frames it on the whole window
 // with its frame and menu bar (halves rounded down), as the screen shows them. Escape closes it.
 TEST_F(GameFullScreenTest, TheSlotDialogStandsCentredOnTheGamesWindow) {
-  Game game("Slots", /*fullAtFirst=*/false, /*menu=*/true);
+  Game game("Slots", /*fullAtFirst=*/false, MenuBar::kEngine);
   const unsigned long id = game.Shown();
   ASSERT_NE(id, 0u) << game.Err();
   int height = 0;  // the client area's and the menu bar's
