@@ -17,8 +17,13 @@ namespace os {
 class EndSignals {
  public:
   // Blocks the three signals in the calling thread, and so in every thread started from it
-  // afterwards. The main function calls it first, before any thread exists.
+  // afterwards.
   static void BlockInThisThread();
+  // Blocks them in the process's first thread before anything else of the program runs, and
+  // notes which of them the process was started with ignored (a library's initialiser may
+  // change that before the main function runs). A program that ends by them runs it through
+  // KVR_TAKE_END_SIGNALS_AT_START.
+  static void BlockAtStart();
   // Whether a signal of the three is blocked in the calling thread.
   static bool BlockedInThisThread(int signal);
 
@@ -46,3 +51,12 @@ class EndSignals {
 };
 
 }  // namespace os
+
+// Put in the main file of a program that ends by the three signals: they are blocked before the
+// first library's initialiser runs (a program's preinit functions come first), not only from the
+// main function on, so that a signal that comes while the libraries are loaded and readied
+// waits for the reader instead of ending the process at once. Only a program's own preinit
+// functions run, and only from the object files linked into it: hence a line in the main file.
+#define KVR_TAKE_END_SIGNALS_AT_START                                                    \
+  [[gnu::used, gnu::section(".preinit_array")]] static void (*kvrTakeEndSignalsAtStart)( \
+      int, char**, char**) = [](int, char**, char**) { os::EndSignals::BlockAtStart(); }
