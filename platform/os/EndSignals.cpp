@@ -18,12 +18,10 @@ namespace os {
 
 namespace {
 
-constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
 sigset_t AllEndSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kEndSignals) sigaddset(&set, signal);
+  for (int signal : EndSignals::kSignals) sigaddset(&set, signal);
   return set;
 }
 
@@ -42,7 +40,7 @@ sigset_t startIgnored;
 sigset_t WatchedSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kEndSignals) {
+  for (int signal : EndSignals::kSignals) {
     const bool ignored = startNoted ? sigismember(&startIgnored, signal) == 1 : Ignored(signal);
     struct sigaction standard {};
     standard.sa_handler = ignored ? SIG_IGN : SIG_DFL;
@@ -77,7 +75,7 @@ void EndSignals::BlockInThisThread() {
 void EndSignals::BlockAtStart() {
   BlockInThisThread();
   sigemptyset(&startIgnored);
-  for (int signal : kEndSignals) {
+  for (int signal : EndSignals::kSignals) {
     if (Ignored(signal)) sigaddset(&startIgnored, signal);
   }
   startNoted = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,6 +17,8 @@ namespace os {
 // signal ends the process at once.
 class EndSignals {
  public:
+  static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
   // Blocks the three signals in the calling thread, and so in every thread started from it
   // afterwards.
   static void BlockInThisThread();
@@ -54,9 +57,11 @@ class EndSignals {
 
 // Put in the main file of a program that ends by the three signals: they are blocked before the
 // first library's initialiser runs (a program's preinit functions come first), not only from the
-// main function on, so that a signal that comes while the libraries are loaded and readied
-// waits for the reader instead of ending the process at once. Only a program's own preinit
-// functions run, and only from the object files linked into it: hence a line in the main file.
+// main function on. The launcher the player starts (engine/shell/launcher) blocked them already,
+// before the program and its libraries were loaded; this keeps a program started otherwise safe
+// from the initialisers on, and notes the signals it was started with ignored before a library
+// can change them. Only a program's own preinit functions run, and only from the object files
+// linked into it: hence a line in the main file.
 #define KVR_TAKE_END_SIGNALS_AT_START                                                    \
   [[gnu::used, gnu::section(".preinit_array")]] static void (*kvrTakeEndSignalsAtStart)( \
       int, char**, char**) = [](int, char**, char**) { os::EndSignals::BlockAtStart(); }

@@ -82,8 +82,9 @@ std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const StartupConfig& 
 
 }  // namespace
 
-// Blocked before anything of the program runs, so that every thread keeps them blocked for the
-// watcher and a signal at any moment of start-up ends the game as a confirmed quit does.
+// The end signals stay blocked from before anything of the program runs (the launcher blocked
+// them before it was loaded), so that every thread keeps them blocked for the watcher and a
+// signal at any moment of start-up ends the game as a confirmed quit does.
 KVR_TAKE_END_SIGNALS_AT_START;
 
 int main(int argc, char** argv) {

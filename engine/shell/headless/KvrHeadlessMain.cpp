@@ -369,8 +369,9 @@ bool PrepareGame(const Options& o, Game& game, ScriptedDialogs& dialogs) {
 
 }  // namespace
 
-// Blocked before anything of the program runs, so that every thread keeps them blocked for the
-// watcher and a signal at any moment of start-up stops the run as after a return.
+// The end signals stay blocked from before anything of the program runs (the launcher blocked
+// them before it was loaded), so that every thread keeps them blocked for the watcher and a
+// signal at any moment of start-up stops the run as after a return.
 KVR_TAKE_END_SIGNALS_AT_START;
 
 int main(int argc, char** argv) {
