@@ -14,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <vector>
 
 namespace movie {
@@ -334,15 +335,22 @@ bool FfmpegMovieDecoder::OpenFormat(std::string* why) {
 // track from the file its data reference names. A reference whose name the demuxer cannot make
 // (it asks for no file) leaves the track out: its samples are listed, but the demuxer passes
 // over them without a read, and the movie would play without its pictures or its sound. Each
-// listed track is asked for its first sample alone, the other tracks set aside (the demuxer
-// passes over their samples without reading them either): the end of the file, come to without
-// a read or a seek, is a track left out. (A sample beyond the end of a cut file is sought.) The
-// movie is then put back at its start; false when it cannot be.
+// listed track is taken back to its first sample and asked for it alone, the other tracks set
+// aside (the demuxer passes over their samples without reading them either): the end of the
+// file, come to without a read or a seek, is a track left out. (A sample beyond the end of a cut
+// file is sought.) The movie is then put back at its start as Rewind puts it, or at the first
+// sample of a track that lists some; false when it cannot be.
 bool FfmpegMovieDecoder::FindTrackLeftOut(bool* leftOut) {
   *leftOut = false;
+  const auto toFirstSample = [this](unsigned track) {
+    const AVIndexEntry* first = avformat_index_get_entry(format_->streams[track], 0);
+    return first != nullptr && av_seek_frame(format_, static_cast<int>(track), first->timestamp,
+                                             AVSEEK_FLAG_BACKWARD) >= 0;
+  };
   const unsigned count = format_->nb_streams;
   std::vector<AVDiscard> kept(count);
   for (unsigned i = 0; i < count; ++i) kept[i] = format_->streams[i]->discard;
+  std::optional<unsigned> asked;
   bool sought = true;
   for (unsigned i = 0; i < count && sought && !*leftOut; ++i) {
     if (kept[i] == AVDISCARD_ALL || avformat_index_get_entries_count(format_->streams[i]) <= 0) {
@@ -351,7 +359,8 @@ bool FfmpegMovieDecoder::FindTrackLeftOut(bool* leftOut) {
     for (unsigned j = 0; j < count; ++j) {
       format_->streams[j]->discard = j == i ? kept[j] : AVDISCARD_ALL;
     }
-    sought = av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BACKWARD) >= 0;
+    if (!asked) asked = i;
+    sought = toFirstSample(i);
     if (!sought) break;
     const int64_t at = avio_tell(io_);
     const int got = av_read_frame(format_, packet_);
@@ -359,7 +368,10 @@ bool FfmpegMovieDecoder::FindTrackLeftOut(bool* leftOut) {
     *leftOut = got == AVERROR_EOF && avio_tell(io_) == at;
   }
   for (unsigned i = 0; i < count; ++i) format_->streams[i]->discard = kept[i];
-  return sought && av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BACKWARD) >= 0;
+  // Nothing read: the demuxer is still where it started.
+  if (!asked) return true;
+  return sought &&
+         (av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BACKWARD) >= 0 || toFirstSample(*asked));
 }
 
 bool FfmpegMovieDecoder::OpenSource(std::unique_ptr<MovieSource> source, uint32_t soundRate,
