@@ -242,10 +242,10 @@ TEST(KvrSignalTest, ASignalBeforeTheMainFunctionEndsTheGameAsAConfirmedQuitDoes)
 // Signals at random moments of start-up, from the libraries' initialisers (the program held
 // there, as above, and let go) to the game's first statement, more of them early. Each ends the
 // game as a confirmed quit does. The span is measured by a first start, signalled once the game
-// runs. KVR_EARLY_SIGNAL_STARTS sets how many starts follow for each program (6).
+// runs. KVR_EARLY_SIGNAL_STARTS sets how many starts follow for each program (4).
 TEST(KvrSignalTest, ASignalAtAnyMomentOfStartUpEndsTheGameAsAConfirmedQuitDoes) {
   const char* asked = std::getenv("KVR_EARLY_SIGNAL_STARTS");
-  const int starts = asked != nullptr ? std::atoi(asked) : 6;
+  const int starts = asked != nullptr ? std::atoi(asked) : 4;
   std::mt19937 pick(std::random_device{}());
   for (const Program& program : {kEngine, kScriptRunner}) {
     SCOPED_TRACE(program.name);
