@@ -182,4 +182,13 @@ inline std::vector<std::string> HeldAtStart(std::vector<std::string> environment
 }
 #endif
 
+#ifdef KVR_HOLD_WHILE_LOADING_PATH
+// The environment of a program whose engine stops before the system loads any of its libraries
+// (SignalledChild::WaitUntilStopped), until it is sent SIGCONT: nothing of the engine's program
+// has run then, and only what ran before it can have taken the signals.
+inline std::vector<std::string> HeldWhileLoading() {
+  return {std::string("LD_AUDIT=") + KVR_HOLD_WHILE_LOADING_PATH};
+}
+#endif
+
 }  // namespace endinggame

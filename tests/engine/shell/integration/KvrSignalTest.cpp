@@ -205,21 +205,27 @@ TEST(KvrSignalTest, AHeadlessStartUpWithNoAnswersGivesUpACdNobodyCanPutIn) {
 }
 
 // A signal that comes while the program is still being readied, before its main function runs
-// (a preloaded library's initialiser holds it there), waits for the engine, which then ends the
-// game as a confirmed quit does, in kvr and in kvr-headless alike. A signal the program was
-// started with ignored (as nohup leaves SIGHUP) stays ignored: the game runs on.
+// (a preloaded library's initialiser holds it there), or before the system has loaded any of the
+// engine's libraries (the loader holds it there), waits for the engine, which then ends the game
+// as a confirmed quit does, in kvr and in kvr-headless alike. A signal the program was started
+// with ignored (as nohup leaves SIGHUP) stays ignored: the game runs on.
 TEST(KvrSignalTest, ASignalBeforeTheMainFunctionEndsTheGameAsAConfirmedQuitDoes) {
+  const std::vector<std::string> initialising = endinggame::HeldAtStart();
+  const std::vector<std::string> loading = endinggame::HeldWhileLoading();
   const struct {
     const char* name;
     Program program;
     int signal;
     std::vector<int> ignored;
+    const std::vector<std::string>& held;
   } cases[] = {
-      {"SIGTERM", kEngine, SIGTERM, {}},
-      {"SIGINT", kEngine, SIGINT, {}},
-      {"SIGHUP", kEngine, SIGHUP, {}},
-      {"SIGTERM", kScriptRunner, SIGTERM, {}},
-      {"SIGHUP ignored at start", kEngine, SIGHUP, {SIGHUP}},
+      {"SIGTERM", kEngine, SIGTERM, {}, initialising},
+      {"SIGINT", kEngine, SIGINT, {}, initialising},
+      {"SIGHUP", kEngine, SIGHUP, {}, initialising},
+      {"SIGTERM", kScriptRunner, SIGTERM, {}, initialising},
+      {"SIGHUP ignored at start", kEngine, SIGHUP, {SIGHUP}, initialising},
+      {"SIGTERM while the libraries load", kEngine, SIGTERM, {}, loading},
+      {"SIGINT while the libraries load", kScriptRunner, SIGINT, {}, loading},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program.name) + ", " + c.name);
@@ -227,7 +233,7 @@ TEST(KvrSignalTest, ASignalBeforeTheMainFunctionEndsTheGameAsAConfirmedQuitDoes)
     const fs::path game = folder / "game";
     endinggame::Write(game, {});
     endinggame::AgeSkipMap(game);
-    SignalledChild run(c.program.argv(game), folder.Path(), c.ignored, endinggame::HeldAtStart());
+    SignalledChild run(c.program.argv(game), folder.Path(), c.ignored, c.held);
     ASSERT_TRUE(run.WaitUntilStopped()) << run.Err();
     run.Signal(c.signal);
     run.Signal(SIGCONT);
