@@ -117,6 +117,10 @@ function(kvr_launcher)
   target_compile_definitions(${ARG_NAME} PRIVATE KVR_LAUNCHER_NAME="${ARG_NAME}"
                              KVR_LAUNCHED_PROGRAM="$<TARGET_FILE_NAME:${ARG_PROGRAM}>")
   target_link_options(${ARG_NAME} PRIVATE -static)
+  # Its entry blocks the end signals before the C library's entry runs.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    target_link_options(${ARG_NAME} PRIVATE -Wl,-e,kvrLauncherEntry)
+  endif()
   add_dependencies(${ARG_NAME} ${ARG_PROGRAM})
   kvr_target_defaults(${ARG_NAME})
 endfunction()

@@ -5,7 +5,8 @@
 // second on a loaded machine: a signal then would end it at once, where the player is promised
 // the end function. Blocked here, such a signal waits for the engine's reader (a blocked signal
 // and the mask are kept across exec), and the game ends as a confirmed quit ends it. This program
-// is static and small: nothing is loaded before its first statement.
+// is static and small: nothing is loaded before its first instruction, which blocks them (on
+// x86-64; elsewhere, the first statement of main does).
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,41 @@
 #include <cstring>
 
 #include "platform/os/EndSignals.h"
+
+#if defined(__x86_64__)
+namespace {
+
+// The end signals as the kernel's mask holds them: bit n - 1 for signal n.
+constexpr unsigned long EndSignalMask() {
+  unsigned long mask = 0;
+  for (int signal : os::EndSignals::kSignals) mask |= 1ul << (signal - 1);
+  return mask;
+}
+
+}  // namespace
+
+// Read by the program's entry below.
+extern "C" [[gnu::used]] const unsigned long kvrEndSignalMask = EndSignalMask();
+
+// The program's entry (the link names it): its first instruction blocks the end signals, before
+// the C library readies itself, which on a loaded machine can take milliseconds; the library's
+// own entry then runs as ever. Only the registers the call changes that the library's entry does
+// not read are touched (rdx, the exit function a dynamic loader would pass, is none here).
+asm(R"(
+  .text
+  .globl kvrLauncherEntry
+  .type kvrLauncherEntry, @function
+kvrLauncherEntry:
+  mov $14, %eax
+  xor %edi, %edi
+  lea kvrEndSignalMask(%rip), %rsi
+  xor %edx, %edx
+  mov $8, %r10d
+  syscall
+  jmp _start
+  .size kvrLauncherEntry, . - kvrLauncherEntry
+)");
+#endif
 
 int main(int argc, char** argv) {
   sigset_t ends;
