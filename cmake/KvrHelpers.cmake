@@ -101,6 +101,30 @@ function(kvr_module)
   kvr_target_defaults(${ARG_NAME})
 endfunction()
 
+# kvr_launcher(NAME <name> PROGRAM <target>)
+# The program a player starts in place of PROGRAM, built beside it: it blocks the end signals and
+# runs PROGRAM (engine/shell/launcher/Launcher.cpp). Static, and built without the sanitizers and
+# the fuzzers' instrumentation: it starts before any of their runtimes could.
+function(kvr_launcher)
+  cmake_parse_arguments(ARG "" "NAME;PROGRAM" "" ${ARGN})
+  add_executable(${ARG_NAME} ${PROJECT_SOURCE_DIR}/engine/shell/launcher/Launcher.cpp)
+  set_target_properties(${ARG_NAME} PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS "")
+  get_target_property(folder ${ARG_PROGRAM} RUNTIME_OUTPUT_DIRECTORY)
+  if(folder)
+    set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
+  endif()
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${ARG_NAME} PRIVATE KVR_LAUNCHER_NAME="${ARG_NAME}"
+                             KVR_LAUNCHED_PROGRAM="$<TARGET_FILE_NAME:${ARG_PROGRAM}>")
+  target_link_options(${ARG_NAME} PRIVATE -static)
+  # Its entry blocks the end signals before the C library's entry runs.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    target_link_options(${ARG_NAME} PRIVATE -Wl,-e,kvrLauncherEntry)
+  endif()
+  add_dependencies(${ARG_NAME} ${ARG_PROGRAM})
+  kvr_target_defaults(${ARG_NAME})
+endfunction()
+
 # kvr_executable(NAME <name> SOURCES <file>... [DEPS <target>...])
 function(kvr_executable)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})

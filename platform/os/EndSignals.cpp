@@ -18,23 +18,35 @@ namespace os {
 
 namespace {
 
-constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
 sigset_t AllEndSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kEndSignals) sigaddset(&set, signal);
+  for (int signal : EndSignals::kSignals) sigaddset(&set, signal);
   return set;
 }
 
-// The signals to watch: those the process did not start with ignored.
+bool Ignored(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// The signals the process started with ignored, as BlockAtStart found them; written before the
+// main function runs, and read only after.
+bool startNoted = false;
+sigset_t startIgnored;
+
+// The signals to watch: those the process did not start with ignored. Each is put back to its
+// default handling (the others stay ignored): a library may not keep a handler for them.
 sigset_t WatchedSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kEndSignals) {
-    struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    sigaddset(&set, signal);
+  for (int signal : EndSignals::kSignals) {
+    const bool ignored = startNoted ? sigismember(&startIgnored, signal) == 1 : Ignored(signal);
+    struct sigaction standard {};
+    standard.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    (void)sigaction(signal, &standard, nullptr);
+    if (!ignored) sigaddset(&set, signal);
   }
   return set;
 }
@@ -58,6 +70,15 @@ sigset_t WatchedSignals() {
 void EndSignals::BlockInThisThread() {
   const sigset_t set = AllEndSignals();
   (void)pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void EndSignals::BlockAtStart() {
+  BlockInThisThread();
+  sigemptyset(&startIgnored);
+  for (int signal : EndSignals::kSignals) {
+    if (Ignored(signal)) sigaddset(&startIgnored, signal);
+  }
+  startNoted = true;
 }
 
 bool EndSignals::BlockedInThisThread(int signal) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,9 +17,16 @@ namespace os {
 // signal ends the process at once.
 class EndSignals {
  public:
+  static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
   // Blocks the three signals in the calling thread, and so in every thread started from it
-  // afterwards. The main function calls it first, before any thread exists.
+  // afterwards.
   static void BlockInThisThread();
+  // Blocks them in the process's first thread before anything else of the program runs, and
+  // notes which of them the process was started with ignored (a library's initialiser may
+  // change that before the main function runs). A program that ends by them runs it through
+  // KVR_TAKE_END_SIGNALS_AT_START.
+  static void BlockAtStart();
   // Whether a signal of the three is blocked in the calling thread.
   static bool BlockedInThisThread(int signal);
 
@@ -46,3 +54,14 @@ class EndSignals {
 };
 
 }  // namespace os
+
+// Put in the main file of a program that ends by the three signals: they are blocked before the
+// first library's initialiser runs (a program's preinit functions come first), not only from the
+// main function on. The launcher the player starts (engine/shell/launcher) blocked them already,
+// before the program and its libraries were loaded; this keeps a program started otherwise safe
+// from the initialisers on, and notes the signals it was started with ignored before a library
+// can change them. Only a program's own preinit functions run, and only from the object files
+// linked into it: hence a line in the main file.
+#define KVR_TAKE_END_SIGNALS_AT_START                                                    \
+  [[gnu::used, gnu::section(".preinit_array")]] static void (*kvrTakeEndSignalsAtStart)( \
+      int, char**, char**) = [](int, char**, char**) { os::EndSignals::BlockAtStart(); }

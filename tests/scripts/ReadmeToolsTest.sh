@@ -10,6 +10,9 @@ inputs=$(ninja -C "$build_dir" -t query tools/kvr-tools | sed -n '/input:/,/outp
 failures=0
 for tool in $(grep -o 'kvr-[a-z][a-z-]*' "$source_dir/README.md" | sort -u); do
   [ "$tool" = kvr-tools ] && continue
+  # The engine's programs that kvr and kvr-headless run (kvr-engine, kvr-headless-engine) lie
+  # beside them, as the README says; they are built with them.
+  [[ $tool == *-engine ]] && continue
   path=$(grep -E "^ +[^ ]*/$tool\$" <<<"$inputs" | tr -d ' ' || true)
   if [ -z "$path" ]; then
     echo "FAILED: the README names $tool, which scripts/run does not build (kvr-tools)"

@@ -80,6 +80,23 @@ class SignalledChild {
            Running();
   }
 
+  // Waits until the process has stopped itself (SIGSTOP). False when it ended first, or is still
+  // running after the limit.
+  bool WaitUntilStopped(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    bool stopped = false;
+    (void)WaitUntil(
+        [&] {
+          if (status_) return true;
+          int status = 0;
+          if (::waitpid(pid_, &status, WNOHANG | WUNTRACED) != pid_) return false;
+          if (WIFSTOPPED(status)) return stopped = true;
+          status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          return true;
+        },
+        limit);
+    return stopped;
+  }
+
   // Waits for the child to end: its exit code, or 128 + the signal that ended it; nothing when
   // it is still running after the limit (a hang the test reports).
   std::optional<int> Wait(std::chrono::milliseconds limit = std::chrono::seconds(60)) {

@@ -129,11 +129,18 @@ KVR_FUZZ_SEEDS(fuzz_movie_decoder) {
   if (movie::fields::MoveTsPictureTimes(ts, 2, 1, int64_t{600} * 90000, false)) {
     seeds.Add("shown-late.ts", ts);
   }
-  // A track whose data lies, as its data reference says, in another file.
+  // Tracks whose data lie, as their data references say, in another file: one named by a path
+  // the demuxer asks for, and one whose levels leave the demuxer no name to ask for.
   std::vector<uint8_t> referring = MovieBytes(Clip(MovieFormat::kMp4, 3, 22050), "referring.mp4");
-  const std::string other = "other.mp4";
-  if (movie::fields::SetMp4DataReference(referring, "url ", /*flags=*/0,
-                                         {other.begin(), other.end()})) {
+  std::vector<uint8_t> unnamed = referring;
+  if (movie::fields::SetMp4DataReference(
+          referring, "alis", /*flags=*/0,
+          movie::fields::Mp4AliasRecord("other.mp4", "Disk:movies:other.mp4", 1, 1))) {
     seeds.Add("referring.mp4", referring);
+  }
+  if (movie::fields::SetMp4DataReference(unnamed, "alis", /*flags=*/0,
+                                         movie::fields::Mp4AliasRecord("", "other.mp4", 1, 3),
+                                         /*track=*/1)) {
+    seeds.Add("unnamed-reference.mp4", unnamed);
   }
 }

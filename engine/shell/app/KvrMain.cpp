@@ -82,10 +82,13 @@ std::unique_ptr<video::GlDeviceStarter> StartDrawingDevice(const StartupConfig& 
 
 }  // namespace
 
+// The end signals stay blocked from before anything of the program runs (the launcher blocked
+// them before it was loaded), so that every thread keeps them blocked for the watcher and a
+// signal at any moment of start-up ends the game as a confirmed quit does.
+KVR_TAKE_END_SIGNALS_AT_START;
+
 int main(int argc, char** argv) {
   os::KeepFreedBlocksForReuse();
-  // Before any thread exists, so that every thread keeps them blocked for the watcher.
-  os::EndSignals::BlockInThisThread();
   LaunchOptions options;
   std::string why;
   if (!options.Parse(std::vector<std::string>(argv + 1, argv + argc), why)) {

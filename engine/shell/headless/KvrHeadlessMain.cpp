@@ -368,9 +368,12 @@ bool PrepareGame(const Options& o, Game& game, ScriptedDialogs& dialogs) {
 
 }  // namespace
 
+// The end signals stay blocked from before anything of the program runs (the launcher blocked
+// them before it was loaded), so that every thread keeps them blocked for the watcher and a
+// signal at any moment of start-up stops the run as after a return.
+KVR_TAKE_END_SIGNALS_AT_START;
+
 int main(int argc, char** argv) {
-  // Before any thread exists, so that every thread keeps them blocked for the watcher.
-  os::EndSignals::BlockInThisThread();
   // A kill or Ctrl+C stops the scripts at their next statement; the run then ends as after a
   // return, with exit code 0.
   const os::EndSignals endSignals([](int) { Runtime().RequestEnd(); });

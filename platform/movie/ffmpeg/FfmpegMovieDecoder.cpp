@@ -1,6 +1,5 @@
 #include "platform/movie/ffmpeg/FfmpegMovieDecoder.h"
 
-#include "platform/movie/DataReferences.h"
 #include "platform/movie/ffmpeg/FfmpegSoundConverter.h"
 #include "platform/os/PlatformModule.h"
 
@@ -16,6 +15,7 @@ extern "C" {
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <vector>
 
 namespace movie {
 
@@ -106,6 +106,9 @@ std::string RefersTo(const std::string& name) {
   if (name.size() > kMostShown) shown += "...";
   return "refers to another file, \"" + shown + "\", which the engine does not open";
 }
+// The reason when the demuxer left out a track whose data lies in a file it did not name.
+constexpr const char* kTrackElsewhere =
+    "a track's data lies in another file, which the engine does not open";
 
 // The demuxers' way to open files: every one is refused (the movie's own comes through the I/O
 // context), and the first one asked for is kept in the string at the context's opaque pointer.
@@ -210,6 +213,7 @@ void FfmpegMovieDecoder::Reset() {
   converter_.reset();
   soundLeftOut_.clear();
   refusedOpen_.clear();
+  quickTime_ = false;
   statedLength_ = INT64_MAX;
   limit_ = INT64_MAX;
 }
@@ -278,9 +282,11 @@ void FfmpegMovieDecoder::MendTimeScale(Stream& stream) const {
 // The library reads the source through an I/O context of ours, so it never opens a file by
 // name: the file was opened, and found to be a regular file, by whoever made the source. What a
 // file names beyond itself is never opened: a container the engine does not play (a playlist, a
-// list of files, a sequence of numbered pictures) is refused before its demuxer reads it, a
-// QuickTime or MP4 track whose data lies in another file too, and every file a demuxer would open
-// is refused, as is every protocol, in nested demuxers as well.
+// list of files, a sequence of numbered pictures) is refused before its demuxer reads it, and
+// every file a demuxer would open is refused, as is every protocol, in nested demuxers as well.
+// The QuickTime and MP4 demuxer is let ask for the file each track's data reference names,
+// whatever the form of its name, so that the name it asks for is the reason the movie is refused
+// (by default it leaves such a track out without a word, and the movie would play without it).
 bool FfmpegMovieDecoder::OpenFormat(std::string* why) {
   *why = "the file cannot be opened as a movie";
   auto* buffer = static_cast<uint8_t*>(av_malloc(kReadSize));
@@ -300,12 +306,7 @@ bool FfmpegMovieDecoder::OpenFormat(std::string* why) {
     *why = "not a container the engine plays (" + Described(*container) + ")";
     return false;
   }
-  if (av_match_list(container->name, kQuickTime, ',') > 0) {
-    if (const std::optional<std::string> reference = FindExternalDataReference(*source_)) {
-      *why = RefersTo(*reference);
-      return false;
-    }
-  }
+  quickTime_ = av_match_list(container->name, kQuickTime, ',') > 0;
   format_ = avformat_alloc_context();
   if (format_ == nullptr) return false;
   format_->pb = io_;
@@ -315,12 +316,62 @@ bool FfmpegMovieDecoder::OpenFormat(std::string* why) {
   format_->format_whitelist = av_strdup(kPlayedContainers);
   format_->protocol_whitelist = av_strdup("");
   if (format_->format_whitelist == nullptr || format_->protocol_whitelist == nullptr) return false;
+  AVDictionary* options = nullptr;
+  if (quickTime_) {
+    (void)av_dict_set(&options, "enable_drefs", "1", 0);
+    (void)av_dict_set(&options, "use_absolute_path", "1", 0);
+  }
   // On a failure the context is freed.
-  if (avformat_open_input(&format_, name, container, nullptr) < 0) {
+  const int opened = avformat_open_input(&format_, name, container, &options);
+  av_dict_free(&options);
+  if (opened < 0) {
     if (!refusedOpen_.empty()) *why = RefersTo(refusedOpen_);
     return false;
   }
   return true;
+}
+
+// A QuickTime or MP4 file lists every track's samples in its headers, and the demuxer reads a
+// track from the file its data reference names. A reference whose name the demuxer cannot make
+// (it asks for no file) leaves the track out: its samples are listed, but the demuxer passes
+// over them without a read, and the movie would play without its pictures or its sound. Each
+// listed track is taken back to its first sample and asked for it alone, the other tracks set
+// aside (the demuxer passes over their samples without reading them either): the end of the
+// file, come to without a read or a seek, is a track left out. (A sample beyond the end of a cut
+// file is sought.) The movie is then put back at its start as Rewind puts it, or at the first
+// sample of a track that lists some; false when it cannot be.
+bool FfmpegMovieDecoder::FindTrackLeftOut(bool* leftOut) {
+  *leftOut = false;
+  const auto toFirstSample = [this](unsigned track) {
+    const AVIndexEntry* first = avformat_index_get_entry(format_->streams[track], 0);
+    return first != nullptr && av_seek_frame(format_, static_cast<int>(track), first->timestamp,
+                                             AVSEEK_FLAG_BACKWARD) >= 0;
+  };
+  const unsigned count = format_->nb_streams;
+  std::vector<AVDiscard> kept(count);
+  for (unsigned i = 0; i < count; ++i) kept[i] = format_->streams[i]->discard;
+  std::optional<unsigned> asked;
+  bool sought = true;
+  for (unsigned i = 0; i < count && sought && !*leftOut; ++i) {
+    if (kept[i] == AVDISCARD_ALL || avformat_index_get_entries_count(format_->streams[i]) <= 0) {
+      continue;
+    }
+    for (unsigned j = 0; j < count; ++j) {
+      format_->streams[j]->discard = j == i ? kept[j] : AVDISCARD_ALL;
+    }
+    if (!asked) asked = i;
+    sought = toFirstSample(i);
+    if (!sought) break;
+    const int64_t at = avio_tell(io_);
+    const int got = av_read_frame(format_, packet_);
+    av_packet_unref(packet_);
+    *leftOut = got == AVERROR_EOF && avio_tell(io_) == at;
+  }
+  for (unsigned i = 0; i < count; ++i) format_->streams[i]->discard = kept[i];
+  // Nothing read: the demuxer is still where it started.
+  if (!asked) return true;
+  return sought &&
+         (av_seek_frame(format_, -1, 0, AVSEEK_FLAG_BACKWARD) >= 0 || toFirstSample(*asked));
 }
 
 bool FfmpegMovieDecoder::OpenSource(std::unique_ptr<MovieSource> source, uint32_t soundRate,
@@ -342,6 +393,15 @@ bool FfmpegMovieDecoder::OpenSource(std::unique_ptr<MovieSource> source, uint32_
   }
   std::string formatFault;
   if (!OpenFormat(&formatFault)) return fail(formatFault);
+  // A file the demuxer asked for is the reason, and nothing more is read.
+  if (!refusedOpen_.empty()) return fail({});
+  packet_ = av_packet_alloc();
+  if (packet_ == nullptr) return fail("the file cannot be opened as a movie");
+  if (quickTime_) {
+    bool leftOut = false;
+    if (!FindTrackLeftOut(&leftOut)) return fail("the movie cannot be read from its start");
+    if (leftOut) return fail(kTrackElsewhere);
+  }
   if (avformat_find_stream_info(format_, nullptr) < 0)
     return fail("the movie's streams are unknown");
   if (!OpenStream(AVMEDIA_TYPE_VIDEO, video_) || !OpenStream(AVMEDIA_TYPE_AUDIO, audio_)) {
@@ -365,7 +425,6 @@ bool FfmpegMovieDecoder::OpenSource(std::unique_ptr<MovieSource> source, uint32_
   for (Stream* stream : {video_.get(), audio_.get()}) {
     if (stream != nullptr) stream->origin = av_rescale_q(start, kMicroseconds, stream->timeBase);
   }
-  packet_ = av_packet_alloc();
   if (!ReadUntilDecoded()) return fail("nothing in the movie can be decoded");
   if (!refusedOpen_.empty()) return fail({});
   return true;

@@ -50,6 +50,7 @@ class FfmpegMovieDecoder final : public MovieDecoder {
  private:
   struct Stream;
   [[nodiscard]] bool OpenFormat(std::string* why);
+  [[nodiscard]] bool FindTrackLeftOut(bool* leftOut);
   bool OpenStream(int type, std::unique_ptr<Stream>& out);
   void MendTimeScale(Stream& stream) const;
   bool Receive(Stream& stream);
@@ -81,6 +82,7 @@ class FfmpegMovieDecoder final : public MovieDecoder {
   std::string soundLeftOut_;
   // The first file a demuxer asked to open (and was refused), empty while none.
   std::string refusedOpen_;
+  bool quickTime_ = false;  // the file is of the QuickTime and MP4 family
   bool fileEnded_ = false;
   // The sound decoder may hold more of what it was given than has been converted.
   bool soundHeld_ = false;

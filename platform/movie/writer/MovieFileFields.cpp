@@ -1,5 +1,7 @@
 #include "platform/movie/writer/MovieFileFields.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -187,13 +189,16 @@ bool SetMp4PresentationOffset(std::vector<uint8_t>& file, size_t entry, int32_t 
 }
 
 bool SetMp4DataReference(std::vector<uint8_t>& file, const char* type, uint32_t flags,
-                         const std::vector<uint8_t>& body) {
+                         const std::vector<uint8_t>& body, size_t track) {
   // The boxes from the movie box down to the data references, each inside the one before.
   std::vector<size_t> path;
   size_t begin = 0;
   size_t end = file.size();
   for (const char* name : {"moov", "trak", "mdia", "minf", "dinf", "dref"}) {
-    const auto box = FindBox(file, begin, end, name);
+    auto box = FindBox(file, begin, end, name);
+    // The tracks follow each other in the movie box.
+    for (size_t skipped = 0; box && std::strcmp(name, "trak") == 0 && skipped < track; ++skipped)
+      box = FindBox(file, *box + Big32(file, *box), end, name);
     if (!box) return false;
     path.push_back(*box);
     begin = *box + 8;
@@ -216,6 +221,65 @@ bool SetMp4DataReference(std::vector<uint8_t>& file, const char* type, uint32_t 
   for (const size_t box : path) {
     PutBig(file, box, static_cast<uint32_t>(Big32(file, box) - old + references.size()), 4);
   }
+  return true;
+}
+
+std::vector<uint8_t> Mp4AliasRecord(const std::string& file, const std::string& path,
+                                    uint16_t levelsUp, uint16_t levelsDown) {
+  // The fixed part: the record's type, size, version and kind (10 bytes), the volume's name (a
+  // length byte and 27 bytes), its date, file system, drive type and the folder's number (12
+  // bytes), the file's name (a length byte and 63 bytes), its number, date, type and creator (16
+  // bytes), the levels, and the volume's and file system's details (16 bytes).
+  std::vector<uint8_t> record(150, 0);
+  const size_t named = std::min<size_t>(file.size(), 63);
+  record[50] = static_cast<uint8_t>(named);
+  std::copy_n(file.begin(), named, record.begin() + 51);
+  PutBig(record, 130, levelsUp, 2);
+  PutBig(record, 132, levelsDown, 2);
+  // Tagged entries: the whole path (tag 2), padded to an even length, then the end mark.
+  const auto put16 = [&record](size_t value) {
+    record.push_back(static_cast<uint8_t>(value >> 8));
+    record.push_back(static_cast<uint8_t>(value));
+  };
+  if (!path.empty()) {
+    put16(2);
+    put16(path.size());
+    record.insert(record.end(), path.begin(), path.end());
+    if (path.size() % 2 != 0) record.push_back(0);
+  }
+  put16(0xFFFF);
+  put16(0);
+  return record;
+}
+
+bool CompressMp4Header(std::vector<uint8_t>& file) {
+  const auto movie = FindBox(file, 0, file.size(), "moov");
+  const auto data = FindBox(file, 0, file.size(), "mdat");
+  if (!movie || !data || *movie < *data) return false;
+  const size_t size = Big32(file, *movie);
+  uLongf packedSize = compressBound(static_cast<uLong>(size));
+  std::vector<uint8_t> packed(packedSize);
+  if (compress(packed.data(), &packedSize, file.data() + *movie, static_cast<uLong>(size)) !=
+      Z_OK) {
+    return false;
+  }
+  packed.resize(packedSize);
+  // moov holding cmov, which holds dcom (the method) and cmvd (the unpacked size, the data).
+  const size_t total = 8 + 8 + 12 + 12 + packed.size();
+  std::vector<uint8_t> header(total - packed.size());
+  PutBig(header, 0, static_cast<uint32_t>(total), 4);
+  std::memcpy(header.data() + 4, "moov", 4);
+  PutBig(header, 8, static_cast<uint32_t>(total - 8), 4);
+  std::memcpy(header.data() + 12, "cmov", 4);
+  PutBig(header, 16, 12, 4);
+  std::memcpy(header.data() + 20, "dcomzlib", 8);
+  PutBig(header, 28, static_cast<uint32_t>(12 + packed.size()), 4);
+  std::memcpy(header.data() + 32, "cmvd", 4);
+  PutBig(header, 36, static_cast<uint32_t>(size), 4);
+  header.insert(header.end(), packed.begin(), packed.end());
+  const auto at = file.begin() + static_cast<std::ptrdiff_t>(*movie);
+  file.erase(at, at + static_cast<std::ptrdiff_t>(size));
+  file.insert(file.begin() + static_cast<std::ptrdiff_t>(*movie), header.begin(), header.end());
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Fields of movie files that the tests and the fuzz seeds damage, found by walking each
@@ -37,12 +38,20 @@ bool SetMp4TimeScale(std::vector<uint8_t>& file, uint32_t scale);
 // Sets the presentation offset of entry `entry` of the first track's composition offsets, in
 // the track's ticks (negative: shown before it is decoded).
 bool SetMp4PresentationOffset(std::vector<uint8_t>& file, size_t entry, int32_t ticks);
-// Puts one data reference entry in the first track's data references ('dref'), in place of those
-// it has: of `type` ("url ", "alis"...), with `flags` (1: the data lies in the file itself) and
-// `body` after them. The boxes that hold it grow with it; false when the file has none, or when
-// its movie box lies before data that growing it would move.
+// Puts one data reference entry in the data references ('dref') of track `track` (0 the first),
+// in place of those it has: of `type` ("url ", "alis"...), with `flags` (1: the data lies in the
+// file itself) and `body` after them. The boxes that hold it grow with it; false when the file
+// has none, or when its movie box lies before data that growing it would move.
 bool SetMp4DataReference(std::vector<uint8_t>& file, const char* type, uint32_t flags,
-                         const std::vector<uint8_t>& body);
+                         const std::vector<uint8_t>& body, size_t track = 0);
+// A Macintosh alias record, the body of an "alis" entry: the file's name (up to 63 bytes; may be
+// empty), its whole path as an entry after the fixed part (left out when empty), and how many
+// folders up from the movie and down to the file the two have in common ("levels").
+std::vector<uint8_t> Mp4AliasRecord(const std::string& file, const std::string& path,
+                                    uint16_t levelsUp, uint16_t levelsDown);
+// Packs the movie box with zlib into a compressed movie box ('cmov'), as QuickTime writes a
+// compressed header; false when there is none, or it lies before the data.
+bool CompressMp4Header(std::vector<uint8_t>& file);
 
 // Moves the presentation times of the pictures of an MPEG transport stream `ticks` (of 90 kHz)
 // on, from picture `first` (in file order) on, `count` of them; with `decodingToo` their

@@ -4,8 +4,10 @@
 // how far it ran.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -120,6 +122,20 @@ inline bool SkipMapWritten(const std::filesystem::path& game) {
   return map.Load() && map.entries.size() == 1;
 }
 
+// Dates the skip map long ago, so that a run that writes it again shows (SkipMapWrittenAgain):
+// for a run ended before it loaded the map, which then cannot be removed beforehand.
+inline void AgeSkipMap(const std::filesystem::path& game) {
+  std::filesystem::last_write_time(
+      game / "skip.map", std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+}
+
+// Shutdown wrote the skip map again since AgeSkipMap: it is whole, and new.
+inline bool SkipMapWrittenAgain(const std::filesystem::path& game) {
+  return SkipMapWritten(game) &&
+         std::filesystem::last_write_time(game / "skip.map") >
+             std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+}
+
 // Until the end function has started (and waits for kGoFile); false when the engine ended first.
 inline bool WaitForTheEndFunction(const std::filesystem::path& game, SignalledChild& engine) {
   return WaitUntil([&] {
@@ -149,5 +165,30 @@ inline bool RecordsWhole(const std::filesystem::path& game) {
   }
   return true;
 }
+
+#ifdef KVR_HOLD_AT_START_PATH
+// The environment of a program that stops among its libraries' initialisers, before its main
+// function runs (SignalledChild::WaitUntilStopped), until it is sent SIGCONT; `environment`
+// added.
+inline std::vector<std::string> HeldAtStart(std::vector<std::string> environment = {}) {
+  environment.push_back(std::string("LD_PRELOAD=") + KVR_HOLD_AT_START_PATH);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's runtime is then not the first library loaded, which is no matter here.
+  const char* options = std::getenv("ASAN_OPTIONS");
+  environment.push_back("ASAN_OPTIONS=" + std::string(options != nullptr ? options : "") +
+                        ":verify_asan_link_order=0");
+#endif
+  return environment;
+}
+#endif
+
+#ifdef KVR_HOLD_WHILE_LOADING_PATH
+// The environment of a program whose engine stops before the system loads any of its libraries
+// (SignalledChild::WaitUntilStopped), until it is sent SIGCONT: nothing of the engine's program
+// has run then, and only what ran before it can have taken the signals.
+inline std::vector<std::string> HeldWhileLoading() {
+  return {std::string("LD_AUDIT=") + KVR_HOLD_WHILE_LOADING_PATH};
+}
+#endif
 
 }  // namespace endinggame

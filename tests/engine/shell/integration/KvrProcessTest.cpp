@@ -173,7 +173,8 @@ TEST(KvrProcessTest, TheTimeLimitEndsATransitionAtItsEndPicture) {
 }
 
 // The scripts read the command line the process was started with: the program path first, then
-// the arguments as typed, one with a blank in quotes.
+// the arguments as typed, one with a blank in quotes. Started through a link in another folder,
+// from a third folder, kvr still finds the engine beside itself, and the path is the link's.
 TEST(KvrProcessTest, TheScriptsReadTheCommandLine) {
   TempFolder folder;
   const fs::path game = folder / "my game";
@@ -183,11 +184,24 @@ TEST(KvrProcessTest, TheScriptsReadTheCommandLine) {
       "stringlist line\n"
       "ListString.AddListString(line, string(System.GetCommandLineText()))\n"
       "ListString.SaveList(line, \"line.txt\")\n");
-  const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
-  ASSERT_EQ(outcome.status, 0) << outcome.err;
-  const std::string kvr = (fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string();
-  EXPECT_EQ(ReadAll(game / "line.txt"),
-            kvr + " \"" + game.string() + "\" --headless --time-limit 20000");
+  const fs::path kvr = fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr";
+  const fs::path link = fs::path(folder.Path()) / "bin" / "kvr";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(kvr, link);
+  const fs::path elsewhere = folder / "elsewhere";
+  fs::create_directories(elsewhere);
+  const std::string where = elsewhere.string();
+  for (const fs::path& program : {kvr, link}) {
+    SCOPED_TRACE(program.string());
+    fs::remove(game / "line.txt");
+    const std::vector<std::string> args = {program.string(), game.string(), "--headless",
+                                           "--time-limit", "20000"};
+    const Outcome outcome =
+        program::Run(folder.Path(), args, [&where] { (void)::chdir(where.c_str()); });
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(ReadAll(game / "line.txt"),
+              program.string() + " \"" + game.string() + "\" --headless --time-limit 20000");
+  }
 }
 
 }  // namespace

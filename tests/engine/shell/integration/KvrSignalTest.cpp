@@ -2,11 +2,14 @@
 // the game ends as a confirmed quit ends it, and a second signal ends it at once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/engine/shell/integration/EndingGame.h"
@@ -20,6 +23,29 @@ namespace {
 
 std::vector<std::string> KvrHeadless(const fs::path& game) {
   return {(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(), game.string(), "--headless"};
+}
+
+// The script runner on the same game: it runs the start script alone, and no end function.
+std::vector<std::string> ScriptRunner(const fs::path& game) {
+  return {KVR_HEADLESS_PATH, game.string(), "start.spt"};
+}
+
+// A program a player ends with a signal, and whether it runs the game's end function.
+struct Program {
+  const char* name;
+  std::vector<std::string> (*argv)(const fs::path& game);
+  bool endFunction;
+};
+constexpr Program kEngine = {"kvr --headless", &KvrHeadless, true};
+constexpr Program kScriptRunner = {"kvr-headless", &ScriptRunner, false};
+
+// The run ended as after a confirmed quit: exit 0, and for the engine the end function run and
+// the skip map written again.
+void ExpectEndedAsAQuitEnds(const Program& program, const fs::path& game, SignalledChild& run) {
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  if (!program.endFunction) return;
+  EXPECT_TRUE(fs::exists(game / endinggame::kEndedFile)) << "the end function did not run";
+  EXPECT_TRUE(endinggame::SkipMapWrittenAgain(game));
 }
 
 TEST(KvrSignalTest, ASignalEndsTheGameAsAConfirmedQuitDoes) {
@@ -176,6 +202,88 @@ TEST(KvrSignalTest, AHeadlessStartUpWithNoAnswersGivesUpACdNobodyCanPutIn) {
   EXPECT_LT(retried, cancelled) << err;
   EXPECT_EQ(err.find("(answered "), std::string::npos) << err;
   EXPECT_NE(err.find("a data folder of the game is missing"), std::string::npos) << err;
+}
+
+// A signal that comes while the program is still being readied, before its main function runs
+// (a preloaded library's initialiser holds it there), or before the system has loaded any of the
+// engine's libraries (the loader holds it there), waits for the engine, which then ends the game
+// as a confirmed quit does, in kvr and in kvr-headless alike. A signal the program was started
+// with ignored (as nohup leaves SIGHUP) stays ignored: the game runs on.
+TEST(KvrSignalTest, ASignalBeforeTheMainFunctionEndsTheGameAsAConfirmedQuitDoes) {
+  const std::vector<std::string> initialising = endinggame::HeldAtStart();
+  const std::vector<std::string> loading = endinggame::HeldWhileLoading();
+  const struct {
+    const char* name;
+    Program program;
+    int signal;
+    std::vector<int> ignored;
+    const std::vector<std::string>& held;
+  } cases[] = {
+      {"SIGTERM", kEngine, SIGTERM, {}, initialising},
+      {"SIGINT", kEngine, SIGINT, {}, initialising},
+      {"SIGHUP", kEngine, SIGHUP, {}, initialising},
+      {"SIGTERM", kScriptRunner, SIGTERM, {}, initialising},
+      {"SIGHUP ignored at start", kEngine, SIGHUP, {SIGHUP}, initialising},
+      {"SIGTERM while the libraries load", kEngine, SIGTERM, {}, loading},
+      {"SIGINT while the libraries load", kScriptRunner, SIGINT, {}, loading},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program.name) + ", " + c.name);
+    TempFolder folder;
+    const fs::path game = folder / "game";
+    endinggame::Write(game, {});
+    endinggame::AgeSkipMap(game);
+    SignalledChild run(c.program.argv(game), folder.Path(), c.ignored, c.held);
+    ASSERT_TRUE(run.WaitUntilStopped()) << run.Err();
+    run.Signal(c.signal);
+    run.Signal(SIGCONT);
+    if (!c.ignored.empty()) {
+      ASSERT_TRUE(endinggame::WaitForRunning(game, run)) << run.Err();
+      run.Signal(SIGTERM);
+    }
+    ExpectEndedAsAQuitEnds(c.program, game, run);
+  }
+}
+
+// Signals at random moments of start-up, from the libraries' initialisers (the program held
+// there, as above, and let go) to the game's first statement, more of them early. Each ends the
+// game as a confirmed quit does. The span is measured by a first start, signalled once the game
+// runs. KVR_EARLY_SIGNAL_STARTS sets how many starts follow for each program (4).
+TEST(KvrSignalTest, ASignalAtAnyMomentOfStartUpEndsTheGameAsAConfirmedQuitDoes) {
+  const char* asked = std::getenv("KVR_EARLY_SIGNAL_STARTS");
+  const int starts = asked != nullptr ? std::atoi(asked) : 4;
+  std::mt19937 pick(std::random_device{}());
+  for (const Program& program : {kEngine, kScriptRunner}) {
+    SCOPED_TRACE(program.name);
+    std::chrono::microseconds span{0};
+    for (int start = 0; start <= starts; ++start) {
+      TempFolder folder;
+      const fs::path game = folder / "game";
+      endinggame::Write(game, {});
+      endinggame::AgeSkipMap(game);
+      SignalledChild run(program.argv(game), folder.Path(), {}, endinggame::HeldAtStart());
+      ASSERT_TRUE(run.WaitUntilStopped()) << run.Err();
+      run.Signal(SIGCONT);
+      const auto let = std::chrono::steady_clock::now();
+      if (start == 0) {
+        ASSERT_TRUE(endinggame::WaitForRunning(game, run)) << run.Err();
+        span = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - let);
+        run.Signal(SIGTERM);
+        ExpectEndedAsAQuitEnds(program, game, run);
+        continue;
+      }
+      // The delay only picks the signal's moment: what is checked is how the run ends.
+      const double share = std::uniform_real_distribution<double>(0, 1)(pick);
+      const auto delay = std::chrono::microseconds(
+          static_cast<int64_t>(static_cast<double>(span.count()) * share * share));
+      SCOPED_TRACE("signalled " + std::to_string(delay.count()) + " us after being let go, of " +
+                   std::to_string(span.count()));
+      std::this_thread::sleep_until(let + delay);
+      run.Signal(SIGTERM);
+      ExpectEndedAsAQuitEnds(program, game, run);
+    }
+  }
 }
 
 }  // namespace

@@ -495,46 +495,40 @@ std::vector<uint8_t> Playlist(const std::string& part) {
       part + "\n#EXT-X-ENDLIST\n");
 }
 
-// A Macintosh alias record naming `file` (a length byte and 63 bytes, after the record's
-// header, the volume's name and its details: 50 bytes), with its whole path after the fixed
-// part (an entry of type 2) and the end mark.
-std::vector<uint8_t> AliasRecord(const std::string& file, const std::string& path) {
-  std::vector<uint8_t> record(150, 0);
-  record[50] = static_cast<uint8_t>(file.size());
-  std::copy(file.begin(), file.end(), record.begin() + 51);
-  const auto put16 = [&record](size_t value) {
-    record.push_back(static_cast<uint8_t>(value >> 8));
-    record.push_back(static_cast<uint8_t>(value));
-  };
-  put16(2);
-  put16(path.size());
-  record.insert(record.end(), path.begin(), path.end());
-  if (path.size() % 2 != 0) record.push_back(0);
-  put16(0xFFFF);
-  put16(0);
-  return record;
-}
-
-// An MP4 movie whose picture track's data lies, as it says, in another file.
+// An MP4 movie of pictures and sound whose track `track` (0 the pictures, 1 the sound) has, as its
+// data reference, an entry of `type` with `reference`; with its movie box compressed when
+// `packed`.
 std::vector<uint8_t> ReferringMp4(const fs::path& scratch, const char* type,
-                                  const std::vector<uint8_t>& reference) {
+                                  const std::vector<uint8_t>& reference, size_t track = 0,
+                                  bool packed = false) {
   movie::MovieClip clip = movie::testing::QuadrantClip(4);
   clip.format = movie::MovieFormat::kMp4;
   std::string why;
   EXPECT_TRUE(movie::WriteMovie(scratch.string(), clip, &why)) << why;
   std::vector<uint8_t> bytes;
   EXPECT_TRUE(kvr::tools::HostFiles::Read(scratch.string(), &bytes));
-  EXPECT_TRUE(movie::fields::SetMp4DataReference(bytes, type, /*flags=*/0, reference));
+  EXPECT_TRUE(movie::fields::SetMp4DataReference(bytes, type, /*flags=*/0, reference, track));
+  if (packed) {
+    EXPECT_TRUE(movie::fields::CompressMp4Header(bytes));
+  }
   fs::remove(scratch);
   return bytes;
 }
 
 // Files that name other files, put where a game's movie should be: playlists, a list of files, a
-// movie whose pictures lie in another file, a numbered picture sequence. Each is refused before
-// anything it names is opened, in kvr-headless and in kvr (whose open runs on the window thread):
-// MovieOpen fails, standard error names the file and why, and the game goes on to its next
-// statement. Nothing in the folder beside the game is opened, no connection is made, and the
-// FIFO that a list names (an open of it would wait for a writer for good) is not waited for.
+// numbered picture sequence, and QuickTime and MP4 movies a track of which lies in another file.
+// Each is refused before anything it names is opened, in kvr-headless and in kvr (whose open runs
+// on the window thread): MovieOpen fails, standard error names the file and why, and the game
+// goes on to its next statement. Nothing in the folder beside the game is opened, no connection
+// is made, and the FIFO that a list names (an open of it would wait for a writer for good) is not
+// waited for.
+// The QuickTime movies pass the check of the container, and their demuxer asks for the file
+// their alias names: by its whole path alone (no name of its own), by the folders it shares with
+// the movie, or in a compressed movie box. The name in the reason is the one the demuxer asked
+// for. An alias that leaves the demuxer no name to ask for (more folders down than its path
+// holds), here the sound's, leaves its track out, and the movie is refused for that. References
+// the demuxer does not follow (an MP4 "url " entry, an alias that gives a name but no path) are
+// read from the movie's own file, and play.
 TEST(MovieRunTest, AMovieThatNamesOtherFilesIsRefusedWithoutOpeningThem) {
   const Watchdog watchdog(std::chrono::seconds(240));
   TempFolder folder;
@@ -546,53 +540,81 @@ TEST(MovieRunTest, AMovieThatNamesOtherFilesIsRefusedWithoutOpeningThem) {
   clip.format = movie::MovieFormat::kMpegTransport;
   std::string why;
   ASSERT_TRUE(movie::WriteMovie((outside / "secret.ts").string(), clip, &why)) << why;
+  clip.format = movie::MovieFormat::kMp4;
+  ASSERT_TRUE(movie::WriteMovie((outside / "secret.mov").string(), clip, &why)) << why;
   Listener listener;
   const std::string notPlayed = "not a container the engine plays";
+  const std::string secret = (outside / "secret.mov").string();
+  const auto refersTo = [](const std::string& name) {
+    return "refers to another file, \"" + name + "\", which the engine does not open";
+  };
+  using movie::fields::Mp4AliasRecord;
   const struct {
     std::string name;
     std::vector<uint8_t> bytes;
-    std::string reason;
+    std::string reason;  // empty: played from its own file
   } rows[] = {
       {"seq%03d.png", Bytes("\x89PNG\r\n\x1a\n"), notPlayed},
-      {"alias.mov",
-       ReferringMp4(folder / "a.mp4", "alis", AliasRecord("secret.mov", "/outside/secret.mov")),
-       "refers to another file, \"secret.mov\""},
-      {"url.mp4", ReferringMp4(folder / "u.mp4", "url ", Bytes("../outside/secret.ts")),
-       "refers to another file, \"../outside/secret.ts\""},
+      {"path.mov", ReferringMp4(folder / "p.mp4", "alis", Mp4AliasRecord("", secret, 0, 0)),
+       refersTo(secret)},
+      {"levels.mov",
+       ReferringMp4(folder / "l.mp4", "alis", Mp4AliasRecord("", "Disk:outside:secret.mov", 2, 2)),
+       refersTo(game.string() + "/../outside/secret.mov")},
+      {"packed.mov",
+       ReferringMp4(folder / "c.mp4", "alis", Mp4AliasRecord("", secret, 0, 0), 0, true),
+       refersTo(secret)},
+      {"unnamed.mp4",
+       ReferringMp4(folder / "n.mp4", "alis", Mp4AliasRecord("", "secret.mov", 1, 3), 1),
+       "a track's data lies in another file, which the engine does not open"},
+      {"url.mp4", ReferringMp4(folder / "u.mp4", "url ", Bytes("../outside/secret.ts")), ""},
+      {"named.mov", ReferringMp4(folder / "a.mp4", "alis", Mp4AliasRecord("secret.mov", "", 0, 0)),
+       ""},
       {"outside.m3u8", Playlist("../outside/secret.ts"), notPlayed},
       {"list.mpg", Bytes("ffconcat version 1.0\nfile fifo.mpg\n"), notPlayed},
       {"remote.m3u8",
        Playlist("http://127.0.0.1:" + std::to_string(listener.Port()) + "/secret.ts"), notPlayed},
   };
   ASSERT_EQ(mkfifo((game / "fifo.mpg").c_str(), 0644), 0);
-  std::string start = "global int refused\nglobal int reached\n";
+  std::string start = "global int refused\nglobal int opened\nglobal int reached\n";
+  int refusedRows = 0;
   for (const auto& row : rows) {
     ASSERT_TRUE(kvr::tools::HostFiles::Write((game / row.name).string(), row.bytes));
-    start += "if (!bool(Movie.MovieOpen(\"%s\", \"" + row.name + "\"))) { refused += 1 }\n";
-    start += "reached += 1\n";
+    start += "if (bool(Movie.MovieOpen(\"%s\", \"" + row.name + "\"))) { opened += 1 } else {";
+    start += " refused += 1 }\nreached += 1\n";
+    refusedRows += row.reason.empty() ? 0 : 1;
   }
   start += "return 0\n";
   WriteMovieGame(game, "unused.mpg", 0);
   AssembleFile(game / "start.spt", start);
-  AssembleFile(game / "global.dat", ".globaldata\nglobal int refused\nglobal int reached\n");
+  AssembleFile(game / "global.dat",
+               ".globaldata\nglobal int refused\nglobal int opened\nglobal int reached\n");
   OpenWatch watch(outside);
   // A run that hangs (on the FIFO, or on an answer from the socket) is ended, so that the test
   // says what it found.
   const auto endWhenHung = [] { alarm(90); };
   const auto saysEach = [&rows](const std::string& err) {
     for (const auto& row : rows) {
-      EXPECT_NE(err.find(row.name + " cannot be played: " + row.reason), std::string::npos)
-          << row.name << "\n"
-          << err;
+      const std::string refused = row.name + " cannot be played: ";
+      if (row.reason.empty()) {
+        EXPECT_EQ(err.find(refused), std::string::npos) << row.name << "\n" << err;
+      } else {
+        EXPECT_NE(err.find(refused + row.reason), std::string::npos) << row.name << "\n" << err;
+      }
     }
   };
+  const size_t rowCount = std::size(rows);
   {
     SCOPED_TRACE("kvr-headless");
     const program::Outcome outcome =
         program::Run(game, MovieGameCommand(game, 60000).args, endWhenHung);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("refused[0]=6"), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.out.find("reached[0]=6"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("refused[0]=" + std::to_string(refusedRows)), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("opened[0]=" + std::to_string(rowCount - refusedRows)),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("reached[0]=" + std::to_string(rowCount)), std::string::npos)
+        << outcome.out;
     saysEach(outcome.err);
     EXPECT_EQ(watch.Opened(), std::vector<std::string>{});
     EXPECT_FALSE(listener.Connected());

@@ -71,6 +71,24 @@ TEST(KvrWindowSignalTest, ALogOutEndsTheGameInItsWindowAsAConfirmedQuitDoes) {
   }
 }
 
+// A log-out while kvr is still being readied, before its main function runs (a preloaded
+// library's initialiser holds it there), waits for the engine: the game then ends in its window
+// as a confirmed quit ends it.
+TEST(KvrWindowSignalTest, ALogOutBeforeTheMainFunctionEndsTheGameAsAConfirmedQuitDoes) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+  TempFolder folder;
+  const fs::path game = folder / "game";
+  endinggame::Write(game, {});
+  endinggame::AgeSkipMap(game);
+  SignalledChild kvr(KvrInAWindow(game), folder.Path(), {}, endinggame::HeldAtStart(kOnTheDisplay));
+  ASSERT_TRUE(kvr.WaitUntilStopped()) << kvr.Err();
+  kvr.Signal(SIGTERM);
+  kvr.Signal(SIGCONT);
+  EXPECT_EQ(kvr.Wait(), 0) << kvr.Err();
+  EXPECT_TRUE(fs::exists(game / endinggame::kEndedFile)) << "the end function did not run";
+  EXPECT_TRUE(endinggame::SkipMapWrittenAgain(game));
+}
+
 // A fatal error's box has one answer: the signal gives it, and the game ends as after a fatal
 // error (its report written, the skip map kept, exit 255).
 TEST(KvrWindowSignalTest, ALogOutAnswersAFatalErrorsBox) {
