@@ -369,8 +369,8 @@ class WindowSystem {
   // The presenter whose frames the window's client area shows (the game's window): a context
   // starts from what it shows, the newest frame on the border colour, whenever a frame came after
   // the last context was given back. Null: the area is white until drawn into. The window system
-  // watches the presenter's fitting (the pointer's snapshot follows it) until the presenter or
-  // the window system goes.
+  // watches the presenter's fitting (the pointer's snapshot follows it) while a window shows it,
+  // until the presenter or the window system goes: the watch is the one tie between the two.
   bool SetClientPresenter(Hwnd window, FramePresenter* presenter);
   // The fitting of the picture shown by the window's presenter; nothing without one.
   std::optional<PictureFitting> ClientFitting(Hwnd window) const;
@@ -552,8 +552,10 @@ class WindowSystem {
   // The published pointer: the window it serves (none while the record lies in another window's
   // coordinates), that window's presenter's fitting, and the record. Written under the lock.
   PointerSnapshot pointer_;
-  // The presenters whose fitting this system watches.
-  std::set<FramePresenter*> watched_;
+  // The watches of the fittings of the presenters the windows show, one a presenter: a window's
+  // presenter is there while its watch is. Made under the lock; ended outside it (a watcher call
+  // under way, which takes the lock, goes first), or by the presenter's end.
+  std::map<const FramePresenter*, FittingWatch> watches_;
   bool sendsCancelled_ = false;
   bool boxesEnded_ = false;
   std::shared_ptr<BoxEcho> endEcho_;

@@ -466,6 +466,56 @@ TEST_F(WindowSystemTest, AnotherThreadReadsWholePositions) {
   EXPECT_TRUE(sawLast.load());
 }
 
+// The watch that ties a presenter and a window system ends with either of them: a presenter that
+// outlives the system that showed it tells it nothing more (the system's memory is gone), one
+// that goes first leaves the system nothing to call; and the two going at once on two threads,
+// with the fitting changing meanwhile, leave no call into either that is gone.
+TEST(PointerSnapshotTest, TheWatchBetweenAPresenterAndAWindowSystemEndsWithEither) {
+  const auto make = [](WindowSystem& system) {
+    WindowCreate create;
+    create.className = "test";
+    create.width = 640;
+    create.height = 480;
+    create.proc = [](Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+      return WindowSystem::Current() != nullptr
+                 ? WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam)
+                 : intptr_t{0};
+    };
+    return system.CreateWindow(create);
+  };
+  NullWindowHost host;
+  FramePresenter kept;
+  {
+    WindowSystem system(host);
+    ASSERT_TRUE(system.SetClientPresenter(make(system), &kept));
+  }
+  kept.SetFullScreen(true);
+  kept.SetViewPlace(1280, 1024, 0, 0);
+  {
+    WindowSystem system(host);
+    const Hwnd window = make(system);
+    ASSERT_TRUE(system.SetClientPresenter(window, &kept));
+    ASSERT_TRUE(system.SetClientPresenter(window, nullptr)) << "shown no more: no longer watched";
+    kept.SetViewPlace(800, 600, 0, 0);
+    {
+      FramePresenter gone;
+      ASSERT_TRUE(system.SetClientPresenter(window, &gone));
+    }
+    EXPECT_FALSE(system.ClientFitting(window).has_value());
+  }
+  for (int round = 0; round < 100; ++round) {
+    auto system = std::make_unique<WindowSystem>(host);
+    auto presenter = std::make_unique<FramePresenter>();
+    ASSERT_TRUE(system->SetClientPresenter(make(*system), presenter.get()));
+    std::thread presenting([&] {
+      for (int change = 0; change < 20; ++change) presenter->SetViewPlace(640 + change, 480, 0, 0);
+      presenter.reset();
+    });
+    system.reset();
+    presenting.join();
+  }
+}
+
 // The display tells a top-level window's frame (a window manager's and the menu bar): the window
 // keeps its corner and the size last asked of it, its client size or, once asked for a whole size,
 // its whole size; a frame that changes the client area's size says so with WM_SIZE. A child lies
