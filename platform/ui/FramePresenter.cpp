@@ -211,11 +211,11 @@ void FramePresenter::TakeFrameSize(int32_t width, int32_t height) {
   });
 }
 
-void FramePresenter::SetViewPlace(int32_t windowWidth, int32_t windowHeight, int32_t viewX,
+void FramePresenter::SetViewPlace(int32_t screenWidth, int32_t screenHeight, int32_t viewX,
                                   int32_t viewY) {
   ChangeFitting([&](PictureFitting& fitting) {
-    fitting.areaWidth = std::max(windowWidth, 0);
-    fitting.areaHeight = std::max(windowHeight, 0);
+    fitting.areaWidth = std::max(screenWidth, 0);
+    fitting.areaHeight = std::max(screenHeight, 0);
     fitting.viewX = viewX;
     fitting.viewY = viewY;
   });

@@ -113,9 +113,10 @@ class FramePresenter {
   // view's place and full screen. Any thread: the size of the picture, the device's back buffer,
   // from the moment the device exists (until it is given, each presented frame's size).
   void SetPictureSize(int32_t width, int32_t height);
-  // Window thread: the size of the top-level window that shows the frames and where the view
-  // (its client area) lies in it; SetViewSize for a view that covers the window.
-  void SetViewPlace(int32_t windowWidth, int32_t windowHeight, int32_t viewX, int32_t viewY);
+  // Window thread: the size of the screen that the top-level window showing the frames covers in
+  // full screen, and where the view (its client area) lies in that window; SetViewSize for a view
+  // that covers the window.
+  void SetViewPlace(int32_t screenWidth, int32_t screenHeight, int32_t viewX, int32_t viewY);
   void SetViewSize(int32_t width, int32_t height) { SetViewPlace(width, height, 0, 0); }
   // Any thread: the fitting as the view draws it now.
   PictureFitting Fitting() const;

@@ -790,10 +790,16 @@ bool WindowSystem::SetExStyle(Hwnd window, uint32_t style) {
 }
 
 bool WindowSystem::ShowWindow(Hwnd window, bool show) {
-  return Change(window, [&](Window& w) {
+  bool comesOn = false;
+  const bool changed = Change(window, [&](Window& w) {
+    comesOn = show && !w.visible && w.parent == 0;
     w.visible = show;
     w.style = show ? (w.style | WS_VISIBLE) : (w.style & ~WS_VISIBLE);
   });
+  // A top-level window that comes on reads the pointer where it is, as the window is to stand:
+  // its first reader (the game's first statement) may come before the display shows it.
+  if (changed && comesOn) ReadPointer(window);
+  return changed;
 }
 
 bool WindowSystem::IsVisible(Hwnd window) const {
@@ -1224,10 +1230,33 @@ void WindowSystem::PublishPointerLocked() {
   if (pointer_.Publish(value)) input::PollStamp::Changed();
 }
 
+void WindowSystem::ReadPointer(Hwnd window) {
+  if (!IsWindowThread()) return;
+  const std::optional<ClientPoint> at = host_.PointerNow(window);
+  if (at) ReportCursor(window, at->x, at->y);
+}
+
 void WindowSystem::FittingChanged(const FramePresenter* presenter) {
+  Hwnd window = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (presenterWindow_ != 0 && Find(presenterWindow_)->presenter == presenter)
+      window = presenterWindow_;
+  }
+  if (window == 0) return;
+  // The record lies in the view as the old fitting placed it: on the window thread (full screen
+  // asked or left, the window placed anew) the display is asked where the pointer now lies in
+  // it, and the record and the fitting are published together.
+  const std::optional<ClientPoint> now =
+      IsWindowThread() ? host_.PointerNow(window) : std::optional<ClientPoint>();
   std::lock_guard lock(mutex_);
-  if (presenterWindow_ != 0 && Find(presenterWindow_)->presenter == presenter)
-    PublishPointerLocked();
+  if (presenterWindow_ != window || Find(window)->presenter != presenter) return;
+  if (now) {
+    cursorWindow_ = window;
+    cursorX_ = now->x;
+    cursorY_ = now->y;
+  }
+  PublishPointerLocked();
 }
 
 void WindowSystem::PresenterGone(const FramePresenter* presenter) {
@@ -1322,6 +1351,14 @@ bool WindowSystem::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
     return RunOnWindowThread([&] { return SetCursorPos(window, x, y) ? 1 : 0; }) != 0;
   }
   Hwnd top = 0;
+  {
+    std::lock_guard lock(mutex_);
+    ClientPoint origin;
+    if (!ClientOriginInTop(window, top, origin)) return false;
+  }
+  // A window on its way to its place (a manager frames and places it as it first shows) would
+  // leave the pointer put now beside the point: it is put once the window stands.
+  if (!host_.Standing(top)) return false;
   ClientPoint shown;
   {
     std::lock_guard lock(mutex_);

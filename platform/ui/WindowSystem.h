@@ -323,6 +323,11 @@ class WindowSystem {
   // client area as shown (the view's pixels; the whole screen's in full screen). The last report
   // is the pointer's one record.
   void ReportCursor(Hwnd window, int32_t x, int32_t y);
+  // Window thread: asks the display where the pointer is now, as a top-level window shows it or
+  // is to show it (WindowHost::PointerNow), and takes that as the pointer's record: a window
+  // shown is read before it is on the screen, so that the game's first statement reads the
+  // pointer where it is. Nothing changes where the display cannot say.
+  void ReadPointer(Hwnd window);
   // Any thread: where the pointer is now, in the client coordinates of the window (outside its
   // client area too), as the game draws them: in full screen, the pixels of the picture fitted
   // into the screen (the bars read negative or past the picture). Read from the record: no
@@ -345,6 +350,9 @@ class WindowSystem {
     y = at->y;
     return true;
   }
+  // Puts the pointer at such a point; false, with the pointer left where it is, without the
+  // window or while its top-level window is on its way to where its record has it
+  // (WindowHost::Standing).
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y);
   // A point of the window's client area as shown (a mouse message's position) in the same
   // coordinates GetCursorPos reads; nothing without the window.

@@ -466,6 +466,73 @@ TEST_F(WindowSystemTest, AnotherThreadReadsWholePositions) {
   EXPECT_TRUE(sawLast.load());
 }
 
+// The display of the snapshot test: the pointer stands where the picture's point (100, 50) is
+// shown, however the fitting places the picture (a whole scale: the point reads back exactly).
+class FollowingHost : public CoalescingHost {
+ public:
+  std::optional<ClientPoint> PointerNow(Hwnd) override {
+    if (presenter == nullptr) return std::nullopt;
+    return presenter->Fitting().ToView({100, 50});
+  }
+  const FramePresenter* presenter = nullptr;
+};
+
+// Another thread reads the game's window's pointer while the window thread changes the fitting
+// (the screen the picture fits, the view's place in its window) again and again, and the
+// display's pointer with it, standing over the picture's point (100, 50): every reading is that
+// point. A reading that took the fitting's screen from one change, the view's place from another
+// or the pointer from a third would read another point.
+TEST(PointerSnapshotTest, AReaderSeesOneWholePublicationWhileTheFittingChanges) {
+  FollowingHost host;
+  WindowSystem system(host);
+  WindowCreate create;
+  create.className = "test";
+  create.width = 640;
+  create.height = 480;
+  create.proc = [](Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return WindowSystem::Current() != nullptr
+               ? WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam)
+               : intptr_t{0};
+  };
+  const Hwnd window = system.CreateWindow(create);
+  FramePresenter presenter;
+  presenter.SetPictureSize(640, 480);
+  presenter.SetFullScreen(true);
+  presenter.SetViewPlace(640, 480, 0, 0);
+  host.presenter = &presenter;
+  ASSERT_TRUE(system.SetClientPresenter(window, &presenter));
+  system.ReadPointer(window);
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> reads{0}, wrong{0}, unpublished{0};
+  std::atomic<int32_t> wrongX{0}, wrongY{0};
+  std::thread reader([&] {
+    while (!done.load(std::memory_order_relaxed)) {
+      int32_t x = 0, y = 0;
+      bool published = false;
+      if (!system.GetCursorPos(window, x, y, published) || !published) {
+        ++unpublished;
+      } else if (x != 100 || y != 50) {
+        wrongX = x;
+        wrongY = y;
+        ++wrong;
+      }
+      ++reads;
+    }
+  });
+  for (int32_t change = 0; change < 100000; ++change) {
+    const int32_t scale = 1 + change % 3;
+    presenter.SetViewPlace(640 * scale, 480 * scale, change % 7, (change * 5) % 41);
+  }
+  // A few more reads after the last change.
+  const int64_t before = reads.load();
+  EXPECT_TRUE(WaitUntil([&] { return reads.load() > before + 10; }, std::chrono::seconds(20)));
+  done = true;
+  reader.join();
+  EXPECT_EQ(wrong.load(), 0) << "of " << reads.load() << " readings; one read " << wrongX.load()
+                             << ", " << wrongY.load();
+  EXPECT_EQ(unpublished.load(), 0);
+}
+
 // The watch that ties a presenter and a window system ends with either of them: a presenter that
 // outlives the system that showed it tells it nothing more (the system's memory is gone), one
 // that goes first leaves the system nothing to call; and the two going at once on two threads,

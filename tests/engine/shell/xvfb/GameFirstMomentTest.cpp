@@ -83,12 +83,11 @@ const QPoint kPut(320, 240);
 // writes each reading that differs from the one before as "read-N-X-Y.txt" (the first nine), and
 // takes the test's "ping.txt" (a turn of the loop). "running.txt" says the loop runs.
 std::string GameScript(const Start& start) {
-  std::string script =
-      "file f\nfile order\nsprite screen\nint x, y, lastX, lastY, changes\n";
+  std::string script = "file f\nfile order\nsprite screen\nint x, y, lastX, lastY, changes\n";
   if (start.fullScreen) script += "System.SetFullScreen(true)\n";
   if (start.put) {
-    script += "Input.SetMousePos(" + std::to_string(kPut.x()) + ", " + std::to_string(kPut.y()) +
-              ")\n";
+    script +=
+        "Input.SetMousePos(" + std::to_string(kPut.x()) + ", " + std::to_string(kPut.y()) + ")\n";
   }
   script += R"(Input.GetMousePos(x, y)
 File.OpenForWrite(f, "read-0-%d-%d.txt", x, y)
@@ -137,8 +136,8 @@ class Game {
       for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) pixels.push_back(0xFF000000u | QuarterColour(x, y));
       }
-      EXPECT_TRUE(kvr::tools::HostFiles::Write((game_ / "picture.bmp").string(),
-                                               kvr::tools::WriteBmpPicture(kWidth, kHeight, pixels)));
+      EXPECT_TRUE(kvr::tools::HostFiles::Write(
+          (game_ / "picture.bmp").string(), kvr::tools::WriteBmpPicture(kWidth, kHeight, pixels)));
     }
     kvr_.emplace(
         std::vector<std::string>{(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(),
@@ -326,11 +325,10 @@ class GameFirstMomentTest : public ::testing::Test {
         },
         kStart);
     step_ = "the window stands as it started";
-    const bool stands = shown && wrong.empty() && id != 0 && game.Running() &&
-                        game.Steady([&] {
-                          look();
-                          return !wrong.empty() || Stands(id, start.fullScreen);
-                        });
+    const bool stands = shown && wrong.empty() && id != 0 && game.Running() && game.Steady([&] {
+      look();
+      return !wrong.empty() || Stands(id, start.fullScreen);
+    });
     if (!wrong.empty()) {
       step_ = "screen " + std::to_string(taken) + " read back from the start: " + wrong;
       return 0;
@@ -367,7 +365,12 @@ class GameFirstMomentTest : public ::testing::Test {
   }
 
   // A game that reads the pointer at its first statement (after asking for full screen) with the
-  // pointer resting over where its picture comes: every reading is the point under the pointer.
+  // pointer resting over where its picture comes: every reading is the point under the pointer,
+  // where the picture stands. In full screen, fitted into the screen. In a window, from the client
+  // area's corner where the window stands once shown; the first reading may also be from where
+  // the window stands as the game starts, centred without a frame, under a manager that tells the
+  // frame of a window of its kind only as it frames it (fluxbox): the window then moves by the
+  // frame's halves as it is framed.
   void ReadAtOnce(bool fullScreen) {
     SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
     // Over the picture, off its middle; in full screen below the top rows, where the menu bar
@@ -380,14 +383,18 @@ class GameFirstMomentTest : public ::testing::Test {
     const unsigned long id = Play(game, start, /*shots=*/fullScreen);
     ASSERT_NE(id, 0u) << step_ << "\n" << game.Err();
     const QPoint expected = InPicture(id, fullScreen, rest);
+    const QPoint unframed =
+        rest - QPoint((screen_.width >> 1) - (kWidth >> 1), (screen_.height >> 1) - (kHeight >> 1));
     EXPECT_EQ(Pointer(), rest) << "the pointer moved";
     const std::vector<QPoint> readings = game.Readings();
     ASSERT_FALSE(readings.empty()) << game.Err();
-    for (const QPoint& reading : readings) {
-      EXPECT_EQ(reading, expected) << "the game read " << Text(readings) << " in turn for "
-                                   << Text(expected) << ", the pointer resting at "
-                                   << Text(rest) << " on a screen of " << screen_.width << "x"
-                                   << screen_.height;
+    for (size_t i = 0; i < readings.size(); ++i) {
+      const bool first = i == 0 && readings.size() > 1 && !fullScreen;
+      EXPECT_TRUE(readings[i] == expected || (first && readings[i] == unframed))
+          << "the game read " << Text(readings) << " in turn for " << Text(expected)
+          << (fullScreen ? "" : " (first " + Text(unframed) + " also, before the frame)")
+          << ", the pointer resting at " << Text(rest) << " on a screen of " << screen_.width << "x"
+          << screen_.height;
     }
     EXPECT_TRUE(game.End()) << game.Err();
   }
@@ -412,8 +419,7 @@ class GameFirstMomentTest : public ::testing::Test {
     ASSERT_TRUE(game.Ping() && game.Ping());
     const QPoint expected = OnScreen(id, fullScreen, kPut);
     EXPECT_EQ(Pointer(), expected) << "the pointer is not where the picture shows " << Text(kPut)
-                                   << " on a screen of " << screen_.width << "x"
-                                   << screen_.height;
+                                   << " on a screen of " << screen_.width << "x" << screen_.height;
     const std::vector<QPoint> readings = game.Readings();
     for (const QPoint& reading : readings) {
       EXPECT_EQ(reading, kPut) << "the game read " << Text(readings) << " in turn";
