@@ -466,6 +466,20 @@ TEST_F(WindowSystemTest, AnotherThreadReadsWholePositions) {
   EXPECT_TRUE(sawLast.load());
 }
 
+// A top-level window of 640 by 480 that answers every message the default way.
+Hwnd PlainWindow(WindowSystem& system) {
+  WindowCreate create;
+  create.className = "test";
+  create.width = 640;
+  create.height = 480;
+  create.proc = [](Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return WindowSystem::Current() != nullptr
+               ? WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam)
+               : intptr_t{0};
+  };
+  return system.CreateWindow(create);
+}
+
 // The display of the snapshot test: the pointer stands where the picture's point (100, 50) is
 // shown, however the fitting places the picture (a whole scale: the point reads back exactly).
 class FollowingHost : public CoalescingHost {
@@ -485,16 +499,7 @@ class FollowingHost : public CoalescingHost {
 TEST(PointerSnapshotTest, AReaderSeesOneWholePublicationWhileTheFittingChanges) {
   FollowingHost host;
   WindowSystem system(host);
-  WindowCreate create;
-  create.className = "test";
-  create.width = 640;
-  create.height = 480;
-  create.proc = [](Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    return WindowSystem::Current() != nullptr
-               ? WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam)
-               : intptr_t{0};
-  };
-  const Hwnd window = system.CreateWindow(create);
+  const Hwnd window = PlainWindow(system);
   FramePresenter presenter;
   presenter.SetPictureSize(640, 480);
   presenter.SetFullScreen(true);
@@ -538,29 +543,17 @@ TEST(PointerSnapshotTest, AReaderSeesOneWholePublicationWhileTheFittingChanges) 
 // that goes first leaves the system nothing to call; and the two going at once on two threads,
 // with the fitting changing meanwhile, leave no call into either that is gone.
 TEST(PointerSnapshotTest, TheWatchBetweenAPresenterAndAWindowSystemEndsWithEither) {
-  const auto make = [](WindowSystem& system) {
-    WindowCreate create;
-    create.className = "test";
-    create.width = 640;
-    create.height = 480;
-    create.proc = [](Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-      return WindowSystem::Current() != nullptr
-                 ? WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam)
-                 : intptr_t{0};
-    };
-    return system.CreateWindow(create);
-  };
   NullWindowHost host;
   FramePresenter kept;
   {
     WindowSystem system(host);
-    ASSERT_TRUE(system.SetClientPresenter(make(system), &kept));
+    ASSERT_TRUE(system.SetClientPresenter(PlainWindow(system), &kept));
   }
   kept.SetFullScreen(true);
   kept.SetViewPlace(1280, 1024, 0, 0);
   {
     WindowSystem system(host);
-    const Hwnd window = make(system);
+    const Hwnd window = PlainWindow(system);
     ASSERT_TRUE(system.SetClientPresenter(window, &kept));
     ASSERT_TRUE(system.SetClientPresenter(window, nullptr)) << "shown no more: no longer watched";
     kept.SetViewPlace(800, 600, 0, 0);
@@ -573,7 +566,7 @@ TEST(PointerSnapshotTest, TheWatchBetweenAPresenterAndAWindowSystemEndsWithEithe
   for (int round = 0; round < 100; ++round) {
     auto system = std::make_unique<WindowSystem>(host);
     auto presenter = std::make_unique<FramePresenter>();
-    ASSERT_TRUE(system->SetClientPresenter(make(*system), presenter.get()));
+    ASSERT_TRUE(system->SetClientPresenter(PlainWindow(*system), presenter.get()));
     std::thread presenting([&] {
       for (int change = 0; change < 20; ++change) presenter->SetViewPlace(640 + change, 480, 0, 0);
       presenter.reset();
