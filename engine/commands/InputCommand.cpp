@@ -249,11 +249,10 @@ void InputCommand::GetMousePoint() {
 
 void InputCommand::MoveMouseTo(int32_t x, int32_t y) {
   const InputDevices& devices = TheInputDevices();
-  if (devices.IsForeground()) {
-    (void)devices.SetMousePos(x, y);
-    return;
-  }
-  // Runs again once the window is in front; meanwhile the script thread sleeps.
+  // The window layer puts the pointer once the window stands where it is to (a manager may still
+  // be placing a window just shown).
+  if (devices.IsForeground() && devices.SetMousePos(x, y)) return;
+  // Runs again once the window is in front and stands; meanwhile the script thread sleeps.
   devices.Sleep(kInputPollMs);
   result = ExecuteResult::Stay;
 }

@@ -8,8 +8,7 @@
 namespace kvr::ui {
 
 FramePresenter::~FramePresenter() {
-  std::lock_guard lock(watchMutex_);
-  if (watcher_) watcher_(/*gone=*/true);
+  TellWatchers(/*gone=*/true);
 }
 
 void FramePresenter::Present(const uint32_t* pixels, int32_t width, int32_t height,
@@ -193,8 +192,7 @@ void FramePresenter::ChangeFitting(Change&& change) {
   }
   // The pointer's pollers map through the fitting: a change is a change of what they read.
   input::PollStamp::Changed();
-  std::lock_guard lock(watchMutex_);
-  if (watcher_) watcher_(/*gone=*/false);
+  TellWatchers(/*gone=*/false);
 }
 
 void FramePresenter::SetPictureSize(int32_t width, int32_t height) {
@@ -213,11 +211,11 @@ void FramePresenter::TakeFrameSize(int32_t width, int32_t height) {
   });
 }
 
-void FramePresenter::SetViewPlace(int32_t windowWidth, int32_t windowHeight, int32_t viewX,
+void FramePresenter::SetViewPlace(int32_t screenWidth, int32_t screenHeight, int32_t viewX,
                                   int32_t viewY) {
   ChangeFitting([&](PictureFitting& fitting) {
-    fitting.areaWidth = std::max(windowWidth, 0);
-    fitting.areaHeight = std::max(windowHeight, 0);
+    fitting.areaWidth = std::max(screenWidth, 0);
+    fitting.areaHeight = std::max(screenHeight, 0);
     fitting.viewX = viewX;
     fitting.viewY = viewY;
   });
@@ -235,17 +233,55 @@ PictureFitting FramePresenter::Fitting() const {
   return fitting_;
 }
 
-void FramePresenter::WatchFitting(const void* owner, std::function<void(bool gone)> watcher) {
+FittingWatch FramePresenter::WatchFitting(std::function<void(bool gone)> watcher) {
+  auto link = std::make_shared<FittingWatch::Link>();
+  link->presenter = this;
+  link->watcher = std::move(watcher);
   std::lock_guard lock(watchMutex_);
-  watcherOwner_ = owner;
-  watcher_ = std::move(watcher);
+  watches_.push_back(link);
+  return FittingWatch(std::move(link));
 }
 
-void FramePresenter::UnwatchFitting(const void* owner) {
+void FramePresenter::TellWatchers(bool gone) {
+  // The watchers are called without the list's lock: a watch may end meanwhile (its watcher
+  // holds a lock that the one ending it waits for), and the presenter's end takes the list.
+  std::vector<std::shared_ptr<FittingWatch::Link>> links;
+  {
+    std::lock_guard lock(watchMutex_);
+    if (gone) {
+      links.swap(watches_);
+    } else {
+      links = watches_;
+    }
+  }
+  for (const std::shared_ptr<FittingWatch::Link>& link : links) {
+    std::lock_guard lock(link->mutex);
+    if (link->presenter == nullptr) continue;  // ended meanwhile
+    // A copy: the watcher may end its own watch, which drops the function.
+    const std::function<void(bool)> watcher = link->watcher;
+    if (watcher) watcher(gone);
+    if (gone) {
+      link->presenter = nullptr;
+      link->watcher = nullptr;
+    }
+  }
+}
+
+void FramePresenter::Unwatch(const FittingWatch::Link* link) {
   std::lock_guard lock(watchMutex_);
-  if (watcherOwner_ != owner) return;
-  watcherOwner_ = nullptr;
-  watcher_ = nullptr;
+  std::erase_if(watches_, [link](const auto& held) { return held.get() == link; });
+}
+
+void FittingWatch::End() {
+  if (link_ == nullptr) return;
+  {
+    // Waits for a call of the watcher under way on another thread.
+    std::lock_guard lock(link_->mutex);
+    if (link_->presenter != nullptr) link_->presenter->Unwatch(link_.get());
+    link_->presenter = nullptr;
+    link_->watcher = nullptr;
+  }
+  link_.reset();
 }
 
 }  // namespace kvr::ui

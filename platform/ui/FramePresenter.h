@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -20,12 +21,49 @@ struct Frame {
   uint64_t number = 0;  // 1 for the first frame presented
 };
 
+class FramePresenter;
+
+// A watch of a presenter's fitting, made by FramePresenter::WatchFitting and held by the watcher:
+// the one tie between the two, which neither side can outlive. Ending it (or destroying it) ends
+// the watch for good: once End returns, the watcher is not running and is never called again,
+// whether the presenter is still there or not. A presenter that goes ends every watch of it, after
+// its last call of the watcher. End may be called from within the watcher itself, and never while
+// holding a lock the watcher takes. Move-only.
+class FittingWatch {
+ public:
+  FittingWatch() = default;
+  ~FittingWatch() { End(); }
+  FittingWatch(FittingWatch&& other) noexcept = default;
+  FittingWatch& operator=(FittingWatch&& other) noexcept {
+    if (this != &other) {
+      End();
+      link_ = std::move(other.link_);
+    }
+    return *this;
+  }
+  FittingWatch(const FittingWatch&) = delete;
+  FittingWatch& operator=(const FittingWatch&) = delete;
+
+  void End();
+
+ private:
+  friend class FramePresenter;
+  // Shared by the watch and its presenter; its lock is held while the watcher runs.
+  struct Link {
+    std::recursive_mutex mutex;
+    FramePresenter* presenter = nullptr;  // null once either side has ended the watch
+    std::function<void(bool gone)> watcher;
+  };
+  explicit FittingWatch(std::shared_ptr<Link> link) : link_(std::move(link)) {}
+  std::shared_ptr<Link> link_;
+};
+
 // Holds the newest presented frame for the view in the main window's client area. The script
 // thread presents; the window thread shows the newest frame, dropping any it never got to.
 class FramePresenter {
  public:
   FramePresenter() = default;
-  // Tells the fitting's watcher that the presenter is gone.
+  // Tells the fitting's watchers that the presenter is gone, and ends their watches.
   ~FramePresenter();
   FramePresenter(const FramePresenter&) = delete;
   FramePresenter& operator=(const FramePresenter&) = delete;
@@ -75,9 +113,10 @@ class FramePresenter {
   // view's place and full screen. Any thread: the size of the picture, the device's back buffer,
   // from the moment the device exists (until it is given, each presented frame's size).
   void SetPictureSize(int32_t width, int32_t height);
-  // Window thread: the size of the top-level window that shows the frames and where the view
-  // (its client area) lies in it; SetViewSize for a view that covers the window.
-  void SetViewPlace(int32_t windowWidth, int32_t windowHeight, int32_t viewX, int32_t viewY);
+  // Window thread: the size of the screen that the top-level window showing the frames covers in
+  // full screen, and where the view (its client area) lies in that window; SetViewSize for a view
+  // that covers the window.
+  void SetViewPlace(int32_t screenWidth, int32_t screenHeight, int32_t viewX, int32_t viewY);
   void SetViewSize(int32_t width, int32_t height) { SetViewPlace(width, height, 0, 0); }
   // Any thread: the fitting as the view draws it now.
   PictureFitting Fitting() const;
@@ -86,13 +125,11 @@ class FramePresenter {
     return PictureFitting::Fit(frameWidth, frameHeight, viewWidth, viewHeight, fullScreen);
   }
 
-  // The one watcher of the fitting (the window system whose window shows the frames), known by
-  // its owner: called after each change of the fitting, on the thread that made it, with false,
-  // and with true when the presenter goes. Never while the presenter holds a lock of its own
-  // other than the watcher's, so the watcher may read the fitting. Unwatch ends the watch of
-  // that owner only.
-  void WatchFitting(const void* owner, std::function<void(bool gone)> watcher);
-  void UnwatchFitting(const void* owner);
+  // Watches the fitting (the window system whose window shows the frames does): `watcher` is
+  // called after each change of the fitting, on the thread that made it, with false, and once
+  // with true as the presenter goes. Never while the presenter holds a lock of its own, so the
+  // watcher may read the fitting. The watch lasts until the returned watch ends (FittingWatch).
+  [[nodiscard]] FittingWatch WatchFitting(std::function<void(bool gone)> watcher);
 
  private:
   // Counts a new frame and tells the listener (called with the lock held; the listener is called
@@ -117,7 +154,7 @@ class FramePresenter {
   std::atomic<uint32_t> borderColor_{0};
   std::atomic<bool> fullScreen_{false};
 
-  // Changes the fitting under its lock; counts the change and tells the watcher when there was
+  // Changes the fitting under its lock; counts the change and tells the watchers when there was
   // one.
   template <typename Change>
   void ChangeFitting(Change&& change);
@@ -126,9 +163,12 @@ class FramePresenter {
   mutable std::mutex fitMutex_;
   PictureFitting fitting_;  // its full-screen flag is fullScreen_'s
   bool pictureSizeGiven_ = false;
+  // Tells every watcher, each under its watch's lock.
+  void TellWatchers(bool gone);
+  friend class FittingWatch;
+  void Unwatch(const FittingWatch::Link* link);
   std::mutex watchMutex_;
-  const void* watcherOwner_ = nullptr;
-  std::function<void(bool gone)> watcher_;
+  std::vector<std::shared_ptr<FittingWatch::Link>> watches_;
 };
 
 }  // namespace kvr::ui

@@ -12,15 +12,15 @@ struct ViewRect {
 };
 
 // How the game's picture lies in the client view of its window. Windowed, at its own size from
-// the view's corner. In full screen, scaled to fit the whole top-level window (which covers the
-// screen) with its aspect kept, and centred: what the window shows over it (the menu bar, which
-// full screen shows at the top of the screen) covers a part of it and moves nothing, so the view
-// may begin lower in the window than the picture's area. A value: the pointer's readers get a
-// copy with the pointer's place.
+// the view's corner. In full screen, scaled to fit the screen that the top-level window covers (or
+// is to cover, from the moment full screen is asked) with its aspect kept, and centred: what the
+// window shows over it (the menu bar, which full screen shows at the top of the screen) covers a
+// part of it and moves nothing, so the view may begin lower in the window than the picture's area.
+// A value: the pointer's readers get a copy with the pointer's place.
 struct PictureFitting {
   int32_t pictureWidth = 0, pictureHeight = 0;  // the picture (the device's back buffer)
-  int32_t areaWidth = 0, areaHeight = 0;        // the top-level window, in full screen
-  int32_t viewX = 0, viewY = 0;                 // the view's corner in that window
+  int32_t areaWidth = 0, areaHeight = 0;        // the screen, which full screen covers
+  int32_t viewX = 0, viewY = 0;                 // the view's corner in the top-level window
   bool fullScreen = false;
 
   bool operator==(const PictureFitting&) const = default;

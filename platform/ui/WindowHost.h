@@ -122,6 +122,16 @@ class WindowHost {
   virtual uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu, ClientPoint at) = 0;
   // Moves the cursor to a client position of the window; false when the display cannot.
   virtual bool SetCursorPos(Hwnd, int32_t, int32_t) { return false; }
+  // Where the display has the pointer now, in the client coordinates of a top-level window as
+  // shown (its view's pixels; the screen's, less the view's place in the window, in full screen),
+  // with the window where its record puts it, shown yet or not: nothing where the display cannot
+  // say. Window thread.
+  virtual std::optional<ClientPoint> PointerNow(Hwnd) { return std::nullopt; }
+  // Whether the display shows a top-level window where its record has it, so that a point of its
+  // client area is where it stays: not while the window is on its way there (being framed and
+  // placed as it first shows); always where there is no display, and in full screen, whose
+  // points are the screen's. Window thread.
+  virtual bool Standing(Hwnd) { return true; }
   // The pointer is to be shown or hidden over every window of the process.
   virtual void CursorShown(bool) {}
   // Shows an icon in the notification area; false when the desktop has none.

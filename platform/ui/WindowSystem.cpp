@@ -198,13 +198,13 @@ WindowSystem::WindowSystem(WindowHost& host) : host_(host) {
 
 WindowSystem::~WindowSystem() {
   CancelSends();
-  std::set<FramePresenter*> watched;
+  std::map<const FramePresenter*, FittingWatch> watches;
   {
     std::lock_guard lock(mutex_);
-    watched.swap(watched_);
+    watches.swap(watches_);
   }
-  // Outside the lock: a presenter tells its watcher under its own watch lock.
-  for (FramePresenter* presenter : watched) presenter->UnwatchFitting(this);
+  // Ended outside the lock: a call of the watcher under way takes it.
+  watches.clear();
   WindowSystem* self = this;
   current_.compare_exchange_strong(self, nullptr);
 }
@@ -790,10 +790,16 @@ bool WindowSystem::SetExStyle(Hwnd window, uint32_t style) {
 }
 
 bool WindowSystem::ShowWindow(Hwnd window, bool show) {
-  return Change(window, [&](Window& w) {
+  bool comesOn = false;
+  const bool changed = Change(window, [&](Window& w) {
+    comesOn = show && !w.visible && w.parent == 0;
     w.visible = show;
     w.style = show ? (w.style | WS_VISIBLE) : (w.style & ~WS_VISIBLE);
   });
+  // A top-level window that comes on reads the pointer where it is, as the window is to stand:
+  // its first reader (the game's first statement) may come before the display shows it.
+  if (changed && comesOn) ReadPointer(window);
+  return changed;
 }
 
 bool WindowSystem::IsVisible(Hwnd window) const {
@@ -1229,21 +1235,51 @@ void WindowSystem::PublishPointerLocked() {
   if (pointer_.Publish(value)) input::PollStamp::Changed();
 }
 
+void WindowSystem::ReadPointer(Hwnd window) {
+  if (!IsWindowThread()) return;
+  const std::optional<ClientPoint> at = host_.PointerNow(window);
+  if (at) ReportCursor(window, at->x, at->y);
+}
+
 void WindowSystem::FittingChanged(const FramePresenter* presenter) {
+  Hwnd window = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (presenterWindow_ != 0 && Find(presenterWindow_)->presenter == presenter)
+      window = presenterWindow_;
+  }
+  if (window == 0) return;
+  // The record lies in the view as the old fitting placed it: on the window thread (full screen
+  // asked or left, the window placed anew) the display is asked where the pointer now lies in
+  // it, and the record and the fitting are published together.
+  const std::optional<ClientPoint> now =
+      IsWindowThread() ? host_.PointerNow(window) : std::optional<ClientPoint>();
   std::lock_guard lock(mutex_);
-  if (presenterWindow_ != 0 && Find(presenterWindow_)->presenter == presenter)
-    PublishPointerLocked();
+  if (presenterWindow_ != window || Find(window)->presenter != presenter) return;
+  if (now) {
+    cursorWindow_ = window;
+    cursorX_ = now->x;
+    cursorY_ = now->y;
+  }
+  PublishPointerLocked();
 }
 
 void WindowSystem::PresenterGone(const FramePresenter* presenter) {
-  std::lock_guard lock(mutex_);
-  for (auto& [handle, w] : windows_) {
-    if (w->presenter != presenter) continue;
-    w->presenter = nullptr;
-    if (presenterWindow_ == handle) presenterWindow_ = 0;
+  FittingWatch ended;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [handle, w] : windows_) {
+      if (w->presenter != presenter) continue;
+      w->presenter = nullptr;
+      if (presenterWindow_ == handle) presenterWindow_ = 0;
+    }
+    if (const auto it = watches_.find(presenter); it != watches_.end()) {
+      ended = std::move(it->second);
+      watches_.erase(it);
+    }
+    PublishPointerLocked();
   }
-  std::erase_if(watched_, [presenter](const FramePresenter* p) { return p == presenter; });
-  PublishPointerLocked();
+  // Ended outside the lock, within the presenter's own call (which the watch allows).
 }
 
 bool WindowSystem::ClientOriginInTop(Hwnd window, Hwnd& top, ClientPoint& origin) const {
@@ -1320,6 +1356,14 @@ bool WindowSystem::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
     return RunOnWindowThread([&] { return SetCursorPos(window, x, y) ? 1 : 0; }) != 0;
   }
   Hwnd top = 0;
+  {
+    std::lock_guard lock(mutex_);
+    ClientPoint origin;
+    if (!ClientOriginInTop(window, top, origin)) return false;
+  }
+  // A window on its way to its place (a manager frames and places it as it first shows) would
+  // leave the pointer put now beside the point: it is put once the window stands.
+  if (!host_.Standing(top)) return false;
   ClientPoint shown;
   {
     std::lock_guard lock(mutex_);
@@ -1423,7 +1467,6 @@ bool WindowSystem::RemoveTrayIcon(Hwnd window, uint32_t id) {
 
 gdi::DeviceContext* WindowSystem::GetDC(Hwnd window) {
   std::shared_ptr<ClientSurface> taken;
-  const FramePresenter* presenter = nullptr;
   {
     std::lock_guard lock(mutex_);
     Window* w = Find(window);
@@ -1447,10 +1490,10 @@ gdi::DeviceContext* WindowSystem::GetDC(Hwnd window) {
     surface.held = true;
     heldDcs_[&surface.dc] = w->surface;
     taken = w->surface;
-    presenter = w->presenter;
+    // Under the lock, as long as the window shows the presenter (it calls nothing of the
+    // system's with its own locks held).
+    if (w->presenter != nullptr) ShowPresented(*w->presenter, *taken->dib, taken->framesSeen);
   }
-  // The surface is this caller's until it is given back.
-  if (presenter != nullptr) ShowPresented(*presenter, *taken->dib, taken->framesSeen);
   return &taken->dc;
 }
 
@@ -1482,29 +1525,43 @@ bool WindowSystem::EndPaint(Hwnd window, const PaintStruct& paint) {
 }
 
 bool WindowSystem::SetClientPresenter(Hwnd window, FramePresenter* presenter) {
-  if (!IsWindow(window)) return false;
-  // Before the lock: the presenter calls its watcher under its own watch lock, and the watcher
-  // takes this system's.
-  if (presenter != nullptr) {
-    presenter->WatchFitting(this, [this, presenter](bool gone) {
-      if (gone) {
-        PresenterGone(presenter);
-      } else {
-        FittingChanged(presenter);
+  std::vector<FittingWatch> ended;
+  {
+    std::lock_guard lock(mutex_);
+    Window* w = Find(window);
+    if (w == nullptr) return false;
+    // Watched from here on, under the lock: a change of the fitting, or the presenter's end, that
+    // comes meanwhile waits for the window to show it.
+    if (presenter != nullptr && watches_.count(presenter) == 0) {
+      watches_.emplace(presenter, presenter->WatchFitting([this, presenter](bool gone) {
+        if (gone) {
+          PresenterGone(presenter);
+        } else {
+          FittingChanged(presenter);
+        }
+      }));
+    }
+    w->presenter = presenter;
+    if (presenter != nullptr) {
+      presenterWindow_ = window;
+    } else if (presenterWindow_ == window) {
+      presenterWindow_ = 0;
+    }
+    // A presenter no window shows any more is no longer watched.
+    for (auto it = watches_.begin(); it != watches_.end();) {
+      const bool shown = std::any_of(windows_.begin(), windows_.end(), [&](const auto& entry) {
+        return entry.second->presenter == it->first;
+      });
+      if (shown) {
+        ++it;
+        continue;
       }
-    });
+      ended.push_back(std::move(it->second));
+      it = watches_.erase(it);
+    }
+    PublishPointerLocked();
   }
-  std::lock_guard lock(mutex_);
-  Window* w = Find(window);
-  if (w == nullptr) return false;
-  w->presenter = presenter;
-  if (presenter != nullptr) {
-    presenterWindow_ = window;
-    watched_.insert(presenter);
-  } else if (presenterWindow_ == window) {
-    presenterWindow_ = 0;
-  }
-  PublishPointerLocked();
+  // The watches that ended go outside the lock.
   return true;
 }
 

@@ -325,6 +325,11 @@ class WindowSystem {
   // client area as shown (the view's pixels; the whole screen's in full screen). The last report
   // is the pointer's one record.
   void ReportCursor(Hwnd window, int32_t x, int32_t y);
+  // Window thread: asks the display where the pointer is now, as a top-level window shows it or
+  // is to show it (WindowHost::PointerNow), and takes that as the pointer's record: a window
+  // shown is read before it is on the screen, so that the game's first statement reads the
+  // pointer where it is. Nothing changes where the display cannot say.
+  void ReadPointer(Hwnd window);
   // Any thread: where the pointer is now, in the client coordinates of the window (outside its
   // client area too), as the game draws them: in full screen, the pixels of the picture fitted
   // into the screen (the bars read negative or past the picture). Read from the record: no
@@ -347,6 +352,9 @@ class WindowSystem {
     y = at->y;
     return true;
   }
+  // Puts the pointer at such a point; false, with the pointer left where it is, without the
+  // window or while its top-level window is on its way to where its record has it
+  // (WindowHost::Standing).
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y);
   // A point of the window's client area as shown (a mouse message's position) in the same
   // coordinates GetCursorPos reads; nothing without the window.
@@ -371,8 +379,8 @@ class WindowSystem {
   // The presenter whose frames the window's client area shows (the game's window): a context
   // starts from what it shows, the newest frame on the border colour, whenever a frame came after
   // the last context was given back. Null: the area is white until drawn into. The window system
-  // watches the presenter's fitting (the pointer's snapshot follows it) until the presenter or
-  // the window system goes.
+  // watches the presenter's fitting (the pointer's snapshot follows it) while a window shows it,
+  // until the presenter or the window system goes: the watch is the one tie between the two.
   bool SetClientPresenter(Hwnd window, FramePresenter* presenter);
   // The fitting of the picture shown by the window's presenter; nothing without one.
   std::optional<PictureFitting> ClientFitting(Hwnd window) const;
@@ -554,8 +562,10 @@ class WindowSystem {
   // The published pointer: the window it serves (none while the record lies in another window's
   // coordinates), that window's presenter's fitting, and the record. Written under the lock.
   PointerSnapshot pointer_;
-  // The presenters whose fitting this system watches.
-  std::set<FramePresenter*> watched_;
+  // The watches of the fittings of the presenters the windows show, one a presenter: a window's
+  // presenter is there while its watch is. Made under the lock; ended outside it (a watcher call
+  // under way, which takes the lock, goes first), or by the presenter's end.
+  std::map<const FramePresenter*, FittingWatch> watches_;
   bool sendsCancelled_ = false;
   bool boxesEnded_ = false;
   std::shared_ptr<BoxEcho> endEcho_;

@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +27,52 @@ XWindows::XWindows() : display_(XOpenDisplay(nullptr)) {
   XSetErrorHandler(&IgnoreGoneWindows);
 }
 
+// An image of the whole screen in memory shared with the server: read back in one request,
+// without the pixels passing through the connection.
+struct XWindows::SharedImage {
+  Display* display = nullptr;
+  XImage* image = nullptr;
+  XShmSegmentInfo segment{};
+  SharedImage(Display* on, int width, int height) : display(on) {
+    const int screen = DefaultScreen(display);
+    image = XShmCreateImage(display, DefaultVisual(display, screen),
+                            static_cast<unsigned int>(DefaultDepth(display, screen)), ZPixmap,
+                            nullptr, &segment, static_cast<unsigned int>(width),
+                            static_cast<unsigned int>(height));
+    if (image == nullptr) return;
+    segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height,
+                           IPC_CREAT | 0600);
+    segment.shmaddr = image->data =
+        segment.shmid < 0 ? nullptr : static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+    segment.readOnly = False;
+    if (image->data == nullptr || image->data == reinterpret_cast<char*>(-1) ||
+        XShmAttach(display, &segment) == 0) {
+      image->data = nullptr;
+      return;
+    }
+    XSync(display, False);
+    // Gone with the last detach: nothing is left behind when the test ends early.
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+  }
+  ~SharedImage() {
+    if (image == nullptr) return;
+    if (image->data != nullptr) {
+      XShmDetach(display, &segment);
+      XSync(display, False);
+      shmdt(segment.shmaddr);
+    } else if (segment.shmid >= 0) {
+      shmctl(segment.shmid, IPC_RMID, nullptr);
+    }
+    image->data = nullptr;
+    XDestroyImage(image);
+  }
+  SharedImage(const SharedImage&) = delete;
+  SharedImage& operator=(const SharedImage&) = delete;
+  bool Usable() const { return image != nullptr && image->data != nullptr; }
+};
+
 XWindows::~XWindows() {
+  shared_.reset();
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
@@ -207,6 +255,36 @@ XWindows::Geometry XWindows::Screen() {
   if (display_ == nullptr) return {};
   const int screen = DefaultScreen(display_);
   return {0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+}
+
+XWindows::Pixels XWindows::ScreenPixels(int step) {
+  Pixels pixels;
+  if (display_ == nullptr || step < 1 || XShmQueryExtension(display_) == 0) return pixels;
+  const Geometry screen = Screen();
+  if (shared_ == nullptr || shared_->image == nullptr || shared_->image->width != screen.width ||
+      shared_->image->height != screen.height) {
+    shared_.reset();
+    shared_ = std::make_unique<SharedImage>(display_, screen.width, screen.height);
+  }
+  XImage* image = shared_->image;
+  if (!shared_->Usable() ||
+      XShmGetImage(display_, DefaultRootWindow(display_), image, 0, 0, AllPlanes) == 0) {
+    return pixels;
+  }
+  // Xvfb's 24-bit screens hold 32-bit pixels with red, green and blue in their own bytes.
+  if (image->bits_per_pixel != 32 || image->red_mask != 0xFF0000 || image->green_mask != 0xFF00 ||
+      image->blue_mask != 0xFF || image->byte_order != LSBFirst) {
+    return pixels;
+  }
+  pixels.width = (screen.width + step - 1) / step;
+  pixels.height = (screen.height + step - 1) / step;
+  pixels.step = step;
+  pixels.rgb.reserve(static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height));
+  for (int y = 0; y < screen.height; y += step) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
+    for (int x = 0; x < screen.width; x += step) pixels.rgb.push_back(row[x] & 0xFFFFFF);
+  }
+  return pixels;
 }
 
 XWindows::Limits XWindows::SizeLimits(unsigned long window) {

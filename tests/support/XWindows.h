@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +38,17 @@ class XWindows {
   // it is gone.
   std::optional<Geometry> Inner(unsigned long window);
   Geometry Screen();
+  // What the whole screen shows now, as the X server holds it: pixels 0xRRGGBB, rows top to
+  // bottom, every `step`th pixel of every `step`th row (the screen's (x * step, y * step) at
+  // (x, y)); empty on a screen whose pixels are not 32-bit red, green and blue.
+  struct Pixels {
+    int width = 0, height = 0, step = 1;
+    std::vector<uint32_t> rgb;
+    uint32_t At(int x, int y) const {
+      return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+  };
+  Pixels ScreenPixels(int step = 1);
   Limits SizeLimits(unsigned long window);
   // Whether the window manager keeps the window minimised (ICCCM's iconic state).
   bool Iconic(unsigned long window);
@@ -65,4 +78,7 @@ class XWindows {
   bool IsShown(unsigned long window, const std::string& title);
 
   struct _XDisplay* display_ = nullptr;
+  // The screen's pixels shared with the server, made at the first ScreenPixels.
+  struct SharedImage;
+  std::unique_ptr<SharedImage> shared_;
 };

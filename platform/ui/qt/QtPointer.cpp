@@ -32,18 +32,17 @@ bool QtPointer::Find(Hwnd window, xcb_connection_t*& connection, Area& area) con
   return true;
 }
 
-std::optional<ClientPoint> QtPointer::Read(Hwnd window) const {
-  xcb_connection_t* connection = nullptr;
-  Area area;
-  if (!Find(window, connection, area)) return std::nullopt;
-  // The window may be gone by the time the server answers: the error is this call's to drop.
+std::optional<QPoint> QtPointer::OnScreen() {
+  xcb_connection_t* connection = xcb::Connection();
+  if (connection == nullptr) return std::nullopt;
   xcb_generic_error_t* error = nullptr;
   const std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> pointer(
-      xcb_query_pointer_reply(connection, xcb_query_pointer(connection, area.native), &error),
+      xcb_query_pointer_reply(connection, xcb_query_pointer(connection, xcb::Root(connection)),
+                              &error),
       &std::free);
   std::free(error);
   if (pointer == nullptr || pointer->same_screen == 0) return std::nullopt;
-  return ClientPoint{pointer->win_x - area.offset.x(), pointer->win_y - area.offset.y()};
+  return QPoint(pointer->root_x, pointer->root_y);
 }
 
 std::optional<QPoint> QtPointer::ToScreen(Hwnd window, ClientPoint at) const {

@@ -13,19 +13,18 @@ class QWidget;
 
 namespace kvr::ui {
 
-// Asks the X server where the pointer is, in the client coordinates of the window system's
-// top-level windows: the window thread's reading of a pointer that has left the client area
-// (inside it, the area's own events say where it is). Each window's client area is noted on the
-// window thread as it is shown or moves inside its top-level window. Off X it reads nothing.
+// Where the X server has the pointer, and where it places the client areas of the window system's
+// windows: each window's client area is noted on the window thread as it is shown or moves inside
+// its top-level window. Off X it says nothing.
 class QtPointer {
  public:
   // Window thread: the window's client area is the widget `area` (inside a shown top-level
   // window).
   void Place(Hwnd window, const QWidget& area);
   void Forget(Hwnd window);
-  // Where the pointer is now (one round trip to the server); nothing off X, for a window not
-  // placed, or when the pointer is on another screen.
-  std::optional<ClientPoint> Read(Hwnd window) const;
+  // Where the pointer is on the screen now, whatever window it is over (one round trip); nothing
+  // off X or when it is on another screen.
+  static std::optional<QPoint> OnScreen();
   // Any thread: the screen position of a client position, as the X server places the window now;
   // nothing off X or for a window not placed.
   std::optional<QPoint> ToScreen(Hwnd window, ClientPoint at) const;

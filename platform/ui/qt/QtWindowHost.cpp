@@ -104,6 +104,12 @@ uint32_t TrayClickMessage(QSystemTrayIcon::ActivationReason reason) {
 
 // The client area of a top-level window: shows the presenter's newest frame and turns Qt's
 // input events into the window's messages.
+//
+// Where the pointer lies in the view is told from where it is on the screen, with the view where
+// the record places it: from the screen's corner while the window covers the screen or is to
+// (full screen), else from the client area's corner on the desktop as the record has it, which
+// follows the display. So the pointer reads the same before the window is on the screen, while a
+// manager frames and places it, as it goes in or out of full screen and once it stands.
 class ClientView : public QWidget {
  public:
   ClientView(WindowSystem& system, Hwnd window, QtPointer& pointer)
@@ -146,6 +152,32 @@ class ClientView : public QWidget {
     if (const std::optional<QPoint> at = PointerNow()) Cursor(*at);
   }
 
+  // Where the display has the pointer now, in the view's pixels as the record and the fitting
+  // place the view (one round trip to the display); nothing off X.
+  std::optional<QPoint> PointerNow() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    const std::optional<QPoint> onScreen = QtPointer::OnScreen();
+    if (!onScreen) return std::nullopt;
+    return Seen(*onScreen);
+  }
+
+  // The screen's point that shows a point of the view, where the record and the fitting place the
+  // view.
+  QPoint ToScreen(QPoint inView) const { return PlacedCorner() + inView; }
+
+  // Whether the display has the window where its record has it: in full screen always (the
+  // points are the screen's); as a window, once it is on the screen and its client area lies where
+  // the record places it (one round trip to the display).
+  bool Standing() {
+    if (presenter_ != nullptr && presenter_->FullScreen()) return true;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+    const QWindow* shown = window()->windowHandle();
+    if (shown == nullptr || !shown->isExposed()) return false;
+    pointer_.Place(window_, *this);
+    const std::optional<QPoint> corner = pointer_.ToScreen(window_, {0, 0});
+    return corner && *corner == PlacedCorner();
+  }
+
   // A picture was drawn into the client area through a device context: it is shown until the
   // presenter brings a newer frame.
   void PictureDrawn() {
@@ -169,6 +201,9 @@ class ClientView : public QWidget {
     }
     const uint32_t border = presenter_->BorderColor();
     painter.fillRect(rect(), QColor((border >> 16) & 0xFF, (border >> 8) & 0xFF, border & 0xFF));
+    // In full screen the picture is fitted into the screen: a window that does not cover it yet
+    // (on its way in) shows only the border around where the picture comes.
+    if (presenter_->FullScreen() && window()->size() != ScreenRect().size()) return;
     // Drawn from the presenter's own frame (a repaint copies nothing first), where its fitting
     // puts the picture: the fitting the pointer is read through.
     const ViewRect shown = presenter_->Fitting().Shown();
@@ -220,7 +255,7 @@ class ClientView : public QWidget {
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     outside_.stop();
-    const QPoint at = event->position().toPoint();
+    const QPoint at = Seen(event->globalPosition().toPoint());
     Cursor(at);
     system_.PostMessage(window_, WM_MOUSEMOVE, 0, MakeLParam(at.x(), at.y()));
   }
@@ -229,14 +264,14 @@ class ClientView : public QWidget {
   // display is asked instead.
   void enterEvent(QEnterEvent* event) override {
     if (isEnabled()) outside_.stop();
-    Cursor(PointerNow().value_or(event->position().toPoint()));
+    Cursor(PointerNow().value_or(Seen(event->globalPosition().toPoint())));
   }
   // Without a button held the view hears nothing more of a pointer that has left it: the
   // pointer is placed where it went, outside the client area, not where it was last seen inside.
   // (Where another window or a control has come over the view, the pointer may still lie within
   // it.) Until it comes back the display is read from time to time (ReadOutside).
   void leaveEvent(QEvent*) override {
-    Cursor(PointerNow().value_or(mapFromGlobal(QCursor::pos())));
+    Cursor(PointerNow().value_or(Seen(QCursor::pos())));
     WatchOutside();
   }
   void hideEvent(QHideEvent* event) override {
@@ -282,7 +317,7 @@ class ClientView : public QWidget {
       default:
         return;
     }
-    const QPoint at = event->position().toPoint();
+    const QPoint at = Seen(event->globalPosition().toPoint());
     Cursor(at);
     system_.PostMessage(window_, message, 0, MakeLParam(at.x(), at.y()));
   }
@@ -300,21 +335,30 @@ class ClientView : public QWidget {
   }
 
   void Cursor(const QPoint& at) { system_.ReportCursor(window_, at.x(), at.y()); }
-  // Where the display has the pointer now, in the view's pixels; nothing off X.
-  std::optional<QPoint> PointerNow() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
-    pointer_.Place(window_, *this);
-    const std::optional<ClientPoint> at = pointer_.Read(window_);
-    if (!at) return std::nullopt;
-    return QPoint(at->x, at->y);
+  QRect ScreenRect() const {
+    const QScreen* screen = window()->screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry() : QRect();
   }
-  // Where the view lies in its top-level window, the whole of which the picture is fitted into in
-  // full screen.
+  // Where the view's corner lies on the screen as the record and the fitting place it: in full
+  // screen, the screen's corner and the view's place in the window covering it; as a window, the
+  // client area's corner on the desktop.
+  QPoint PlacedCorner() const {
+    if (presenter_ != nullptr && presenter_->FullScreen())
+      return ScreenRect().topLeft() + mapTo(window(), QPoint(0, 0));
+    int32_t x = 0, y = 0;
+    if (system_.ClientOrigin(window_, x, y)) return QPoint(x, y);
+    return mapToGlobal(QPoint(0, 0));
+  }
+  // A point of the screen in the view's pixels as the record and the fitting place the view.
+  QPoint Seen(QPoint onScreen) const { return onScreen - PlacedCorner(); }
+  // Where the view lies in its top-level window, and the screen that the picture is fitted into
+  // in full screen.
   void NoteFitting() {
     if (presenter_ == nullptr) return;
-    const QWidget* top = window();
-    const QPoint at = mapTo(top, QPoint(0, 0));
-    presenter_->SetViewPlace(top->width(), top->height(), at.x(), at.y());
+    const QPoint at = mapTo(window(), QPoint(0, 0));
+    const QSize screen = ScreenRect().size();
+    presenter_->SetViewPlace(screen.width(), screen.height(), at.x(), at.y());
   }
   void WatchOutside() {
     framesAtRead_ = presenter_ != nullptr ? presenter_->FrameCount() : 0;
@@ -1183,6 +1227,7 @@ void QtWindowHost::PlacePointerArea(Hwnd window) const {
 }
 
 QPoint QtWindowHost::ScreenPoint(Hwnd window, ClientPoint at) const {
+  if (TopWindow* top = state_->Top(window)) return top->View()->ToScreen(QPoint(at.x, at.y));
   // Where the X server has the window now; the toolkit's own idea of the place may lag behind a
   // window manager's move.
   PlacePointerArea(window);
@@ -1195,6 +1240,19 @@ bool QtWindowHost::SetCursorPos(Hwnd window, int32_t x, int32_t y) {
   if (ClientArea(window) == nullptr) return false;
   QCursor::setPos(ScreenPoint(window, {x, y}));
   return true;
+}
+
+bool QtWindowHost::Standing(Hwnd window) {
+  TopWindow* top = state_->Top(window);
+  return top == nullptr || top->View()->Standing();
+}
+
+std::optional<ClientPoint> QtWindowHost::PointerNow(Hwnd window) {
+  TopWindow* top = state_->Top(window);
+  if (top == nullptr) return std::nullopt;
+  const std::optional<QPoint> at = top->View()->PointerNow();
+  if (!at) return std::nullopt;
+  return ClientPoint{at->x(), at->y()};
 }
 
 }  // namespace kvr::ui

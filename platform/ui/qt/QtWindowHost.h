@@ -70,6 +70,8 @@ class QtWindowHost : public WindowHost {
   void EndBoxes(const std::function<int32_t(const BoxRequest&)>& answerFor) override;
   uint32_t TrackPopupMenu(Hwnd owner, Hmenu menu, ClientPoint at) override;
   bool SetCursorPos(Hwnd window, int32_t x, int32_t y) override;
+  std::optional<ClientPoint> PointerNow(Hwnd window) override;
+  bool Standing(Hwnd window) override;
   void CursorShown(bool shown) override;
   bool AddTrayIcon(const TrayIcon& icon) override;
   bool RemoveTrayIcon(Hwnd window, uint32_t id) override;

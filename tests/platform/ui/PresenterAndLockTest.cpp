@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "platform/ui/BoxResponder.h"
 #include "platform/ui/FramePresenter.h"
@@ -141,6 +143,37 @@ TEST(FramePresenterTest, AFailedFillShowsNoFrameAndCountsNone) {
   EXPECT_FALSE(presenter.ReadNewest([](const Frame&) { ADD_FAILURE() << "a broken frame shown"; }));
   EXPECT_FALSE(presenter.PresentFilled(0, 2, [](uint32_t*, int32_t) { return true; }));
   EXPECT_EQ(heard, 1u);
+}
+
+// A watch of the fitting hears each change until it ends, and nothing after: ended by its holder
+// (also from within its own call), or by the presenter's end, which it hears once.
+TEST(FramePresenterTest, AWatchOfTheFittingHearsChangesUntilItEnds) {
+  std::vector<bool> heard;
+  auto presenter = std::make_unique<FramePresenter>();
+  FittingWatch watch = presenter->WatchFitting([&](bool gone) { heard.push_back(gone); });
+  presenter->SetFullScreen(true);
+  presenter->SetFullScreen(true);  // no change
+  presenter->SetViewSize(800, 600);
+  EXPECT_EQ(heard, (std::vector<bool>{false, false}));
+  presenter.reset();
+  EXPECT_EQ(heard, (std::vector<bool>{false, false, true}));
+  watch.End();  // after the presenter: nothing to do
+
+  FramePresenter kept;
+  int calls = 0;
+  FittingWatch ended = kept.WatchFitting([&](bool) { ++calls; });
+  ended.End();
+  kept.SetFullScreen(true);
+  EXPECT_EQ(calls, 0);
+
+  FittingWatch once;
+  once = kept.WatchFitting([&](bool) {
+    ++calls;
+    once.End();
+  });
+  kept.SetFullScreen(false);
+  kept.SetFullScreen(true);
+  EXPECT_EQ(calls, 1) << "ended within its own call";
 }
 
 TEST(BoxResponderTest, AnswersMapToTheButtonsABoxHas) {

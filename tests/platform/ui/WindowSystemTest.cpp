@@ -466,6 +466,116 @@ TEST_F(WindowSystemTest, AnotherThreadReadsWholePositions) {
   EXPECT_TRUE(sawLast.load());
 }
 
+// A top-level window of 640 by 480 that answers every message the default way.
+Hwnd PlainWindow(WindowSystem& system) {
+  WindowCreate create;
+  create.className = "test";
+  create.width = 640;
+  create.height = 480;
+  create.proc = [](Hwnd window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return WindowSystem::Current() != nullptr
+               ? WindowSystem::Current()->DefWindowProc(window, message, wParam, lParam)
+               : intptr_t{0};
+  };
+  return system.CreateWindow(create);
+}
+
+// The display of the snapshot test: the pointer stands where the picture's point (100, 50) is
+// shown, however the fitting places the picture (a whole scale: the point reads back exactly).
+class FollowingHost : public CoalescingHost {
+ public:
+  std::optional<ClientPoint> PointerNow(Hwnd) override {
+    if (presenter == nullptr) return std::nullopt;
+    return presenter->Fitting().ToView({100, 50});
+  }
+  const FramePresenter* presenter = nullptr;
+};
+
+// Another thread reads the game's window's pointer while the window thread changes the fitting
+// (the screen the picture fits, the view's place in its window) again and again, and the
+// display's pointer with it, standing over the picture's point (100, 50): every reading is that
+// point. A reading that took the fitting's screen from one change, the view's place from another
+// or the pointer from a third would read another point.
+TEST(PointerSnapshotTest, AReaderSeesOneWholePublicationWhileTheFittingChanges) {
+  FollowingHost host;
+  WindowSystem system(host);
+  const Hwnd window = PlainWindow(system);
+  FramePresenter presenter;
+  presenter.SetPictureSize(640, 480);
+  presenter.SetFullScreen(true);
+  presenter.SetViewPlace(640, 480, 0, 0);
+  host.presenter = &presenter;
+  ASSERT_TRUE(system.SetClientPresenter(window, &presenter));
+  system.ReadPointer(window);
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> reads{0}, wrong{0}, unpublished{0};
+  std::atomic<int32_t> wrongX{0}, wrongY{0};
+  std::thread reader([&] {
+    while (!done.load(std::memory_order_relaxed)) {
+      int32_t x = 0, y = 0;
+      bool published = false;
+      if (!system.GetCursorPos(window, x, y, published) || !published) {
+        ++unpublished;
+      } else if (x != 100 || y != 50) {
+        wrongX = x;
+        wrongY = y;
+        ++wrong;
+      }
+      ++reads;
+    }
+  });
+  for (int32_t change = 0; change < 100000; ++change) {
+    const int32_t scale = 1 + change % 3;
+    presenter.SetViewPlace(640 * scale, 480 * scale, change % 7, (change * 5) % 41);
+  }
+  // A few more reads after the last change.
+  const int64_t before = reads.load();
+  EXPECT_TRUE(WaitUntil([&] { return reads.load() > before + 10; }, std::chrono::seconds(20)));
+  done = true;
+  reader.join();
+  EXPECT_EQ(wrong.load(), 0) << "of " << reads.load() << " readings; one read " << wrongX.load()
+                             << ", " << wrongY.load();
+  EXPECT_EQ(unpublished.load(), 0);
+}
+
+// The watch that ties a presenter and a window system ends with either of them: a presenter that
+// outlives the system that showed it tells it nothing more (the system's memory is gone), one
+// that goes first leaves the system nothing to call; and the two going at once on two threads,
+// with the fitting changing meanwhile, leave no call into either that is gone.
+TEST(PointerSnapshotTest, TheWatchBetweenAPresenterAndAWindowSystemEndsWithEither) {
+  NullWindowHost host;
+  FramePresenter kept;
+  {
+    WindowSystem system(host);
+    ASSERT_TRUE(system.SetClientPresenter(PlainWindow(system), &kept));
+  }
+  kept.SetFullScreen(true);
+  kept.SetViewPlace(1280, 1024, 0, 0);
+  {
+    WindowSystem system(host);
+    const Hwnd window = PlainWindow(system);
+    ASSERT_TRUE(system.SetClientPresenter(window, &kept));
+    ASSERT_TRUE(system.SetClientPresenter(window, nullptr)) << "shown no more: no longer watched";
+    kept.SetViewPlace(800, 600, 0, 0);
+    {
+      FramePresenter gone;
+      ASSERT_TRUE(system.SetClientPresenter(window, &gone));
+    }
+    EXPECT_FALSE(system.ClientFitting(window).has_value());
+  }
+  for (int round = 0; round < 100; ++round) {
+    auto system = std::make_unique<WindowSystem>(host);
+    auto presenter = std::make_unique<FramePresenter>();
+    ASSERT_TRUE(system->SetClientPresenter(PlainWindow(*system), presenter.get()));
+    std::thread presenting([&] {
+      for (int change = 0; change < 20; ++change) presenter->SetViewPlace(640 + change, 480, 0, 0);
+      presenter.reset();
+    });
+    system.reset();
+    presenting.join();
+  }
+}
+
 // The display tells a top-level window's frame (a window manager's and the menu bar): the window
 // keeps its corner and the size last asked of it, its client size or, once asked for a whole size,
 // its whole size; a frame that changes the client area's size says so with WM_SIZE. A child lies
