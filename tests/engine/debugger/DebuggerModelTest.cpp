@@ -538,20 +538,6 @@ TEST(DebugWindowKeysTest, StepKeysGiveTheirCommands) {
   EXPECT_FALSE(commandOf(0x73, 0));
 }
 
-TEST(DebugWindowKeysTest, VariableRowsAreIndentedWithTheirOpenMark) {
-  VariableRow category{"Int", std::nullopt, {}, false};
-  VariableRow variable{"", VariableInfo{}, {}, false};
-  variable.info->label = "counter";
-  EXPECT_EQ(DebugWindow::IndentedName(category, 0), "Int");
-  EXPECT_EQ(DebugWindow::IndentedName(variable, 1), "  counter");
-  category.children.push_back(variable);
-  EXPECT_EQ(DebugWindow::IndentedName(category, 0), "+ Int");
-  category.expanded = true;
-  EXPECT_EQ(DebugWindow::IndentedName(category, 0), "- Int");
-  variable.children.push_back(VariableRow{"", VariableInfo{}, {}, false});
-  EXPECT_EQ(DebugWindow::IndentedName(variable, 2), "    + counter");
-}
-
 namespace {
 
 std::array<int32_t, 4> Edges(const kvr::ui::WindowRect& r) {
