@@ -7,18 +7,13 @@
 #include "engine/debugger/DebugWindow.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/input/VirtualKeys.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/WindowSystem.h"
 
 namespace ui = kvr::ui;
 
 namespace {
-
-constexpr uint32_t kVkReturn = 0x0D;
-constexpr uint32_t kVkLeft = 0x25;
-constexpr uint32_t kVkUp = 0x26;
-constexpr uint32_t kVkRight = 0x27;
-constexpr uint32_t kVkDown = 0x28;
 
 // The header's height over the tree.
 constexpr int32_t kHeaderHeight = 22;
@@ -252,19 +247,20 @@ void DebugWindow::VariableDoubleClick(int32_t tab, int32_t x, int32_t y) {
 // first row, as a tree given the focus selects it).
 void DebugWindow::VariableKey(int32_t tab, uint32_t key) {
   const ui::TreeHandle caret = NextItem(tab, ui::TVGN_CARET);
-  if (key == kVkUp || key == kVkDown) {
+  if (key == input::vk::kUp || key == input::vk::kDown) {
     ui::TreeHandle to = NextItem(tab, ui::TVGN_ROOT);
     if (caret != 0)
-      to = NextItem(tab, key == kVkDown ? ui::TVGN_NEXTVISIBLE : ui::TVGN_PREVIOUSVISIBLE, caret);
+      to = NextItem(tab, key == input::vk::kDown ? ui::TVGN_NEXTVISIBLE : ui::TVGN_PREVIOUSVISIBLE,
+                    caret);
     if (to != 0) SelectVariable(tab, to);
     return;
   }
   if (caret == 0) return;
-  if (key == kVkReturn) {
+  if (key == input::vk::kReturn) {
     OpenVariable(tab, caret, std::nullopt);
-  } else if (key == kVkRight) {
+  } else if (key == input::vk::kRight) {
     OpenVariable(tab, caret, true);
-  } else if (key == kVkLeft) {
+  } else if (key == input::vk::kLeft) {
     if (IsOpen(tab, caret) && NextItem(tab, ui::TVGN_CHILD, caret) != 0) {
       OpenVariable(tab, caret, false);
     } else if (const ui::TreeHandle parent = NextItem(tab, ui::TVGN_PARENT, caret); parent != 0) {
