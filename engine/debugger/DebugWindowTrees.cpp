@@ -274,16 +274,18 @@ void DebugWindow::VariableKey(int32_t tab, uint32_t key) {
 namespace {
 
 // The longest start of a Shift-JIS text, in whole characters, that the context draws within
-// `width` pixels: a cell's text is cut at the cell's right edge.
+// `width` pixels: a cell's text is cut at the cell's right edge (measured a character at a time,
+// so a long value costs no more than what fits).
 std::string Fitting(const gdi::DeviceContext& dc, const std::string& text, int32_t width) {
-  if (dc.TextWidth(text) <= width) return text;
+  int32_t used = 0;
   size_t fits = 0;
-  for (size_t i = 0; i < text.size();) {
+  while (fits < text.size()) {
     const size_t step =
-        os::IsSjisLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
-    if (dc.TextWidth(std::string_view(text).substr(0, i + step)) > width) break;
-    i += step;
-    fits = i;
+        os::IsSjisLeadByte(static_cast<unsigned char>(text[fits])) && fits + 1 < text.size() ? 2
+                                                                                             : 1;
+    used += dc.TextWidth(std::string_view(text).substr(fits, step));
+    if (used > width) break;
+    fits += step;
   }
   return text.substr(0, fits);
 }
