@@ -253,8 +253,7 @@ bool DeviceContext::DrawFocusRect(const GdiRect& rect) {
   }
   auto invert = [this](int32_t px, int32_t py) {
     if (px >= 0 && py >= 0 && px < bitmap_->Width() && py < bitmap_->Height()) {
-      // The colour inverted; the pixel stays opaque, as every drawing leaves it.
-      bitmap_->SetArgb(px, py, ~bitmap_->GetArgb(px, py) | 0xFF000000u);
+      bitmap_->SetArgb(px, py, ~bitmap_->GetArgb(px, py));
     }
   };
   for (int32_t px = rect.left; px < rect.right; px += 2) {

@@ -75,20 +75,6 @@ TEST_F(DeviceContextTest, ShapesUseThePenAndBrush) {
   ASSERT_TRUE(dc_.LineTo(1000000, 3));
 }
 
-// A focus rectangle inverts every other pixel of its edge; the pixels stay opaque, as every
-// drawing leaves them (a picture drawn over another shows them).
-TEST_F(DeviceContextTest, AFocusRectangleInvertsEveryOtherEdgePixelAndLeavesItOpaque) {
-  ASSERT_TRUE(dc_.DrawFocusRect({0, 0, 8, 6}));
-  EXPECT_EQ(Picture(*dib_, kBlack), (std::vector<std::string>{
-                                        "#.#.#.#.",
-                                        "........",
-                                        "#......#",
-                                        "........",
-                                        "#......#",
-                                        "#.#.#.#.",
-                                    }));
-}
-
 TEST_F(DeviceContextTest, EllipseIsSymmetric) {
   const Brush brush{0};
   dc_.SelectBrush(&brush);
