@@ -5,6 +5,7 @@
 
 #include "pmx47/base/DataScrambler.h"
 #include "pmx47/base/LzCompress.h"
+#include "pmx47/graphics/Animation.h"
 #include "tools/HostFiles.h"
 
 namespace kvr::tools {
@@ -53,6 +54,11 @@ bool DataFileTool::Unscramble(const std::vector<uint8_t>& image, std::vector<uin
   if (!scrambler.UnscrambleImage(copy.data(), copy.size())) return false;
   out->assign(copy.begin() + DataScrambler::kHeaderSize, copy.end());
   return true;
+}
+
+bool DataFileTool::IsAnimatedPicture(const std::string& in) {
+  std::vector<uint8_t> input;
+  return HostFiles::Read(in, &input) && Animation::EndsInTrailerMagic(input.data(), input.size());
 }
 
 bool DataFileTool::CompressFile(const std::string& in, const std::string& out, int level) {

@@ -24,6 +24,10 @@ class DataFileTool {
   [[nodiscard]] static bool Unscramble(const std::vector<uint8_t>& image,
                                        std::vector<uint8_t>* out);
 
+  // Whether the host file ends in an animation trailer ("ANIMV450"): an animated picture, whose
+  // frames the engine reads from the end of the file as stored.
+  static bool IsAnimatedPicture(const std::string& in);
+
   // The same from one host file to another.
   [[nodiscard]] static bool CompressFile(const std::string& in, const std::string& out, int level);
   [[nodiscard]] static bool UncompressFile(const std::string& in, const std::string& out);

@@ -12,6 +12,7 @@
 #include "platform/os/PathResolver.h"
 #include "pmx47/base/ArchiveIndex.h"
 #include "pmx47/base/File.h"
+#include "pmx47/graphics/Animation.h"
 #include "tools/HostFiles.h"
 #include "tools/PackWriter.h"
 
@@ -114,11 +115,15 @@ bool PackTool::CollectInputs(const std::vector<std::string>& hostPaths, std::vec
 }
 
 bool PackTool::Create(const std::string& archive, const std::vector<Input>& inputs, bool compress,
-                      std::string* why) {
+                      std::string* why, std::vector<Input>* kept) {
   PackWriter writer;
   for (const Input& input : inputs) {
-    if (!writer.AddFile(input.hostPath, input.name, compress)) {
-      return Fail(why, input.hostPath + ": cannot read or pack");
+    std::vector<uint8_t> data;
+    if (!HostFiles::Read(input.hostPath, &data)) return Fail(why, input.hostPath + ": cannot read");
+    const bool animated = Animation::EndsInTrailerMagic(data.data(), data.size());
+    if (compress && animated && kept != nullptr) kept->push_back(input);
+    if (!writer.Add(input.name, std::move(data), compress && !animated)) {
+      return Fail(why, input.hostPath + ": cannot pack");
     }
   }
   if (!writer.Write(archive)) return Fail(why, archive + ": cannot write (over 4 GB?)");

@@ -26,9 +26,13 @@ class PackTool {
   [[nodiscard]] static bool CollectInputs(const std::vector<std::string>& hostPaths,
                                           std::vector<Input>* out, std::string* why,
                                           const std::string& exclude = {});
-  // Writes an archive of the inputs, each stored as a "ZLC3" container when compress is set.
+  // Writes an archive of the inputs, each stored as a "ZLC3" container when compress is set,
+  // except an animated picture (one that ends in an animation trailer): the engine reads the
+  // trailer from the end of the entry as stored, before it unpacks, so such a picture is stored
+  // as it is, and its input is added to *kept.
   [[nodiscard]] static bool Create(const std::string& archive, const std::vector<Input>& inputs,
-                                   bool compress, std::string* why);
+                                   bool compress, std::string* why,
+                                   std::vector<Input>* kept = nullptr);
   // The directory records that the archive holds.
   [[nodiscard]] static bool List(const std::string& archive, std::vector<PackEntry>* out,
                                  std::string* why);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/gdi/GdiObjects.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/ControlTypes.h"
 #include "platform/ui/Dialogs.h"
@@ -54,6 +55,8 @@ constexpr int32_t kViewFontWeight = 400;
 constexpr int32_t kTabStripHeight = 28;
 // The lists lie this far in from the dialog's client edges.
 constexpr int32_t kViewInset = 4;
+// The height of a variable tab's tree rows.
+constexpr int32_t kTreeRowHeight = 18;
 // The in-place editor's least size, for a cell too small to type in.
 constexpr int32_t kMinEditorWidth = 40;
 constexpr int32_t kMinEditorHeight = 18;
@@ -328,7 +331,11 @@ void DebugWindow::CreateControls() {
     item.mask = ui::TCIF_TEXT;
     item.text = caption.data();
     (void)system_.SendMessage(tabStrip_, ui::TCM_INSERTITEM, t, reinterpret_cast<intptr_t>(&item));
-    // The lists are the dialog's own children laid over the tab's page, so that their
+    if (IsVariableTab(static_cast<int32_t>(t))) {
+      CreateVariableTab(static_cast<int32_t>(t));
+      continue;
+    }
+    // The views are the dialog's own children laid over the tab's page, so that their
     // notifications reach the dialog.
     const ui::Hwnd list = CreateChild(
         system_, dialog_, ui::kListViewClass, kFirstViewId + static_cast<int32_t>(t),
@@ -363,6 +370,31 @@ void DebugWindow::CreateControls() {
   SetChecks();
   EnableControls(false);
   (void)system_.SetTimer(dialog_, kRefreshTimerId, kRefreshMs);
+}
+
+// A variable tab: a header of the four columns over a tree, both the dialog's children laid over
+// the tab's page.
+void DebugWindow::CreateVariableTab(int32_t tab) {
+  const auto t = static_cast<size_t>(tab);
+  const ui::Hwnd header =
+      CreateChild(system_, dialog_, ui::kHeaderClass, kFirstHeaderId + tab, ui::HDS_BUTTONS, 0);
+  for (size_t c = 0; c < Tabs()[t].columns.size(); ++c) {
+    std::string text = Sjis(Tabs()[t].columns[c].text);
+    ui::HeaderItemRecord item;
+    item.mask = ui::HDI_TEXT | ui::HDI_WIDTH;
+    item.width = Tabs()[t].columns[c].width;
+    item.text = text.data();
+    (void)system_.SendMessage(header, ui::HDM_INSERTITEM, c, reinterpret_cast<intptr_t>(&item));
+  }
+  const ui::Hwnd tree = CreateChild(system_, dialog_, ui::kTreeViewClass, kFirstViewId + tab,
+                                    ui::TVS_HASBUTTONS | ui::TVS_HASLINES | ui::TVS_LINESATROOT |
+                                        ui::TVS_SHOWSELALWAYS | ui::TVS_NOHSCROLL,
+                                    ui::WS_EX_CLIENTEDGE);
+  // Rows as high as the other tabs' list rows: a value edited in place has room.
+  (void)system_.SendMessage(tree, ui::TVM_SETITEMHEIGHT, kTreeRowHeight, 0);
+  TreeOf(tab).header = header;
+  views_[t] = tree;
+  viewProcs_[t] = system_.SetWindowProc(tree, &ViewProcedure);
 }
 
 ui::WindowRect DebugWindow::StartRect(const ui::WindowRect& created, const KeptPlaces& kept,
@@ -418,7 +450,12 @@ void DebugWindow::Layout() {
   (void)system_.SetClientSize(tabStrip_, client.right, client.bottom);
   const int32_t w = client.right - 2 * kViewInset;
   const int32_t h = client.bottom - kTabStripHeight - kViewInset;
-  for (ui::Hwnd list : views_) {
+  for (int32_t t = 0; t < kDebugTabCount; ++t) {
+    if (IsVariableTab(t)) {
+      LayoutVariableTab(t, kViewInset, kViewInset, w, h);
+      continue;
+    }
+    const ui::Hwnd list = views_[static_cast<size_t>(t)];
     (void)system_.MoveWindow(list, kViewInset, kViewInset);
     (void)system_.SetClientSize(list, w, h);
   }
@@ -442,8 +479,10 @@ void DebugWindow::SelectTab(DebugTab tab) {
   if (system_.SendMessage(tabStrip_, ui::TCM_GETCURSEL, 0, 0) != index)
     (void)system_.SendMessage(tabStrip_, ui::TCM_SETCURSEL, static_cast<uintptr_t>(index), 0);
   model_.SelectTab(tab);
-  for (int32_t t = 0; t < kDebugTabCount; ++t)
+  for (int32_t t = 0; t < kDebugTabCount; ++t) {
     (void)system_.ShowWindow(views_[static_cast<size_t>(t)], t == index);
+    if (IsVariableTab(t)) (void)system_.ShowWindow(TreeOf(t).header, t == index);
+  }
   Refresh();
 }
 
@@ -472,14 +511,14 @@ void DebugWindow::Tick() {
 
 void DebugWindow::Refresh() {
   const int32_t tab = ShownTab();
-  DebugListView& list = lists_[static_cast<size_t>(tab)];
   if (IsVariableTab(tab)) {
     const uint64_t version = model_.Version(static_cast<DebugTab>(tab));
-    if (version == list.Version()) return;
+    if (version == TreeOf(tab).version) return;
     ShowVariables(tab, version);
     PlaceEditor();
     return;
   }
+  DebugListView& list = lists_[static_cast<size_t>(tab)];
   const auto which = static_cast<DebugTab>(tab);
   DebuggerModel::RowsUpdate update = model_.RowsSince(which, list.Version(), list.ShownCount());
   if (update.version == list.Version()) return;
@@ -515,46 +554,11 @@ DebugListView::Follow DebugWindow::FollowOf(DebugTab tab) {
 }
 
 void DebugWindow::Invalidate(int32_t tab) {
+  if (IsVariableTab(tab)) {
+    TreeOf(tab).version = 0;
+    return;
+  }
   lists_[static_cast<size_t>(tab)].Invalidate();
-}
-
-std::string DebugWindow::IndentedName(const VariableRow& row, int depth) {
-  std::string name(static_cast<size_t>(depth) * 2, ' ');
-  if (!row.children.empty()) name += row.expanded ? "- " : "+ ";
-  name += row.info ? row.info->label : row.caption;
-  return name;
-}
-
-void DebugWindow::ShowVariables(int32_t tab, uint64_t version) {
-  std::vector<RowPath>& paths = PathsOf(tab);
-  std::vector<uint64_t>& ids = rowIds_[static_cast<size_t>(tab)];
-  std::vector<DebugRow> rows;
-  int32_t selected = -1;
-  model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool) {
-    paths.clear();
-    ids.clear();
-    for (const VariableTree::VisibleRow& visible : tree.VisibleRows()) {
-      VariableRow* row = tree.Find(visible.path);
-      if (row == nullptr) continue;
-      if (tree.Selection() == visible.path) selected = static_cast<int32_t>(rows.size());
-      DebugRow cells{IndentedName(*row, visible.depth)};
-      if (row->info) {
-        cells.push_back(row->info->place);
-        cells.push_back(row->info->TypeName());
-        cells.push_back(row->info->displayText);
-      }
-      rows.push_back(std::move(cells));
-      paths.push_back(visible.path);
-      ids.push_back(row->id);
-    }
-  });
-  DebugListView& list = lists_[static_cast<size_t>(tab)];
-  list.Show(version, 0, std::move(rows));
-  list.SelectRow(selected);
-}
-
-std::vector<RowPath>& DebugWindow::PathsOf(int32_t tab) {
-  return variablePaths_[tab == static_cast<int32_t>(DebugTab::kGlobals) ? 0 : 1];
 }
 
 int32_t DebugWindow::SelectedRow(int32_t tab) const {
@@ -640,8 +644,12 @@ bool DebugWindow::Notify(const ui::NotifyHeader& header, intptr_t lParam, intptr
     SelectTab(static_cast<DebugTab>(system_.SendMessage(tabStrip_, ui::TCM_GETCURSEL, 0, 0)));
     return true;
   }
+  const int32_t headerTab = static_cast<int32_t>(header.id) - kFirstHeaderId;
+  if (IsVariableTab(headerTab) && header.from == TreeOf(headerTab).header)
+    return VariableNotify(headerTab, header, lParam);
   const int32_t tab = static_cast<int32_t>(header.id) - kFirstViewId;
   if (tab < 0 || tab >= kDebugTabCount) return false;
+  if (IsVariableTab(tab)) return VariableNotify(tab, header, lParam);
   const auto which = static_cast<DebugTab>(tab);
   switch (header.code) {
     case ui::NM_CUSTOMDRAW: {
@@ -663,17 +671,10 @@ bool DebugWindow::Notify(const ui::NotifyHeader& header, intptr_t lParam, intptr
       const int32_t column = reinterpret_cast<const ui::ListNotify*>(lParam)->subItem;
       if (which == DebugTab::kMessages) model_.SortMessages(column);
       if (which == DebugTab::kProfiler) model_.SortProfiler(column);
-      if (IsVariableTab(tab)) {
-        model_.Variables().With(WhichOf(tab),
-                                [&](VariableTree& tree, bool) { tree.SortVariableTree(column); });
-        Invalidate(tab);
-      }
       Refresh();
       return true;
     }
     case ui::NM_CLICK:
-      if (IsVariableTab(tab))
-        SelectVariable(tab, reinterpret_cast<const ui::ItemActivate*>(lParam)->item);
       return true;
     case ui::LVN_ENDSCROLL:
       // After the list has done with the move: the editor is placed from its new rows.
@@ -681,9 +682,10 @@ bool DebugWindow::Notify(const ui::NotifyHeader& header, intptr_t lParam, intptr
       return true;
     case ui::NM_DBLCLK: {
       const auto* activate = reinterpret_cast<const ui::ItemActivate*>(lParam);
-      if (IsVariableTab(tab)) VariableDoubleClick(tab, activate->item);
-      if (which == DebugTab::kBreakpoints && activate->item >= 0 && paused_) {
-        OpenEditor(tab, activate->item, activate->subItem,
+      const std::vector<uint64_t>& ids = rowIds_[static_cast<size_t>(tab)];
+      if (which == DebugTab::kBreakpoints && activate->item >= 0 &&
+          static_cast<size_t>(activate->item) < ids.size() && paused_) {
+        OpenEditor(tab, ids[static_cast<size_t>(activate->item)], activate->subItem,
                    lists_[static_cast<size_t>(tab)].Cell(activate->item, activate->subItem));
       }
       return true;
@@ -728,6 +730,39 @@ intptr_t DebugWindow::ViewProcedure(ui::Hwnd window, uint32_t message, uintptr_t
   if (self == nullptr) return 0;
   const ui::WindowProc replaced = self->ReplacedProcedure(window);
   if (replaced == nullptr) return 0;
+  int32_t tree = -1;
+  if (window == self->View(DebugTab::kGlobals)) tree = static_cast<int32_t>(DebugTab::kGlobals);
+  if (window == self->View(DebugTab::kLocals)) tree = static_cast<int32_t>(DebugTab::kLocals);
+  if (tree >= 0) {
+    switch (message) {
+      case ui::WM_PAINT: {
+        // The tree draws itself first; the columns are painted over its rows.
+        const intptr_t result =
+            ui::WindowSystem::CallWindowProc(replaced, window, message, wParam, lParam);
+        if (wParam != 0)
+          self->PaintVariableTree(tree, *reinterpret_cast<gdi::DeviceContext*>(wParam));
+        return result;
+      }
+      case ui::WM_LBUTTONDOWN: {
+        // The row under the pointer is selected; the tree then takes the click as well (a
+        // click on a row's button opens or closes it).
+        (void)self->system_.SetFocus(window);
+        ui::TreeHitTest hit;
+        hit.x = ui::SignedLow(lParam);
+        hit.y = ui::SignedHigh(lParam);
+        const auto item = static_cast<ui::TreeHandle>(
+            self->TreeSend(tree, ui::TVM_HITTEST, 0, reinterpret_cast<intptr_t>(&hit)));
+        if (item != 0) self->SelectVariable(tree, item);
+        break;
+      }
+      case ui::WM_LBUTTONDBLCLK:
+        (void)self->system_.SetFocus(window);
+        self->VariableDoubleClick(tree, ui::SignedLow(lParam), ui::SignedHigh(lParam));
+        return 0;
+      default:
+        break;
+    }
+  }
   if (message == ui::WM_KEYDOWN &&
       self->ViewKey(window, static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam)))
     return 0;
@@ -786,91 +821,10 @@ bool DebugWindow::SwallowsKey(ui::Hwnd view, uint32_t key, uint32_t modifiers) c
   return variableList && key != kVkMenu && (modifiers & ui::kModAlt) == 0;
 }
 
-// ---- Variable rows ---------------------------------------------------------------------------
-
-void DebugWindow::SelectVariable(int32_t tab, int32_t row) {
-  const std::vector<RowPath>& paths = PathsOf(tab);
-  if (row < 0 || static_cast<size_t>(row) >= paths.size()) return;
-  model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool) {
-    tree.Select(paths[static_cast<size_t>(row)]);
-  });
-}
-
-// Opens (true), closes (false) or toggles a row that has rows under it, and shows the change.
-void DebugWindow::ToggleVariable(int32_t tab, int32_t row, std::optional<bool> open) {
-  const std::vector<RowPath>& paths = PathsOf(tab);
-  if (row < 0 || static_cast<size_t>(row) >= paths.size()) return;
-  const RowPath path = paths[static_cast<size_t>(row)];
-  model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool) {
-    VariableRow* found = tree.Find(path);
-    if (found == nullptr) return;
-    tree.Select(path);
-    if (!found->children.empty()) found->expanded = open.value_or(!found->expanded);
-  });
-  Invalidate(tab);
-  Refresh();
-}
-
-void DebugWindow::VariableDoubleClick(int32_t tab, int32_t row) {
-  const std::vector<RowPath>& paths = PathsOf(tab);
-  if (!paused_ || row < 0 || static_cast<size_t>(row) >= paths.size()) return;
-  const RowPath path = paths[static_cast<size_t>(row)];
-  bool hasRows = false;
-  std::optional<std::string> text;
-  model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool stopped) {
-    VariableRow* found = tree.Find(path);
-    if (found == nullptr) return;
-    hasRows = !found->children.empty();
-    if (!hasRows && found->info && !found->info->readOnly && stopped)
-      text = found->info->displayText;
-  });
-  if (hasRows) {
-    ToggleVariable(tab, row, std::nullopt);
-  } else if (text) {
-    OpenEditor(tab, row, 3, *text);
-  }
-}
-
-void DebugWindow::VariableKey(int32_t tab, uint32_t key) {
-  const int32_t row = SelectedRow(tab);
-  if (key == kVkUp || key == kVkDown) {
-    // The row above or below; without a selection the first row, as a tree that gets the
-    // focus selects it.
-    const auto last = static_cast<int32_t>(PathsOf(tab).size()) - 1;
-    if (last < 0) return;
-    SelectVariable(tab, row < 0 ? 0 : std::clamp(row + (key == kVkDown ? 1 : -1), 0, last));
-    Invalidate(tab);
-    Refresh();
-    return;
-  }
-  if (row < 0) return;
-  SelectVariable(tab, row);
-  if (key == kVkReturn) {
-    ToggleVariable(tab, row, std::nullopt);
-  } else if (key == kVkRight) {
-    ToggleVariable(tab, row, true);
-  } else {
-    // Left closes an open row, else goes to the row above it.
-    const RowPath path = PathsOf(tab)[static_cast<size_t>(row)];
-    model_.Variables().With(WhichOf(tab), [&](VariableTree& tree, bool) {
-      VariableRow* found = tree.Find(path);
-      if (found != nullptr && !found->children.empty() && found->expanded) {
-        found->expanded = false;
-      } else if (path.size() > 1) {
-        tree.Select(RowPath(path.begin(), path.end() - 1));
-      }
-    });
-    Invalidate(tab);
-    Refresh();
-  }
-}
-
 // ---- The in-place editor ---------------------------------------------------------------------
 
-void DebugWindow::OpenEditor(int32_t tab, int32_t row, int32_t column, const std::string& text) {
-  const std::vector<uint64_t>& ids = rowIds_[static_cast<size_t>(tab)];
-  if (row < 0 || static_cast<size_t>(row) >= ids.size()) return;
-  editing_ = {tab, ids[static_cast<size_t>(row)], column};
+void DebugWindow::OpenEditor(int32_t tab, uint64_t id, int32_t column, const std::string& text) {
+  editing_ = {tab, id, column};
   system_.SetWindowText(editor_, text);
   PlaceEditor();
   if (editing_.tab < 0) return;
@@ -882,6 +836,18 @@ void DebugWindow::OpenEditor(int32_t tab, int32_t row, int32_t column, const std
 
 void DebugWindow::PlaceEditor() {
   if (editing_.tab < 0) return;
+  const std::optional<ui::WindowRect> cell = EditorCell();
+  if (!cell) {
+    CloseEditor(false);
+    return;
+  }
+  (void)system_.MoveWindow(editor_, cell->left, cell->top);
+  (void)system_.SetClientSize(editor_, std::max(cell->right - cell->left, kMinEditorWidth),
+                              std::max(cell->bottom - cell->top, kMinEditorHeight));
+}
+
+std::optional<ui::WindowRect> DebugWindow::EditorCell() const {
+  if (IsVariableTab(editing_.tab)) return ValueCellOf(editing_.tab, editing_.id);
   const ui::Hwnd list = views_[static_cast<size_t>(editing_.tab)];
   const int32_t row = RowOfId(editing_.tab, editing_.id);
   const auto top = static_cast<int32_t>(system_.SendMessage(list, ui::LVM_GETTOPINDEX, 0, 0));
@@ -894,14 +860,12 @@ void DebugWindow::PlaceEditor() {
       system_.SendMessage(list, ui::LVM_GETSUBITEMRECT, static_cast<uintptr_t>(row),
                           reinterpret_cast<intptr_t>(&cell)) == 0 ||
       cell.bottom > client.bottom) {
-    CloseEditor(false);
-    return;
+    return std::nullopt;
   }
   // A value column that reaches past the list's right edge gets an editor as wide as is shown.
   const int32_t right = std::min(cell.right, client.right - kViewInset);
-  (void)system_.MoveWindow(editor_, kViewInset + cell.left, kViewInset + cell.top);
-  (void)system_.SetClientSize(editor_, std::max(right - cell.left, kMinEditorWidth),
-                              std::max(cell.bottom - cell.top, kMinEditorHeight));
+  return ui::WindowRect{kViewInset + cell.left, kViewInset + cell.top, kViewInset + right,
+                        kViewInset + cell.bottom};
 }
 
 int32_t DebugWindow::RowOfId(int32_t tab, uint64_t id) const {

@@ -2,13 +2,21 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/debugger/DebugListView.h"
 #include "engine/debugger/DebuggerModel.h"
+#include "platform/ui/ControlTypes.h"
 #include "platform/ui/UiTypes.h"
+
+namespace gdi {
+class DeviceContext;
+struct Font;
+}  // namespace gdi
 
 namespace kvr::ui {
 class WindowSystem;
@@ -16,16 +24,17 @@ struct NotifyHeader;
 }  // namespace kvr::ui
 
 // The debugger window ("デバックウインドウ"): a modeless dialog with the debugger's menu, a tab
-// strip of twelve tabs along its bottom and one report list per tab, an in-place editor for
-// variable values and breakpoint cells, and the two search dialogs. It shows the DebuggerModel
-// and nothing else: a 100 ms timer brings the shown tab up to date when the model's version of
-// it has changed (only the rows that changed are written, so the lists keep their scroll
-// position and selection), and the user's commands go to the model. Window thread only, except
-// ShowSoon.
+// strip of twelve tabs along its bottom and one view per tab, an in-place editor for variable
+// values and breakpoint cells, and the two search dialogs. It shows the DebuggerModel and nothing
+// else: a 100 ms timer brings the shown tab up to date when the model's version of it has changed
+// (only the rows that changed are written, so the views keep their scroll position and
+// selection), and the user's commands go to the model. Window thread only, except ShowSoon.
 //
-// The variable tabs are lists whose first column is indented by depth, with "+" or "-" before
-// a row that has rows under it: the window layer's tree control draws one column, and cannot be
-// painted over, so a list is the nearest form of the four-column tree.
+// The variable tabs (globals and locals) are a header of four columns over a tree: the tree's
+// items follow the rows of the model's VariableTree (a category row's item carries its caption,
+// the other items no text), and the window paints the four columns over each row after the tree
+// has drawn itself, from the texts it took with the rows. What the user opens, closes and selects
+// in the tree is written back to the VariableTree, which keeps it from stop to stop.
 class DebugWindow {
  public:
   static constexpr int32_t kTemplateId = 115;
@@ -34,6 +43,7 @@ class DebugWindow {
   static constexpr int32_t kTabId = 1000;
   static constexpr int32_t kFirstViewId = 1100;  // + the tab's index
   static constexpr int32_t kEditorId = 1200;
+  static constexpr int32_t kFirstHeaderId = 1300;  // + the tab's index
   static constexpr uint32_t kRefreshTimerId = 1;
   static constexpr uint32_t kRefreshMs = 100;
   // Posted to the window by ShowSoon.
@@ -50,7 +60,14 @@ class DebugWindow {
   // layer cannot make them.
   [[nodiscard]] bool Create(kvr::ui::Hwnd owner);
   kvr::ui::Hwnd Window() const { return dialog_; }
+  // A tab's view: a report list, or the tree of a variable tab.
   kvr::ui::Hwnd View(DebugTab tab) const { return views_[static_cast<size_t>(tab)]; }
+  // The header over a variable tab's tree; 0 for the other tabs.
+  kvr::ui::Hwnd Header(DebugTab tab) const;
+  // What a variable tab's paint draws for an item of its tree: the texts (Shift-JIS) of the
+  // columns name, declaration place, type and value; a category row has only its name. Empty
+  // texts for an item the tab does not show.
+  std::array<std::string, 4> VariableCells(DebugTab tab, kvr::ui::TreeHandle item) const;
   kvr::ui::Hwnd Editor() const { return editor_; }
   kvr::ui::Hwnd MessageSearch() const { return messageSearch_; }
   kvr::ui::Hwnd VariableSearch() const { return variableSearch_; }
@@ -92,9 +109,21 @@ class DebugWindow {
   // The window's accelerator table: the step keys with every set of modifiers, so that they
   // work whatever has the focus in the window.
   static std::vector<kvr::ui::AcceleratorKey> StepKeys();
-  // The first cell of a variable row: indented two spaces a level, with "+" (closed) or "-"
-  // (open) before a row that has rows under it.
-  static std::string IndentedName(const VariableRow& row, int depth);
+
+  // What a variable tab's tree shows of one row, as its paint draws it.
+  struct ShownCells {
+    std::array<std::string, 4> cells;
+    uint64_t id = 0;        // the row's number in its VariableTree
+    bool record = false;    // a variable, element or member row, not a category
+    bool editable = false;  // its value may be edited in place
+  };
+  // One row taken from the VariableTree under its lock, to be shown.
+  struct ShownRow {
+    ShownCells shown;
+    bool expanded = false;
+    std::vector<ShownRow> children;
+  };
+  static std::vector<ShownRow> Snapshot(const std::vector<VariableRow>& rows);
 
  private:
   static intptr_t Procedure(kvr::ui::Hwnd dialog, uint32_t message, uintptr_t wParam,
@@ -130,25 +159,51 @@ class DebugWindow {
   // The tab's rows are shown again in full at the next refresh (the window changed what they
   // look like: a row opened, the order, the selection).
   void Invalidate(int32_t tab);
-  void ShowVariables(int32_t tab, uint64_t version);
-  std::vector<RowPath>& PathsOf(int32_t tab);
   int32_t SelectedRow(int32_t tab) const;
 
-  // Variable rows.
-  void SelectVariable(int32_t tab, int32_t row);
-  void ToggleVariable(int32_t tab, int32_t row, std::optional<bool> open);
-  void VariableDoubleClick(int32_t tab, int32_t row);
+  // ---- The variable tabs (DebugWindowTrees.cpp) ----
+  struct TreeTab {
+    kvr::ui::Hwnd header = 0;
+    uint64_t version = 0;  // the model's version the tree shows; 0: to be shown again
+    std::unordered_map<kvr::ui::TreeHandle, ShownCells> rows;
+    std::unordered_map<uint64_t, kvr::ui::TreeHandle> items;  // by row number
+  };
+  TreeTab& TreeOf(int32_t tab);
+  const TreeTab& TreeOf(int32_t tab) const;
+  void CreateVariableTab(int32_t tab);
+  // Lays the header and the tree out over the tab's page.
+  void LayoutVariableTab(int32_t tab, int32_t left, int32_t top, int32_t width, int32_t height);
+  // The tree shows the rows of the model's tree at `version`.
+  void ShowVariables(int32_t tab, uint64_t version);
+  void ShowRows(int32_t tab, kvr::ui::TreeHandle parent, const std::vector<ShownRow>& rows);
+  intptr_t TreeSend(int32_t tab, uint32_t message, uintptr_t wParam, intptr_t lParam) const;
+  kvr::ui::TreeHandle NextItem(int32_t tab, uint32_t code, kvr::ui::TreeHandle item = 0) const;
+  bool IsOpen(int32_t tab, kvr::ui::TreeHandle item) const;
+  // Notifications of a variable tab's tree or header; true when taken.
+  bool VariableNotify(int32_t tab, const kvr::ui::NotifyHeader& header, intptr_t lParam);
+  // Selects an item (0: none); the tree tells the window, which keeps it.
+  void SelectVariable(int32_t tab, kvr::ui::TreeHandle item);
+  // Opens (true), closes (false) or toggles a row that has rows under it.
+  void OpenVariable(int32_t tab, kvr::ui::TreeHandle item, std::optional<bool> open);
+  void VariableDoubleClick(int32_t tab, int32_t x, int32_t y);
   void VariableKey(int32_t tab, uint32_t key);
+  // The four columns over the tree's rows, drawn into the tree's paint.
+  void PaintVariableTree(int32_t tab, gdi::DeviceContext& dc);
+  // Where the value cell of the row with the id lies in the dialog; nothing when the tree does
+  // not show the row whole.
+  std::optional<kvr::ui::WindowRect> ValueCellOf(int32_t tab, uint64_t id) const;
   void SearchVariables();
   void SearchMessages();
 
-  // The in-place editor over a cell of a tab's list, bound to the record the row shows (a
+  // The in-place editor over a cell of a tab's view, bound to the record the row shows (a
   // variable row or a breakpoint): whatever moves the rows, Enter stores into that record.
-  void OpenEditor(int32_t tab, int32_t row, int32_t column, const std::string& text);
+  void OpenEditor(int32_t tab, uint64_t id, int32_t column, const std::string& text);
   void CloseEditor(bool store);
   // Lays the editor over its cell, where its record's row now is; closes it, storing nothing,
-  // when the list no longer shows the row in full.
+  // when the view no longer shows the row in full.
   void PlaceEditor();
+  // Where the editor's cell lies in the dialog; nothing when it is not shown in full.
+  std::optional<kvr::ui::WindowRect> EditorCell() const;
   // The row of the tab's list that shows the record with the id; -1 when none does.
   int32_t RowOfId(int32_t tab, uint64_t id) const;
 
@@ -166,9 +221,13 @@ class DebugWindow {
   kvr::ui::WindowProc tabStripProc_ = nullptr;
   // What each list shows.
   std::array<DebugListView, kDebugTabCount> lists_;
-  // The variable tabs' rows as paths into their trees, in list order.
-  std::array<std::vector<RowPath>, 2> variablePaths_;
-  // The ids of the records the rows of the variable and breakpoint lists show, in list order.
+  // The globals' and the locals' trees.
+  std::array<TreeTab, 2> trees_;
+  // Set while the window writes the model's rows into a tree: what the tree then tells of its
+  // selection and open rows is the model's already.
+  bool showingRows_ = false;
+  std::unique_ptr<gdi::Font> paintFont_;
+  // The ids of the records the rows of the breakpoint list shows, in list order.
   std::array<std::vector<uint64_t>, kDebugTabCount> rowIds_;
   bool paused_ = false;
   bool ctrlHeld_ = false;

@@ -265,6 +265,20 @@ void VariableTree::Select(const RowPath& path) {
   selection_ = path;
 }
 
+void VariableTree::SelectById(uint64_t id) {
+  std::optional<RowPath> found;
+  RowPath path;
+  Walk(top_, path, [&](const VariableRow& row, const RowPath& p) {
+    if (id != 0 && row.id == id) found = p;
+    return !found;
+  });
+  if (found) {
+    Select(*found);
+  } else {
+    selection_.reset();
+  }
+}
+
 void VariableTree::KeepViewStateOf(const VariableTree& before) {
   std::set<std::string> open;
   CollectOpen(before.top_, "", open);

@@ -50,6 +50,8 @@ class VariableTree {
   const std::optional<RowPath>& Selection() const { return selection_; }
   // Selects the row and opens the rows above it.
   void Select(const RowPath& path);
+  // The same for the row with the number; none for a number no row has.
+  void SelectById(uint64_t id);
   void ClearSelection() { selection_.reset(); }
 
   // Takes over from the tree it replaces: which rows were open, and the selection, found again

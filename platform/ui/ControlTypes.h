@@ -378,6 +378,7 @@ inline constexpr uint32_t TVS_EDITLABELS = 8u;
 inline constexpr uint32_t TVS_SHOWSELALWAYS = 0x20u;
 inline constexpr uint32_t TVS_CHECKBOXES = 0x100u;
 inline constexpr uint32_t TVS_FULLROWSELECT = 0x1000u;
+inline constexpr uint32_t TVS_NOHSCROLL = 0x8000u;
 // lParam TreeInsertRecord*; answers the new item's handle or 0
 inline constexpr uint32_t TVM_INSERTITEM = 0x6C0u;
 inline constexpr uint32_t TVM_DELETEITEM = 0x6C1u;   // lParam: item or TVI_ROOT (everything)
@@ -404,6 +405,9 @@ inline constexpr uint32_t TVM_GETITEMSTATE = 0x6D2u;    // wParam item; lParam s
 inline constexpr uint32_t TVM_GETEDITTEXT = 0x6D3u;
 // this layer's: lParam const char* replaces the text being edited
 inline constexpr uint32_t TVM_SETEDITTEXT = 0x6D4u;
+// wParam: every row's height in pixels (-1: the control's own); answers the height before
+inline constexpr uint32_t TVM_SETITEMHEIGHT = 0x6D5u;
+inline constexpr uint32_t TVM_GETITEMHEIGHT = 0x6D6u;  // answers the rows' height
 inline constexpr uint32_t TVGN_ROOT = 0u;
 inline constexpr uint32_t TVGN_NEXT = 1u;
 inline constexpr uint32_t TVGN_PREVIOUS = 2u;

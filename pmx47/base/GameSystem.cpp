@@ -387,7 +387,7 @@ bool GameSystem::LoadDataFile(File& file, std::string_view name) {
 }
 
 bool GameSystem::DataFileExists(std::string_view name) {
-  return LoadByKind(DataKind::kData, name, [](const LoadRequest& request) {
+  return LoadByKind(DataKind::kPictures, name, [](const LoadRequest& request) {
     File file;
     if (request.archive.empty()) return file.Exists(request.name);
     return file.FindEntry(request.archive, request.name);

@@ -132,6 +132,8 @@ class GameSystem {
   // Loaders by kind: with no archive, the plain file in the kind's folder; with one, the plain
   // file in the override folder when there is one and it loads, else the archive's entry.
   [[nodiscard]] bool LoadDataFile(File& file, std::string_view name);
+  // Whether the name is there in the places of pictures (the script's File.FileExists): the
+  // pictures folder, or the pictures override folder and then the pictures archive.
   [[nodiscard]] bool DataFileExists(std::string_view name);
   [[nodiscard]] bool LoadTexture(Texture& texture, std::string_view name, uint32_t pool,
                                  uint32_t usage);

@@ -259,10 +259,11 @@ constexpr Note kNotes[] = {
     {spt::op::file::WriteData,
      "on a file that is not open for writing, nothing is written, and standard error says why."},
     {spt::op::file::FileExists,
-     "looks in the data places: the data folder, or with a data archive the data override "
-     "folder and then the archive. Not in the user-files folder or the user folder, where the "
-     "game's own files are written: a file the game wrote is tested by `File.OpenForRead` "
-     "([game-files.md](game-files.md#where-the-statements-read-and-write))."},
+     "looks in the data places of pictures: the pictures folder, or with a pictures archive "
+     "the pictures override folder and then the archive (an entry of the archive is found "
+     "there). Not among the data files, and not in the user-files folder or the user folder, "
+     "where the game's own files are written: a file the game wrote is tested by "
+     "`File.OpenForRead` ([game-files.md](game-files.md#where-the-statements-read-and-write))."},
 };
 
 }  // namespace

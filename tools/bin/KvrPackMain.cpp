@@ -1,8 +1,10 @@
 // kvr-pack: writes, lists and extracts pack archives, and converts single data files.
-//   kvr-pack create [-z] ARCHIVE FILE_OR_FOLDER...   (-z: store entries as ZLC3)
+//   kvr-pack create [-z] ARCHIVE FILE_OR_FOLDER...   (-z: store entries as ZLC3, animated
+//                                                     pictures as they are)
 //   kvr-pack list ARCHIVE
 //   kvr-pack extract [-k] ARCHIVE FOLDER             (-k: keep ZLC3 entries packed)
-//   kvr-pack compress IN OUT [LEVEL]                 (ZLC3 container, level 0-9, default 9)
+//   kvr-pack compress IN OUT [LEVEL]                 (ZLC3 container, level 0-9, default 9;
+//                                                     an animated picture is refused)
 //   kvr-pack uncompress IN OUT
 //   kvr-pack scramble IN OUT [ROW [KIND]]            (row 0-7, default 3; kind 0-2, default 1)
 //   kvr-pack unscramble IN OUT
@@ -72,10 +74,17 @@ int Create(std::vector<std::string> args) {
   if (!TakeOptions("create", "-z", args, &compress)) return Usage();
   if (args.size() < 2) return Usage();
   std::vector<PackTool::Input> inputs;
+  std::vector<PackTool::Input> kept;
   std::string why;
   bool ok = PackTool::CollectInputs({args.begin() + 1, args.end()}, &inputs, &why, args[0]) &&
-            PackTool::Create(args[0], inputs, compress, &why);
+            PackTool::Create(args[0], inputs, compress, &why, &kept);
   if (ok) std::printf("%zu entries\n", inputs.size());
+  for (const PackTool::Input& input : kept) {
+    std::printf(
+        "%s: stored uncompressed: an animated picture, whose animation the engine reads "
+        "from the end of the entry as stored\n",
+        os::Cp932ToUtf8Lossy(input.name).c_str());
+  }
   return Report(ok, why);
 }
 
@@ -107,6 +116,11 @@ int Convert(const std::string& command, const std::vector<std::string>& args) {
   int kind = 1;
   if (command == "compress") {
     if (args.size() > 3 || !IntArgument(args, 2, 0, 9, &level)) return Usage();
+    if (DataFileTool::IsAnimatedPicture(in)) {
+      return Report(false, in + ": an animated picture: the engine reads its animation from the "
+                                "end of the file as stored, which a ZLC3 container would hide; "
+                                "leave it uncompressed");
+    }
     return Report(DataFileTool::CompressFile(in, out, level), in + ": cannot compress");
   }
   if (command == "uncompress" && args.size() == 2) {

@@ -301,7 +301,15 @@ TreeHandle TreeModel::Next(uint32_t code, TreeHandle item) const {
 }
 
 int32_t TreeModel::VisibleRows() const {
-  return std::max(0, ClientHeight() / kItemHeight);
+  if (widgetRowsPerPage_ >= 0) return widgetRowsPerPage_;
+  return std::max(0, ClientHeight() / Place().rowHeight);
+}
+
+TreeModel::RowsPlace TreeModel::Place() const {
+  if (place_) return *place_;
+  RowsPlace place;
+  if (itemHeight_ > 0) place.rowHeight = itemHeight_;
+  return place;
 }
 
 intptr_t TreeModel::Expand(uint32_t code, TreeHandle item) {
@@ -310,10 +318,11 @@ intptr_t TreeModel::Expand(uint32_t code, TreeHandle item) {
   const bool open = code == TVE_TOGGLE ? (node->state & TVIS_EXPANDED) == 0 : code == TVE_EXPAND;
   if (code != TVE_EXPAND && code != TVE_COLLAPSE && code != TVE_TOGGLE) return 0;
   node->state = open ? (node->state | TVIS_EXPANDED) : (node->state & ~TVIS_EXPANDED);
-  // A collapse hides what was below: the selection and the first row move up to the item.
+  // A collapse hides what was below: the first row and the selection move up to the item, the
+  // selection as any change of it does, with its notifications.
   if (!open) {
-    if (caret_ != 0 && !IsVisible(caret_)) caret_ = item;
     if (top_ != 0 && !IsVisible(top_)) top_ = item;
+    if (caret_ != 0 && !IsVisible(caret_) && Select(item, TVC_UNKNOWN) == 0) caret_ = item;
   }
   LayoutChanged();
   return 1;
@@ -364,23 +373,29 @@ intptr_t TreeModel::ItemRect(bool textOnly, TreeItemRect* rect) const {
     for (at = top_; at != 0 && at != rect->item; at = PrevVisible(at)) --row;
     if (at == 0) return 0;
   }
-  const int32_t top = row * kItemHeight;
+  const RowsPlace place = Place();
+  const int32_t top = place.top + row * place.rowHeight;
   if (!textOnly) {
-    rect->rect = {0, top, ClientWidth(), top + kItemHeight};
+    rect->rect = {0, top, ClientWidth(), top + place.rowHeight};
     return 1;
   }
-  const int32_t level = Depth(rect->item) + ((style_ & TVS_LINESATROOT) != 0 ? 1 : 0);
-  const int32_t left = level * kIndent + (imageLists_[TVSIL_NORMAL] != 0 ? 16 : 0);
+  int32_t left = place.textLeft + Depth(rect->item) * place.indent;
+  if (!place_) {
+    const int32_t level = Depth(rect->item) + ((style_ & TVS_LINESATROOT) != 0 ? 1 : 0);
+    left = level * kIndent + (imageLists_[TVSIL_NORMAL] != 0 ? 16 : 0);
+  }
   int32_t width = 0;
   for (char c : Find(rect->item)->text) width += (static_cast<unsigned char>(c) & 0x80) ? 4 : 8;
-  rect->rect = {left, top, left + width + 4, top + kItemHeight};
+  rect->rect = {left, top, left + width + 4, top + place.rowHeight};
   return 1;
 }
 
 intptr_t TreeModel::HitTest(TreeHitTest* test) const {
-  if (test == nullptr || test->y < 0) return 0;
+  const RowsPlace place = Place();
+  if (test == nullptr || test->y < place.top || place.rowHeight <= 0) return 0;
   TreeHandle at = top_;
-  for (int32_t row = test->y / kItemHeight; at != 0 && row > 0; --row) at = NextVisible(at);
+  for (int32_t row = (test->y - place.top) / place.rowHeight; at != 0 && row > 0; --row)
+    at = NextVisible(at);
   test->item = at;
   test->flags = at != 0 ? 1 : 0;
   return static_cast<intptr_t>(at);
@@ -468,6 +483,17 @@ intptr_t TreeModel::HandleView(uint32_t message, uintptr_t wParam, intptr_t lPar
       if (editing_ == 0 || lParam == 0) return 0;
       editText_ = reinterpret_cast<const char*>(lParam);
       return 1;
+    case TVM_SETITEMHEIGHT: {
+      const int32_t before = Place().rowHeight;
+      const auto height = static_cast<int32_t>(static_cast<intptr_t>(wParam));
+      itemHeight_ = height > 0 ? height : 0;
+      // The widget reports its rows at the new height once it has laid them out.
+      if (place_ && itemHeight_ > 0) place_->rowHeight = itemHeight_;
+      LayoutChanged();
+      return before;
+    }
+    case TVM_GETITEMHEIGHT:
+      return Place().rowHeight;
     default:
       return ControlState::Handle(message, wParam, lParam);
   }
@@ -545,6 +571,15 @@ void TreeModel::AnnounceKey(uint32_t key) {
   KeyNotify notify;
   notify.key = key;
   Notify(notify.header, TVN_KEYDOWN);
+}
+
+void TreeModel::PlaceFromWidget(RowsPlace place) {
+  place_ = place;
+}
+
+void TreeModel::ScrollFromWidget(TreeHandle top, int32_t rowsPerPage) {
+  widgetRowsPerPage_ = std::max(0, rowsPerPage);
+  if (top != 0 && IsVisible(top)) top_ = top;
 }
 
 void TreeModel::EndEditFromWidget(const std::string* text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,12 +13,30 @@ namespace kvr::ui {
 // A tree view ("SysTreeView32"): items in sibling lists under parents, each with a text, a
 // value, a state (selected, expanded, state image) and two image indices. Handles are never
 // reused, so a handle kept after its item was deleted names no item. The selection (the caret
-// item) changes with TVN_SELCHANGING and TVN_SELCHANGED, whoever changes it. Layout without a
-// display: rows of visible items kItemHeight high, indented kIndent per level.
+// item) changes with TVN_SELCHANGING and TVN_SELCHANGED, whoever changes it (a collapse that
+// hides it selects the collapsed item). Layout without a display: rows of visible items
+// kItemHeight high from the top, indented kIndent per level; the display's widget reports where
+// it draws them (PlaceFromWidget, ScrollFromWidget), and rectangles and hit tests then follow it.
+//
+// A paint of the control on the display sends the window WM_PAINT with wParam a device context
+// (gdi::DeviceContext*) over a transparent picture of the control's size, after the display has
+// drawn the tree: what a subclass procedure draws into it shows over the tree, as an owner's
+// painting after the control's own.
 class TreeModel : public ControlState {
  public:
   static constexpr int32_t kItemHeight = 16;
   static constexpr int32_t kIndent = 19;
+
+  // Where the rows lie in the control's coordinates: the first visible row's top, the left
+  // edge of a top-level item's text, each row `rowHeight` high and each level `indent` further
+  // right.
+  struct RowsPlace {
+    int32_t top = 0;
+    int32_t textLeft = 0;
+    int32_t rowHeight = kItemHeight;
+    int32_t indent = kIndent;
+    bool operator==(const RowsPlace&) const = default;
+  };
 
   struct Node {
     TreeHandle parent = 0;
@@ -39,6 +58,10 @@ class TreeModel : public ControlState {
   const Node* Find(TreeHandle item) const;
   TreeHandle FirstRoot() const { return firstRoot_; }
   TreeHandle Caret() const { return caret_; }
+  // The first visible row.
+  TreeHandle Top() const { return top_; }
+  // The rows' height set with TVM_SETITEMHEIGHT; 0: the display's own.
+  int32_t ItemHeight() const { return itemHeight_; }
   TreeHandle Editing() const { return editing_; }
   size_t Count() const { return nodes_.size(); }
   // Bumped when items are added, removed or reordered.
@@ -55,6 +78,10 @@ class TreeModel : public ControlState {
   void ClickFromWidget(int32_t code);
   // The label editor closed: `text` is null when it was cancelled.
   void EndEditFromWidget(const std::string* text);
+  // Where the widget draws the rows.
+  void PlaceFromWidget(RowsPlace place);
+  // The widget shows `top` as its first row and `rowsPerPage` rows wholly.
+  void ScrollFromWidget(TreeHandle top, int32_t rowsPerPage);
 
  private:
   // A key that reached the control: the parent hears of it (WM_NOTIFY).
@@ -85,6 +112,8 @@ class TreeModel : public ControlState {
   void FillRecord(TreeHandle item, TreeItemRecord& record) const;
   int32_t VisibleRows() const;
   void LayoutChanged();
+  // Where the rows lie: as the widget reported, else from the top at the rows' height.
+  RowsPlace Place() const;
 
   std::unordered_map<TreeHandle, Node> nodes_;
   TreeHandle firstRoot_ = 0;
@@ -97,6 +126,10 @@ class TreeModel : public ControlState {
   std::array<intptr_t, 3> imageLists_{};
   uint32_t style_;
   uint64_t layout_ = 0;
+  int32_t itemHeight_ = 0;
+  // What the widget reported; nothing without a display.
+  std::optional<RowsPlace> place_;
+  int32_t widgetRowsPerPage_ = -1;
 };
 
 }  // namespace kvr::ui

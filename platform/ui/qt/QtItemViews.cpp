@@ -1,10 +1,17 @@
 #include "platform/ui/qt/QtItemViews.h"
 
 #include <QColor>
+#include <QImage>
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <cstring>
+#include <memory>
 #include <utility>
 
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Dib.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/controls/HeaderModel.h"
 #include "platform/ui/controls/ListModel.h"
@@ -25,6 +32,18 @@ Qt::CheckState CheckOf(uint32_t state) {
 }  // namespace
 
 // ---- Tree ------------------------------------------------------------------------------------
+
+// Rows of the height the tree's model asks for (TVM_SETITEMHEIGHT), else of the style's.
+class QtRowHeights : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (height > 0) size.setHeight(height);
+    return size;
+  }
+  int height = 0;
+};
 
 QtTreeAdapter::QtTreeAdapter(WindowSystem& system, Hwnd window, QObject* parent)
     : QAbstractItemModel(parent), system_(system), window_(window) {}
@@ -119,14 +138,20 @@ Qt::ItemFlags QtTreeAdapter::flags(const QModelIndex& index) const {
 QtTreeControl::QtTreeControl(WindowSystem& system, Hwnd window, QWidget* parent)
     : QTreeView(parent),
       QtWindowWidget(system, window),
-      adapter_(new QtTreeAdapter(system, window, this)) {
+      adapter_(new QtTreeAdapter(system, window, this)),
+      rowHeights_(new QtRowHeights(this)) {
   setModel(adapter_);
+  setItemDelegate(rowHeights_);
   setHeaderHidden(true);
   setUniformRowHeights(true);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setRootIsDecorated((system.GetStyle(window) & TVS_LINESATROOT) != 0);
+  // The scroll bar counts rows: the first row shown is always a whole one.
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   auto* input = new QtControlInput(system, window, this);
   input->Watch(viewport());
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { ReportView(); });
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { ReportView(); });
   connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
     if (auto* model = adapter_->Model(); model != nullptr && !syncing_) {
       model->ExpandFromWidget(index.internalId(), true);
@@ -149,7 +174,76 @@ QtTreeControl::QtTreeControl(WindowSystem& system, Hwnd window, QWidget* parent)
   connect(this, &QTreeView::doubleClicked, this, [this] {
     if (auto* model = adapter_->Model()) model->ClickFromWidget(NM_DBLCLK);
   });
+  SyncWindow();
   SyncContent();
+}
+
+void QtTreeControl::SyncWindow() {
+  const bool noScroll = (system_.GetStyle(window_) & TVS_NOHSCROLL) != 0;
+  setHorizontalScrollBarPolicy(noScroll ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+void QtTreeControl::resizeEvent(QResizeEvent* event) {
+  QTreeView::resizeEvent(event);
+  ReportView();
+}
+
+void QtTreeControl::showEvent(QShowEvent* event) {
+  QTreeView::showEvent(event);
+  ShowTop();
+  ReportView();
+}
+
+void QtTreeControl::updateGeometries() {
+  QTreeView::updateGeometries();
+  ReportView();
+}
+
+void QtTreeControl::ShowTop() {
+  const TreeModel* model = adapter_->Model();
+  if (model == nullptr || model->Layout() != shownLayout_) return;
+  const QModelIndex top = adapter_->IndexOf(model->Top());
+  if (!top.isValid() || indexAt(QPoint(0, 0)) == top) return;
+  const bool syncing = std::exchange(syncing_, true);
+  updateGeometries();
+  scrollTo(top, QAbstractItemView::PositionAtTop);
+  syncing_ = syncing;
+}
+
+// Only a view that shows the model's items as they are can say where they are.
+void QtTreeControl::ReportView() {
+  TreeModel* model = adapter_->Model();
+  if (model == nullptr || syncing_ || model->Layout() != shownLayout_) return;
+  const QModelIndex top = indexAt(QPoint(0, 0));
+  const QRect first = top.isValid() ? visualRect(top) : QRect();
+  TreeModel::RowsPlace place;
+  place.indent = indentation();
+  place.textLeft = viewport()->x() + (rootIsDecorated() ? indentation() : 0) - horizontalOffset();
+  place.top = viewport()->y() + (top.isValid() ? first.top() : 0);
+  if (top.isValid() && first.height() > 0) place.rowHeight = first.height();
+  model->PlaceFromWidget(place);
+  const int rows = place.rowHeight > 0 ? viewport()->height() / place.rowHeight : 0;
+  model->ScrollFromWidget(top.isValid() ? static_cast<TreeHandle>(top.internalId()) : 0, rows);
+}
+
+void QtTreeControl::paintEvent(QPaintEvent* event) {
+  QTreeView::paintEvent(event);
+  PaintOver();
+}
+
+// The picture covers the whole control (the window's client area), the rows where the model
+// says they are; the part over the rows is drawn.
+void QtTreeControl::PaintOver() {
+  std::unique_ptr<gdi::Dib> picture = gdi::Dib::Create(width(), height(), 32);
+  if (picture == nullptr) return;
+  gdi::DeviceContext dc(picture.get());
+  (void)system_.SendMessage(window_, WM_PAINT, reinterpret_cast<uintptr_t>(&dc), 0);
+  QImage image(picture->Width(), picture->Height(), QImage::Format_ARGB32);
+  for (int32_t y = 0; y < picture->Height(); ++y) {
+    std::memcpy(image.scanLine(y), picture->Row(y), static_cast<size_t>(picture->Width()) * 4);
+  }
+  QPainter painter(viewport());
+  painter.drawImage(-viewport()->pos(), image);
 }
 
 // Expanded items, the selection and an open label editor as the model has them.
@@ -183,11 +277,14 @@ void QtTreeControl::SyncContent() {
   syncing_ = true;
   if (model->Layout() != shownLayout_) {
     shownLayout_ = model->Layout();
+    rowHeights_->height = model->ItemHeight();
     adapter_->Reset();
   }
   SyncState();
   viewport()->update();
   syncing_ = false;
+  ShowTop();
+  ReportView();
 }
 
 // ---- List ------------------------------------------------------------------------------------

@@ -20,6 +20,8 @@ class HeaderModel;
 
 // The items of a tree control as Qt reads them: index rows are positions among siblings, the
 // internal id the item's handle. Sibling lists are cached until the tree's layout changes.
+class QtRowHeights;
+
 class QtTreeAdapter : public QAbstractItemModel {
  public:
   QtTreeAdapter(WindowSystem& system, Hwnd window, QObject* parent);
@@ -46,16 +48,34 @@ class QtTreeAdapter : public QAbstractItemModel {
   mutable std::unordered_map<TreeHandle, int> rows_;
 };
 
+// A tree control: the view shows the model's items, scrolled a whole row at a time so that the
+// model's first visible row is the view's, and tells the model where it draws the rows. After
+// each paint the window's procedure gets WM_PAINT with a context over a transparent picture of
+// the control, and what it draws there is drawn over the tree (an owner's painting).
 class QtTreeControl : public QTreeView, public QtWindowWidget {
  public:
   QtTreeControl(WindowSystem& system, Hwnd window, QWidget* parent);
   QWidget* Widget() override { return this; }
   void SyncContent() override;
+  void SyncWindow() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void updateGeometries() override;
 
  private:
   void SyncState();
+  // Scrolls to the model's first visible row.
+  void ShowTop();
+  // Tells the model which rows the user sees and where they are drawn.
+  void ReportView();
+  // The window's own painting over the tree.
+  void PaintOver();
 
   QtTreeAdapter* adapter_;
+  QtRowHeights* rowHeights_;
   uint64_t shownLayout_ = ~uint64_t{0};
   bool syncing_ = false;
 };

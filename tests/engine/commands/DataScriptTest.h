@@ -36,6 +36,8 @@ class DataScriptTest : public AssembledScriptTest {
     AssembledScriptTest::SetUp();
     const std::string root = folder.string();
     system.dataFolders.programFolder = root;
+    // Pictures and data files lie in the game folder, as with empty folder entries.
+    system.dataFolders.picturesFolder = root;
     system.dataFolders.dataFolder = root;
     system.dataFolders.userDataFolder = root + "/user/";
     std::filesystem::create_directories(folder / "user");

@@ -538,20 +538,6 @@ TEST(DebugWindowKeysTest, StepKeysGiveTheirCommands) {
   EXPECT_FALSE(commandOf(0x73, 0));
 }
 
-TEST(DebugWindowKeysTest, VariableRowsAreIndentedWithTheirOpenMark) {
-  VariableRow category{"Int", std::nullopt, {}, false};
-  VariableRow variable{"", VariableInfo{}, {}, false};
-  variable.info->label = "counter";
-  EXPECT_EQ(DebugWindow::IndentedName(category, 0), "Int");
-  EXPECT_EQ(DebugWindow::IndentedName(variable, 1), "  counter");
-  category.children.push_back(variable);
-  EXPECT_EQ(DebugWindow::IndentedName(category, 0), "+ Int");
-  category.expanded = true;
-  EXPECT_EQ(DebugWindow::IndentedName(category, 0), "- Int");
-  variable.children.push_back(VariableRow{"", VariableInfo{}, {}, false});
-  EXPECT_EQ(DebugWindow::IndentedName(variable, 2), "    + counter");
-}
-
 namespace {
 
 std::array<int32_t, 4> Edges(const kvr::ui::WindowRect& r) {
@@ -620,9 +606,19 @@ TEST(DebugWindowPlaceTest, PlacingLaysTheListsOutAndTheVariableViewsShowTerminal
     places.rects[1] = ui::WindowRect{30, 40, 31, 41};
     window.PlaceAtStart(places, 768, 640);
     EXPECT_EQ(Edges(windows.GetWindowRect(window.Window())), Edges(*places.rects[0]));
+    // Each tab's page is 492 by 368 from (4, 4): a list fills it; a variable tab's header of 22
+    // takes its top and the tree the rest.
     for (int32_t t = 0; t < kDebugTabCount; ++t) {
-      const ui::WindowRect list = windows.GetWindowRect(window.View(static_cast<DebugTab>(t)));
-      EXPECT_EQ(Edges(list), (std::array<int32_t, 4>{4, 4, 4 + 492, 4 + 368})) << "tab " << t;
+      const auto tab = static_cast<DebugTab>(t);
+      const ui::WindowRect list = windows.GetWindowRect(window.View(tab));
+      if (tab != DebugTab::kGlobals && tab != DebugTab::kLocals) {
+        EXPECT_EQ(Edges(list), (std::array<int32_t, 4>{4, 4, 4 + 492, 4 + 368})) << "tab " << t;
+        continue;
+      }
+      EXPECT_EQ(Edges(windows.GetWindowRect(window.Header(tab))),
+                (std::array<int32_t, 4>{4, 4, 4 + 492, 4 + 22}))
+          << "tab " << t;
+      EXPECT_EQ(Edges(list), (std::array<int32_t, 4>{4, 4 + 22, 4 + 492, 4 + 368})) << "tab " << t;
     }
     const ui::WindowRect moved = windows.GetWindowRect(window.MessageSearch());
     EXPECT_EQ(Edges(moved), (std::array<int32_t, 4>{30, 40, 30 + search.right - search.left,

@@ -361,14 +361,32 @@ TEST_F(GameSystemTest, DataFilesLoadUnpackedAndOverridden) {
   EXPECT_FALSE(system.LoadTextFile(text, "none.txt"));
 }
 
-TEST_F(GameSystemTest, DataFileExistsLooksAtDataFiles) {
+// The script's file test looks where pictures are: the pictures folder, or with a pictures
+// archive the pictures override folder and then the archive; never among the data files.
+TEST_F(GameSystemTest, DataFileExistsLooksAtThePlacesOfPictures) {
+  fs::create_directories(root / "game/override/bg");
+  Write("game/override/bg/patched.bmp", "picture of the override folder");
   Pack("game/bg/bg.pak", {{"archived.bmp", "picture"}});
   paths.archiveNames[0] = "bg.pak";
   ASSERT_TRUE(StartUp());
-  EXPECT_TRUE(system.DataFileExists("only.txt"));       // data archive
-  EXPECT_TRUE(system.DataFileExists("patched.txt"));    // override folder
-  EXPECT_FALSE(system.DataFileExists("archived.bmp"));  // pictures archive only
+  EXPECT_TRUE(system.DataFileExists("archived.bmp"));  // pictures archive only
+  EXPECT_TRUE(system.DataFileExists("ARCHIVED.BMP"));  // entry names ignore case
+  EXPECT_TRUE(system.DataFileExists("patched.bmp"));   // pictures override folder
+  EXPECT_FALSE(system.DataFileExists("title.bmp"));    // the pictures folder is packed
+  EXPECT_FALSE(system.DataFileExists("only.txt"));     // data archive
+  EXPECT_FALSE(system.DataFileExists("patched.txt"));  // data override folder
   EXPECT_FALSE(system.DataFileExists("none.txt"));
+}
+
+// Without a pictures archive the plain pictures folder is the place, and no override folder.
+TEST_F(GameSystemTest, DataFileExistsLooksInThePicturesFolderWhenThePicturesAreLoose) {
+  fs::create_directories(root / "game/override/bg");
+  Write("game/override/bg/patched.bmp", "picture of the override folder");
+  ASSERT_TRUE(StartUp());
+  EXPECT_TRUE(system.DataFileExists("title.bmp"));
+  EXPECT_TRUE(system.DataFileExists("TITLE.BMP"));
+  EXPECT_FALSE(system.DataFileExists("patched.bmp"));
+  EXPECT_FALSE(system.DataFileExists("patched.txt"));
 }
 
 TEST_F(GameSystemTest, VoicesUseTheMatchingPacksOverrideFolder) {

@@ -216,6 +216,52 @@ TEST_F(TreeViewTest, VisibleNeighboursFollowTheExpandedItems) {
   EXPECT_FALSE(a.expand.Get());
 }
 
+// Closing an item over the selected one selects the item, and the parent hears of it as of any
+// change of the selection.
+TEST_F(TreeViewTest, ClosingOverTheSelectionSelectsTheClosedItem) {
+  BuildSample();
+  ASSERT_TRUE(Find("d").select.Set(true));
+  received_.clear();
+  ASSERT_TRUE(Find("b").expand.Set(false));
+  EXPECT_EQ(tree_.selectItem.Get().text.Get(), "b");
+  EXPECT_EQ(NotifyCodes(), (std::vector<int32_t>{ui::TVN_SELCHANGING, ui::TVN_SELCHANGED}));
+  EXPECT_EQ(received_.back().item, 2);
+  // Closing an item beside the selection leaves it.
+  received_.clear();
+  ASSERT_TRUE(Find("a").expand.Set(true));
+  ASSERT_TRUE(Find("f").select.Set(true));
+  received_.clear();
+  ASSERT_TRUE(Find("a").expand.Set(false));
+  EXPECT_EQ(tree_.selectItem.Get().text.Get(), "f");
+  EXPECT_TRUE(NotifyCodes().empty());
+}
+
+// Where the display's widget says it draws the rows, the rectangles and the hit test follow:
+// rows of its height from its first row's top, each level its indent further right.
+TEST_F(TreeViewTest, RectanglesAndHitsFollowWhereTheWidgetDrawsTheRows) {
+  BuildSample();
+  ASSERT_TRUE(Find("a").expand.Set(true));
+  ui::TreeModel::RowsPlace place;
+  place.top = 2;
+  place.textLeft = 22;
+  place.rowHeight = 20;
+  place.indent = 15;
+  Model().PlaceFromWidget(place);
+  Model().ScrollFromWidget(Find("b").GetHandle(), 4);
+  EXPECT_EQ(tree_.firstVisible.Get().text.Get(), "b");
+  EXPECT_EQ(tree_.visibleCount.Get(), 4);
+  EXPECT_EQ(Find("e").fullRect.Get(), Rect(0, 22, 300, 42));
+  EXPECT_EQ(Find("e").textRect.Get().left, 22 + 15);
+  EXPECT_EQ(Find("a").fullRect.Get().top, -18);  // above the first row shown
+  ui::TreeHitTest hit;
+  hit.y = 2 + 20 * 2 + 5;
+  EXPECT_EQ(
+      static_cast<HTREEITEM>(Model().Handle(ui::TVM_HITTEST, 0, reinterpret_cast<intptr_t>(&hit))),
+      Find("f").GetHandle());
+  hit.y = 1;  // above the rows
+  EXPECT_EQ(Model().Handle(ui::TVM_HITTEST, 0, reinterpret_cast<intptr_t>(&hit)), 0);
+}
+
 TEST_F(TreeViewTest, SelectingAnItemTellsTheParentAndShowsIt) {
   BuildSample();
   TreeItem d = Find("d");

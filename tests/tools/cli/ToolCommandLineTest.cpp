@@ -240,4 +240,73 @@ TEST(ToolCommandLineTest, PackListOfAFileThatIsNoArchivePrintsOnlyWhy) {
   EXPECT_NE(run.err.find("notes.txt: not a pack archive: "), std::string::npos) << run.err;
 }
 
+// A game maker packs an animated picture and a still one with -z, as the tools are used: the
+// engine's sprite reads the animated picture's frames from the archive (the picture is stored as
+// it is, and kvr-pack says so), while the still picture is stored as ZLC3 and loads. Compressing
+// the animated picture alone is refused with the reason, and nothing is written.
+TEST(ToolCommandLineTest, AnAnimatedPicturePackedWithZKeepsItsFrames) {
+  TempFolder folder;
+  const std::vector<uint8_t> cells =
+      kvr::tools::WriteBmpPicture(60, 10, std::vector<uint32_t>(600, 0xFF808080));
+  const std::vector<uint8_t> still =
+      kvr::tools::WriteBmpPicture(16, 16, std::vector<uint32_t>(256, 0xFF204060));
+  Put(folder, "cells.bmp", std::string(cells.begin(), cells.end()));
+  Put(folder, "desc.txt", "frame-width = 20\nframe-height = 10\nframes = 3\n");
+  fs::create_directories(folder / "pictures");
+  Put(folder, "pictures/still.bmp", std::string(still.begin(), still.end()));
+  Put(folder, "kvr.agi.txt",
+      "version = 2\nscripts = | | | | | start\narchives = pictures.pak\n"
+      "game-info = | 圧縮した絵の枠 |\n");
+  Put(folder, "global.kvs", ".globaldata\n");
+  Put(folder, "start.kvs",
+      "sprite moving, still\n"
+      "Sprite.Load(still, \"still.bmp\")\n"
+      "Sprite.Load(moving, \"anim.bmp\")\n"
+      "return int(Sprite.GetFrameCount(moving))\n");
+  const struct {
+    const char* tool;
+    const char* args;
+  } steps[] = {
+      {KVR_ANIM_PATH, "desc.txt cells.bmp pictures/anim.bmp"},
+      {KVR_PACK_PATH, "create -z pictures.pak pictures"},
+      {KVR_AGI_PATH, "kvr.agi.txt kvr.agi"},
+      {KVR_SKIPMAP_PATH, "skip.map"},
+      {KVR_ASM_PATH, "-o global.dat global.kvs"},
+      {KVR_ASM_PATH, "-o start.spt start.kvs"},
+  };
+  ToolRun packed;
+  for (const auto& step : steps) {
+    const ToolRun run = RunTool(folder, step.tool, step.args);
+    ASSERT_EQ(run.status, 0) << step.args << "\n" << run.err;
+    if (std::string(step.args).rfind("create", 0) == 0) packed = run;
+  }
+  EXPECT_NE(packed.out.find("2 entries\n"), std::string::npos) << packed.out;
+  EXPECT_NE(packed.out.find("anim.bmp: stored uncompressed: an animated picture"),
+            std::string::npos)
+      << packed.out;
+  EXPECT_EQ(packed.out.find("still.bmp: stored uncompressed"), std::string::npos) << packed.out;
+  fs::remove_all(folder / "pictures");
+
+  // The still picture went in as ZLC3, the animated one as it was made.
+  ASSERT_EQ(RunTool(folder, KVR_PACK_PATH, "extract -k pictures.pak kept").status, 0);
+  EXPECT_EQ(ReadAll(folder / "kept/still.bmp").substr(0, 4), "ZLC3");
+  const std::string animated = ReadAll(folder / "kept/anim.bmp");
+  EXPECT_EQ(animated.size(), cells.size() + 3 * 88 + 20);
+  EXPECT_EQ(animated.substr(animated.size() - 8), "ANIMV450");
+
+  const ToolRun game = RunTool(folder, KVR_HEADLESS_PATH, ". start.spt");
+  EXPECT_EQ(game.status, 3) << game.err;
+  EXPECT_EQ(game.err.find("失敗"), std::string::npos) << game.err;
+
+  const ToolRun refused = RunTool(folder, KVR_PACK_PATH, "compress kept/anim.bmp anim.z");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("kept/anim.bmp: an animated picture: the engine reads its animation "
+                             "from the end of the file as stored"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(folder / "anim.z"));
+  EXPECT_EQ(RunTool(folder, KVR_PACK_PATH, "compress cells.bmp cells.z").status, 0);
+  EXPECT_EQ(ReadAll(folder / "cells.z").substr(0, 4), "ZLC3");
+}
+
 }  // namespace

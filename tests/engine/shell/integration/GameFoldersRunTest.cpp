@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -290,6 +291,59 @@ TEST(GameFoldersRunTest, EveryFileTheGameNamesIsFoundFromAnotherFolder) {
       EXPECT_EQ(outcome.err.find("kvr"), std::string::npos) << outcome.err;
       if (c.after) c.after(game);
       EXPECT_TRUE(fs::is_empty(elsewhere.Path())) << "the run left files in its current folder";
+    }
+  }
+}
+
+// `File.FileExists` looks where pictures are: in the pictures folder, or with packed pictures in
+// the pictures override folder and then the pictures archive; a data file (the data folder here is
+// the game folder) is not among them.
+TEST(GameFoldersRunTest, FileExistsLooksWherePicturesAre) {
+  const std::vector<std::string> names = {"face.bmp",  "FACE.BMP",  "patched.bmp",
+                                          "loose.bmp", "notes.dat", "missing.bmp"};
+  std::string start;
+  for (const std::string& name : names)
+    start +=
+        "if (bool(File.FileExists(\"" + name + "\"))) { MessageBox(\"有\", \"" + name + "\") }\n";
+  const struct {
+    const char* name;
+    std::function<void(StartupFile&)> startup;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"packed pictures",
+       [](StartupFile& s) {
+         SetEntry(s.folders, kPictures, "bg");
+         SetEntry(s.archives, kPictureKind, "pictures.pak");
+         SetEntry(s.folders, kOverrideBase, "patch");
+         SetEntry(s.overrides, kPictureKind, "bg");
+       },
+       {"face.bmp", "FACE.BMP", "patched.bmp"}},
+      {"loose pictures",
+       [](StartupFile& s) { SetEntry(s.folders, kPictures, "bg"); },
+       {"loose.bmp"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    TempFolder elsewhere;
+    const GameCase gameCase = {
+        .name = c.name, .start = start, .startup = c.startup, .files = [](const fs::path& game) {
+          WriteBytes(game / "bg/face.bmp", Face());
+          PackInto(game / "bg", "pictures.pak", {"face.bmp"});
+          WriteBytes(game / "bg/loose.bmp", Face());
+          WriteBytes(game / "patch/bg/patched.bmp", Face());
+          WriteText(game / "notes.dat", "notes");
+        }};
+    const fs::path game = WriteGame(folder, gameCase);
+    const Outcome outcome =
+        RunFrom(folder, elsewhere, {KVR_HEADLESS_PATH, game.string(), "start.spt"}, game, gameCase);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
+    for (const std::string& name : names) {
+      const bool expected = std::find(c.found.begin(), c.found.end(), name) != c.found.end();
+      EXPECT_EQ(outcome.err.find("box [有] " + name + " -> ") != std::string::npos, expected)
+          << name << "\n"
+          << outcome.err;
     }
   }
 }

@@ -77,14 +77,28 @@ std::string CellText(ui::WindowSystem& windows, ui::Hwnd list, int32_t row, int3
                           : std::string();
 }
 
-// The list's row whose first cell, without its indent, reads `name` (Shift-JIS); -1 when none.
-int32_t FindRow(ui::WindowSystem& windows, ui::Hwnd list, const std::string& name) {
-  for (int32_t r = 0; r < RowCount(windows, list); ++r) {
-    std::string cell = CellText(windows, list, r, 0);
-    cell.erase(0, cell.find_first_not_of(" +-"));
-    if (cell == name) return r;
+// The item of a variable tab's tree, among those shown, whose name reads `name`; 0 when none.
+ui::TreeHandle FindItem(ui::WindowSystem& windows, const DebugWindow& debugger, DebugTab tab,
+                        const std::string& name) {
+  const ui::Hwnd tree = debugger.View(tab);
+  auto item =
+      static_cast<ui::TreeHandle>(windows.SendMessage(tree, ui::TVM_GETNEXTITEM, ui::TVGN_ROOT, 0));
+  for (; item != 0;
+       item = static_cast<ui::TreeHandle>(windows.SendMessage(
+           tree, ui::TVM_GETNEXTITEM, ui::TVGN_NEXTVISIBLE, static_cast<intptr_t>(item)))) {
+    if (debugger.VariableCells(tab, item)[0] == name) return item;
   }
-  return -1;
+  return 0;
+}
+
+// A double click on an item of a tree, as the display hands it to the window.
+void DoubleClickItem(ui::WindowSystem& windows, ui::Hwnd tree, ui::TreeHandle item) {
+  ui::TreeItemRect line{item, {}};
+  if (windows.SendMessage(tree, ui::TVM_GETITEMRECT, 0, reinterpret_cast<intptr_t>(&line)) == 0)
+    return;
+  (void)windows.SendMessage(
+      tree, ui::WM_LBUTTONDBLCLK, 0,
+      ui::MakeLParam(line.rect.left + 1, (line.rect.top + line.rect.bottom) / 2));
 }
 
 // Pixels within a few levels of the colour (0xRRGGBB).
@@ -230,15 +244,15 @@ TEST_F(DebugWindowTest, AltTwoShowsItKeysStepBreakpointsStopAndAnEditedIntReache
       // The globals: open "Int", then edit "counter" in its row.
       OnWindowThread(windows, [&] { debugger->SelectTab(DebugTab::kGlobals); });
       step("the Int category opens", [&] {
-        const int32_t row = FindRow(windows, globals, "Int");
-        if (row < 0) return false;
-        if (FindRow(windows, globals, "counter") >= 0) return true;
-        windows.State<ui::ListModel>(globals)->ClickFromWidget(row, 0, ui::NM_DBLCLK);
-        return FindRow(windows, globals, "counter") >= 0;
+        const ui::TreeHandle item = FindItem(windows, *debugger, DebugTab::kGlobals, "Int");
+        if (item == 0) return false;
+        if (FindItem(windows, *debugger, DebugTab::kGlobals, "counter") != 0) return true;
+        DoubleClickItem(windows, globals, item);
+        return FindItem(windows, *debugger, DebugTab::kGlobals, "counter") != 0;
       });
       step("the editor opens on counter", [&] {
-        const int32_t row = FindRow(windows, globals, "counter");
-        windows.State<ui::ListModel>(globals)->ClickFromWidget(row, 3, ui::NM_DBLCLK);
+        DoubleClickItem(windows, globals,
+                        FindItem(windows, *debugger, DebugTab::kGlobals, "counter"));
         return windows.IsVisible(debugger->Editor());
       });
       if (seen.failedStep.empty()) {
@@ -248,8 +262,9 @@ TEST_F(DebugWindowTest, AltTwoShowsItKeysStepBreakpointsStopAndAnEditedIntReache
       }
       step("Enter stores the value", [&] {
         seen.editorHiddenAfterEnter = !windows.IsVisible(debugger->Editor());
-        const int32_t row = FindRow(windows, globals, "counter");
-        seen.counterRowValue = row < 0 ? "" : CellText(windows, globals, row, 3);
+        const ui::TreeHandle item = FindItem(windows, *debugger, DebugTab::kGlobals, "counter");
+        seen.counterRowValue =
+            item == 0 ? "" : debugger->VariableCells(DebugTab::kGlobals, item)[3];
         return seen.editorHiddenAfterEnter && seen.counterRowValue == "100";
       });
       // A breakpoint on the line after the loop, typed into the add row's cells.

@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -46,6 +47,9 @@
 #include "engine/debugger/DebuggerModel.h"
 #include "engine/script/ScriptRuntime.h"
 #include "engine/shell/Engine.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Dib.h"
+#include "platform/gdi/GdiObjects.h"
 #include "platform/os/CodePage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowSystem.h"
@@ -211,14 +215,40 @@ class Player {
     return items;
   }
 
-  // The list of a tab as the window shows it (UTF-8): the rows the view has laid out. Its model
-  // may have more for a moment (the view takes a change at the next turn of the loop), and a
-  // point worked out for such a row lies outside the rows the player sees.
-  QTableView* Table(DebugTab tab) {
-    return qobject_cast<QTableView*>(desktop_.host.Widget(debugger_->View(tab)));
+  // The view of a tab: the list of most tabs, the tree of the variable tabs.
+  static bool IsTree(DebugTab tab) { return tab == DebugTab::kGlobals || tab == DebugTab::kLocals; }
+  QAbstractItemView* View(DebugTab tab) {
+    return qobject_cast<QAbstractItemView*>(desktop_.host.Widget(debugger_->View(tab)));
   }
+  QTableView* Table(DebugTab tab) { return qobject_cast<QTableView*>(View(tab)); }
+  QTreeView* Tree(DebugTab tab) { return qobject_cast<QTreeView*>(View(tab)); }
+  QHeaderView* HeaderOf(DebugTab tab) {
+    return qobject_cast<QHeaderView*>(desktop_.host.Widget(debugger_->Header(tab)));
+  }
+  // The rows a variable tab's tree shows, top to bottom: the items it has laid out, each shown
+  // only while the items above it are open.
+  std::vector<QModelIndex> TreeRows(DebugTab tab) {
+    std::vector<QModelIndex> rows;
+    QTreeView* tree = Tree(tab);
+    if (tree == nullptr) return rows;
+    for (QModelIndex at = tree->model()->index(0, 0); at.isValid(); at = tree->indexBelow(at))
+      rows.push_back(at);
+    return rows;
+  }
+  // The rows of a tab as the window shows them (UTF-8): the rows the list has laid out (its model
+  // may have more for a moment: the view takes a change at the next turn of the loop, and a point
+  // worked out for such a row lies outside the rows the player sees); for a variable tab the
+  // texts its paint draws over each row of the tree.
   Rows Shown(DebugTab tab) {
     Rows rows;
+    if (IsTree(tab)) {
+      for (const QModelIndex& at : TreeRows(tab)) {
+        rows.emplace_back();
+        for (const std::string& cell : debugger_->VariableCells(tab, at.internalId()))
+          rows.back().push_back(os::Cp932ToUtf8Lossy(cell));
+      }
+      return rows;
+    }
     QTableView* view = Table(tab);
     if (view == nullptr) return rows;
     const QAbstractItemModel* m = view->model();
@@ -230,15 +260,55 @@ class Player {
     }
     return rows;
   }
-  // The row whose first cell, without its indent and open mark, reads `name`; -1 when none.
+  // How deep each row of a variable tab lies in its tree (0 for a category row).
+  std::vector<int> Depths(DebugTab tab) {
+    std::vector<int> depths;
+    for (QModelIndex at : TreeRows(tab)) {
+      int depth = 0;
+      while ((at = at.parent()).isValid()) ++depth;
+      depths.push_back(depth);
+    }
+    return depths;
+  }
+  // The row whose first cell reads `name`; -1 when none.
   int RowOf(DebugTab tab, const std::string& name) {
     const Rows rows = Shown(tab);
     for (size_t r = 0; r < rows.size(); ++r) {
-      std::string cell = rows[r][0];
-      cell.erase(0, cell.find_first_not_of(" +-"));
-      if (cell == name) return static_cast<int>(r);
+      if (rows[r][0] == name) return static_cast<int>(r);
     }
     return -1;
+  }
+  // The selected row; -1 when none or more than one is selected.
+  int SelectedRow(DebugTab tab) {
+    if (IsTree(tab)) {
+      const std::vector<QModelIndex> rows = TreeRows(tab);
+      const QModelIndex current = Tree(tab)->currentIndex();
+      const auto found = std::find(rows.begin(), rows.end(), current);
+      if (!current.isValid() || found == rows.end() ||
+          !Tree(tab)->selectionModel()->isSelected(current))
+        return -1;
+      return static_cast<int>(found - rows.begin());
+    }
+    const QModelIndexList selected = Table(tab)->selectionModel()->selectedRows();
+    return selected.size() == 1 ? selected[0].row() : -1;
+  }
+  // Where a cell of a tab's row lies in its view's viewport: the list's cell, or for a variable
+  // tab the row's band under the header's section.
+  QRect CellRect(DebugTab tab, int row, int column) {
+    if (!IsTree(tab)) {
+      QTableView* view = Table(tab);
+      return view->visualRect(view->model()->index(row, column));
+    }
+    const std::vector<QModelIndex> rows = TreeRows(tab);
+    if (row < 0 || static_cast<size_t>(row) >= rows.size()) return {};
+    QTreeView* tree = Tree(tab);
+    QHeaderView* header = HeaderOf(tab);
+    const QRect line = tree->visualRect(rows[static_cast<size_t>(row)]);
+    const int left =
+        tree->viewport()
+            ->mapFromGlobal(header->mapToGlobal(QPoint(header->sectionViewportPosition(column), 0)))
+            .x();
+    return QRect(left, line.top(), header->sectionSize(column), line.height());
   }
 
   // Waits until the toolkit has laid the debugger window out at the size X shows it, and the
@@ -300,22 +370,19 @@ class Player {
            [&] { return bar->currentIndex() == next; });
       current = next;
     }
-    Step(name + " is shown", [&] { return Table(tab)->isVisible(); });
+    Step(name + " is shown", [&] { return View(tab)->isVisible(); });
   }
+  // A click on the row's first cell (for a variable row, its place column).
   void ClickRow(DebugTab tab, int row, const std::string& name) {
-    Step(name + ": the list takes clicks", [&] { return Table(tab)->isEnabled(); });
+    Step(name + ": the view takes clicks", [&] { return View(tab)->isEnabled(); });
     QWidget* viewport = nullptr;
     QPoint centre;
     Do([&] {
-      QTableView* view = Table(tab);
-      viewport = view->viewport();
-      centre = view->visualRect(view->model()->index(row, 0)).center();
+      viewport = View(tab)->viewport();
+      centre = CellRect(tab, row, IsTree(tab) ? 1 : 0).center();
     });
     if (viewport != nullptr) ClickAt(viewport, centre);
-    Step(name, [&] {
-      const QModelIndexList selected = Table(tab)->selectionModel()->selectedRows();
-      return selected.size() == 1 && selected[0].row() == row;
-    });
+    Step(name, [&] { return SelectedRow(tab) == row; });
   }
 
   // Selects the row whose first cell reads `name` and opens it with the right arrow key.
@@ -345,13 +412,13 @@ class Player {
   void DoubleClickCell(DebugTab tab, int row, int column) {
     QWidget* viewport = nullptr;
     QPoint centre;
-    Step("the cell to double-click is shown and the list takes clicks", [&] {
-      QTableView* view = Table(tab);
+    Step("the cell to double-click is shown and the view takes clicks", [&] {
+      QAbstractItemView* view = View(tab);
       viewport = view->viewport();
-      const QRect cell = view->visualRect(view->model()->index(row, column));
+      const QRect cell = CellRect(tab, row, column);
       centre = cell.center();
-      return view->isEnabled() && row < view->verticalHeader()->count() && !cell.isEmpty() &&
-             viewport->rect().contains(centre);
+      const bool laidOut = IsTree(tab) || row < Table(tab)->verticalHeader()->count();
+      return view->isEnabled() && laidOut && !cell.isEmpty() && viewport->rect().contains(centre);
     });
     if (!Ok() || viewport == nullptr) return;
     ClickAt(viewport, centre, /*button=*/1, /*twice=*/true);
@@ -362,9 +429,9 @@ class Player {
   QWidget* Editor() { return desktop_.host.Widget(debugger_->Editor()); }
   bool EditorOver(DebugTab tab, int row, int column) {
     QWidget* editor = Editor();
-    QTableView* view = Table(tab);
+    QAbstractItemView* view = View(tab);
     if (editor == nullptr || !editor->isVisible() || row < 0) return false;
-    const QRect cell = view->visualRect(view->model()->index(row, column));
+    const QRect cell = CellRect(tab, row, column);
     const QPoint cellAt = view->viewport()->mapToGlobal(cell.topLeft());
     const QPoint editorAt = editor->mapToGlobal(QPoint(0, 0));
     return std::abs(cellAt.x() - editorAt.x()) <= 2 && std::abs(cellAt.y() - editorAt.y()) <= 2 &&
@@ -965,12 +1032,10 @@ constexpr const char* kObjectStart =
 
 // The rows under a row as the globals tab shows them, "label: value", up to the next row at
 // the row's own depth.
-std::vector<std::string> RowsUnder(const Rows& rows, size_t row) {
-  // The depth is the indent; the open mark (+ or -) comes after it.
-  const auto depth = [&](size_t r) { return rows[r][0].find_first_not_of(' '); };
+std::vector<std::string> RowsUnder(const Rows& rows, const std::vector<int>& depths, size_t row) {
   std::vector<std::string> under;
-  for (size_t r = row + 1; r < rows.size() && depth(r) > depth(row); ++r)
-    under.push_back(rows[r][0].substr(rows[r][0].find_first_not_of(" +-")) + ": " + rows[r][3]);
+  for (size_t r = row + 1; r < rows.size() && depths[r] > depths[row]; ++r)
+    under.push_back(rows[r][0] + ": " + rows[r][3]);
   return under;
 }
 
@@ -985,6 +1050,7 @@ TEST_F(DebuggerInputTest, SpriteSoundAndButtonRowsOpenAndAButtonIsDisabledInPlac
       (root_ / "se.wav").string(),
       kvr::tools::SoundFiles::Wave16(22050, 1, std::vector<int16_t>(11025, 1000))));
   Rows shown;
+  std::vector<int> depths;
   std::string edited;
   const std::string failed = Play([&](Player& p, Engine&) {
     p.StopsAgain(0, "the break statement stops the script");
@@ -1003,8 +1069,9 @@ TEST_F(DebuggerInputTest, SpriteSoundAndButtonRowsOpenAndAButtonIsDisabledInPlac
     p.Tap(XK_Return);
     p.Step("Enter stores false", [&] {
       shown = p.Shown(DebugTab::kGlobals);
+      depths = p.Depths(DebugTab::kGlobals);
       edited = shown[static_cast<size_t>(enable)][3];
-      return edited == "false";
+      return edited == "false" && depths.size() == shown.size();
     });
     p.Tap(XK_F5);
     p.Step("the script reads the button disabled", [] { return GlobalInt(0) == 3; });
@@ -1012,8 +1079,7 @@ TEST_F(DebuggerInputTest, SpriteSoundAndButtonRowsOpenAndAButtonIsDisabledInPlac
   ASSERT_EQ(failed, "") << "this step did not come about within its time";
   const auto under = [&](const std::string& name) {
     for (size_t r = 0; r < shown.size(); ++r) {
-      if (shown[r][0].substr(shown[r][0].find_first_not_of(" +-")) == name)
-        return RowsUnder(shown, r);
+      if (shown[r][0] == name) return RowsUnder(shown, depths, r);
     }
     return std::vector<std::string>{"no row " + name};
   };
@@ -1371,16 +1437,13 @@ TEST_F(DebuggerInputTest, TheSystemInformationTabShowsTrueValuesAtTheFirstStop) 
 
 namespace {
 
-// The name of the one selected row of a tab (its first cell without indent and open mark); empty
-// when no row or more than one is selected.
+// The name of the one selected row of a tab (its first cell); empty when no row or more than one
+// is selected.
 std::string SelectedName(Player& p, DebugTab tab) {
-  const QModelIndexList selected = p.Table(tab)->selectionModel()->selectedRows();
-  if (selected.size() != 1) return "";
+  const int row = p.SelectedRow(tab);
   const Rows rows = p.Shown(tab);
-  const auto row = static_cast<size_t>(selected[0].row());
-  if (row >= rows.size()) return "";
-  std::string name = rows[row][0];
-  return name.erase(0, name.find_first_not_of(" +-"));
+  return row < 0 || static_cast<size_t>(row) >= rows.size() ? ""
+                                                            : rows[static_cast<size_t>(row)][0];
 }
 
 // A click on the debugger window's own surface (the margins around the list, the strip under it,
@@ -1437,12 +1500,14 @@ TEST_F(DebuggerInputTest, AClickOnTheWindowsOwnSurfaceDropsAnOpenValueEdit) {
       QPoint at;
       p.Do([&] {
         const QTabBar& bar = *surface->findChild<QTabBar*>();
-        const QRect list = p.Table(DebugTab::kGlobals)->geometry();
+        // The header and the tree under it lie where the other tabs' lists do.
+        const QRect list =
+            p.HeaderOf(DebugTab::kGlobals)->geometry() | p.Tree(DebugTab::kGlobals)->geometry();
         at = spot.at(list, bar, surface->size());
       });
       p.ClickAt(surface, at);
       p.Step(std::string("a click on ") + spot.name + " closes the editor",
-             [&] { return !p.Editor()->isVisible() && p.Table(DebugTab::kGlobals)->isVisible(); });
+             [&] { return !p.Editor()->isVisible() && p.Tree(DebugTab::kGlobals)->isVisible(); });
       if (p.Ok()) closedBy.push_back(spot.name);
     }
     // Enter, then Down (which moves the selection off g5 once Enter has been handled).
@@ -1459,7 +1524,7 @@ TEST_F(DebuggerInputTest, AClickOnTheWindowsOwnSurfaceDropsAnOpenValueEdit) {
     }
     p.Do([&] {
       valueText = p.Shown(DebugTab::kGlobals)[static_cast<size_t>(row)][3];
-      shownTab = p.Table(DebugTab::kGlobals)->isVisible() ? "globals" : "another";
+      shownTab = p.Tree(DebugTab::kGlobals)->isVisible() ? "globals" : "another";
     });
   });
   ASSERT_EQ(failed, "") << "this step did not come about within its time";
@@ -1468,6 +1533,227 @@ TEST_F(DebuggerInputTest, AClickOnTheWindowsOwnSurfaceDropsAnOpenValueEdit) {
   EXPECT_EQ(g4, 44);
   EXPECT_EQ(valueText, "55");
   EXPECT_EQ(shownTab, "globals") << "a click on a caption while editing switches no tab";
+}
+
+constexpr const char* kTreeGlobals =
+    "global int phase, zeta, alpha, mid, arr[3]\nglobal rect area\n";
+
+// Ints declared out of name order, an array and a rectangle, then a stop.
+constexpr const char* kTreeStart =
+    "phase = 1\n"
+    "zeta = 26\n"
+    "alpha = 1\n"
+    "mid = 13\n"
+    "BreakPoint\n"
+    "while (true) {\n"
+    "  Sleep(5)\n"
+    "}\n";
+
+// The value of a cell as the debugger's paint draws it alone: the text in the window's text colour
+// on the window's white, 2 pixels in from the cell's left edge, centred in the row's height.
+QImage DrawnCell(const std::string& text, QSize size) {
+  std::unique_ptr<gdi::Dib> dib = gdi::Dib::Create(size.width(), size.height(), 32);
+  gdi::DeviceContext dc(dib.get());
+  gdi::LogFont logFont;
+  logFont.height = 13;
+  logFont.weight = 400;
+  logFont.faceName = "Terminal";
+  const gdi::Font font{logFont};
+  (void)dc.SelectFont(&font);
+  (void)dc.FillRect({0, 0, size.width(), size.height()},
+                    gdi::Brush{gdi::MakeColorRef(255, 255, 255)});
+  (void)dc.SetBkMode(gdi::BackgroundMode::kTransparent);
+  (void)dc.SetTextColor(0);
+  gdi::GdiRect rect{2, 0, size.width(), size.height()};
+  (void)dc.DrawText(os::Utf8ToCp932Lossy(text), rect, gdi::kDtSingleLine | gdi::kDtVCenter);
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y)
+    std::memcpy(image.scanLine(y), dib->Row(y), static_cast<size_t>(size.width()) * 4);
+  return image;
+}
+
+// The globals tab is a tree under a header of the four columns: rows open and close by a click
+// on their button, a double click and the keys; a click on a column's caption orders the
+// variables; a value is painted in its column and edited in place there, and reaches the script.
+TEST_F(DebuggerInputTest, TheVariableTabsAreTreesUnderTheirHeader) {
+  WriteGame(kTreeGlobals, kTreeStart);
+  struct Seen {
+    QRect header, tree;
+    std::vector<std::string> captions;
+    Rows top, openedByButton, closedByButton;
+    std::vector<std::string> keys;  // the selected row and the rows shown after each key
+    Rows openedByDoubleClick, closedByDoubleClick;
+    std::vector<std::string> byName, byValue;
+    bool valueDrawn = false, categoryValueBlank = false, selectedBandLit = false;
+    std::optional<int32_t> alpha;
+    std::string alphaShown;
+  } seen;
+  const auto namesUnder = [](Player& p, const std::string& category) {
+    const Rows rows = p.Shown(DebugTab::kGlobals);
+    const std::vector<int> depths = p.Depths(DebugTab::kGlobals);
+    std::vector<std::string> names;
+    const int at = p.RowOf(DebugTab::kGlobals, category);
+    for (size_t r = static_cast<size_t>(at) + 1; at >= 0 && r < rows.size() && depths[r] > 0; ++r) {
+      if (depths[r] == 1) names.push_back(rows[r][0]);
+    }
+    return names;
+  };
+  const std::string failed = Play([&](Player& p, Engine&) {
+    const DebugTab tab = DebugTab::kGlobals;
+    p.StopsAgain(0, "the break statement stops the script");
+    p.FocusDebuggerOfTheStop();
+    p.ClickTab(tab, "the globals tab");
+    p.Step("the header and the tree are shown", [&] {
+      QHeaderView* header = p.HeaderOf(tab);
+      QTreeView* tree = p.Tree(tab);
+      if (header == nullptr || tree == nullptr || !header->isVisible() || !tree->isVisible())
+        return false;
+      seen.header = header->geometry();
+      seen.tree = tree->geometry();
+      seen.captions.clear();
+      for (int c = 0; c < header->count(); ++c)
+        seen.captions.push_back(
+            header->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+      seen.top = p.Shown(tab);
+      return seen.top.size() == 11;
+    });
+    // A click on the Int row's button opens it; another closes it.
+    const auto clickButton = [&](const std::string& name) {
+      if (!p.Ok()) return;
+      QPoint at;
+      p.Do([&] {
+        QTreeView* tree = p.Tree(tab);
+        const QRect line =
+            tree->visualRect(p.TreeRows(tab)[static_cast<size_t>(p.RowOf(tab, name))]);
+        at = QPoint(line.left() - tree->indentation() / 2, line.center().y());
+      });
+      p.ClickAt(p.Tree(tab)->viewport(), at);
+    };
+    clickButton("Int");
+    p.Step("a click on its button opens Int", [&] {
+      seen.openedByButton = p.Shown(tab);
+      return seen.openedByButton.size() == 16;
+    });
+    clickButton("Int");
+    p.Step("a click on its button closes Int", [&] {
+      seen.closedByButton = p.Shown(tab);
+      return seen.closedByButton.size() == 11;
+    });
+    // The keys: Right opens, Left closes, Enter opens, Down and Up move, Left goes up a level.
+    p.ClickRow(tab, p.RowOf(tab, "Int"), "a click selects Int");
+    const std::vector<std::pair<unsigned long, std::string>> keys = {
+        {XK_Right, "Int 16"}, {XK_Left, "Int 11"},   {XK_Return, "Int 16"}, {XK_Down, "phase 16"},
+        {XK_Up, "Int 16"},    {XK_Down, "phase 16"}, {XK_Left, "Int 16"}};
+    for (const auto& [key, wanted] : keys) {
+      p.Tap(key);
+      std::string now;
+      p.Step("the key leaves " + wanted, [&] {
+        now = SelectedName(p, tab) + " " + std::to_string(p.Shown(tab).size());
+        return now == wanted;
+      });
+      seen.keys.push_back(now);
+    }
+    // A double click on the array's row opens it, another closes it.
+    int arr = -1;
+    p.Do([&] { arr = p.RowOf(tab, "arr"); });
+    p.DoubleClickCell(tab, arr, 1);
+    p.Step("a double click opens arr", [&] {
+      seen.openedByDoubleClick = p.Shown(tab);
+      return seen.openedByDoubleClick.size() == 19;
+    });
+    p.DoubleClickCell(tab, arr, 1);
+    p.Step("a double click closes arr", [&] {
+      seen.closedByDoubleClick = p.Shown(tab);
+      return seen.closedByDoubleClick.size() == 16;
+    });
+    // A click on a column's caption orders the variables by it; the value column leaves them.
+    const auto clickCaption = [&](int column) {
+      if (!p.Ok()) return;
+      QPoint at;
+      p.Do([&] {
+        QHeaderView* header = p.HeaderOf(tab);
+        at = QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+      });
+      p.ClickAt(p.HeaderOf(tab), at);
+    };
+    clickCaption(0);
+    p.Step("the name's caption orders the ints by name", [&] {
+      seen.byName = namesUnder(p, "Int");
+      return seen.byName.size() == 5 && seen.byName[0] == "alpha";
+    });
+    clickCaption(3);
+    p.Step("the value's caption leaves the order", [&] {
+      seen.byValue = namesUnder(p, "Int");
+      return seen.byValue == seen.byName;
+    });
+    // The value column as the tree shows it: mid's value drawn in its cell, nothing in a
+    // category's, the selected row's band lit.
+    p.Step("the columns are painted over the rows", [&] {
+      QTreeView* tree = p.Tree(tab);
+      const QImage shot = tree->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const QRect mid = p.CellRect(tab, p.RowOf(tab, "mid"), 3);
+      const QRect category = p.CellRect(tab, p.RowOf(tab, "Bool"), 3);
+      const QRect selected = p.CellRect(tab, p.SelectedRow(tab), 1);
+      if (mid.isEmpty() || category.isEmpty() || selected.isEmpty()) return false;
+      // The value column reaches past the tree's right edge: only what it shows is compared.
+      const QRect shown = mid & shot.rect();
+      seen.valueDrawn =
+          shot.copy(shown) == DrawnCell("13", mid.size()).copy(QRect(QPoint(0, 0), shown.size()));
+      seen.categoryValueBlank = true;
+      for (int y = category.top() + 1; y < category.bottom(); ++y) {
+        for (int x = category.left() + 1; x < std::min(category.right(), shot.width()); ++x)
+          seen.categoryValueBlank =
+              seen.categoryValueBlank && shot.pixel(x, y) == qRgb(255, 255, 255);
+      }
+      seen.selectedBandLit = shot.pixel(selected.center()) == qRgb(0, 120, 215);
+      return seen.valueDrawn && seen.categoryValueBlank && seen.selectedBandLit;
+    });
+    // alpha's value, edited in place.
+    int alpha = -1;
+    p.Do([&] { alpha = p.RowOf(tab, "alpha"); });
+    p.DoubleClickCell(tab, alpha, 3);
+    p.Step("a double click on alpha's value opens the editor over it",
+           [&] { return p.EditorHasFocus() && p.EditorOver(tab, alpha, 3); });
+    if (p.Ok()) p.X().Type("25");
+    p.Tap(XK_Return);
+    p.Step("Enter stores the value", [&] {
+      seen.alpha = xvfbgame::GameRead(2);
+      seen.alphaShown = p.Shown(tab)[static_cast<size_t>(alpha)][3];
+      return seen.alpha == 25 && seen.alphaShown == "25";
+    });
+  });
+  ASSERT_EQ(failed, "") << "this step did not come about within its time";
+  EXPECT_EQ(seen.captions, (std::vector<std::string>{"変数名", "宣言場所", "ﾀｲﾌﾟ", "値"}));
+  EXPECT_EQ(seen.header.bottom() + 1, seen.tree.top()) << "the header lies right over the tree";
+  EXPECT_EQ(seen.header.left(), seen.tree.left());
+  EXPECT_EQ(seen.header.width(), seen.tree.width());
+  // The category rows have their name alone.
+  Rows categories;
+  for (const char* name : {"Sprite", "Sound", "Button", "Int", "Bool", "Float", "String",
+                           "ListString", "Rect", "RectList", "Point"})
+    categories.push_back({name, "", "", ""});
+  EXPECT_EQ(seen.top, categories);
+  // The name, type and value columns of a row (its declaration place left out).
+  const auto columns = [](const std::vector<std::string>& row) {
+    return std::vector<std::string>{row[0], row[2], row[3]};
+  };
+  ASSERT_EQ(seen.openedByButton.size(), 16u);
+  EXPECT_EQ(columns(seen.openedByButton[4]), (std::vector<std::string>{"phase", "int", "1"}));
+  EXPECT_EQ(columns(seen.openedByButton[6]), (std::vector<std::string>{"alpha", "int", "1"}));
+  EXPECT_EQ(columns(seen.openedByButton[8]), (std::vector<std::string>{"arr", "int", ""}));
+  EXPECT_EQ(seen.closedByButton, seen.top);
+  EXPECT_EQ(seen.keys, (std::vector<std::string>{"Int 16", "Int 11", "Int 16", "phase 16", "Int 16",
+                                                 "phase 16", "Int 16"}));
+  ASSERT_EQ(seen.openedByDoubleClick.size(), 19u);
+  EXPECT_EQ(columns(seen.openedByDoubleClick[9]), (std::vector<std::string>{"[ 0 ]", "int", "0"}));
+  EXPECT_EQ(seen.closedByDoubleClick, seen.openedByButton);
+  EXPECT_EQ(seen.byName, (std::vector<std::string>{"alpha", "arr", "mid", "phase", "zeta"}));
+  EXPECT_TRUE(seen.valueDrawn) << "mid's value is drawn in its column";
+  EXPECT_TRUE(seen.categoryValueBlank);
+  EXPECT_TRUE(seen.selectedBandLit);
+  EXPECT_EQ(seen.alpha, 25);
+  EXPECT_EQ(seen.alphaShown, "25");
 }
 
 constexpr const char* kStepGlobals = "global int phase, g1, g2, g3, g4, turns\n";
