@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
@@ -315,6 +316,48 @@ while (true) {
     // game has heard the focus come back, and two polls of the script may come before it has.
     ASSERT_TRUE(p.FocusGame());
     EXPECT_TRUE(p.Global(kEnterHeld, 0)) << "Enter is still held after it was let go";
+  });
+}
+
+// The player holds Enter over the game while another program holds the keyboard long enough for
+// the game to count its windows as left (a window manager that hands the keyboard round as a
+// dialog closes on Enter does the same), and the game's window has the keyboard back with Enter
+// still down: the script sees Enter held, and let go once it is. The keyboard repeats no key (as
+// a player may have it, and as a key held for less than the repeat's delay does): the game
+// hears no press of Enter after the first.
+TEST_F(PlayerInputWindowTest, AKeyStillDownWhenTheKeyboardComesBackIsHeld) {
+  enum { kReady = 1, kEnterHeld };
+  const char* script = R"(
+ready = 1
+while (true) {
+  enterHeld = 0
+  if (bool(Input.IsKeyDown(in, 13))) { enterHeld = 1 }
+  polls += 1
+  Sleep(2)
+}
+)";
+  Play("ready, enterHeld", script, [&](Player& p) {
+    ASSERT_TRUE(p.Started(kReady));
+    ASSERT_TRUE(p.FocusGame());
+    p.keys.SetAutoRepeat(false);
+    struct Repeat {
+      XInput& keys;
+      ~Repeat() { keys.SetAutoRepeat(true); }
+    } repeat{p.keys};
+    p.keys.Press(XK_Return);
+    ASSERT_TRUE(p.Global(kEnterHeld, 1)) << "Enter pressed over the game is not held";
+    ASSERT_TRUE(p.keys.GrabKeyboard()) << "the X server did not grant the keyboard";
+    const auto active = [&] {
+      return p.Windows().RunOnWindowThread([] {
+        return intptr_t{QGuiApplication::applicationState() == Qt::ApplicationActive};
+      }) != 0;
+    };
+    EXPECT_TRUE(p.Until([&] { return !active(); })) << "the game never counted itself left";
+    p.keys.UngrabKeyboard();
+    ASSERT_TRUE(p.FocusGame());
+    EXPECT_TRUE(p.Global(kEnterHeld, 1)) << "Enter, still down, is not held once the game is back";
+    p.keys.Release(XK_Return);
+    EXPECT_TRUE(p.Global(kEnterHeld, 0)) << "Enter let go is still held";
   });
 }
 
