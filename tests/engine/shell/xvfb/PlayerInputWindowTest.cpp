@@ -653,23 +653,30 @@ while (true) {
   Play("ready, x, y", script, [&](Player& p) {
     ASSERT_TRUE(p.Started(kReady));
     ASSERT_TRUE(p.FocusGame());
-    const QSize size = p.OnScreen(p.engine.MainWindow()).size();
-    // Inside, then beside the window, then below it. The pointer is placed in the window's
-    // coordinates as the X server has the window, again until the game reads it there: a window
-    // manager may still be moving a window it has just framed.
-    for (const QPoint offset : {QPoint(40, 30), QPoint(size.width() + 30, 20),
-                                QPoint(size.width() / 2, size.height() + 40)}) {
-      QPoint corner(-1, -1);
+    const unsigned long window = p.GameWindow();
+    const QRect client = p.OnScreen(p.engine.MainWindow());
+    // The client area's corner inside the top-level window, which the toolkit knows however late
+    // it hears where the window manager put the window.
+    QPoint inside;
+    p.Windows().RunOnWindowThread([&] {
+      if (QWidget* view = p.desktop.host.Widget(p.engine.MainWindow()))
+        inside = view->mapTo(view->window(), QPoint(0, 0));
+      return intptr_t{0};
+    });
+    // Inside, then beside the window, then below it, each placed once where the X server has the
+    // window now: a window shown and given the keyboard stays where it is (one the game moved on
+    // its own after it was shown would make the game read the pointer elsewhere).
+    for (const QPoint offset : {QPoint(40, 30), QPoint(client.width() + 30, 20),
+                                QPoint(client.width() / 2, client.height() + 40)}) {
+      int x = 0, y = 0, frameX = 0, frameY = 0;
+      p.keys.MoveTo(window, inside.x() + offset.x(), inside.y() + offset.y());
+      (void)p.keys.FrameCorner(window, frameX, frameY);
       EXPECT_TRUE(p.Until([&] {
-        const QPoint now = p.OnScreen(p.engine.MainWindow()).topLeft();
-        if (now != corner) {
-          corner = now;
-          p.keys.MoveTo(corner.x() + offset.x(), corner.y() + offset.y());
-        }
         return GlobalInt(kX) == offset.x() && GlobalInt(kY) == offset.y();
       })) << "for "
           << offset.x() << ", " << offset.y() << " the game read " << p.Read(kX) << ", "
-          << p.Read(kY);
+          << p.Read(kY) << "; the window's frame stood at " << frameX << ", " << frameY
+          << " and stands at " << (p.keys.FrameCorner(window, x, y), x) << ", " << y;
     }
   });
 }
