@@ -91,18 +91,14 @@ struct Player {
            });
   }
 
-  // Gives the X keyboard focus to `window` (a top-level window of the game) and waits until it
-  // has it and the toolkit has taken it too: the keys typed next go to that window. A window
-  // manager ignores the request for a window it does not manage yet (a box just shown), so it is
-  // asked again meanwhile.
+  // Gives the X keyboard focus to `window` (a top-level window of the game) once, as the player
+  // clicks a window once it is on the screen, and waits until it has it and the toolkit has taken
+  // it too: the keys typed next go to that window. (A window manager ignores the request for a
+  // window it does not show yet, as the player cannot click it.)
   bool GiveKeysTo(unsigned long window) {
-    return Until([&] {
-      if (keys.FocusWindow() != window) {
-        keys.Focus(window);
-        return false;
-      }
-      return ActiveWindow() == window;
-    });
+    if (!Until([&] { return keys.Viewable(window); })) return false;
+    if (keys.FocusWindow() != window) keys.Focus(window);
+    return Until([&] { return keys.FocusWindow() == window && ActiveWindow() == window; });
   }
 
   // The X id of the toolkit's active window (0 while there is none).
