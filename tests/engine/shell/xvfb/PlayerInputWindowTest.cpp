@@ -199,6 +199,39 @@ class PlayerInputWindowTest : public ::testing::Test {
     return seen;
   }
 
+  // The globals of the games that watch Enter.
+  enum { kEnterReady = 1, kEnterHeld };
+
+  // Plays a game whose script notes at every poll whether Enter is held, presses Enter over the
+  // game's window until the script sees it held, and has another program take the keyboard (a
+  // desktop's window switcher, a global hot key); then `grabbed` acts. The keyboard repeats no key
+  // meanwhile (as a player may have it, and as a key held for less than the repeat's delay does):
+  // the game hears no press of Enter after the first.
+  void PlayEnterHeldAsTheKeyboardGoes(const std::function<void(Player&)>& grabbed) {
+    const char* script = R"(
+ready = 1
+while (true) {
+  enterHeld = 0
+  if (bool(Input.IsKeyDown(in, 13))) { enterHeld = 1 }
+  polls += 1
+  Sleep(2)
+}
+)";
+    Play("ready, enterHeld", script, [&](Player& p) {
+      ASSERT_TRUE(p.Started(kEnterReady));
+      ASSERT_TRUE(p.FocusGame());
+      p.keys.SetAutoRepeat(false);
+      struct Repeat {
+        XInput& keys;
+        ~Repeat() { keys.SetAutoRepeat(true); }
+      } repeat{p.keys};
+      p.keys.Press(XK_Return);
+      ASSERT_TRUE(p.Global(kEnterHeld, 1)) << "Enter pressed over the game is not held";
+      ASSERT_TRUE(p.keys.GrabKeyboard()) << "the X server did not grant the keyboard";
+      grabbed(p);
+    });
+  }
+
   // One connection for all the tests: a server that loses its last client between two tests
   // resets itself.
   static XInput& Keys() {
@@ -282,27 +315,11 @@ entered = 1
                        << (heldAtRelease ? "held" : "not held") << " before its release)";
 }
 
-// The player holds Enter over the game and lets it go while another program holds the keyboard
-// (a desktop's window switcher, a global hot key): the release goes to that program, and the game
-// hears only that its window lost the keyboard for a moment and has it back. Enter is not held
-// once the game's window has the keyboard again.
+// The player lets Enter go while the other program holds the keyboard: the release goes to that
+// program, and the game hears only that its window lost the keyboard for a moment and has it
+// back. Enter is not held once the game's window has the keyboard again.
 TEST_F(PlayerInputWindowTest, AKeyLetGoWhileAnotherProgramHeldTheKeyboardIsNotHeld) {
-  enum { kReady = 1, kEnterHeld };
-  const char* script = R"(
-ready = 1
-while (true) {
-  enterHeld = 0
-  if (bool(Input.IsKeyDown(in, 13))) { enterHeld = 1 }
-  polls += 1
-  Sleep(2)
-}
-)";
-  Play("ready, enterHeld", script, [&](Player& p) {
-    ASSERT_TRUE(p.Started(kReady));
-    ASSERT_TRUE(p.FocusGame());
-    p.keys.Press(XK_Return);
-    ASSERT_TRUE(p.Global(kEnterHeld, 1)) << "Enter pressed over the game is not held";
-    ASSERT_TRUE(p.keys.GrabKeyboard()) << "the X server did not grant the keyboard";
+  PlayEnterHeldAsTheKeyboardGoes([](Player& p) {
     p.keys.Release(XK_Return);
     p.keys.UngrabKeyboard();
     // The game's window has the keyboard back, and the script sees Enter let go. The game learns
@@ -315,34 +332,12 @@ while (true) {
   });
 }
 
-// The player holds Enter over the game while another program holds the keyboard long enough for
-// the game to count its windows as left (a window manager that hands the keyboard round as a
-// dialog closes on Enter does the same), and the game's window has the keyboard back with Enter
-// still down: the script sees Enter held, and let go once it is. The keyboard repeats no key (as
-// a player may have it, and as a key held for less than the repeat's delay does): the game
-// hears no press of Enter after the first.
+// The other program holds the keyboard long enough for the game to count its windows as left (a
+// window manager that hands the keyboard round as a dialog closes on Enter does the same), and
+// the game's window has the keyboard back with Enter still down: the script sees Enter held, and
+// let go once it is.
 TEST_F(PlayerInputWindowTest, AKeyStillDownWhenTheKeyboardComesBackIsHeld) {
-  enum { kReady = 1, kEnterHeld };
-  const char* script = R"(
-ready = 1
-while (true) {
-  enterHeld = 0
-  if (bool(Input.IsKeyDown(in, 13))) { enterHeld = 1 }
-  polls += 1
-  Sleep(2)
-}
-)";
-  Play("ready, enterHeld", script, [&](Player& p) {
-    ASSERT_TRUE(p.Started(kReady));
-    ASSERT_TRUE(p.FocusGame());
-    p.keys.SetAutoRepeat(false);
-    struct Repeat {
-      XInput& keys;
-      ~Repeat() { keys.SetAutoRepeat(true); }
-    } repeat{p.keys};
-    p.keys.Press(XK_Return);
-    ASSERT_TRUE(p.Global(kEnterHeld, 1)) << "Enter pressed over the game is not held";
-    ASSERT_TRUE(p.keys.GrabKeyboard()) << "the X server did not grant the keyboard";
+  PlayEnterHeldAsTheKeyboardGoes([](Player& p) {
     const auto active = [&] {
       return p.Windows().RunOnWindowThread([] {
         return intptr_t{QGuiApplication::applicationState() == Qt::ApplicationActive};
