@@ -330,6 +330,16 @@ void XInput::SetNumLock(bool on) {
   Tap(XK_Num_Lock);
 }
 
+void XInput::SetAutoRepeat(bool on) {
+  if (display_ == nullptr) return;
+  if (on) {
+    XAutoRepeatOn(display_);
+  } else {
+    XAutoRepeatOff(display_);
+  }
+  Sync();
+}
+
 void XInput::MoveTo(int x, int y) {
   if (display_ == nullptr) return;
   XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);

@@ -81,6 +81,9 @@ class XInput {
   // Turns Num Lock on or off, whatever it is now.
   void SetNumLock(bool on);
   bool NumLockOn() const;
+  // Turns the keyboard's repeat of held keys on or off for the whole display, as `xset r` does
+  // (a held key sends no presses after the first while it is off).
+  void SetAutoRepeat(bool on);
 
   // Moves the pointer to a point of the screen (root window coordinates), or of a window.
   void MoveTo(int x, int y);

@@ -37,9 +37,14 @@ QtInputFeed::QtInputFeed(input::InputState& state) : state_(state) {
   QCoreApplication::instance()->installNativeEventFilter(this);
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState now) {
-            if (now == Qt::ApplicationActive) return;
+            // Keys held as the keyboard comes back are held again: the toolkit may call the
+            // application active after the focus event that said so.
+            if (now == Qt::ApplicationActive) {
+              TakeHeldKeys();
+              return;
+            }
+            // The keys' X codes are kept: a key still down when the keyboard comes back is held.
             state_.ReleaseAll();
-            keyCodes_.fill(0);
           });
 }
 
@@ -53,7 +58,7 @@ bool QtInputFeed::nativeEventFilter(const QByteArray& type, void* message, qintp
   // (Focus events sent because the pointer is over a window say nothing of the keyboard.)
   if ((event->response_type & 0x7f) == XCB_FOCUS_IN &&
       static_cast<const xcb_focus_in_event_t*>(message)->detail != XCB_NOTIFY_DETAIL_POINTER) {
-    TakeMissedReleases();
+    TakeHeldKeys();
   }
   return false;
 }
@@ -66,13 +71,14 @@ void QtInputFeed::Key(const QKeyEvent& event, bool down) {
   keyCodes_[code] = down && keyCode < 256 ? static_cast<uint8_t>(keyCode) : 0;
 }
 
-void QtInputFeed::TakeMissedReleases() {
+void QtInputFeed::TakeHeldKeys() {
   const std::optional<std::bitset<256>> held = xcb::KeysHeld(xcb::Connection());
   if (!held) return;
   for (size_t code = 0; code < keyCodes_.size(); ++code) {
-    if (keyCodes_[code] == 0 || held->test(keyCodes_[code])) continue;
-    state_.SetKeyDown(static_cast<int>(code), false);
-    keyCodes_[code] = 0;
+    if (keyCodes_[code] == 0) continue;
+    const bool down = held->test(keyCodes_[code]);
+    state_.SetKeyDown(static_cast<int>(code), down);
+    if (!down) keyCodes_[code] = 0;
   }
 }
 

@@ -20,8 +20,9 @@ namespace kvr::ui {
 //
 // A key let go while no window of the process has the keyboard sends its release elsewhere: the
 // feed lets every key go when the application loses the keyboard, and when one of its windows
-// takes the keyboard (a dialog closed, the player came back) it lets go the keys that the X
-// server no longer holds down. Window thread only.
+// takes the keyboard (a dialog closed, the player came back) each key it heard pressed is held
+// or let go as the X server holds it now (Enter pressed in a dialog that closed on it, held
+// while a window manager handed the keyboard round, is still held). Window thread only.
 class QtInputFeed : public QObject, public QAbstractNativeEventFilter {
  public:
   explicit QtInputFeed(input::InputState& state);
@@ -34,12 +35,12 @@ class QtInputFeed : public QObject, public QAbstractNativeEventFilter {
 
  private:
   void Key(const QKeyEvent& event, bool down);
-  // Lets go every held key whose key the X server shows up.
-  void TakeMissedReleases();
+  // Holds each key heard pressed whose key the X server holds down, and lets go the others.
+  void TakeHeldKeys();
 
   input::InputState& state_;
-  // The X key code that last pressed each key the state holds, by the code the state keeps it
-  // under; 0 where none is known (a key sent by the engine's own scripted input).
+  // The X key code that last pressed each key, by the code the state keeps it under, until the
+  // key is heard let go; 0 where none is known (a key sent by the engine's own scripted input).
   std::array<uint8_t, 256> keyCodes_{};
 };
 

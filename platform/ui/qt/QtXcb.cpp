@@ -560,7 +560,17 @@ std::optional<QMargins> LearntFrame(bool sizable) {
   const size_t kind = sizable ? 1 : 0;
   // The answer may have come without the loop having turned since: one look, no wait.
   if (!display.frames[kind]) TakeProbeAnswer(display, kind);
-  return display.frames[kind];
+  if (display.frames[kind] || sizable) return display.frames[kind];
+  // A manager that tells the frame only of windows it manages (fluxbox) has not told the fixed
+  // kind's before it frames the game's window. The sizable kind's frame less its sizing edge
+  // (the bottom as thin as the sides) is the one it draws around a window of fixed size: a window
+  // centred with it is framed where it was centred, instead of moved once the manager has framed
+  // it. (Where the guess is wrong, the frame the manager gives is taken as it comes.)
+  if (!display.frames[1]) TakeProbeAnswer(display, 1);
+  if (!display.frames[1]) return std::nullopt;
+  QMargins guess = *display.frames[1];
+  guess.setBottom(guess.left());
+  return guess;
 }
 
 void NoteFrame(bool sizable, QMargins frame) {

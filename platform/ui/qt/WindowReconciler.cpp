@@ -268,14 +268,18 @@ void WindowReconciler::TakeFrame(const Wanted& wish, const Seen& seen) {
   // While the window covers the screen (or is on its way in or out) the record keeps the frame it
   // has as a window.
   if (wish.fullScreen || seen.fullScreen || !FrameKnown(seen)) return;
-  if (FrameWhole(seen)) frameOverdue_ = false;
-  if (seen.framed) {
+  // A frame taken because the manager was slow to give a whole one is neither final nor the one
+  // the window is to have again: the one the manager gives after all keeps a window centred before
+  // its frame was known centred.
+  const bool whole = FrameWhole(seen);
+  if (whole) frameOverdue_ = false;
+  if (seen.framed && whole) {
     windowFrame_ = seen.frame;
   } else if (!seen.managed) {
     windowFrame_.reset();
   }
   if (port_.ReportFrame(seen.frame)) again_ = true;
-  port_.FrameFinal();
+  if (whole) port_.FrameFinal();
   // Every window of the kind gets the same frame: the next one is sized with it before it shows.
   if (seen.managed) port_.NoteFrame(!wish.fixed, seen.frame);
 }

@@ -49,8 +49,9 @@ namespace kvr::ui {
 // order (the state before the frame, the place before the size), and nothing is taken from a
 // display on its way (neither its frame nor its place). A wish that changes meanwhile waits until
 // the request out is answered; a manager that ends, or a window that is gone, answers it.
-// The frame is taken (the record's frame, final from then on) once it stands whole, or once the
-// manager has not framed the window whole for kFrameWait; a window not of its own size yet is
+// The frame is taken once it stands whole (the record's frame, final from then on), or once the
+// manager has not framed the window whole for kFrameWait (not final: a whole frame that comes
+// later keeps a centred window centred); a window not of its own size yet is
 // given its size first, with the frame and centre the record keeps. A minimised window is the
 // manager's to show.
 class WindowReconciler {

@@ -200,15 +200,13 @@ class Game {
   }
 
   // Waits until the condition holds, and holds still while the game's loop turns a few times
-  // (a window manager's late answer would move the window meanwhile).
+  // (a window manager's late answer would move the window meanwhile, which is a fault).
   bool Steady(const std::function<bool()>& holds) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!WaitUntil(holds, kGenerous)) return false;
-      bool still = true;
-      for (int turn = 0; turn < 5 && still; ++turn) still = Order("ping.txt") && holds();
-      if (still) return true;
+    if (!WaitUntil(holds, kGenerous)) return false;
+    for (int turn = 0; turn < 5; ++turn) {
+      if (!Order("ping.txt") || !holds()) return false;
     }
-    return false;
+    return true;
   }
 
   // Ends the game as a log-out does: it must end well.

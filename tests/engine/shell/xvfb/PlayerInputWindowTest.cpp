@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
@@ -90,18 +91,14 @@ struct Player {
            });
   }
 
-  // Gives the X keyboard focus to `window` (a top-level window of the game) and waits until it
-  // has it and the toolkit has taken it too: the keys typed next go to that window. A window
-  // manager ignores the request for a window it does not manage yet (a box just shown), so it is
-  // asked again meanwhile.
+  // Gives the X keyboard focus to `window` (a top-level window of the game) once, as the player
+  // clicks a window once it is on the screen, and waits until it has it and the toolkit has taken
+  // it too: the keys typed next go to that window. (A window manager ignores the request for a
+  // window it does not show yet, as the player cannot click it.)
   bool GiveKeysTo(unsigned long window) {
-    return Until([&] {
-      if (keys.FocusWindow() != window) {
-        keys.Focus(window);
-        return false;
-      }
-      return ActiveWindow() == window;
-    });
+    if (!Until([&] { return keys.Viewable(window); })) return false;
+    if (keys.FocusWindow() != window) keys.Focus(window);
+    return Until([&] { return keys.FocusWindow() == window && ActiveWindow() == window; });
   }
 
   // The X id of the toolkit's active window (0 while there is none).
@@ -200,6 +197,39 @@ class PlayerInputWindowTest : public ::testing::Test {
     EXPECT_EQ(engine.Run(), 0);
     player.join();
     return seen;
+  }
+
+  // The globals of the games that watch Enter.
+  enum { kEnterReady = 1, kEnterHeld };
+
+  // Plays a game whose script notes at every poll whether Enter is held, presses Enter over the
+  // game's window until the script sees it held, and has another program take the keyboard (a
+  // desktop's window switcher, a global hot key); then `grabbed` acts. The keyboard repeats no key
+  // meanwhile (as a player may have it, and as a key held for less than the repeat's delay does):
+  // the game hears no press of Enter after the first.
+  void PlayEnterHeldAsTheKeyboardGoes(const std::function<void(Player&)>& grabbed) {
+    const char* script = R"(
+ready = 1
+while (true) {
+  enterHeld = 0
+  if (bool(Input.IsKeyDown(in, 13))) { enterHeld = 1 }
+  polls += 1
+  Sleep(2)
+}
+)";
+    Play("ready, enterHeld", script, [&](Player& p) {
+      ASSERT_TRUE(p.Started(kEnterReady));
+      ASSERT_TRUE(p.FocusGame());
+      p.keys.SetAutoRepeat(false);
+      struct Repeat {
+        XInput& keys;
+        ~Repeat() { keys.SetAutoRepeat(true); }
+      } repeat{p.keys};
+      p.keys.Press(XK_Return);
+      ASSERT_TRUE(p.Global(kEnterHeld, 1)) << "Enter pressed over the game is not held";
+      ASSERT_TRUE(p.keys.GrabKeyboard()) << "the X server did not grant the keyboard";
+      grabbed(p);
+    });
   }
 
   // One connection for all the tests: a server that loses its last client between two tests
@@ -336,27 +366,11 @@ entered = 1
                        << (heldAtRelease ? "held" : "not held") << " before its release)";
 }
 
-// The player holds Enter over the game and lets it go while another program holds the keyboard
-// (a desktop's window switcher, a global hot key): the release goes to that program, and the game
-// hears only that its window lost the keyboard for a moment and has it back. Enter is not held
-// once the game's window has the keyboard again.
+// The player lets Enter go while the other program holds the keyboard: the release goes to that
+// program, and the game hears only that its window lost the keyboard for a moment and has it
+// back. Enter is not held once the game's window has the keyboard again.
 TEST_F(PlayerInputWindowTest, AKeyLetGoWhileAnotherProgramHeldTheKeyboardIsNotHeld) {
-  enum { kReady = 1, kEnterHeld };
-  const char* script = R"(
-ready = 1
-while (true) {
-  enterHeld = 0
-  if (bool(Input.IsKeyDown(in, 13))) { enterHeld = 1 }
-  polls += 1
-  Sleep(2)
-}
-)";
-  Play("ready, enterHeld", script, [&](Player& p) {
-    ASSERT_TRUE(p.Started(kReady));
-    ASSERT_TRUE(p.FocusGame());
-    p.keys.Press(XK_Return);
-    ASSERT_TRUE(p.Global(kEnterHeld, 1)) << "Enter pressed over the game is not held";
-    ASSERT_TRUE(p.keys.GrabKeyboard()) << "the X server did not grant the keyboard";
+  PlayEnterHeldAsTheKeyboardGoes([](Player& p) {
     p.keys.Release(XK_Return);
     p.keys.UngrabKeyboard();
     // The game's window has the keyboard back, and the script sees Enter let go. The game learns
@@ -366,6 +380,26 @@ while (true) {
     // game has heard the focus come back, and two polls of the script may come before it has.
     ASSERT_TRUE(p.FocusGame());
     EXPECT_TRUE(p.Global(kEnterHeld, 0)) << "Enter is still held after it was let go";
+  });
+}
+
+// The other program holds the keyboard long enough for the game to count its windows as left (a
+// window manager that hands the keyboard round as a dialog closes on Enter does the same), and
+// the game's window has the keyboard back with Enter still down: the script sees Enter held, and
+// let go once it is.
+TEST_F(PlayerInputWindowTest, AKeyStillDownWhenTheKeyboardComesBackIsHeld) {
+  PlayEnterHeldAsTheKeyboardGoes([](Player& p) {
+    const auto active = [&] {
+      return p.Windows().RunOnWindowThread([] {
+        return intptr_t{QGuiApplication::applicationState() == Qt::ApplicationActive};
+      }) != 0;
+    };
+    EXPECT_TRUE(p.Until([&] { return !active(); })) << "the game never counted itself left";
+    p.keys.UngrabKeyboard();
+    ASSERT_TRUE(p.FocusGame());
+    EXPECT_TRUE(p.Global(kEnterHeld, 1)) << "Enter, still down, is not held once the game is back";
+    p.keys.Release(XK_Return);
+    EXPECT_TRUE(p.Global(kEnterHeld, 0)) << "Enter let go is still held";
   });
 }
 
@@ -661,23 +695,30 @@ while (true) {
   Play("ready, x, y", script, [&](Player& p) {
     ASSERT_TRUE(p.Started(kReady));
     ASSERT_TRUE(p.FocusGame());
-    const QSize size = p.OnScreen(p.engine.MainWindow()).size();
-    // Inside, then beside the window, then below it. The pointer is placed in the window's
-    // coordinates as the X server has the window, again until the game reads it there: a window
-    // manager may still be moving a window it has just framed.
-    for (const QPoint offset : {QPoint(40, 30), QPoint(size.width() + 30, 20),
-                                QPoint(size.width() / 2, size.height() + 40)}) {
-      QPoint corner(-1, -1);
+    const unsigned long window = p.GameWindow();
+    const QRect client = p.OnScreen(p.engine.MainWindow());
+    // The client area's corner inside the top-level window, which the toolkit knows however late
+    // it hears where the window manager put the window.
+    QPoint inside;
+    p.Windows().RunOnWindowThread([&] {
+      if (QWidget* view = p.desktop.host.Widget(p.engine.MainWindow()))
+        inside = view->mapTo(view->window(), QPoint(0, 0));
+      return intptr_t{0};
+    });
+    // Inside, then beside the window, then below it, each placed once where the X server has the
+    // window now: a window shown and given the keyboard stays where it is (one the game moved on
+    // its own after it was shown would make the game read the pointer elsewhere).
+    for (const QPoint offset : {QPoint(40, 30), QPoint(client.width() + 30, 20),
+                                QPoint(client.width() / 2, client.height() + 40)}) {
+      int x = 0, y = 0, frameX = 0, frameY = 0;
+      p.keys.MoveTo(window, inside.x() + offset.x(), inside.y() + offset.y());
+      (void)p.keys.FrameCorner(window, frameX, frameY);
       EXPECT_TRUE(p.Until([&] {
-        const QPoint now = p.OnScreen(p.engine.MainWindow()).topLeft();
-        if (now != corner) {
-          corner = now;
-          p.keys.MoveTo(corner.x() + offset.x(), corner.y() + offset.y());
-        }
         return GlobalInt(kX) == offset.x() && GlobalInt(kY) == offset.y();
       })) << "for "
           << offset.x() << ", " << offset.y() << " the game read " << p.Read(kX) << ", "
-          << p.Read(kY);
+          << p.Read(kY) << "; the window's frame stood at " << frameX << ", " << frameY
+          << " and stands at " << (p.keys.FrameCorner(window, x, y), x) << ", " << y;
     }
   });
 }

@@ -502,9 +502,43 @@ TEST_F(WindowReconcilerTest, AManagerThatNeverFramesTheWindowFramesItWithNothing
   EXPECT_TRUE(display_.asked.empty());
   display_.Advance(WindowReconciler::kFrameWait);
   EXPECT_EQ(display_.frame, QMargins());
-  EXPECT_TRUE(display_.frameFinal);
+  // Not final: a frame the manager gives after all still keeps the window centred.
+  EXPECT_FALSE(display_.frameFinal);
   ASSERT_EQ(display_.asked.size(), 1u);
   EXPECT_EQ(display_.asked[0].place.size(), kGame);
+}
+
+// A game that starts in full screen before its kind's frame was learnt is centred with no frame.
+// Let go from full screen, the window stands there, unframed, for longer than the waits (a
+// manager on a loaded machine), then the manager frames it: the window is centred with the frame
+// it has, not left where the bare window was centred.
+TEST_F(WindowReconcilerTest, AFrameThatComesAfterTheWaitsStillKeepsTheWindowCentred) {
+  display_.learnt.reset();
+  display_.Centre();
+  const QPoint bare = display_.corner;
+  display_.fullScreen = true;
+  display_.seen.managed = true;
+  reconciler_.Mapping();
+  display_.Covers();
+  display_.Tell();
+  ASSERT_EQ(reconciler_.Current(), State::kReached);
+  display_.fullScreen = false;
+  reconciler_.Wish();
+  ASSERT_EQ(display_.asked.size(), 1u);
+  display_.Frames(bare, kGame, QMargins());  // let go where it was, no frame yet
+  display_.Tell();
+  display_.Advance(WindowReconciler::kQuiet);
+  display_.Advance(WindowReconciler::kFrameWait);
+  display_.Frames(bare);
+  display_.Tell();
+  EXPECT_EQ(display_.frame, kFrame);
+  EXPECT_EQ(display_.corner, CentredCorner());
+  ASSERT_FALSE(display_.asked.empty());
+  EXPECT_EQ(display_.asked.back().place, QRect(CentredCorner(), kGame))
+      << Text(display_.asked.back().place);
+  display_.Frames(CentredCorner());
+  display_.Tell();
+  EXPECT_EQ(reconciler_.Current(), State::kReached);
 }
 
 // A pass that wants another still gets one once the passes of a turn are spent: the reconciler

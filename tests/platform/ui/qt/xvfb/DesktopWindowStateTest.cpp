@@ -82,29 +82,20 @@ class DesktopWindowStateTest : public XDisplayTest {
   }
   // A click of the player's in the window, once the window has heard it. A program raises or
   // activates its windows in answer to the player: a window manager lets it then, and not at
-  // any other time. A window manager may still be placing a window it has just mapped: a click
-  // that a move took the window away from is made again.
+  // any other time. The click is made once, where the X server has the window: a window shown
+  // stays where it is.
   bool ClickIn(WindowControl& window) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const size_t before = gMoves.size();
-      // Placed through the X server, which knows where the window is now.
-      Input().MoveTo(Id(window), 20, 60);
-      Input().Click();
-      bool heard = false;
-      bool moved = false;
-      if (!Until([&] {
-            for (size_t i = before; i < gMoves.size(); ++i) {
-              if (gMoves[i].window != window.GetHwnd()) continue;
-              heard = heard || gMoves[i].message == ui::WM_LBUTTONDOWN;
-              moved = moved || gMoves[i].message == ui::WM_MOVE;
-            }
-            return heard || moved;
-          })) {
-        return false;
+    const size_t before = gMoves.size();
+    // Placed through the X server, which knows where the window is now.
+    Input().MoveTo(Id(window), 20, 60);
+    Input().Click();
+    return Until([&] {
+      for (size_t i = before; i < gMoves.size(); ++i) {
+        if (gMoves[i].window == window.GetHwnd() && gMoves[i].message == ui::WM_LBUTTONDOWN)
+          return true;
       }
-      if (heard) return true;
-    }
-    return false;
+      return false;
+    });
   }
 
   // One connection for all the tests: a server that loses its last client resets itself.
@@ -393,9 +384,8 @@ TEST_F(DesktopWindowStateTest, ATopmostWindowStaysAboveWindowsRaisedAfterIt) {
 // The pointer goes over the window, out of it and on to other points outside (the window hears
 // nothing of those moves): the window library reads where it is now, on the window thread and
 // from another thread (as the script thread reads it); the key poller's rectangle test says
-// whether it is inside; and a pop-up menu comes where the pointer is. The pointer is placed in the
-// window's coordinates as the X server has the window, again until the reads agree: a window
-// manager may still be moving a window it has just framed.
+// whether it is inside; and a pop-up menu comes where the pointer is. The pointer is placed once
+// in the window's coordinates as the X server has the window.
 TEST_F(DesktopWindowStateTest, ThePointerIsReadWhereItIsNow) {
   Make(first_, 40, 40);
   Keyboard keys;
@@ -411,8 +401,8 @@ TEST_F(DesktopWindowStateTest, ThePointerIsReadWhereItIsNow) {
   for (const Point& place : places) {
     SCOPED_TRACE(std::to_string(place.x) + ", " + std::to_string(place.y));
     Point read;
+    Input().MoveTo(Id(first_), place.x, place.y);
     EXPECT_TRUE(Until([&] {
-      Input().MoveTo(Id(first_), place.x, place.y);
       read = first_.mouse.GetPos();
       return read == place && readElsewhere() == place &&
              keys.IsMouseInRect(client) == client.ContainsPoint(place);
