@@ -254,6 +254,13 @@ void XInput::Restore(unsigned long window) {
   Sync();
 }
 
+void XInput::Unshade(unsigned long window) {
+  if (display_ == nullptr) return;
+  const long shaded = static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_SHADED", False));
+  SendToRoot(window, "_NET_WM_STATE", {0 /* remove */, shaded, 0, 2, 0});
+  Sync();
+}
+
 void XInput::Configure(unsigned long window, int x, int y, int width, int height) {
   if (display_ == nullptr) return;
   XMoveResizeWindow(display_, window, x, y, static_cast<unsigned int>(width),

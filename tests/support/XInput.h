@@ -64,6 +64,9 @@ class XInput {
   // Brings a minimised window back as a click on it in the task list does: the window manager
   // activates it (without one the window is mapped and raised).
   void Restore(unsigned long window);
+  // Opens a window the manager rolled up to its title bar (fluxbox does at a double click on the
+  // title), as the player does with the manager's own menu: through the manager's state.
+  void Unshade(unsigned long window);
   // Gives a top-level window a place and a size through the X server itself, as any program may:
   // a window manager may refuse it.
   void Configure(unsigned long window, int x, int y, int width, int height);

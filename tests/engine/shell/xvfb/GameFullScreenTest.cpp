@@ -556,6 +556,14 @@ TEST_F(GameFullScreenTest, TheWindowOffersNeitherMaximisingNorResizing) {
     ASSERT_TRUE(inner);
     Input().MoveTo(place.x + place.width / 2, place.y + (inner->y - place.y) / 2);
     Input().DoubleClick();
+    // fluxbox rolls a window up to its title bar at that double click, as it does every window's:
+    // the manager's own action, which the player undoes from its menu. The window must not be
+    // maximised, and once open again it stands where it stood.
+    // (A manager that does not shade lets the bound pass; the check after it waits on its own.)
+    if (WaitUntil([&] { return Windows().HasState(id, "_NET_WM_STATE_SHADED"); },
+                  std::chrono::seconds(3))) {
+      Input().Unshade(id);
+    }
     ASSERT_TRUE(game.Steady([&] {
       return Windowed(id, shown_) && shown_ == place &&
              !Windows().HasState(id, "_NET_WM_STATE_MAXIMIZED_VERT") &&
