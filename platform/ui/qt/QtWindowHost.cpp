@@ -155,7 +155,7 @@ class ClientView : public QWidget {
   // Where the display has the pointer now, in the view's pixels as the record and the fitting
   // place the view (one round trip to the display); nothing off X.
   std::optional<QPoint> PointerNow() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    if (!OnX()) return std::nullopt;
     const std::optional<QPoint> onScreen = QtPointer::OnScreen();
     if (!onScreen) return std::nullopt;
     return Seen(*onScreen);
@@ -170,7 +170,7 @@ class ClientView : public QWidget {
   // the record places it (one round trip to the display).
   bool Standing() {
     if (presenter_ != nullptr && presenter_->FullScreen()) return true;
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+    if (!OnX()) return true;
     const QWindow* shown = window()->windowHandle();
     if (shown == nullptr || !shown->isExposed()) return false;
     pointer_.Place(window_, *this);
@@ -255,7 +255,7 @@ class ClientView : public QWidget {
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     outside_.stop();
-    const QPoint at = Seen(event->globalPosition().toPoint());
+    const QPoint at = Seen(*event);
     Cursor(at);
     system_.PostMessage(window_, WM_MOUSEMOVE, 0, MakeLParam(at.x(), at.y()));
   }
@@ -264,14 +264,14 @@ class ClientView : public QWidget {
   // display is asked instead.
   void enterEvent(QEnterEvent* event) override {
     if (isEnabled()) outside_.stop();
-    Cursor(PointerNow().value_or(Seen(event->globalPosition().toPoint())));
+    Cursor(PointerNow().value_or(Seen(*event)));
   }
   // Without a button held the view hears nothing more of a pointer that has left it: the
   // pointer is placed where it went, outside the client area, not where it was last seen inside.
   // (Where another window or a control has come over the view, the pointer may still lie within
   // it.) Until it comes back the display is read from time to time (ReadOutside).
   void leaveEvent(QEvent*) override {
-    Cursor(PointerNow().value_or(Seen(QCursor::pos())));
+    Cursor(PointerNow().value_or(OnX() ? Seen(QCursor::pos()) : mapFromGlobal(QCursor::pos())));
     WatchOutside();
   }
   void hideEvent(QHideEvent* event) override {
@@ -317,7 +317,7 @@ class ClientView : public QWidget {
       default:
         return;
     }
-    const QPoint at = Seen(event->globalPosition().toPoint());
+    const QPoint at = Seen(*event);
     Cursor(at);
     system_.PostMessage(window_, message, 0, MakeLParam(at.x(), at.y()));
   }
@@ -352,6 +352,14 @@ class ClientView : public QWidget {
   }
   // A point of the screen in the view's pixels as the record and the fitting place the view.
   QPoint Seen(QPoint onScreen) const { return onScreen - PlacedCorner(); }
+  // Where a pointer event lies in the view's pixels. On X, from its place on the screen, as the
+  // display's pointer is read; elsewhere (the offscreen display of a headless run, whose windows
+  // have no place of the record's on a screen) the event's own place in the view.
+  QPoint Seen(const QSinglePointEvent& event) const {
+    if (!OnX()) return event.position().toPoint();
+    return Seen(event.globalPosition().toPoint());
+  }
+  static bool OnX() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
   // Where the view lies in its top-level window, and the screen that the picture is fitted into
   // in full screen.
   void NoteFitting() {
@@ -363,7 +371,7 @@ class ClientView : public QWidget {
   void WatchOutside() {
     framesAtRead_ = presenter_ != nullptr ? presenter_->FrameCount() : 0;
     idleTicks_ = 0;
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) outside_.start();
+    if (OnX()) outside_.start();
   }
   // The pointer outside the view (or over a view that hears nothing) moves without telling it:
   // the display is asked where it is, at most once for each frame presented since the last

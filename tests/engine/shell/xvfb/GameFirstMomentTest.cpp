@@ -139,11 +139,8 @@ class Game {
       EXPECT_TRUE(kvr::tools::HostFiles::Write(
           (game_ / "picture.bmp").string(), kvr::tools::WriteBmpPicture(kWidth, kHeight, pixels)));
     }
-    kvr_.emplace(
-        std::vector<std::string>{(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(),
-                                 "--verbose", game_.string()},
-        folder_.Path(), std::vector<int>{},
-        std::vector<std::string>{"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy"});
+    kvr_.emplace(xvfbgame::VerboseKvr(game_), folder_.Path(), std::vector<int>{},
+                 xvfbgame::kKvrOnTheDisplay);
   }
   ~Game() {
     if (kvr_->Running()) {

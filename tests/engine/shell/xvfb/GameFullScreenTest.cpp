@@ -161,11 +161,8 @@ class Game {
     title_ = name + " " + game_.filename().string();
     AssembleFile(game_ / "global.dat", ".globaldata\n");
     AssembleFile(game_ / "start.spt", GameScript(fullAtFirst, menu));
-    kvr_.emplace(
-        std::vector<std::string>{(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(),
-                                 "--verbose", game_.string()},
-        folder_.Path(), std::vector<int>{},
-        std::vector<std::string>{"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy"});
+    kvr_.emplace(xvfbgame::VerboseKvr(game_), folder_.Path(), std::vector<int>{},
+                 xvfbgame::kKvrOnTheDisplay);
   }
   ~Game() {
     if (kvr_->Running()) {

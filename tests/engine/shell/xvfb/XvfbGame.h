@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -23,6 +24,15 @@
 // start script is "start") and an empty skip map, a bounded wait on the window thread, and the
 // global Int variables the scripts report through.
 namespace xvfbgame {
+
+// The command line of `kvr` (built beside the tests) playing a game with its messages on standard
+// error, and what it runs with on the test's X display: the toolkit on X, no sound device.
+inline std::vector<std::string> VerboseKvr(const std::filesystem::path& game) {
+  return {(std::filesystem::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(), "--verbose",
+          game.string()};
+}
+inline const std::vector<std::string> kKvrOnTheDisplay = {"QT_QPA_PLATFORM=xcb",
+                                                          "SDL_AUDIODRIVER=dummy"};
 
 inline void WriteStartupFiles(const std::filesystem::path& root, const std::string& title,
                               StartupFile startup = {}) {
