@@ -41,6 +41,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The time limit of a run whose script ends by itself: only a hang reaches it, and a loaded
+// machine (a sanitizer's build beside other work) can take well over 20 s to start the engine.
+constexpr int64_t kRunsEndThemselves = 120000;
+
 // Records which scripts run, in order, and raises the close request once the start script runs.
 class RecordingDebugger : public ScriptDebugger {
  public:
@@ -541,7 +545,7 @@ TEST_F(EngineRunTest, AHeadlessRunReportsADebuggerStopAndTheScriptGoesOn) {
   };
   ScriptDebugger none;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(Run(ui::IDYES, none, 20000), 0);
+  EXPECT_EQ(Run(ui::IDYES, none, kRunsEndThemselves), 0);
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("kvr: the debugger stops at start.spt line 4; a headless run goes on\n"),
             std::string::npos)
@@ -573,7 +577,7 @@ TEST_F(EngineRunTest, TheVoiceViewListsTheLinesOfAVoiceCharacter) {
       voices = model->Rows(DebugTab::kVoices);
   };
   ScriptDebugger none;
-  EXPECT_EQ(Run(ui::IDYES, none, 20000), 0);
+  EXPECT_EQ(Run(ui::IDYES, none, kRunsEndThemselves), 0);
   // Character name, voice number, character, speaker's name, speaker, script, line (from 1).
   EXPECT_EQ(voices, (std::vector<DebugRow>{{"Hanako", "30", "1", "Taro", "0", "start.spt", "5"},
                                            {"", "7", "-2", "Hanako", "1", "start.spt", "7"}}));
@@ -592,7 +596,7 @@ TEST_F(EngineRunTest, TheDebuggerWindowStartsWhereTheRegistryAndTheDesktopSay) {
   (void)key.DeleteKey(RegistryKey::Root::LocalMachine, kKey);
   const auto run = [&] {
     ScriptDebugger none;
-    EXPECT_EQ(Run(ui::IDYES, none, 20000), 0);
+    EXPECT_EQ(Run(ui::IDYES, none, kRunsEndThemselves), 0);
   };
   const auto kept = [&](const char* name) { return KeptRect(kKey, name); };
   run();
