@@ -373,7 +373,11 @@ std::optional<std::string> CommitGenerations::Begin(const Group& group, std::str
   std::optional<std::string> generation = NewGeneration(why);
   if (!generation) return std::nullopt;
   const bool recorded = Update(why, group, [&](List& list) {
-    list[KeyOf(group)] = Line{{*generation, /*carriedOut=*/false}, group.birth, group.folder};
+    Line& line = list[KeyOf(group)];
+    line.state.generation = *generation;
+    line.state.carriedOut = false;
+    line.birth = group.birth;
+    line.folder = group.folder;
   });
   if (!recorded) return std::nullopt;
   return generation;
