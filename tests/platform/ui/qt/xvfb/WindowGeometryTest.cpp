@@ -166,11 +166,16 @@ TEST_F(WindowGeometryTest, TheRectangleIsTheWindowAsTheScreenShowsIt) {
   }
   EXPECT_EQ(rect.left, 40);
   EXPECT_EQ(rect.top, 40);
+  // The toolkit learns where the manager put the view a moment after the display has it (fluxbox
+  // frames the window after it is shown): the two agree once it has.
   Point origin(0, 0);
-  ASSERT_TRUE(origin.ClientToScreen(window_.GetHwnd()));
-  const QPoint view = Host().Widget(window_.GetHwnd())->mapToGlobal(QPoint(0, 0));
-  EXPECT_EQ(origin.x, view.x());
-  EXPECT_EQ(origin.y, view.y());
+  QPoint view;
+  EXPECT_TRUE(Until([&] {
+    origin = Point(0, 0);
+    view = Host().Widget(window_.GetHwnd())->mapToGlobal(QPoint(0, 0));
+    return origin.ClientToScreen(window_.GetHwnd()) && origin.x == view.x() && origin.y == view.y();
+  })) << "client origin "
+      << origin.x << ", " << origin.y << "; the view at " << view.x() << ", " << view.y();
 
   // Centred on the screen as a whole.
   const XWindows::Geometry screen = Windows().Screen();
