@@ -3,13 +3,11 @@
 // error, while the game sees the same result as before (a runtime error, or nothing at all).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -19,6 +17,7 @@
 #include "engine/shell/StartupConfig.h"
 #include "platform/video/PngWriter.h"
 #include "tests/engine/shell/integration/KvrRun.h"
+#include "tests/support/JpegPicture.h"
 #include "tests/support/TempFolder.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
@@ -673,6 +672,23 @@ TEST(FailureReasonsRunTest, AUserFolderImageThatFailsSaysWhy) {
 
 // ---- Pictures in GDI mode and streams ---------------------------------------------------------
 
+// A run whose file is refused says `told` of it, on a line of its own before the statement's
+// runtime error, which ends the game; with `told` empty, the file loads, unnamed, and the game
+// goes on. Never the reason-less "could not be loaded".
+void ExpectToldOrLoaded(const Outcome& outcome, const fs::path& file, const std::string& told) {
+  EXPECT_EQ(outcome.err.find("could not be loaded"), std::string::npos) << outcome.err;
+  if (told.empty()) {
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("kvr: " + file.string()), std::string::npos) << outcome.err;
+    return;
+  }
+  EXPECT_EQ(outcome.status, 255) << outcome.err;
+  const size_t toldAt = outcome.err.find("kvr: " + file.string() + ": " + told + "\n");
+  EXPECT_NE(toldAt, std::string::npos) << outcome.err;
+  EXPECT_LT(toldAt, outcome.err.find("kvr: runtime error: ")) << outcome.err;
+}
+
 // Four red pixels in BGRA order, two by two.
 std::vector<uint8_t> RedPixels() {
   std::vector<uint8_t> bgra;
@@ -688,29 +704,7 @@ std::vector<uint8_t> RedPng() {
 }
 
 std::vector<uint8_t> RedJpeg() {
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = 2;
-  info.image_height = 2;
-  info.input_components = 4;
-  info.in_color_space = JCS_EXT_BGRA;
-  jpeg_set_defaults(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> pixels = RedPixels();
-  while (info.next_scanline < 2) {
-    JSAMPROW row = &pixels[info.next_scanline * 8];
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<uint8_t> bytes(out, out + size);
-  jpeg_destroy_compress(&info);
-  std::free(out);
-  return bytes;
+  return testjpeg::Encode(2, 2, RedPixels());
 }
 
 // An uncompressed 32-bit TGA without a footer: an 18-byte header, then the rows.
@@ -756,18 +750,8 @@ TEST(FailureReasonsRunTest, APictureGdiModeDoesNotLoadIsNamedByWhatItIs) {
     const fs::path game =
         WriteStartGame(folder, "sprite s\nSprite.Load(s, \"" + std::string(c.file) + "\")\n", gdi);
     WriteBytes(game / c.file, c.bytes);
-    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
-    EXPECT_EQ(outcome.err.find("could not be loaded"), std::string::npos) << outcome.err;
-    if (c.told.empty()) {
-      EXPECT_EQ(outcome.status, 0) << outcome.err;
-      EXPECT_NE(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
-      continue;
-    }
-    EXPECT_EQ(outcome.status, 255) << outcome.err;
-    const size_t toldAt =
-        outcome.err.find("kvr: " + (game / c.file).string() + ": " + c.told + "\n");
-    EXPECT_NE(toldAt, std::string::npos) << outcome.err;
-    EXPECT_LT(toldAt, outcome.err.find("kvr: runtime error: ")) << outcome.err;
+    ExpectToldOrLoaded(RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"}),
+                       game / c.file, c.told);
   }
   // Direct3D mode decodes the same files.
   TempFolder folder;
@@ -829,20 +813,8 @@ TEST(FailureReasonsRunTest, AStreamThatIsRefusedSaysWhatTheLoaderChecks) {
     const fs::path game =
         WriteStartGame(folder, "Stream.StreamOpen(\"" + std::string(c.file) + "\")\n");
     WriteBytes(game / c.file, c.bytes);
-    const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
-    EXPECT_EQ(outcome.err.find("could not be loaded"), std::string::npos) << outcome.err;
-    if (c.told.empty()) {
-      EXPECT_EQ(outcome.status, 0) << outcome.err;
-      EXPECT_NE(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
-      EXPECT_EQ(outcome.err.find("kvr: " + (game / c.file).string()), std::string::npos)
-          << outcome.err;
-      continue;
-    }
-    EXPECT_EQ(outcome.status, 255) << outcome.err;
-    const size_t toldAt =
-        outcome.err.find("kvr: " + (game / c.file).string() + ": " + c.told + "\n");
-    EXPECT_NE(toldAt, std::string::npos) << outcome.err;
-    EXPECT_LT(toldAt, outcome.err.find("kvr: runtime error: ")) << outcome.err;
+    ExpectToldOrLoaded(RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"}),
+                       game / c.file, c.told);
   }
 }
 
