@@ -153,10 +153,10 @@ bool SpriteCommand::LoadInto(SpriteObject& sprite, const std::string& name) {
 }
 
 std::string SpriteCommand::PictureProblem(const uint8_t* data, size_t size) {
+  // GDI mode's loader reads BMP files only; the Direct3D one decodes the other formats too.
+  if (TheSpriteDevices().gdiMode) return GdiGraphics::PictureProblem(data, size);
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
-    Bitmap bitmap;
-    if (bitmap.ViewFileImage(std::span<const uint8_t>(data, size))) return {};
-    return "a BMP file whose headers, depth, compression or sizes the engine does not read";
+    return Bitmap::FileImageProblem(std::span<const uint8_t>(data, size));
   }
   std::string why;
   if (video::PictureDecoder::Decode(data, size, &why)) return {};

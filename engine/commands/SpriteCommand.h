@@ -65,7 +65,8 @@ class SpriteCommand : public Command {
   void LoadList(SpriteObject& sprite);
   [[nodiscard]] bool LoadInto(SpriteObject& sprite, const std::string& name);
   void ReportLoadFailure(const std::string& name);
-  // What in a picture file's bytes the picture readers refuse; empty when they read it.
+  // What in a picture file's bytes the picture readers of the drawing mode refuse; empty when
+  // they read it.
   static std::string PictureProblem(const uint8_t* data, size_t size);
   void Draw(SpriteObject& sprite);
   void SetBlendMode(SpriteObject& sprite);

@@ -13,12 +13,18 @@ namespace {
 constexpr uint8_t kFadeOut = 0;
 constexpr uint8_t kFadeIn = 1;
 
-std::string Extension(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot);
+}  // namespace
+
+std::string StreamSoundSlot::Ending(const std::string& fileName) {
+  const size_t dot = fileName.rfind('.');
+  return dot == std::string::npos ? std::string() : fileName.substr(dot);
 }
 
-}  // namespace
+StreamSoundSlot::Kind StreamSoundSlot::KindOf(const std::string& fileName) {
+  const std::string ending = Ending(fileName);
+  if (ending == ".wav") return Kind::kWave;
+  return ending == ".ogg" ? Kind::kOgg : Kind::kNone;
+}
 
 StreamSoundSlot::~StreamSoundSlot() {
   KillFade();
@@ -30,9 +36,14 @@ bool StreamSoundSlot::Open(const std::string& fileName) {
   ReleaseStreams();
   GameSystem* system = TheMedia().system;
   if (system == nullptr) return false;
-  const std::string extension = Extension(fileName);
-  if (extension == ".wav") return system->LoadStreamWave(wave, fileName);
-  if (extension == ".ogg") return system->LoadStreamOgg(ogg, fileName);
+  switch (KindOf(fileName)) {
+    case Kind::kWave:
+      return system->LoadStreamWave(wave, fileName);
+    case Kind::kOgg:
+      return system->LoadStreamOgg(ogg, fileName);
+    case Kind::kNone:
+      break;
+  }
   return false;
 }
 

@@ -17,8 +17,15 @@ class StreamSoundSlot {
 
   ~StreamSoundSlot();
 
-  // Releases both streams, then loads the file by its extension (".wav" or ".ogg", compared
-  // exactly); false for any other name or a failed load. The name is the caller's.
+  // What a name opens: a WAV stream for a name ending in ".wav", an Ogg Vorbis one for ".ogg",
+  // compared exactly (so in lower case), nothing for any other ending.
+  enum class Kind { kNone, kWave, kOgg };
+  static Kind KindOf(const std::string& fileName);
+  // The name's ending from its last dot ("" without a dot).
+  static std::string Ending(const std::string& fileName);
+
+  // Releases both streams, then loads the file as its name's kind says; false for a name of no
+  // kind or a failed load. The name is the caller's.
   [[nodiscard]] bool Open(const std::string& fileName);
   // Ends a fade first when asked (the level goes back to the Bgm level), then stops the stream.
   void Stop(bool abortFade);

@@ -281,6 +281,12 @@ bool Bitmap::TakeFileImage(std::span<const uint8_t> file, bool view) {
   return true;
 }
 
+std::string Bitmap::FileImageProblem(std::span<const uint8_t> file) {
+  Bitmap bitmap;
+  if (bitmap.ViewFileImage(file)) return {};
+  return "a BMP file whose headers, depth, compression or sizes the engine does not read";
+}
+
 bool Bitmap::Load(const LoadRequest& request) {
   Set(0);
   Release();

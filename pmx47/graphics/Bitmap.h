@@ -52,6 +52,9 @@ class Bitmap : public Error {
   // they lie in `file`, which must outlive it. For a picture only read from (a copy's source);
   // top-down files are copied as SetFileImage does.
   [[nodiscard]] bool ViewFileImage(std::span<const uint8_t> file);
+  // Why SetFileImage refuses a BMP file image, for the person who has to mend the file; empty
+  // when it takes it.
+  static std::string FileImageProblem(std::span<const uint8_t> file);
   // Loads a plain file or an archive entry ("ZLC3" data unpacked) and takes it as a BMP.
   [[nodiscard]] virtual bool Load(const LoadRequest& request);
   // Takes a picture from the program's own resource data: 4 unexamined bytes, the uint32

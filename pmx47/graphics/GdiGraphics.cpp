@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "platform/video/FrameSink.h"
 #include "pmx47/base/File.h"
+#include "pmx47/graphics/Bitmap.h"
 #include "pmx47/graphics/FontGlyph.h"
 #include "pmx47/graphics/GdiObjects.h"
 #include "pmx47/graphics/GdiSprite.h"
@@ -23,6 +26,48 @@ namespace {
 
 int32_t BlendTypeForDepth(int32_t bitsPerPixel) {
   return bitsPerPixel == 32 ? 0 : 10;
+}
+
+bool StartsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> start) {
+  return bytes.size() >= start.size() && std::equal(start.begin(), start.end(), bytes.begin());
+}
+
+// A TGA file has no signature at its start: its 18-byte header is known by values that fit
+// together (a colour map or none, a known image type, sizes above 0, a known depth), or its
+// last 18 bytes are the "TRUEVISION-XFILE." footer of newer files.
+bool IsTga(std::span<const uint8_t> bytes) {
+  constexpr size_t kHeaderBytes = 18;
+  if (bytes.size() < kHeaderBytes) return false;
+  static constexpr char kFooter[] = "TRUEVISION-XFILE.";  // its NUL ends the footer too
+  if (bytes.size() >= kHeaderBytes + sizeof(kFooter) &&
+      std::memcmp(bytes.data() + bytes.size() - sizeof(kFooter), kFooter, sizeof(kFooter)) == 0) {
+    return true;
+  }
+  const uint8_t colorMapType = bytes[1];
+  const uint8_t imageType = bytes[2];
+  const uint8_t mapEntryBits = bytes[7];
+  const uint32_t width = bytes[12] | bytes[13] << 8;
+  const uint32_t height = bytes[14] | bytes[15] << 8;
+  const uint8_t pixelBits = bytes[16];
+  const auto oneOf = [](uint8_t value, std::initializer_list<uint8_t> known) {
+    return std::find(known.begin(), known.end(), value) != known.end();
+  };
+  if (width == 0 || height == 0) return false;
+  if (colorMapType == 1) {
+    return oneOf(imageType, {1, 9}) && oneOf(mapEntryBits, {15, 16, 24, 32}) &&
+           oneOf(pixelBits, {8, 16});
+  }
+  return colorMapType == 0 && oneOf(imageType, {2, 3, 10, 11}) &&
+         oneOf(pixelBits, {8, 15, 16, 24, 32});
+}
+
+// The name of the picture format the bytes are in, of those the Direct3D mode also reads;
+// null for none of them.
+const char* OtherPictureFormat(std::span<const uint8_t> bytes) {
+  if (StartsWith(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return "PNG";
+  if (StartsWith(bytes, {0xFF, 0xD8, 0xFF})) return "JPEG";
+  if (IsTga(bytes)) return "TGA";
+  return nullptr;
 }
 
 }  // namespace
@@ -72,6 +117,14 @@ bool GdiGraphics::LoadSprite(GdiSprite* sprite, const LoadRequest& request) {
   }
   sprite->blendType = BlendTypeForDepth(picture.BitsPerPixel());
   return true;
+}
+
+std::string GdiGraphics::PictureProblem(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> bytes(data, data == nullptr ? 0 : size);
+  if (StartsWith(bytes, {'B', 'M'})) return Bitmap::FileImageProblem(bytes);
+  const std::string only = "GDI mode loads BMP pictures only; ";
+  if (const char* format = OtherPictureFormat(bytes)) return only + "this is a " + format;
+  return only + "this file does not begin with \"BM\" as BMP files do";
 }
 
 bool GdiGraphics::CreateFont(GdiFont* font, const std::string& faceName, int32_t height,

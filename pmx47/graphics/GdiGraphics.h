@@ -35,6 +35,11 @@ class GdiGraphics {
   // A sprite without an image: a rectangle of its colour (blend type 3).
   bool InitSprite(GdiSprite* sprite, int32_t width, int32_t height, uint32_t argb);
   bool LoadSprite(GdiSprite* sprite, const LoadRequest& request);
+  // Why LoadSprite refuses a picture file's bytes, for the person who has to mend the file: it
+  // reads BMP files only, so another picture is named by what its bytes are ("GDI mode loads BMP
+  // pictures only; this is a PNG"), whatever its name says; of BMP files, what the bitmap reader
+  // refuses. Empty when it takes them.
+  static std::string PictureProblem(const uint8_t* data, size_t size);
   // A Shift-JIS GDI font of the face (CP932 bytes); weight 700 bold, 400 normal.
   bool CreateFont(GdiFont* font, const std::string& faceName, int32_t height, int32_t weight,
                   bool italic);

@@ -125,6 +125,21 @@ std::string WaveFile::Problem(const uint8_t* bytes, size_t size) {
   return wave.Format().Problem();
 }
 
+std::string WaveFile::StreamProblem(const uint8_t* bytes, size_t size, uint32_t minDataBytes) {
+  WaveFile wave;
+  if (!wave.ParseMemory(bytes, size)) return wave.problem_;
+  const uint32_t formatSize = ByteCursor::LoadU32(bytes + kFormatSizeOffset);
+  if (formatSize > kMaxFormatBytes) {
+    return "a WAV stream's format record (at byte 20) holds at most " +
+           std::to_string(kMaxFormatBytes) + " bytes; this one has " + std::to_string(formatSize);
+  }
+  if (wave.DataSize() < minDataBytes) {
+    return "a WAV stream needs at least " + std::to_string(minDataBytes) +
+           " bytes of sound data; this one has " + std::to_string(wave.DataSize());
+  }
+  return wave.Format().Problem();
+}
+
 bool WaveFile::ReadStreamHeader(std::string_view name, std::string_view archive) {
   ClearParse();
   Free();

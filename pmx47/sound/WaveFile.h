@@ -40,6 +40,9 @@ class WaveFile : public File {
   // fault), or why the mixer does not take their format (tag, depth, channels, rate); empty when
   // they play.
   static std::string Problem(const uint8_t* bytes, size_t size);
+  // The same for a file opened as a stream, which besides must have a format record of at most
+  // kMaxFormatBytes and at least `minDataBytes` of sound data.
+  static std::string StreamProblem(const uint8_t* bytes, size_t size, uint32_t minDataBytes);
 
  private:
   void ClearParse();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cstdio>
 
@@ -7,6 +6,7 @@
 #include "platform/video/PngWriter.h"
 #include "platform/video/RecordingDevice.h"
 #include "platform/video/TextureLoader.h"
+#include "tests/support/JpegPicture.h"
 
 namespace video {
 namespace {
@@ -33,33 +33,7 @@ std::vector<uint8_t> Png(uint32_t w, uint32_t h, bool alpha, uint8_t alphaValue 
 }
 
 std::vector<uint8_t> Jpeg(uint32_t w, uint32_t h) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = w;
-  info.image_height = h;
-  info.input_components = 4;
-  info.in_color_space = JCS_EXT_BGRA;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 100, TRUE);
-  for (int c = 0; c < info.num_components; ++c) {
-    info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;  // no subsampling
-  }
-  jpeg_start_compress(&info, TRUE);
-  auto pixels = Gradient(w, h, 255);
-  while (info.next_scanline < h) {
-    JSAMPROW row = &pixels[info.next_scanline * w * 4];
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<uint8_t> bytes(out, out + size);
-  jpeg_destroy_compress(&info);
-  std::free(out);
-  return bytes;
+  return testjpeg::Encode(w, h, Gradient(w, h, 255));
 }
 
 // An uncompressed 32-bit TGA, bottom-up rows.

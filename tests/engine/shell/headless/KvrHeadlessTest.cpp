@@ -415,8 +415,11 @@ return 0
 // A sound, stream, song or picture that is refused says why on standard error, before the
 // statement's runtime error: the file and what in it the engine does not take.
 TEST_F(KvrHeadlessTest, RefusedFilesPrintTheirReason) {
-  const std::vector<uint8_t> samples(600, 0);
-  std::vector<uint8_t> float32 = kvr::tools::SoundFiles::Wave(44100, 32, 2, samples.data(), 600);
+  // 4800 bytes: more than the 4000 bytes of sound a WAV stream needs, so that the stream is
+  // refused for its format.
+  const std::vector<uint8_t> samples(4800, 0);
+  std::vector<uint8_t> float32 =
+      kvr::tools::SoundFiles::Wave(44100, 32, 2, samples.data(), samples.size());
   float32[20] = 3;  // format tag 3: IEEE float samples
   const struct {
     const char* file;
@@ -424,7 +427,7 @@ TEST_F(KvrHeadlessTest, RefusedFilesPrintTheirReason) {
     const char* statement;
     const char* why;
   } cases[] = {
-      {"deep.wav", kvr::tools::SoundFiles::Wave(44100, 24, 2, samples.data(), 600),
+      {"deep.wav", kvr::tools::SoundFiles::Wave(44100, 24, 2, samples.data(), samples.size()),
        "sound s\nSound.SoundLoad(s, \"deep.wav\")",
        "deep.wav: 24 bits per sample; the engine "
        "plays PCM (format tag 1) of 8 or 16 bits"},

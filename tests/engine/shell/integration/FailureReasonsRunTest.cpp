@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/shell/StartupConfig.h"
+#include "platform/video/PngWriter.h"
 #include "tests/engine/shell/integration/KvrRun.h"
+#include "tests/support/JpegPicture.h"
 #include "tests/support/TempFolder.h"
 #include "tools/BmpPictureWriter.h"
 #include "tools/HostFiles.h"
@@ -163,8 +166,8 @@ fs::path WriteStartGame(const TempFolder& folder, const std::string& start,
                         const std::function<void(StartupFile&)>& startup = {}) {
   const fs::path game = folder / "game";
   fs::create_directories(game);
-  kvr_run::WriteOneScriptGame(game, "Reasons",
-                              start + "MessageBox(\"続き\", \"続いた\")\nreturn\n", startup);
+  kvr_run::WriteOneScriptGame(game, "Reasons", start + "MessageBox(\"続き\", \"続いた\")\nreturn\n",
+                              startup);
   return game;
 }
 
@@ -664,6 +667,154 @@ TEST(FailureReasonsRunTest, AUserFolderImageThatFailsSaysWhy) {
         << outcome.err;
     EXPECT_EQ(outcome.err.find("box [結果] 成功"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
+  }
+}
+
+// ---- Pictures in GDI mode and streams ---------------------------------------------------------
+
+// A run whose file is refused says `told` of it, on a line of its own before the statement's
+// runtime error, which ends the game; with `told` empty, the file loads, unnamed, and the game
+// goes on. Never the reason-less "could not be loaded".
+void ExpectToldOrLoaded(const Outcome& outcome, const fs::path& file, const std::string& told) {
+  EXPECT_EQ(outcome.err.find("could not be loaded"), std::string::npos) << outcome.err;
+  if (told.empty()) {
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("kvr: " + file.string()), std::string::npos) << outcome.err;
+    return;
+  }
+  EXPECT_EQ(outcome.status, 255) << outcome.err;
+  const size_t toldAt = outcome.err.find("kvr: " + file.string() + ": " + told + "\n");
+  EXPECT_NE(toldAt, std::string::npos) << outcome.err;
+  EXPECT_LT(toldAt, outcome.err.find("kvr: runtime error: ")) << outcome.err;
+}
+
+// Four red pixels in BGRA order, two by two.
+std::vector<uint8_t> RedPixels() {
+  std::vector<uint8_t> bgra;
+  for (int i = 0; i < 4; ++i) bgra.insert(bgra.end(), {0, 0, 255, 255});
+  return bgra;
+}
+
+std::vector<uint8_t> RedPng() {
+  const std::vector<uint8_t> pixels = RedPixels();
+  std::vector<uint8_t> png;
+  EXPECT_TRUE(video::PngWriter::Encode(2, 2, 8, pixels.data(), false, &png));
+  return png;
+}
+
+std::vector<uint8_t> RedJpeg() {
+  return testjpeg::Encode(2, 2, RedPixels());
+}
+
+// An uncompressed 32-bit TGA without a footer: an 18-byte header, then the rows.
+std::vector<uint8_t> RedTga() {
+  std::vector<uint8_t> bytes(18, 0);
+  bytes[2] = 2;  // true colour, uncompressed
+  bytes[12] = 2;
+  bytes[14] = 2;
+  bytes[16] = 32;
+  bytes[17] = 8;  // 8 bits of alpha
+  const std::vector<uint8_t> pixels = RedPixels();
+  bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+  return bytes;
+}
+
+// A picture that GDI mode does not load is named with what its bytes are, whatever its name
+// says, before the statement's runtime error; a BMP loads. The same pictures load in Direct3D
+// mode.
+TEST(FailureReasonsRunTest, APictureGdiModeDoesNotLoadIsNamedByWhatItIs) {
+  const std::string only = "GDI mode loads BMP pictures only; ";
+  const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0};
+  const struct {
+    const char* name;
+    const char* file;
+    std::vector<uint8_t> bytes;
+    std::string told;  // after "kvr: {game}/FILE: "; empty: the picture loads
+  } cases[] = {
+      {"a PNG", "red.png", RedPng(), only + "this is a PNG"},
+      {"a JPEG", "red.jpg", RedJpeg(), only + "this is a JPEG"},
+      {"a TGA", "red.tga", RedTga(), only + "this is a TGA"},
+      {"a PNG named as a BMP", "red.bmp", RedPng(), only + "this is a PNG"},
+      {"a GIF", "red.gif", gif, only + "this file does not begin with \"BM\" as BMP files do"},
+      {"a BMP", "red.bmp", kvr::tools::WriteBmpPicture(2, 2, std::vector<uint32_t>(4, 0xFFFF0000u)),
+       ""},
+  };
+  const auto gdi = [](StartupFile& startup) {
+    startup.engineOptions.assign(6, false);
+    startup.engineOptions[StartupConfig::kGdi] = true;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game =
+        WriteStartGame(folder, "sprite s\nSprite.Load(s, \"" + std::string(c.file) + "\")\n", gdi);
+    WriteBytes(game / c.file, c.bytes);
+    ExpectToldOrLoaded(RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"}),
+                       game / c.file, c.told);
+  }
+  // Direct3D mode decodes the same files.
+  TempFolder folder;
+  const fs::path game = WriteStartGame(folder,
+                                       "sprite a, b, c, d\nSprite.Load(a, \"red.png\")\n"
+                                       "Sprite.Load(b, \"red.jpg\")\nSprite.Load(c, \"red.tga\")\n"
+                                       "Sprite.Load(d, \"red.bmp\")\n");
+  WriteBytes(game / "red.png", RedPng());
+  WriteBytes(game / "red.jpg", RedJpeg());
+  WriteBytes(game / "red.tga", RedTga());
+  WriteBytes(game / "red.bmp", RedPng());
+  const Outcome outcome = RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find(kGoneOn), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find("kvr: " + game.string()), std::string::npos) << outcome.err;
+}
+
+// A WAV file whose format record is `formatBytes` long (a PCM record padded with zeros), with
+// `dataBytes` of 8-bit mono silence.
+std::vector<uint8_t> PaddedWave(uint32_t formatBytes, uint32_t dataBytes) {
+  const std::vector<uint8_t> plain = kvr::tools::SoundFiles::Wave(
+      22050, 8, 1, std::vector<uint8_t>(dataBytes, 0x80).data(), dataBytes);
+  std::vector<uint8_t> wave(plain.begin(), plain.begin() + 36);  // up to the end of the record
+  wave.resize(20 + formatBytes, 0);
+  for (int i = 0; i < 4; ++i) wave[16 + i] = static_cast<uint8_t>(formatBytes >> (8 * i));
+  wave.insert(wave.end(), plain.begin() + 36, plain.end());
+  const uint32_t riffBytes = static_cast<uint32_t>(wave.size() - 8);
+  for (int i = 0; i < 4; ++i) wave[4 + i] = static_cast<uint8_t>(riffBytes >> (8 * i));
+  return wave;
+}
+
+// A stream the loader refuses is named with what it checks before the statement's runtime
+// error: its name's ending in lower case, its format record's size, its sound data of at least
+// 4000 bytes. A WAV stream of exactly 4000 bytes plays.
+TEST(FailureReasonsRunTest, AStreamThatIsRefusedSaysWhatTheLoaderChecks) {
+  const struct {
+    const char* name;
+    const char* file;
+    std::vector<uint8_t> bytes;
+    std::string told;  // after "kvr: {game}/FILE: "; empty: the stream plays
+  } cases[] = {
+      {"3999 bytes of sound", "short.wav", PaddedWave(16, 3999),
+       "a WAV stream needs at least 4000 bytes of sound data; this one has 3999"},
+      {"a name in upper case", "UP.WAV", QuietWave(),
+       "stream names end in \".wav\" or \".ogg\" in lower case; this one ends in \".WAV\""},
+      {"an Ogg name in mixed case", "bgm.Ogg",
+       kvr::tools::SoundFiles::OggVorbis(22050, 1, std::vector<int16_t>(22050, 0)),
+       "stream names end in \".wav\" or \".ogg\" in lower case; this one ends in \".Ogg\""},
+      {"a name without an ending", "bgm", QuietWave(),
+       "stream names end in \".wav\" or \".ogg\" in lower case; this one has no ending"},
+      {"a format record of 1025 bytes", "wide.wav", PaddedWave(1025, 8000),
+       "a WAV stream's format record (at byte 20) holds at most 1024 bytes; this one has 1025"},
+      {"4000 bytes of sound", "exact.wav", PaddedWave(16, 4000), ""},
+      {"a format record of 1024 bytes", "wide.wav", PaddedWave(1024, 8000), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game =
+        WriteStartGame(folder, "Stream.StreamOpen(\"" + std::string(c.file) + "\")\n");
+    WriteBytes(game / c.file, c.bytes);
+    ExpectToldOrLoaded(RunKvr(folder, {game.string(), "--headless", "--time-limit", "20000"}),
+                       game / c.file, c.told);
   }
 }
 
