@@ -268,7 +268,8 @@ constexpr Note kNotes[] = {
      "appends one record: the variable's type as a 4-byte word (0 int, 1 bool, 2 float, 3 "
      "String, 9 rect, 10 rects, 11 stringlist, 14 point), then `count` elements from the one "
      "given, without their count: an int or a float 4 bytes, a bool 1 byte, a String its length "
-     "in bytes as 4 bytes and then its Shift-JIS bytes with no NUL, a rect its left, top, right and "
+     "in bytes as 4 bytes and then its Shift-JIS bytes with no NUL, a rect its left, top, right "
+     "and "
      "bottom, a point its x and y, a rects or stringlist its count and then its entries; every "
      "number little-endian. "
      "Sprite, sound, timer, font, file, button and input variables write nothing. `File.ReadData` "
@@ -311,8 +312,9 @@ constexpr Note kNotes[] = {
      "voice ([visual-novel.md](visual-novel.md#backlog-and-voices))."},
     {spt::op::text::GetBacklogVoice,
      "the voice of backlog entry `entry` (0 the line before the one showing, up to "
-     "`Text.BacklogCount()` less 1; any other is the range error): its voice number, voice "
-     "character, speaker and extra as the line's `text` statement gave them, and `found` "
+     "`Text.BacklogCount()` less 1; any other is the range error, which ends the game): its "
+     "voice number, voice character, speaker and extra as the line's `text` statement gave "
+     "them, and `found` "
      "1 when its voice file (a `name=` file, or the numbered file in the character's voice "
      "folder or archive) is there, else 0; 0 also when no sound is attached with "
      "`Text.AttachBacklogVoice`. With one variable after `entry` the five values go into it and "
