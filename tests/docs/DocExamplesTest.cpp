@@ -265,18 +265,37 @@ void ExpectTheWipeAndTheFade(const TempFolder& folder) {
   EXPECT_TRUE(ColourNear(LastFrameAt(frames, 320, 240), kOldColour, 4));
 }
 
-// The values page's run: the byte counts, the cuts, the default kept, and the range error that
-// ends the game without asking, although the start-up file offers to go on.
+// The values page's run: the byte counts, the cuts, the int's default kept and the String
+// emptied by the registry values that are not there, the missing picture asked for and not
+// loaded, and the range error that ends the game without asking, although the start-up file
+// offers to go on. Its file holds the five records the page lists, byte for byte.
 void ExpectTheValuesRun(const TempFolder& folder) {
   const std::string output = docexamples::ReadText(folder / "output.txt");
   for (const char* line :
        {"box [バイト] 10 3 -> 1\n", "box [二文字] 美咲 -> 1\n", "box [前] 美咲 -> 1\n",
-        "box [後] ケン -> 1\n", "box [音量] 100 -> 1\n",
+        "box [後] ケン -> 1\n", "box [音量] 100 -> 1\n", "box [主人公] [] -> 1\n",
+        "box [絵] cg-secret.bmp はまだない -> 1\n",
         "値は 0 以上 128 未満で設定しなくてはいけません。", "exit status 255\n"}) {
     EXPECT_NE(output.find(line), std::string::npos) << line << output;
   }
   EXPECT_EQ(output.find("続行しますか"), std::string::npos) << output;
   EXPECT_EQ(output.find("ここには来ない"), std::string::npos) << output;
+  EXPECT_EQ(output.find("cg-secret.bmp: missing"), std::string::npos) << output;
+  const std::string expected =
+      "00 00 00 00 64 00 00 00 "                           // int 100
+      "01 00 00 00 01 "                                    // bool true
+      "02 00 00 00 00 00 00 3f "                           // float 0.5
+      "03 00 00 00 04 00 00 00 83 50 83 93 "               // String "ケン", 4 bytes of Shift-JIS
+      "00 00 00 00 01 00 00 00 00 00 00 00 01 00 00 00 ";  // int 1, 0, 1
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(kvr::tools::HostFiles::Read(folder / "values.dat", &bytes));
+  std::string written;
+  for (const uint8_t byte : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof(hex), "%02x ", byte);
+    written += hex;
+  }
+  EXPECT_EQ(written, expected);
 }
 
 // The point-and-click page's run: the door lit while the pointer rests on it (steps at frames 20

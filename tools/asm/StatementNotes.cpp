@@ -65,7 +65,13 @@ constexpr Note kNotes[] = {
     {spt::op::sound::SoundSetLevel,
      "`level` -1 to 127; any other value is the range error, which ends the game."},
     {spt::op::sound::SoundSetCategory,
-     "0 or 1 (any other value is the range error, which ends the game)."},
+     "the mixer level the sound follows while its own level is -1 (`Sound.SoundSetLevel`): 0, "
+     "every sound's category until it is set, the sound-effect level (`Mixer.MixerSetSe`); 1 the "
+     "voice level (`Mixer.MixerSetVoice`). Any other value is the range error, which ends the "
+     "game. `Text.AttachLineVoice` and `Text.AttachBacklogVoice` put their sound in category 1. "
+     "A change of the sound-effect level reaches every sound at once, each at its category's "
+     "level; a change of the voice level reaches the two attached voices at once, and another "
+     "sound of category 1 when it is next played."},
     {spt::op::movie::MovieSetVolume,
      "a level from 0 to 127; any other value is the range error, which ends the game."},
     {spt::op::text::SetFontSlot,
@@ -177,8 +183,10 @@ constexpr Note kNotes[] = {
     {spt::op::string::InsertString, kBytes},
     {spt::op::string::GetLength, "the length in bytes: a Japanese character counts 2."},
     {spt::op::registry::ReadRegistryValue,
-     "a value that is not there (or no key open) leaves the variable as it was: give it its "
-     "default before the read "
+     "a value that is not there (or no key open) leaves an int, bool or float variable as it "
+     "was, and empties a String (as does a value written from an int, bool or float). Nothing "
+     "says that the value was missing: give a number its default before the read, and a String "
+     "its default after it when it came back empty "
      "([values-and-text.md](values-and-text.md#a-value-not-in-the-registry))."},
     {spt::op::global::LogMessage, kLogText},
     {spt::op::global::LogMessageLevel,
@@ -257,7 +265,78 @@ constexpr Note kNotes[] = {
      "on a file that is not open for reading, nothing is read, the variable keeps its value, and "
      "standard error says why the file is not open (its open's failure, naming it)."},
     {spt::op::file::WriteData,
-     "on a file that is not open for writing, nothing is written, and standard error says why."},
+     "appends one record: the variable's type as a 4-byte word (0 int, 1 bool, 2 float, 3 "
+     "String, 9 rect, 10 rects, 11 stringlist, 14 point), then `count` elements from the one "
+     "given, without their count: an int or a float 4 bytes, a bool 1 byte, a String its length "
+     "in bytes as 4 bytes and then its Shift-JIS bytes with no NUL, a rect its left, top, right "
+     "and "
+     "bottom, a point its x and y, a rects or stringlist its count and then its entries; every "
+     "number little-endian. "
+     "Sprite, sound, timer, font, file, button and input variables write nothing. `File.ReadData` "
+     "reads the records back in the same order, with the same types and counts "
+     "([values-and-text.md](values-and-text.md#what-filewritedata-writes)). On a file that is "
+     "not open for writing, nothing is written, and standard error says why."},
+    {spt::op::system::RequestQuit,
+     "ends the game at once, without a question: the statements after it do not run, nor does "
+     "the exit function (`scripts` entry 1 of the start-up file), and the end function (entry "
+     "2) stops before its first statement unless its script is `.flags uninterruptible`. Within "
+     "an "
+     "uninterruptible stretch (`System.LockSystem`, an uninterruptible script) the game ends "
+     "when the stretch is over ([visual-novel.md](visual-novel.md#quitting))."},
+    {spt::op::system::RequestClose,
+     "does what the window's close button does, before the next statement: with an exit "
+     "function (`scripts` entry 1 of the start-up file) that function runs, and the game goes "
+     "on after it unless the function ends it (`System.RequestQuit`); without one the engine "
+     "asks \"終了します。\" and \"よろしいですか？\" on two lines (caption \"確認\", Yes and No): "
+     "Yes ends the game, and the end "
+     "function (entry 2) then runs, No goes on with the next statement "
+     "([visual-novel.md](visual-novel.md#quitting))."},
+    {spt::op::editinput::AskText,
+     "asks for one line of text in a box of the engine's and waits until it closes: `caption` "
+     "its title, `label` the words above the field, `text` the field's first text and, after OK, "
+     "what the player typed (Cancel leaves it as it was); `ResultStatus` is true for OK. "
+     "`widthOption` 0 makes the box narrow, 159 pixels inside its frame with a field 150 wide; 1 "
+     "middle, 229 with a field of 220; any other value wide, 309 with a field of 300. "
+     "`maxLength` is the most characters the field takes, a Japanese one counting one. A "
+     "headless run answers the box with `--dialog ok:TEXT` or `--dialog cancel` "
+     "([interpreter.md](interpreter.md#kvr-headless))."},
+    {spt::op::button::SetButtonEnabled,
+     "`indexOrAll` -1 for every button of the set, else the button's index (outside the set: "
+     "the range error). A button set to false is not there for `Button.Poll`: it is not drawn, "
+     "a click on it counts as beside every button (-2), and the keys step over it; "
+     "`Button.HitTest` passes it by. A game that shows a button the player cannot choose draws "
+     "its sprite itself (`Sprite.Draw`). True brings it back as it was."},
+    {spt::op::text::AttachBacklogVoice,
+     "the sound that `Text.LoadBacklogVoice` loads a backlog entry's voice into (and puts it in "
+     "the voice category, `Sound.SoundSetCategory`): a sound of its own, apart from the line's "
+     "voice ([visual-novel.md](visual-novel.md#backlog-and-voices))."},
+    {spt::op::text::GetBacklogVoice,
+     "the voice of backlog entry `entry` (0 the line before the one showing, up to "
+     "`Text.BacklogCount()` less 1; any other is the range error, which ends the game): its "
+     "voice number, voice character, speaker and extra as the line's `text` statement gave "
+     "them, and `found` "
+     "1 when its voice file (a `name=` file, or the numbered file in the character's voice "
+     "folder or archive) is there, else 0; 0 also when no sound is attached with "
+     "`Text.AttachBacklogVoice`. With one variable after `entry` the five values go into it and "
+     "the elements after it."},
+    {spt::op::text::LoadBacklogVoice,
+     "loads the voice of backlog entry `entry` into the sound of `Text.AttachBacklogVoice` at "
+     "the voice level, without playing it; `Sound.SoundPlay(sound, false)` plays it. A voice "
+     "file that does not load is named on standard error, and the statement has no result: test "
+     "`found` of `Text.GetBacklogVoice` first. Replaying a line's voice from the backlog: "
+     "`Text.GetBacklogVoice(entry, number, character, speaker, extra, found)`, and when `found` "
+     "is 1 `Text.LoadBacklogVoice(entry)` and `Sound.SoundPlay(backlogVoice, false)` "
+     "([visual-novel.md](visual-novel.md#backlog-and-voices))."},
+    {spt::op::sprite::Load,
+     "`ResultStatus` is true when the picture loaded. A picture that cannot be loaded (not "
+     "there, damaged, of a kind the mode does not load) is a runtime error: the game ends, "
+     "unless the start-up file offers to go on after an error (`run-options`' second entry) "
+     "and the player says yes; only then does the game see false, and a second box asks "
+     "whether to show such errors again (yes: later failures answer false without a box). So "
+     "a game cannot fall back on the result: it asks "
+     "`File.FileExists(name)` first, which looks where `Sprite.Load` looks, and loads another "
+     "picture when the file is not there "
+     "([values-and-text.md](values-and-text.md#a-picture-that-may-not-be-there))."},
     {spt::op::file::FileExists,
      "looks in the data places of pictures: the pictures folder, or with a pictures archive "
      "the pictures override folder and then the archive (an entry of the archive is found "

@@ -97,13 +97,19 @@ class DialogWindowTest : public ::testing::Test {
 };
 
 TEST_F(DialogWindowTest, TheTextInputDialogShowsTheRequestAndCopiesTheFieldOnlyOnOk) {
+  // The widths in pixels inside the frame, of the box and of its field, as the statement
+  // reference gives them: 106, 153 and 206 dialog units, a unit a quarter of the dialog font's
+  // 6-pixel average character.
   struct Case {
     int32_t width;
     int32_t templateId;
     uint32_t button;
+    int32_t boxPixels, fieldPixels;
   };
-  const Case cases[] = {
-      {0, 123, ui::IDOK}, {1, 122, ui::IDCANCEL}, {2, 106, ui::IDOK}, {-5, 106, ui::IDCANCEL}};
+  const Case cases[] = {{0, 123, ui::IDOK, 159, 150},
+                        {1, 122, ui::IDCANCEL, 229, 220},
+                        {2, 106, ui::IDOK, 309, 300},
+                        {-5, 106, ui::IDCANCEL, 309, 300}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     InputDialogRequest request;
@@ -113,6 +119,11 @@ TEST_F(DialogWindowTest, TheTextInputDialogShowsTheRequestAndCopiesTheFieldOnlyO
     bool openWhileShown = false;
     Player([&](ui::Hwnd dialog, int32_t templateId) {
       EXPECT_EQ(templateId, c.templateId);
+      const ui::WindowRect box = system_.GetClientRect(dialog);
+      const ui::WindowRect field =
+          system_.GetClientRect(system_.GetDlgItem(dialog, InputDialogWindow::kEditId));
+      EXPECT_EQ(box.right - box.left, c.boxPixels);
+      EXPECT_EQ(field.right - field.left, c.fieldPixels);
       EXPECT_EQ(system_.GetWindowText(dialog), Sjis("名前"));
       EXPECT_EQ(Text(dialog, InputDialogWindow::kLabelId), Sjis("名前を入力"));
       EXPECT_EQ(Text(dialog, InputDialogWindow::kEditId), Sjis("初期値"));
