@@ -52,6 +52,12 @@ constexpr std::string_view kMenuNumber =
     "the menu number 0 to 255, or the pop-up number 0 to 254 (any other value is the range "
     "error, which ends the game).";
 
+constexpr std::string_view kStreamName =
+    "the name ends in \".wav\" or \".ogg\" in lower case (a stream named \"UP.WAV\" is not "
+    "opened), and a WAV stream holds at least 4000 bytes of sound data. A stream that does not "
+    "open is named on standard error with the reason, and is a runtime error: the game ends, "
+    "unless the start-up file offers to go on after an error and the player says yes.";
+
 constexpr Note kNotes[] = {
     {spt::op::mixer::MixerSetMaster, kMixerLevel},
     {spt::op::mixer::MixerSetWave, kMixerLevel},
@@ -72,6 +78,9 @@ constexpr Note kNotes[] = {
      "A change of the sound-effect level reaches every sound at once, each at its category's "
      "level; a change of the voice level reaches the two attached voices at once, and another "
      "sound of category 1 when it is next played."},
+    {spt::op::stream::StreamOpen, kStreamName},
+    {spt::op::stream::StreamOpenFadeIn, kStreamName},
+    {spt::op::stream::StreamCrossFade, kStreamName},
     {spt::op::movie::MovieSetVolume,
      "a level from 0 to 127; any other value is the range error, which ends the game."},
     {spt::op::text::SetFontSlot,
