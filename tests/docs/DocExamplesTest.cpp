@@ -336,8 +336,9 @@ bool HoldsInOrder(const std::string& text, const std::vector<std::string>& lines
 
 // The visual novel's two runs. The first: the name typed in the dialog in the line the game built,
 // the backlog's voice found, the first ending, the quit question and the end function. The second
-// starts from what the first kept (one play, the first ending, the auto mode from the registry),
-// and after the load shows the name the save kept (the name offered is another). The file kept
+// starts from what the first kept (one play, the first ending, the auto mode and the name from
+// the registry; the first found no name there and offered its default), and after the load shows
+// the name the save kept (the run starts no new game: only the load can have set it). The file kept
 // across plays holds its records as the page spells them out, and so does the save. The frames:
 // "おまけ" hidden before any ending and shown after one; the built line over the window; the
 // backlog instead of the line; the window hidden; the extras' buttons of the unseen ending hidden;
@@ -349,7 +350,7 @@ void ExpectTheNovelWasPlayedTwice(const TempFolder& folder) {
   const std::string again = docexamples::ReadText(folder / "again.log");
   EXPECT_TRUE(HoldsInOrder(first,
                            {
-                               "box [記録] 0回 エンディング 0 0 オート 0 -> 1\n",
+                               "box [記録] 0回 エンディング 0 0 オート 0 ケン -> 1\n",
                                "box [行] 「ユウくん、って呼んでいい？」 -> 1\n",
                                "box [ボイス] 0 1 -> 1\n",
                                "box [エンディング] 1 -> 1\n",
@@ -359,7 +360,7 @@ void ExpectTheNovelWasPlayedTwice(const TempFolder& folder) {
       << first;
   EXPECT_TRUE(HoldsInOrder(again,
                            {
-                               "box [記録] 1回 エンディング 1 0 オート 1 -> 1\n",
+                               "box [記録] 1回 エンディング 1 0 オート 1 ユウ -> 1\n",
                                "box [曲] theme1.wav 1 -> 1\n",
                                "box [行] 「ユウくん、って呼んでいい？」 -> 1\n",
                                "box [エンディング] 2 -> 1\n",
