@@ -372,9 +372,10 @@ void ExpectTheNovelWasPlayedTwice(const TempFolder& folder) {
   // An int 2, then two bools both true.
   EXPECT_EQ(docexamples::ReadText(folder / "save/extras.dat"),
             std::string("\0\0\0\0\2\0\0\0\1\0\0\0\1\1", 14));
-  // The step, an int 2, then the name: a string of 4 bytes, ユウ in Shift-JIS.
+  // The step, an int 2, the route, an int 0, then the name: a string of 4 bytes, ユウ in
+  // Shift-JIS.
   EXPECT_EQ(docexamples::ReadText(folder / "save/slot00.dat"),
-            std::string("\0\0\0\0\2\0\0\0\3\0\0\0\4\0\0\0\x83\x86\x83\x45", 20));
+            std::string("\0\0\0\0\2\0\0\0\0\0\0\0\0\0\0\0\3\0\0\0\4\0\0\0\x83\x86\x83\x45", 28));
 
   const auto frameOf = [&](const char* run, int number) {
     return savedframe::ReadFrame(FramePath(folder / run, number));

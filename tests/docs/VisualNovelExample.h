@@ -1,8 +1,8 @@
 #pragma once
 
 // The pictures and music that docs/visual-novel.md asks its reader to bring, each picture one
-// colour a cell, and the places its scripts put things. (Its voice, "misaki001.wav", is the sound
-// novel's.)
+// colour a cell (painted as the point-and-click page's are), and the places its scripts put things.
+// (Its voice, "misaki001.wav", is the sound novel's.)
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "tools/BmpPictureWriter.h"
+#include "tests/docs/PointAndClickExample.h"
 #include "tools/HostFiles.h"
 #include "tools/SoundFiles.h"
 
@@ -30,19 +30,6 @@ constexpr int32_t kPlateLeft = 220, kPlateTop = 200, kPlateStep = 50;
 constexpr int32_t kPlateWidth = 200, kPlateHeight = 40;
 constexpr int32_t kWindowTop = 360;
 
-inline std::vector<uint8_t> Cells(int32_t width, int32_t height,
-                                  const std::vector<uint32_t>& colours) {
-  const auto columns = static_cast<int32_t>(colours.size()) * width;
-  std::vector<uint32_t> argb(static_cast<size_t>(columns * height));
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < columns; ++x) {
-      argb[static_cast<size_t>(y * columns + x)] = 0xFF000000u | colours[x / width];
-    }
-  }
-  return kvr::tools::WriteBmpPicture(static_cast<uint32_t>(columns), static_cast<uint32_t>(height),
-                                     argb);
-}
-
 // Half a second of a tone, a different pitch for each theme.
 inline std::vector<uint8_t> Theme(int32_t period) {
   std::vector<int16_t> tone(11025);
@@ -52,6 +39,7 @@ inline std::vector<uint8_t> Theme(int32_t period) {
 }
 
 inline void PaintFiles(const std::filesystem::path& folder) {
+  using pointandclick::Cells;
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
