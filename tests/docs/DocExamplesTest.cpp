@@ -342,8 +342,9 @@ bool HoldsInOrder(const std::string& text, const std::vector<std::string>& lines
 // across plays holds its records as the page spells them out, and so does the save. The frames:
 // "おまけ" hidden before any ending and shown after one; the built line over the window; the
 // backlog instead of the line; the window hidden; the extras' buttons of the unseen ending hidden;
-// the choice reached while Ctrl skipped the read line, with no click; the second ending reached
-// with no click on the unread line before it (the auto mode).
+// the choice reached by frame 166, Ctrl having skipped the read line at 150 with no click (the
+// auto mode alone ends that line about frame 177); the second ending reached with no click on the
+// unread line before it (the auto mode).
 void ExpectTheNovelWasPlayedTwice(const TempFolder& folder) {
   using namespace visualnovel;
   const std::string first = docexamples::ReadText(folder / "first.log");
@@ -401,8 +402,8 @@ void ExpectTheNovelWasPlayedTwice(const TempFolder& folder) {
       {"again", 20, 0, kPlateColours[0], "the first ending's picture in the extras"},
       {"again", 20, 1, kTitleColour, "the second ending's picture hidden"},
       {"again", 20, 3, kTitleColour, "the second ending's music hidden"},
-      {"again", 190, 0, kPlateColours[0], "the choice, reached without a click"},
-      {"again", 190, 2, kSchoolColour, "the choice's unused buttons hidden"},
+      {"again", 166, 0, kPlateColours[0], "the choice, the read line skipped with Ctrl"},
+      {"again", 166, 2, kSchoolColour, "the choice's unused buttons hidden"},
   };
   for (const auto& p : plates) {
     const uint32_t seen = plateAt(frameOf(p.run, p.frame), p.plate);
