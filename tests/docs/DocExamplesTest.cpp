@@ -14,6 +14,7 @@
 
 #include "tests/docs/ButtonExample.h"
 #include "tests/docs/PointAndClickExample.h"
+#include "tests/docs/VisualNovelExample.h"
 #include "tests/support/ColourNear.h"
 #include "tests/support/DocExamples.h"
 #include "tests/support/SavedFrame.h"
@@ -206,9 +207,9 @@ void ExpectTheChoiceWaitedForTheRelease(const DocExample& example, const TempFol
       << "the hover frame the last poll gave it";
 }
 
-// The files the sound novel and GDI pages ask their reader to bring: a voice (a tenth of a second
-// of a tone) and three pictures of the screen's size: blue, red, and a mask whose alpha rises
-// from 0 at the left edge to 255 at the right.
+// The files the sound novel, visual novel and GDI pages ask their reader to bring: a voice (a
+// tenth of a second of a tone) and three pictures of the screen's size: blue, red, and a mask whose
+// alpha rises from 0 at the left edge to 255 at the right.
 constexpr uint32_t kOldColour = 0x2828C8, kSceneColour = 0xC82828;
 void PaintPagePictures(const fs::path& folder) {
   std::vector<int16_t> tone(2205);
@@ -341,6 +342,112 @@ void ExpectTheSceneWasPlayed(const TempFolder& folder) {
   EXPECT_FALSE(fs::exists(FramePath(frames, 300))) << "the game did not end at the door";
 }
 
+// Whether `text` holds the lines in their order.
+bool HoldsInOrder(const std::string& text, const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    at = text.find(line, at);
+    if (at == std::string::npos) return false;
+    at += line.size();
+  }
+  return true;
+}
+
+// The visual novel's two runs. The first: the name typed in the dialog in the line the game built,
+// the backlog's voice found, the first ending, the quit question and the end function. The second
+// starts from what the first kept (one play, the first ending, the auto mode and the name from
+// the registry; the first found no name there and offered its default), and after the load shows
+// the name the save kept (the run starts no new game: only the load can have set it). The file kept
+// across plays holds its records as the page spells them out, and so does the save. The frames:
+// "おまけ" hidden before any ending and shown after one; the built line over the window; the
+// backlog instead of the line; the window hidden; the extras' buttons of the unseen ending hidden;
+// the choice reached by frame 166, Ctrl having skipped the read line at 150 with no click (the
+// auto mode alone ends that line about frame 177); the second ending reached with no click on the
+// unread line before it (the auto mode).
+void ExpectTheNovelWasPlayedTwice(const TempFolder& folder) {
+  using namespace visualnovel;
+  const std::string first = docexamples::ReadText(folder / "first.log");
+  const std::string again = docexamples::ReadText(folder / "again.log");
+  EXPECT_TRUE(HoldsInOrder(first,
+                           {
+                               "box [記録] 0回 エンディング 0 0 オート 0 ケン -> 1\n",
+                               "box [行] 「ユウくん、って呼んでいい？」 -> 1\n",
+                               "box [ボイス] 0 1 -> 1\n",
+                               "box [エンディング] 1 -> 1\n",
+                               "box [確認] 終了します。\nよろしいですか？ -> 6\n",
+                               "box [終わり] また遊んでね。 -> 1\n",
+                           }))
+      << first;
+  EXPECT_TRUE(HoldsInOrder(again,
+                           {
+                               "box [記録] 1回 エンディング 1 0 オート 1 ユウ -> 1\n",
+                               "box [曲] theme1.wav 1 -> 1\n",
+                               "box [行] 「ユウくん、って呼んでいい？」 -> 1\n",
+                               "box [エンディング] 2 -> 1\n",
+                               "box [終わり] また遊んでね。 -> 1\n",
+                           }))
+      << again;
+  EXPECT_EQ(first.find("kvr:"), std::string::npos) << first;
+  EXPECT_EQ(again.find("kvr:"), std::string::npos) << again;
+  // An int 2, then two bools both true.
+  EXPECT_EQ(docexamples::ReadText(folder / "save/extras.dat"),
+            std::string("\0\0\0\0\2\0\0\0\1\0\0\0\1\1", 14));
+  // The step, an int 2, the route, an int 0, then the name: a string of 4 bytes, ユウ in
+  // Shift-JIS.
+  EXPECT_EQ(docexamples::ReadText(folder / "save/slot00.dat"),
+            std::string("\0\0\0\0\2\0\0\0\0\0\0\0\0\0\0\0\3\0\0\0\4\0\0\0\x83\x86\x83\x45", 28));
+
+  const auto frameOf = [&](const char* run, int number) {
+    return savedframe::ReadFrame(FramePath(folder / run, number));
+  };
+  // A point right of the label of the menu's button `index`.
+  const auto plateAt = [](const SavedFrame& frame, int32_t index) {
+    return frame.width > 0 ? frame.At(kPlateLeft + 180, kPlateTop + index * kPlateStep + 20)
+                           : 0xDEADBEEF;
+  };
+  const auto windowAt = [](const SavedFrame& frame) {
+    return frame.width > 0 ? frame.At(20, kWindowTop + 110) : 0xDEADBEEF;
+  };
+  const struct {
+    const char* run;
+    int frame;
+    int32_t plate;
+    uint32_t colour;
+    const char* what;
+  } plates[] = {
+      {"first", 5, 0, kPlateColours[0], "はじめから on the first title"},
+      {"first", 5, 2, kTitleColour, "おまけ hidden on the first title"},
+      {"again", 5, 2, kPlateColours[0], "おまけ on the title after an ending"},
+      {"again", 20, 0, kPlateColours[0], "the first ending's picture in the extras"},
+      {"again", 20, 1, kTitleColour, "the second ending's picture hidden"},
+      {"again", 20, 3, kTitleColour, "the second ending's music hidden"},
+      {"again", 166, 0, kPlateColours[0], "the choice, the read line skipped with Ctrl"},
+      {"again", 166, 2, kSchoolColour, "the choice's unused buttons hidden"},
+  };
+  for (const auto& p : plates) {
+    const uint32_t seen = plateAt(frameOf(p.run, p.frame), p.plate);
+    EXPECT_TRUE(ColourNear(seen, p.colour, 4))
+        << p.what << " (" << p.run << " frame " << p.frame << "): " << std::hex << seen;
+  }
+  const SavedFrame named = frameOf("first", 80);
+  const SavedFrame backlog = frameOf("first", 100);
+  const SavedFrame hidden = frameOf("first", 125);
+  EXPECT_TRUE(ColourNear(windowAt(named), kWindowColour, 4) && TextInRows(named, 380));
+  EXPECT_TRUE(TextInRows(backlog, 40) && !TextInRows(backlog, 380));
+  EXPECT_TRUE(ColourNear(windowAt(hidden), kSchoolColour, 4) && !TextInRows(hidden, 380));
+  const struct {
+    const char* run;
+    int frame;
+    uint32_t colour;
+  } endings[] = {{"first", 230, kEndingColours[0]},
+                 {"again", 40, kEndingColours[0]},
+                 {"again", 350, kEndingColours[1]}};
+  for (const auto& e : endings) {
+    EXPECT_TRUE(ColourNear(windowAt(frameOf(e.run, e.frame)), e.colour, 4))
+        << e.run << " frame " << e.frame;
+  }
+}
+
 TEST(DocExamplesTest, EveryPagesExampleRuns) {
   for (const auto& entry : fs::directory_iterator(Docs())) {
     if (entry.path().extension() != ".md") continue;
@@ -352,6 +459,7 @@ TEST(DocExamplesTest, EveryPagesExampleRuns) {
     TempFolder folder;
     buttonexample::PaintPictures(folder.Path());
     pointandclick::PaintPictures(folder.Path());
+    visualnovel::PaintFiles(folder.Path());
     PaintPagePictures(folder.Path());
     EXPECT_EQ(docexamples::RunDocExample(example, folder.Path()), "");
     if (page == "game-files.md") ExpectBothButtonsShown(folder);
@@ -362,6 +470,7 @@ TEST(DocExamplesTest, EveryPagesExampleRuns) {
     if (page == "gdi-pictures.md") ExpectTheWipeAndTheFade(folder);
     if (page == "values-and-text.md") ExpectTheValuesRun(folder);
     if (page == "point-and-click.md") ExpectTheSceneWasPlayed(folder);
+    if (page == "visual-novel.md") ExpectTheNovelWasPlayedTwice(folder);
   }
 }
 
