@@ -1,5 +1,7 @@
 #include "engine/shell/Engine.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -113,6 +115,25 @@ std::jthread EndAfter(int64_t ms) {
     Engine::RequestEnd();
   });
 }
+
+// The engine whose scripts run, from the start of the script thread until the window thread
+// stops it.
+std::atomic<Engine*> gScriptsRunning{nullptr};
+
+// Set on the window thread while its scripts run. A library below the engine that loses the
+// display (the X server ended with the player's session, or was killed) ends the process by
+// exit() from the window thread; the exiting thread's own objects go first, before any
+// object the scripts use is destroyed, and this one ends the game there. Only the process's
+// first thread: its objects go only when the process exits, where another thread's go when
+// that thread ends.
+struct EndAtExit {
+  bool armed = false;
+  ~EndAtExit() {
+    if (!armed || gettid() != getpid()) return;
+    if (Engine* engine = gScriptsRunning.exchange(nullptr)) engine->EndAtProcessExit();
+  }
+};
+thread_local EndAtExit tEndAtExit;
 
 // Everything that names the game folder (the error reports, the skip map) needs it whole, not
 // relative to where the program started.
@@ -716,6 +737,8 @@ void Engine::StartScriptThread() {
     windows_.PostMessage(MainWindow(), ui::WM_DESTROY, 0, 0);
     return;
   }
+  tEndAtExit.armed = true;
+  gScriptsRunning = this;
   if (settings_.frameLimit > 0 && settings_.presenter != nullptr) {
     windows_.SetTimer(MainWindow(), kFrameLimitTimerId, kFrameLimitCheckMs);
   }
@@ -730,12 +753,43 @@ void Engine::StartScriptThread() {
 }
 
 void Engine::StopScriptThread() {
+  (void)StopScripts();
+}
+
+bool Engine::StopScripts() {
+  Engine* self = this;
+  gScriptsRunning.compare_exchange_strong(self, nullptr);
   // What other threads still ask of the scripts is cancelled: nobody will carry it out.
   Runtime().door.Close();
   Runtime().runningFlag = false;
   if (debugger_) debugger_->Shutdown();  // a script stopped in the debugger goes on
   scriptThread_.SetWaitOnStop(true);
-  scriptThread_.Stop();
+  return scriptThread_.Stop();
+}
+
+void Engine::EndAtProcessExit() {
+  // Nothing of the display serves the scripts any more: a send to the window thread answers at
+  // once, and a box is answered as a quit answers it (the end watcher) without being shown.
+  windows_.CancelSends();
+  const bool endAsked = Runtime().endRequested;
+  RequestEnd();
+  std::fprintf(stderr, "kvr: the display is gone: the game ends as a quit ends it\n");
+  // The scripts leave the statement they wait in and the end function runs, for as long as a
+  // stop waits; one that waits for the window thread (a dialog of its own) is then cut short.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(Thread::kDefaultStopTimeoutMs);
+  while (scriptThread_.GetState() != 0 && !scriptThread_.IsFinished() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // A script thread that does not stop still uses what the exit would destroy: the process ends
+  // at once instead.
+  if (!StopScripts()) settings_.exitProcess(1);
+  ShutDown();
+  // The game ended as asked when a signal or the player's quit came first; otherwise losing the
+  // display is a failure. Nothing more of the exit runs: the libraries that lost the display
+  // would only tear down the rest behind threads still running.
+  settings_.exitProcess(endAsked && !fatal_ ? exitCode_ : 1);
 }
 
 void Engine::ShutDown() {

@@ -97,6 +97,10 @@ class Engine final : public ShellServices {
   // statement (or do not start), the end function still runs, and shutdown writes what it
   // keeps.
   static void RequestEnd();
+  // Window thread, from the process's exit() while the scripts run (a library that lost the
+  // display ends the process): ends the game as a confirmed quit does before anything the
+  // scripts use is destroyed, and ends the process.
+  void EndAtProcessExit();
 
   // The pieces tests and the window-layer client look at.
   const StartupConfig& Config() const { return config_; }
@@ -193,6 +197,8 @@ class Engine final : public ShellServices {
   bool LoadSkipMap();
   // At shutdown; a failure reaches standard error and the player.
   void SaveSkipMap();
+  // Stops the script thread as StopScriptThread does; false when it was left running.
+  bool StopScripts();
   // The file the skip map is read from and written to, as the player is told it.
   struct ToldPath {
     std::string utf8;  // standard error

@@ -58,12 +58,13 @@ bool Thread::Start(Procedure procedure, void* argument) {
   return true;
 }
 
-void Thread::Stop() {
+bool Thread::Stop() {
+  bool stopped = true;
   if (tCurrentThread == this) {
     // The body stops its own thread: it cannot wait for itself, and the rest of the state
     // belongs to the controlling thread, whose Stop (or the destructor) releases the thread.
     running_.store(false, std::memory_order_release);
-    return;
+    return true;
   }
   if (thread_.joinable()) {
     suspended_ = false;
@@ -82,6 +83,7 @@ void Thread::Stop() {
       DebugPrint("Thread: the thread did not stop within %u ms; it is left running\n",
                  static_cast<unsigned>(stopTimeoutMs_));
       thread_.detach();
+      stopped = false;
     }
   }
   exit_.reset();
@@ -91,6 +93,7 @@ void Thread::Stop() {
   waitOnStop_ = false;
   priority_ = 2;
   threadId_ = 0;
+  return stopped;
 }
 
 bool Thread::Suspend() {

@@ -28,8 +28,8 @@ class Thread {
   // running := false; when waitOnStop is set, waits for finished; then waits for the body to
   // return (at most the stop timeout) and releases the thread. Afterwards the object holds no
   // thread and every flag is clear. Called by the body on its own thread, it only clears
-  // running.
-  void Stop();
+  // running. Answers false when a body was left running (detached).
+  bool Stop();
 
   // Suspension is not available for POSIX threads: only the flag is kept.
   bool Suspend();

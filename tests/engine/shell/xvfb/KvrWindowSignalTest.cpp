@@ -71,6 +71,51 @@ TEST(KvrWindowSignalTest, ALogOutEndsTheGameInItsWindowAsAConfirmedQuitDoes) {
   }
 }
 
+// A log-out while a statement waits for its dialog (the script thread stays in the statement,
+// presenting the game's frame meanwhile) ends the game as a confirmed quit does, every time: the
+// script thread has left the statement before anything it uses goes. Repeated, as the end races
+// the statement's wait.
+TEST(KvrWindowSignalTest, ALogOutWhileAStatementWaitsForItsDialogEndsTheGameEveryTime) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+  const struct {
+    const char* name;
+    const char* opening;
+    const char* shown;
+  } cases[] = {
+      {"text input",
+       "string text\nEditInput.AskText(\"caption\", \"label\", text, 0, 10, \"OK\", "
+       "\"Cancel\")\n",
+       "caption"},
+      {"name entry", "string first, second\nEditInput.AskName(\"name\", first, second, 10, 10)\n",
+       "name"},
+      {"list choice", "stringlist items\nSystem.ChooseFromList(items, \"choose\")\n", "choose"},
+      {"message box", "MessageBox(\"notice\", \"text\")\n", "notice"},
+  };
+  const char* repeatText = std::getenv("KVR_SIGNAL_DIALOG_REPEAT");
+  const int repeat = repeatText != nullptr ? std::atoi(repeatText) : 4;
+  for (const auto& c : cases) {
+    for (int round = 0; round < repeat; ++round) {
+      SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+      TempFolder folder;
+      const fs::path game = folder / "game";
+      endinggame::Write(game, {.opening = c.opening});
+      SignalledChild kvr(KvrInAWindow(game), folder.Path(), {}, kOnTheDisplay);
+      ASSERT_TRUE(endinggame::WaitForRunning(game, kvr)) << kvr.Err();
+      XWindows windows;
+      ASSERT_TRUE(WaitUntil([&] { return windows.Shown(c.shown) || !kvr.Running(); }));
+      ASSERT_TRUE(kvr.Running()) << kvr.Err();
+      fs::remove(game / "skip.map");
+      kvr.Signal(SIGTERM);
+      EXPECT_EQ(kvr.Wait(), 0) << kvr.Err();
+      EXPECT_TRUE(fs::exists(game / endinggame::kEndedFile)) << "the end function did not run";
+      EXPECT_TRUE(endinggame::SkipMapWritten(game));
+      EXPECT_EQ(kvr.Err().find("runtime error:"), std::string::npos) << kvr.Err();
+      EXPECT_EQ(kvr.Err().find("Sanitizer"), std::string::npos) << kvr.Err();
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // A log-out while kvr is still being readied, before its main function runs (a preloaded
 // library's initialiser holds it there), waits for the engine: the game then ends in its window
 // as a confirmed quit ends it.
