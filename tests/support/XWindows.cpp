@@ -27,6 +27,10 @@ XWindows::XWindows() : display_(XOpenDisplay(nullptr)) {
   XSetErrorHandler(&IgnoreGoneWindows);
 }
 
+XWindows::XWindows(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+  XSetErrorHandler(&IgnoreGoneWindows);
+}
+
 // An image of the whole screen in memory shared with the server: read back in one request,
 // without the pixels passing through the connection.
 struct XWindows::SharedImage {
@@ -40,8 +44,8 @@ struct XWindows::SharedImage {
                             nullptr, &segment, static_cast<unsigned int>(width),
                             static_cast<unsigned int>(height));
     if (image == nullptr) return;
-    segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height,
-                           IPC_CREAT | 0600);
+    segment.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
     segment.shmaddr = image->data =
         segment.shmid < 0 ? nullptr : static_cast<char*>(shmat(segment.shmid, nullptr, 0));
     segment.readOnly = False;

@@ -12,6 +12,10 @@ class XWindows {
  public:
   // Opens its own connection to the display of $DISPLAY.
   XWindows();
+  // Opens a connection to this display (":5") instead.
+  explicit XWindows(const std::string& display);
+  // Whether the connection was made.
+  bool Connected() const { return display_ != nullptr; }
   ~XWindows();
   XWindows(const XWindows&) = delete;
   XWindows& operator=(const XWindows&) = delete;

@@ -3,10 +3,12 @@
 // game ends as a confirmed quit ends it, also while a box or a dialog is open and while the end
 // function runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,105 @@ TEST(KvrWindowSignalTest, ALogOutWhileAStatementWaitsForItsDialogEndsTheGameEver
       EXPECT_TRUE(endinggame::SkipMapWritten(game));
       EXPECT_EQ(kvr.Err().find("runtime error:"), std::string::npos) << kvr.Err();
       EXPECT_EQ(kvr.Err().find("Sanitizer"), std::string::npos) << kvr.Err();
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// An X server of the test's own (the game's display), started on a free display number.
+class OwnXServer {
+ public:
+  explicit OwnXServer(const fs::path& folder) {
+    for (int number = 300 + ::getpid() % 400; number < 800 && !server_; ++number) {
+      if (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+      display_ = ":" + std::to_string(number);
+      server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", display_, "-screen", "0",
+                                               "1024x768x24", "-nolisten", "tcp"},
+                      folder);
+      // Another server may take the number first: this one then ends, and the next is tried.
+      if (!WaitUntil([&] { return XWindows(display_).Connected() || !server_->Running(); }) ||
+          !server_->Running()) {
+        server_.reset();
+      }
+    }
+  }
+  bool Running() { return server_ && server_->Running(); }
+  const std::string& Display() const { return display_; }
+  // Ends the server as a session's end ends it; false when it does not end.
+  bool End() {
+    server_->Signal(SIGTERM);
+    return server_->Wait().has_value();
+  }
+
+ private:
+  std::string display_;
+  std::optional<SignalledChild> server_;
+};
+
+// The X server that shows the game ends (the player's session ends, and the server with it)
+// while a statement waits for its dialog, with the log-out's signal read first or without one:
+// the game ends as a confirmed quit does before anything the scripts use is destroyed (the
+// display's library ends the process from the window thread). Without the signal the run fails,
+// and says why.
+TEST(KvrWindowSignalTest, TheDisplayEndingWhileAStatementWaitsForItsDialogEndsTheGame) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
+  if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "needs Xvfb to start a display to end";
+  const char* textInput =
+      "string text\nEditInput.AskText(\"caption\", \"label\", text, 0, 10, \"OK\", "
+      "\"Cancel\")\n";
+  const struct {
+    const char* name;
+    const char* opening;
+    const char* shown;
+    bool signalFirst;
+    int status;
+  } cases[] = {
+      {"text input, the display alone", textInput, "caption", false, 1},
+      {"text input, a log-out", textInput, "caption", true, 0},
+      {"name entry, the display alone",
+       "string first, second\nEditInput.AskName(\"name\", first, second, 10, 10)\n", "name", false,
+       1},
+      {"list choice, the display alone",
+       "stringlist items\nSystem.ChooseFromList(items, \"choose\")\n", "choose", false, 1},
+      {"message box, the display alone", "MessageBox(\"notice\", \"text\")\n", "notice", false, 1},
+  };
+  const char* repeatText = std::getenv("KVR_SIGNAL_DIALOG_REPEAT");
+  const int repeat = repeatText != nullptr ? std::atoi(repeatText) : 2;
+  for (const auto& c : cases) {
+    for (int round = 0; round < repeat; ++round) {
+      SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+      TempFolder folder;
+      const fs::path game = folder / "game";
+      endinggame::Write(game, {.opening = c.opening});
+      fs::create_directories(folder / "server");
+      OwnXServer server(folder / "server");
+      ASSERT_TRUE(server.Running());
+      std::vector<std::string> environment = kOnTheDisplay;
+      environment.push_back("DISPLAY=" + server.Display());
+      SignalledChild kvr(KvrInAWindow(game), folder.Path(), {}, environment);
+      ASSERT_TRUE(endinggame::WaitForRunning(game, kvr)) << kvr.Err();
+      {
+        // Closed before the server ends.
+        XWindows windows(server.Display());
+        ASSERT_TRUE(WaitUntil([&] { return windows.Shown(c.shown) || !kvr.Running(); }));
+      }
+      ASSERT_TRUE(kvr.Running()) << kvr.Err();
+      fs::remove(game / "skip.map");
+      if (c.signalFirst) {
+        kvr.Signal(SIGTERM);
+        ASSERT_TRUE(kvr.WaitUntilTaken(SIGTERM)) << kvr.Err();
+      }
+      ASSERT_TRUE(server.End());
+      EXPECT_EQ(kvr.Wait(), c.status) << kvr.Err();
+      EXPECT_TRUE(fs::exists(game / endinggame::kEndedFile)) << "the end function did not run";
+      EXPECT_TRUE(endinggame::SkipMapWritten(game));
+      EXPECT_EQ(kvr.Err().find("runtime error:"), std::string::npos) << kvr.Err();
+      EXPECT_EQ(kvr.Err().find("Sanitizer"), std::string::npos) << kvr.Err();
+      if (c.status != 0) {
+        EXPECT_NE(kvr.Err().find("kvr: the display is gone: the game ends as a quit ends it\n"),
+                  std::string::npos)
+            << kvr.Err();
+      }
       if (HasFailure()) return;
     }
   }
