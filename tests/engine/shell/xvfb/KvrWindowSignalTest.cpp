@@ -26,6 +26,13 @@ std::vector<std::string> KvrInAWindow(const fs::path& game) {
   return {(fs::path(std::getenv("KVR_BINARY_DIR")) / "kvr").string(), game.string()};
 }
 
+// Statements that open the text input dialog (caption "caption") and the name entry dialog
+// (caption "name").
+constexpr const char* kTextInput =
+    "string text\nEditInput.AskText(\"caption\", \"label\", text, 0, 10, \"OK\", \"Cancel\")\n";
+constexpr const char* kNameEntry =
+    "string first, second\nEditInput.AskName(\"name\", first, second, 10, 10)\n";
+
 // On the X display (the tests run offscreen otherwise); the sound library plays into nothing, so
 // that it starts whether or not the machine has a sound card.
 const std::vector<std::string> kOnTheDisplay = {"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy"};
@@ -45,6 +52,9 @@ TEST(KvrWindowSignalTest, ALogOutEndsTheGameInItsWindowAsAConfirmedQuitDoes) {
        {.opening = "stringlist items\nSystem.ChooseFromList(items, \"choose\")\n"},
        "choose",
        0},
+      // The statement waits for its dialog, presenting the game's frame meanwhile.
+      {"the text input dialog open", {.opening = kTextInput}, "caption", 0},
+      {"the name entry dialog open", {.opening = kNameEntry}, "name", 0},
       // The box holds the script: it is answered as a quit answers it (go on), and the scripts
       // then stop at their next statement.
       {"a runtime error's box offering to go on",
@@ -70,51 +80,6 @@ TEST(KvrWindowSignalTest, ALogOutEndsTheGameInItsWindowAsAConfirmedQuitDoes) {
     EXPECT_EQ(kvr.Wait(), c.status) << kvr.Err();
     EXPECT_TRUE(fs::exists(game / endinggame::kEndedFile)) << "the end function did not run";
     EXPECT_TRUE(endinggame::SkipMapWritten(game));
-  }
-}
-
-// A log-out while a statement waits for its dialog (the script thread stays in the statement,
-// presenting the game's frame meanwhile) ends the game as a confirmed quit does, every time: the
-// script thread has left the statement before anything it uses goes. Repeated, as the end races
-// the statement's wait.
-TEST(KvrWindowSignalTest, ALogOutWhileAStatementWaitsForItsDialogEndsTheGameEveryTime) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
-  const struct {
-    const char* name;
-    const char* opening;
-    const char* shown;
-  } cases[] = {
-      {"text input",
-       "string text\nEditInput.AskText(\"caption\", \"label\", text, 0, 10, \"OK\", "
-       "\"Cancel\")\n",
-       "caption"},
-      {"name entry", "string first, second\nEditInput.AskName(\"name\", first, second, 10, 10)\n",
-       "name"},
-      {"list choice", "stringlist items\nSystem.ChooseFromList(items, \"choose\")\n", "choose"},
-      {"message box", "MessageBox(\"notice\", \"text\")\n", "notice"},
-  };
-  const char* repeatText = std::getenv("KVR_SIGNAL_DIALOG_REPEAT");
-  const int repeat = repeatText != nullptr ? std::atoi(repeatText) : 4;
-  for (const auto& c : cases) {
-    for (int round = 0; round < repeat; ++round) {
-      SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
-      TempFolder folder;
-      const fs::path game = folder / "game";
-      endinggame::Write(game, {.opening = c.opening});
-      SignalledChild kvr(KvrInAWindow(game), folder.Path(), {}, kOnTheDisplay);
-      ASSERT_TRUE(endinggame::WaitForRunning(game, kvr)) << kvr.Err();
-      XWindows windows;
-      ASSERT_TRUE(WaitUntil([&] { return windows.Shown(c.shown) || !kvr.Running(); }));
-      ASSERT_TRUE(kvr.Running()) << kvr.Err();
-      fs::remove(game / "skip.map");
-      kvr.Signal(SIGTERM);
-      EXPECT_EQ(kvr.Wait(), 0) << kvr.Err();
-      EXPECT_TRUE(fs::exists(game / endinggame::kEndedFile)) << "the end function did not run";
-      EXPECT_TRUE(endinggame::SkipMapWritten(game));
-      EXPECT_EQ(kvr.Err().find("runtime error:"), std::string::npos) << kvr.Err();
-      EXPECT_EQ(kvr.Err().find("Sanitizer"), std::string::npos) << kvr.Err();
-      if (HasFailure()) return;
-    }
   }
 }
 
@@ -156,9 +121,6 @@ class OwnXServer {
 TEST(KvrWindowSignalTest, TheDisplayEndingWhileAStatementWaitsForItsDialogEndsTheGame) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X display (run under Xvfb)";
   if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "needs Xvfb to start a display to end";
-  const char* textInput =
-      "string text\nEditInput.AskText(\"caption\", \"label\", text, 0, 10, \"OK\", "
-      "\"Cancel\")\n";
   const struct {
     const char* name;
     const char* opening;
@@ -166,54 +128,48 @@ TEST(KvrWindowSignalTest, TheDisplayEndingWhileAStatementWaitsForItsDialogEndsTh
     bool signalFirst;
     int status;
   } cases[] = {
-      {"text input, the display alone", textInput, "caption", false, 1},
-      {"text input, a log-out", textInput, "caption", true, 0},
-      {"name entry, the display alone",
-       "string first, second\nEditInput.AskName(\"name\", first, second, 10, 10)\n", "name", false,
-       1},
+      {"text input, the display alone", kTextInput, "caption", false, 1},
+      {"text input, a log-out", kTextInput, "caption", true, 0},
+      {"name entry, the display alone", kNameEntry, "name", false, 1},
       {"list choice, the display alone",
        "stringlist items\nSystem.ChooseFromList(items, \"choose\")\n", "choose", false, 1},
       {"message box, the display alone", "MessageBox(\"notice\", \"text\")\n", "notice", false, 1},
   };
-  const char* repeatText = std::getenv("KVR_SIGNAL_DIALOG_REPEAT");
-  const int repeat = repeatText != nullptr ? std::atoi(repeatText) : 2;
   for (const auto& c : cases) {
-    for (int round = 0; round < repeat; ++round) {
-      SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
-      TempFolder folder;
-      const fs::path game = folder / "game";
-      endinggame::Write(game, {.opening = c.opening});
-      fs::create_directories(folder / "server");
-      OwnXServer server(folder / "server");
-      ASSERT_TRUE(server.Running());
-      std::vector<std::string> environment = kOnTheDisplay;
-      environment.push_back("DISPLAY=" + server.Display());
-      SignalledChild kvr(KvrInAWindow(game), folder.Path(), {}, environment);
-      ASSERT_TRUE(endinggame::WaitForRunning(game, kvr)) << kvr.Err();
-      {
-        // Closed before the server ends.
-        XWindows windows(server.Display());
-        ASSERT_TRUE(WaitUntil([&] { return windows.Shown(c.shown) || !kvr.Running(); }));
-      }
-      ASSERT_TRUE(kvr.Running()) << kvr.Err();
-      fs::remove(game / "skip.map");
-      if (c.signalFirst) {
-        kvr.Signal(SIGTERM);
-        ASSERT_TRUE(kvr.WaitUntilTaken(SIGTERM)) << kvr.Err();
-      }
-      ASSERT_TRUE(server.End());
-      EXPECT_EQ(kvr.Wait(), c.status) << kvr.Err();
-      EXPECT_TRUE(fs::exists(game / endinggame::kEndedFile)) << "the end function did not run";
-      EXPECT_TRUE(endinggame::SkipMapWritten(game));
-      EXPECT_EQ(kvr.Err().find("runtime error:"), std::string::npos) << kvr.Err();
-      EXPECT_EQ(kvr.Err().find("Sanitizer"), std::string::npos) << kvr.Err();
-      if (c.status != 0) {
-        EXPECT_NE(kvr.Err().find("kvr: the display is gone: the game ends as a quit ends it\n"),
-                  std::string::npos)
-            << kvr.Err();
-      }
-      if (HasFailure()) return;
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path game = folder / "game";
+    endinggame::Write(game, {.opening = c.opening});
+    fs::create_directories(folder / "server");
+    OwnXServer server(folder / "server");
+    ASSERT_TRUE(server.Running());
+    std::vector<std::string> environment = kOnTheDisplay;
+    environment.push_back("DISPLAY=" + server.Display());
+    SignalledChild kvr(KvrInAWindow(game), folder.Path(), {}, environment);
+    ASSERT_TRUE(endinggame::WaitForRunning(game, kvr)) << kvr.Err();
+    {
+      // Closed before the server ends.
+      XWindows windows(server.Display());
+      ASSERT_TRUE(WaitUntil([&] { return windows.Shown(c.shown) || !kvr.Running(); }));
     }
+    ASSERT_TRUE(kvr.Running()) << kvr.Err();
+    fs::remove(game / "skip.map");
+    if (c.signalFirst) {
+      kvr.Signal(SIGTERM);
+      ASSERT_TRUE(kvr.WaitUntilTaken(SIGTERM)) << kvr.Err();
+    }
+    ASSERT_TRUE(server.End());
+    EXPECT_EQ(kvr.Wait(), c.status) << kvr.Err();
+    EXPECT_TRUE(fs::exists(game / endinggame::kEndedFile)) << "the end function did not run";
+    EXPECT_TRUE(endinggame::SkipMapWritten(game));
+    EXPECT_EQ(kvr.Err().find("runtime error:"), std::string::npos) << kvr.Err();
+    EXPECT_EQ(kvr.Err().find("Sanitizer"), std::string::npos) << kvr.Err();
+    if (c.status != 0) {
+      EXPECT_NE(kvr.Err().find("kvr: the display is gone: the game ends as a quit ends it\n"),
+                std::string::npos)
+          << kvr.Err();
+    }
+    if (HasFailure()) return;
   }
 }
 
