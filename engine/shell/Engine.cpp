@@ -116,8 +116,8 @@ std::jthread EndAfter(int64_t ms) {
   });
 }
 
-// The engine whose scripts run, from the start of the script thread until the window thread
-// stops it.
+// The engine whose scripts run or ran, from the start of the script thread until the engine
+// goes.
 std::atomic<Engine*> gScriptsRunning{nullptr};
 
 // Set on the window thread while its scripts run. A library below the engine that loses the
@@ -242,6 +242,8 @@ Engine::Engine(ui::WindowSystem& windows, Settings settings)
 }
 
 Engine::~Engine() {
+  Engine* self = this;
+  gScriptsRunning.compare_exchange_strong(self, nullptr);
   startUpLimit_ = {};
   Runtime().SetEndWatcher(nullptr);
   StopScriptThread();
@@ -757,8 +759,6 @@ void Engine::StopScriptThread() {
 }
 
 bool Engine::StopScripts() {
-  Engine* self = this;
-  gScriptsRunning.compare_exchange_strong(self, nullptr);
   // What other threads still ask of the scripts is cancelled: nobody will carry it out.
   Runtime().door.Close();
   Runtime().runningFlag = false;
@@ -768,6 +768,8 @@ bool Engine::StopScripts() {
 }
 
 void Engine::EndAtProcessExit() {
+  // The game has ended already; only the process ends with its status.
+  if (shutDownDone_) settings_.exitProcess(exitCode_);
   // Nothing of the display serves the scripts any more: a send to the window thread answers at
   // once, and a box is answered as a quit answers it (the end watcher) without being shown.
   windows_.CancelSends();

@@ -97,9 +97,9 @@ class Engine final : public ShellServices {
   // statement (or do not start), the end function still runs, and shutdown writes what it
   // keeps.
   static void RequestEnd();
-  // Window thread, from the process's exit() while the scripts run (a library that lost the
-  // display ends the process): ends the game as a confirmed quit does before anything the
-  // scripts use is destroyed, and ends the process.
+  // Window thread, from the process's exit() once the scripts have started (a library that lost
+  // the display ends the process): ends the game as a confirmed quit does, unless it has ended
+  // already, before anything the scripts use is destroyed, and ends the process.
   void EndAtProcessExit();
 
   // The pieces tests and the window-layer client look at.
