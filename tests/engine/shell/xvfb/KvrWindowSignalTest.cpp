@@ -1,7 +1,7 @@
 // kvr in a window on the X display (Xvfb in CI), with its sound library started, ended by a
 // signal as a desktop's log-out ends it: no library has kept a handler for the signal, and the
-// game ends as a confirmed quit ends it, also while a box or a dialog is open and while the end
-// function runs.
+// game ends as a confirmed quit ends it, also while a box or a dialog is open, while the end
+// function runs, and when the X server ends with the session.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
